@@ -1,0 +1,141 @@
+#pragma once
+// Aliases, named connections and transactions.
+//
+// An alias (POSSYS, POSAPP, ...) names a database by its connect text: a file
+// path for the embedded engine, or "host:path" (also "host/port:path") for a
+// Firebird server. Every connection of the program names an alias, so moving
+// an alias moves every connection that uses it. The alias table is kept in an
+// INI file of its own (the engine's configuration), shared by every program on
+// this machine that uses the same file.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <vector>
+
+namespace db {
+
+// ---- alias table ------------------------------------------------------------
+
+class AliasTable {
+public:
+    // The table in use. Its file is set once at start-up (setFile); without a
+    // file the table lives in memory only (tests).
+    static AliasTable &instance();
+
+    void setFile(const QString &path);   // loads the file when it exists
+    QString file() const { return m_file; }
+
+    bool exists(const QString &alias) const;
+    // Parameter lines of an alias, "SERVER NAME=..." first, then "USER NAME=...".
+    QStringList params(const QString &alias) const;
+    QString serverName(const QString &alias) const;
+    // Adds the alias or changes its server and user name; other parameters stay.
+    void set(const QString &alias, const QString &serverName, const QString &userName = "SYSDBA");
+    void remove(const QString &alias);
+    void clear();
+    // Writes the table to its file; throws DbError when it cannot be written.
+    void save() const;
+
+private:
+    struct Alias {
+        QString name;
+        QStringList params;   // "KEY=value", in order
+    };
+    const Alias *find(const QString &alias) const;
+    Alias *find(const QString &alias);
+    std::vector<Alias> m_aliases;
+    QString m_file;
+};
+
+// ---- logins -----------------------------------------------------------------
+
+struct Login {
+    QString user;
+    QString password;
+};
+
+// The administrator login every connection uses unless its module names
+// another. The password is a setting; it is never written to a log.
+void setAdminLogin(const Login &login);
+const Login &adminLogin();
+// The second login a few modules use.
+void setSecondLogin(const Login &login);
+const Login &secondLogin();
+
+// ---- connect texts ----------------------------------------------------------
+
+struct ConnectText {
+    QString host;   // empty: embedded engine
+    int port = 0;   // 0: default port
+    QString path;
+};
+// Splits "host:path", "host/port:path" or a plain path (a drive letter such as
+// "C:\..." is a path, not a host).
+ConnectText parseConnectText(const QString &text);
+
+// ---- connections ------------------------------------------------------------
+
+// Opens, or returns when already open, the connection named `name` (Co + module
+// + database) on `alias`. Throws DbError when the alias is unknown or the
+// database cannot be opened.
+QSqlDatabase connect(const QString &name, const QString &alias, const Login &login = adminLogin());
+// Opens a connection on a connect text directly (no alias).
+QSqlDatabase connectDirect(const QString &name, const QString &connectText,
+                           const Login &login = adminLogin());
+// The open connection of that name; throws DbError when there is none.
+QSqlDatabase connection(const QString &name);
+bool isConnected(const QString &name);
+void disconnect(const QString &name);
+
+// ---- transactions -----------------------------------------------------------
+
+// An explicit transaction over one or several connections: committed together
+// by commit(), rolled back together by rollback() or when it leaves its scope
+// uncommitted (also on an error).
+class Transaction {
+public:
+    Transaction(std::initializer_list<QSqlDatabase> connections);
+    explicit Transaction(const std::vector<QSqlDatabase> &connections);
+    explicit Transaction(QSqlDatabase connection) : Transaction({connection}) {}
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();     // throws DbError; on failure the rest is rolled back
+    void rollback();   // never throws
+    bool active() const { return m_active; }
+
+private:
+    void begin();
+    std::vector<QSqlDatabase> m_connections;
+    bool m_active = false;
+};
+
+// ---- statements -------------------------------------------------------------
+
+// Quotes a text as an SQL literal, doubling embedded quotes: O'Neil -> 'O''Neil'.
+QString quoted(const QString &text);
+// Runs one statement with bound values on a connection; throws DbError.
+// Returns the number of rows affected.
+int execSql(QSqlDatabase connection, const QString &sql, const QVariantList &values = {});
+
+// ---- engine and database files ----------------------------------------------
+
+// Prepares the embedded engine's root folder (firebird.conf with
+// ServerMode = SuperClassic so several processes can share a file, and links to
+// the system's plugins and messages) and points the process at it. Must run
+// before the first connection. Returns false with a reason when the engine's
+// files cannot be found or the folder cannot be written.
+bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder, QString *error = nullptr);
+
+// Creates an empty database (UTF8) at a connect text; throws DbError.
+void createDatabase(const QString &connectText, const Login &login = adminLogin());
+// Runs a script of statements separated by ";" (SET TERM changes the
+// terminator for procedure and trigger bodies); throws DbError naming the
+// statement that failed.
+void runScript(QSqlDatabase connection, const QString &script);
+// Splits a script into its statements (comments and SET TERM lines removed).
+QStringList splitScript(const QString &script);
+
+} // namespace db

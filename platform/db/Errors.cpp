@@ -1,0 +1,48 @@
+#include "Errors.h"
+
+#include <QSqlError>
+
+namespace db {
+
+DbError::DbError(const QString &text, int engineCode, int code)
+    : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code)
+{
+}
+
+namespace {
+// Firebird SQLCODEs: -803 duplicate value in a unique or primary key,
+// -625 a NOT NULL column given no value.
+constexpr int SqlCodeDuplicateKey = -803;
+constexpr int SqlCodeNullInNotNull = -625;
+} // namespace
+
+int programCode(int engineCode, const QString &text)
+{
+    if (engineCode == SqlCodeDuplicateKey || text.contains("violation of PRIMARY or UNIQUE KEY"))
+        return KeyViolationCode;
+    if (engineCode == SqlCodeNullInNotNull || text.contains("value \"*** null ***\""))
+        return RequiredFieldMissingCode;
+    return engineCode;
+}
+
+void raise(const QSqlError &error)
+{
+    bool ok = false;
+    const int engine = error.nativeErrorCode().toInt(&ok);
+    const int engineCode = ok ? engine : -1;
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    switch (programCode(engineCode, text)) {
+    case KeyViolationCode: throw KeyViolation(text, engineCode);
+    case RequiredFieldMissingCode: throw RequiredFieldMissing(text, engineCode);
+    default: throw DbError(text, engineCode, engineCode);
+    }
+}
+
+void raiseRequired(const QString &fieldName)
+{
+    throw RequiredFieldMissing("Field '" + fieldName + "' must have a value", 0);
+}
+
+} // namespace db

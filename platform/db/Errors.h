@@ -1,0 +1,48 @@
+#pragma once
+// Database errors keep the engine's code and text; the two cases the forms
+// answer with texts of their own get classes of their own.
+#include <QString>
+#include <stdexcept>
+
+class QSqlError;
+
+namespace db {
+
+// The program's codes for the two cases the forms name.
+constexpr int KeyViolationCode = 9729;
+constexpr int RequiredFieldMissingCode = 9732;
+
+class DbError : public std::runtime_error {
+public:
+    // engineCode: the engine's own code (Firebird SQLCODE); code: the program's
+    // code (9729, 9732) or the engine code when the case has no code of its own.
+    DbError(const QString &text, int engineCode, int code);
+    const QString &text() const { return m_text; }
+    int engineCode() const { return m_engineCode; }
+    int code() const { return m_code; }
+
+private:
+    QString m_text;
+    int m_engineCode;
+    int m_code;
+};
+
+class KeyViolation : public DbError {
+public:
+    KeyViolation(const QString &text, int engineCode) : DbError(text, engineCode, KeyViolationCode) {}
+};
+
+class RequiredFieldMissing : public DbError {
+public:
+    RequiredFieldMissing(const QString &text, int engineCode)
+        : DbError(text, engineCode, RequiredFieldMissingCode) {}
+};
+
+// Maps an engine error to the program's code (9729, 9732 or the engine code).
+int programCode(int engineCode, const QString &text);
+// Throws the matching error class for a Qt SQL error.
+[[noreturn]] void raise(const QSqlError &error);
+// Throws a RequiredFieldMissing for a field left empty before it reached the engine.
+[[noreturn]] void raiseRequired(const QString &fieldName);
+
+} // namespace db

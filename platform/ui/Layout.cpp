@@ -1,0 +1,84 @@
+#include "platform/ui/Layout.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ui {
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *label = make<QLabel>(parent, name);
+    label->setText(caption);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = make<QPushButton>(parent, name);
+    button->setText(caption);
+    return button;
+}
+
+QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *box = make<QCheckBox>(parent, name);
+    box->setText(caption);
+    return box;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength)
+{
+    auto *edit = make<QLineEdit>(parent, name);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QHBoxLayout *buttonRow(const QList<QWidget *> &widgets, Qt::Alignment align)
+{
+    auto *row = new QHBoxLayout;
+    if (align & (Qt::AlignRight | Qt::AlignHCenter))
+        row->addStretch();
+    for (QWidget *w : widgets)
+        row->addWidget(w);
+    if (align & (Qt::AlignLeft | Qt::AlignHCenter))
+        row->addStretch();
+    return row;
+}
+
+QLabel *addFieldRow(QGridLayout *grid, const FieldRow &row)
+{
+    const int r = grid->rowCount() == 1 && !grid->itemAtPosition(0, 0)
+                      && !grid->itemAtPosition(0, 1) ? 0 : grid->rowCount();
+    auto *label = new QLabel(row.caption);
+    label->setObjectName(row.labelName);
+    grid->addWidget(label, r, 0);
+    if (row.control) {
+        label->setBuddy(row.control);
+        grid->addWidget(row.control, r, 1);
+    }
+    return label;
+}
+
+QGridLayout *fieldGrid(const QList<FieldRow> &rows)
+{
+    auto *grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    for (const FieldRow &row : rows)
+        addFieldRow(grid, row);
+    return grid;
+}
+
+QLineEdit *addLabelledEdit(QGridLayout *grid, const QString &caption, const QString &name,
+                           int maxLength)
+{
+    QLineEdit *edit = makeEdit(nullptr, name, maxLength);
+    addFieldRow(grid, {caption, edit});
+    return edit;
+}
+
+} // namespace ui

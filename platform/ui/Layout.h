@@ -1,0 +1,54 @@
+#pragma once
+// Small helpers that every window uses to build its controls. Each control
+// gets the name passed as its objectName, so that code and tests find it by
+// the name the window's design gives it.
+#include <QList>
+#include <QString>
+#include <Qt>
+
+class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace ui {
+
+// Any widget type: created with `parent` and named `name`.
+template <class W>
+W *make(QWidget *parent, const QString &name)
+{
+    auto *w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption);
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
+QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &caption);
+// A one-line editor; maxLength 0 leaves Qt's default (no practical limit).
+QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0);
+
+// A row of buttons (or other widgets), pushed to the right by default
+// (Qt::AlignLeft or Qt::AlignHCenter to place them otherwise).
+QHBoxLayout *buttonRow(const QList<QWidget *> &widgets, Qt::Alignment align = Qt::AlignRight);
+
+// One "caption: control" row of a grid. The label is the control's buddy,
+// so an "&" in the caption gives the control an access key.
+struct FieldRow {
+    QString caption;
+    QWidget *control = nullptr;
+    QString labelName = {};   // objectName of the label, when the design names it
+};
+
+// Grid of caption/control rows, captions in column 0 and controls in column 1.
+QGridLayout *fieldGrid(const QList<FieldRow> &rows);
+// Appends one row to such a grid and returns the label.
+QLabel *addFieldRow(QGridLayout *grid, const FieldRow &row);
+// Appends a labelled one-line editor to such a grid.
+QLineEdit *addLabelledEdit(QGridLayout *grid, const QString &caption, const QString &name,
+                           int maxLength = 0);
+
+} // namespace ui

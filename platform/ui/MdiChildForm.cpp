@@ -1,0 +1,215 @@
+#include "platform/ui/MdiChildForm.h"
+
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QHideEvent>
+#include <QShowEvent>
+
+namespace ui {
+
+MdiChildForm::MdiChildForm(QWidget *parent) : QWidget(parent)
+{
+    attachToFrame();
+}
+
+MdiChildForm::~MdiChildForm()
+{
+    // A window deleted without being closed (its frame or the whole area went
+    // away) must still clear the instance pointer that refers to it.
+    if (m_onClosed) {
+        auto onClosed = std::move(m_onClosed);
+        m_onClosed = nullptr;
+        onClosed();
+    }
+}
+
+QMenu *MdiChildForm::addMergedMenu(const QString &title, const QString &objectName)
+{
+    auto *menu = new QMenu(title, this);
+    menu->setObjectName(objectName);
+    m_menus.append(menu);
+    return menu;
+}
+
+QList<QMenu *> MdiChildForm::mergedMenus() const
+{
+    QList<QMenu *> menus;
+    for (const QPointer<QMenu> &menu : m_menus)
+        if (menu)
+            menus.append(menu);
+    return menus;
+}
+
+QMdiSubWindow *MdiChildForm::subWindow() const
+{
+    return m_frame;
+}
+
+void MdiChildForm::setCloseCommandEnabled(bool enabled)
+{
+    if (m_closeCommandEnabled == enabled)
+        return;
+    m_closeCommandEnabled = enabled;
+    applyCloseCommand();
+}
+
+void MdiChildForm::attachToFrame()
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (frame == m_frame)
+        return;
+    if (m_frame) {
+        m_frame->removeEventFilter(this);
+        disconnect(m_frame, nullptr, this, nullptr);
+    }
+    m_frame = frame;
+    if (!m_frame)
+        return;
+    m_frame->installEventFilter(this);
+    connect(m_frame, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates, Qt::WindowStates now) {
+                setActive(now.testFlag(Qt::WindowActive));
+            });
+    applyCloseCommand();
+}
+
+void MdiChildForm::applyCloseCommand()
+{
+    if (!m_frame)
+        return;
+    const bool visible = m_frame->isVisible();
+    if (m_closeCommandEnabled)
+        m_frame->setWindowFlags(Qt::SubWindow);
+    else
+        m_frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+    // The system menu's Close (and its Ctrl+F4 shortcut) follows the button.
+    if (QMenu *menu = m_frame->systemMenu()) {
+        const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+        for (QAction *action : menu->actions())
+            if (!action->shortcuts().isEmpty() && action->shortcuts() == closeKeys)
+                action->setEnabled(m_closeCommandEnabled);
+    }
+    if (visible)
+        m_frame->show();
+}
+
+void MdiChildForm::setActive(bool active)
+{
+    if (m_closeAccepted || active == m_active)
+        return;
+    if (active && !m_shown) {
+        // The frame activates before the form has had its show event; the
+        // window is shown first, as users of these handlers expect.
+        m_pendingActivate = true;
+        return;
+    }
+    m_pendingActivate = false;
+    m_active = active;
+    if (active) {
+        FormActivate();
+        emit activated(this);
+    } else {
+        FormDeactivate();
+        emit deactivated(this);
+    }
+}
+
+void MdiChildForm::runFormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    FormDestroy();
+}
+
+bool MdiChildForm::event(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::ParentChange:
+        attachToFrame();
+        break;
+    case QEvent::DeferredDelete:
+        runFormDestroy();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+bool MdiChildForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_frame) {
+        if (e->type() == QEvent::Close)
+            m_frameClosing = true;
+        else if (e->type() == QEvent::DeferredDelete)
+            runFormDestroy();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void MdiChildForm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The frame hides and re-shows its contents when it changes between
+    // normal, maximised and minimised; only a real showing counts.
+    if (e->spontaneous() || m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+    if (m_pendingActivate)
+        setActive(true);
+}
+
+void MdiChildForm::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    // Hidden by hide() on the form itself (not merely with its frame): the
+    // next show is a new showing.
+    if (!e->spontaneous() && isHidden())
+        m_shown = false;
+}
+
+void MdiChildForm::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    // On its own (outside an MDI area) the form follows window activation.
+    if (e->type() == QEvent::ActivationChange && isWindow() && !m_frame)
+        setActive(isActiveWindow());
+}
+
+void MdiChildForm::closeEvent(QCloseEvent *e)
+{
+    if (m_closeAccepted) {
+        e->accept();
+        return;
+    }
+    bool canClose = true;
+    FormClose(canClose);
+    if (!canClose) {
+        m_frameClosing = false;
+        e->ignore();
+        return;
+    }
+    m_closeAccepted = true;
+    m_active = false;
+    m_pendingActivate = false;
+    e->accept();
+
+    emit closed(this);
+    if (m_onClosed) {
+        auto onClosed = std::move(m_onClosed);
+        m_onClosed = nullptr;
+        onClosed();
+    }
+    // close() called on the form itself: take the frame with it, or an empty
+    // frame would stay behind in the area. The frame asks the form again,
+    // which is answered above without running FormClose a second time.
+    if (m_frame && !m_frameClosing)
+        m_frame->close();
+}
+
+} // namespace ui

@@ -1,0 +1,174 @@
+#include "platform/ui/MdiHost.h"
+
+#include "platform/ui/MdiChildForm.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace ui {
+
+namespace {
+
+MdiChildForm *formOf(QMdiSubWindow *sub)
+{
+    if (!sub)
+        return nullptr;
+    auto *form = qobject_cast<MdiChildForm *>(sub->widget());
+    return form && !form->isClosed() ? form : nullptr;
+}
+
+} // namespace
+
+MdiHost::MdiHost(QMdiArea *area, QObject *parent) : QObject(parent), m_area(area)
+{
+    connect(area, &QMdiArea::subWindowActivated, this, &MdiHost::onSubWindowActivated);
+}
+
+MdiHost::~MdiHost()
+{
+    unmergeMenus();
+}
+
+QMdiSubWindow *MdiHost::show(MdiChildForm *form, bool maximised)
+{
+    if (!form || !m_area)
+        return nullptr;
+    QMdiSubWindow *sub = form->subWindow();
+    if (!sub || sub->mdiArea() != m_area) {
+        sub = m_area->addSubWindow(form);
+        connect(form, &MdiChildForm::closed, this, &MdiHost::onChildClosed);
+        if (maximised)
+            sub->showMaximized();
+        else
+            sub->show();
+    } else if (sub->isMinimized() || sub->isHidden()) {
+        if (maximised)
+            sub->showMaximized();
+        else
+            sub->showNormal();
+    }
+    m_area->setActiveSubWindow(sub);
+    return sub;
+}
+
+bool MdiHost::closeAll()
+{
+    if (!m_area)
+        return true;
+    bool allClosed = true;
+    const QList<QMdiSubWindow *> subs = m_area->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QPointer<QMdiSubWindow> sub = *it;
+        if (sub && !sub->close())
+            allClosed = false;
+    }
+    return allClosed;
+}
+
+void MdiHost::cascade()
+{
+    if (m_area)
+        m_area->cascadeSubWindows();
+}
+
+void MdiHost::tile(Qt::Orientation orientation)
+{
+    if (!m_area)
+        return;
+    QList<QMdiSubWindow *> subs;
+    for (QMdiSubWindow *sub : m_area->subWindowList(QMdiArea::StackingOrder)) {
+        if (!sub->isVisible() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized() || sub->isShaded())
+            sub->showNormal();
+        subs.append(sub);
+    }
+    if (subs.isEmpty())
+        return;
+    // The active window goes first (top or left), the others in stacking order.
+    if (QMdiSubWindow *current = m_area->currentSubWindow(); subs.removeOne(current))
+        subs.prepend(current);
+
+    const QRect area = m_area->viewport()->rect();
+    const int count = int(subs.size());
+    for (int i = 0; i < count; ++i) {
+        QRect r;
+        if (orientation == Qt::Vertical) {
+            const int left = area.width() * i / count;
+            const int right = area.width() * (i + 1) / count;
+            r = QRect(left, 0, right - left, area.height());
+        } else {
+            const int top = area.height() * i / count;
+            const int bottom = area.height() * (i + 1) / count;
+            r = QRect(0, top, area.width(), bottom - top);
+        }
+        subs[i]->setGeometry(r);
+    }
+}
+
+MdiChildForm *MdiHost::activeChild() const
+{
+    return m_area ? formOf(m_area->currentSubWindow()) : nullptr;
+}
+
+QList<MdiChildForm *> MdiHost::children() const
+{
+    QList<MdiChildForm *> forms;
+    if (!m_area)
+        return forms;
+    for (QMdiSubWindow *sub : m_area->subWindowList(QMdiArea::CreationOrder))
+        if (MdiChildForm *form = formOf(sub))
+            forms.append(form);
+    return forms;
+}
+
+void MdiHost::setMenuBar(QMenuBar *bar, QMenu *insertBefore)
+{
+    unmergeMenus();
+    m_bar = bar;
+    m_insertBefore = insertBefore;
+    mergeMenus(activeChild());
+}
+
+void MdiHost::onSubWindowActivated(QMdiSubWindow *sub)
+{
+    MdiChildForm *form = formOf(sub);
+    if (form != m_mergedForm)
+        mergeMenus(form);
+    emit activeChildChanged(form);
+}
+
+void MdiHost::onChildClosed(MdiChildForm *form)
+{
+    if (form == m_mergedForm)
+        unmergeMenus();
+}
+
+void MdiHost::mergeMenus(MdiChildForm *form)
+{
+    unmergeMenus();
+    if (!form || !m_bar)
+        return;
+    QAction *before = m_insertBefore ? m_insertBefore->menuAction() : nullptr;
+    if (before && !m_bar->actions().contains(before))
+        before = nullptr;
+    for (QMenu *menu : form->mergedMenus()) {
+        m_bar->insertAction(before, menu->menuAction());
+        m_mergedActions.append(menu->menuAction());
+    }
+    m_mergedForm = form;
+}
+
+void MdiHost::unmergeMenus()
+{
+    if (m_bar)
+        for (const QPointer<QAction> &action : m_mergedActions)
+            if (action)
+                m_bar->removeAction(action);
+    m_mergedActions.clear();
+    m_mergedForm = nullptr;
+}
+
+} // namespace ui

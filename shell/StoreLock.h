@@ -1,0 +1,32 @@
+#pragma once
+// The per-store process lock: the flags M_DOCUMENT_UPDATE (a posting holds the
+// store: the document letter, or "X"/"Y" during a stock-take preparation) and
+// M_SALES_UPDATE ("T" while the sales update runs) of MAS_STORE. Other programs
+// read the same flags, so their values stay as they are.
+//
+// Taking the lock is one conditional UPDATE checked by the rows it changed, so
+// two workstations can never both hold a store. Each write is its own short
+// statement, committed at once, so every workstation sees it immediately.
+#include <QSqlDatabase>
+#include <QString>
+
+enum class LockResult {
+    Taken,      // the flag was written (or released)
+    Busy,       // another process holds the store
+    Failed,     // the database could not be read or written
+};
+
+struct StoreLockStatus {
+    LockResult result;
+    QString error;   // the database's text when Failed
+};
+
+// Reads the flags: Taken when the store is free (also when it does not exist),
+// Busy when a flag is set, Failed when the read failed.
+StoreLockStatus CheckStoreFree(QSqlDatabase db, const QString &store);
+// value non-empty: takes the document lock when neither flag is set.
+// value empty: releases it.
+StoreLockStatus WriteDocumentUpdate(QSqlDatabase db, const QString &store, const QString &value);
+// flag "T": takes the sales lock when neither flag is set; anything else
+// writes the flag as given (release, or the reset of the sales-update screen).
+StoreLockStatus WriteSalesUpdate(QSqlDatabase db, const QString &store, const QString &flag);

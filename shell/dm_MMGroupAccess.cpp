@@ -1,0 +1,120 @@
+#include "dm_MMGroupAccess.h"
+
+#include "StoreLock.h"
+#include "uni_Common.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+TdmMMGroupAccess *dmMMGroupAccess = nullptr;
+
+namespace {
+const char *const CoMainMenuDBName = "CoMainMenuDB";
+const char *const CoMainMenuDBAppName = "CoMainMenuDBApp";
+const char *const CoMainMenuDBStkName = "CoMainMenuDBStk";
+const char *const CoBillPostDbName = "CoBillPostDb";
+
+// The tables the module keeps open for the run must exist and be readable.
+void checkTable(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery query(db);
+    if (!query.exec("SELECT FIRST 1 * FROM " + table))
+        db::raise(query.lastError());
+}
+
+void reportLockFailure(const StoreLockStatus &status, const QString &store)
+{
+    if (status.result == LockResult::Failed)
+        ui::showError("Store Lock Failed !\r\nThe process flags of store " + store +
+                      " could not be read or written.\r\n" + status.error);
+}
+} // namespace
+
+TdmMMGroupAccess::TdmMMGroupAccess(const QString &appPath)
+{
+    db::connect(CoMainMenuDBName, "POSSYS");
+    db::connect(CoMainMenuDBAppName, "POSAPP");
+    db::connect(CoMainMenuDBStkName, "POSSTK");
+
+    const ini::IniFile registerIni(appPath + "/Register.ini");
+    LogSettings logs;
+    logs.LOG = registerIni.readString("REPORT", "LOG", "");
+    logs.LOG_EXT = registerIni.readString("REPORT", "LOG_EXT", "000");
+    logs.POSE_LOG = registerIni.readInteger("REPORT", "POSE_LOG", 0) != 0;
+    logs.STOCKE_LOG = registerIni.readInteger("REPORT", "STOCKE_LOG", 0) != 0;
+    SetLogSettings(logs);
+    m_stockPath = registerIni.readString("DATABASE", "SERVER_NAME", "") +
+                  registerIni.readString("DATABASE", "POSSTK_FILE_R", "");
+
+    checkTable(CoMainMenuDB(), "MAS_USERGROUPACCESS");
+    checkTable(CoMainMenuDBApp(), "MAS_SHIFT");
+    checkTable(CoMainMenuDBApp(), "MAS_SETTINGS");
+
+    try {
+        if (m_stockPath.isEmpty())
+            throw db::DbError("The stock database path is empty.", -1, -1);
+        db::connectDirect(CoBillPostDbName, m_stockPath);
+    } catch (const db::DbError &e) {
+        db::disconnect(CoBillPostDbName);
+        ui::showError(e.text() + "\n\r" + "SERVER NAME=" + m_stockPath);
+    }
+}
+
+TdmMMGroupAccess::~TdmMMGroupAccess()
+{
+    for (const char *name : {CoBillPostDbName, CoMainMenuDBStkName, CoMainMenuDBAppName, CoMainMenuDBName})
+        db::disconnect(name);
+}
+
+QSqlDatabase TdmMMGroupAccess::CoMainMenuDB() const { return db::connection(CoMainMenuDBName); }
+QSqlDatabase TdmMMGroupAccess::CoMainMenuDBApp() const { return db::connection(CoMainMenuDBAppName); }
+QSqlDatabase TdmMMGroupAccess::CoMainMenuDBStk() const { return db::connection(CoMainMenuDBStkName); }
+bool TdmMMGroupAccess::BillPostConnected() const { return db::isConnected(CoBillPostDbName); }
+
+bool TdmMMGroupAccess::HasAccess(const QString &group, const QString &code) const
+{
+    QSqlQuery query(CoMainMenuDB());
+    query.prepare("SELECT 1 FROM MAS_USERGROUPACCESS WHERE M_CODE = :grp AND M_ACCESS = :code");
+    query.bindValue(":grp", group);
+    query.bindValue(":code", code);
+    return query.exec() && query.next();
+}
+
+bool TdmMMGroupAccess::IsStoreFree(const QString &store)
+{
+    const StoreLockStatus status = CheckStoreFree(CoMainMenuDB(), store);
+    reportLockFailure(status, store);
+    return status.result == LockResult::Taken;
+}
+
+bool TdmMMGroupAccess::SetDocumentUpdate(const QString &store, const QString &value)
+{
+    const StoreLockStatus status = WriteDocumentUpdate(CoMainMenuDB(), store, value);
+    reportLockFailure(status, store);
+    return status.result == LockResult::Taken;
+}
+
+bool TdmMMGroupAccess::SetSalesUpdate(const QString &store, const QString &flag)
+{
+    const StoreLockStatus status = WriteSalesUpdate(CoMainMenuDB(), store, flag);
+    reportLockFailure(status, store);
+    return status.result == LockResult::Taken;
+}
+
+bool CheckDefaultStore(const QString &store)
+{
+    bool found = false;
+    if (dmMMGroupAccess) {
+        QSqlQuery qryCheck(dmMMGroupAccess->CoMainMenuDB());
+        qryCheck.prepare("Select M_Code From Mas_Store\r\nWhere M_Code = :store");
+        qryCheck.bindValue(":store", store);
+        found = qryCheck.exec() && qryCheck.next();
+    }
+    if (!found)
+        ui::showError("Default Store Code Not Found !\r\nPlease define the default store code.");
+    return found;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The one data module that lives as long as the program: the shared
+// connections to the system, application and stock databases, the access
+// rights every feature check consults, the log switches, the second stock
+// connection by file path, and the store process lock.
+#include <QSqlDatabase>
+#include <QString>
+
+class TdmMMGroupAccess {
+public:
+    // Opens CoMainMenuDB (POSSYS), CoMainMenuDBApp (POSAPP) and CoMainMenuDBStk
+    // (POSSTK), reads the log settings and the billing-post path from
+    // appPath's Register.ini and opens CoBillPostDb. A failure of the three
+    // alias connections or of their tables throws db::DbError; a failure of
+    // CoBillPostDb is shown once and creation goes on.
+    explicit TdmMMGroupAccess(const QString &appPath);
+    ~TdmMMGroupAccess();
+    TdmMMGroupAccess(const TdmMMGroupAccess &) = delete;
+    TdmMMGroupAccess &operator=(const TdmMMGroupAccess &) = delete;
+
+    QSqlDatabase CoMainMenuDB() const;
+    QSqlDatabase CoMainMenuDBApp() const;
+    QSqlDatabase CoMainMenuDBStk() const;
+    bool BillPostConnected() const;
+    QString BillPostPath() const { return m_stockPath; }
+
+    // Does the group hold the access code (a row of MAS_USERGROUPACCESS)?
+    // Read from the database at each check, so a change of rights counts at once.
+    bool HasAccess(const QString &group, const QString &code) const;
+
+    // ---- store process lock ----
+    // True when the store may be taken. A store not in MAS_STORE is free. A
+    // failed read counts as not free and is reported.
+    bool IsStoreFree(const QString &store);
+    // value non-empty takes the store for a posting (document letter, or "X"
+    // / "Y" for the stock-take preparation) and returns false when another
+    // process holds it or the write failed (reported); value empty releases it.
+    bool SetDocumentUpdate(const QString &store, const QString &value);
+    // "T" takes the store for the sales update (false when it is held or the
+    // write failed); "F" releases it.
+    bool SetSalesUpdate(const QString &store, const QString &flag);
+
+private:
+    QString m_stockPath;
+};
+
+extern TdmMMGroupAccess *dmMMGroupAccess;
+
+// Is the store in MAS_STORE? Otherwise shows "Default Store Code Not Found !
+// Please define the default store code." and returns false.
+bool CheckDefaultStore(const QString &store);
