@@ -263,7 +263,7 @@ bool LoadSettings(const QString &appPath)
     try {
         loadSettings(appPath);
         return true;
-    } catch (const std::exception &e) {
+    } catch (const std::runtime_error &e) {
         ui::showError(QString::fromStdString(e.what()));
         return false;
     }

@@ -197,8 +197,10 @@ signals:
     void stateChanged();
     void currentRowChanged(int row);
     void rowChanged(int row);            // values of a row changed
+    // Emitted after the change, so a grid's begin/end pair runs at once.
     void rowInserted(int row);           // a row appeared at row
     void rowRemoved(int row);            // the row at row went away
+    void rowMoved(int from, int to);     // a posted row took its place in the order
     void rowsReset();                    // everything changed (open, close, order, filter)
     void rowsAppended(int first, int last);   // more rows became known at the end
 
@@ -223,6 +225,8 @@ protected:
     virtual std::optional<int> sourceLocate(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
     virtual void sourceFilterChanged() {}           // SQL filter text or options changed
+    virtual bool sqlCanFilter(const Filter &filter) const;   // the database can apply it
+    virtual void initNewRow(Row &row);              // values a new row starts with (master links)
 
     // ---- helpers for subclasses ----
     Field &addDataField(const QString &name, QMetaType::Type type);
@@ -239,6 +243,7 @@ protected:
     // Re-reads after a change of what the rows are (range, order, master).
     void reopenRows();
     void fire(const std::function<void(Dataset &)> &handler, unsigned group);
+    void checkActive() const;
     bool handlersOn(unsigned group) const { return (m_disabledGroups & group) == 0; }
     Field *findFieldExact(const QString &upperName) const;
     QList<Field *> fieldList(const QString &names) const;   // "A;B" -> fields
@@ -264,9 +269,9 @@ private:
     void setState(State state);
     void startInsert(bool append);
     void doPost();
-    void checkActive() const;
     void fieldChanged(Field &field);
     void notifyReset();
+    void applyFilter();
     bool notifying() const { return m_controlsDisabled == 0; }
 
     std::vector<std::unique_ptr<Field>> m_fields;
@@ -294,7 +299,6 @@ private:
     bool m_visibleComplete = false;
 
     unsigned m_disabledGroups = 0;
-    std::vector<unsigned> m_disableStack;
     int m_controlsDisabled = 0;
     qint64 m_rowsFetched = 0;
 };

@@ -213,12 +213,21 @@ QVariant Field::convert(const QVariant &value) const
             }
             if (!ok)
                 return fail("floating point");
+            if (m_precision > 0) {
+                const double scale = std::pow(10.0, m_precision);
+                d = std::round(d * scale) / scale;
+            }
             return d;
         }
         bool ok = false;
-        const double d = value.toDouble(&ok);
+        double d = value.toDouble(&ok);
         if (!ok)
             return fail("floating point");
+        // a NUMERIC keeps its decimals only, as the engine will store it
+        if (m_precision > 0) {
+            const double scale = std::pow(10.0, m_precision);
+            d = std::round(d * scale) / scale;
+        }
         return d;
     }
     case QMetaType::QDate: {

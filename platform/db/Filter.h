@@ -3,6 +3,7 @@
 // condition with bound values or evaluated on the client per row.
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -24,7 +25,10 @@ public:
     // The condition as SQL with '?' placeholders; `column` turns a field name
     // into its SQL column text, or returns empty when the field is not a
     // column (the filter then cannot be SQL and this returns false).
-    bool toSql(const std::function<QString(const QString &)> &column, bool caseInsensitive,
+    // `typeOf` gives a field's type, so that a literal compared with a date
+    // field goes to the database as a date.
+    bool toSql(const std::function<QString(const QString &)> &column,
+               const std::function<QMetaType::Type(const QString &)> &typeOf, bool caseInsensitive,
                bool partialCompare, QString *sql, QVariantList *values) const;
 
     // Evaluates the expression; `value` gives a field's value in the row.

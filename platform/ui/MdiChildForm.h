@@ -11,8 +11,10 @@
 //     being the active child of the MDI area (for a window shown on its own:
 //     when it becomes / stops being the active window);
 //   - FormClose runs on every request to close; clearing canClose refuses it;
-//   - FormDestroy runs once, just before a closed window is deleted, while
-//     the subclass's members are still alive.
+//   - FormDestroy runs once, just before the window is deleted through the
+//     event loop (its MDI frame closing, or deleteLater()), while the
+//     subclass's members are still alive. A plain `delete` cannot run it:
+//     by then the subclass is already gone.
 //
 // Inside an MDI area the window lives in a QMdiSubWindow that deletes itself
 // and the form when closed; calling close() on the form closes that frame too.

@@ -10,11 +10,9 @@
 #include <QObject>
 #include <QPointer>
 
-class QMdiSubWindow;
+#include "platform/ui/MdiChildForm.h"
 
 namespace ui {
-
-class MdiChildForm;
 
 class MdiHost : public QObject {
     Q_OBJECT

@@ -90,6 +90,9 @@ protected:
     QMenu *windowsMenu = nullptr;
     std::unique_ptr<ui::MdiHost> host;
     Log log;
+    // The one-instance pointer a main window keeps for a window class; a
+    // member so that it outlives windows still open when a test ends.
+    TestForm *frmStore = nullptr;
 };
 
 TEST_F(MdiTest, ShowingFiresShowThenActivateAndSwitchingDeactivatesThePrevious)
@@ -121,8 +124,8 @@ TEST_F(MdiTest, ClosingClearsTheInstancePointerAndRemovesTheFrame)
     for (bool viaFrame : {false, true}) {
         SCOPED_TRACE(viaFrame ? "frame" : "form");
         log->clear();
-        TestForm *frmStore = form("S");
-        frmStore->setOnClosed([&frmStore] { frmStore = nullptr; });
+        frmStore = form("S");
+        frmStore->setOnClosed([this] { frmStore = nullptr; });
         int closedSignals = 0;
         QObject::connect(frmStore, &ui::MdiChildForm::closed, [&](ui::MdiChildForm *) { ++closedSignals; });
         QPointer<QMdiSubWindow> frame = host->show(frmStore);
@@ -147,8 +150,8 @@ TEST_F(MdiTest, ClosingClearsTheInstancePointerAndRemovesTheFrame)
 
 TEST_F(MdiTest, RefusedCloseKeepsTheWindowAndItsPointer)
 {
-    TestForm *frmStore = form("S");
-    frmStore->setOnClosed([&frmStore] { frmStore = nullptr; });
+    frmStore = form("S");
+    frmStore->setOnClosed([this] { frmStore = nullptr; });
     QPointer<QMdiSubWindow> frame = host->show(frmStore);
     frmStore->refuseClose = true;
     EXPECT_FALSE(frmStore->close());
@@ -270,8 +273,8 @@ TEST_F(MdiTest, TileLaysWindowsSideBySideOrOneAboveTheOther)
 
 TEST_F(MdiTest, WindowDeletedWithoutClosingStillClearsItsPointer)
 {
-    TestForm *frmStore = form("S");
-    frmStore->setOnClosed([&frmStore] { frmStore = nullptr; });
+    frmStore = form("S");
+    frmStore->setOnClosed([this] { frmStore = nullptr; });
     host->show(frmStore);
     main.reset();   // the whole main window goes, as at the end of the program
     EXPECT_EQ(frmStore, nullptr);
