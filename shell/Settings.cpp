@@ -164,8 +164,8 @@ void loadSettings(const QString &appPath)
     PurgePath = os::nativePath(reg.readString(DATABASE, purgeKey, QString()));
     PurgePathOn = reg.readBool(DATABASE, purgeKey + QStringLiteral("_TF"), false);
     REREGISTER_DATABASE = database("REREGISTER_DATABASE");
-    DATABASE_PASSWORD = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD"), QStringLiteral("dovrelint"));
-    DATABASE_PASSWORD_2 = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD_2"), QStringLiteral("pelbongut"));
+    DATABASE_PASSWORD = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD"), QString());
+    DATABASE_PASSWORD_2 = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD_2"), QString());
     ADMIN_PASSWORD_HASH = database("ADMIN_PASSWORD_HASH");
 
     // Setup.ini [GENERAL] switches and pictures.

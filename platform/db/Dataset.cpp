@@ -239,6 +239,12 @@ void Dataset::computeFields(Row &row)
 {
     if (m_computedFields == 0)
         return;
+    if (&row == &m_buffer) {
+        Row copy = m_buffer;
+        computeFields(copy);
+        m_buffer = std::move(copy);
+        return;
+    }
     if (row.size() < qsizetype(m_fields.size()))
         row.resize(qsizetype(m_fields.size()));
     const State saved = m_state;

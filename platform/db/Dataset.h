@@ -22,7 +22,7 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSqlDatabase>
+#include <QtSql/QSqlDatabase>
 #include <QVariant>
 #include <functional>
 #include <memory>

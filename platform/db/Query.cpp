@@ -167,8 +167,10 @@ void Query::doOpen()
             name += "_" + QString::number(n);
         }
         Field &f = addDataField(name, type);
+        // the connection talks UTF8: four bytes a character
         if (type == QMetaType::QString)
             f.m_size = sf.length() > 0 ? std::max<int>(1, int(sf.length()) / 4) : 0;
+        f.m_fixedChar = type == QMetaType::QString && (sf.typeID() & ~1) == 452;   // SQL_TEXT
         f.m_precision = type == QMetaType::Double ? int(sf.precision()) : 0;
         f.m_readOnly = true;
     }
@@ -187,6 +189,15 @@ bool Query::sourceFetchTo(int index)
     while (int(m_rows.size()) <= index && m_cursor.next(&values)) {
         Row row = values;
         row.resize(fieldCount());
+        for (int i = 0; i < dataFieldCount(); ++i) {
+            const Field &f = field(i);
+            if (f.fixedChar() && row.at(i).typeId() == QMetaType::QString && row.at(i).toString().size() != f.size()) {
+                QString s = row.at(i).toString();
+                while (s.endsWith(QLatin1Char(' ')))
+                    s.chop(1);
+                row[i] = s.leftJustified(f.size(), QLatin1Char(' '));
+            }
+        }
         computeFields(row);
         m_rows.push_back(std::move(row));
         countFetched(1);

@@ -9,9 +9,9 @@
 // connection moved in or out of a transaction, so a statement is prepared
 // once per run of posts in one transaction, never per post.
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <memory>

@@ -20,6 +20,18 @@ QString rtrim(const QString &s)
     return s.left(n);
 }
 
+// The driver hands CHAR(n) back padded to its byte length (n times 4 in
+// UTF8); the value as stored is n characters.
+QVariant fixChar(const QVariant &v, int size)
+{
+    if (v.typeId() != QMetaType::QString || size <= 0)
+        return v;
+    QString s = v.toString();
+    if (s.size() == size)
+        return v;
+    return rtrim(s).leftJustified(size, QLatin1Char(' '));
+}
+
 QMetaType::Type typeOf(int fbType, int subType, int scale, bool *fixedChar, bool *textBlob)
 {
     *fixedChar = false;
@@ -316,6 +328,8 @@ void Table::readKeys(int upTo)
             const Column &c = m_columns[size_t(m_keyColumnIndex[size_t(i)])];
             if (c.textBlob && v.typeId() == QMetaType::QByteArray)
                 v = QString::fromUtf8(v.toByteArray());
+            else if (c.fixedChar)
+                v = fixChar(v, c.size);
             m_keys.push_back(std::move(v));
         }
         if (m_keyed) {
@@ -352,8 +366,11 @@ Row Table::rowFromValues(const QVariantList &values) const
     for (int i = 0; i < int(values.size()); ++i) {
         const int c = entryOrder ? m_keyColumnIndex[size_t(i)] : i;
         QVariant v = values.at(i);
-        if (m_columns[size_t(c)].textBlob && v.typeId() == QMetaType::QByteArray)
+        const Column &col = m_columns[size_t(c)];
+        if (col.textBlob && v.typeId() == QMetaType::QByteArray)
             v = QString::fromUtf8(v.toByteArray());
+        else if (col.fixedChar)
+            v = fixChar(v, col.size);
         row[c] = v;
     }
     return row;
@@ -923,6 +940,10 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
         const bool ci = text && (options & CaseInsensitive);
         const bool partial = text && (options & PartialKey);
         QVariant v = text ? QVariant(raw.toString()) : field(c).convert(raw);
+        // a text longer than the column matches nothing (the engine would
+        // refuse the parameter instead)
+        if (text && col.size > 0 && rtrim(v.toString()).size() > col.size)
+            return -1;
         if (partial) {
             conds << (ci ? "UPPER(" + name + ") STARTING WITH UPPER(?)" : name + " STARTING WITH ?");
         } else if (ci) {

@@ -26,6 +26,9 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     EXPECT_EQ(registerIni.readString("DATABASE", "POSSYS_SERVER", ""), data + "/DRAVLIN_SYS.FDB");
     EXPECT_EQ(registerIni.readString("DATABASE", "POSTMP_FILE", ""), data + "/DRAVLIN_TMP.FDB");
     EXPECT_EQ(registerIni.readString("DATABASE", "REREGISTER_DATABASE", ""), "T");
+    // The database logins are settings of this machine, not of the program.
+    EXPECT_EQ(registerIni.readString("DATABASE", "DATABASE_PASSWORD", ""), "dovrelint");
+    EXPECT_EQ(registerIni.readString("DATABASE", "DATABASE_PASSWORD_2", ""), "pelbongut");
     // The built-in administrator's password is kept as a salted hash only.
     const QString hash = registerIni.readString("DATABASE", "ADMIN_PASSWORD_HASH", "");
     EXPECT_TRUE(CheckPasswordHash("DOVRELINT", hash));

@@ -78,8 +78,9 @@ TEST_F(SettingsTest, EmptyFilesGiveTheDefaults)
     EXPECT_FALSE(GENERAL_ROUNDING_CALCULATION);
     EXPECT_EQ(GENERAL_ROUNDING_METHOD, 0);
     EXPECT_FALSE(PurgePathOn);
-    EXPECT_EQ(DATABASE_PASSWORD, "dovrelint");
-    EXPECT_EQ(DATABASE_PASSWORD_2, "pelbongut");
+    // The program holds no password of its own: without the keys there is none.
+    EXPECT_EQ(DATABASE_PASSWORD, "");
+    EXPECT_EQ(DATABASE_PASSWORD_2, "");
     EXPECT_EQ(ADMIN_PASSWORD_HASH, "");
     // The stock setup dialog's document options, with that dialog's defaults.
     EXPECT_EQ(STORE_VIEW, "0");

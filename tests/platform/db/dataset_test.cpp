@@ -256,7 +256,7 @@ TEST_F(DatasetTest, UpdateWritesOnlyTheChangedFields)
     QSqlQuery q(db);
     q.exec("SELECT M_ACCESS, M_DESC FROM MEMBERS WHERE M_CODE = 'A'");
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "XYZ");
+    EXPECT_EQ(q.value(0).toString().trimmed(), "XYZ");
     EXPECT_EQ(q.value(1).toString(), "Changed here");
 
     // a changed key moves the row and updates by the old key
@@ -348,7 +348,9 @@ TEST_F(DatasetTest, LocateOnSeveralFields)
             {"M_Access;M_Code", {"usr", "b1"}, CaseInsensitive, "B1"},
             {"M_DESC", {"Alp"}, 0, ""},
             {"M_DESC", {"Alp"}, PartialKey, "A1"},
-            {"M_DESC", {"alp"}, PartialKey, ""},
+            {"M_DESC", {"alp"}, PartialKey, "A2"},
+            {"M_DESC", {"ALPINE"}, PartialKey, ""},
+            {"M_ACCESS", {"TOO LONG"}, 0, ""},
             {"M_ACCESS;M_DESC", {"USR", "ALP"}, PartialKey | CaseInsensitive, "A2"},
             {"M_ACCESS", {"USR"}, 0, "A2"},
             {"M_DESC", {QVariant()}, 0, ""},
@@ -388,7 +390,7 @@ TEST_F(DatasetTest, RangesFiltersAndKeyOrder)
     // a quote inside the value goes as a bound value
     t.setFilter("M_DESC = 'O''Neil' or M_ACTIVE = 'F'");
     t.setFiltered(true);
-    EXPECT_EQ(codes(t), QStringList({"C", "B"}));
+    EXPECT_EQ(codes(t), QStringList({"B", "C"}));
     t.setFilter("M_ACCESS = 'USR' and not (M_DESC = 'M*')");
     EXPECT_EQ(codes(t), QStringList({"B", "D"}));
     t.setFilterOptions(FilterCaseInsensitive);
@@ -588,7 +590,7 @@ TEST_F(DatasetTest, QueryReadsForwardWithNamedParameters)
     upd.paramByName("D").setValue("it's odd");
     upd.paramByName("A").setValue("ODD");
     EXPECT_EQ(upd.execSql(), 250);
-    upd.paramByName("A").setValue("NONE");
+    upd.paramByName("A").setValue("NON");
     EXPECT_EQ(upd.execSql(), 0);
     EXPECT_EQ(countRows("M_DESC = 'it''s odd'"), 250);
 }

@@ -1,0 +1,239 @@
+#include "DatasetModel.h"
+#include "Delegates.h"
+#include "Dialogs.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace ui {
+
+DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_dataset(&dataset), m_columns(std::move(columns))
+{
+    for (GridColumn &c : m_columns) {
+        if (c.editor == EditorKind::CheckBox && c.codes.size() < 2)
+            c.codes = QStringList{"T", "F"};
+        if (c.caption.isEmpty())
+            c.caption = c.field;
+    }
+    // The dataset tells after the fact; the begin/end pairs run at once.
+    connect(&dataset, &db::Dataset::rowsReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&dataset, &db::Dataset::rowInserted, this, [this](int row) {
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    });
+    connect(&dataset, &db::Dataset::rowsAppended, this, [this](int first, int last) {
+        beginInsertRows({}, first, last);
+        endInsertRows();
+    });
+    connect(&dataset, &db::Dataset::rowRemoved, this, [this](int row) {
+        beginRemoveRows({}, row, row);
+        endRemoveRows();
+    });
+    connect(&dataset, &db::Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0 && !m_columns.empty())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(&dataset, &db::Dataset::rowMoved, this, [this](int from, int to) {
+        if (from < 0 || to < 0 || m_columns.empty())
+            return;
+        emit dataChanged(index(std::min(from, to), 0), index(std::max(from, to), columnCount() - 1));
+    });
+}
+
+int DatasetModel::fieldIndex(int column) const
+{
+    if (!m_dataset || !m_dataset->active() || column < 0 || column >= int(m_columns.size()))
+        return -1;
+    db::Field *f = m_dataset->findField(m_columns[size_t(column)].field);
+    return f ? f->index() : -1;
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataset)
+        return 0;
+    return m_dataset->knownRowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataset && m_dataset->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_dataset)
+        m_dataset->fetchMore(256);   // the dataset announces the new rows
+}
+
+QString DatasetModel::displayText(int row, int column) const
+{
+    const int fi = fieldIndex(column);
+    if (fi < 0)
+        return QString();
+    const GridColumn &c = m_columns[size_t(column)];
+    db::Field &f = m_dataset->field(fi);
+    if (c.editor == EditorKind::DropDown) {
+        const QString code = m_dataset->rowValue(row, fi).toString().trimmed();
+        const int i = c.codes.indexOf(code);
+        return i >= 0 ? c.words.value(i) : code;
+    }
+    if (!c.format.isEmpty() && !f.onGetText) {
+        const QVariant v = m_dataset->rowValue(row, fi);
+        if (v.isNull())
+            return QString();
+        if (f.isNumeric())
+            return db::formatFloat(c.format, v.toDouble());
+        if (f.isDateTime())
+            return db::formatDateTime(c.format, v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                              : v.toDateTime());
+    }
+    return m_dataset->rowDisplayText(row, fi);
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_dataset || index.row() >= rowCount())
+        return QVariant();
+    const GridColumn &c = m_columns[size_t(index.column())];
+    const int fi = fieldIndex(index.column());
+    if (fi < 0)
+        return QVariant();
+    try {
+        switch (role) {
+        case Qt::DisplayRole:
+            if (c.editor == EditorKind::CheckBox)
+                return QVariant();
+            return displayText(index.row(), index.column());
+        case Qt::EditRole:
+            if (c.editor == EditorKind::CheckBox || c.editor == EditorKind::DropDown)
+                return m_dataset->rowValue(index.row(), fi).toString().trimmed();
+            return m_dataset->rowValue(index.row(), fi);
+        case Qt::CheckStateRole:
+            if (c.editor != EditorKind::CheckBox)
+                return QVariant();
+            return m_dataset->rowValue(index.row(), fi).toString().trimmed() == c.codes.at(0) ? Qt::Checked
+                                                                                               : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+            if (m_dataset->field(fi).isNumeric())
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant();
+        default:
+            return QVariant();
+        }
+    } catch (const db::DbError &) {
+        return QVariant();
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(m_columns.size()))
+        return m_columns[size_t(section)].caption;
+    if (orientation == Qt::Horizontal && role == Qt::SizeHintRole && section >= 0 && section < int(m_columns.size()))
+        return QSize(m_columns[size_t(section)].width, 20);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn &c = m_columns[size_t(index.column())];
+    const int fi = fieldIndex(index.column());
+    if (fi < 0 || c.editor == EditorKind::ReadOnly)
+        return f;
+    const db::Field &field = m_dataset->field(fi);
+    if (field.readOnly() || !field.isData())
+        return f;
+    if (c.editor == EditorKind::CheckBox)
+        return f | Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+    return f | Qt::ItemIsEditable;
+}
+
+bool DatasetModel::guarded(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const db::Abort &) {
+        return false;
+    } catch (const db::DbError &e) {
+        showError(e.text());
+        return false;
+    }
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !m_dataset || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const GridColumn &c = m_columns[size_t(index.column())];
+    const int fi = fieldIndex(index.column());
+    QVariant stored = value;
+    if (role == Qt::CheckStateRole && c.editor == EditorKind::CheckBox)
+        stored = value.toInt() == Qt::Checked ? c.codes.at(0) : c.codes.at(1);
+    else if (role != Qt::EditRole)
+        return false;
+    return guarded([&] {
+        db::Dataset &ds = *m_dataset;
+        if (ds.row() != index.row())
+            ds.setRow(index.row());   // leaving the edited row posts it
+        ds.edit();
+        db::Field &f = ds.field(fi);
+        if (c.editor == EditorKind::Text && stored.typeId() == QMetaType::QString)
+            f.setText(stored.toString());
+        else
+            f.setValue(stored);
+    });
+}
+
+bool DatasetModel::submit()
+{
+    if (!m_dataset || !m_dataset->inEditMode())
+        return true;
+    return guarded([this] { m_dataset->post(); });
+}
+
+void DatasetModel::revert()
+{
+    if (m_dataset && m_dataset->inEditMode())
+        guarded([this] { m_dataset->cancel(); });
+}
+
+void DatasetModel::attach(QTableView *view)
+{
+    view->setModel(this);
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        const GridColumn &c = m_columns[size_t(i)];
+        view->setColumnWidth(i, c.width);
+        if (c.editor == EditorKind::CheckBox)
+            view->setItemDelegateForColumn(i, new CheckBoxDelegate(c.codes, view));
+        else if (c.editor == EditorKind::DropDown)
+            view->setItemDelegateForColumn(i, new ComboBoxDelegate(c.codes, c.words, view));
+    }
+    // the grid's current row is the dataset's current row
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && m_dataset && m_dataset->active() && m_dataset->row() != current.row())
+                    guarded([&] { m_dataset->setRow(current.row()); });
+            });
+    connect(m_dataset, &db::Dataset::currentRowChanged, view, [this, view](int row) {
+        const QModelIndex cur = view->currentIndex();
+        if (row >= 0 && row < rowCount() && (!cur.isValid() || cur.row() != row))
+            view->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0));
+    });
+}
+
+} // namespace ui

@@ -1,0 +1,69 @@
+#pragma once
+// Shows a dataset in a grid. The columns are data: a table of (field,
+// caption, width, display format, editor). Rows are read from the dataset as
+// the grid shows them; the row count is what the dataset knows so far, and the
+// grid asks for more as it scrolls (canFetchMore/fetchMore).
+//
+// Editing in place edits the dataset's row: the first change puts it in Edit,
+// leaving the row (or submit()) posts it, revert() cancels it. Errors of the
+// dataset are shown through the Dialogs service; an Abort from a handler
+// stays silent.
+#include "platform/db/Dataset.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <vector>
+
+class QTableView;
+
+namespace ui {
+
+enum class EditorKind {
+    Text,       // typed in place
+    CheckBox,   // a check box storing codes[0] when ticked, codes[1] when not
+    DropDown,   // a list showing words[i], storing codes[i]
+    ReadOnly,
+};
+
+struct GridColumn {
+    QString field;
+    QString caption;
+    int width = 80;
+    QString format;     // display format; the field's own when empty
+    EditorKind editor = EditorKind::Text;
+    QStringList codes;  // CheckBox: {"T", "F"} by default; DropDown: stored codes
+    QStringList words;  // DropDown: the words shown for the codes
+};
+
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns, QObject *parent = nullptr);
+
+    db::Dataset &dataset() const { return *m_dataset; }
+    const GridColumn &column(int index) const { return m_columns.at(size_t(index)); }
+    int fieldIndex(int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    bool submit() override;
+    void revert() override;
+
+    // Sets widths, delegates and the current-row link on a view.
+    void attach(QTableView *view);
+
+private:
+    QString displayText(int row, int column) const;
+    bool guarded(const std::function<void()> &action);
+
+    QPointer<db::Dataset> m_dataset;
+    std::vector<GridColumn> m_columns;
+};
+
+} // namespace ui
