@@ -2,6 +2,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
+#include "security/Register.h"
 #include "shell/frm_Dravlin.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     // The alias table of this machine, shared by every program started from here.
     db::AliasTable::instance().setFile(appPath + "/Aliases.ini");
 
+    RegisterSecurityWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

@@ -23,7 +23,12 @@ QString TmpFile;
 QString PurgePath;
 bool PurgePathOn = false;
 QString REREGISTER_DATABASE;
-QString DATABASE_PASSWORD, DATABASE_PASSWORD_2, ADMIN_PASSWORD_HASH;
+QString DATABASE_PASSWORD, DATABASE_PASSWORD_2, ADMIN_PASSWORD_HASH, ACCESS_PASSWORD_HASH;
+
+// Salted hashes of the passwords the program has always shipped with, used
+// while Register.ini names no other; the passwords themselves are not kept.
+const QString DefaultAdminPasswordHash = QStringLiteral("pbkdf2-sha256$20000$6472617666696e2d61646d696e2d3031$665456f1c767578aa352ec20b2dbb4b7608e3d99e3ea32deea5601c10777a388");
+const QString DefaultAccessPasswordHash = QStringLiteral("pbkdf2-sha256$20000$6472617666696e2d6163636573732d31$c028c06dde9c709469e58d05c8914fd56afd76744a102be54f27b15dd8ca3ff9");
 QString DEFAULT_STORE, MAIN_STORE, STOCK_POST, DEFAULT_PRINTER;
 QString CACHE_PAGE, REPORT_WITH_FILTER_CRITERIA, DEFAULT_REPORT_DESIGN;
 int STORE_LEN = 4;
@@ -166,7 +171,12 @@ void loadSettings(const QString &appPath)
     REREGISTER_DATABASE = database("REREGISTER_DATABASE");
     DATABASE_PASSWORD = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD"), QString());
     DATABASE_PASSWORD_2 = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD_2"), QString());
-    ADMIN_PASSWORD_HASH = database("ADMIN_PASSWORD_HASH");
+    ADMIN_PASSWORD_HASH = database("ADMIN_PASSWORD_HASH").trimmed();
+    if (ADMIN_PASSWORD_HASH.isEmpty())
+        ADMIN_PASSWORD_HASH = DefaultAdminPasswordHash;
+    ACCESS_PASSWORD_HASH = database("ACCESS_PASSWORD_HASH").trimmed();
+    if (ACCESS_PASSWORD_HASH.isEmpty())
+        ACCESS_PASSWORD_HASH = DefaultAccessPasswordHash;
 
     // Setup.ini [GENERAL] switches and pictures.
     SERIAL_NUMBER = generalUpper("SERIAL_NUMBER", "F");

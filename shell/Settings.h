@@ -46,8 +46,13 @@ extern QString REREGISTER_DATABASE;
 // Logins of the database connections; never written to a log.
 extern QString DATABASE_PASSWORD;   // "SYSDBA"
 extern QString DATABASE_PASSWORD_2; // "DEDYGP"
-// Hash of the built-in administrator's password; empty: the built-in default.
+// Salted hashes (see PasswordHash.h) of the built-in administrator's password
+// and of the fixed password of the Access Dialog, from Register.ini [DATABASE];
+// without the keys, the hashes of the passwords the program has always used.
 extern QString ADMIN_PASSWORD_HASH;
+extern QString ACCESS_PASSWORD_HASH;
+extern const QString DefaultAdminPasswordHash;
+extern const QString DefaultAccessPasswordHash;
 
 extern QString DEFAULT_STORE;
 extern QString MAIN_STORE;

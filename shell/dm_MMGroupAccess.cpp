@@ -18,14 +18,6 @@ const char *const CoMainMenuDBAppName = "CoMainMenuDBApp";
 const char *const CoMainMenuDBStkName = "CoMainMenuDBStk";
 const char *const CoBillPostDbName = "CoBillPostDb";
 
-// The tables the module keeps open for the run must exist and be readable.
-void checkTable(QSqlDatabase db, const QString &table)
-{
-    QSqlQuery query(db);
-    if (!query.exec("SELECT FIRST 1 * FROM " + table))
-        db::raise(query.lastError());
-}
-
 void reportLockFailure(const StoreLockStatus &status, const QString &store)
 {
     if (status.result == LockResult::Failed)
@@ -50,9 +42,16 @@ TdmMMGroupAccess::TdmMMGroupAccess(const QString &appPath)
     m_stockPath = registerIni.readString("DATABASE", "SERVER_NAME", "") +
                   registerIni.readString("DATABASE", "POSSTK_FILE_R", "");
 
-    checkTable(CoMainMenuDB(), "MAS_USERGROUPACCESS");
-    checkTable(CoMainMenuDBApp(), "MAS_SHIFT");
-    checkTable(CoMainMenuDBApp(), "MAS_SETTINGS");
+    m_tblAccessLevel = std::make_unique<db::Table>(CoMainMenuDB(), "MAS_USERGROUPACCESS");
+    m_tblShift = std::make_unique<db::Table>(CoMainMenuDBApp(), "MAS_SHIFT");
+    m_tblSetting = std::make_unique<db::Table>(CoMainMenuDBApp(), "MAS_SETTINGS");
+    m_qryUser = std::make_unique<db::Query>(CoMainMenuDBApp(), "Select * From Mas_User");
+    m_qryUserLink = std::make_unique<db::Query>(CoMainMenuDBApp(), "Select * From Mas_User_Link");
+    m_qryUserGroup =
+        std::make_unique<db::Query>(CoMainMenuDB(), "Select * From Mas_UserGroup Order By M_Code");
+    m_tblAccessLevel->open();
+    m_tblShift->open();
+    m_tblSetting->open();
 
     try {
         if (m_stockPath.isEmpty())
@@ -66,6 +65,12 @@ TdmMMGroupAccess::TdmMMGroupAccess(const QString &appPath)
 
 TdmMMGroupAccess::~TdmMMGroupAccess()
 {
+    m_tblAccessLevel.reset();
+    m_tblShift.reset();
+    m_tblSetting.reset();
+    m_qryUser.reset();
+    m_qryUserLink.reset();
+    m_qryUserGroup.reset();
     for (const char *name : {CoBillPostDbName, CoMainMenuDBStkName, CoMainMenuDBAppName, CoMainMenuDBName})
         db::disconnect(name);
 }
@@ -74,6 +79,19 @@ QSqlDatabase TdmMMGroupAccess::CoMainMenuDB() const { return db::connection(CoMa
 QSqlDatabase TdmMMGroupAccess::CoMainMenuDBApp() const { return db::connection(CoMainMenuDBAppName); }
 QSqlDatabase TdmMMGroupAccess::CoMainMenuDBStk() const { return db::connection(CoMainMenuDBStkName); }
 bool TdmMMGroupAccess::BillPostConnected() const { return db::isConnected(CoBillPostDbName); }
+
+void TdmMMGroupAccess::OpenUserQueries(const QString &user, const QString &group)
+{
+    m_qryUser->setSql("Select * From MAS_User Where M_Code=:code");
+    m_qryUser->paramByName("code").setValue(user);
+    m_qryUser->open();
+    m_qryUserLink->setSql("Select * From MAS_User_Link Where M_User=:code");
+    m_qryUserLink->paramByName("code").setValue(user);
+    m_qryUserLink->open();
+    m_qryUserGroup->setSql("Select * From MAS_UserGroup Where M_Code=:code");
+    m_qryUserGroup->paramByName("code").setValue(group);
+    m_qryUserGroup->open();
+}
 
 bool TdmMMGroupAccess::HasAccess(const QString &group, const QString &code) const
 {

@@ -3,8 +3,12 @@
 // connections to the system, application and stock databases, the access
 // rights every feature check consults, the log switches, the second stock
 // connection by file path, and the store process lock.
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 class TdmMMGroupAccess {
 public:
@@ -28,6 +32,16 @@ public:
     // Read from the database at each check, so a change of rights counts at once.
     bool HasAccess(const QString &group, const QString &code) const;
 
+    // Datasets shared by the login, the main window and the item-link filter.
+    db::Table &tblAccessLevel() { return *m_tblAccessLevel; }   // MAS_USERGROUPACCESS, read-only
+    db::Query &qryUser() { return *m_qryUser; }                 // MAS_USER
+    db::Query &qryUserLink() { return *m_qryUserLink; }         // MAS_USER_LINK
+    db::Query &qryUserGroup() { return *m_qryUserGroup; }       // MAS_USERGROUP
+    db::Table &tblShift() { return *m_tblShift; }               // MAS_SHIFT
+    db::Table &tblSetting() { return *m_tblSetting; }           // MAS_SETTINGS
+    // Reopens the three user queries for one user and group (bound values).
+    void OpenUserQueries(const QString &user, const QString &group);
+
     // ---- store process lock ----
     // True when the store may be taken. A store not in MAS_STORE is free. A
     // failed read counts as not free and is reported.
@@ -42,6 +56,8 @@ public:
 
 private:
     QString m_stockPath;
+    std::unique_ptr<db::Table> m_tblAccessLevel, m_tblShift, m_tblSetting;
+    std::unique_ptr<db::Query> m_qryUser, m_qryUserLink, m_qryUserGroup;
 };
 
 extern TdmMMGroupAccess *dmMMGroupAccess;

@@ -2,8 +2,11 @@
 
 #include "Aliases.h"
 #include "Clock.h"
+#include "FeatureRegistry.h"
+#include "NavBar.h"
 #include "Settings.h"
 #include "dm_MMGroupAccess.h"
+#include "frm_Term.h"
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
@@ -15,13 +18,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSqlQuery>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TfrmSystem *frmSystem = nullptr;
@@ -31,6 +42,16 @@ QStringList ClipPluCode, ClipDescription, ClipLinkCode, ClipPluLinkId;
 QList<double> ClipQty, ClipCost;
 int ClipCount = 0;
 double TimeNow = 0, UserTimeFrom = 0, UserTimeTo = 0;
+
+namespace {
+const QString AdminGroup = QStringLiteral("XXXXXX");
+const QString LevelDenied =
+    QStringLiteral("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+const QString TimeDenied =
+    QStringLiteral("Access Denied !\r\nUser was not allow to entry this section (TIME).");
+const QString FormOpenedQuestion =
+    QStringLiteral("Form Opened !\r\nWould you like to close all form now ?");
+} // namespace
 
 double TimeNumber(const QTime &time)
 {
@@ -47,6 +68,11 @@ QString DatabaseModeText(const QString &defaultServer, const QString &databaseSe
 QString StoreStatusText(const QString &store)
 {
     return "[ Store ][ " + store + " ]";
+}
+
+QString MemoryGaugeColor(int load)
+{
+    return load >= 80 ? "red" : "navy";
 }
 
 // ---- loading window --------------------------------------------------------------
@@ -81,7 +107,7 @@ void TfrmStartLoad::setStatus(const QString &text)
     repaint();
 }
 
-// ---- main window -------------------------------------------------------------------
+// ---- main window: building ---------------------------------------------------------
 
 TfrmSystem::TfrmSystem()
 {
@@ -109,31 +135,38 @@ void TfrmSystem::buildWindow()
         "background-color: #000080; color: yellow; font: 19px Tahoma; padding: 2px;");
     m_databaseDesc->hide();
     layout->addWidget(m_databaseDesc);
-    m_area = new QMdiArea(central);
+    buildTiles(central);
+    layout->addWidget(m_iconPanel);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    m_nav = new TNavBar(splitter);
+    m_area = new QMdiArea(splitter);
     m_area->setObjectName("Panel0");
-    layout->addWidget(m_area, 1);
+    splitter->addWidget(m_nav);
+    splitter->addWidget(m_area);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
     setCentralWidget(central);
     m_mdi = new ui::MdiHost(m_area, this);
 
-    QMenuBar *bar = menuBar();
-    QMenu *file = bar->addMenu("&File");
-    file->setObjectName("mnuFile");
-    QAction *exit = file->addAction("E&xit");
-    exit->setObjectName("mnuExit");
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    QMenu *preference = bar->addMenu("&Preference");
-    m_databaseServer = preference->addMenu("Database Server");
-    m_databaseServer->setObjectName("mnuDatabaseServer");
-    for (const char *alias : {"POSAPP", "POSSTK", "POSHIS", "POSSYS"}) {
-        QAction *item = m_databaseServer->addAction(alias);
-        item->setObjectName(alias);
-    }
-    QMenu *window = bar->addMenu("&Window");
-    window->setObjectName("mnuWindow");
-    connect(window->addAction("&Cascade"), &QAction::triggered, m_mdi, &ui::MdiHost::cascade);
-    connect(window->addAction("&Tile"), &QAction::triggered, m_mdi, [this] { m_mdi->tile(); });
-    connect(window->addAction("Close &All"), &QAction::triggered, m_mdi, &ui::MdiHost::closeAll);
-    m_mdi->setMenuBar(bar, window);
+    buildNavigation();
+    applyExpandedStates();
+    buildMenus();
+
+    // The tool bar with the "Form Opened" list and the memory gauge is never shown.
+    auto *tools = new QToolBar(this);
+    tools->setObjectName("ToolBarHidden");
+    wwDBComboBox1 = new QComboBox(tools);
+    wwDBComboBox1->setObjectName("wwDBComboBox1");
+    wwDBComboBox1->setToolTip("Form Opened");
+    wwDBComboBox1->setEditable(true);
+    tools->addWidget(wwDBComboBox1);
+    MemoryGauge = new QProgressBar(tools);
+    MemoryGauge->setObjectName("MemoryGauge");
+    MemoryGauge->setRange(0, 100);
+    tools->addWidget(MemoryGauge);
+    addToolBar(tools);
+    tools->hide();
 
     QStatusBar *status = statusBar();
     status->setObjectName("stbMainMenu");
@@ -147,6 +180,176 @@ void TfrmSystem::buildWindow()
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &TfrmSystem::Timer1Timer);
 }
+
+void TfrmSystem::buildTiles(QWidget *parent)
+{
+    m_iconPanel = new QFrame(parent);
+    m_iconPanel->setObjectName("Panel1");
+    m_iconPanel->setFixedHeight(86);
+    m_iconPanel->setStyleSheet("#Panel1 { background: black; } QToolButton { color: white; }"
+                               " QCheckBox { color: white; }");
+    auto *row = new QHBoxLayout(m_iconPanel);
+    row->setContentsMargins(4, 2, 4, 2);
+    const struct { const char *name, *caption; } tiles[] = {
+        {"PanelStore", "Store"}, {"PanelSecurity", "Security"}, {"PanelStaff", "Staff"},
+        {"PanelPOS", "POS"}, {"PanelMaintenance", "Maintenance"},
+        {"PanelDistribution", "Distribution"}, {"PanelInventory", "Inventory"},
+        {"PanelStockReport", "Stock Report"}, {"PanelSalesReport", "Sales Report"},
+        {"PanelViewAll", "View All"},
+    };
+    for (const auto &t : tiles) {
+        auto *button = new QToolButton(m_iconPanel);
+        button->setObjectName(t.name);
+        button->setText(t.caption);
+        button->setFixedSize(75, 57);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        row->addWidget(button);
+        m_tiles.insert(t.name, button);
+        const QString name = t.name;
+        connect(button, &QToolButton::clicked, this, [this, name] { PanelStoreClick(name); });
+    }
+    row->addStretch(1);
+    CheckBoxHideIcon = new QCheckBox("Hide Icon", m_iconPanel);
+    CheckBoxHideIcon->setObjectName("CheckBoxHideIcon");
+    CheckBoxHideMenu = new QCheckBox("Hide Menu", m_iconPanel);
+    CheckBoxHideMenu->setObjectName("CheckBoxHideMenu");
+    row->addWidget(CheckBoxHideIcon);
+    row->addWidget(CheckBoxHideMenu);
+    connect(CheckBoxHideIcon, &QCheckBox::clicked, this, &TfrmSystem::CheckBoxHideMenuClick);
+    connect(CheckBoxHideMenu, &QCheckBox::clicked, this, &TfrmSystem::CheckBoxHideMenuClick);
+}
+
+void TfrmSystem::buildNavigation()
+{
+    for (const NavGroupDef &g : NavGroups())
+        m_nav->addGroup(g.name, g.caption);
+    for (const FeatureCommand &c : FeatureCommands())
+        if (*c.group)
+            m_nav->group(c.group)->addItem(c.item, c.caption);
+    connect(m_nav, &TNavBar::itemClicked, this,
+            [this](const QString &item) { RunCommand(item + "Click"); });
+}
+
+void TfrmSystem::applyExpandedStates()
+{
+    // The expanded states kept from the last run; Staff Management starts expanded.
+    m_nav->group("bgStaffManagement")->setExpanded(true);
+    m_nav->group("bgStoreSetup")->setExpanded(dxMainMenuGroups.bgStoreSetup);
+    m_nav->group("bgSecuritySetup")->setExpanded(dxMainMenuGroups.bgSecuritySetup);
+    m_nav->group("bgPOSSetup")->setExpanded(dxMainMenuGroups.bgPOSSetup);
+    m_nav->group("bgStockSetup")->setExpanded(dxMainMenuGroups.bgStockSetup);
+    m_nav->group("bgStockAREntry")->setExpanded(dxMainMenuGroups.bgStockAREntry);
+    m_nav->group("bgStockAPEntry")->setExpanded(dxMainMenuGroups.bgStockAPEntry);
+}
+
+void TfrmSystem::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    const auto add = [this](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        m_actions.insert(name, a);
+        return a;
+    };
+    const auto command = [this, add](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *a = add(menu, name, caption);
+        connect(a, &QAction::triggered, this, [this, name] { RunCommand(name + "Click"); });
+        return a;
+    };
+    const auto groupSwitch = [this, add](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *a = add(menu, name, caption);
+        a->setCheckable(true);
+        a->setChecked(true);
+        connect(a, &QAction::triggered, this, [this, name] { GroupSwitchClick(name); });
+    };
+
+    QMenu *file = bar->addMenu("&File");
+    QMenu *maintenance = file->addMenu("Maintenence");
+    groupSwitch(maintenance, "StoreSetup1", "Store Setup");
+    groupSwitch(maintenance, "SecuritySetup1", "Security Setup");
+    groupSwitch(maintenance, "POSSetup1", "POS Setup");
+    groupSwitch(maintenance, "StockSetup1", "Stock Maintenance");
+    QMenu *inventory = file->addMenu("Stock Inventory");
+    groupSwitch(inventory, "StockAREntry1", "Stock Distribution");
+    groupSwitch(inventory, "StockAPEntry1", "Stock Inventory");
+    command(file, "Reporting1", "Dravlin Reporting");
+    file->addSeparator();
+    QMenu *links = file->addMenu("Applications Link");
+    // The sibling programs' entries stay disabled until their programs are found.
+    add(links, "miBarcode", "Barcode Module")->setEnabled(false);
+    add(links, "miScaleBridge", "Scale Bridge")->setEnabled(false);
+    links->addSeparator();
+    add(links, "miPolling", "Polling Module")->setEnabled(false);
+    links->addSeparator();
+    add(links, "miBackup", "Backup System")->setEnabled(false);
+    add(links, "miHouseKeeper", "House Keeper")->setEnabled(false);
+    command(links, "PromotionModule1", "Promotion Module");
+    command(links, "BonusLinkModule", "BonusLink Module");
+    command(links, "ApiIntegrationPull1", "Api-Integration - Pull");
+    command(file, "EpayGateway1", "Epay Gateway");
+    file->addSeparator();
+    connect(add(file, "LogOnAsDifferentUser1", "&Switch User"), &QAction::triggered, this,
+            &TfrmSystem::LogOnAsDifferentUser1Click);
+    connect(add(file, "ChangePassword1", "&Change Password"), &QAction::triggered, this,
+            &TfrmSystem::ChangePassword1Click);
+    file->addSeparator();
+    connect(add(file, "mmiExit", "Exit"), &QAction::triggered, this, &TfrmSystem::mmiExitClick);
+
+    QMenu *tools = bar->addMenu("Inventory &Tools");
+    command(tools, "Salesupdate1", "&Sales Update");
+    tools->addSeparator();
+    command(tools, "StockTakeClosing1", "Stock Take Closing");
+    tools->addSeparator();
+    command(tools, "MonthEnd1", "&Month End Processing");
+    command(tools, "YearEnd1", "&Year End Processing");
+
+    QMenu *preference = bar->addMenu("&Preference");
+    command(preference, "ConfigureTools1", "&System Setup");
+    command(preference, "InventoryTools1", "St&ock Setup");
+    preference->addSeparator();
+    command(preference, "TaxSystem1", "&Tax System");
+    command(preference, "AccountCode1", "Account Code");
+    preference->addSeparator();
+    m_databaseServer = preference->addMenu("Database Server");
+    m_databaseServer->setObjectName("DatabaseServer1");
+    for (const char *alias : {"POSAPP", "POSSTK", "POSHIS", "POSSYS"})
+        add(m_databaseServer, alias, alias);
+    command(preference, "DatabaseTool1", "Database Tool");
+
+    QMenu *windows = bar->addMenu("&Windows");
+    windows->setObjectName("Windows1");
+    connect(add(windows, "CloseAllForm1", "&Close All Windows"), &QAction::triggered, this,
+            &TfrmSystem::CloseAllForm1Click);
+    windows->addSeparator();
+    connect(add(windows, "Cascade1", "C&ascade"), &QAction::triggered, this,
+            &TfrmSystem::Cascade1Click);
+    connect(add(windows, "Tile1", "&Vertical Tile"), &QAction::triggered, this,
+            &TfrmSystem::Tile1Click);
+    connect(add(windows, "Horizontal1", "&Horizontal Tile"), &QAction::triggered, this,
+            &TfrmSystem::Horizontal1Click);
+
+    QAction *exit = bar->addAction("Exit");
+    exit->setObjectName("Exit2");
+    m_actions.insert("Exit2", exit);
+    connect(exit, &QAction::triggered, this, &TfrmSystem::Exit2Click);
+
+    // Master-file windows put their own menus in front of the Windows menu.
+    m_mdi->setMenuBar(bar, windows);
+}
+
+QAction *TfrmSystem::action(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+QToolButton *TfrmSystem::tile(const QString &name) const
+{
+    return m_tiles.value(name);
+}
+
+// ---- start-up ----------------------------------------------------------------------
 
 bool TfrmSystem::FormCreate(const QString &appPathIn)
 {
@@ -163,6 +366,7 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     db::setSecondLogin({"DEDYGP", DATABASE_PASSWORD_2});
     m_databaseDesc->setText(DATABASE_DESC);
     m_databaseDesc->setVisible(DatabaseDescVisible);
+    applyExpandedStates();   // the states kept from the last run are known only now
 
     if (REREGISTER_DATABASE == "T") {
         const auto status = [](const QString &text) {
@@ -205,32 +409,385 @@ void TfrmSystem::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        QMetaObject::invokeMethod(this, &TfrmSystem::FormShow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!FormShow())
+                    terminate();
+            },
+            Qt::QueuedConnection);
     }
 }
 
-void TfrmSystem::FormShow()
+bool TfrmSystem::FormShow()
 {
     if (frmStartLoad)
         frmStartLoad->close();
-    UserLabel = "* [ " + UserGroup + " ] " + UserName + " *";
-    m_panels[1]->setText(DatabaseModeText(DEFAULT_SERVER, DATABASE_SERVER));
-    m_panels[2]->setText("[ " + UserGroup + " ] " + UserName);
-    m_panels[3]->setText(LICENSEE_NAME);
-    m_panels[4]->setText(StoreStatusText(DEFAULT_STORE));
+    if (UserCode.isEmpty()) {
+        if (TermsNeedShowing()) {
+            TfrmTerm terms;
+            terms.exec();
+        }
+        RunLogin();
+        ShowUser();
+        if (UserCode.isEmpty())
+            return false;
+        ApplyAccessRights();
+        m_panels[3]->setText(LICENSEE_NAME);
+        m_panels[4]->setText(StoreStatusText(DEFAULT_STORE));
+        m_panels[1]->setText(DatabaseModeText(DEFAULT_SERVER, DATABASE_SERVER));
+    }
     CheckDefaultStore(DEFAULT_STORE);
+    SetupApplicationLinks();
     TryWriteActivityLog("#1  ", UserCode, windowTitle(), "Activate", AppPath, "");
+    return true;
+}
+
+bool TfrmSystem::RunLogin()
+{
+    QWidget *window = CreateFeature("TdlgPassword");
+    auto *dialog = qobject_cast<QDialog *>(window);
+    if (!dialog) {
+        delete window;
+        return false;
+    }
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    delete dialog;
+    return ok && !UserCode.isEmpty();
+}
+
+void TfrmSystem::ShowUser()
+{
+    m_panels[2]->setText("[ " + UserGroup + " ] " + UserName);
+    UserLabel = "* [ " + UserGroup + " ] " + UserName + " *";
+}
+
+void TfrmSystem::SetupApplicationLinks()
+{
+    // The groups' visibility switches, kept per machine in Register.ini.
+    const ini::IniFile registerIni(RegisterIni());
+    for (const NavGroupDef &g : NavGroups()) {
+        if (!*g.switchAction)
+            continue;
+        const bool visible = registerIni.readBool("NAV_BAR", g.name, true);
+        m_actions.value(g.switchAction)->setChecked(visible);
+        m_nav->group(g.name)->setVisible(visible);
+    }
+}
+
+// ---- rights ----------------------------------------------------------------------------
+
+void TfrmSystem::ApplyAccessRights()
+{
+    for (const FeatureCommand &c : FeatureCommands())
+        if (*c.group)
+            m_nav->item(c.item)->setVisible(true);
+    m_nav->item("biGroupAccess")->setVisible(false);
+    m_actions.value("StockTakeClosing1")->setEnabled(true);
+    dmMMGroupAccess->tblAccessLevel().refresh();
+
+    for (const HiddenItem &h : HiddenItems()) {
+        if (dmMMGroupAccess->HasAccess(UserGroup, h.code))
+            continue;
+        if (QAction *a = m_actions.value(h.item))
+            a->setEnabled(false);
+        else if (QToolButton *item = m_nav->item(h.item))
+            item->setVisible(false);
+    }
+
+    if (UserGroup == AdminGroup) {
+        for (TNavGroup *g : m_nav->groups()) {
+            g->setVisible(true);
+            g->setExpanded(g->objectName() == "bgSecuritySetup");
+        }
+        m_nav->item("biUserGroup")->setVisible(true);
+        m_nav->item("biUser")->setVisible(true);
+        m_nav->item("biGroupAccess")->setVisible(false);
+    }
+}
+
+// ---- feature commands ------------------------------------------------------------------
+
+int TfrmSystem::countRows(const QString &sql, bool systemDatabase)
+{
+    QSqlQuery query(systemDatabase ? dmMMGroupAccess->CoMainMenuDB()
+                                   : dmMMGroupAccess->CoMainMenuDBApp());
+    // A master table that does not exist yet holds no rows.
+    if (!query.exec(sql))
+        return 0;
+    int rows = 0;
+    while (rows < 2 && query.next())
+        ++rows;
+    return rows;
+}
+
+bool TfrmSystem::PassGate(const FeatureCommand &command)
+{
+    if (!(command.flags & NoRights)) {
+        const bool held = dmMMGroupAccess->HasAccess(UserGroup, command.code) ||
+                          ((command.flags & AdminPasses) && UserGroup == AdminGroup);
+        if (!held) {
+            if (!(command.flags & SilentRefusal))
+                ui::showInfo(LevelDenied);
+            return false;
+        }
+    }
+    if (!(command.flags & NoTime) && (TimeNow < UserTimeFrom || TimeNow > UserTimeTo)) {
+        ui::showInfo(TimeDenied);
+        return false;
+    }
+    switch (command.check) {
+    case MasterCheck::None:
+        break;
+    case MasterCheck::Customers:
+        if (countRows("Select M_Code From Mas_Customer", false) == 0) {
+            ui::showError("Access Document Denied !\r\nNo Customer Master Record.");
+            return false;
+        }
+        break;
+    case MasterCheck::Suppliers:
+        if (countRows("Select M_Code From Mas_Supplier", false) == 0) {
+            ui::showError("Access Document Denied !\r\nNo Supplier Master Record.");
+            return false;
+        }
+        break;
+    case MasterCheck::Stores:
+        if (countRows("Select M_Code From Mas_Store", true) < 2) {
+            ui::showError(
+                "Access Document Denied !\r\nAt Least 2 Stores Then Able To Access The Document.");
+            return false;
+        }
+        break;
+    }
+    if (command.flags & CloseAllPrompt) {
+        const QStringList open = FormOpened();
+        if (!open.isEmpty()) {
+            QString question = FormOpenedQuestion;
+            if (command.flags & CloseAllWithList) {
+                question += "\r";
+                for (const QString &entry : open)
+                    question += "\r" + entry;
+            }
+            if (!ui::confirm(question))
+                return false;
+            CloseAllForm1Click();
+        }
+    }
+    return true;
+}
+
+QWidget *TfrmSystem::RunCommand(const QString &handler)
+{
+    const FeatureCommand *command = FindFeatureCommand(handler);
+    if (!command || command->kind == OpenKind::Nothing)
+        return nullptr;
+    // Nobody is logged in after a cancelled switch of user: log in first.
+    if (UserCode.isEmpty()) {
+        if (!RunLogin())
+            return nullptr;
+        ShowUser();
+        ApplyAccessRights();
+    }
+    if (!PassGate(*command))
+        return nullptr;
+    if (command->kind == OpenKind::Program) {
+        if (QString(command->className) == "ReportProgram" && !CheckDefaultStore(DEFAULT_STORE))
+            return nullptr;
+        CreateFeature(command->className);
+        return nullptr;
+    }
+    return openFeature(*command);
+}
+
+QWidget *TfrmSystem::instance(const QString &variable) const
+{
+    return m_instances.value(variable).data();
+}
+
+QWidget *TfrmSystem::openFeature(const FeatureCommand &command)
+{
+    const QString variable = command.variable;
+    QWidget *existing = instance(variable);
+    if (command.kind == OpenKind::ModalOnce && existing)
+        return nullptr;
+    if (command.kind == OpenKind::Single && existing) {
+        if (auto *child = qobject_cast<ui::MdiChildForm *>(existing))
+            m_mdi->show(child);
+        else {
+            existing->show();
+            existing->raise();
+            existing->activateWindow();
+        }
+        return existing;
+    }
+
+    QWidget *window = CreateFeature(command.className);
+    if (!window)
+        return nullptr;
+    m_instances.insert(variable, window);
+    const bool modal = command.kind == OpenKind::Modal || command.kind == OpenKind::ModalOnce;
+    if (modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->exec();
+        delete window;   // the instance variable empties itself
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *child = qobject_cast<ui::MdiChildForm *>(window)) {
+        child->setOnClosed([this, variable, child] {
+            if (m_instances.value(variable) == child)
+                m_instances.remove(variable);
+        });
+        m_mdi->show(child);
+    } else {
+        window->show();
+    }
+    return window;
+}
+
+// ---- navigation and tiles ----------------------------------------------------------
+
+void TfrmSystem::GroupSwitchClick(const QString &switchAction)
+{
+    for (const NavGroupDef &g : NavGroups()) {
+        if (switchAction != g.switchAction)
+            continue;
+        QAction *entry = m_actions.value(switchAction);
+        m_nav->group(g.name)->setVisible(entry->isChecked());
+        try {
+            ini::IniFile(RegisterIni()).writeBool("NAV_BAR", g.name, entry->isChecked());
+        } catch (const std::exception &e) {
+            ui::showWarning(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TfrmSystem::setGroupsVisible(bool visible)
+{
+    for (TNavGroup *g : m_nav->groups())
+        g->setVisible(visible);
+}
+
+void TfrmSystem::PanelStoreClick(const QString &tileName)
+{
+    if (tileName == "PanelStockReport") {
+        RunCommand("Reporting1Click");
+        return;
+    }
+    if (tileName == "PanelSalesReport") {
+        CreateFeature("SalesReportProgram");
+        return;
+    }
+    setGroupsVisible(false);
+    for (const NavGroupDef &g : NavGroups()) {
+        if (tileName != "PanelViewAll" && tileName != g.tile)
+            continue;
+        const bool switchedOn = !*g.switchAction || m_actions.value(g.switchAction)->isChecked();
+        m_nav->group(g.name)->setVisible(switchedOn);
+    }
+}
+
+void TfrmSystem::CheckBoxHideMenuClick()
+{
+    m_nav->setVisible(!CheckBoxHideMenu->isChecked());
+    const bool iconsShown = !CheckBoxHideIcon->isChecked();
+    for (QToolButton *t : std::as_const(m_tiles))
+        t->setVisible(iconsShown);
+    m_iconPanel->setFixedHeight(iconsShown ? 86 : 33);
+}
+
+// ---- windows ---------------------------------------------------------------------------
+
+void TfrmSystem::CloseAllForm1Click()
+{
+    m_mdi->closeAll();
+    // Ordinary windows opened by the commands close as well (they may refuse).
+    for (auto it = m_instances.begin(); it != m_instances.end(); ++it)
+        if (it.value() && !qobject_cast<ui::MdiChildForm *>(it.value().data()))
+            it.value()->close();
+    wwDBComboBox1->setEditText(QString());
+    wwDBComboBox1->setStyleSheet("color: blue;");
+    wwDBComboBox1->repaint();
+}
+
+void TfrmSystem::Cascade1Click() { m_mdi->cascade(); }
+void TfrmSystem::Tile1Click() { m_mdi->tile(Qt::Vertical); }
+void TfrmSystem::Horizontal1Click() { m_mdi->tile(Qt::Horizontal); }
+
+void TfrmSystem::AddFormOpened(const QString &caption)
+{
+    if (wwDBComboBox1->findText(caption) < 0)
+        wwDBComboBox1->addItem(caption);
+}
+
+void TfrmSystem::RemoveFormOpened(const QString &caption)
+{
+    const int index = wwDBComboBox1->findText(caption);
+    if (index >= 0)
+        wwDBComboBox1->removeItem(index);
+}
+
+void TfrmSystem::SetCurrentFormOpened(const QString &caption)
+{
+    wwDBComboBox1->setEditText(caption);
+}
+
+QStringList TfrmSystem::FormOpened() const
+{
+    QStringList list;
+    for (int i = 0; i < wwDBComboBox1->count(); ++i)
+        list << wwDBComboBox1->itemText(i);
+    return list;
+}
+
+// ---- user commands -----------------------------------------------------------------------
+
+void TfrmSystem::LogOnAsDifferentUser1Click()
+{
+    if (ui::confirm("Are You Sure To Log Off ?")) {
+        if (!m_mdi->children().isEmpty() || !FormOpened().isEmpty())
+            CloseAllForm1Click();
+        TryWriteActivityLog("#1  ", UserCode, "Please type in your ID and password", "Logout",
+                            AppPath, "");
+        UserCode.clear();
+        if (RunLogin()) {
+            ApplyAccessRights();
+        } else if (UserCode.isEmpty()) {
+            // Nobody is logged in now: the program closes unless the user says No.
+            if (!close()) {
+                ShowUser();
+                return;
+            }
+        }
+    }
+    ShowUser();
+}
+
+void TfrmSystem::ChangePassword1Click()
+{
+    if (!ui::confirm("Are You Sure To Change Password ?"))
+        return;
+    QWidget *window = CreateFeature("TdlgChangePassword");
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->exec();
+    delete window;
+    ShowUser();
 }
 
 void TfrmSystem::Timer1Timer()
 {
     const QDateTime now = Now();
     const int load = os::memoryLoadPercent();
-    if (QProgressBar *gauge = findChild<QProgressBar *>("MemoryGauge"))
-        gauge->setValue(load);
+    MemoryGauge->setValue(qMax(0, load));
+    MemoryGauge->setStyleSheet("QProgressBar::chunk { background: " + MemoryGaugeColor(load) +
+                               "; }");
+    if (m_mdi->children().isEmpty())
+        wwDBComboBox1->setEditText(QString());
     m_panels[0]->setText(now.toString("dd/MM/yyyy") + " " + now.time().toString("HH:mm:ss"));
     TimeNow = TimeNumber(now.time());
 }
+
+// ---- shut-down ---------------------------------------------------------------------------
 
 void TfrmSystem::terminate()
 {
@@ -244,19 +801,16 @@ bool TfrmSystem::FormClose()
         return false;
     try {
         ini::IniFile setup(SetupIni());
-        setup.writeBool("dxMainMenu", "bgStoreSetup", dxMainMenuGroups.bgStoreSetup);
-        setup.writeBool("dxMainMenu", "bgSecuritySetup", dxMainMenuGroups.bgSecuritySetup);
-        setup.writeBool("dxMainMenu", "bgPOSSetup", dxMainMenuGroups.bgPOSSetup);
-        setup.writeBool("dxMainMenu", "bgStockSetup", dxMainMenuGroups.bgStockSetup);
-        setup.writeBool("dxMainMenu", "bgStockAREntry", dxMainMenuGroups.bgStockAREntry);
-        setup.writeBool("dxMainMenu", "bgStockAPEntry", dxMainMenuGroups.bgStockAPEntry);
+        for (const NavGroupDef &g : NavGroups())
+            if (*g.switchAction)
+                setup.writeBool("dxMainMenu", g.name, m_nav->group(g.name)->expanded());
     } catch (const std::exception &e) {
         ui::showWarning(QString::fromUtf8(e.what()));
     }
     ImportRows.clear();
     TryWriteActivityLog("#1  ", UserCode, windowTitle(), "Close", AppPath, "");
     TryWriteActivityLog("#0  ", UserCode, windowTitle(), "", AppPath, "");
-    m_mdi->closeAll();
+    CloseAllForm1Click();
     delete dmMMGroupAccess;
     dmMMGroupAccess = nullptr;
     return true;

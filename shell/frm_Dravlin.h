@@ -1,14 +1,27 @@
 #pragma once
 // The main window and the program-wide state its unit owns.
+#include "FeatureCommands.h"
+#include "UserLinkFilter.h"
+
+#include <QHash>
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
 class QMdiArea;
 class QMenu;
+class QProgressBar;
+class QToolButton;
+class TNavBar;
+class TNavGroup;
 class TdmMMGroupAccess;
 namespace ui {
 class MdiHost;
@@ -35,6 +48,8 @@ double TimeNumber(const QTime &time);
 // Status-bar texts.
 QString DatabaseModeText(const QString &defaultServer, const QString &databaseServer);
 QString StoreStatusText(const QString &store);
+// Colour of the memory gauge for a memory load in percent.
+QString MemoryGaugeColor(int load);
 
 // ---- loading window --------------------------------------------------------------
 
@@ -58,7 +73,9 @@ public:
     // Creation: settings, aliases, access data module, from the settings files
     // in appPath (the program's folder by default). False ends the program.
     bool FormCreate(const QString &appPath = QString());
-    void FormShow();
+    // First showing: terms, login, rights, status bar. False when the login was
+    // cancelled (the program then ends).
+    bool FormShow();
 
     // The logged-in user.
     QString UserCode, UserName, UserGroup, UserPassword, UserLabel;
@@ -66,13 +83,54 @@ public:
     QString Title = QStringLiteral("Dravlin Back Office");
 
     QString GetLanguageCode() const { return QString(); }
+    void BuildUserLinkFilter() { ::BuildUserLinkFilter(); }
+    void ApplyAccessRights();
+    void SetupApplicationLinks();
+    // Shows the login dialog; true when a user logged in.
+    bool RunLogin();
+
+    // ---- feature commands: gate, then open ----
+    // Runs the command of a navigation item or menu entry by its handler name
+    // ("biStoreRegionClick"). Returns the window it opened or brought to the front.
+    QWidget *RunCommand(const QString &handler);
+    bool PassGate(const FeatureCommand &command);
+    // The window a command's instance variable holds now, or nullptr.
+    QWidget *instance(const QString &variable) const;
+
+    // ---- navigation, tiles, window and user commands ----
+    void GroupSwitchClick(const QString &switchAction);   // StoreSetup1Click ...
+    void PanelStoreClick(const QString &tile);
+    void CheckBoxHideMenuClick();
+    void CloseAllForm1Click();
+    void Cascade1Click();
+    void Tile1Click();
+    void Horizontal1Click();
+    void LogOnAsDifferentUser1Click();
+    void ChangePassword1Click();
+    void mmiExitClick() { close(); }
+    void Exit2Click() { close(); }
+    void Timer1Timer();
+
+    // ---- the "Form Opened" list of open master-file windows ----
+    void AddFormOpened(const QString &caption);
+    void RemoveFormOpened(const QString &caption);
+    void SetCurrentFormOpened(const QString &caption);
+    QStringList FormOpened() const;
+
+    // ---- parts, for the subsystems and tests ----
     ui::MdiHost *mdi() const { return m_mdi; }
+    TNavBar *navBar() const { return m_nav; }
+    QAction *action(const QString &name) const;
+    QToolButton *tile(const QString &name) const;
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
     QMenu *databaseServerMenu() const { return m_databaseServer; }
-    // Exit without asking (used when start-up fails or the login is cancelled).
+    QCheckBox *CheckBoxHideIcon = nullptr;
+    QCheckBox *CheckBoxHideMenu = nullptr;
+    QProgressBar *MemoryGauge = nullptr;
+    // Refreshes the user panel and the report label from the user fields.
+    void ShowUser();
+    // Exit without asking (start-up failed or the first login was cancelled).
     void terminate();
-
-    void Timer1Timer();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -81,13 +139,26 @@ protected:
 private:
     bool FormClose();
     void buildWindow();
+    void buildMenus();
+    void buildNavigation();
+    void applyExpandedStates();
+    void buildTiles(QWidget *parent);
     void fillDatabaseServerMenu();
+    void setGroupsVisible(bool visible);
+    QWidget *openFeature(const FeatureCommand &command);
+    int countRows(const QString &sql, bool systemDatabase);
 
     QLabel *m_databaseDesc = nullptr;
+    QFrame *m_iconPanel = nullptr;
+    TNavBar *m_nav = nullptr;
     QMdiArea *m_area = nullptr;
     ui::MdiHost *m_mdi = nullptr;
     QList<QLabel *> m_panels;
     QMenu *m_databaseServer = nullptr;
+    QComboBox *wwDBComboBox1 = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QToolButton *> m_tiles;
+    QHash<QString, QPointer<QWidget>> m_instances;
     QTimer Timer1;
     bool m_shown = false;
     bool m_terminating = false;

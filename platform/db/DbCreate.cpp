@@ -4,7 +4,10 @@
 #include "Connection.h"
 #include "Errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSaveFile>
+#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -43,16 +46,25 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
             *error = "Cannot create the database engine folder " + rootFolder;
         return false;
     }
+    // Several processes may prepare the same folder at once (tests run in
+    // parallel): every change is made under a temporary name and renamed into
+    // place, so nobody ever sees a link missing or a half-written file.
+    const QString unique = QString::number(QCoreApplication::applicationPid());
     for (const QString &entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"}) {
         const QString link = root.filePath(entry);
         const QString target = system + "/" + entry;
-        if (QFileInfo(link).symLinkTarget() == target)
+        if (QFileInfo(link).symLinkTarget() == target || !QFileInfo::exists(target))
             continue;
-        QFile::remove(link);
-        if (QFileInfo::exists(target) && !QFile::link(target, link) && !QFileInfo::exists(link)) {
-            if (error)
-                *error = "Cannot link " + target + " into " + rootFolder;
-            return false;
+        const QString temporary = link + ".new" + unique;
+        QFile::remove(temporary);
+        if (!QFile::link(target, temporary) ||
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(link).constData()) != 0) {
+            QFile::remove(temporary);
+            if (QFileInfo(link).symLinkTarget() != target) {
+                if (error)
+                    *error = "Cannot link " + target + " into " + rootFolder;
+                return false;
+            }
         }
     }
     // SuperClassic lets several processes (two copies of the program, isql-fb,
@@ -60,9 +72,11 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
     const QString conf = root.filePath("firebird.conf");
     const QByteArray wanted = "ServerMode = SuperClassic\n";
     QFile confFile(conf);
-    if (!confFile.open(QIODevice::ReadOnly) || confFile.readAll() != wanted) {
-        confFile.close();
-        if (!confFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || confFile.write(wanted) < 0) {
+    const bool current = confFile.open(QIODevice::ReadOnly) && confFile.readAll() == wanted;
+    confFile.close();
+    if (!current) {
+        QSaveFile save(conf);
+        if (!save.open(QIODevice::WriteOnly) || save.write(wanted) < 0 || !save.commit()) {
             if (error)
                 *error = "Cannot write " + conf;
             return false;

@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "shell/PasswordHash.h"
 #include "shell/Settings.h"
 #include "tests/support/TestEnv.h"
 
@@ -81,7 +82,9 @@ TEST_F(SettingsTest, EmptyFilesGiveTheDefaults)
     // The program holds no password of its own: without the keys there is none.
     EXPECT_EQ(DATABASE_PASSWORD, "");
     EXPECT_EQ(DATABASE_PASSWORD_2, "");
-    EXPECT_EQ(ADMIN_PASSWORD_HASH, "");
+    // Without the keys, the hashes of the passwords the program always used.
+    EXPECT_TRUE(CheckPasswordHash("DOVRELINT", ADMIN_PASSWORD_HASH));
+    EXPECT_TRUE(CheckPasswordHash("FROSTWINGLOP", ACCESS_PASSWORD_HASH));
     // The stock setup dialog's document options, with that dialog's defaults.
     EXPECT_EQ(STORE_VIEW, "0");
     EXPECT_EQ(AUTO_EFFECT_VALID_SHIPPING_DATE, "F");

@@ -692,3 +692,34 @@ TEST(FormatTest, NumberAndDatePictures)
     EXPECT_EQ(parseDate("05/03/2024"), QDate(2024, 3, 5));
     EXPECT_FALSE(parseDate("31/02/2024").isValid());
 }
+
+TEST_F(DatasetTest, TableWithoutKeyChangesOneRowByItsValues)
+{
+    runScript(db, R"(
+CREATE TABLE NOTES (N_TEXT VARCHAR(20), N_QTY INTEGER);
+INSERT INTO NOTES VALUES ('same', 1);
+INSERT INTO NOTES VALUES ('same', 1);
+INSERT INTO NOTES VALUES ('other', 2);
+)");
+    Table t(db, "NOTES");
+    t.setIndexFieldNames("N_TEXT");
+    t.open();
+    EXPECT_TRUE(t.primaryKey().isEmpty());
+    EXPECT_EQ(t.recordCount(), 3);
+    t.last();
+    t.edit();
+    t["N_QTY"].setValue(5);
+    t.post();   // one of two equal rows changes, not both
+    t.remove();
+    QSqlQuery q(db);
+    q.exec("SELECT COUNT(*), SUM(N_QTY) FROM NOTES");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), 3);
+    t.append();
+    t["N_TEXT"].setValue("new");
+    t.post();
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_TRUE(t.locate("N_TEXT", "new"));
+}

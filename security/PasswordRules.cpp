@@ -1,0 +1,67 @@
+#include "PasswordRules.h"
+
+#include "shell/uni_Cipher.h"
+#include "platform/ui/Layout.h"
+
+#include <QLineEdit>
+
+const QString WeakPasswordMessage = QStringLiteral(
+    "The password should be at least 8 characters long and\n\r"
+    "and should consist of only letters (A-Z) and\n\r"
+    "numbers (0-9).");
+
+const QString EmptyPasswordMessage =
+    QStringLiteral("Empty Password !\r\nPlease type in a new password.");
+
+QString TooLongMessage(const QString &purpose, int fieldWidth)
+{
+    return QStringLiteral("%1 Too Long !\r\nA %1 can hold at most %2 characters.")
+        .arg(purpose)
+        .arg(MaxPlainLength(fieldWidth));
+}
+
+QString StoredPassword(const QString &typed)
+{
+    return EncodePassword(typed, PasswordKey);
+}
+
+bool StoredPasswordFits(const QString &typed, int fieldWidth)
+{
+    return StoredPassword(typed).size() <= fieldWidth;
+}
+
+int MaxPlainLength(int fieldWidth)
+{
+    // Every 3 bytes take 4 characters; a last 1 or 2 bytes take 2 or 3.
+    int n = (fieldWidth / 4) * 3;
+    const int rest = fieldWidth % 4;
+    if (rest >= 2)
+        n += rest - 1;
+    return n;
+}
+
+bool PasswordMatches(const QString &stored, const QString &typed)
+{
+    return stored == typed || stored == StoredPassword(typed);
+}
+
+void ForceUpperCase(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+QLineEdit *MakeUpperEdit(QWidget *parent, const QString &name, int maxLength, bool masked)
+{
+    QLineEdit *edit = ui::makeEdit(parent, name, maxLength);
+    ForceUpperCase(edit);
+    if (masked)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}

@@ -1,0 +1,13 @@
+#include "Register.h"
+
+#include "dlg_Access.h"
+#include "dlg_ChangePassword.h"
+#include "dlg_Password.h"
+#include "shell/FeatureRegistry.h"
+
+void RegisterSecurityWindows()
+{
+    RegisterFeature("TdlgPassword", [] { return new TdlgPassword; });
+    RegisterFeature("TdlgChangePassword", [] { return new TdlgChangePassword; });
+    RegisterFeature("TdlgAccess", [] { return new TdlgAccess; });
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Connects the login and password windows to the main window's commands.
+void RegisterSecurityWindows();

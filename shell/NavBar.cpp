@@ -1,0 +1,103 @@
+#include "NavBar.h"
+
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TNavGroup::TNavGroup(const QString &name, const QString &caption, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(name);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(0);
+    m_header = new QToolButton(this);
+    m_header->setObjectName(name + "Header");
+    m_header->setText(caption);
+    m_header->setToolTip(caption);
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_header->setStyleSheet("QToolButton { background: #1c2a6b; color: white; font-weight: bold;"
+                            " border: none; padding: 4px; text-align: left; }");
+    layout->addWidget(m_header);
+    m_body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(8, 2, 2, 2);
+    m_bodyLayout->setSpacing(1);
+    layout->addWidget(m_body);
+    connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    setExpanded(true);
+}
+
+QToolButton *TNavGroup::addItem(const QString &name, const QString &caption)
+{
+    auto *item = new QToolButton(m_body);
+    item->setObjectName(name);
+    item->setText(caption);
+    item->setToolTip(caption);
+    item->setAutoRaise(true);
+    item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    item->setStyleSheet("QToolButton { color: white; text-align: left; }"
+                        " QToolButton:hover { color: yellow; }");
+    m_bodyLayout->addWidget(item);
+    m_items << item;
+    connect(item, &QToolButton::clicked, this, [this, name] { emit itemClicked(name); });
+    return item;
+}
+
+void TNavGroup::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    m_body->setVisible(expanded);
+    m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+}
+
+QString TNavGroup::caption() const
+{
+    return m_header->text();
+}
+
+TNavBar::TNavBar(QWidget *parent) : QFrame(parent)
+{
+    setObjectName("dxMainMenu");
+    setFixedWidth(193);
+    setStyleSheet("#dxMainMenu { background: #000080; }");
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet("background: #000080;");
+    auto *inner = new QWidget(scroll);
+    m_layout = new QVBoxLayout(inner);
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(2);
+    m_layout->addStretch(1);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+}
+
+TNavGroup *TNavBar::addGroup(const QString &name, const QString &caption)
+{
+    auto *g = new TNavGroup(name, caption, this);
+    m_layout->insertWidget(m_layout->count() - 1, g);
+    m_groups << g;
+    connect(g, &TNavGroup::itemClicked, this, &TNavBar::itemClicked);
+    return g;
+}
+
+TNavGroup *TNavBar::group(const QString &name) const
+{
+    for (TNavGroup *g : m_groups)
+        if (g->objectName() == name)
+            return g;
+    return nullptr;
+}
+
+QToolButton *TNavBar::item(const QString &name) const
+{
+    for (TNavGroup *g : m_groups)
+        for (QToolButton *i : g->items())
+            if (i->objectName() == name)
+                return i;
+    return nullptr;
+}

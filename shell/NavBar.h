@@ -1,0 +1,47 @@
+#pragma once
+// The navigation bar: groups that collapse and expand, each with its items.
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+class QToolButton;
+class QVBoxLayout;
+
+class TNavGroup : public QFrame {
+    Q_OBJECT
+public:
+    TNavGroup(const QString &name, const QString &caption, QWidget *parent = nullptr);
+    QToolButton *addItem(const QString &name, const QString &caption);
+    QList<QToolButton *> items() const { return m_items; }
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    QString caption() const;
+
+signals:
+    void itemClicked(const QString &itemName);
+
+private:
+    QToolButton *m_header = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QList<QToolButton *> m_items;
+    bool m_expanded = true;
+};
+
+class TNavBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit TNavBar(QWidget *parent = nullptr);
+    TNavGroup *addGroup(const QString &name, const QString &caption);
+    TNavGroup *group(const QString &name) const;
+    QList<TNavGroup *> groups() const { return m_groups; }
+    // The item of that name in any group, or nullptr.
+    QToolButton *item(const QString &name) const;
+
+signals:
+    void itemClicked(const QString &itemName);
+
+private:
+    QVBoxLayout *m_layout = nullptr;
+    QList<TNavGroup *> m_groups;
+};

@@ -1,0 +1,162 @@
+// A dataset shown and edited in a grid, with check-box and drop-down columns
+// storing codes.
+#include "platform/db/Connection.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Delegates.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QSqlQuery>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatasetModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = env.db("POSTMP");
+        db::runScript(db, R"(
+CREATE TABLE STAFF (
+  S_CODE   VARCHAR(6) NOT NULL PRIMARY KEY,
+  S_NAME   VARCHAR(30),
+  S_ACTIVE CHAR(1) DEFAULT 'T' NOT NULL,
+  S_SEX    CHAR(1),
+  S_RATE   NUMERIC(9,2)
+);
+)");
+        db::execSql(db, R"(
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 2000) DO BEGIN
+    INSERT INTO STAFF (S_CODE, S_NAME, S_ACTIVE, S_SEX, S_RATE)
+    VALUES (LPAD(:I, 6, '0'), 'Person ' || :I, IIF(MOD(:I, 2) = 0, 'T', 'F'), IIF(MOD(:I, 3) = 0, 'M', 'F'), :I * 1.5);
+    I = I + 1;
+  END
+END)");
+    }
+
+    QString stored(const QString &code, const QString &column)
+    {
+        QSqlQuery q(db);
+        q.prepare("SELECT " + column + " FROM STAFF WHERE S_CODE = ?");
+        q.addBindValue(code);
+        q.exec();
+        return q.next() ? q.value(0).toString().trimmed() : QString("<none>");
+    }
+
+    std::vector<ui::GridColumn> columns()
+    {
+        return {
+            {"S_CODE", "Code", 60, {}, ui::EditorKind::ReadOnly, {}, {}},
+            {"S_NAME", "Name", 150, {}, ui::EditorKind::Text, {}, {}},
+            {"S_ACTIVE", "Active", 50, {}, ui::EditorKind::CheckBox, {"T", "F"}, {}},
+            {"S_SEX", "Sex", 70, {}, ui::EditorKind::DropDown, {"M", "F"}, {"Male", "Female"}},
+            {"S_RATE", "Rate", 70, "#,##0.00", ui::EditorKind::Text, {}, {}},
+        };
+    }
+
+    testsupport::TestEnv env;
+    QSqlDatabase db;
+};
+
+} // namespace
+
+TEST_F(DatasetModelTest, ShowsRowsOnDemandWithCodesAsWords)
+{
+    db::Table staff(db, "STAFF");
+    staff.open();
+    ui::DatasetModel model(staff, columns());
+    QTableView view;
+    view.resize(600, 400);
+    model.attach(&view);
+    view.show();
+    QApplication::processEvents();
+
+    EXPECT_LT(model.rowCount(), 2000);   // only the keys read so far
+    EXPECT_TRUE(model.canFetchMore({}));
+    EXPECT_LE(staff.rowsFetched(), 100);  // the rows the grid shows, not the table
+
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(model.data(model.index(3, 1)).toString(), "Person 3");
+    EXPECT_EQ(model.data(model.index(3, 3)).toString(), "Male");
+    EXPECT_EQ(model.data(model.index(4, 3)).toString(), "Female");
+    EXPECT_EQ(model.data(model.index(4, 3), Qt::EditRole).toString(), "F");
+    EXPECT_EQ(model.data(model.index(2, 2), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.data(model.index(3, 2), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(model.data(model.index(1001, 4)).toString(), QString());   // not known yet
+    EXPECT_EQ(model.data(model.index(999, 4)).toString().isEmpty(), model.rowCount() <= 999);
+    EXPECT_EQ(model.data(model.index(3, 4)).toString(), "4.50");
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 2000);
+    EXPECT_EQ(model.data(model.index(1999, 1)).toString(), "Person 1999");
+    EXPECT_LE(staff.rowsFetched(), 200);
+
+    // the grid follows the dataset's current row and the other way round
+    staff.setRow(10);
+    EXPECT_EQ(view.currentIndex().row(), 10);
+    view.setCurrentIndex(model.index(12, 1));
+    EXPECT_EQ(staff.row(), 12);
+}
+
+TEST_F(DatasetModelTest, EditsInPlaceAndPostsWhenTheRowIsLeft)
+{
+    db::Table staff(db, "STAFF");
+    staff.open();
+    ui::DatasetModel model(staff, columns());
+    QTableView view;
+    model.attach(&view);
+
+    // a typed text, a ticked box and a chosen word, all on row 1
+    ASSERT_TRUE(model.setData(model.index(1, 1), "Renamed"));
+    EXPECT_EQ(staff.state(), db::Dataset::State::Edit);
+    ui::CheckBoxDelegate check({"T", "F"});
+    QStyleOptionViewItem option;
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    ASSERT_EQ(model.data(model.index(1, 2), Qt::EditRole).toString(), "F");
+    EXPECT_TRUE(check.editorEvent(&click, &model, option, model.index(1, 2)));
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    ui::ComboBoxDelegate combo({"M", "F"}, {"Male", "Female"});
+    std::unique_ptr<QWidget> editor(combo.createEditor(&view, option, model.index(1, 3)));
+    auto *box = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(box, nullptr);
+    combo.setEditorData(box, model.index(1, 3));
+    EXPECT_EQ(box->currentText(), "Female");
+    box->setCurrentIndex(box->findText("Male"));
+    combo.setModelData(box, &model, model.index(1, 3));
+    EXPECT_EQ(model.data(model.index(1, 3)).toString(), "Male");
+
+    EXPECT_EQ(stored("000001", "S_NAME"), "Person 1");   // not posted yet
+    // editing another row posts the first one
+    ASSERT_TRUE(model.setData(model.index(2, 2), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(stored("000001", "S_NAME"), "Renamed");
+    EXPECT_EQ(stored("000001", "S_ACTIVE"), "T");
+    EXPECT_EQ(stored("000001", "S_SEX"), "M");
+    EXPECT_EQ(stored("000002", "S_ACTIVE"), "T");
+    EXPECT_TRUE(model.submit());
+    EXPECT_EQ(stored("000002", "S_ACTIVE"), "F");
+    EXPECT_EQ(staff.state(), db::Dataset::State::Browse);
+
+    // a refused value is shown through the dialogs and changes nothing
+    staff.beforePost = [](db::Dataset &d) {
+        if (d["S_NAME"].asString().isEmpty())
+            throw db::DatasetError("A name is needed");
+    };
+    ASSERT_TRUE(model.setData(model.index(5, 1), ""));
+    EXPECT_FALSE(model.submit());
+    EXPECT_TRUE(env.dialogs().texts().contains("A name is needed"));
+    model.revert();
+    EXPECT_EQ(stored("000005", "S_NAME"), "Person 5");
+    EXPECT_EQ(model.data(model.index(5, 1)).toString(), "Person 5");
+}

@@ -1,0 +1,246 @@
+#include "SecurityFixture.h"
+
+#include "security/dlg_Password.h"
+#include "security/dm_MMUser.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/UserLinkFilter.h"
+#include "shell/uni_Cipher.h"
+
+#include <QLineEdit>
+
+namespace {
+const QString WrongLogin = "Invalid User Code or Password !\r\nPlease try again.";
+const QString TimeRefused = "Access Denied !\r\nUser was not allow to entry this section (TIME).";
+const QString SupplierRefused = "Supplier Is Not Allow To Entry This Section !";
+const QString OutOfDate = "Database found out-date ";
+} // namespace
+
+class LoginTest : public SecurityTest {
+protected:
+    // One login attempt in a fresh dialog; true when it logged in.
+    bool login(const QString &id, const QString &password)
+    {
+        TdlgPassword dialog;
+        dialog.edtLogInUser->setText(id);
+        dialog.edtLogInPassword->setText(password);
+        dialog.bbtnOKClick();
+        return dialog.result() == QDialog::Accepted;
+    }
+};
+
+TEST_F(LoginTest, AdministratorIsCheckedAgainstTheSettingInAnyCase)
+{
+    writeRegister("[LICENSEE]\r\nLAST_LOGIN=CLERK1\r\n");
+    setUser("OLD", "Old User", "OLDGRP", "OLDPASS1");
+    EXPECT_FALSE(login("SYSDBA", "DOVRELINT"));   // no password is built into the program
+    EXPECT_EQ(env.dialogs().texts(), QStringList{WrongLogin});
+    EXPECT_EQ(userFields(), (QStringList{"OLD", "Old User", "OLDGRP", "OLDPASS1"}));
+
+    ASSERT_TRUE(login("sysdba", TestAdminPassword.toLower()));
+    EXPECT_EQ(userFields(),
+              (QStringList{"SYSDBA", "SYSTEM ADMINISTRATOR", "XXXXXX", AdminUserPassword}));
+    EXPECT_NE(AdminUserPassword, TestAdminPassword);
+    EXPECT_EQ(AdminUserPassword.size(), 8);
+    EXPECT_EQ(UserTimeFrom, 1010);
+    EXPECT_EQ(UserTimeTo, 9999);
+    EXPECT_EQ(UserLinkType, 0);
+    EXPECT_EQ(dmMMGroupAccess->qryUserGroup().sql().contains(":code"), true);
+    // The administrator is never proposed as the next login.
+    EXPECT_EQ(lastLogin(), "CLERK1");
+    TdlgPassword next;
+    EXPECT_EQ(next.edtLogInUser->text(), "CLERK1");
+}
+
+TEST_F(LoginTest, PlainAndEncodedStoredPasswordsBothLogIn)
+{
+    addGroup("CLERK", "F");
+    addUser("PLAIN1", "PLAIN123");
+    addUser("ENCOD1", EncodePassword("ENC12345", PasswordKey));
+    addUser("O'NEIL", EncodePassword("QUOTE123", PasswordKey));   // a quote reaches SQL bound
+    struct Case { const char *id, *password; };
+    for (const Case c : {Case{"PLAIN1", "PLAIN123"}, Case{"ENCOD1", "ENC12345"},
+                         Case{"O'NEIL", "QUOTE123"}}) {
+        SCOPED_TRACE(c.id);
+        setUser("", "", "", "");
+        ASSERT_TRUE(login(c.id, c.password)) << env.dialogs().last().toStdString();
+        EXPECT_EQ(userFields(), (QStringList{c.id, QString("Name of ") + c.id, "CLERK", c.password}));
+        EXPECT_EQ(UserTimeFrom, 1840);
+        EXPECT_EQ(UserTimeTo, 2710);
+        EXPECT_EQ(lastLogin(), c.id);
+        ASSERT_FALSE(dmMMGroupAccess->qryUser().isEmpty());
+        EXPECT_EQ(dmMMGroupAccess->qryUser().fieldByName("M_CODE").asString(), c.id);
+        EXPECT_EQ(dmMMGroupAccess->qryUserGroup().fieldByName("M_CODE").asString(), "CLERK");
+    }
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(dmMMUser, nullptr);   // each dialog frees its user module on closing
+}
+
+TEST_F(LoginTest, WrongIdOrPasswordKeepsThePreviousUser)
+{
+    addGroup("CLERK", "F");
+    addUser("PLAIN1", "PLAIN123");
+    addUser("ENCOD1", EncodePassword("ENC12345", PasswordKey));
+    struct Case { const char *id, *password; };
+    const Case cases[] = {
+        {"NOBODY", "PLAIN123"},
+        {"PLAIN1", "PLAIN124"},
+        {"PLAIN", "PLAIN123"},      // the whole code must match
+        {"ENCOD1", "ENC1234"},
+        {"ENCOD1", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + "/" + c.password);
+        env.dialogs().clear();
+        setUser("OLD", "Old User", "OLDGRP", "OLDPASS1");
+        UserTimeFrom = 1111;
+        EXPECT_FALSE(login(c.id, c.password));
+        EXPECT_EQ(env.dialogs().texts(), QStringList{WrongLogin});
+        EXPECT_EQ(userFields(), (QStringList{"OLD", "Old User", "OLDGRP", "OLDPASS1"}));
+        EXPECT_EQ(UserTimeFrom, 1111);
+    }
+    EXPECT_EQ(lastLogin(), "<none>");
+}
+
+TEST_F(LoginTest, RefusalsComeInTheirOrderAndChangeNothing)
+{
+    addGroup("CLERK", "F");
+    addGroup("SUPPLY", "T");
+    const QTime late(20, 0);
+    addUser("IDLE1", "PASS1234", "CLERK", "F", QTime(8, 30), QTime(9, 0));
+    addUser("SUPP1", "PASS1234", "SUPPLY", "T", QTime(8, 30), QTime(9, 0));
+    addUser("SUPP2", "PASS1234", "SUPPLY", "T", QTime(8, 30), late);
+    addUser("CLRK1", "PASS1234", "CLERK", "T", QTime(8, 30), QTime(9, 0));
+    TimeNow = TimeNumber(QTime(12, 0));
+    struct Case { const char *id; QString message; };
+    const Case cases[] = {
+        {"IDLE1", "User Not Active !"},   // before the time window is looked at
+        {"CLRK1", TimeRefused},
+        {"SUPP1", TimeRefused},           // the time window before the supplier flag
+        {"SUPP2", SupplierRefused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        env.dialogs().clear();
+        setUser("OLD", "Old User", "OLDGRP", "OLDPASS1");
+        UserTimeFrom = 1111;
+        UserTimeTo = 2222;
+        EXPECT_FALSE(login(c.id, "PASS1234"));
+        ASSERT_EQ(env.dialogs().texts(), QStringList{c.message});
+        EXPECT_EQ(env.dialogs().shown().last().type,
+                  c.message == TimeRefused ? ui::MsgType::Information : ui::MsgType::Error);
+        EXPECT_EQ(userFields(), (QStringList{"OLD", "Old User", "OLDGRP", "OLDPASS1"}));
+        EXPECT_EQ(UserTimeFrom, 1111);
+        EXPECT_EQ(UserTimeTo, 2222);
+    }
+    EXPECT_EQ(lastLogin(), "<none>");
+}
+
+TEST_F(LoginTest, TimeWindowHoldsBothEndsToTheMinute)
+{
+    addGroup("CLERK", "F");
+    addUser("CLRK1", "PASS1234");   // 08:30 to 17:00
+    struct Case { QTime now; bool allowed; };
+    const Case cases[] = {
+        {QTime(8, 30), true},
+        {QTime(17, 0), true},
+        {QTime(17, 0, 59), true},
+        {QTime(17, 1), false},
+        {QTime(8, 29, 59), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.now.toString().toStdString());
+        env.dialogs().clear();
+        setUser("", "", "", "");
+        TimeNow = TimeNumber(c.now);
+        EXPECT_EQ(login("CLRK1", "PASS1234"), c.allowed);
+        EXPECT_EQ(env.dialogs().texts(), c.allowed ? QStringList{} : QStringList{TimeRefused});
+        EXPECT_EQ(window->UserCode, c.allowed ? "CLRK1" : "");
+    }
+}
+
+TEST_F(LoginTest, SchemaOlderThanTheProgramIsReported)
+{
+    ASSERT_EQ(GetField(window->Version, ".", 1), "44");
+    struct Case { int version; bool warned; };
+    for (const Case c : {Case{43, true}, Case{44, false}, Case{100, false}}) {
+        SCOPED_TRACE(c.version);
+        db::execSql(env.db("POSAPP"), "UPDATE TMP_VERSION SET M_VERSION = ?", {c.version});
+        env.dialogs().clear();
+        TdlgPassword dialog;
+        EXPECT_EQ(env.dialogs().texts(), c.warned ? QStringList{OutOfDate} : QStringList{});
+        if (c.warned)
+            EXPECT_EQ(env.dialogs().shown().last().buttons, ui::Ok);
+    }
+}
+
+TEST_F(LoginTest, ShowingProposesTheLastUserAndTheDatabaseMode)
+{
+    writeRegister("[LICENSEE]\r\nLAST_LOGIN=CLERK1\r\n");
+    DEFAULT_SERVER = "T";
+    DATABASE_SERVER = "REMOTE";
+    TdlgPassword dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.edtLogInUser->text(), "CLERK1");
+    EXPECT_EQ(dialog.edtDatabase->text(), "[ Remote Server ]  T-Mode GDB");
+    EXPECT_EQ(LoginDatabaseText("C", "LOCAL"), "[ Local Server ]  C-Mode GDB");
+    EXPECT_EQ(LoginDatabaseText("c", "LOCAL"), "[ Local Server ]  T-Mode GDB");
+    dialog.edtLogInUser->setText("clerk1");
+    EXPECT_EQ(dialog.edtLogInUser->text(), "CLERK1");
+    dialog.bbtnCancelClick();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dmMMUser, nullptr);
+}
+
+TEST_F(LoginTest, DbUpgradeNeedsTheAdministratorPassword)
+{
+    const WindowFactory previous = FindFeature("TdlgDbUpdate");
+    int upgrades = 0;
+    RegisterFeature("TdlgDbUpdate", [&upgrades]() -> QWidget * {
+        ++upgrades;
+        return nullptr;
+    });
+    TdlgPassword dialog;
+    struct Case { int answer; std::optional<QString> password; int runs; QStringList texts; };
+    const Case cases[] = {
+        {ui::No, std::nullopt, 0, {"Are you sure want to [UPDATE] ?"}},
+        {ui::Yes, std::nullopt, 0, {"Are you sure want to [UPDATE] ?"}},
+        {ui::Yes, QString("WRONGPW1"), 0,
+         {"Are you sure want to [UPDATE] ?",
+          "Invalid Password !\r\nOnly the system administrator may upgrade the database."}},
+        {ui::Yes, TestAdminPassword.toLower(), 1, {"Are you sure want to [UPDATE] ?"}},
+    };
+    for (const Case &c : cases) {
+        env.dialogs().clear();
+        upgrades = 0;
+        env.dialogs().answer(c.answer);
+        if (c.answer == ui::Yes)
+            env.dialogs().answerText(c.password);
+        dialog.bbtnUpdateClick();
+        EXPECT_EQ(upgrades, c.runs);
+        EXPECT_EQ(env.dialogs().texts(), c.texts);
+        EXPECT_EQ(env.dialogs().pendingAnswers(), 0);
+    }
+    RegisterFeature("TdlgDbUpdate", previous);
+
+    // Until the upgrade window exists the command says so.
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    env.dialogs().answerText(TestAdminPassword);
+    dialog.bbtnUpdateClick();
+    EXPECT_EQ(env.dialogs().last(), "Not available yet");
+}
+
+TEST_F(LoginTest, NoPasswordReachesTheActivityLog)
+{
+    addGroup("CLERK", "F");
+    addUser("PLAIN1", "PLAIN123");
+    ASSERT_TRUE(login("PLAIN1", "PLAIN123"));
+    ASSERT_FALSE(login("PLAIN1", "WRONG999"));
+    ASSERT_TRUE(login("SYSDBA", TestAdminPassword));
+    const QString log = logText();
+    EXPECT_EQ(log.count("Login"), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("PLAIN1"));
+    for (const QString &secret : {QString("PLAIN123"), QString("WRONG999"), TestAdminPassword,
+                                  AdminUserPassword})
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+}
