@@ -3,6 +3,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "security/Register.h"
+#include "shell/SiblingPrograms.h"
 #include "shell/frm_Dravlin.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     db::AliasTable::instance().setFile(appPath + "/Aliases.ini");
 
     RegisterSecurityWindows();
+    RegisterSiblingPrograms();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

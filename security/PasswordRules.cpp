@@ -5,14 +5,6 @@
 
 #include <QLineEdit>
 
-const QString WeakPasswordMessage = QStringLiteral(
-    "The password should be at least 8 characters long and\n\r"
-    "and should consist of only letters (A-Z) and\n\r"
-    "numbers (0-9).");
-
-const QString EmptyPasswordMessage =
-    QStringLiteral("Empty Password !\r\nPlease type in a new password.");
-
 QString TooLongMessage(const QString &purpose, int fieldWidth)
 {
     return QStringLiteral("%1 Too Long !\r\nA %1 can hold at most %2 characters.")

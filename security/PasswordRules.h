@@ -10,8 +10,12 @@ class QWidget;
 constexpr int PasswordFieldWidth = 30;
 constexpr int CardIdFieldWidth = 40;
 
-extern const QString WeakPasswordMessage;
-extern const QString EmptyPasswordMessage;
+inline const QString WeakPasswordMessage = QStringLiteral(
+    "The password should be at least 8 characters long and\n\r"
+    "and should consist of only letters (A-Z) and\n\r"
+    "numbers (0-9).");
+inline const QString EmptyPasswordMessage =
+    QStringLiteral("Empty Password !\r\nPlease type in a new password.");
 // The refusal of a text whose encoded form does not fit a field of that
 // width; purpose is "Password" or "Card ID".
 QString TooLongMessage(const QString &purpose, int fieldWidth);

@@ -5,6 +5,7 @@
 #include "FeatureRegistry.h"
 #include "NavBar.h"
 #include "Settings.h"
+#include "SiblingPrograms.h"
 #include "dm_MMGroupAccess.h"
 #include "frm_Term.h"
 #include "uni_Common.h"
@@ -473,6 +474,7 @@ void TfrmSystem::SetupApplicationLinks()
         m_actions.value(g.switchAction)->setChecked(visible);
         m_nav->group(g.name)->setVisible(visible);
     }
+    SetupSiblingLinks();
 }
 
 // ---- rights ----------------------------------------------------------------------------

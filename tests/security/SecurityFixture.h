@@ -16,6 +16,13 @@
 #include <QTime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The passwords of the tests' settings; the program has none in its code.
 inline const QString TestAdminPassword = QStringLiteral("ADMIN9PW");

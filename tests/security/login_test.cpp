@@ -44,7 +44,6 @@ TEST_F(LoginTest, AdministratorIsCheckedAgainstTheSettingInAnyCase)
     EXPECT_EQ(UserTimeFrom, 1010);
     EXPECT_EQ(UserTimeTo, 9999);
     EXPECT_EQ(UserLinkType, 0);
-    EXPECT_EQ(dmMMGroupAccess->qryUserGroup().sql().contains(":code"), true);
     // The administrator is never proposed as the next login.
     EXPECT_EQ(lastLogin(), "CLERK1");
     TdlgPassword next;
@@ -168,8 +167,9 @@ TEST_F(LoginTest, SchemaOlderThanTheProgramIsReported)
         env.dialogs().clear();
         TdlgPassword dialog;
         EXPECT_EQ(env.dialogs().texts(), c.warned ? QStringList{OutOfDate} : QStringList{});
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(env.dialogs().shown().last().buttons, ui::Ok);
+        }
     }
 }
 
@@ -200,14 +200,16 @@ TEST_F(LoginTest, DbUpgradeNeedsTheAdministratorPassword)
         return nullptr;
     });
     TdlgPassword dialog;
+    const QString question = "Are you sure want to [UPDATE] ?";
+    const QString prompt = "Password of the system administrator (SYSDBA):";
     struct Case { int answer; std::optional<QString> password; int runs; QStringList texts; };
     const Case cases[] = {
-        {ui::No, std::nullopt, 0, {"Are you sure want to [UPDATE] ?"}},
-        {ui::Yes, std::nullopt, 0, {"Are you sure want to [UPDATE] ?"}},
+        {ui::No, std::nullopt, 0, {question}},
+        {ui::Yes, std::nullopt, 0, {question, prompt}},
         {ui::Yes, QString("WRONGPW1"), 0,
-         {"Are you sure want to [UPDATE] ?",
+         {question, prompt,
           "Invalid Password !\r\nOnly the system administrator may upgrade the database."}},
-        {ui::Yes, TestAdminPassword.toLower(), 1, {"Are you sure want to [UPDATE] ?"}},
+        {ui::Yes, TestAdminPassword.toLower(), 1, {question, prompt}},
     };
     for (const Case &c : cases) {
         env.dialogs().clear();

@@ -1,0 +1,738 @@
+// Banded layout: walks the main dataset, prints each band where it fits,
+// breaks pages before a band that does not, repeats the page header and the
+// column headers (also a running sub-report's) on every page, and puts the
+// page footer at the bottom of the page.
+#include "platform/report/Engine.h"
+
+#include "platform/db/Dataset.h"
+#include "platform/db/Field.h"
+#include "platform/report/Barcode.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <algorithm>
+
+namespace report {
+
+namespace {
+
+constexpr double ReferenceDpi = 1200;
+
+const QImage &referenceDevice()
+{
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        const int dpm = int(ReferenceDpi / 0.0254 + 0.5);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return img;
+}
+
+Qt::Alignment horizontal(Align a)
+{
+    switch (a) {
+    case Align::Center: return Qt::AlignHCenter;
+    case Align::Right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
+}
+
+bool truthy(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed().toUpper();
+    return s == "T" || s == "Y" || s == "1" || s == "TRUE" || s == "YES";
+}
+
+QString rightTrimmed(QString s)
+{
+    int n = int(s.size());
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+bool sameGroupValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() != b.isNull())
+        return false;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return rightTrimmed(a.toString()) == rightTrimmed(b.toString());
+    return a == b;
+}
+
+} // namespace
+
+QFont paintFont(const Font &f, double deviceDpi)
+{
+    QFont font(f.family);
+    font.setPointSizeF(f.size * 25.4 / deviceDpi);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    return font;
+}
+
+double wrappedHeightMm(const QString &text, const Font &font, double widthMm)
+{
+    QFontMetricsF fm(paintFont(font, ReferenceDpi), &referenceDevice());
+    if (text.isEmpty())
+        return fm.height();
+    return fm.boundingRect(QRectF(0, 0, widthMm, 1e6), Qt::TextWordWrap, text).height();
+}
+
+Engine::Engine(Template t, db::Dataset *m) : tpl(std::move(t)), main(m) {}
+
+QSizeF Engine::paperMm() const
+{
+    const PageSetup &p = tpl.page;
+    return QSizeF(tpl.pageWidth() + p.marginLeft + p.marginRight, tpl.pageHeight() + p.marginTop + p.marginBottom);
+}
+
+const std::vector<LaidPage> &Engine::pages()
+{
+    if (!m_laidOut) {
+        m_printed = QDateTime::currentDateTime();
+        m_fieldCache.clear();
+        const int saved = main && main->active() ? main->row() : -1;
+        try {
+            layoutPass(0);
+            if (!handlers.empty())
+                layoutPass(int(m_pages.size()));
+        } catch (...) {
+            if (saved >= 0)
+                main->setRow(saved);
+            throw;
+        }
+        if (saved >= 0)
+            main->setRow(saved);
+        const QString count = QString::number(m_pages.size());
+        for (LaidPage &pg : m_pages)
+            for (Item &it : pg.items)
+                if (it.needsPageCount) {
+                    it.text.replace(QLatin1String("%2"), count);
+                    it.needsPageCount = false;
+                }
+        m_laidOut = true;
+    }
+    return m_pages;
+}
+
+// ---- fields ---------------------------------------------------------------------
+
+db::Dataset *Engine::datasetFor(const Element &e, db::Dataset *bandDataset)
+{
+    if (e.dataset.isEmpty())
+        return bandDataset;
+    db::Dataset *ds = details.value(e.dataset.toUpper());
+    if (!ds)
+        throw ReportError(QStringLiteral("Report %1: element \"%2\" names the unknown dataset \"%3\".")
+                              .arg(tpl.name, e.name, e.dataset));
+    return ds;
+}
+
+db::Field *Engine::fieldFor(const Element &e, db::Dataset &ds)
+{
+    auto it = m_fieldCache.constFind(&e);
+    if (it != m_fieldCache.constEnd() && it->first == &ds)
+        return it->second;
+    db::Field *f = ds.findField(e.field);
+    if (!f)
+        throw ReportError(QStringLiteral("Report %1: element \"%2\" names the unknown field \"%3\".")
+                              .arg(tpl.name, e.name, e.field));
+    m_fieldCache.insert(&e, {&ds, f});
+    return f;
+}
+
+QString Engine::fieldText(const Element &e, db::Dataset &ds, int row)
+{
+    db::Field *f = fieldFor(e, ds);
+    if (e.format.isEmpty())
+        return rightTrimmed(ds.rowDisplayText(row, f->index()));
+    const QVariant v = ds.rowValue(row, f->index());
+    if (v.isNull())
+        return QString();
+    if (f->isNumeric())
+        return db::formatFloat(e.format, v.toDouble());
+    if (f->isDateTime())
+        return db::formatDateTime(e.format, v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime());
+    return rightTrimmed(v.toString());
+}
+
+QImage Engine::imageFile(const QString &path)
+{
+    auto it = m_images.constFind(path);
+    if (it != m_images.constEnd())
+        return *it;
+    QImage img(path);
+    m_images.insert(path, img);
+    return img;
+}
+
+// ---- layout -------------------------------------------------------------------------
+
+struct Engine::Flow {
+    Engine &eng;
+    int pageCount = 0;
+    int page = 0;
+    double y = 0;              // mm from the paper's top
+    double bodyTop = 0;        // first y under the headers of the page
+    double limit = 0;          // page footer's top
+    const Band *pageHeader = nullptr, *pageFooter = nullptr, *title = nullptr, *columnHeader = nullptr;
+    struct Repeat {
+        const Band *band;
+        db::Dataset *ds;
+        double x;
+    };
+    std::vector<Repeat> repeats;   // column headers of running sub-reports
+    struct Agg {
+        const Element *e;
+        const Band *band;
+        double sum = 0;
+        qint64 count = 0;
+    };
+    std::vector<Agg> aggs;
+
+    std::vector<Item> &items() { return eng.m_pages.back().items; }
+
+    void fire(const Band &b)
+    {
+        auto it = eng.handlers.find(b.kind);
+        if (it != eng.handlers.end() && it->second && eng.owner)
+            it->second(*eng.owner, BandContext{b.kind, b, page, pageCount});
+    }
+
+    void startPage()
+    {
+        eng.m_pages.emplace_back();
+        ++page;
+        const PageSetup &ps = eng.tpl.page;
+        y = ps.marginTop;
+        limit = ps.marginTop + eng.tpl.pageHeight() - (pageFooter && pageFooter->visible ? pageFooter->height : 0);
+        if (pageHeader)
+            emitBand(*pageHeader, eng.main, currentRow(eng.main), 0);
+        if (page == 1 && title)
+            emitBand(*title, eng.main, currentRow(eng.main), 0);
+        if (columnHeader)
+            emitBand(*columnHeader, eng.main, currentRow(eng.main), 0);
+        for (const Repeat &r : repeats)
+            emitBand(*r.band, r.ds, currentRow(r.ds), r.x);
+        bodyTop = y;
+    }
+
+    void endPage()
+    {
+        if (pageFooter) {
+            y = limit;
+            emitBand(*pageFooter, eng.main, currentRow(eng.main), 0);
+        }
+    }
+
+    static int currentRow(db::Dataset *ds) { return ds && ds->active() ? ds->row() : -1; }
+
+    // Texts of the stretching memos and how much each grows.
+    struct Stretch {
+        const Element *e;
+        QString text;
+        double grow;
+    };
+
+    QString memoText(const Element &e, db::Dataset *ds, int row)
+    {
+        if (e.field.isEmpty())
+            return e.text;
+        db::Dataset *d = eng.datasetFor(e, ds);
+        return d && row >= 0 ? eng.fieldText(e, *d, row) : QString();
+    }
+
+    std::vector<Stretch> stretches(const Band &b, db::Dataset *ds, int row)
+    {
+        std::vector<Stretch> out;
+        for (const Element &e : b.elements)
+            if (e.visible && e.kind == ElementKind::Memo && e.stretch) {
+                QString text = memoText(e, ds, row);
+                const double need = wrappedHeightMm(text, e.font, e.width);
+                out.push_back({&e, std::move(text), std::max(0.0, need - e.height)});
+            }
+        return out;
+    }
+
+    static double shiftFor(const Element &e, const std::vector<Stretch> &st)
+    {
+        double shift = 0;
+        for (const Stretch &s : st)
+            if (s.e != &e && e.y >= s.e->y + s.e->height - 0.01)
+                shift = std::max(shift, s.grow);
+        return shift;
+    }
+
+    // Places a band at the flow's position (breaking the page first when it
+    // does not fit), including a sub-report it holds.
+    void placeBand(const Band &b, db::Dataset *ds, int row, double x)
+    {
+        fire(b);
+        if (!b.visible)
+            return;
+        const Element *sub = nullptr;
+        for (const Element &e : b.elements)
+            if (e.kind == ElementKind::SubReport && e.visible) {
+                sub = &e;
+                break;
+            }
+        if (!sub) {
+            std::vector<Stretch> st = stretches(b, ds, row);
+            double grow = 0;
+            for (const Stretch &s : st)
+                grow = std::max(grow, s.grow);
+            const double h = b.height + grow;
+            if (y + h > limit + 0.001 && y > bodyTop + 0.001) {
+                endPage();
+                startPage();
+            }
+            emitElements(b, ds, row, x, y, st, nullptr);
+            y += h;
+            return;
+        }
+        // Part above the sub-report, the sub-report's rows, the part below.
+        if (y + sub->y > limit + 0.001 && y > bodyTop + 0.001) {
+            endPage();
+            startPage();
+        }
+        const double top = y;
+        const double subBottom = sub->y + sub->height;
+        std::vector<Stretch> none;
+        emitElements(b, ds, row, x, top, none, [&](const Element &e) { return e.y < subBottom - 0.001; });
+        y = top + sub->y;
+        const int before = page;
+        runSubReport(*sub, ds, row, x + sub->x);
+        const double below = b.height - subBottom;
+        if (y + below > limit + 0.001) {
+            endPage();
+            startPage();
+        }
+        const double shift = (page == before ? y - (top + subBottom) : y - subBottom);
+        emitElements(b, ds, row, x, shift, none, [&](const Element &e) { return e.y >= subBottom - 0.001; });
+        y += std::max(0.0, below);
+    }
+
+    void runSubReport(const Element &holder, db::Dataset *masterDs, int masterRow, double x)
+    {
+        SubReport *sr = eng.tpl.findSubReport(holder.subReport);
+        if (!sr)
+            throw ReportError(QStringLiteral("Report %1: element \"%2\" names the unknown detail report \"%3\".")
+                                  .arg(eng.tpl.name, holder.name, holder.subReport));
+        db::Dataset *ds = eng.details.value(sr->dataset.toUpper());
+        if (!ds)
+            throw ReportError(QStringLiteral("Report %1: no dataset \"%2\" was given for the detail report \"%3\".")
+                                  .arg(eng.tpl.name, sr->dataset, sr->name));
+        if (!ds->active())
+            throw ReportError(QStringLiteral("Report %1: the dataset \"%2\" is not open.").arg(eng.tpl.name, sr->dataset));
+        QString link;
+        db::Field *detailField = nullptr;
+        const bool linked = !sr->masterField.isEmpty() && !sr->detailField.isEmpty();
+        if (linked) {
+            db::Field *mf = masterDs ? masterDs->findField(sr->masterField) : nullptr;
+            detailField = ds->findField(sr->detailField);
+            if (!mf || !detailField)
+                throw ReportError(QStringLiteral("Report %1: the link %2 = %3 of the detail report \"%4\" names an unknown field.")
+                                      .arg(eng.tpl.name, sr->masterField, sr->detailField, sr->name));
+            link = rightTrimmed(masterDs->rowValue(masterRow, mf->index()).toString());
+        }
+        const Band *colHeader = nullptr, *detail = nullptr, *summary = nullptr;
+        for (const Band &b : sr->bands) {
+            if (b.kind == BandKind::ColumnHeader && !colHeader) colHeader = &b;
+            else if (b.kind == BandKind::Detail && !detail) detail = &b;
+            else if (b.kind == BandKind::Summary && !summary) summary = &b;
+        }
+        if (colHeader) {
+            placeBand(*colHeader, ds, currentRow(ds), x);
+            repeats.push_back({colHeader, ds, x});
+        }
+        ds->first();
+        while (!ds->eof()) {
+            if (!linked || rightTrimmed(detailField->asString()) == link) {
+                if (detail)
+                    placeBand(*detail, ds, ds->row(), x);
+            }
+            ds->next();
+        }
+        if (colHeader)
+            repeats.pop_back();
+        if (summary)
+            placeBand(*summary, ds, currentRow(ds), x);
+    }
+
+    void emitElements(const Band &b, db::Dataset *ds, int row, double x, double top,
+                      const std::vector<Stretch> &st, const std::function<bool(const Element &)> &which)
+    {
+        const PageSetup &ps = eng.tpl.page;
+        for (const Element &e : b.elements) {
+            if (!e.visible || e.kind == ElementKind::SubReport || (which && !which(e)))
+                continue;
+            const double shift = st.empty() ? 0 : shiftFor(e, st);
+            QRectF r(ps.marginLeft + x + e.x, top + e.y + shift, e.width, e.height);
+            emitElement(b, e, ds, row, r, st);
+        }
+    }
+
+    void emitElement(const Band &b, const Element &e, db::Dataset *bandDs, int row, QRectF r,
+                     const std::vector<Stretch> &st)
+    {
+        Item it;
+        it.element = &e;
+        it.rect = r;
+        db::Dataset *ds = e.dataset.isEmpty() ? bandDs : eng.datasetFor(e, bandDs);
+        const int dsRow = e.dataset.isEmpty() ? row : currentRow(ds);
+        auto value = [&]() -> QString {
+            if (e.field.isEmpty() || !ds || dsRow < 0)
+                return QString();
+            return eng.fieldText(e, *ds, dsRow);
+        };
+        switch (e.kind) {
+        case ElementKind::Label:
+            it.text = e.text;
+            break;
+        case ElementKind::Field:
+            if (e.aggregate != Aggregate::None) {
+                it.text = aggregateText(e);
+            } else {
+                it.text = value();
+            }
+            break;
+        case ElementKind::System:
+            it.text = systemText(e, it.needsPageCount);
+            break;
+        case ElementKind::Memo: {
+            it.kind = Item::Memo;
+            auto s = std::find_if(st.begin(), st.end(), [&](const Stretch &x) { return x.e == &e; });
+            if (s != st.end()) {
+                it.text = s->text;
+                it.rect.setHeight(e.height + s->grow);
+            } else {
+                it.text = memoText(e, bandDs, row);
+            }
+            break;
+        }
+        case ElementKind::Line:
+            it.kind = Item::Line;
+            break;
+        case ElementKind::Rect:
+            it.kind = Item::Rect;
+            break;
+        case ElementKind::CheckBox:
+            it.kind = Item::CheckBox;
+            if (!e.field.isEmpty() && ds && dsRow >= 0)
+                it.checked = truthy(ds->rowValue(dsRow, eng.fieldFor(e, *ds)->index()));
+            else
+                it.checked = truthy(e.text);
+            break;
+        case ElementKind::Barcode:
+            it.kind = Item::Barcode;
+            it.text = e.field.isEmpty() ? e.text : value().trimmed();
+            break;
+        case ElementKind::Image:
+            it.kind = Item::Image;
+            if (!e.field.isEmpty()) {
+                if (ds && dsRow >= 0) {
+                    const QVariant v = ds->rowValue(dsRow, eng.fieldFor(e, *ds)->index());
+                    it.image = QImage::fromData(v.toByteArray());
+                }
+            } else if (!e.file.isEmpty()) {
+                it.image = eng.imageFile(e.file);
+            }
+            if (it.image.isNull())
+                return;
+            break;
+        case ElementKind::SubReport:
+            return;
+        }
+        items().push_back(std::move(it));
+    }
+
+    QString systemText(const Element &e, bool &needsCount)
+    {
+        switch (e.system) {
+        case SystemValue::PrintDate:
+            return db::formatDateTime(e.format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : e.format, eng.m_printed);
+        case SystemValue::PrintTime:
+            return db::formatDateTime(e.format.isEmpty() ? QStringLiteral("hh:nn:ss") : e.format, eng.m_printed);
+        case SystemValue::PrintDateTime:
+            return db::formatDateTime(e.format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : e.format,
+                                      eng.m_printed);
+        case SystemValue::PageNumber: {
+            QString pattern = e.text.isEmpty() ? QStringLiteral("%1") : e.text;
+            return pattern.replace(QLatin1String("%1"), QString::number(page));
+        }
+        case SystemValue::PageCount: {
+            needsCount = true;
+            return e.text.isEmpty() ? QStringLiteral("%2") : e.text;
+        }
+        case SystemValue::PageOfPages: {
+            QString pattern = e.text.isEmpty() ? QStringLiteral("Page %1 of %2") : e.text;
+            needsCount = pattern.contains(QLatin1String("%2"));
+            return pattern.replace(QLatin1String("%1"), QString::number(page));
+        }
+        }
+        return QString();
+    }
+
+    QString aggregateText(const Element &e)
+    {
+        for (const Agg &a : aggs)
+            if (a.e == &e) {
+                if (e.aggregate == Aggregate::Count)
+                    return e.format.isEmpty() ? QString::number(a.count) : db::formatFloat(e.format, double(a.count));
+                QString format = e.format;
+                if (format.isEmpty() && eng.main)
+                    if (db::Field *f = eng.main->findField(e.field))
+                        format = f->displayFormat();
+                return db::formatFloat(format, a.sum);
+            }
+        return QString();
+    }
+
+    void emitBand(const Band &b, db::Dataset *ds, int row, double x)
+    {
+        placeBandFixed(b, ds, row, x);
+    }
+
+    // Headers and footers of the page: placed without a page break.
+    void placeBandFixed(const Band &b, db::Dataset *ds, int row, double x)
+    {
+        fire(b);
+        if (!b.visible)
+            return;
+        std::vector<Stretch> st = stretches(b, ds, row);
+        double grow = 0;
+        for (const Stretch &s : st)
+            grow = std::max(grow, s.grow);
+        emitElements(b, ds, row, x, y, st, nullptr);
+        y += b.height + grow;
+    }
+};
+
+void Engine::layoutPass(int knownPageCount)
+{
+    m_pages.clear();
+    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}};
+    f.pageCount = knownPageCount;
+    const Band *detail = nullptr, *summary = nullptr;
+    struct Group {
+        QString field;
+        const Band *header = nullptr;
+        const Band *footer = nullptr;
+        db::Field *dsField = nullptr;
+        QVariant value;
+    };
+    std::vector<Group> groups;
+    auto groupOf = [&](const QString &field) -> Group & {
+        for (Group &g : groups)
+            if (g.field.compare(field, Qt::CaseInsensitive) == 0)
+                return g;
+        groups.push_back(Group{field, nullptr, nullptr, nullptr, QVariant()});
+        return groups.back();
+    };
+    for (const Band &b : tpl.bands) {
+        switch (b.kind) {
+        case BandKind::Title: if (!f.title) f.title = &b; break;
+        case BandKind::PageHeader: if (!f.pageHeader) f.pageHeader = &b; break;
+        case BandKind::ColumnHeader: if (!f.columnHeader) f.columnHeader = &b; break;
+        case BandKind::PageFooter: if (!f.pageFooter) f.pageFooter = &b; break;
+        case BandKind::Detail: if (!detail) detail = &b; break;
+        case BandKind::Summary: if (!summary) summary = &b; break;
+        case BandKind::GroupHeader: groupOf(b.groupField).header = &b; break;
+        case BandKind::GroupFooter: groupOf(b.groupField).footer = &b; break;
+        }
+        if (b.kind == BandKind::GroupFooter || b.kind == BandKind::Summary)
+            for (const Element &e : b.elements)
+                if (e.kind == ElementKind::Field && e.aggregate != Aggregate::None)
+                    f.aggs.push_back({&e, &b});
+    }
+    const bool haveData = main != nullptr;
+    if (haveData && !main->active())
+        throw ReportError(QStringLiteral("Report %1: its dataset is not open.").arg(tpl.name));
+    if (haveData)
+        for (Group &g : groups) {
+            g.dsField = main->findField(g.field);
+            if (!g.dsField)
+                throw ReportError(QStringLiteral("Report %1: the group field \"%2\" is not in the dataset.")
+                                      .arg(tpl.name, g.field));
+        }
+    if (haveData)
+        main->first();
+    f.startPage();
+    auto resetAggs = [&](const Band *band) {
+        for (auto &a : f.aggs)
+            if (a.band == band)
+                a.sum = 0, a.count = 0;
+    };
+    if (haveData) {
+        std::vector<db::Field *> aggFields;
+        for (auto &a : f.aggs)
+            aggFields.push_back(a.e->aggregate == Aggregate::Sum ? fieldFor(*a.e, *main) : nullptr);
+        bool firstRow = true;
+        while (!main->eof()) {
+            const int row = main->row();
+            size_t changed = groups.size();
+            for (size_t i = 0; i < groups.size(); ++i) {
+                const QVariant v = main->rowValue(row, groups[i].dsField->index());
+                if (firstRow || !sameGroupValue(v, groups[i].value)) {
+                    changed = std::min(changed, i);
+                }
+                groups[i].value = v;
+            }
+            for (size_t i = changed; i < groups.size(); ++i)
+                if (groups[i].header)
+                    f.placeBand(*groups[i].header, main, row, 0);
+            for (size_t i = 0; i < f.aggs.size(); ++i) {
+                ++f.aggs[i].count;
+                if (aggFields[i])
+                    f.aggs[i].sum += main->rowValue(row, aggFields[i]->index()).toDouble();
+            }
+            if (detail)
+                f.placeBand(*detail, main, row, 0);
+            firstRow = false;
+            main->next();
+            // Group footers print with the values of the group's last row.
+            size_t ending = groups.size();
+            if (main->eof() || main->row() == row) {
+                ending = 0;
+            } else {
+                for (size_t i = 0; i < groups.size(); ++i)
+                    if (!sameGroupValue(main->rowValue(main->row(), groups[i].dsField->index()), groups[i].value)) {
+                        ending = i;
+                        break;
+                    }
+            }
+            for (size_t i = groups.size(); i-- > ending;) {
+                if (groups[i].footer) {
+                    f.placeBand(*groups[i].footer, main, row, 0);
+                    resetAggs(groups[i].footer);
+                }
+            }
+            if (main->row() == row)
+                break;
+        }
+    } else if (detail) {
+        f.placeBand(*detail, nullptr, -1, 0);
+    }
+    if (summary)
+        f.placeBand(*summary, main, Flow::currentRow(main), 0);
+    f.endPage();
+}
+
+// ---- painting -----------------------------------------------------------------------
+
+void Engine::paintPage(QPainter &p, int index)
+{
+    const auto &all = pages();
+    if (index < 0 || index >= int(all.size()))
+        return;
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    const Font *lastFont = nullptr;
+    double lastPen = -1;
+    p.setBrush(Qt::NoBrush);
+    for (const Item &it : all[size_t(index)].items) {
+        const Element &e = *it.element;
+        switch (it.kind) {
+        case Item::Text:
+        case Item::Memo: {
+            if (it.text.isEmpty())
+                break;
+            if (!lastFont || !(*lastFont == e.font)) {
+                p.setFont(paintFont(e.font, dpi));
+                lastFont = &e.font;
+            }
+            if (lastPen != -2) {
+                p.setPen(Qt::black);
+                lastPen = -2;
+            }
+            const Qt::Alignment a = horizontal(e.align);
+            if (it.kind == Item::Memo)
+                p.drawText(it.rect, int(a | Qt::AlignTop) | Qt::TextWordWrap, it.text);
+            else
+                p.drawText(it.rect, int(a | Qt::AlignVCenter) | Qt::TextSingleLine, it.text);
+            break;
+        }
+        case Item::Line:
+        case Item::Rect:
+        case Item::CheckBox: {
+            if (lastPen != e.lineWidth) {
+                QPen pen(Qt::black);
+                pen.setWidthF(e.lineWidth);
+                p.setPen(pen);
+                lastPen = e.lineWidth;
+            }
+            const QRectF &r = it.rect;
+            if (it.kind == Item::Line) {
+                if (e.vertical)
+                    p.drawLine(r.topLeft(), r.bottomLeft());
+                else
+                    p.drawLine(r.topLeft(), r.topRight());
+            } else if (it.kind == Item::Rect) {
+                p.drawRect(r);
+            } else {
+                const double side = std::min(r.width(), r.height());
+                double left = r.left();
+                if (e.align == Align::Center)
+                    left += (r.width() - side) / 2;
+                else if (e.align == Align::Right)
+                    left = r.right() - side;
+                const QRectF box(left, r.top() + (r.height() - side) / 2, side, side);
+                p.drawRect(box);
+                if (it.checked) {
+                    const QRectF in = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
+                    p.drawLine(in.topLeft(), in.bottomRight());
+                    p.drawLine(in.bottomLeft(), in.topRight());
+                }
+            }
+            break;
+        }
+        case Item::Image: {
+            QSizeF s = QSizeF(it.image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
+            QRectF target(it.rect.topLeft(), s);
+            if (e.align == Align::Center)
+                target.moveLeft(it.rect.left() + (it.rect.width() - s.width()) / 2);
+            else if (e.align == Align::Right)
+                target.moveRight(it.rect.right());
+            p.drawImage(target, it.image);
+            break;
+        }
+        case Item::Barcode:
+            paintBarcode(p, it.rect, e.barcode, it.text, e.barcodeText, dpi);
+            lastFont = nullptr;
+            lastPen = -1;
+            break;
+        }
+    }
+}
+
+void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies)
+{
+    const auto &all = pages();
+    QPainter p;
+    if (!p.begin(&device))
+        throw ReportError(QStringLiteral("Report %1: the output cannot be started.").arg(tpl.name));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    bool first = true;
+    for (int c = 0; c < std::max(1, copies); ++c)
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (!first)
+                device.newPage();
+            first = false;
+            p.save();
+            p.scale(dotsPerMm, dotsPerMm);
+            paintPage(p, i);
+            p.restore();
+        }
+    p.end();
+}
+
+} // namespace report

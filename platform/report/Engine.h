@@ -1,0 +1,84 @@
+#pragma once
+// Layout of a template over its datasets into pages of placed items, and the
+// painting of those pages. Every output (PDF, printer, preview, text) draws
+// from the same laid-out pages.
+#include "platform/report/Report.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <map>
+
+class QFont;
+class QPagedPaintDevice;
+class QPainter;
+
+namespace db {
+class Field;
+}
+
+namespace report {
+
+// One thing drawn on a page; rect in mm from the paper's top-left corner.
+struct Item {
+    enum Kind { Text, Memo, Line, Rect, Image, CheckBox, Barcode };
+    Kind kind = Text;
+    QRectF rect;
+    QString text;              // Text, Memo; Barcode data
+    const Element *element = nullptr;   // font, alignment, pen, symbology
+    bool checked = false;
+    bool needsPageCount = false;   // text holds %2 until the page count is known
+    QImage image;
+};
+
+struct LaidPage {
+    std::vector<Item> items;
+};
+
+class Engine {
+public:
+    Engine(Template tpl, db::Dataset *main);
+
+    Template tpl;
+    db::Dataset *main = nullptr;
+    QHash<QString, db::Dataset *> details;   // upper-case names
+    std::map<BandKind, std::function<void(Report &, const BandContext &)>> handlers;
+    QString printerName;
+    QString title;
+    Report *owner = nullptr;
+
+    const std::vector<LaidPage> &pages();   // lays out when needed
+    void invalidate() { m_laidOut = false; }
+    QSizeF paperMm() const;
+
+    // Paints page `index` with the painter's unit set to millimetres (the
+    // caller has scaled the painter); resolution = the device's logical DPI.
+    void paintPage(QPainter &p, int index);
+    // Paints every page on a paged device (PDF writer, printer).
+    void paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies = 1);
+
+    // Text of a field for an element at a row of its dataset.
+    QString fieldText(const Element &e, db::Dataset &ds, int row);
+
+private:
+    struct Flow;
+    void layoutPass(int knownPageCount);
+    db::Dataset *datasetFor(const Element &e, db::Dataset *bandDataset);
+    db::Field *fieldFor(const Element &e, db::Dataset &ds);
+    QImage imageFile(const QString &path);
+
+    std::vector<LaidPage> m_pages;
+    bool m_laidOut = false;
+    QDateTime m_printed;
+    QHash<QString, QImage> m_images;
+    QHash<const Element *, std::pair<db::Dataset *, db::Field *>> m_fieldCache;
+};
+
+// Measures the height in mm of text wrapped in a width in mm.
+double wrappedHeightMm(const QString &text, const Font &font, double widthMm);
+// Sets up a QFont for painting on a painter whose unit is 1 mm.
+QFont paintFont(const Font &f, double deviceDpi);
+
+} // namespace report

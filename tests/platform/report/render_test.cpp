@@ -1,0 +1,527 @@
+// Rendering over real datasets: a listing read back from its PDF, barcodes
+// decoded from the printed page, stretching memos, groups with totals,
+// sub-reports over detail datasets, band handlers, CSV and text exports.
+#include "ReportTestUtil.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/report/Barcode.h"
+#include "platform/report/Engine.h"
+#include "platform/report/Preview.h"
+#include "platform/report/Report.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace report;
+
+namespace {
+
+Element field(const QString &name, const QString &fieldName, double x, double w, Align a = Align::Left)
+{
+    Element e;
+    e.kind = ElementKind::Field;
+    e.name = name;
+    e.field = fieldName;
+    e.x = x;
+    e.width = w;
+    e.align = a;
+    return e;
+}
+
+Element label(const QString &name, const QString &text, double x, double y, double w = 40)
+{
+    Element e;
+    e.kind = ElementKind::Label;
+    e.name = name;
+    e.text = text;
+    e.x = x;
+    e.y = y;
+    e.width = w;
+    return e;
+}
+
+Band band(BandKind kind, double height, std::vector<Element> elements, const QString &group = QString())
+{
+    Band b;
+    b.kind = kind;
+    b.height = height;
+    b.elements = std::move(elements);
+    b.groupField = group;
+    return b;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = env.db("POSTMP");
+        db::runScript(db, R"(
+CREATE TABLE RPT_GROUP (
+  M_CODE  VARCHAR(10) NOT NULL,
+  M_DESC  VARCHAR(40),
+  M_ODESC VARCHAR(40),
+  M_KIND  VARCHAR(5),
+  M_QTY   NUMERIC(15,3),
+  M_BAR   VARCHAR(20),
+  M_NOTE  VARCHAR(2000),
+  M_FLAG  CHAR(1),
+  CONSTRAINT PK_RPT_GROUP PRIMARY KEY (M_CODE)
+);
+)");
+    }
+
+    void fill(int rows)
+    {
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_ODESC, M_KIND, M_QTY, M_FLAG) VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 1; i <= rows; ++i) {
+            q.addBindValue(QString("SG%1").arg(i, 4, 10, QChar('0')));
+            q.addBindValue(QString("Group number %1").arg(i));
+            q.addBindValue(QString("Other %1").arg(i));
+            q.addBindValue(QString("K%1").arg((i - 1) / 4));
+            q.addBindValue(i * 1.5);
+            q.addBindValue(i % 2 ? "T" : "F");
+            ASSERT_TRUE(q.exec());
+        }
+        db.commit();
+    }
+
+    void add(const QString &code, const QString &kind, double qty, const QString &note = QString(),
+             const QString &bar = QString())
+    {
+        db::execSql(db, "INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_KIND, M_QTY, M_NOTE, M_BAR) VALUES (?, ?, ?, ?, ?, ?)",
+                    {code, "Desc " + code, kind, qty, note.isEmpty() ? QVariant() : QVariant(note),
+                     bar.isEmpty() ? QVariant() : QVariant(bar)});
+    }
+
+    QString pdf(const QString &name) const { return dir.path() + "/" + name; }
+
+    testsupport::TestEnv env;
+    QSqlDatabase db;
+    QTemporaryDir dir;
+};
+
+std::vector<Column> groupColumns()
+{
+    return {{"M_CODE", "CODE", 30, QString(), Align::Left},
+            {"M_DESC", "DESCRIPTION", 70, QString(), Align::Left},
+            {"M_ODESC", "OTHER DESCRIPTION", 70, QString(), Align::Left}};
+}
+
+TEST_F(RenderTest, ListingOfAThousandRowsReadsBackFromThePdf)
+{
+    fill(1000);
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_CODE");
+    t.open();
+    t.setRow(500);   // the window's position is kept
+
+    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    EXPECT_TRUE(r.setLabel("ppLblName", "ACME RETAIL SDN BHD 12345-X"));
+    EXPECT_TRUE(r.setLabel("ppLblUser", "* [ ADM ] Administrator *"));
+    EXPECT_FALSE(r.setLabel("ppLblMissing", "x"));
+    r.renderPdf(pdf("listing.pdf"));
+    EXPECT_EQ(t.row(), 500);
+
+    const int n = r.pageCount();
+    ASSERT_GT(n, 10);
+    const QStringList pages = reporttest::pdfPages(pdf("listing.pdf"));
+    ASSERT_EQ(pages.size(), n);
+    EXPECT_TRUE(pages.first().contains("Store Group Listing"));
+    EXPECT_TRUE(pages.first().contains("ACME RETAIL SDN BHD 12345-X"));
+    EXPECT_FALSE(pages[1].contains("Store Group Listing"));   // the title prints once
+    for (int p = 0; p < n; ++p) {
+        for (const char *caption : {"CODE", "DESCRIPTION", "OTHER DESCRIPTION"})
+            EXPECT_TRUE(pages[p].contains(caption)) << "page " << p + 1;
+        EXPECT_TRUE(pages[p].contains(QString("Page %1 of %2").arg(p + 1).arg(n))) << "page " << p + 1;
+        EXPECT_TRUE(pages[p].contains("* [ ADM ] Administrator *"));
+    }
+    // Every code once, in the table's order, none lost or doubled at page breaks.
+    QStringList codes;
+    QRegularExpression re("\\bSG\\d{4}\\b");
+    for (const QString &p : pages)
+        for (auto it = re.globalMatch(p); it.hasNext();)
+            codes << it.next().captured();
+    ASSERT_EQ(codes.size(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(codes[i], QString("SG%1").arg(i + 1, 4, 10, QChar('0')));
+    EXPECT_TRUE(pages.first().contains("Group number 1 "));
+    EXPECT_TRUE(pages.last().contains("Other 1000"));
+
+    // Nothing is drawn over the page footer.
+    const auto &laid = r.engine().pages();
+    const double footerTop = 297 - 6.35 - 9;
+    for (const auto &pg : laid)
+        for (const auto &it : pg.items)
+            if (it.element->name.startsWith("ppDBText"))
+                ASSERT_LE(it.rect.bottom(), footerTop + 0.001);
+}
+
+TEST_F(RenderTest, ListingFollowsTheDatasetsFilterAndOrder)
+{
+    fill(40);
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_DESC");
+    t.setFilter("M_FLAG = 'T'");
+    t.setFiltered(true);
+    t.open();
+    Report r(defaultListing("Filtered", groupColumns()), &t);
+    r.exportCsv(pdf("list.csv"));
+    QFile f(pdf("list.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines[0], "M_CODE,M_DESC,M_ODESC");
+    // Ordered by description: "Group number 1", "Group number 11", "Group number 13" ...
+    EXPECT_EQ(lines[1], "SG0001,Group number 1,Other 1");
+    EXPECT_EQ(lines[2], "SG0011,Group number 11,Other 11");
+    for (const QString &l : lines.mid(1))
+        EXPECT_EQ(l.section(',', 0, 0).right(1).toInt() % 2, 1) << l.toStdString();
+}
+
+TEST_F(RenderTest, BarcodesDecodeFromThePrintedPage)
+{
+    add("A1", "K", 1, QString(), "590123412345");
+    db::Table t(db, "RPT_GROUP");
+    t.open();
+    Template tpl;
+    tpl.name = "Barcodes";
+    Element ean;
+    ean.kind = ElementKind::Barcode;
+    ean.name = "bcEan";
+    ean.field = "M_BAR";
+    ean.barcode = BarcodeType::Ean13;
+    ean.x = 10, ean.y = 5, ean.width = 45, ean.height = 22;
+    Element c128;
+    c128.kind = ElementKind::Barcode;
+    c128.name = "bcCode";
+    c128.text = "DRV-2024/0042";
+    c128.barcode = BarcodeType::Code128;
+    c128.x = 10, c128.y = 40, c128.width = 70, c128.height = 18;
+    Element ean8 = ean;
+    ean8.name = "bcEan8";
+    ean8.field.clear();
+    ean8.text = "9638507";
+    ean8.barcode = BarcodeType::Ean8;
+    ean8.y = 70;
+    ean8.width = 35;
+    tpl.bands.push_back(band(BandKind::Detail, 100, {ean, c128, ean8}));
+    Report r(tpl, &t);
+    r.renderPdf(pdf("bars.pdf"));
+    const QStringList found = reporttest::decodeBarcodes(pdf("bars.pdf"), dir.path());
+    EXPECT_EQ(found, QStringList({"CODE-128:DRV-2024/0042", "EAN-13:5901234123457", "EAN-8:96385074"}));
+    // The digits are printed under the bars.
+    EXPECT_TRUE(reporttest::pdfText(pdf("bars.pdf"), false).remove(' ').contains("5901234123457"));
+}
+
+TEST_F(RenderTest, BadBarcodeDataIsShownInsteadOfBars)
+{
+    EXPECT_TRUE(barcodeError(BarcodeType::Ean13, "123").contains("EAN-13"));
+    EXPECT_TRUE(barcodeError(BarcodeType::Ean8, "12345678901").contains("EAN-8"));
+    EXPECT_TRUE(barcodeError(BarcodeType::Ean13, "59012341234AB").contains("EAN-13"));
+    EXPECT_TRUE(barcodeError(BarcodeType::Ean13, "590123412345").isEmpty());
+    EXPECT_TRUE(barcodeError(BarcodeType::Code128, "ABC-1").isEmpty());
+}
+
+TEST_F(RenderTest, StretchingMemoPushesTheRestOfItsBandAndTheNextRows)
+{
+    const QString longText = QString("word ").repeated(120).trimmed();
+    add("M1", "K", 1, longText);
+    add("M2", "K", 2, "short");
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_CODE");
+    t.open();
+    Element memo;
+    memo.kind = ElementKind::Memo;
+    memo.name = "ppMemo";
+    memo.field = "M_NOTE";
+    memo.stretch = true;
+    memo.x = 30, memo.y = 0, memo.width = 60, memo.height = 5;
+    Element under = label("ppLblUnder", "END OF NOTE", 30, 6);
+    Template tpl;
+    tpl.name = "Memo";
+    tpl.bands.push_back(band(BandKind::Detail, 12, {field("ppCode", "M_CODE", 0, 25), memo, under}));
+    Report r(tpl, &t);
+    r.renderPdf(pdf("memo.pdf"));
+    const auto &items = r.engine().pages().at(0).items;
+    auto find = [&](const QString &name, int nth) -> const Item * {
+        for (const Item &it : items)
+            if (it.element->name == name && nth-- == 0)
+                return &it;
+        return nullptr;
+    };
+    const Item *memo1 = find("ppMemo", 0), *under1 = find("ppLblUnder", 0), *code2 = find("ppCode", 1);
+    ASSERT_TRUE(memo1 && under1 && code2);
+    const double grow = memo1->rect.height() - 5;
+    EXPECT_GT(grow, 20);   // 120 words in 60 mm need many lines
+    EXPECT_NEAR(under1->rect.top(), memo1->rect.top() + 6 + grow, 0.01);
+    EXPECT_NEAR(code2->rect.top(), memo1->rect.top() + 12 + grow, 0.01);
+    const Item *memo2 = find("ppMemo", 1);
+    ASSERT_TRUE(memo2);
+    EXPECT_NEAR(memo2->rect.height(), 5, 0.01);   // a short text keeps the height
+    EXPECT_EQ(reporttest::pdfText(pdf("memo.pdf"), false).count("word"), 120);
+}
+
+TEST_F(RenderTest, GroupsPrintHeadersFootersAndTotals)
+{
+    add("A1", "AA", 1.5);
+    add("A2", "AA", 2);
+    add("B1", "BB", 10);
+    add("C1", "CC", 4);
+    add("C2", "CC", 4.25);
+    add("C3", "CC", 1);
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_KIND;M_CODE");
+    t.open();
+    Template tpl;
+    tpl.name = "Groups";
+    Element count = field("ppCount", "M_CODE", 40, 20);
+    count.aggregate = Aggregate::Count;
+    Element sum = field("ppSum", "M_QTY", 70, 30, Align::Right);
+    sum.aggregate = Aggregate::Sum;
+    sum.format = "#,##0.00";
+    Element grand = sum;
+    grand.name = "ppGrand";
+    tpl.bands.push_back(band(BandKind::GroupHeader, 6, {label("ppLblKind", "KIND", 0, 0, 15), field("ppKind", "M_KIND", 16, 20)}, "M_KIND"));
+    tpl.bands.push_back(band(BandKind::Detail, 5, {field("ppCode", "M_CODE", 5, 20), field("ppQty", "M_QTY", 70, 30, Align::Right)}));
+    tpl.bands.push_back(band(BandKind::GroupFooter, 6, {label("ppLblEnd", "ITEMS", 20, 0, 18), count, sum}, "M_KIND"));
+    tpl.bands.push_back(band(BandKind::Summary, 6, {label("ppLblTotal", "TOTAL", 20, 0), grand}));
+    Report r(tpl, &t);
+    r.exportText(pdf("groups.txt"));
+    QFile f(pdf("groups.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (QString l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        lines << l.simplified();
+    const QStringList expected{"KIND AA", "A1 1.5", "A2 2", "ITEMS 2 3.50",
+                               "KIND BB", "B1 10", "ITEMS 1 10.00",
+                               "KIND CC", "C1 4", "C2 4.25", "C3 1", "ITEMS 3 9.25",
+                               "TOTAL 22.75"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(RenderTest, SubReportPrintsTheLinesOfEachDocumentAndRepeatsItsHeaderOnNewPages)
+{
+    db::runScript(db, R"(
+CREATE TABLE RPT_LINE (
+  S_ID    VARCHAR(10) NOT NULL,
+  S_SEQNO INTEGER NOT NULL,
+  S_PLU   VARCHAR(20),
+  S_QTY   NUMERIC(15,3),
+  CONSTRAINT PK_RPT_LINE PRIMARY KEY (S_ID, S_SEQNO)
+);
+)");
+    add("DOC1", "K", 0);
+    add("DOC2", "K", 0);
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO RPT_LINE (S_ID, S_SEQNO, S_PLU, S_QTY) VALUES (?, ?, ?, ?)");
+    for (int i = 1; i <= 3; ++i) {
+        q.addBindValue("DOC1"), q.addBindValue(i), q.addBindValue(QString("PLU-A%1").arg(i)), q.addBindValue(i);
+        ASSERT_TRUE(q.exec());
+    }
+    for (int i = 1; i <= 80; ++i) {
+        q.addBindValue("DOC2"), q.addBindValue(i), q.addBindValue(QString("PLU-B%1").arg(i)), q.addBindValue(i);
+        ASSERT_TRUE(q.exec());
+    }
+    db.commit();
+    db::Table head(db, "RPT_GROUP");
+    head.setIndexFieldNames("M_CODE");
+    head.open();
+    db::Table lines(db, "RPT_LINE");
+    lines.setIndexFieldNames("S_ID;S_SEQNO");
+    lines.open();
+
+    Template tpl;
+    tpl.name = "Document";
+    Element sub;
+    sub.kind = ElementKind::SubReport;
+    sub.name = "ppSubLines";
+    sub.subReport = "Lines";
+    sub.x = 5, sub.y = 8, sub.width = 150, sub.height = 5;
+    tpl.bands.push_back(band(BandKind::Detail, 20, {label("ppLblDoc", "DOCUMENT", 0, 0, 30), field("ppDoc", "M_CODE", 32, 30), sub,
+                                                     label("ppLblSign", "SIGNATURE", 0, 14, 30)}));
+    SubReport lr;
+    lr.name = "Lines";
+    lr.dataset = "DBSLedger";
+    lr.masterField = "M_CODE";
+    lr.detailField = "S_ID";
+    lr.bands.push_back(band(BandKind::ColumnHeader, 6, {label("ppLblPlu", "PLU CODE", 0, 0, 40)}));
+    lr.bands.push_back(band(BandKind::Detail, 5, {field("ppPlu", "S_PLU", 0, 40), field("ppLineQty", "S_QTY", 50, 20, Align::Right)}));
+    tpl.subReports.push_back(lr);
+    Report r(tpl, &head);
+    r.addDetail("DBSLedger", &lines);
+    r.renderPdf(pdf("doc.pdf"));
+
+    const QStringList pages = reporttest::pdfPages(pdf("doc.pdf"));
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join('\f');
+    const int doc1 = all.indexOf("DOC1"), doc2 = all.indexOf("DOC2");
+    ASSERT_GE(doc1, 0);
+    EXPECT_GT(all.indexOf("PLU-A3"), doc1);
+    EXPECT_LT(all.indexOf("PLU-A3"), doc2);
+    EXPECT_GT(all.indexOf("PLU-B1 "), doc2);
+    EXPECT_EQ(all.count("PLU-A"), 3);
+    EXPECT_EQ(all.count(QRegularExpression("PLU-B\\d+")), 80);
+    // The lines' header prints again at the top of the next page, and the part of
+    // the band under the lines follows the last line.
+    EXPECT_TRUE(pages[1].contains("PLU CODE"));
+    EXPECT_EQ(all.count("SIGNATURE"), 2);
+    EXPECT_GT(all.lastIndexOf("SIGNATURE"), all.indexOf("PLU-B80"));
+    EXPECT_LT(all.indexOf("SIGNATURE"), all.indexOf("DOC2"));
+}
+
+TEST_F(RenderTest, BandHandlerSeesThePageCountToMarkContinuedPages)
+{
+    fill(150);
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_CODE");
+    t.open();
+    Template tpl = defaultListing("Continued", groupColumns());
+    Element cont = label("ppLblContinue", "Continue To Next...", 100, 0.5, 40);
+    tpl.band(BandKind::PageFooter)->elements.push_back(cont);
+    Report r(tpl, &t);
+    std::vector<int> lastSeen;
+    r.onBeforeBand(BandKind::PageFooter, [&](Report &rep, const BandContext &ctx) {
+        rep.setVisible("ppLblContinue", !ctx.lastPage());
+        if (ctx.pageCount)
+            lastSeen.push_back(ctx.page);
+    });
+    r.renderPdf(pdf("cont.pdf"));
+    const QStringList pages = reporttest::pdfPages(pdf("cont.pdf"));
+    ASSERT_EQ(pages.size(), r.pageCount());
+    ASSERT_GE(pages.size(), 3);
+    for (int p = 0; p + 1 < pages.size(); ++p)
+        EXPECT_TRUE(pages[p].contains("Continue To Next...")) << p;
+    EXPECT_FALSE(pages.last().contains("Continue To Next..."));
+    EXPECT_EQ(int(lastSeen.size()), r.pageCount());
+}
+
+TEST_F(RenderTest, CheckBoxesAndDisplayFormats)
+{
+    add("X1", "K", 1234.5);
+    db::execSql(db, "UPDATE RPT_GROUP SET M_FLAG = 'Y'");
+    add("X2", "K", -2);
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_CODE");
+    t.open();
+    Element box;
+    box.kind = ElementKind::CheckBox;
+    box.name = "ppCheck";
+    box.field = "M_FLAG";
+    box.x = 60, box.width = 5;
+    Element qty = field("ppQty", "M_QTY", 20, 30, Align::Right);
+    qty.format = "#,##0.00";
+    Template tpl;
+    tpl.name = "Checks";
+    tpl.bands.push_back(band(BandKind::Detail, 6, {field("ppCode", "M_CODE", 0, 15), qty, box}));
+    Report r(tpl, &t);
+    std::vector<bool> checked;
+    std::vector<QString> amounts;
+    for (const Item &it : r.engine().pages().at(0).items) {
+        if (it.kind == Item::CheckBox)
+            checked.push_back(it.checked);
+        if (it.element->name == "ppQty")
+            amounts.push_back(it.text);
+    }
+    EXPECT_EQ(checked, (std::vector<bool>{true, false}));
+    EXPECT_EQ(amounts, (std::vector<QString>{"1,234.50", "-2.00"}));
+    EXPECT_TRUE(r.setDisplayFormat("ppQty", "0"));
+    EXPECT_EQ(r.engine().pages().at(0).items.at(1).text, "1235");   // layout redone after a change
+}
+
+TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
+{
+    add("X1", "K", 1);
+    db::Table t(db, "RPT_GROUP");
+    t.open();
+    Template tpl;
+    tpl.name = "Broken";
+    tpl.bands.push_back(band(BandKind::Detail, 6, {field("ppWrong", "M_NOPE", 0, 15)}));
+    Report r(tpl, &t);
+    try {
+        r.renderPdf(pdf("broken.pdf"));
+        FAIL() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.message().contains("ppWrong"));
+        EXPECT_TRUE(e.message().contains("M_NOPE"));
+    }
+    EXPECT_FALSE(QFile::exists(pdf("broken.pdf")));
+}
+
+TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
+{
+    fill(150);
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_CODE");
+    t.open();
+    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    r.setPrinterName("No Such Printer");
+    PreviewWindow w(r);
+    w.resize(1000, 800);
+    w.show();
+    QApplication::processEvents();
+    const int n = w.pageCount();
+    ASSERT_GE(n, 3);
+    auto *label = w.findChild<QLabel *>("lblPage");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QString("Page 1 of %1").arg(n));
+    EXPECT_FALSE(w.findChild<QPushButton *>("btnPrior")->isEnabled());
+    w.findChild<QPushButton *>("btnNext")->click();
+    EXPECT_EQ(w.page(), 1);
+    w.findChild<QPushButton *>("btnLast")->click();
+    EXPECT_EQ(w.page(), n - 1);
+    EXPECT_FALSE(w.findChild<QPushButton *>("btnNext")->isEnabled());
+    EXPECT_EQ(label->text(), QString("Page %1 of %1").arg(n));
+    w.next();
+    EXPECT_EQ(w.page(), n - 1);   // stays on the last page
+    w.findChild<QPushButton *>("btnFirst")->click();
+    EXPECT_EQ(w.page(), 0);
+
+    // Page width: the page fills the width of the view.
+    EXPECT_EQ(w.zoom(), PreviewWindow::Zoom::PageWidth);
+    auto *view = w.findChild<QScrollArea *>("scrPage");
+    ASSERT_TRUE(view);
+    const int room = view->viewport()->width() - 24 - view->verticalScrollBar()->sizeHint().width();
+    EXPECT_NEAR(view->widget()->width(), room, 2);
+    w.setZoom(PreviewWindow::Zoom::WholePage);
+    EXPECT_LE(view->widget()->height(), view->viewport()->height());
+
+    // The page on screen comes from the same layout: not blank.
+    const QImage img = w.grabPage(600);
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500);
+
+    w.printClick();
+    EXPECT_EQ(env.dialogs().last(), "The printer \"No Such Printer\" is not available.");
+    EXPECT_FALSE(r.print("No Such Printer", 1));
+
+    env.dialogs().answerPath(dir.path() + "/out.txt");
+    w.exportClick();
+    QFile f(dir.path() + "/out.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(text.count('\f'), n - 1);
+    EXPECT_TRUE(text.contains("Store Group Listing"));
+    EXPECT_TRUE(text.contains("SG0150"));
+    EXPECT_TRUE(text.contains(QString("Page %1 of %1").arg(n)));
+    env.dialogs().answerPath(dir.path() + "/out.pdf");
+    w.exportClick();
+    EXPECT_EQ(reporttest::pdfPages(dir.path() + "/out.pdf").size(), n);
+}
+
+} // namespace
