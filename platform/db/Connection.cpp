@@ -321,7 +321,11 @@ int execSql(QSqlDatabase connection, const QString &sql, const QVariantList &val
         query.bindValue(i, values[i]);
     if (!query.exec())
         raise(query.lastError());
-    return query.numRowsAffected();
+    // Only data statements have a row count; asking for one after DDL makes the
+    // driver complain.
+    static const QRegularExpression dml(R"(^\s*(INSERT|UPDATE|DELETE|MERGE)\b)",
+                                        QRegularExpression::CaseInsensitiveOption);
+    return dml.match(sql).hasMatch() ? query.numRowsAffected() : 0;
 }
 
 // ---- scripts ----------------------------------------------------------------
