@@ -20,10 +20,7 @@ constexpr int WriteRows = 100000;
 
 testsupport::TestEnv &env()
 {
-    static std::unique_ptr<testsupport::TestEnv> instance;
-    if (!instance)
-        instance = std::make_unique<testsupport::TestEnv>();
-    return *instance;
+    return testsupport::TestEnv::shared();
 }
 
 QSqlDatabase bigDb()

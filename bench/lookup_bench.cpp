@@ -21,10 +21,7 @@ constexpr int ItemRows = 200000;
 
 testsupport::TestEnv &env()
 {
-    static std::unique_ptr<testsupport::TestEnv> instance;
-    if (!instance)
-        instance = std::make_unique<testsupport::TestEnv>();
-    return *instance;
+    return testsupport::TestEnv::shared();
 }
 
 QSqlDatabase itemDb()

@@ -17,10 +17,7 @@ constexpr int Rows = 10000;
 
 testsupport::TestEnv &env()
 {
-    static std::unique_ptr<testsupport::TestEnv> instance;
-    if (!instance)
-        instance = std::make_unique<testsupport::TestEnv>();
-    return *instance;
+    return testsupport::TestEnv::shared();
 }
 
 QSqlDatabase listingDb()

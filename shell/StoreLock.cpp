@@ -21,37 +21,36 @@ bool storeExists(QSqlDatabase db, const QString &store, bool *ok)
     return *ok && query.next();
 }
 
+// Writes a flag of one store; *changed tells whether a row was changed.
+StoreLockStatus write(QSqlDatabase db, const QString &sql, const QString &store,
+                      const QString &value, bool *changed = nullptr)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        return failed(query);
+    query.bindValue(":value", value);
+    query.bindValue(":store", store);
+    if (!query.exec())
+        return failed(query);
+    if (changed)
+        *changed = query.numRowsAffected() > 0;
+    return {LockResult::Taken, {}};
+}
+
 // Runs a conditional take: Taken when one row changed; when none did, Busy if
 // the store exists (someone holds it) and Taken if it does not (a store that
 // is not in the table has nothing to lock, as the check says).
 StoreLockStatus take(QSqlDatabase db, const QString &sql, const QString &store, const QString &value)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        return failed(query);
-    query.bindValue(":value", value);
-    query.bindValue(":store", store);
-    if (!query.exec())
-        return failed(query);
-    if (query.numRowsAffected() > 0)
-        return {LockResult::Taken, {}};
+    bool changed = false;
+    const StoreLockStatus written = write(db, sql, store, value, &changed);
+    if (written.result != LockResult::Taken || changed)
+        return written;
     bool ok = false;
     const bool exists = storeExists(db, store, &ok);
     if (!ok)
         return {LockResult::Failed, db.lastError().text()};
     return {exists ? LockResult::Busy : LockResult::Taken, {}};
-}
-
-StoreLockStatus write(QSqlDatabase db, const QString &sql, const QString &store, const QString &value)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        return failed(query);
-    query.bindValue(":value", value);
-    query.bindValue(":store", store);
-    if (!query.exec())
-        return failed(query);
-    return {LockResult::Taken, {}};
 }
 } // namespace
 

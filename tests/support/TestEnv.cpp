@@ -39,6 +39,12 @@ QString schemaHash()
 }
 } // namespace
 
+TestEnv &TestEnv::shared()
+{
+    static TestEnv instance;
+    return instance;
+}
+
 QString TestEnv::engineRoot()
 {
     return workDir() + "/firebird";

@@ -29,6 +29,10 @@ public:
     // Writes a whole INI file into the program folder ("Register.ini", ...).
     void writeFile(const QString &name, const QString &text) const;
 
+    // One environment kept for the whole process (benchmarks build their big
+    // tables once and measure many runs over them).
+    static TestEnv &shared();
+
     // The folder in which the embedded engine runs for every test of the run.
     static QString engineRoot();
     // Makes sure the embedded engine is prepared (done by the constructor too).

@@ -1,0 +1,188 @@
+#pragma once
+// `TfrmFileMain`: the window every master-file maintenance window derives
+// from (store groups, regions, terminal classes, user groups, users, ...).
+//
+// What the base gives a master window:
+//   - the frame: an MDI child of the main window, shown maximised, whose
+//     title-bar Close is greyed (the user closes through bbtnClose or Ctrl+X);
+//   - Panel1, the top bar: the record navigator DBNavigator1 (twelve standard
+//     buttons acting on the data source the subclass sets, then the custom
+//     buttons bbtnTrimLookup, bbtnCopy, bbtnPaste, bbtnPrint) and bbtnClose;
+//   - PageControl1 whose first page TabSheet1 ("Browse") holds the list grid;
+//   - the menus "&Navigator", "&Tools" and "&Page", merged into the main
+//     window's menu bar while the window is active, with their shortcuts;
+//   - LDlgTrim, the trimming-search lookup dialog (match from the setting
+//     DEFAULT_TRIMING_SEARCH_RECORD, no registry or Setup.ini persistence);
+//   - the main window's "Form Opened" list: the caption is added at creation,
+//     made current at each activation and removed at closing;
+//   - the activity-log lines "#2  " Activate and Close.
+//
+// What a subclass adds: the navigator's data source (setDataSource), the
+// lookup dataset of LDlgTrim, the click handlers of bbtnTrimLookup,
+// bbtnPaste and bbtnPrint, its edit page, and its own work at closing.
+// A subclass overriding a handler below calls the base handler first.
+//
+// Also here, for every master window: `TDBNavigator` and `TDBEdit`, the
+// data-aware navigator and one-line editor, and `RunGuarded`, the program's
+// error display for dataset actions.
+#include "platform/db/Dataset.h"
+#include "platform/ui/MdiChildForm.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QTabWidget;
+class QToolButton;
+class TLookupDialog;
+
+// Runs a dataset action as a command of the user: an Abort from a handler
+// stays silent, a database or dataset error is shown with its text (through
+// the Dialogs service), any other std::exception with its message. True when
+// the action ran through.
+bool RunGuarded(const std::function<void()> &action);
+
+// Does the logged-in user's group hold the access code (rights table of the
+// access data module)? False when nobody is logged in.
+bool UserHasAccess(const QString &code);
+
+// ---- record navigator ------------------------------------------------------------------
+
+class TDBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button {
+        First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh,
+        SaveBookmark, RestoreBookmark, ButtonCount
+    };
+
+    // namePrefix: the navigator's name; each button is named prefix + kind
+    // ("DBNavigator1First") and carries its hint as tool tip.
+    explicit TDBNavigator(const QString &namePrefix, QWidget *parent = nullptr);
+
+    void setDataSource(db::Dataset *dataset);
+    db::Dataset *dataSource() const { return m_dataset; }
+
+    // A dataset opened read-only offers no insert, delete or edit.
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
+
+    QToolButton *button(Button kind) const { return m_buttons[kind]; }
+    // Appends a custom button after the standard ones; its click does only
+    // what the owner connects to it.
+    QToolButton *addCustomButton(const QString &name, const QString &hint);
+
+    // Performs a button's action on the data source (errors shown, as a click
+    // does); runs the beforeAction / afterAction hooks around it.
+    void BtnClick(Button kind);
+    // Enables the buttons by the data source's state and position.
+    void UpdateButtons();
+
+    // Called before a button's action (may throw db::Abort to stop it) and
+    // after it ran through.
+    std::function<void(Button)> beforeAction;
+    std::function<void(Button)> afterAction;
+
+private:
+    QPointer<db::Dataset> m_dataset;
+    QList<QMetaObject::Connection> m_links;
+    QToolButton *m_buttons[ButtonCount] = {};
+    db::Bookmark m_bookmark;
+    bool m_readOnly = false;
+};
+
+// ---- data-aware one-line editor --------------------------------------------------------
+
+// Shows one field of the data source's current record and writes what the
+// user types into it (putting a browsing dataset into edit first). The editor
+// is read-only while the field or the dataset is.
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
+    void setDataField(db::Dataset *dataset, const QString &fieldName);
+    db::Dataset *dataSource() const { return m_dataset; }
+    const QString &dataField() const { return m_field; }
+    // The editor shows and stores upper-case text.
+    void setUpperCase(bool upper) { m_upper = upper; }
+    // The dataset refuses changes (opened read-only): typing is off.
+    void setDatasetReadOnly(bool readOnly);
+
+    // Re-reads the value and the field's read-only flag.
+    void RefreshFromField();
+
+private:
+    void Typed(const QString &text);
+    QPointer<db::Dataset> m_dataset;
+    QString m_field;
+    QList<QMetaObject::Connection> m_links;
+    bool m_upper = false;
+    bool m_datasetReadOnly = false;
+    bool m_writing = false;
+};
+
+// ---- the base form ---------------------------------------------------------------------
+
+class TfrmFileMain : public ui::MdiChildForm {
+    Q_OBJECT
+public:
+    // The creation steps run here with the caption the subclass gives:
+    // "Form Opened" entry, trimming-search match, greyed Close command.
+    explicit TfrmFileMain(const QString &caption = QStringLiteral("File Maintenance"),
+                          QWidget *parent = nullptr);
+    ~TfrmFileMain() override;
+
+    // ---- components ----
+    QWidget *Panel1 = nullptr;
+    TDBNavigator *DBNavigator1 = nullptr;
+    QToolButton *bbtnTrimLookup = nullptr;
+    QToolButton *bbtnCopy = nullptr;
+    QToolButton *bbtnPaste = nullptr;
+    QToolButton *bbtnPrint = nullptr;
+    QToolButton *bbtnClose = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;          // "Browse"
+    TLookupDialog *LDlgTrim = nullptr;
+
+    // Menu items, by their captions: "&Navigator" (First1 ... Close1),
+    // "&Tools" (SaveBookmark1 ... ReportDesigner1), "&Page" (Browse1, Edit1).
+    QAction *menuItem(const QString &name) const;
+
+    // The data source of the navigator (and of what the base does with it).
+    void setDataSource(db::Dataset *dataset);
+    db::Dataset *dataSource() const;
+
+    // ---- handlers (subclasses call the base first) ----
+    virtual void bbtnCopyClick();           // enables bbtnPaste
+    virtual void bbtnPasteClick() {}
+    virtual void bbtnPrintClick() {}
+    virtual void bbtnTrimLookupClick() {}
+    virtual void bbtnCloseClick();          // closes the window
+    virtual void DBNavigator1InsertClick() {}
+    virtual void DBNavigator1EditClick() {}
+    virtual void DBNavigator1PostClick();   // focus back to the navigator
+    virtual void DBNavigator1CancelClick(); // focus back to the navigator
+    virtual void Browse1Click() {}
+    virtual void Edit1Click() {}
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose(bool &canClose) override;
+
+    // Writes an activity-log line of the logged-in user with this window's
+    // caption; a log that cannot be written is shown as an error.
+    void WriteLog(const QString &kind, const QString &action, const QString &text = QString());
+
+private:
+    void buildWindow();
+    void buildMenus();
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
+                     const QKeySequence &shortcut, const std::function<void()> &handler);
+    void clickButton(QToolButton *button);
+
+    QHash<QString, QAction *> m_menuItems;
+};
