@@ -2,6 +2,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
+#include "masters/Register.h"
 #include "security/Register.h"
 #include "shell/SiblingPrograms.h"
 #include "shell/frm_Dravlin.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     db::AliasTable::instance().setFile(appPath + "/Aliases.ini");
 
     RegisterSecurityWindows();
+    RegisterMasterWindows();
     RegisterSiblingPrograms();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);

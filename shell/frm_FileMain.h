@@ -30,6 +30,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QSqlDatabase>
 #include <QWidget>
 #include <functional>
 
@@ -47,6 +48,13 @@ bool RunGuarded(const std::function<void()> &action);
 // Does the logged-in user's group hold the access code (rights table of the
 // access data module)? False when nobody is logged in.
 bool UserHasAccess(const QString &code);
+
+// Stamps a master file as changed: the MAS_DATE_UPDATE row of stampCode (on a
+// connection to the stock database) gets the current local date and time
+// (Now()), created when it is missing, in one "UPDATE OR INSERT" statement so
+// that two users stamping a file for the first time at once both succeed.
+// Throws db::DbError when the row cannot be written.
+void WriteDateUpdate(QSqlDatabase stock, const QString &stampCode);
 
 // ---- record navigator ------------------------------------------------------------------
 
@@ -185,4 +193,5 @@ private:
     void clickButton(QToolButton *button);
 
     QHash<QString, QAction *> m_menuItems;
+    bool m_listed = false;   // the caption is in the "Form Opened" list
 };

@@ -22,13 +22,21 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
         beginResetModel();
         endResetModel();
     });
+    // A row the dataset inserts above the grid's current row shifts the
+    // grid's current row; that shift is not the user leaving the record.
     connect(&dataset, &db::Dataset::rowInserted, this, [this](int row) {
+        m_syncing = true;
         beginInsertRows({}, row, row);
         endInsertRows();
+        m_syncing = false;
+        syncView();
     });
     connect(&dataset, &db::Dataset::rowsAppended, this, [this](int first, int last) {
+        m_syncing = true;
         beginInsertRows({}, first, last);
         endInsertRows();
+        m_syncing = false;
+        syncView();
     });
     connect(&dataset, &db::Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
@@ -212,9 +220,24 @@ void DatasetModel::revert()
         guarded([this] { m_dataset->cancel(); });
 }
 
+void DatasetModel::syncView()
+{
+    if (!m_view || !m_dataset)
+        return;
+    const int row = m_dataset->row();
+    const QModelIndex cur = m_view->currentIndex();
+    if (row >= 0 && row < rowCount() && (!cur.isValid() || cur.row() != row))
+        m_view->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0));
+}
+
 void DatasetModel::attach(QTableView *view)
 {
     view->setModel(this);
+    m_view = view;
+    // The view submits on every change of its current row; the record is
+    // posted only when the user leaves the row being edited (below).
+    disconnect(view->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), this,
+               SLOT(submit()));
     for (int i = 0; i < int(m_columns.size()); ++i) {
         const GridColumn &c = m_columns[size_t(i)];
         view->setColumnWidth(i, c.width);
@@ -226,14 +249,17 @@ void DatasetModel::attach(QTableView *view)
     // the grid's current row is the dataset's current row
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && m_dataset && m_dataset->active() && m_dataset->row() != current.row())
-                    guarded([&] { m_dataset->setRow(current.row()); });
+                if (m_syncing || !current.isValid() || !m_dataset || !m_dataset->active() ||
+                    m_dataset->row() == current.row())
+                    return;
+                // Leaving the edited row posts it; a refused post keeps the user there.
+                if (m_dataset->inEditMode() && !submit()) {
+                    syncView();
+                    return;
+                }
+                guarded([&] { m_dataset->setRow(current.row()); });
             });
-    connect(m_dataset, &db::Dataset::currentRowChanged, view, [this, view](int row) {
-        const QModelIndex cur = view->currentIndex();
-        if (row >= 0 && row < rowCount() && (!cur.isValid() || cur.row() != row))
-            view->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0));
-    });
+    connect(m_dataset, &db::Dataset::currentRowChanged, view, [this](int) { syncView(); });
 }
 
 } // namespace ui

@@ -62,8 +62,12 @@ private:
     QString displayText(int row, int column) const;
     bool guarded(const std::function<void()> &action);
 
+    void syncView();
+
     QPointer<db::Dataset> m_dataset;
+    QPointer<QTableView> m_view;
     std::vector<GridColumn> m_columns;
+    bool m_syncing = false;   // rows are being inserted by the dataset itself
 };
 
 } // namespace ui

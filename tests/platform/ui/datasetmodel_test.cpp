@@ -160,3 +160,28 @@ TEST_F(DatasetModelTest, EditsInPlaceAndPostsWhenTheRowIsLeft)
     EXPECT_EQ(stored("000005", "S_NAME"), "Person 5");
     EXPECT_EQ(model.data(model.index(5, 1)).toString(), "Person 5");
 }
+
+TEST_F(DatasetModelTest, ANewRowAboveTheGridsCurrentRowIsNotPostedUntilTheUserLeavesIt)
+{
+    db::Table staff(db, "STAFF");
+    staff.open();
+    ui::DatasetModel model(staff, columns());
+    QTableView view;
+    model.attach(&view);
+    view.show();
+    staff.setRow(3);
+    QApplication::processEvents();
+    ASSERT_EQ(view.currentIndex().row(), 3);
+
+    staff.insert();   // the new row takes row 3 and pushes the grid's row down
+    QApplication::processEvents();
+    EXPECT_EQ(staff.state(), db::Dataset::State::Insert);
+    EXPECT_EQ(view.currentIndex().row(), staff.row());
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+
+    staff["S_CODE"].setValue("NEW001");
+    staff["S_NAME"].setValue("Newcomer");
+    view.setCurrentIndex(model.index(staff.row() + 2, 1));   // the user leaves the row
+    EXPECT_EQ(staff.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(stored("NEW001", "S_NAME"), "Newcomer");
+}

@@ -1,0 +1,213 @@
+#include "SecurityFixture.h"
+
+#include "security/dlg_FileAccess.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+const QString SaveQuestion = "Are you sure want to [SAVE] ?";
+const QString SaveDone = "[SAVE] done !";
+} // namespace
+
+class RightsEditorTest : public SecurityTest {
+protected:
+    void SetUp() override
+    {
+        SecurityTest::SetUp();
+        TdlgFileAccess::StatusPauseMs = 0;
+        setUser("SYSDBA", "SYSTEM ADMINISTRATOR", "XXXXXX", "X");
+        sys = db::connect("CoUserGroupDB", "POSSYS");
+        qryusr = std::make_unique<db::Query>(sys);
+        tblAccess = std::make_unique<db::Table>(sys, "MAS_USERGROUPACCESS");
+        tblAccess->setIndexFieldNames("M_CODE");
+    }
+
+    void TearDown() override
+    {
+        qryusr.reset();
+        tblAccess.reset();
+        sys = QSqlDatabase();
+        db::disconnect("CoUserGroupDB");
+        SecurityTest::TearDown();
+    }
+
+    void grant(const QString &group, const QStringList &codes)
+    {
+        for (const QString &code : codes)
+            db::execSql(env.db("POSSYS"),
+                        "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)", {group, code});
+    }
+
+    QStringList rights(const QString &group)
+    {
+        QSqlQuery q(env.db("POSSYS"));
+        q.prepare("SELECT M_ACCESS FROM MAS_USERGROUPACCESS WHERE M_CODE = ? ORDER BY M_ACCESS");
+        q.addBindValue(group);
+        EXPECT_TRUE(q.exec());
+        QStringList codes;
+        while (q.next())
+            codes << q.value(0).toString();
+        return codes;
+    }
+
+    // As the group window opens the editor: its query on the group's rows first.
+    std::unique_ptr<TdlgFileAccess> openEditor(const QString &group, AccessArea area)
+    {
+        qryusr->close();
+        qryusr->setSql("Select * from MAS_USERGROUPACCESS where m_Code=" + db::quoted(group));
+        qryusr->open();
+        auto editor = std::make_unique<TdlgFileAccess>(*qryusr, *tblAccess, group);
+        editor->PrepareArea(area);
+        return editor;
+    }
+
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+
+    static int tickedIn(QListWidget *list)
+    {
+        int n = 0;
+        for (int i = 0; i < list->count(); ++i)
+            n += list->item(i)->checkState() == Qt::Checked;
+        return n;
+    }
+
+    QSqlDatabase sys;
+    std::unique_ptr<db::Query> qryusr;
+    std::unique_ptr<db::Table> tblAccess;
+};
+
+TEST_F(RightsEditorTest, GroupWithoutRightsReadsNothing)
+{
+    addGroup("EMPTY", "F");
+    auto editor = openEditor("EMPTY", AccessArea::System);
+    EXPECT_TRUE(editor->TickedCodes().isEmpty());
+    const QStringList memo = editor->MemoLines();
+    EXPECT_FALSE(memo.contains("Reading | Normal End"));
+    ASSERT_EQ(memo.size(), 25);   // 24 reading lines and the tax line
+    for (const QString &line : memo)
+        if (line != "Reading | MIRT | TAX ")
+            EXPECT_TRUE(line.endsWith(" | 0")) << line.toStdString();
+    EXPECT_EQ(memo.at(0), "Reading | System Configure | 0");
+    EXPECT_EQ(memo.at(17), "Reading | MIRT | TAX ");
+    EXPECT_EQ(memo.at(18), "Reading | MIRT | Pos Function/TAX | 0");
+    EXPECT_TRUE(editor->lblStatus->text().isEmpty());
+}
+
+TEST_F(RightsEditorTest, ReadingTicksTheHeldCodesAndListsOtherAreas)
+{
+    addGroup("ADMIN", "F");
+    grant("ADMIN", {"REGION", "PAYMEN", "BALANA", "TRVOID", "EXMP07"});
+    auto editor = openEditor("ADMIN", AccessArea::Reporting);
+    EXPECT_EQ(editor->windowTitle(), "Group Access | Dravlin Reporting | ADMIN");
+    EXPECT_EQ(editor->TickedCodes(), (QStringList{"REGION", "PAYMEN", "BALANA", "TRVOID", "EXMP07"}));
+    const QStringList memo = editor->MemoLines();
+    EXPECT_EQ(memo.first(), "Reading | Normal End");
+    EXPECT_TRUE(memo.contains("Reading | Dravlin Syetem | Store Setting | 1"));
+    EXPECT_TRUE(memo.contains("Reading | MIRT | Pos Function/TAX | 2"));
+
+    QStringList others;
+    for (int i = 0; i < editor->lbOtherAreas->count(); ++i)
+        others << editor->lbOtherAreas->item(i)->text();
+    EXPECT_EQ(others, (QStringList{"REGION | Region", "PAYMEN | Payment", "TRVOID | Transaction Void",
+                                   "EXMP07 | Exempt All"}));
+
+    QTabWidget *tabs = editor->PageControl1;
+    EXPECT_EQ(tabs->currentWidget(), editor->page(AccessPage::OfficeReporting));
+    for (AccessPage p : {AccessPage::SystemConfigure, AccessPage::DravlinSystem,
+                         AccessPage::StockInventory, AccessPage::MirtSystem})
+        EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(editor->page(p))));
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(editor->tsLog)));
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(editor->tsOther)));
+}
+
+TEST_F(RightsEditorTest, TickAllChangesTheActiveListOfEachPageOfTheArea)
+{
+    addGroup("ADMIN", "F");
+    auto editor = openEditor("ADMIN", AccessArea::System);
+    editor->CategoryClick(AccessPage::DravlinSystem, 2);   // Security Setup
+    EXPECT_TRUE(editor->categoryButton(AccessPage::DravlinSystem, 2)->font().bold());
+    EXPECT_FALSE(editor->categoryButton(AccessPage::DravlinSystem, 0)->font().bold());
+    editor->BitBtn3Click(editor->BitBtn3);
+    EXPECT_EQ(tickedIn(editor->list("lvAllSetup")), 1);
+    EXPECT_EQ(tickedIn(editor->list("lvFMSecurity")), 9);
+    EXPECT_EQ(tickedIn(editor->list("lvStkAR")), 7);
+    EXPECT_EQ(editor->TickedCodes().size(), 17);   // no other list changed
+
+    editor->BitBtn3Click(editor->BitBtn4);
+    EXPECT_TRUE(editor->TickedCodes().isEmpty());
+}
+
+TEST_F(RightsEditorTest, SaveFromOneAreaRewritesEveryList)
+{
+    addGroup("AB", "F");
+    const QStringList held{"BALANA", "CHGMAS", "GROUPA", "REGION", "TRVOID"};
+    grant("AB", held);
+    {
+        auto editor = openEditor("AB", AccessArea::Pos);
+        env.dialogs().answer(ui::Yes);
+        editor->BitBtn1Click();
+        EXPECT_EQ(env.dialogs().texts(), (QStringList{SaveQuestion, SaveDone}));
+        EXPECT_EQ(rights("AB"), held);
+        const QStringList memo = editor->MemoLines();
+        EXPECT_EQ(memo.at(1), "CLEAR | Delete from MAS_USERGROUPACCESS where m_Code='AB'");
+        EXPECT_TRUE(memo.contains("Writing | AB | REGION | Region"));
+        EXPECT_EQ(memo.last(), "XXXXX | BitBtn1Click(nil) [Normal End]");
+        EXPECT_TRUE(editor->BitBtn1->isEnabled());
+        EXPECT_TRUE(editor->lblStatus->text().isEmpty());
+    }
+    env.dialogs().clear();
+    {
+        // new ticks and a removed one are saved; a No to the question saves nothing
+        auto editor = openEditor("AB", AccessArea::System);
+        editor->list("lvFMOthers")->item(0)->setCheckState(Qt::Unchecked);   // CHGMAS
+        editor->list("lvFMOthers")->item(1)->setCheckState(Qt::Checked);     // DELMAS
+        env.dialogs().answer(ui::No);
+        editor->BitBtn1Click();
+        EXPECT_EQ(rights("AB"), held);
+        env.dialogs().answer(ui::Yes);
+        editor->BitBtn1Click();
+        EXPECT_EQ(rights("AB"), (QStringList{"BALANA", "DELMAS", "GROUPA", "REGION", "TRVOID"}));
+    }
+}
+
+TEST_F(RightsEditorTest, FailureInTheMiddleKeepsTheOldRights)
+{
+    addGroup("ADMIN", "F");
+    const QStringList held{"CHGMAS", "REGION"};
+    grant("ADMIN", held);
+    // The database refuses one of the codes: the inserts before it ran already.
+    db::runScript(env.db("POSSYS"),
+                  "CREATE EXCEPTION E_REFUSED 'Right refused';\n"
+                  "SET TERM ^ ;\n"
+                  "CREATE TRIGGER T_REFUSE FOR MAS_USERGROUPACCESS BEFORE INSERT AS BEGIN\n"
+                  "  IF (NEW.M_ACCESS = 'QUOTAT') THEN EXCEPTION E_REFUSED;\n"
+                  "END^\n"
+                  "SET TERM ; ^\n");
+    auto editor = openEditor("ADMIN", AccessArea::System);
+    editor->list("lvFMStore")->item(2)->setCheckState(Qt::Checked);   // STOREX
+    editor->list("lvStkAR")->item(0)->setCheckState(Qt::Checked);     // QUOTAT
+    env.dialogs().answer(ui::Yes);
+    editor->BitBtn1Click();
+
+    EXPECT_EQ(rights("ADMIN"), held);
+    const QStringList texts = env.dialogs().texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains("Right refused")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].endsWith("\r\nThe database will be roll back."));
+    EXPECT_FALSE(texts.contains(SaveDone));
+    const QStringList memo = editor->MemoLines();
+    EXPECT_TRUE(memo.contains("Writing | ADMIN | QUOTAT | Quotation | Error End"));
+    EXPECT_EQ(memo.last(), "XXXXX | BitBtn1Click(nil) [Roll Back]");
+    EXPECT_TRUE(editor->BitBtn1->isEnabled());
+    EXPECT_TRUE(logText().contains("Roll Back"));
+}

@@ -1,0 +1,227 @@
+#include "SecurityFixture.h"
+
+#include "security/AccessCatalogue.h"
+#include "security/Register.h"
+#include "security/dlg_FileAccess.h"
+#include "security/dlg_Password.h"
+#include "security/frm_User.h"
+#include "security/frm_UserGroup.h"
+#include "shell/FeatureCommands.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/NavBar.h"
+#include "shell/uni_Cipher.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+class UserTest : public SecurityTest {};
+
+TEST_F(UserTest, NewUserDefaultsAndPostingRefusals)
+{
+    addGroup("CLERK", "F");
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    TfrmUser form;
+    db::Table &u = form.tblUser();
+    form.DBNavigator1->BtnClick(TDBNavigator::Insert);
+    ASSERT_EQ(u.state(), db::Dataset::State::Insert);
+    EXPECT_EQ(u["M_SEX"].asString(), "F");
+    EXPECT_EQ(form.cbSex->currentText(), "Female");
+    EXPECT_EQ(u["M_DRAWER"].asString(), "N");
+    EXPECT_EQ(u["M_ACTIVE"].asString(), "T");
+    EXPECT_EQ(u["M_COMMTYPE"].asString(), "N");
+    EXPECT_EQ(u["M_COMMISSION"].asFloat(), 0.0);
+    EXPECT_EQ(u["M_BIRTHDAY"].displayText(), "01/01/2080");
+    EXPECT_EQ(u["M_DATEFROM"].displayText(), "00:00");
+    EXPECT_EQ(u["M_DATETO"].displayText(), "23:59");
+    u["M_CODE"].setValue("CLK1");
+
+    form.DBNavigator1->BtnClick(TDBNavigator::Post);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Posting Denied!\n\rPassword not found."});
+    // typed straight in (no advanced password): stored encoded, never plain
+    form.edtPassword->setText("clerk123");
+    emit form.edtPassword->textEdited(form.edtPassword->text());
+    form.DBNavigator1->BtnClick(TDBNavigator::Post);
+    EXPECT_EQ(env.dialogs().last(), "Posting Denied!\n\rUser group not found.");
+    EXPECT_EQ(u.state(), db::Dataset::State::Insert);
+    form.cbGroupCode->choose("CLERK");
+    env.dialogs().clear();
+    form.DBNavigator1->BtnClick(TDBNavigator::Post);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(storedPassword("CLK1"), EncodePassword("CLERK123", PasswordKey));
+    EXPECT_TRUE(logText().contains("CLK1"));
+}
+
+TEST_F(UserTest, PasswordAndCardIdButtonsStoreEncodedOnlyWhenChanged)
+{
+    addGroup("CLERK", "F");
+    addUser("CLK1", EncodePassword("OLDPASS1", PasswordKey));
+    env.writeFile("Setup.ini", "[GENERAL]\r\nENABLE_ADVANCE_PASSWORD=T\r\n");
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    TfrmUser form;
+    EXPECT_TRUE(form.edtPassword->isReadOnly());
+    EXPECT_FALSE(form.btnPassword->isHidden());
+    QString answer = EncodePassword("NEWPASS9", PasswordKey);
+    QStringList asked;
+    TfrmUser::EnterPasswordPrompt = [&](const QString &purpose, const QString &stored, bool strict) {
+        asked << purpose + (strict ? " strict" : "");
+        return answer.isEmpty() ? stored : answer;
+    };
+    form.btnPasswordClick();
+    EXPECT_EQ(storedPassword("CLK1"), EncodePassword("NEWPASS9", PasswordKey));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Password updated."});
+    answer.clear();   // unchanged card ID: nothing stored, nothing said
+    env.dialogs().clear();
+    form.btnCardIDClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(asked, (QStringList{"Password strict", "Card ID"}));
+    TfrmUser::EnterPasswordPrompt = nullptr;
+}
+
+TEST_F(UserTest, LinkTypeIsFixedOnceLinksExistAndDeleteTakesThem)
+{
+    addGroup("ADMIN", "F");
+    addUser("CLK1", "X");
+    addUser("CLK2", "X");
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('ADMIN', 'DELMAS')");
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('ADMIN', 'CHGMAS')");
+    db::execSql(env.db("POSAPP"), "UPDATE MAS_USER SET M_LINK = 1 WHERE M_CODE = 'CLK1'");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B1')");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_STORE (M_USERCODE, M_STORE) VALUES ('CLK1', 'S1')");
+    db::execSql(env.db("POSAPP"), "CREATE TABLE MAS_BRAND (M_CODE VARCHAR(6) NOT NULL PRIMARY KEY, M_DESC VARCHAR(40))");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_BRAND VALUES ('B1', 'Brand one')");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_BRAND VALUES ('B2', 'Brand two')");
+    setUser("BOSS", "Boss", "ADMIN", "X");
+    TfrmUser form;
+    ASSERT_TRUE(form.tblUser().locate("M_CODE", "CLK1"));
+    EXPECT_FALSE(form.cbLink->isEnabled());
+    EXPECT_TRUE(form.btnLink->isEnabled());
+    ASSERT_TRUE(form.tblUser().locate("M_CODE", "CLK2"));
+    EXPECT_TRUE(form.cbLink->isEnabled());
+    EXPECT_FALSE(form.btnLink->isEnabled());   // link type None
+
+    // every link back to the source list and OK: the type may change again
+    ASSERT_TRUE(form.tblUser().locate("M_CODE", "CLK1"));
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TDLDlgUserLink *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown << dialog->windowTitle() << dialog->DstList->item(0)->text() << dialog->SrcList->item(0)->text();
+        dialog->ExcAllBtnClick();
+        dialog->OKBtnClick();
+    });
+    form.btnLinkClick();
+    EXPECT_EQ(shown, (QStringList{"User > Brand Link", "B1 ( Brand one )", "B2 ( Brand two )"}));
+    EXPECT_TRUE(form.cbLink->isEnabled());
+
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B2')");
+    form.DBNavigator1->BtnClick(TDBNavigator::Delete);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    QSqlQuery q(env.db("POSAPP"));
+    q.exec("SELECT (SELECT COUNT(*) FROM MAS_USER_LINK WHERE M_USER = 'CLK1'),"
+           " (SELECT COUNT(*) FROM MAS_USER_STORE WHERE M_USERCODE = 'CLK1'),"
+           " (SELECT COUNT(*) FROM MAS_USER WHERE M_CODE = 'CLK1') FROM RDB$DATABASE");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(q.value(1).toInt(), 1);   // the store rows stay
+    EXPECT_EQ(q.value(2).toInt(), 0);
+}
+
+TEST_F(UserTest, NewCommissionBandAfterDeletingOneOfThree)
+{
+    TdlgSpCommissionSchema dialog(db::connect("CoUserDB", "POSAPP"));
+    EXPECT_EQ(dialog.windowTitle(), "S/p Commission Schema Setup");
+    db::Table &schema = dialog.tblSchema();
+    db::Table &band = dialog.tblSchemaLink();
+    schema.append();
+    schema["M_CODE"].setValue("S1");
+    schema.post();
+    for (int i = 0; i < 3; ++i) {
+        band.append();
+        band["M_SALES_FROM"].setValue(i * 1000.0);
+        band.post();
+        EXPECT_EQ(band["M_ID"].asInteger(), i + 1);
+    }
+    EXPECT_FALSE(schema["M_DATE_CREATE"].isNull());
+    ASSERT_TRUE(band.locate("M_ID", 2));
+    band.remove();
+    band.append();
+    band.post();
+    EXPECT_EQ(band["M_ID"].asInteger(), 4);
+}
+
+// The built-in administrator makes a group with a few rights and a user in
+// it; after switching to that user the main window offers exactly what the
+// rights allow.
+TEST_F(UserTest, AdministratorSetsUpAGroupAndItsUserSeesItsRights)
+{
+    RegisterSecurityWindows();
+    TdlgFileAccess::StatusPauseMs = 0;
+    QString loginId, loginPassword;
+    RegisterFeature("TdlgPassword", [&] {
+        auto *dialog = new TdlgPassword;
+        dialog->edtLogInUser->setText(loginId);
+        dialog->edtLogInPassword->setText(loginPassword);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->bbtnOKClick(); });
+        return dialog;
+    });
+    loginId = "SYSDBA";
+    loginPassword = TestAdminPassword;
+    ASSERT_TRUE(window->RunLogin());
+    window->ApplyAccessRights();
+    ASSERT_EQ(window->UserGroup, "XXXXXX");
+
+    auto *groups = qobject_cast<TfrmUserGroup *>(window->RunCommand("biUserGroupClick"));
+    ASSERT_NE(groups, nullptr) << env.dialogs().last().toStdString();
+    groups->DBNavigator1->BtnClick(TDBNavigator::Insert);
+    groups->tblUserGroup()["M_CODE"].setValue("CLERK");
+    groups->tblUserGroup()["M_DESC"].setValue("Clerks");
+    const QStringList granted{"REGION", "STOREX", "PAYMEN", "USERXX"};
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TdlgFileAccess *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        for (const AccessList &list : AccessCatalogue())
+            for (size_t i = 0; i < list.entries.size(); ++i)
+                if (granted.contains(list.entries[i].code))
+                    editor->list(list.listName)->item(int(i))->setCheckState(Qt::Checked);
+        env.dialogs().answer(ui::Yes);
+        editor->BitBtn1Click();
+        editor->reject();
+    });
+    groups->btnSystemClick();   // posts the new group first
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are you sure want to [SAVE] ?", "[SAVE] done !"}));
+
+    auto *users = qobject_cast<TfrmUser *>(window->RunCommand("biUserClick"));
+    ASSERT_NE(users, nullptr);
+    users->DBNavigator1->BtnClick(TDBNavigator::Insert);
+    users->tblUser()["M_CODE"].setValue("CLK1");
+    users->tblUser()["M_DESC"].setValue("First Clerk");
+    users->edtPassword->setText("CLERK123");
+    emit users->edtPassword->textEdited(users->edtPassword->text());
+    users->cbGroupDesc->choose("CLERK");
+    users->DBNavigator1->BtnClick(TDBNavigator::Post);
+    EXPECT_EQ(storedPassword("CLK1"), EncodePassword("CLERK123", PasswordKey));
+    db::execSql(env.db("POSAPP"), "UPDATE MAS_USER SET M_DATETO = ? WHERE M_CODE = 'CLK1'",
+                {QDateTime(QDate(1899, 12, 30), QTime(23, 59))});
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);   // "Are You Sure To Log Off ?"
+    loginId = "CLK1";
+    loginPassword = "CLERK123";
+    window->LogOnAsDifferentUser1Click();
+    ASSERT_EQ(window->UserCode, "CLK1") << env.dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(window->UserGroup, "CLERK");
+
+    QStringList visible;
+    for (const HiddenItem &h : HiddenItems())
+        if (QToolButton *item = window->navBar()->item(h.item); item && !item->isHidden())
+            visible << h.code;
+    EXPECT_EQ(visible, (QStringList{"REGION", "STOREX", "USERXX", "PAYMEN"}));
+    EXPECT_TRUE(window->navBar()->item("biGroupAccess")->isHidden());
+    EXPECT_TRUE(window->navBar()->item("biUserGroup")->isHidden());
+}
