@@ -74,7 +74,7 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
         e->setDatasetReadOnly(m_readOnly);
     m_table->open();
     m_table->fieldByName("M_CODE").setReadOnly(true);
-    refreshEdits();
+    RefreshRecord();
 
     showRecordTab();
 }
@@ -159,7 +159,7 @@ void TfrmMasterFile::buildRecordTab()
     DBEdit1->setMaximumWidth(DBEdit1->fontMetrics().averageCharWidth() * 12);
 }
 
-void TfrmMasterFile::refreshEdits()
+void TfrmMasterFile::RefreshRecord()
 {
     for (TDBEdit *e : {DBEdit1, DBEdit2, DBEdit3})
         if (e)
@@ -203,7 +203,7 @@ void TfrmMasterFile::StateChange()
 void TfrmMasterFile::AfterCancel()
 {
     m_table->fieldByName("M_CODE").setReadOnly(true);
-    refreshEdits();
+    RefreshRecord();
 }
 
 void TfrmMasterFile::AfterPost()
@@ -217,7 +217,7 @@ void TfrmMasterFile::AfterPost()
         ui::showError(StampFailedMessage(m_def.stampCode, e.text()));
     }
     m_table->fieldByName("M_CODE").setReadOnly(true);
-    refreshEdits();
+    RefreshRecord();
     WriteLog("#3  ", "Post", code);
 }
 
@@ -239,29 +239,6 @@ void TfrmMasterFile::BeforeDelete()
 }
 
 // ---- commands ------------------------------------------------------------------------------
-
-void TfrmMasterFile::bbtnCopyClick()
-{
-    TfrmFileMain::bbtnCopyClick();
-    RunGuarded([this] { CopyRec->Copy(); });
-}
-
-void TfrmMasterFile::bbtnPasteClick()
-{
-    RunGuarded([this] { CopyRec->Paste(); });
-    refreshEdits();
-}
-
-void TfrmMasterFile::bbtnTrimLookupClick()
-{
-    RunGuarded([this] {
-        if (!LDlgTrim->Execute(this))
-            return;
-        QVariant code;
-        if (LDlgTrim->GetFieldValue("M_CODE", code))
-            m_table->locate("M_CODE", code);
-    });
-}
 
 void TfrmMasterFile::Edit1Click()
 {

@@ -76,7 +76,6 @@ public:
     // ---- components ----
     db::Table &tblMaster() const { return *m_table; }     // "tbl" + word, ordered by M_CODE
     db::Query &qryMaster() const { return *m_lookup; }    // the trimming search's rows
-    TCopyRec *CopyRec = nullptr;                          // M_DESC, M_ODESC
     QTableView *dbgMaster = nullptr;                      // "dbg" + word, on the Browse tab
     QWidget *TabSheet2 = nullptr;                         // "Record"
     TDBEdit *DBEdit1 = nullptr;                           // M_CODE
@@ -86,10 +85,7 @@ public:
     TdlgMasterDoc *dlgDoc() const { return m_doc; }
 
     // ---- handlers ----
-    void bbtnCopyClick() override;
-    void bbtnPasteClick() override;
     void bbtnPrintClick() override;
-    void bbtnTrimLookupClick() override;
     void Edit1Click() override;          // shows the Record tab
     // A click on a grid title: reorders the table by the field when it is
     // one of the sortable fields.
@@ -109,7 +105,7 @@ protected:
     virtual TdlgMasterDoc *CreateListing();
 
     // Re-reads the Record tab's edits (after M_CODE changed its read-only flag).
-    void refreshEdits();
+    void RefreshRecord() override;
     void showRecordTab();
 
     QGridLayout *recordGrid = nullptr;   // the Record tab's layout

@@ -794,29 +794,6 @@ void TfrmUser::lblSchemaLinkClick()
 
 // ---- commands ------------------------------------------------------------------------------------
 
-void TfrmUser::bbtnCopyClick()
-{
-    TfrmFileMain::bbtnCopyClick();
-    RunGuarded([this] { CopyRec->Copy(); });
-}
-
-void TfrmUser::bbtnPasteClick()
-{
-    RunGuarded([this] { CopyRec->Paste(); });
-    RefreshRecord();
-}
-
-void TfrmUser::bbtnTrimLookupClick()
-{
-    RunGuarded([this] {
-        if (!LDlgTrim->Execute(this))
-            return;
-        QVariant code;
-        if (LDlgTrim->GetFieldValue("M_CODE", code))
-            m_user->locate("M_CODE", code);
-    });
-}
-
 void TfrmUser::bbtnPrintClick()
 {
     TfrmFileMain::bbtnPrintClick();

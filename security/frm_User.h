@@ -69,7 +69,6 @@ public:
     QSqlDatabase CoUserDB() const;
     QSqlDatabase CoUserUserGroupDB() const;
     QSqlDatabase CoUserStk() const;
-    TCopyRec *CopyRec = nullptr;
 
     QTableView *dbgUser = nullptr;
     QWidget *TabSheet2 = nullptr;        // "Record"
@@ -126,10 +125,7 @@ public:
     void lblSchemaLinkClick();
     void cbCommTypeExit();
     void cbLinkChange();
-    void bbtnCopyClick() override;
-    void bbtnPasteClick() override;
     void bbtnPrintClick() override;
-    void bbtnTrimLookupClick() override;
     void Browse1Click() override;
     void Edit1Click() override;
     void TitleClick(const QString &field);
@@ -137,7 +133,7 @@ public:
     void UpdateLinkTypeEnabled();
     // Shows the schema picker when the commission type is "S".
     void UpdateSchemaVisible();
-    void RefreshRecord();
+    void RefreshRecord() override;
 
 private:
     void buildBrowseTab();

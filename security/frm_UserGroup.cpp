@@ -115,7 +115,7 @@ TfrmUserGroup::TfrmUserGroup() : TfrmFileMain("User Group")
     m_group->fieldByName("M_CODE").setReadOnly(true);
     m_levels->open();
     m_priceLevel->open();
-    refreshEdits();
+    RefreshRecord();
     showRecordTab();
 }
 
@@ -193,7 +193,7 @@ void TfrmUserGroup::buildRecordTab()
     connect(btnPriceLevel, &QPushButton::clicked, this, [this] { btnPriceLevelClick(); });
 }
 
-void TfrmUserGroup::refreshEdits()
+void TfrmUserGroup::RefreshRecord()
 {
     for (TDBEdit *e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
         e->RefreshFromField();
@@ -225,14 +225,14 @@ void TfrmUserGroup::tblUserGroupAfterPost()
         ui::showError(e.text());
     }
     m_group->fieldByName("M_CODE").setReadOnly(true);
-    refreshEdits();
+    RefreshRecord();
     WriteLog("#3  ", "Post", code);
 }
 
 void TfrmUserGroup::tblUserGroupAfterCancel()
 {
     m_group->fieldByName("M_CODE").setReadOnly(true);
-    refreshEdits();
+    RefreshRecord();
     WriteLog("#3  ", "Cancel", m_group->isEmpty() ? QString() : m_group->fieldByName("M_CODE").asString());
 }
 
@@ -318,29 +318,6 @@ void TfrmUserGroup::btnPriceLevelClick()
         dialog.exec();
     });
     RunGuarded([this] { m_priceLevel->refresh(); });
-}
-
-void TfrmUserGroup::bbtnCopyClick()
-{
-    TfrmFileMain::bbtnCopyClick();
-    RunGuarded([this] { CopyRec->Copy(); });
-}
-
-void TfrmUserGroup::bbtnPasteClick()
-{
-    RunGuarded([this] { CopyRec->Paste(); });
-    refreshEdits();
-}
-
-void TfrmUserGroup::bbtnTrimLookupClick()
-{
-    RunGuarded([this] {
-        if (!LDlgTrim->Execute(this))
-            return;
-        QVariant code;
-        if (LDlgTrim->GetFieldValue("M_CODE", code))
-            m_group->locate("M_CODE", code);
-    });
 }
 
 void TfrmUserGroup::bbtnPrintClick()

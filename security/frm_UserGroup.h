@@ -33,7 +33,6 @@ public:
     QSqlDatabase CoUserGroupDB() const;
     QSqlDatabase CoUserGroupStk() const;
     QSqlDatabase CoUserGroupMAS() const;
-    TCopyRec *CopyRec = nullptr;
     QTableView *dbgUserGroup = nullptr;
     QWidget *TabSheet2 = nullptr;            // "Record"
     TDBEdit *DBEdit1 = nullptr;              // M_CODE
@@ -53,10 +52,7 @@ public:
     void btnPosClick() { RightsClick(AccessArea::Pos); }
     void btnReportingClick() { RightsClick(AccessArea::Reporting); }
     void btnPriceLevelClick();
-    void bbtnCopyClick() override;
-    void bbtnPasteClick() override;
     void bbtnPrintClick() override;
-    void bbtnTrimLookupClick() override;
     void Edit1Click() override;
     void TitleClick(const QString &field);
 
@@ -65,7 +61,7 @@ private:
     void buildRecordTab();
     void RightsClick(AccessArea area);
     void PostPending();
-    void refreshEdits();
+    void RefreshRecord() override;
     void showRecordTab();
 
     void tblUserGroupBeforeInsert();

@@ -1,4 +1,5 @@
 #include "shell/frm_FileMain.h"
+#include "shell/CopyDSRec.h"
 
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -465,6 +466,27 @@ void TfrmFileMain::FormClose(bool &canClose)
 void TfrmFileMain::bbtnCopyClick()
 {
     bbtnPaste->setEnabled(true);
+    if (CopyRec)
+        RunGuarded([this] { CopyRec->Copy(); });
+}
+
+void TfrmFileMain::bbtnPasteClick()
+{
+    if (!CopyRec)
+        return;
+    RunGuarded([this] { CopyRec->Paste(); });
+    RefreshRecord();
+}
+
+void TfrmFileMain::bbtnTrimLookupClick()
+{
+    RunGuarded([this] {
+        if (!LDlgTrim || !dataSource() || !LDlgTrim->Execute(this))
+            return;
+        QVariant code;
+        if (LDlgTrim->GetFieldValue("M_CODE", code))
+            dataSource()->locate("M_CODE", code);
+    });
 }
 
 void TfrmFileMain::bbtnCloseClick()

@@ -37,6 +37,7 @@
 class QAction;
 class QTabWidget;
 class QToolButton;
+class TCopyRec;
 class TLookupDialog;
 
 // Runs a dataset action as a command of the user: an Abort from a handler
@@ -154,6 +155,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;          // "Browse"
     TLookupDialog *LDlgTrim = nullptr;
+    TCopyRec *CopyRec = nullptr;            // set by forms that copy records
 
     // Menu items, by their captions: "&Navigator" (First1 ... Close1),
     // "&Tools" (SaveBookmark1 ... ReportDesigner1), "&Page" (Browse1, Edit1).
@@ -164,10 +166,14 @@ public:
     db::Dataset *dataSource() const;
 
     // ---- handlers (subclasses call the base first) ----
-    virtual void bbtnCopyClick();           // enables bbtnPaste
-    virtual void bbtnPasteClick() {}
+    // Copy and Paste go through CopyRec when the form has one; after a paste
+    // RefreshRecord shows the pasted values. The trimming search locates the
+    // chosen code (M_CODE) in the form's data source.
+    virtual void bbtnCopyClick();           // enables bbtnPaste, copies the record
+    virtual void bbtnPasteClick();
     virtual void bbtnPrintClick() {}
-    virtual void bbtnTrimLookupClick() {}
+    virtual void bbtnTrimLookupClick();
+    virtual void RefreshRecord() {}
     virtual void bbtnCloseClick();          // closes the window
     virtual void DBNavigator1InsertClick() {}
     virtual void DBNavigator1EditClick() {}
