@@ -46,9 +46,14 @@ TEST_F(MastersTest, ListingPrintsTheWindowsTableThroughTheDefaultLayout)
     grant({"CHGMAS"});
     LICENSEE_NAME = "Kivo Retail";
     LICENSEE_REG = "(123-X)";
-    for (int i = 1; i <= 120; ++i)
-        db::execSql(env.db("POSSYS"), "INSERT INTO MAS_STORETYPE (M_CODE, M_DESC) VALUES (?, ?)",
-                    {QString("G%1").arg(i, 3, 10, QChar('0')), QString("Group number %1").arg(i)});
+    {
+        QSqlDatabase sys = env.db("POSSYS");
+        db::Transaction t(sys);
+        for (int i = 1; i <= 1000; ++i)
+            db::execSql(sys, "INSERT INTO MAS_STORETYPE (M_CODE, M_DESC) VALUES (?, ?)",
+                        {QString("G%1").arg(i, 4, 10, QChar('0')), QString("Group number %1").arg(i)});
+        t.commit();
+    }
     TfrmStoreGroup frm;
     const QString pdf = env.path("out.pdf");
     PdfOutput output(pdf);
@@ -69,9 +74,13 @@ TEST_F(MastersTest, ListingPrintsTheWindowsTableThroughTheDefaultLayout)
     for (const char *expected : {"Store Group Listing", "Kivo Retail (123-X)", "CODE", "DESCRIPTION",
                                  "OTHER DESCRIPTION", "* [ CLERK ] Ann Lee *", "Group number 77"})
         EXPECT_TRUE(text.contains(expected)) << expected;
-    for (int i = 1; i <= 120; ++i)
-        EXPECT_TRUE(text.contains(QString("G%1").arg(i, 3, 10, QChar('0')))) << i;
-    EXPECT_TRUE(text.contains(QRegularExpression("Page 1 of [2-9]")));
+    for (int i = 1; i <= 1000; ++i)
+        EXPECT_TRUE(text.contains(QString("G%1").arg(i, 4, 10, QChar('0')))) << i;
+    // every page says which of how many it is, the last one too
+    const QRegularExpressionMatch last = QRegularExpression("Page (\\d+) of (\\d+)\\s*$").match(text.trimmed());
+    ASSERT_TRUE(last.hasMatch()) << text.right(200).toStdString();
+    EXPECT_EQ(last.captured(1), last.captured(2));
+    EXPECT_GT(last.captured(2).toInt(), 10);
     EXPECT_EQ(logCount("Preview"), 1);
 
     dlg.BitBtn3->click();
