@@ -475,12 +475,22 @@ void Dataset::reopenRows()
 {
     if (!active())
         return;
-    m_clientFilter = needsClientFilter();
-    rebuildClientFilter();
-    m_cur = visibleExists(0) ? 0 : -1;
-    m_bof = true;
-    m_eof = m_cur < 0;
-    loadCurrent();
+    {
+        // The rows are read anew: views hear of it through the one reset
+        // below, not through the appends that reading the first row makes
+        // while they still hold positions in the old rows.
+        ++m_controlsDisabled;
+        struct Restore {
+            decltype(m_controlsDisabled) &count;
+            ~Restore() { --count; }
+        } restore{m_controlsDisabled};
+        m_clientFilter = needsClientFilter();
+        rebuildClientFilter();
+        m_cur = visibleExists(0) ? 0 : -1;
+        m_bof = true;
+        m_eof = m_cur < 0;
+        loadCurrent();
+    }
     notifyReset();
     scrolled();
 }

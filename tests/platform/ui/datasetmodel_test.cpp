@@ -185,3 +185,32 @@ TEST_F(DatasetModelTest, ANewRowAboveTheGridsCurrentRowIsNotPostedUntilTheUserLe
     EXPECT_EQ(staff.state(), db::Dataset::State::Browse);
     EXPECT_EQ(stored("NEW001", "S_NAME"), "Newcomer");
 }
+
+namespace {
+QStringList g_warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+TEST_F(DatasetModelTest, ReorderingUnderAGridKeepsTheGridsPositionsValid)
+{
+    db::Table staff(db, "STAFF");
+    staff.open();
+    ui::DatasetModel model(staff, columns());
+    QTableView view;
+    model.attach(&view);
+    view.show();
+    staff.setRow(4);
+    QApplication::processEvents();
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    staff.setIndexFieldNames("S_NAME");   // the rows are read anew in another order
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.filter("Invalid index").isEmpty()) << g_warnings.join("\n").toStdString();
+    EXPECT_EQ(model.rowCount(), staff.knownRowCount());
+    EXPECT_EQ(view.currentIndex().row(), staff.row());
+}
