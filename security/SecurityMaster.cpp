@@ -1,5 +1,7 @@
 #include "SecurityMaster.h"
 
+#include "platform/ui/Dialogs.h"
+
 #include "platform/os/Paths.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -81,4 +83,36 @@ bool TdlgSecurityListing::CreateTemplateWhenMissing(const QString &defaultFile)
     tpl.name = QFileInfo(m_templateFile).completeBaseName();
     report::saveTemplate(tpl, os::nativePath(defaultFile));
     return true;
+}
+
+void TCascadeDelete::Begin(const std::vector<QSqlDatabase> &connections, const QString &code,
+                           const std::vector<std::pair<db::Query *, QString>> &statements)
+{
+    m_code = code;
+    try {
+        m_transaction = std::make_unique<db::Transaction>(connections);
+        for (const auto &[query, sql] : statements) {
+            query->close();
+            query->setSql(sql);
+            query->execSql();
+        }
+    } catch (const db::DbError &e) {
+        m_transaction.reset();
+        ui::showError(e.text() + "\r\n" + RollBackMessage);
+        throw db::Abort{};
+    }
+}
+
+bool TCascadeDelete::Commit()
+{
+    try {
+        if (m_transaction)
+            m_transaction->commit();
+        m_transaction.reset();
+        return true;
+    } catch (const db::DbError &e) {
+        m_transaction.reset();
+        ui::showError(e.text() + "\r\n" + RollBackMessage);
+        return false;
+    }
 }

@@ -8,6 +8,11 @@
 #include "shell/dlg_Report.h"
 #include "shell/frm_FileMain.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QTableView;
@@ -15,6 +20,25 @@ class QTableView;
 inline const QString CodeExistsMessage = QStringLiteral("Found !\r\nCode already exist.");
 inline const QString DeleteDeniedText = QStringLiteral("Delete Denied !\n\rUser not allow delete record.");
 inline const QString RollBackMessage = QStringLiteral("The database will be roll back.");
+
+// A master row deleted together with its dependent rows in one transaction:
+// Begin, from the row's BeforeDelete, opens the transaction and deletes the
+// dependent rows; Commit, from AfterDelete, makes it all final; Rollback (or a
+// new Begin) undoes it when the row's own delete failed.
+class TCascadeDelete {
+public:
+    // Shows the error and throws db::Abort when a dependent delete fails.
+    void Begin(const std::vector<QSqlDatabase> &connections, const QString &code,
+               const std::vector<std::pair<db::Query *, QString>> &statements);
+    // False, with the error shown, when the commit failed (nothing was deleted).
+    bool Commit();
+    void Rollback() { m_transaction.reset(); }
+    const QString &code() const { return m_code; }
+
+private:
+    std::unique_ptr<db::Transaction> m_transaction;
+    QString m_code;
+};
 
 // A read-only grid over the dataset on `parent`, with bold titles and
 // alternating rows; the model is owned by the grid.

@@ -175,7 +175,7 @@ TfrmUser::TfrmUser() : TfrmFileMain("User")
     m_user->beforeDelete = [this](db::Dataset &) { tblUserBeforeDelete(); };
     m_user->afterDelete = [this](db::Dataset &) { tblUserAfterDelete(); };
     m_user->onDeleteError = [this](db::Dataset &, const db::DbError &) {
-        m_deleting.reset();
+        m_deleting.Rollback();
         return db::ErrorAction::Fail;
     };
     m_user->onPostError = [](db::Dataset &, const db::DbError &e) -> db::ErrorAction {
@@ -287,7 +287,7 @@ TfrmUser::~TfrmUser()
     CopyRec->setDataset(nullptr);
     LDlgTrim->LookupTable = nullptr;
     setDataSource(nullptr);
-    m_deleting.reset();
+    m_deleting.Rollback();
     m_stores.reset();
     m_links.reset();
     m_linkMaster.reset();
@@ -628,32 +628,17 @@ void TfrmUser::tblUserBeforeDelete()
         ui::Dialogs::instance().message(DeleteDeniedText, ui::MsgType::Error, ui::Cancel);
         throw db::Abort{};
     }
-    m_deletingCode = m_user->fieldByName("M_CODE").asString();
-    try {
-        m_deleting = std::make_unique<db::Transaction>(CoUserDB());
-        m_qry->close();
-        m_qry->setSql(DeleteLinks + db::quoted(m_deletingCode));
-        m_qry->execSql();
-    } catch (const db::DbError &e) {
-        m_deleting.reset();
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
-        throw db::Abort{};
-    }
+    const QString code = m_user->fieldByName("M_CODE").asString();
+    m_deleting.Begin({CoUserDB()}, code, {{m_qry.get(), DeleteLinks + db::quoted(code)}});
 }
 
 void TfrmUser::tblUserAfterDelete()
 {
-    try {
-        if (m_deleting)
-            m_deleting->commit();
-        m_deleting.reset();
-    } catch (const db::DbError &e) {
-        m_deleting.reset();
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
+    if (!m_deleting.Commit()) {
         RunGuarded([this] { m_user->refresh(); });
         return;
     }
-    WriteLog("#3  ", "Delete", m_deletingCode);
+    WriteLog("#3  ", "Delete", m_deleting.code());
     RunGuarded([this] { m_links->refresh(); });
     RefreshRecord();
 }

@@ -157,8 +157,7 @@ private:
     int m_fileSizeKb = 0;
     std::unique_ptr<db::Table> m_user, m_rate, m_links, m_stores, m_linkMaster;
     std::unique_ptr<db::Query> m_groups, m_schemas, m_storeList, m_qry, m_lookup;
-    std::unique_ptr<db::Transaction> m_deleting;
-    QString m_deletingCode;
+    TCascadeDelete m_deleting;   // the user's links go with the user
 };
 
 extern TfrmUser *frmUser;

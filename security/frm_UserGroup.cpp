@@ -54,7 +54,7 @@ TfrmUserGroup::TfrmUserGroup() : TfrmFileMain("User Group")
     m_group->beforeDelete = [this](db::Dataset &) { tblUserGroupBeforeDelete(); };
     m_group->afterDelete = [this](db::Dataset &) { tblUserGroupAfterDelete(); };
     m_group->onDeleteError = [this](db::Dataset &, const db::DbError &) {
-        m_deleting.reset();   // rolls the rights and price levels back as well
+        m_deleting.Rollback();   // rolls the rights and price levels back as well
         return db::ErrorAction::Fail;
     };
     m_group->onPostError = [](db::Dataset &, const db::DbError &e) -> db::ErrorAction {
@@ -127,7 +127,7 @@ TfrmUserGroup::~TfrmUserGroup()
     CopyRec->setDataset(nullptr);
     LDlgTrim->LookupTable = nullptr;
     setDataSource(nullptr);
-    m_deleting.reset();
+    m_deleting.Rollback();
     m_priceLevel.reset();
     m_levels.reset();
     m_access.reset();
@@ -248,36 +248,18 @@ void TfrmUserGroup::tblUserGroupBeforeDelete()
         throw db::Abort{};
     }
     const QString code = m_group->fieldByName("M_CODE").asString();
-    m_deletingCode = code;
-    try {
-        m_deleting = std::make_unique<db::Transaction>(
-            std::vector<QSqlDatabase>{CoUserGroupDB(), CoUserGroupMAS()});
-        m_qryusr->close();
-        m_qryusr->setSql(DeleteRights + db::quoted(code));
-        m_qryusr->execSql();
-        m_qryDeletePL->close();
-        m_qryDeletePL->setSql(DeletePriceLevels + db::quoted(code));
-        m_qryDeletePL->execSql();
-    } catch (const db::DbError &e) {
-        m_deleting.reset();
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
-        throw db::Abort{};
-    }
+    m_deleting.Begin({CoUserGroupDB(), CoUserGroupMAS()}, code,
+                     {{m_qryusr.get(), DeleteRights + db::quoted(code)},
+                      {m_qryDeletePL.get(), DeletePriceLevels + db::quoted(code)}});
 }
 
 void TfrmUserGroup::tblUserGroupAfterDelete()
 {
-    try {
-        if (m_deleting)
-            m_deleting->commit();
-        m_deleting.reset();
-    } catch (const db::DbError &e) {
-        m_deleting.reset();
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
+    if (!m_deleting.Commit()) {
         RunGuarded([this] { m_group->refresh(); });
         return;
     }
-    WriteLog("#3  ", "Delete", m_deletingCode);
+    WriteLog("#3  ", "Delete", m_deleting.code());
     RunGuarded([this] { m_priceLevel->refresh(); });
 }
 

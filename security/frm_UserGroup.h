@@ -73,8 +73,7 @@ private:
     bool m_readOnly = false;
     std::unique_ptr<db::Table> m_group, m_access, m_priceLevel, m_levels;
     std::unique_ptr<db::Query> m_qryusr, m_qryDeletePL, m_lookup;
-    std::unique_ptr<db::Transaction> m_deleting;   // the cascade delete under way
-    QString m_deletingCode;
+    TCascadeDelete m_deleting;   // the group's rights and price levels go with it
 };
 
 extern TfrmUserGroup *frmUserGroup;
