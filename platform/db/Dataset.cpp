@@ -723,19 +723,18 @@ void Dataset::edit()
     fire(afterEdit, EditHandlers);
 }
 
-void Dataset::post()
+void Dataset::runWithErrorHandler(const std::function<void()> &write,
+                                  const std::function<ErrorAction(Dataset &, const DbError &)> &handler,
+                                  unsigned group)
 {
-    if (!inEditMode())
-        return;
-    fire(beforePost, PostHandlers);
     for (;;) {
         try {
-            doPost();
-            break;
+            write();
+            return;
         } catch (const DbError &e) {
-            if (!onPostError || !handlersOn(PostHandlers))
+            if (!handler || !handlersOn(group))
                 throw;
-            switch (onPostError(*this, e)) {
+            switch (handler(*this, e)) {
             case ErrorAction::Retry:
                 continue;
             case ErrorAction::Abort:
@@ -745,6 +744,14 @@ void Dataset::post()
             }
         }
     }
+}
+
+void Dataset::post()
+{
+    if (!inEditMode())
+        return;
+    fire(beforePost, PostHandlers);
+    runWithErrorHandler([this] { doPost(); }, onPostError, PostHandlers);
     fire(afterPost, PostHandlers);
 }
 
@@ -874,23 +881,7 @@ void Dataset::remove()
     fire(beforeDelete, DeleteHandlers);
     const int row = m_cur;
     const int src = sourceOf(row);
-    for (;;) {
-        try {
-            sourceDelete(src);
-            break;
-        } catch (const DbError &e) {
-            if (!onDeleteError || !handlersOn(DeleteHandlers))
-                throw;
-            switch (onDeleteError(*this, e)) {
-            case ErrorAction::Retry:
-                continue;
-            case ErrorAction::Abort:
-                throw Abort{};
-            case ErrorAction::Fail:
-                throw;
-            }
-        }
-    }
+    runWithErrorHandler([this, src] { sourceDelete(src); }, onDeleteError, DeleteHandlers);
     if (m_clientFilter) {
         std::vector<int> kept;
         for (int s : m_visible)

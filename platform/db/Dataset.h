@@ -269,6 +269,11 @@ private:
     void setState(State state);
     void startInsert(bool append);
     void doPost();
+    // Runs a database write; on an engine error the error handler decides:
+    // try again, stop silently (Abort) or let the error through.
+    void runWithErrorHandler(const std::function<void()> &write,
+                             const std::function<ErrorAction(Dataset &, const DbError &)> &handler,
+                             unsigned group);
     void fieldChanged(Field &field);
     void notifyReset();
     void applyFilter();
