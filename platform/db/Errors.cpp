@@ -4,8 +4,18 @@
 
 namespace db {
 
-DbError::DbError(const QString &text, int engineCode, int code)
-    : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code)
+DbError::DbError(const QString &text, int engineCode, int code, long gdsCode)
+    : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code),
+      m_gdsCode(gdsCode)
+{
+}
+
+LockTimeout::LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode)
+    : DbError("Record Locked !\r\nA row of table " + table + " is in use by another user. "
+              "The change waited " + QString::number(seconds) + " seconds and was not made; "
+              "please try again later.",
+              engineCode, engineCode, gdsCode),
+      m_table(table)
 {
 }
 

@@ -16,15 +16,18 @@ class DbError : public std::runtime_error {
 public:
     // engineCode: the engine's own code (Firebird SQLCODE); code: the program's
     // code (9729, 9732) or the engine code when the case has no code of its own.
-    DbError(const QString &text, int engineCode, int code);
+    // gdsCode: the engine's detailed error number (isc_...), 0 when none.
+    DbError(const QString &text, int engineCode, int code, long gdsCode = 0);
     const QString &text() const { return m_text; }
     int engineCode() const { return m_engineCode; }
     int code() const { return m_code; }
+    long gdsCode() const { return m_gdsCode; }
 
 private:
     QString m_text;
     int m_engineCode;
     int m_code;
+    long m_gdsCode;
 };
 
 class KeyViolation : public DbError {
@@ -36,6 +39,17 @@ class RequiredFieldMissing : public DbError {
 public:
     RequiredFieldMissing(const QString &text, int engineCode)
         : DbError(text, engineCode, RequiredFieldMissingCode) {}
+};
+
+// A row another user holds was not released within the lock wait (or two
+// users waited for each other). The text names the table.
+class LockTimeout : public DbError {
+public:
+    LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode);
+    const QString &table() const { return m_table; }
+
+private:
+    QString m_table;
 };
 
 // Maps an engine error to the program's code (9729, 9732 or the engine code).
