@@ -23,10 +23,10 @@ testsupport::TestEnv &env()
     return testsupport::TestEnv::shared();
 }
 
-QSqlDatabase bigDb()
+db::Database bigDb()
 {
     static bool built = false;
-    QSqlDatabase db = env().db("POSTMP");
+    db::Database db = env().db("POSTMP");
     if (!built) {
         db::runScript(db, R"(
 CREATE TABLE BENCH_BIG (
@@ -64,7 +64,7 @@ double peakRssMb()
 
 void BM_OpenTable200kFirst50(benchmark::State &state)
 {
-    QSqlDatabase db = bigDb();
+    db::Database db = bigDb();
     qint64 rows = 0;
     for (auto _ : state) {
         db::Table t(db, "BENCH_BIG");
@@ -81,9 +81,9 @@ void BM_OpenTable200kFirst50(benchmark::State &state)
 BENCHMARK(BM_OpenTable200kFirst50)->Unit(benchmark::kMillisecond);
 
 // A fresh empty table for each write run.
-QSqlDatabase freshWriteTable()
+db::Database freshWriteTable()
 {
-    QSqlDatabase db = env().db("POSSYS");
+    db::Database db = env().db("POSSYS");
     QSqlQuery q(db);
     q.exec("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BENCH_WRITE'");
     if (q.next() && q.value(0).toInt() > 0) {
@@ -105,7 +105,7 @@ void BM_Write100kTableAppendPost(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlDatabase db = freshWriteTable();
+        db::Database db = freshWriteTable();
         db::Table t(db, "BENCH_WRITE");
         t.open();
         state.ResumeTiming();
@@ -128,7 +128,7 @@ void BM_Write100kQueryParams(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlDatabase db = freshWriteTable();
+        db::Database db = freshWriteTable();
         db::Query q(db, "INSERT INTO BENCH_WRITE (W_ID, W_CODE, W_NAME, W_PRICE) VALUES (:ID, :CODE, :NAME, :PRICE)");
         state.ResumeTiming();
         db::Transaction tx(db);
@@ -149,7 +149,7 @@ void BM_Write100kRawPrepared(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlDatabase db = freshWriteTable();
+        db::Database db = freshWriteTable();
         state.ResumeTiming();
         db::Transaction tx(db);
         QSqlQuery q(db);

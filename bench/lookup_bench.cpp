@@ -24,10 +24,10 @@ testsupport::TestEnv &env()
     return testsupport::TestEnv::shared();
 }
 
-QSqlDatabase itemDb()
+db::Database itemDb()
 {
     static bool built = false;
-    QSqlDatabase db = env().db("POSTMP");
+    db::Database db = env().db("POSTMP");
     if (!built) {
         db::runScript(db, R"(
 CREATE TABLE BENCH_ITEM (
@@ -66,7 +66,7 @@ void typeAndEnter(TfrmLookupDlg &w, const QString &text)
 // The search window over a query: one partial search per iteration.
 void BM_QueryLookupPartialSearch200k(benchmark::State &state)
 {
-    QSqlDatabase db = itemDb();
+    db::Database db = itemDb();
     db::Query q(db, "Select M_CODE, M_DESC From BENCH_ITEM Where M_ACTIVE = 'T'");
     q.open();
     TLookupDialog lookup;
@@ -94,7 +94,7 @@ BENCHMARK(BM_QueryLookupPartialSearch200k)->Unit(benchmark::kMillisecond);
 // its own text and standing on the chosen row.
 void BM_QueryLookupChooseAndRelocate200k(benchmark::State &state)
 {
-    QSqlDatabase db = itemDb();
+    db::Database db = itemDb();
     db::Query q(db, "Select M_CODE, M_DESC From BENCH_ITEM Where M_ACTIVE = 'T'");
     q.open();
     TLookupDialog lookup;
@@ -125,7 +125,7 @@ BENCHMARK(BM_QueryLookupChooseAndRelocate200k)->Unit(benchmark::kMillisecond);
 // The search window over a table: the locate goes to the server.
 void BM_TableLookupLocate200k(benchmark::State &state)
 {
-    QSqlDatabase db = itemDb();
+    db::Database db = itemDb();
     db::Table t(db, "BENCH_ITEM");
     t.setIndexFieldNames("M_DESC");
     t.open();

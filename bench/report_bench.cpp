@@ -6,7 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -20,10 +20,10 @@ testsupport::TestEnv &env()
     return testsupport::TestEnv::shared();
 }
 
-QSqlDatabase listingDb()
+db::Database listingDb()
 {
     static bool built = false;
-    QSqlDatabase db = env().db("POSTMP");
+    db::Database db = env().db("POSTMP");
     if (!built) {
         db::runScript(db, R"(
 CREATE TABLE BENCH_GROUP (
@@ -33,17 +33,12 @@ CREATE TABLE BENCH_GROUP (
   M_QTY   NUMERIC(15,3)
 );
 )");
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO BENCH_GROUP (M_CODE, M_DESC, M_ODESC, M_QTY) VALUES (?, ?, ?, ?)");
-        for (int i = 1; i <= Rows; ++i) {
-            q.addBindValue(QString("SG%1").arg(i, 5, 10, QChar('0')));
-            q.addBindValue(QString("Store group description %1").arg(i));
-            q.addBindValue(QString("Other description %1").arg(i));
-            q.addBindValue(i * 1.25);
-            q.exec();
-        }
-        db.commit();
+        db::Transaction tx(db);
+        for (int i = 1; i <= Rows; ++i)
+            db::exec(db, "INSERT INTO BENCH_GROUP (M_CODE, M_DESC, M_ODESC, M_QTY) VALUES (?, ?, ?, ?)",
+                     {QString("SG%1").arg(i, 5, 10, QChar('0')), QString("Store group description %1").arg(i),
+                      QString("Other description %1").arg(i), i * 1.25});
+        tx.commit();
         built = true;
     }
     return db;
@@ -60,7 +55,7 @@ report::Template listing()
 
 void BM_Listing10kToPdf(benchmark::State &state)
 {
-    QSqlDatabase db = listingDb();
+    db::Database db = listingDb();
     QTemporaryDir dir;
     int pages = 0;
     for (auto _ : state) {
@@ -78,7 +73,7 @@ BENCHMARK(BM_Listing10kToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Listing10kLayoutOnly(benchmark::State &state)
 {
-    QSqlDatabase db = listingDb();
+    db::Database db = listingDb();
     db::Table t(db, "BENCH_GROUP");
     t.setIndexFieldNames("M_CODE");
     t.open();

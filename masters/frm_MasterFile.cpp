@@ -32,7 +32,7 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     : TfrmFileMain(def.caption, parent), m_def(def)
 {
     setObjectName("frm" + def.word);
-    const QSqlDatabase connection = db::connect(def.connection, def.alias);
+    const db::Database connection = db::connect(def.connection, def.alias);
     db::connect(def.stockConnection, "POSSTK");
 
     m_table = std::make_unique<db::Table>(connection, def.table);

@@ -85,7 +85,7 @@ bool TdlgSecurityListing::CreateTemplateWhenMissing(const QString &defaultFile)
     return true;
 }
 
-void TCascadeDelete::Begin(const std::vector<QSqlDatabase> &connections, const QString &code,
+void TCascadeDelete::Begin(const std::vector<db::Database> &connections, const QString &code,
                            const std::vector<std::pair<db::Query *, QString>> &statements)
 {
     m_code = code;

@@ -28,7 +28,7 @@ inline const QString RollBackMessage = QStringLiteral("The database will be roll
 class TCascadeDelete {
 public:
     // Shows the error and throws db::Abort when a dependent delete fails.
-    void Begin(const std::vector<QSqlDatabase> &connections, const QString &code,
+    void Begin(const std::vector<db::Database> &connections, const QString &code,
                const std::vector<std::pair<db::Query *, QString>> &statements);
     // False, with the error shown, when the commit failed (nothing was deleted).
     bool Commit();

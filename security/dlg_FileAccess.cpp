@@ -330,7 +330,7 @@ void TdlgFileAccess::BitBtn1Click()
 // the old rights stay as they were. Returns whether the rights were saved.
 bool TdlgFileAccess::writeRights(const QString &group)
 {
-    std::vector<QSqlDatabase> connections{m_tblUserGroupAccess.connection()};
+    std::vector<db::Database> connections{m_tblUserGroupAccess.connection()};
     if (m_qryusr.connection().connectionName() != m_tblUserGroupAccess.connection().connectionName())
         connections.push_back(m_qryusr.connection());
     try {

@@ -2,6 +2,7 @@
 #include "frm_User.h"
 
 #include "UserRights.h"
+#include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 
@@ -12,8 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,24 +150,17 @@ void TDLDlgUserLink::FormClose(bool &)
 
 // ---- commission schemas -----------------------------------------------------------------
 
-int NextSchemaBandId(QSqlDatabase connection, const QString &schemaCode)
+int NextSchemaBandId(db::Database connection, const QString &schemaCode)
 {
-    QSqlQuery q(connection);
-    q.prepare("Select max(M_Id) From MAS_SP_SCHEMA_LINK Where M_SCHEMA_CODE=?");
-    q.addBindValue(schemaCode);
-    if (!q.exec())
-        db::raise(q.lastError());
-    const int highest = q.next() ? q.value(0).toInt() : 0;
-    if (!q.exec("SELECT NEXT VALUE FOR GEN_SP_SCHEMA_LINK_ID FROM RDB$DATABASE") || !q.next())
-        db::raise(q.lastError());
-    int id = q.value(0).toInt();
+    const int highest =
+        db::scalar(connection, "Select max(M_Id) From MAS_SP_SCHEMA_LINK Where M_SCHEMA_CODE=?", {schemaCode})
+            .toInt();
+    int id = db::scalar(connection, "SELECT NEXT VALUE FOR GEN_SP_SCHEMA_LINK_ID FROM RDB$DATABASE").toInt();
     if (id <= highest) {
         // bands written before the sequence existed: move it past them
-        if (!q.exec("SELECT GEN_ID(GEN_SP_SCHEMA_LINK_ID, " + QString::number(highest + 1 - id) +
-                    ") FROM RDB$DATABASE") ||
-            !q.next())
-            db::raise(q.lastError());
-        id = q.value(0).toInt();
+        id = db::scalar(connection, "SELECT GEN_ID(GEN_SP_SCHEMA_LINK_ID, " + QString::number(highest + 1 - id) +
+                                        ") FROM RDB$DATABASE")
+                 .toInt();
     }
     return id;
 }
@@ -192,7 +184,7 @@ db::ErrorAction ShowEngineError(db::Dataset &, const db::DbError &e)
 }
 } // namespace
 
-TdlgSpCommissionSchema::TdlgSpCommissionSchema(QSqlDatabase connection, QWidget *parent)
+TdlgSpCommissionSchema::TdlgSpCommissionSchema(db::Database connection, QWidget *parent)
     : ui::ModalDialog(parent)
 {
     setObjectName("dlgSpCommissionSchema");

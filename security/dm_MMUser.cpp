@@ -11,7 +11,7 @@ const char *const CoMMUserDBName = "CoMMUserDB";
 TdmMMUser::TdmMMUser()
 {
     try {
-        const QSqlDatabase connection = db::connect(CoMMUserDBName, "POSAPP");
+        const db::Database connection = db::connect(CoMMUserDBName, "POSAPP");
         m_tblMMUser = std::make_unique<db::Table>(connection, "MAS_USER");
         m_dbVersion = std::make_unique<db::Table>(connection, "TMP_VERSION");
         m_tblMMUser->open();
@@ -31,7 +31,7 @@ TdmMMUser::~TdmMMUser()
     db::disconnect(CoMMUserDBName);
 }
 
-QSqlDatabase TdmMMUser::dbMMUser() const
+db::Database TdmMMUser::dbMMUser() const
 {
     return db::connection(CoMMUserDBName);
 }

@@ -3,7 +3,7 @@
 // the users table and the schema version of the application database.
 #include "platform/db/Table.h"
 
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QString>
 #include <memory>
 
@@ -16,7 +16,7 @@ public:
     TdmMMUser(const TdmMMUser &) = delete;
     TdmMMUser &operator=(const TdmMMUser &) = delete;
 
-    QSqlDatabase dbMMUser() const;
+    db::Database dbMMUser() const;
     db::Table &tblMMUser() { return *m_tblMMUser; }
     db::Table &DB_VERSION() { return *m_dbVersion; }
 

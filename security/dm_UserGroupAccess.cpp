@@ -13,8 +13,8 @@ const QString AppConnection = QStringLiteral("CoUserGroupData");
 
 TdmUserGroupAccess::TdmUserGroupAccess()
 {
-    const QSqlDatabase sys = db::connect(SysConnection, "POSSYS");
-    const QSqlDatabase stk = db::connect(StkConnection, "POSSTK");
+    const db::Database sys = db::connect(SysConnection, "POSSYS");
+    const db::Database stk = db::connect(StkConnection, "POSSTK");
     db::connect(AppConnection, "POSAPP");
 
     m_fileType1 = std::make_unique<db::Table>(sys, "MAS_FILETYPE1");
@@ -61,6 +61,6 @@ TdmUserGroupAccess::~TdmUserGroupAccess()
         dmUserGroupAccess = nullptr;
 }
 
-QSqlDatabase TdmUserGroupAccess::CoUserGroupAccessDB() const { return db::connection(SysConnection); }
-QSqlDatabase TdmUserGroupAccess::CoUserGroupAccessStk() const { return db::connection(StkConnection); }
-QSqlDatabase TdmUserGroupAccess::CoUserGroupData() const { return db::connection(AppConnection); }
+db::Database TdmUserGroupAccess::CoUserGroupAccessDB() const { return db::connection(SysConnection); }
+db::Database TdmUserGroupAccess::CoUserGroupAccessStk() const { return db::connection(StkConnection); }
+db::Database TdmUserGroupAccess::CoUserGroupData() const { return db::connection(AppConnection); }

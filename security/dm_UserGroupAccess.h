@@ -7,7 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <memory>
 
 class TdmUserGroupAccess {
@@ -20,9 +20,9 @@ public:
     TdmUserGroupAccess(const TdmUserGroupAccess &) = delete;
     TdmUserGroupAccess &operator=(const TdmUserGroupAccess &) = delete;
 
-    QSqlDatabase CoUserGroupAccessDB() const;
-    QSqlDatabase CoUserGroupAccessStk() const;
-    QSqlDatabase CoUserGroupData() const;
+    db::Database CoUserGroupAccessDB() const;
+    db::Database CoUserGroupAccessStk() const;
+    db::Database CoUserGroupData() const;
 
     db::Table &tblFileType1() { return *m_fileType1; }        // MAS_FILETYPE1
     db::Table &tblFileType2() { return *m_fileType2; }        // detail of type 1 by M_TYPE1

@@ -3,6 +3,7 @@
 #include "PasswordRules.h"
 #include "UserRights.h"
 #include "dlg_EnterPwd.h"
+#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
@@ -21,7 +22,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -139,8 +139,8 @@ TfrmUser::TfrmUser() : TfrmFileMain("User")
 {
     setObjectName("frmUser");
     frmUser = this;
-    const QSqlDatabase app = db::connect(AppConnection, "POSAPP");
-    const QSqlDatabase sys = db::connect(SysConnection, "POSSYS");
+    const db::Database app = db::connect(AppConnection, "POSAPP");
+    const db::Database sys = db::connect(SysConnection, "POSSYS");
     db::connect(StkConnection, "POSSTK");
 
     m_user = std::make_unique<db::Table>(app, "MAS_USER");
@@ -198,7 +198,7 @@ TfrmUser::TfrmUser() : TfrmFileMain("User")
     m_links = std::make_unique<db::Table>(app, "MAS_USER_LINK");
     m_links->setObjectName("tblUserLink");
     m_links->setMasterSource(m_user.get(), "M_CODE", "M_USER");
-    const QSqlDatabase storeDb = dmMMGroupAccess ? dmMMGroupAccess->CoMainMenuDB() : sys;
+    const db::Database storeDb = dmMMGroupAccess ? dmMMGroupAccess->CoMainMenuDB() : sys;
     m_storeList = std::make_unique<db::Query>(storeDb, "Select M_Code, M_Desc From Mas_Store\nOrder By M_Code");
     m_storeList->setObjectName("qryStore");
     m_stores = std::make_unique<db::Table>(app, "MAS_USER_STORE");
@@ -294,9 +294,9 @@ TfrmUser::~TfrmUser()
     m_user.reset();
 }
 
-QSqlDatabase TfrmUser::CoUserDB() const { return db::connection(AppConnection); }
-QSqlDatabase TfrmUser::CoUserUserGroupDB() const { return db::connection(SysConnection); }
-QSqlDatabase TfrmUser::CoUserStk() const { return db::connection(StkConnection); }
+db::Database TfrmUser::CoUserDB() const { return db::connection(AppConnection); }
+db::Database TfrmUser::CoUserUserGroupDB() const { return db::connection(SysConnection); }
+db::Database TfrmUser::CoUserStk() const { return db::connection(StkConnection); }
 
 void TfrmUser::buildBrowseTab()
 {
@@ -509,10 +509,8 @@ bool TfrmUser::UserHasLinks()
 {
     if (!m_user->active() || m_user->isEmpty())
         return false;
-    QSqlQuery q(CoUserDB());
-    q.prepare("SELECT 1 FROM MAS_USER_LINK WHERE M_USER = ?");
-    q.addBindValue(m_user->fieldByName("M_CODE").asString());
-    return q.exec() && q.next();
+    return db::exists(CoUserDB(), "SELECT 1 FROM MAS_USER_LINK WHERE M_USER = ?",
+                      {m_user->fieldByName("M_CODE").asString()});
 }
 
 void TfrmUser::UpdateLinkTypeEnabled()

@@ -66,9 +66,9 @@ public:
     db::Query &qryStore() { return *m_storeList; }
     db::Table &tblLink() { return *m_linkMaster; }        // the link master, read-only
     db::Query &qryQry() { return *m_qry; }
-    QSqlDatabase CoUserDB() const;
-    QSqlDatabase CoUserUserGroupDB() const;
-    QSqlDatabase CoUserStk() const;
+    db::Database CoUserDB() const;
+    db::Database CoUserUserGroupDB() const;
+    db::Database CoUserStk() const;
 
     QTableView *dbgUser = nullptr;
     QWidget *TabSheet2 = nullptr;        // "Record"
@@ -203,7 +203,7 @@ private:
 class TdlgSpCommissionSchema : public ui::ModalDialog {
     Q_OBJECT
 public:
-    explicit TdlgSpCommissionSchema(QSqlDatabase connection, QWidget *parent = nullptr);
+    explicit TdlgSpCommissionSchema(db::Database connection, QWidget *parent = nullptr);
     ~TdlgSpCommissionSchema() override;
 
     db::Table &tblSchema() { return *m_schema; }
@@ -224,7 +224,7 @@ private:
 // The number of a new sales band of a schema: from the sequence, so that two
 // users adding bands at once never get the same number, and always above the
 // schema's highest band.
-int NextSchemaBandId(QSqlDatabase connection, const QString &schemaCode);
+int NextSchemaBandId(db::Database connection, const QString &schemaCode);
 
 class TdlgUserFilter : public ui::ModalDialog {
     Q_OBJECT

@@ -31,9 +31,9 @@ TfrmUserGroup::TfrmUserGroup() : TfrmFileMain("User Group")
 {
     setObjectName("frmUserGroup");
     frmUserGroup = this;
-    const QSqlDatabase sys = db::connect(SysConnection, "POSSYS");
+    const db::Database sys = db::connect(SysConnection, "POSSYS");
     db::connect(StkConnection, "POSSTK");
-    const QSqlDatabase app = db::connect(AppConnection, "POSAPP");
+    const db::Database app = db::connect(AppConnection, "POSAPP");
 
     m_group = std::make_unique<db::Table>(sys, "MAS_USERGROUP");
     m_group->setObjectName("tblUserGroup");
@@ -137,9 +137,9 @@ TfrmUserGroup::~TfrmUserGroup()
     m_group.reset();
 }
 
-QSqlDatabase TfrmUserGroup::CoUserGroupDB() const { return db::connection(SysConnection); }
-QSqlDatabase TfrmUserGroup::CoUserGroupStk() const { return db::connection(StkConnection); }
-QSqlDatabase TfrmUserGroup::CoUserGroupMAS() const { return db::connection(AppConnection); }
+db::Database TfrmUserGroup::CoUserGroupDB() const { return db::connection(SysConnection); }
+db::Database TfrmUserGroup::CoUserGroupStk() const { return db::connection(StkConnection); }
+db::Database TfrmUserGroup::CoUserGroupMAS() const { return db::connection(AppConnection); }
 
 void TfrmUserGroup::buildBrowseTab()
 {

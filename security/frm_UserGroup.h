@@ -30,9 +30,9 @@ public:
     db::Table &tblUserPriceLevel() { return *m_priceLevel; }     // detail by M_USER
     db::Table &tblPriceLevel() { return *m_levels; }             // MAS_PRICELEVEL
     db::Query &qryDeletePL() { return *m_qryDeletePL; }
-    QSqlDatabase CoUserGroupDB() const;
-    QSqlDatabase CoUserGroupStk() const;
-    QSqlDatabase CoUserGroupMAS() const;
+    db::Database CoUserGroupDB() const;
+    db::Database CoUserGroupStk() const;
+    db::Database CoUserGroupMAS() const;
     QTableView *dbgUserGroup = nullptr;
     QWidget *TabSheet2 = nullptr;            // "Record"
     TDBEdit *DBEdit1 = nullptr;              // M_CODE

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QTextStream>
 #include <QUuid>
 #include <stdexcept>
@@ -45,7 +45,7 @@ QStringList SchemaScripts(const QString &schemaDir, const QString &schemaFolder)
 
 namespace
 {
-void runScripts(QSqlDatabase connection, const QStringList &scripts)
+void runScripts(db::Database connection, const QStringList &scripts)
 {
     for (const QString &path : scripts) {
         QFile file(path);

@@ -7,7 +7,7 @@
 // Taking the lock is one conditional UPDATE checked by the rows it changed, so
 // two workstations can never both hold a store. Each write is its own short
 // statement, committed at once, so every workstation sees it immediately.
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QString>
 
 enum class LockResult {
@@ -23,10 +23,10 @@ struct StoreLockStatus {
 
 // Reads the flags: Taken when the store is free (also when it does not exist),
 // Busy when a flag is set, Failed when the read failed.
-StoreLockStatus CheckStoreFree(QSqlDatabase db, const QString &store);
+StoreLockStatus CheckStoreFree(db::Database db, const QString &store);
 // value non-empty: takes the document lock when neither flag is set.
 // value empty: releases it.
-StoreLockStatus WriteDocumentUpdate(QSqlDatabase db, const QString &store, const QString &value);
+StoreLockStatus WriteDocumentUpdate(db::Database db, const QString &store, const QString &value);
 // flag "T": takes the sales lock when neither flag is set; anything else
 // writes the flag as given (release, or the reset of the sales-update screen).
-StoreLockStatus WriteSalesUpdate(QSqlDatabase db, const QString &store, const QString &flag);
+StoreLockStatus WriteSalesUpdate(db::Database db, const QString &store, const QString &flag);

@@ -4,11 +4,10 @@
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 TdmMMGroupAccess *dmMMGroupAccess = nullptr;
 
@@ -75,9 +74,9 @@ TdmMMGroupAccess::~TdmMMGroupAccess()
         db::disconnect(name);
 }
 
-QSqlDatabase TdmMMGroupAccess::CoMainMenuDB() const { return db::connection(CoMainMenuDBName); }
-QSqlDatabase TdmMMGroupAccess::CoMainMenuDBApp() const { return db::connection(CoMainMenuDBAppName); }
-QSqlDatabase TdmMMGroupAccess::CoMainMenuDBStk() const { return db::connection(CoMainMenuDBStkName); }
+db::Database TdmMMGroupAccess::CoMainMenuDB() const { return db::connection(CoMainMenuDBName); }
+db::Database TdmMMGroupAccess::CoMainMenuDBApp() const { return db::connection(CoMainMenuDBAppName); }
+db::Database TdmMMGroupAccess::CoMainMenuDBStk() const { return db::connection(CoMainMenuDBStkName); }
 bool TdmMMGroupAccess::BillPostConnected() const { return db::isConnected(CoBillPostDbName); }
 
 void TdmMMGroupAccess::OpenUserQueries(const QString &user, const QString &group)
@@ -95,11 +94,8 @@ void TdmMMGroupAccess::OpenUserQueries(const QString &user, const QString &group
 
 bool TdmMMGroupAccess::HasAccess(const QString &group, const QString &code) const
 {
-    QSqlQuery query(CoMainMenuDB());
-    query.prepare("SELECT 1 FROM MAS_USERGROUPACCESS WHERE M_CODE = :grp AND M_ACCESS = :code");
-    query.bindValue(":grp", group);
-    query.bindValue(":code", code);
-    return query.exec() && query.next();
+    return db::exists(CoMainMenuDB(), "SELECT 1 FROM MAS_USERGROUPACCESS WHERE M_CODE = ? AND M_ACCESS = ?",
+                      {group, code});
 }
 
 bool TdmMMGroupAccess::IsStoreFree(const QString &store)
@@ -127,10 +123,8 @@ bool CheckDefaultStore(const QString &store)
 {
     bool found = false;
     if (dmMMGroupAccess) {
-        QSqlQuery qryCheck(dmMMGroupAccess->CoMainMenuDB());
-        qryCheck.prepare("Select M_Code From Mas_Store\r\nWhere M_Code = :store");
-        qryCheck.bindValue(":store", store);
-        found = qryCheck.exec() && qryCheck.next();
+        found = db::exists(dmMMGroupAccess->CoMainMenuDB(), "Select M_Code From Mas_Store\r\nWhere M_Code = ?",
+                           {store});
     }
     if (!found)
         ui::showError("Default Store Code Not Found !\r\nPlease define the default store code.");

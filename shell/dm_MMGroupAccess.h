@@ -6,7 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QString>
 #include <memory>
 
@@ -22,9 +22,9 @@ public:
     TdmMMGroupAccess(const TdmMMGroupAccess &) = delete;
     TdmMMGroupAccess &operator=(const TdmMMGroupAccess &) = delete;
 
-    QSqlDatabase CoMainMenuDB() const;
-    QSqlDatabase CoMainMenuDBApp() const;
-    QSqlDatabase CoMainMenuDBStk() const;
+    db::Database CoMainMenuDB() const;
+    db::Database CoMainMenuDBApp() const;
+    db::Database CoMainMenuDBStk() const;
     bool BillPostConnected() const;
     QString BillPostPath() const { return m_stockPath; }
 

@@ -11,6 +11,7 @@
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Memory.h"
 #include "platform/ui/Dialogs.h"
@@ -29,7 +30,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -512,15 +512,14 @@ void TfrmSystem::ApplyAccessRights()
 
 int TfrmSystem::countRows(const QString &sql, bool systemDatabase)
 {
-    QSqlQuery query(systemDatabase ? dmMMGroupAccess->CoMainMenuDB()
-                                   : dmMMGroupAccess->CoMainMenuDBApp());
+    const db::Database connection =
+        systemDatabase ? dmMMGroupAccess->CoMainMenuDB() : dmMMGroupAccess->CoMainMenuDBApp();
     // A master table that does not exist yet holds no rows.
-    if (!query.exec(sql))
+    try {
+        return int(std::min<size_t>(2, db::rows(connection, sql).size()));
+    } catch (const db::DbError &) {
         return 0;
-    int rows = 0;
-    while (rows < 2 && query.next())
-        ++rows;
-    return rows;
+    }
 }
 
 bool TfrmSystem::PassGate(const FeatureCommand &command)

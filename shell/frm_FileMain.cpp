@@ -39,7 +39,7 @@ bool UserHasAccess(const QString &code)
     return frmSystem && dmMMGroupAccess && dmMMGroupAccess->HasAccess(frmSystem->UserGroup, code);
 }
 
-void WriteDateUpdate(QSqlDatabase stock, const QString &stampCode)
+void WriteDateUpdate(db::Database stock, const QString &stampCode)
 {
     db::execSql(stock,
                 "UPDATE OR INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES (?, ?) MATCHING (M_FILE)",

@@ -30,7 +30,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QWidget>
 #include <functional>
 
@@ -55,7 +55,7 @@ bool UserHasAccess(const QString &code);
 // (Now()), created when it is missing, in one "UPDATE OR INSERT" statement so
 // that two users stamping a file for the first time at once both succeed.
 // Throws db::DbError when the row cannot be written.
-void WriteDateUpdate(QSqlDatabase stock, const QString &stampCode);
+void WriteDateUpdate(db::Database stock, const QString &stampCode);
 
 // ---- record navigator ------------------------------------------------------------------
 

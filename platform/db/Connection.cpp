@@ -303,6 +303,11 @@ void Transaction::rollback()
     m_active = false;
 }
 
+QStringList connectionNames()
+{
+    return QSqlDatabase::connectionNames();
+}
+
 // ---- statements -------------------------------------------------------------
 
 QString quoted(const QString &text)

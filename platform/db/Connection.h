@@ -15,6 +15,10 @@
 
 namespace db {
 
+// The handle of an open connection, as datasets, transactions and the
+// statement helpers take it. Code above this layer names only this type.
+using Database = QSqlDatabase;
+
 // ---- alias table ------------------------------------------------------------
 
 class AliasTable {
@@ -86,6 +90,8 @@ QSqlDatabase connectDirect(const QString &name, const QString &connectText,
 // The open connection of that name; throws DbError when there is none.
 QSqlDatabase connection(const QString &name);
 bool isConnected(const QString &name);
+// Names of every connection this process opened.
+QStringList connectionNames();
 void disconnect(const QString &name);
 
 // ---- transactions -----------------------------------------------------------

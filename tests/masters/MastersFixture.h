@@ -12,7 +12,7 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -59,20 +59,16 @@ protected:
     QMap<QString, QDateTime> stamps()
     {
         QMap<QString, QDateTime> rows;
-        QSqlQuery q(env.db("POSSTK"));
-        q.exec("SELECT M_FILE, M_UPDATE FROM MAS_DATE_UPDATE");
-        while (q.next())
-            rows.insert(q.value(0).toString(), q.value(1).toDateTime());
+        for (const db::Row &row : db::rows(env.db("POSSTK"), "SELECT M_FILE, M_UPDATE FROM MAS_DATE_UPDATE"))
+            rows.insert(row.at(0).toString(), row.at(1).toDateTime());
         return rows;
     }
 
     QStringList codes(const QString &alias, const QString &table)
     {
         QStringList list;
-        QSqlQuery q(env.db(alias));
-        q.exec("SELECT M_CODE FROM " + table + " ORDER BY M_CODE");
-        while (q.next())
-            list << q.value(0).toString();
+        for (const db::Row &row : db::rows(env.db(alias), "SELECT M_CODE FROM " + table + " ORDER BY M_CODE"))
+            list << row.at(0).toString();
         return list;
     }
 

@@ -47,7 +47,7 @@ TEST_F(MastersTest, ListingPrintsTheWindowsTableThroughTheDefaultLayout)
     LICENSEE_NAME = "Kivo Retail";
     LICENSEE_REG = "(123-X)";
     {
-        QSqlDatabase sys = env.db("POSSYS");
+        db::Database sys = env.db("POSSYS");
         db::Transaction t(sys);
         for (int i = 1; i <= 1000; ++i)
             db::execSql(sys, "INSERT INTO MAS_STORETYPE (M_CODE, M_DESC) VALUES (?, ?)",

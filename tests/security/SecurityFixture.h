@@ -12,7 +12,7 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTime>
 #include <gtest/gtest.h>
 #include <memory>
@@ -86,12 +86,8 @@ protected:
 
     QString storedPassword(const QString &code)
     {
-        QSqlQuery q(env.db("POSAPP"));
-        q.prepare("SELECT M_PASSWORD FROM MAS_USER WHERE M_CODE = ?");
-        q.addBindValue(code);
-        if (!q.exec() || !q.next())
-            return "<no row>";
-        return q.value(0).toString();
+        const QVariant stored = db::scalar(env.db("POSAPP"), "SELECT M_PASSWORD FROM MAS_USER WHERE M_CODE = ?", {code});
+        return stored.isValid() ? stored.toString() : QString("<no row>");
     }
 
     // The main window as a logged-in user left it.

@@ -6,7 +6,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -32,7 +32,7 @@ protected:
     {
         qryusr.reset();
         tblAccess.reset();
-        sys = QSqlDatabase();
+        sys = db::Database();
         db::disconnect("CoUserGroupDB");
         SecurityTest::TearDown();
     }
@@ -46,13 +46,10 @@ protected:
 
     QStringList rights(const QString &group)
     {
-        QSqlQuery q(env.db("POSSYS"));
-        q.prepare("SELECT M_ACCESS FROM MAS_USERGROUPACCESS WHERE M_CODE = ? ORDER BY M_ACCESS");
-        q.addBindValue(group);
-        EXPECT_TRUE(q.exec());
         QStringList codes;
-        while (q.next())
-            codes << q.value(0).toString();
+        for (const db::Row &row :
+             db::rows(env.db("POSSYS"), "SELECT M_ACCESS FROM MAS_USERGROUPACCESS WHERE M_CODE = ? ORDER BY M_ACCESS", {group}))
+            codes << row.at(0).toString();
         return codes;
     }
 
@@ -81,7 +78,7 @@ protected:
         return n;
     }
 
-    QSqlDatabase sys;
+    db::Database sys;
     std::unique_ptr<db::Query> qryusr;
     std::unique_ptr<db::Table> tblAccess;
 };

@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -122,14 +122,14 @@ TEST_F(UserTest, LinkTypeIsFixedOnceLinksExistAndDeleteTakesThem)
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B2')");
     form.DBNavigator1->BtnClick(TDBNavigator::Delete);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
-    QSqlQuery q(env.db("POSAPP"));
-    q.exec("SELECT (SELECT COUNT(*) FROM MAS_USER_LINK WHERE M_USER = 'CLK1'),"
-           " (SELECT COUNT(*) FROM MAS_USER_STORE WHERE M_USERCODE = 'CLK1'),"
-           " (SELECT COUNT(*) FROM MAS_USER WHERE M_CODE = 'CLK1') FROM RDB$DATABASE");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
-    EXPECT_EQ(q.value(1).toInt(), 1);   // the store rows stay
-    EXPECT_EQ(q.value(2).toInt(), 0);
+    const auto counts = db::rows(env.db("POSAPP"),
+                                 "SELECT (SELECT COUNT(*) FROM MAS_USER_LINK WHERE M_USER = 'CLK1'),"
+                                 " (SELECT COUNT(*) FROM MAS_USER_STORE WHERE M_USERCODE = 'CLK1'),"
+                                 " (SELECT COUNT(*) FROM MAS_USER WHERE M_CODE = 'CLK1') FROM RDB$DATABASE");
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].at(0).toInt(), 0);
+    EXPECT_EQ(counts[0].at(1).toInt(), 1);   // the store rows stay
+    EXPECT_EQ(counts[0].at(2).toInt(), 0);
 }
 
 TEST_F(UserTest, NewCommissionBandAfterDeletingOneOfThree)

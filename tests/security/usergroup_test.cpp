@@ -2,7 +2,7 @@
 
 #include "security/frm_UserGroup.h"
 
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTableView>
 #include <QTimer>
 
@@ -16,9 +16,8 @@ protected:
     }
     int count(const QString &alias, const QString &sql)
     {
-        QSqlQuery q(env.db(alias));
-        EXPECT_TRUE(q.exec(sql));
-        return q.next() ? q.value(0).toInt() : -1;
+        const QVariant value = db::scalar(env.db(alias), sql);
+        return value.isValid() ? value.toInt() : -1;
     }
 };
 

@@ -5,7 +5,7 @@
 #include "shell/CopyDSRec.h"
 #include "tests/support/TestEnv.h"
 
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,14 +34,11 @@ CREATE TABLE CR_STORE (
 
     int rows()
     {
-        QSqlQuery q(db);
-        q.exec("SELECT COUNT(*) FROM CR_STORE");
-        q.next();
-        return q.value(0).toInt();
+        return db::scalar(db, "SELECT COUNT(*) FROM CR_STORE").toInt();
     }
 
     testsupport::TestEnv env;
-    QSqlDatabase db;
+    db::Database db;
     std::unique_ptr<db::Table> table;
     TCopyRec copier;
 };
@@ -74,15 +71,16 @@ TEST_F(CopyRecTest, TwoPastesAfterOneCopyGiveTwoNewRecords)
         table->post();
     }
     EXPECT_EQ(rows(), 4);
-    QSqlQuery q(db);
-    q.exec("SELECT M_CODE, M_DESC, M_REGION, M_PRICE, M_NOTE FROM CR_STORE WHERE M_CODE IN ('S3', 'S4') ORDER BY M_CODE");
-    for (const char *code : {"S3", "S4"}) {
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), code);
-        EXPECT_EQ(q.value(1).toString(), "Main Street");
-        EXPECT_EQ(q.value(2).toString(), "NORTH");
-        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 12.5);
-        EXPECT_EQ(q.value(4).toString(), "none");
+    const auto pasted = db::rows(
+        db, "SELECT M_CODE, M_DESC, M_REGION, M_PRICE, M_NOTE FROM CR_STORE WHERE M_CODE IN ('S3', 'S4') ORDER BY M_CODE");
+    ASSERT_EQ(pasted.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const db::Row &row = pasted[i];
+        EXPECT_EQ(row.at(0).toString(), i == 0 ? "S3" : "S4");
+        EXPECT_EQ(row.at(1).toString(), "Main Street");
+        EXPECT_EQ(row.at(2).toString(), "NORTH");
+        EXPECT_DOUBLE_EQ(row.at(3).toDouble(), 12.5);
+        EXPECT_EQ(row.at(4).toString(), "none");
     }
 }
 
@@ -96,12 +94,11 @@ TEST_F(CopyRecTest, PasteWhileEditingOverwritesOnlyTheCopiedFieldsNullsIncluded)
     EXPECT_EQ(table->state(), db::Dataset::State::Edit);
     table->post();
     EXPECT_EQ(rows(), 2);
-    QSqlQuery q(db);
-    q.exec("SELECT M_DESC, M_REGION, M_PRICE, M_CODE FROM CR_STORE WHERE M_CODE = 'S1'");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "Harbour");
-    EXPECT_TRUE(q.value(1).isNull());
-    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 3);
+    const auto s1 = db::rows(db, "SELECT M_DESC, M_REGION, M_PRICE, M_CODE FROM CR_STORE WHERE M_CODE = 'S1'");
+    ASSERT_EQ(s1.size(), 1u);
+    EXPECT_EQ(s1[0].at(0).toString(), "Harbour");
+    EXPECT_TRUE(s1[0].at(1).isNull());
+    EXPECT_DOUBLE_EQ(s1[0].at(2).toDouble(), 3);
 }
 
 TEST_F(CopyRecTest, AutoInsertPastesOnEveryNewRecordAndUnknownFieldsFail)

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <gtest/gtest.h>
 
 using testsupport::TestEnv;
@@ -37,11 +37,9 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     EXPECT_FALSE(raw.readAll().contains("DOVRELINT"));
 
     // Each new database is current and usable.
-    QSqlQuery q(db::connectDirect("CoFirstRun", data + "/DRAVLIN_APP.FDB"));
-    ASSERT_TRUE(q.exec("SELECT M_VERSION FROM TMP_VERSION"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), SchemaVersion);
-    q.finish();
+    EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRun", data + "/DRAVLIN_APP.FDB"), "SELECT M_VERSION FROM TMP_VERSION")
+                  .toInt(),
+              SchemaVersion);
     db::execSql(db::connection("CoFirstRun"),
                 "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES ('S', 'K', 'kept')");
     db::disconnect("CoFirstRun");
@@ -51,10 +49,9 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     const QStringList again = FirstRun(env.appPath(), data, DRAVLIN_SCHEMA_DIR, tmpl);
     EXPECT_EQ(again.filter("kept ").size(), 6);
     EXPECT_EQ(ini::IniFile(env.path("Register.ini")).readString("DATABASE", "MINE", ""), "1");
-    QSqlQuery k(db::connectDirect("CoFirstRun2", data + "/DRAVLIN_APP.FDB"));
-    ASSERT_TRUE(k.exec("SELECT M_KEYVALUE FROM MAS_SETTINGS"));
-    ASSERT_TRUE(k.next());
-    EXPECT_EQ(k.value(0).toString(), "kept");
+    EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRun2", data + "/DRAVLIN_APP.FDB"), "SELECT M_KEYVALUE FROM MAS_SETTINGS")
+                  .toString(),
+              "kept");
 }
 
 TEST(FirstRun, ABrokenScriptLeavesNoHalfMadeDatabase)

@@ -81,7 +81,7 @@ CREATE TABLE LKP_ITEM (
     QString currentCode(db::Dataset &ds) { return ds.fieldByName("M_CODE").asTrimmed(); }
 
     TestEnv env;
-    QSqlDatabase db;
+    db::Database db;
 };
 
 } // namespace

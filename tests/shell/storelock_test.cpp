@@ -4,7 +4,7 @@
 #include "shell/uni_Common.h"
 #include "tests/support/TestEnv.h"
 
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 using testsupport::TestEnv;
 
 namespace {
-void addStore(QSqlDatabase db, const QString &code, const QVariant &sales, const QVariant &document)
+void addStore(db::Database db, const QString &code, const QVariant &sales, const QVariant &document)
 {
     db::execSql(db,
                 "INSERT INTO MAS_STORE (M_CODE, M_DEFAULTPRICE, M_SALES_UPDATE, M_DOCUMENT_UPDATE)"
@@ -20,21 +20,17 @@ void addStore(QSqlDatabase db, const QString &code, const QVariant &sales, const
                 {code, sales, document});
 }
 
-QVariant flag(QSqlDatabase db, const QString &store, const char *field)
+QVariant flag(db::Database db, const QString &store, const char *field)
 {
-    QSqlQuery q(db);
-    q.prepare(QString("SELECT %1 FROM MAS_STORE WHERE M_CODE = ?").arg(field));
-    q.addBindValue(store);
-    if (!q.exec() || !q.next())
-        return QVariant("<no row>");
-    return q.value(0);
+    const auto rows = db::rows(db, QString("SELECT %1 FROM MAS_STORE WHERE M_CODE = ?").arg(field), {store});
+    return rows.empty() ? QVariant("<no row>") : rows[0].at(0);
 }
 } // namespace
 
 TEST(StoreLock, FreeOrHeldByTheFlags)
 {
     TestEnv env;
-    QSqlDatabase db = env.db("POSSYS");
+    db::Database db = env.db("POSSYS");
     struct Case { const char *store; QVariant sales, document; bool free; };
     const Case cases[] = {
         {"S01", "F", "", true},
@@ -55,7 +51,7 @@ TEST(StoreLock, FreeOrHeldByTheFlags)
 TEST(StoreLock, TakeReleaseAndRefuse)
 {
     TestEnv env;
-    QSqlDatabase db = env.db("POSSYS");
+    db::Database db = env.db("POSSYS");
     addStore(db, "S01", "F", "");
 
     EXPECT_EQ(WriteDocumentUpdate(db, "S01", "R").result, LockResult::Taken);
@@ -91,7 +87,7 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
         auto workstation = [&](int n) {
             const QString name = QString("CoRace%1_%2").arg(round).arg(n);
             {
-                QSqlDatabase c = db::connectDirect(name, file);
+                db::Database c = db::connectDirect(name, file);
                 ++ready;
                 while (ready < 2)
                     QThread::yieldCurrentThread();

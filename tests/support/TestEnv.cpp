@@ -8,7 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <stdexcept>
 
 namespace testsupport {
@@ -112,7 +112,7 @@ TestEnv::~TestEnv()
 {
     // Close every connection the test or the code under test opened, so the
     // next test never reuses a connection to this test's files.
-    for (const QString &name : QSqlDatabase::connectionNames())
+    for (const QString &name : db::connectionNames())
         db::disconnect(name);
     db::AliasTable::instance().clear();
 }
@@ -135,7 +135,7 @@ QString TestEnv::dbFile(const QString &alias) const
     return path("data/" + d->fileName);
 }
 
-QSqlDatabase TestEnv::db(const QString &alias)
+db::Database TestEnv::db(const QString &alias)
 {
     if (!m_withDatabases)
         throw std::logic_error("this test environment has no databases");

@@ -5,7 +5,7 @@
 // them, and a scripted Dialogs service installed for the test's lifetime.
 #include "platform/ui/Dialogs.h"
 
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -23,7 +23,7 @@ public:
     // File of a logical database: "POSSYS", "POSAPP", "POSSTK", "POSHIS", "POSTMP".
     QString dbFile(const QString &alias) const;
     // A connection of the test's own on an alias, opened on first use.
-    QSqlDatabase db(const QString &alias);
+    db::Database db(const QString &alias);
     ui::ScriptedDialogs &dialogs() { return *m_dialogs; }
 
     // Writes a whole INI file into the program folder ("Register.ini", ...).

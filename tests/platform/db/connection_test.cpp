@@ -49,7 +49,7 @@ TEST(Connection, FreshDatabasesAreCurrentAndSeparate)
 {
     TestEnv env;
     for (const char *alias : {"POSSYS", "POSAPP", "POSSTK", "POSHIS", "POSTMP"}) {
-        QSqlDatabase c = db::connect(QString("CoCheck") + alias, alias);
+        db::Database c = db::connect(QString("CoCheck") + alias, alias);
         QSqlQuery q(c);
         ASSERT_TRUE(q.exec("SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'"));
         ASSERT_TRUE(q.next()) << alias;
@@ -76,7 +76,7 @@ TEST(Connection, UnknownAliasAndMissingFileRaise)
 TEST(Connection, KeyViolationAndMissingValueMapToProgramCodes)
 {
     TestEnv env;
-    QSqlDatabase c = env.db("POSSYS");
+    db::Database c = env.db("POSSYS");
     db::execSql(c, "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('G1', 'REGION')");
     try {
         db::execSql(c, "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('G1', 'REGION')");
@@ -96,8 +96,8 @@ TEST(Connection, KeyViolationAndMissingValueMapToProgramCodes)
 TEST(Transaction, RollsBackEveryConnection)
 {
     TestEnv env;
-    QSqlDatabase sys = env.db("POSSYS");
-    QSqlDatabase app = env.db("POSAPP");
+    db::Database sys = env.db("POSSYS");
+    db::Database app = env.db("POSAPP");
     try {
         db::Transaction t({sys, app});
         db::execSql(sys, "INSERT INTO MAS_USERGROUP (M_CODE) VALUES ('G1')");

@@ -38,7 +38,7 @@ protected:
                 {code, access, desc, active});
     }
 
-    int countRows(const QString &where = "1 = 1", QSqlDatabase on = QSqlDatabase())
+    int countRows(const QString &where = "1 = 1", db::Database on = db::Database())
     {
         QSqlQuery q(on.isValid() ? on : db);
         q.exec("SELECT COUNT(*) FROM MEMBERS WHERE " + where);
@@ -58,7 +58,7 @@ protected:
     }
 
     testsupport::TestEnv env;
-    QSqlDatabase db;
+    db::Database db;
 };
 
 // Records every event in the order it fires.
@@ -272,7 +272,7 @@ TEST_F(DatasetTest, UpdateWritesOnlyTheChangedFields)
 
 TEST_F(DatasetTest, TransactionOverTwoConnectionsRollsBackBoth)
 {
-    QSqlDatabase sys = env.db("POSSYS");
+    db::Database sys = env.db("POSSYS");
     runScript(sys, "CREATE TABLE SYS_LOG (L_ID INTEGER NOT NULL PRIMARY KEY, L_TEXT VARCHAR(20));");
     Table members(db, "MEMBERS");
     Table log(sys, "SYS_LOG");
@@ -299,7 +299,7 @@ TEST_F(DatasetTest, TransactionOverTwoConnectionsRollsBackBoth)
         log.post();
         // leaves its scope uncommitted, as on an error
     }
-    QSqlDatabase other = db::connectDirect("CoDatasetOther", env.dbFile("POSTMP"));
+    db::Database other = db::connectDirect("CoDatasetOther", env.dbFile("POSTMP"));
     EXPECT_EQ(countRows("1 = 1", other), 1);
     QSqlQuery q(sys);
     q.exec("SELECT COUNT(*) FROM SYS_LOG");
@@ -320,7 +320,7 @@ TEST_F(DatasetTest, TransactionOverTwoConnectionsRollsBackBoth)
     members["M_ACCESS"].setValue("ADM");
     members.post();
     EXPECT_EQ(countRows("1 = 1", other), 3);
-    other = QSqlDatabase();
+    other = db::Database();
     db::disconnect("CoDatasetOther");
 }
 

@@ -19,7 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QRegularExpression>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTemporaryDir>
 
 using namespace report;
@@ -82,19 +82,12 @@ CREATE TABLE RPT_GROUP (
 
     void fill(int rows)
     {
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_ODESC, M_KIND, M_QTY, M_FLAG) VALUES (?, ?, ?, ?, ?, ?)");
-        for (int i = 1; i <= rows; ++i) {
-            q.addBindValue(QString("SG%1").arg(i, 4, 10, QChar('0')));
-            q.addBindValue(QString("Group number %1").arg(i));
-            q.addBindValue(QString("Other %1").arg(i));
-            q.addBindValue(QString("K%1").arg((i - 1) / 4));
-            q.addBindValue(i * 1.5);
-            q.addBindValue(i % 2 ? "T" : "F");
-            ASSERT_TRUE(q.exec());
-        }
-        db.commit();
+        db::Transaction tx(db);
+        for (int i = 1; i <= rows; ++i)
+            db::exec(db, "INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_ODESC, M_KIND, M_QTY, M_FLAG) VALUES (?, ?, ?, ?, ?, ?)",
+                     {QString("SG%1").arg(i, 4, 10, QChar('0')), QString("Group number %1").arg(i),
+                      QString("Other %1").arg(i), QString("K%1").arg((i - 1) / 4), i * 1.5, i % 2 ? "T" : "F"});
+        tx.commit();
     }
 
     void add(const QString &code, const QString &kind, double qty, const QString &note = QString(),
@@ -108,7 +101,7 @@ CREATE TABLE RPT_GROUP (
     QString pdf(const QString &name) const { return dir.path() + "/" + name; }
 
     testsupport::TestEnv env;
-    QSqlDatabase db;
+    db::Database db;
     QTemporaryDir dir;
 };
 
@@ -324,18 +317,15 @@ CREATE TABLE RPT_LINE (
 )");
     add("DOC1", "K", 0);
     add("DOC2", "K", 0);
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare("INSERT INTO RPT_LINE (S_ID, S_SEQNO, S_PLU, S_QTY) VALUES (?, ?, ?, ?)");
-    for (int i = 1; i <= 3; ++i) {
-        q.addBindValue("DOC1"), q.addBindValue(i), q.addBindValue(QString("PLU-A%1").arg(i)), q.addBindValue(i);
-        ASSERT_TRUE(q.exec());
+    {
+        db::Transaction tx(db);
+        const QString insert = "INSERT INTO RPT_LINE (S_ID, S_SEQNO, S_PLU, S_QTY) VALUES (?, ?, ?, ?)";
+        for (int i = 1; i <= 3; ++i)
+            db::exec(db, insert, {"DOC1", i, QString("PLU-A%1").arg(i), i});
+        for (int i = 1; i <= 80; ++i)
+            db::exec(db, insert, {"DOC2", i, QString("PLU-B%1").arg(i), i});
+        tx.commit();
     }
-    for (int i = 1; i <= 80; ++i) {
-        q.addBindValue("DOC2"), q.addBindValue(i), q.addBindValue(QString("PLU-B%1").arg(i)), q.addBindValue(i);
-        ASSERT_TRUE(q.exec());
-    }
-    db.commit();
     db::Table head(db, "RPT_GROUP");
     head.setIndexFieldNames("M_CODE");
     head.open();

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -43,11 +43,8 @@ END)");
 
     QString stored(const QString &code, const QString &column)
     {
-        QSqlQuery q(db);
-        q.prepare("SELECT " + column + " FROM STAFF WHERE S_CODE = ?");
-        q.addBindValue(code);
-        q.exec();
-        return q.next() ? q.value(0).toString().trimmed() : QString("<none>");
+        const QVariant value = db::scalar(db, "SELECT COALESCE(" + column + ", '') FROM STAFF WHERE S_CODE = ?", {code});
+        return value.isValid() ? value.toString().trimmed() : QString("<none>");
     }
 
     std::vector<ui::GridColumn> columns()
@@ -62,7 +59,7 @@ END)");
     }
 
     testsupport::TestEnv env;
-    QSqlDatabase db;
+    db::Database db;
 };
 
 } // namespace
