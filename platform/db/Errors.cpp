@@ -1,6 +1,5 @@
 #include "Errors.h"
 
-#include <QSqlError>
 
 namespace db {
 
@@ -33,21 +32,6 @@ int programCode(int engineCode, const QString &text)
     if (engineCode == SqlCodeNullInNotNull || text.contains("value \"*** null ***\""))
         return RequiredFieldMissingCode;
     return engineCode;
-}
-
-void raise(const QSqlError &error)
-{
-    bool ok = false;
-    const int engine = error.nativeErrorCode().toInt(&ok);
-    const int engineCode = ok ? engine : -1;
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
-    switch (programCode(engineCode, text)) {
-    case KeyViolationCode: throw KeyViolation(text, engineCode);
-    case RequiredFieldMissingCode: throw RequiredFieldMissing(text, engineCode);
-    default: throw DbError(text, engineCode, engineCode);
-    }
 }
 
 void raiseRequired(const QString &fieldName)

@@ -4,8 +4,6 @@
 #include <QString>
 #include <stdexcept>
 
-class QSqlError;
-
 namespace db {
 
 // The program's codes for the two cases the forms name.
@@ -54,8 +52,6 @@ private:
 
 // Maps an engine error to the program's code (9729, 9732 or the engine code).
 int programCode(int engineCode, const QString &text);
-// Throws the matching error class for a Qt SQL error.
-[[noreturn]] void raise(const QSqlError &error);
 // Throws a RequiredFieldMissing for a field left empty before it reached the engine.
 [[noreturn]] void raiseRequired(const QString &fieldName);
 

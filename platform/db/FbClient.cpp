@@ -99,7 +99,7 @@ bool hasCode(const ISC_STATUS *v, ISC_STATUS code)
 QString targetTable(const QString &sql)
 {
     static const QRegularExpression write(
-        R"(^\s*(?:UPDATE\s+OR\s+INSERT\s+INTO|INSERT\s+INTO|UPDATE|DELETE\s+FROM|MERGE\s+INTO|EXECUTE\s+PROCEDURE)\s+("[^"]+"|[\w$]+))",
+        R"(^\s*(?:UPDATE\s+OR\s+INSERT\s+INTO|INSERT\s+INTO|UPDATE|DELETE\s+FROM|MERGE\s+INTO|EXECUTE\s+PROCEDURE|(?:CREATE|ALTER|DROP|RECREATE)\s+TABLE)\s+("[^"]+"|[\w$]+))",
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression from(R"(\bFROM\s+("[^"]+"|[\w$]+))",
                                          QRegularExpression::CaseInsensitiveOption);

@@ -1,12 +1,11 @@
 #include "Query.h"
 
-#include <QSqlField>
 
 namespace db {
 
 Query::Query(QObject *parent) : Dataset(parent) {}
 
-Query::Query(QSqlDatabase connection, const QString &sql, QObject *parent) : Dataset(parent)
+Query::Query(Database connection, const QString &sql, QObject *parent) : Dataset(parent)
 {
     setConnection(connection);
     setSql(sql);
@@ -152,13 +151,9 @@ void Query::doOpen()
     m_rows.clear();
     m_cursor.open(m_db, m_positional, boundValues());
     removeAutoFields();
-    const QSqlRecord rec = m_cursor.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField sf = rec.field(i);
-        QMetaType::Type type = QMetaType::Type(sf.metaType().id());
-        if (type == QMetaType::UnknownType)
-            type = QMetaType::QString;
-        QString name = sf.name().toUpper();
+    for (const fb::Column &c : m_cursor.columns()) {
+        const QMetaType::Type type = c.metaType();
+        QString name = c.name.toUpper();
         // a name used twice ("SELECT A.X, B.X") gets a number, as grids show it
         if (findField(name) && findField(name)->index() <= -2) {
             int n = 1;
@@ -167,11 +162,10 @@ void Query::doOpen()
             name += "_" + QString::number(n);
         }
         Field &f = addDataField(name, type);
-        // the connection talks UTF8: four bytes a character
         if (type == QMetaType::QString)
-            f.m_size = sf.length() > 0 ? std::max<int>(1, int(sf.length()) / 4) : 0;
-        f.m_fixedChar = type == QMetaType::QString && (sf.typeID() & ~1) == 452;   // SQL_TEXT
-        f.m_precision = type == QMetaType::Double ? int(sf.precision()) : 0;
+            f.m_size = c.charLength();
+        f.m_fixedChar = c.fixedChar();
+        f.m_precision = type == QMetaType::Double && c.scale < 0 ? -c.scale : 0;
         f.m_readOnly = true;
     }
     finishFieldList();

@@ -1,7 +1,6 @@
 #include "Table.h"
 #include "Filter.h"
 
-#include <QSqlError>
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +73,7 @@ QMetaType::Type typeOf(int fbType, int subType, int scale, bool *fixedChar, bool
 
 Table::Table(QObject *parent) : Dataset(parent) {}
 
-Table::Table(QSqlDatabase connection, const QString &tableName, QObject *parent) : Dataset(parent)
+Table::Table(Database connection, const QString &tableName, QObject *parent) : Dataset(parent)
 {
     setConnection(connection);
     setTableName(tableName);
@@ -113,7 +112,7 @@ void Table::readMetadata()
     m_columns.clear();
     m_pk.clear();
     {
-        QSqlQuery q = detail::select(
+        auto q = detail::select(
             m_db,
             "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_SCALE, "
             "f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH, f.RDB$FIELD_PRECISION, "
@@ -144,7 +143,7 @@ void Table::readMetadata()
     if (m_columns.empty())
         throw DatasetError("Table '" + m_tableName + "' does not exist");
     for (const char *type : {"PRIMARY KEY", "UNIQUE"}) {
-        QSqlQuery q = detail::select(
+        auto q = detail::select(
             m_db,
             "SELECT TRIM(s.RDB$FIELD_NAME), TRIM(c.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS c "
             "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
@@ -455,7 +454,7 @@ void Table::fetchPage(int index)
     QHash<QString, int> byKey;
     for (int i : want)
         byKey.insert(keyString(pkOfEntry(i)), i);
-    QSqlQuery q = detail::select(m_db, "SELECT " + m_selectList + " FROM " + quoteIdentifier(m_tableName) + " WHERE " + where,
+    auto q = detail::select(m_db, "SELECT " + m_selectList + " FROM " + quoteIdentifier(m_tableName) + " WHERE " + where,
                                  values);
     const int n = int(m_columns.size());
     QVariantList vals;
@@ -960,7 +959,7 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
     QStringList pkCols;
     for (const QString &k : m_pk)
         pkCols << quoteIdentifier(k);
-    QSqlQuery q = detail::select(m_db,
+    auto q = detail::select(m_db,
                                  "SELECT FIRST 1 " + pkCols.join(", ") + " FROM " + quoteIdentifier(m_tableName)
                                      + where + m_orderBy,
                                  whereValues + params);
@@ -1001,7 +1000,7 @@ QVariant Table::lookup(const QString &keyFields, const QVariantList &values, con
     QStringList cols;
     for (Field *f : results)
         cols << quoteIdentifier(f->name());
-    QSqlQuery q = detail::select(
+    auto q = detail::select(
         m_db, "SELECT FIRST 1 " + cols.join(", ") + " FROM " + quoteIdentifier(m_tableName) + where, params);
     if (!q.next())
         return QVariant();

@@ -23,7 +23,7 @@ class Table : public Dataset {
     Q_OBJECT
 public:
     explicit Table(QObject *parent = nullptr);
-    Table(QSqlDatabase connection, const QString &tableName, QObject *parent = nullptr);
+    Table(Database connection, const QString &tableName, QObject *parent = nullptr);
     ~Table() override;
 
     void setTableName(const QString &name);
