@@ -1,5 +1,6 @@
 // Program entry: one copy per machine, the loading window, the main window.
 #include "platform/db/Connection.h"
+#include "platform/db/Signals.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "masters/Register.h"
@@ -43,6 +44,14 @@ int main(int argc, char **argv)
         delete frmStartLoad;
         return 1;
     }
+    // SIGTERM and Ctrl+C end the program as closing it does: the event loop
+    // stops, the windows go, and every connection is closed (open work
+    // rolled back), whatever the database client library does with them.
+    db::installTerminationHandler([] { QCoreApplication::quit(); });
     mainWindow.show();
-    return app.exec();
+    const int result = app.exec();
+    db::removeTerminationHandler();
+    for (const QString &name : db::connectionNames())
+        db::disconnect(name);
+    return result;
 }

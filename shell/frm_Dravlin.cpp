@@ -2,6 +2,7 @@
 
 #include "Aliases.h"
 #include "Clock.h"
+#include "DatabaseSetup.h"
 #include "FeatureRegistry.h"
 #include "NavBar.h"
 #include "Settings.h"
@@ -29,7 +30,9 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QDebug>
 #include <QScreen>
+#include <QTime>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -365,6 +368,7 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
         return false;
     db::setAdminLogin({"SYSDBA", DATABASE_PASSWORD});
     db::setSecondLogin({"DEDYGP", DATABASE_PASSWORD_2});
+    db::setLockTimeout(LOCK_TIMEOUT);
     m_databaseDesc->setText(DATABASE_DESC);
     m_databaseDesc->setVisible(DatabaseDescVisible);
     applyExpandedStates();   // the states kept from the last run are known only now
@@ -387,6 +391,8 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     if (!picture.isEmpty())
         m_area->setBackground(QPixmap(picture));
 
+    resolveLimboTransactions();
+
     Timer1.start();
     try {
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);
@@ -397,6 +403,21 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     fillDatabaseServerMenu();
     Timer1Timer();
     return true;
+}
+
+// A posting interrupted between the two phases of its commit left its
+// transaction prepared in the databases it wrote; it is completed before
+// anything reads them.
+void TfrmSystem::resolveLimboTransactions()
+{
+    QStringList connectTexts;
+    for (const TLogicalDatabase &d : LogicalDatabases()) {
+        const QString text = db::AliasTable::instance().serverName(d.alias);
+        if (!text.isEmpty())
+            connectTexts << text;
+    }
+    for (const QString &line : db::resolveLimbo(connectTexts))
+        qInfo().noquote() << QTime::currentTime().toString("HH:mm:ss") << line;
 }
 
 void TfrmSystem::fillDatabaseServerMenu()

@@ -144,6 +144,7 @@ private:
     void applyExpandedStates();
     void buildTiles(QWidget *parent);
     void fillDatabaseServerMenu();
+    void resolveLimboTransactions();
     void setGroupsVisible(bool visible);
     QWidget *openFeature(const FeatureCommand &command);
     int countRows(const QString &sql, bool systemDatabase);
