@@ -195,7 +195,9 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
         QStringList names;
         for (const LimboPart &p : parts) {
             names << QString("transaction %1 of %2").arg(p.id).arg(p.path);
-            fb::Attachment *a = attach(prefix + p.path);
+            // a server's client records its databases with the server's name
+            const bool hasHost = !parseConnectText(p.path).host.isEmpty();
+            fb::Attachment *a = attach(hasHost ? p.path : prefix + p.path);
             Probe pr;
             if (a) {
                 pr = probe(*a, p.id);
@@ -207,7 +209,7 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
         auto any = [&](PartState s) {
             return std::any_of(probes.begin(), probes.end(), [s](const Probe &p) { return p.state == s; });
         };
-        if (any(PartState::Active) || any(PartState::Unreachable)) {
+        if (probes.empty() || any(PartState::Active) || any(PartState::Unreachable)) {
             QStringList states;
             for (size_t i = 0; i < parts.size(); ++i)
                 states << names[qsizetype(i)] + " " + stateWord(probes[i].state);
@@ -217,9 +219,16 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
             log << "Prepared transaction left for a later start: " + states.join(", ") + ".";
             continue;
         }
-        // Committed somewhere, or prepared everywhere: the commit had been
-        // decided. Otherwise a part never got prepared or was undone.
-        const bool commit = any(PartState::Committed) || !any(PartState::RolledBack);
+        // The client library prepares the databases in the order the
+        // description lists them, and commits them in that order too. So the
+        // first database not prepared any more while others still are means
+        // the commit phase had begun: commit the rest. The first one still
+        // prepared with a later one not prepared means the prepare phase
+        // never finished: roll back. (A state of "committed" alone proves
+        // nothing: the engine marks a transaction it undid as committed.)
+        const bool allPrepared = std::all_of(probes.begin(), probes.end(),
+                                             [](const Probe &p) { return p.state == PartState::Limbo; });
+        const bool commit = allPrepared || probes.front().state != PartState::Limbo;
         QString failure;
         for (Probe &p : probes) {
             if (!p.transaction)

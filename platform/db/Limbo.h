@@ -4,12 +4,13 @@
 //
 // Each database keeps such a transaction in RDB$TRANSACTIONS with the
 // description the commit gave when it prepared: every database of the
-// transaction and its transaction id there. At start the program looks
-// through its databases and completes each one: committed when every part
-// is still prepared or a part was already committed (the decision to commit
-// had been taken), rolled back when a part never got prepared or was rolled
-// back. A part whose database cannot be reached, or whose transaction is
-// still running in another process, is left for a later start.
+// transaction and its transaction id there, in the order they are prepared
+// and committed. At start the program looks through its databases and
+// completes each one: committed when every part is still prepared, or when
+// the commit phase had begun (an earlier part is no longer prepared); rolled
+// back when the prepare phase never finished (a later part never got
+// prepared). A part whose database cannot be reached, or whose transaction
+// is still running in another process, is left for a later start.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -10,6 +10,8 @@
 //                               ends on SIGTERM; prints "ended cleanly"
 //
 // Every mode inserts the row (ID 1, 'child') into table T of its databases.
+// A server's password comes from the environment (ISC_PASSWORD).
+#include "platform/db/Connection.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
 #include "platform/db/Signals.h"
@@ -69,7 +71,9 @@ int main(int argc, char **argv)
         db::fb::Transaction tb({&b});
         insert(a, ta);
         insert(b, tb);
-        const QByteArray description = db::describeLimboParts({{args[2], ta.id()}, {args[3], tb.id()}});
+        // the files as the engine names them, as the client library records them
+        const QByteArray description = db::describeLimboParts(
+            {{db::parseConnectText(args[2]).path, ta.id()}, {db::parseConnectText(args[3]).path, tb.id()}});
         if (mode == "half") {
             ta.prepare(description);
             waitToBeKilled("prepared");

@@ -1,42 +1,188 @@
 // Firebird's own client interface under the dataset layer, on real
-// embedded databases: values, error codes, one transaction over two
-// databases, the bounded lock wait, limbo recovery after a killed process,
-// and the end of the program on SIGTERM.
+// databases, embedded and through a Firebird server started here on a free
+// loopback port: values, error codes, one transaction over two databases,
+// the bounded lock wait, limbo recovery after a killed process, and the end
+// of the program on SIGTERM.
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using db::fb::Attachment;
 using db::fb::Statement;
 using db::fb::Transaction;
 
 namespace {
-void runAndKill(const QStringList &args, const QString &expected);
+void runAndKill(const QStringList &args, const QString &expected, const QString &password);
 
-// Two fresh databases with a table T each.
-class TwoDatabases : public ::testing::Test {
+// A Firebird server (Debian's firebird3.0-server) of this test's own: its
+// root folder with a security database holding SYSDBA with a password made
+// up here, listening on a free port of 127.0.0.1 only.
+class TestServer {
+public:
+    ~TestServer() { stop(); }
+
+    bool start(QString *reason)
+    {
+        if (m_process)
+            return true;
+        const QString server = "/usr/sbin/firebird", isql = "/usr/bin/isql-fb";
+        const QString system = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+        for (const QString &f : {server, isql, system + "/plugins/libEngine12.so"}) {
+            if (!QFileInfo::exists(f)) {
+                *reason = f + " is missing (packages firebird3.0-server, firebird3.0-utils)";
+                return false;
+            }
+        }
+        m_port = freePort();
+        if (m_port <= 0) {
+            *reason = "no free port on 127.0.0.1";
+            return false;
+        }
+        m_dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/fbserver-XXXXXX");
+        const QString root = m_dir->path();
+        for (const char *entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"})
+            QFile::link(system + "/" + entry, root + "/" + entry);
+        QDir().mkpath(root + "/lock");
+        QFile conf(root + "/firebird.conf");
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QString("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\n"
+                           "SecurityDatabase = %2/security3.fdb\nAuthServer = Srp\nUserManager = Srp\n")
+                       .arg(m_port)
+                       .arg(root)
+                       .toUtf8());
+        conf.close();
+        m_password = "T" + QString::number(QRandomGenerator::global()->generate64(), 36);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD", root);
+        env.insert("FIREBIRD_LOCK", root + "/lock");
+        env.remove("ISC_USER");
+        env.remove("ISC_PASSWORD");
+        QProcess security;
+        security.setProcessEnvironment(env);
+        security.start(isql, {"-q"});
+        security.write(QString("CREATE DATABASE '%1/security3.fdb' USER 'SYSDBA';\n"
+                               "CREATE USER SYSDBA PASSWORD '%2' USING PLUGIN Srp;\nCOMMIT;\n")
+                           .arg(root, m_password)
+                           .toUtf8());
+        security.closeWriteChannel();
+        if (!security.waitForFinished(60000) || !QFileInfo::exists(root + "/security3.fdb")) {
+            *reason = "cannot create the server's security database: " + security.readAllStandardError();
+            return false;
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(env);
+        m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process->start(server, {});
+        if (!m_process->waitForStarted()) {
+            *reason = "cannot start " + server;
+            m_process.reset();
+            return false;
+        }
+        for (int i = 0; i < 150 && !accepting(); ++i)
+            QThread::msleep(100);
+        if (!accepting()) {
+            *reason = "the server does not listen on port " + QString::number(m_port);
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        if (!m_process)
+            return;
+        ::kill(pid_t(m_process->processId()), SIGTERM);
+        if (!m_process->waitForFinished(20000))
+            m_process->kill();
+        m_process->waitForFinished();
+        m_process.reset();
+    }
+
+    QString prefix() const { return QString("127.0.0.1/%1:").arg(m_port); }
+    const QString &password() const { return m_password; }
+
+private:
+    static int freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = -1;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+        return port;
+    }
+    bool accepting() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_password;
+};
+
+TestServer &testServer()
+{
+    static TestServer server;
+    return server;
+}
+
+enum class Mode { Embedded, Server };
+
+// Two fresh databases with a table T each, embedded or on the test server.
+class TwoDatabases : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override
     {
         testsupport::TestEnv::prepareEngine();
+        QString prefix;
+        if (GetParam() == Mode::Server) {
+            QString reason;
+            if (!testServer().start(&reason))
+                GTEST_SKIP() << "No Firebird server for the server-mode tests: " << reason.toStdString();
+            prefix = testServer().prefix();
+            password = testServer().password();
+        }
         QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
         dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/fb-XXXXXX");
         ASSERT_TRUE(dir->isValid());
         for (const char *name : {"a.fdb", "b.fdb"}) {
-            const QString path = QDir(dir->path()).absoluteFilePath(name);
-            Attachment::create(path, "SYSDBA", QString());
+            const QString path = prefix + QDir(dir->path()).absoluteFilePath(name);
+            Attachment::create(path, "SYSDBA", password);
             paths << path;
         }
-        a = std::make_unique<Attachment>(paths[0], "SYSDBA", QString());
-        b = std::make_unique<Attachment>(paths[1], "SYSDBA", QString());
+        a = std::make_unique<Attachment>(paths[0], "SYSDBA", password);
+        b = std::make_unique<Attachment>(paths[1], "SYSDBA", password);
         for (Attachment *x : {a.get(), b.get()})
             exec(*x, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(20) NOT NULL)");
     }
@@ -46,6 +192,8 @@ protected:
         b.reset();
         db::fb::setLockTimeout(10);
     }
+    // A file of the test's databases as the engine names it.
+    QString file(int i) const { return db::parseConnectText(paths[i]).path; }
 
     // One statement in a transaction of its own.
     static void exec(Attachment &at, const QString &sql, const QVariantList &values = {})
@@ -80,19 +228,20 @@ protected:
     {
         a.reset();
         b.reset();
-        runAndKill(args, "prepared");
-        a = std::make_unique<Attachment>(paths[0], "SYSDBA", QString());
-        b = std::make_unique<Attachment>(paths[1], "SYSDBA", QString());
+        runAndKill(args, "prepared", password);
+        a = std::make_unique<Attachment>(paths[0], "SYSDBA", password);
+        b = std::make_unique<Attachment>(paths[1], "SYSDBA", password);
     }
 
     std::unique_ptr<QTemporaryDir> dir;
-    QStringList paths;
+    QStringList paths;   // connect texts
+    QString password;
     std::unique_ptr<Attachment> a, b;
 };
 
 } // namespace
 
-TEST_F(TwoDatabases, ExactNumericsReadBackAsWritten)
+TEST_P(TwoDatabases, ExactNumericsReadBackAsWritten)
 {
     exec(*a, "CREATE TABLE N (ID INTEGER NOT NULL PRIMARY KEY, N2 NUMERIC(15,2), N4 NUMERIC(15,4), "
              "B BIGINT)");
@@ -126,7 +275,7 @@ TEST_F(TwoDatabases, ExactNumericsReadBackAsWritten)
     EXPECT_THROW(exec(*a, "INSERT INTO N (ID, N2) VALUES (?, ?)", {98, 1e17}), db::DbError);
 }
 
-TEST_F(TwoDatabases, ColumnTypesRoundTrip)
+TEST_P(TwoDatabases, ColumnTypesRoundTrip)
 {
     exec(*a, "CREATE TABLE V (ID BIGINT NOT NULL PRIMARY KEY, C CHAR(5), D DATE, TM TIME, TS TIMESTAMP, "
              "TX BLOB SUB_TYPE TEXT, BN BLOB SUB_TYPE 0, DB DOUBLE PRECISION, SI SMALLINT)");
@@ -160,7 +309,7 @@ TEST_F(TwoDatabases, ColumnTypesRoundTrip)
     EXPECT_THROW(rows(*a, "SELECT ID FROM T WHERE V = ?", {QString(21, 'y')}), db::DbError);
 }
 
-TEST_F(TwoDatabases, EngineErrorsKeepTheirCodes)
+TEST_P(TwoDatabases, EngineErrorsKeepTheirCodes)
 {
     exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "x"});
     try {
@@ -190,7 +339,7 @@ TEST_F(TwoDatabases, EngineErrorsKeepTheirCodes)
     EXPECT_THROW(Statement(*a, reader.handle(), "DELETE FROM T").execute(reader.handle(), {}), db::DbError);
 }
 
-TEST_F(TwoDatabases, OneTransactionOverTwoDatabasesIsAtomic)
+TEST_P(TwoDatabases, OneTransactionOverTwoDatabasesIsAtomic)
 {
     exec(*b, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "b"});
     {
@@ -213,14 +362,14 @@ TEST_F(TwoDatabases, OneTransactionOverTwoDatabasesIsAtomic)
     EXPECT_EQ(ids(*b), QStringList{"1=b3"});
 }
 
-TEST_F(TwoDatabases, HeldRowFailsAfterTheLockWaitNamingTheTable)
+TEST_P(TwoDatabases, HeldRowFailsAfterTheLockWaitNamingTheTable)
 {
     db::fb::setLockTimeout(1);
     exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "x"});
     Transaction holder({a.get()});
     Statement(*a, holder.handle(), "UPDATE T SET V = ? WHERE ID = ?").execute(holder.handle(), {"held", 1});
 
-    Attachment other(paths[0], "SYSDBA", QString());
+    Attachment other(paths[0], "SYSDBA", password);
     Transaction waiter({&other});
     QElapsedTimer clock;
     clock.start();
@@ -250,11 +399,22 @@ TEST(LimboDescription, RoundTripsAndRejectsDamage)
 
 namespace {
 
+// A child process on the test's databases; a server password reaches it
+// through the client library's environment variable, not its command line.
+void startChild(QProcess &child, const QStringList &args, const QString &password)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!password.isEmpty())
+        env.insert("ISC_PASSWORD", password);
+    child.setProcessEnvironment(env);
+    child.start(FB_CHILD, args);
+}
+
 // Starts the child, waits for its line, kills it hard.
-void runAndKill(const QStringList &args, const QString &expected)
+void runAndKill(const QStringList &args, const QString &expected, const QString &password)
 {
     QProcess child;
-    child.start(FB_CHILD, args);
+    startChild(child, args, password);
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
     ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), expected)
@@ -265,45 +425,45 @@ void runAndKill(const QStringList &args, const QString &expected)
 
 } // namespace
 
-TEST_F(TwoDatabases, KilledBetweenThePhasesIsCompletedAtTheNextStart)
+TEST_P(TwoDatabases, KilledBetweenThePhasesIsCompletedAtTheNextStart)
 {
     // killed after every database prepared: the commit had been decided
     runChild({"prepare-kill", paths[0], paths[1]});
     EXPECT_EQ(rows(*a, "SELECT COUNT(*) FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_STATE = 1")[0][0].toInt(), 1);
-    const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", QString());
+    const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", password);
     ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
     EXPECT_TRUE(log[0].contains("committed")) << log[0].toStdString();
-    EXPECT_TRUE(log[0].contains(paths[0]) && log[0].contains(paths[1])) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(file(0)) && log[0].contains(file(1))) << log[0].toStdString();
     EXPECT_EQ(ids(*a), QStringList{"1=child"});
     EXPECT_EQ(ids(*b), QStringList{"1=child"});
     // nothing left for the next start
-    EXPECT_TRUE(db::resolveLimboTransactions(paths, "SYSDBA", QString()).isEmpty());
+    EXPECT_TRUE(db::resolveLimboTransactions(paths, "SYSDBA", password).isEmpty());
 }
 
-TEST_F(TwoDatabases, LimboWhoseOtherPartNeverPreparedIsRolledBack)
+TEST_P(TwoDatabases, LimboWhoseOtherPartNeverPreparedIsRolledBack)
 {
     runChild({"half", paths[0], paths[1]});
-    const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", QString());
+    const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", password);
     ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
     EXPECT_TRUE(log[0].contains("rolled back")) << log[0].toStdString();
     EXPECT_EQ(ids(*a), QStringList());
     EXPECT_EQ(ids(*b), QStringList());
 }
 
-TEST_F(TwoDatabases, LimboWhoseOtherPartCommittedIsCommitted)
+TEST_P(TwoDatabases, LimboWhoseOtherPartCommittedIsCommitted)
 {
     runChild({"commit-one", paths[0], paths[1]});
     EXPECT_EQ(ids(*a), QStringList{"1=child"});   // the first part was committed
-    const QStringList log = db::resolveLimboTransactions({paths[1]}, "SYSDBA", QString());
+    const QStringList log = db::resolveLimboTransactions({paths[1]}, "SYSDBA", password);
     ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
     EXPECT_TRUE(log[0].contains("committed")) << log[0].toStdString();
     EXPECT_EQ(ids(*b), QStringList{"1=child"});
 }
 
-TEST_F(TwoDatabases, SigtermEndsTheProgramCleanly)
+TEST_P(TwoDatabases, SigtermEndsTheProgramCleanly)
 {
     QProcess child;
-    child.start(FB_CHILD, {"sigterm", paths[0]});
+    startChild(child, {"sigterm", paths[0]}, password);
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
     ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "ready");
@@ -314,3 +474,8 @@ TEST_F(TwoDatabases, SigtermEndsTheProgramCleanly)
     EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), "ended cleanly");
     EXPECT_EQ(ids(*a), QStringList());   // its open work was rolled back
 }
+
+INSTANTIATE_TEST_SUITE_P(Firebird, TwoDatabases, ::testing::Values(Mode::Embedded, Mode::Server),
+                         [](const ::testing::TestParamInfo<Mode> &info) {
+                             return info.param == Mode::Embedded ? "Embedded" : "Server";
+                         });
