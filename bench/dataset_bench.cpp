@@ -223,12 +223,39 @@ void BM_Read100kRaw(benchmark::State &state)
         IMessageMetadata *out = stmt->getOutputMetadata(raw.st);
         IResultSet *rs = stmt->openCursor(raw.st, tra, in, params.data(), out, 0);
         std::vector<char> row(out->getMessageLength(raw.st));
-        const unsigned price = out->getOffset(raw.st, 3);
+        unsigned at[5], null[5];
+        for (unsigned i = 0; i < 5; ++i) {
+            at[i] = out->getOffset(raw.st, i);
+            null[i] = out->getNullOffset(raw.st, i);
+        }
+        // every column to a value a program can use, as the Query gives them
+        struct Item {
+            int id = 0;
+            QString code, name;
+            double price = 0;
+            int qty = 0;
+        };
+        auto text = [&](unsigned i) {
+            const unsigned short length = *reinterpret_cast<unsigned short *>(row.data() + at[i]);
+            return QString::fromUtf8(row.data() + at[i] + 2, length);
+        };
+        std::vector<Item> items;
         double sum = 0;
         while (rs->fetchNext(raw.st, row.data()) == IStatus::RESULT_OK) {
-            qint64 units;
-            std::memcpy(&units, row.data() + price, sizeof units);
-            sum += double(units) / 100.0;
+            Item item;
+            item.id = *reinterpret_cast<int *>(row.data() + at[0]);
+            item.code = text(1);
+            if (!*reinterpret_cast<short *>(row.data() + null[2]))
+                item.name = text(2);
+            if (!*reinterpret_cast<short *>(row.data() + null[3])) {
+                qint64 units;
+                std::memcpy(&units, row.data() + at[3], sizeof units);
+                item.price = double(units) / 100.0;
+            }
+            if (!*reinterpret_cast<short *>(row.data() + null[4]))
+                item.qty = *reinterpret_cast<int *>(row.data() + at[4]);
+            sum += item.price;
+            items.push_back(std::move(item));
         }
         benchmark::DoNotOptimize(sum);
         rs->close(raw.st);

@@ -179,21 +179,13 @@ void Query::doClose()
 
 bool Query::sourceFetchTo(int index)
 {
-    QVariantList values;
-    while (int(m_rows.size()) <= index && m_cursor.next(&values)) {
-        Row row = values;
+    // CHAR values come padded to their length from the client layer.
+    Row row;
+    while (int(m_rows.size()) <= index && m_cursor.next(&row)) {
         row.resize(fieldCount());
-        for (int i = 0; i < dataFieldCount(); ++i) {
-            const Field &f = field(i);
-            if (f.fixedChar() && row.at(i).typeId() == QMetaType::QString && row.at(i).toString().size() != f.size()) {
-                QString s = row.at(i).toString();
-                while (s.endsWith(QLatin1Char(' ')))
-                    s.chop(1);
-                row[i] = s.leftJustified(f.size(), QLatin1Char(' '));
-            }
-        }
         computeFields(row);
         m_rows.push_back(std::move(row));
+        row = Row();
         countFetched(1);
     }
     return index < int(m_rows.size());

@@ -364,7 +364,7 @@ TEST_P(TwoDatabases, OneTransactionOverTwoDatabasesIsAtomic)
 
 TEST_P(TwoDatabases, HeldRowFailsAfterTheLockWaitNamingTheTable)
 {
-    db::fb::setLockTimeout(1);
+    db::fb::setLockTimeout(2);
     exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "x"});
     Transaction holder({a.get()});
     Statement(*a, holder.handle(), "UPDATE T SET V = ? WHERE ID = ?").execute(holder.handle(), {"held", 1});
@@ -379,9 +379,11 @@ TEST_P(TwoDatabases, HeldRowFailsAfterTheLockWaitNamingTheTable)
     } catch (const db::LockTimeout &e) {
         EXPECT_EQ(e.table(), "T");
         EXPECT_TRUE(e.text().contains("table T is in use by another user")) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("1 seconds")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("2 seconds")) << e.text().toStdString();
     }
-    EXPECT_GE(clock.elapsed(), 300);   // it waited for the holder first (no wait fails at once)
+    // it waited for the holder first (the engine counts whole seconds, so
+    // a wait of 2 lasts more than one)
+    EXPECT_GE(clock.elapsed(), 900);
     waiter.rollback();
     holder.commit();
     EXPECT_EQ(ids(*a), QStringList{"1=held"});
