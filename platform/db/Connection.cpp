@@ -288,6 +288,7 @@ bool beforeSchemaChange(const QString &sql)
                                         QRegularExpression::CaseInsensitiveOption);
     if (!ddl.match(sql).hasMatch())
         return false;
+    detail::schemaChanged();
     QMutexLocker lock(&g_connectionsLock);
     for (const auto &data : std::as_const(g_connections)) {
         data->dropStatements();

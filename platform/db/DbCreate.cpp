@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "Errors.h"
 #include "FbClient.h"
+#include "Statements.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,6 +88,7 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
 
 void createDatabase(const QString &connectText, const Login &login)
 {
+    detail::schemaChanged();   // a file at this path may have held another schema
     try {
         fb::Attachment::create(connectText, login.user, login.password);
     } catch (const DbError &e) {

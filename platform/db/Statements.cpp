@@ -2,6 +2,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace db::detail {
 
@@ -89,6 +90,20 @@ ConnectionData &data(const Database &db)
     if (!db.isOpen())
         throw DbError("The connection " + db.connectionName() + " is closed.", -1, -1);
     return *db.data();
+}
+
+namespace {
+std::atomic<int> g_schemaGeneration{0};
+}
+
+int schemaGeneration()
+{
+    return g_schemaGeneration;
+}
+
+void schemaChanged()
+{
+    ++g_schemaGeneration;
 }
 
 bool inTransaction(const Database &db)

@@ -57,6 +57,11 @@ struct ConnectionData {
 
 ConnectionData &data(const Database &db);   // DbError when the handle names no open connection
 
+// Counts schema changes made through this process; what was read about the
+// schema before a change is read again.
+int schemaGeneration();
+void schemaChanged();
+
 // True while an explicit transaction is open on the connection.
 bool inTransaction(const Database &db);
 

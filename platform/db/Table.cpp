@@ -1,6 +1,7 @@
 #include "Table.h"
 #include "Filter.h"
 
+#include <QMutex>
 #include <algorithm>
 #include <cmath>
 
@@ -105,12 +106,33 @@ int Table::columnIndex(const QString &name) const
 void Table::readMetadata()
 {
     const QString key = m_db.connectionName() + '\n' + m_db.databaseName() + '\n' + m_tableName;
-    if (m_metaRead && m_metaFor == key)
+    if (m_metaRead && m_metaFor == key && m_metaGeneration == detail::schemaGeneration())
         return;
     if (m_tableName.isEmpty())
         throw DatasetError("No table name given");
     m_columns.clear();
     m_pk.clear();
+    // Every table of a database is described once per schema version and
+    // process: a window opens many tables, and opens them again.
+    struct Described {
+        std::vector<Column> columns;
+        QStringList pk;
+        int generation;
+    };
+    static QHash<QString, Described> described;
+    static QMutex describedLock;
+    const QString describedKey = m_db.databaseName() + '\n' + m_tableName;
+    bool cached = false;
+    {
+        QMutexLocker lock(&describedLock);
+        const auto known = described.constFind(describedKey);
+        if (known != described.constEnd() && known->generation == detail::schemaGeneration()) {
+            m_columns = known->columns;
+            m_pk = known->pk;
+            cached = true;
+        }
+    }
+    if (!cached) {
     {
         auto q = detail::select(
             m_db,
@@ -160,6 +182,9 @@ void Table::readMetadata()
         if (!m_pk.isEmpty())
             break;
     }
+    QMutexLocker lock(&describedLock);
+    described.insert(describedKey, {m_columns, m_pk, detail::schemaGeneration()});
+    }
     m_keyed = !m_pk.isEmpty();
     if (!m_keyed) {
         // without a key, a row is known by all its columns
@@ -176,6 +201,7 @@ void Table::readMetadata()
     m_statements.clear();
     m_metaRead = true;
     m_metaFor = key;
+    m_metaGeneration = detail::schemaGeneration();
 }
 
 QStringList Table::primaryKey()
