@@ -16,14 +16,8 @@
 const MasterFileDef &StoreGroupDef()
 {
     static const MasterFileDef def = [] {
-        MasterFileDef d;
-        d.caption = "Store Group";
-        d.word = "StoreGroup";
-        d.table = "MAS_STORETYPE";
-        d.alias = "POSSYS";
-        d.connection = "CoStoreTypeDB";
-        d.stockConnection = "CoStoreTypeStk";
-        d.stampCode = "STORET";
+        MasterFileDef d("Store Group", "StoreGroup", "MAS_STORETYPE", "POSSYS", "CoStoreTypeDB",
+                        "CoStoreTypeStk", "STORET");
         d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
         d.listing = {"Store Group", "Store Type.rtm", "Store Group Listing", {}};
         return d;
@@ -34,14 +28,8 @@ const MasterFileDef &StoreGroupDef()
 const MasterFileDef &StoreRegionDef()
 {
     static const MasterFileDef def = [] {
-        MasterFileDef d;
-        d.caption = "Store Region";
-        d.word = "Region";
-        d.table = "MAS_REGION";
-        d.alias = "POSSYS";
-        d.connection = "CoRegionDB";
-        d.stockConnection = "CoRegionStk";
-        d.stampCode = "REGION";
+        MasterFileDef d("Store Region", "Region", "MAS_REGION", "POSSYS", "CoRegionDB",
+                        "CoRegionStk", "REGION");
         d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
         d.listing = {"Store Region", "Region.rtm", "Store Region Listing", {}};
         d.logCancel = true;
@@ -53,14 +41,8 @@ const MasterFileDef &StoreRegionDef()
 const MasterFileDef &TerminalClassDef()
 {
     static const MasterFileDef def = [] {
-        MasterFileDef d;
-        d.caption = "Terminal Class";
-        d.word = "TerminalClass";
-        d.table = "MAS_WSCLASS";
-        d.alias = "POSAPP";
-        d.connection = "CoTerminalClassDB";
-        d.stockConnection = "CoTerminalClassStk";
-        d.stampCode = "TERMCL";
+        MasterFileDef d("Terminal Class", "TerminalClass", "MAS_WSCLASS", "POSAPP", "CoTerminalClassDB",
+                        "CoTerminalClassStk", "TERMCL");
         d.sortFields = {"M_CODE", "M_DESC"};
         d.listing = {"Terminal Class", "Terminal Class.rtm", "Terminal Class Listing", {}};
         return d;

@@ -17,28 +17,31 @@ const MasterListingDef &UserByGroupListing()
     return listing;
 }
 
-report::Element FieldElement(const QString &name, const QString &field, double x, double width)
+// An element of one line's height.
+report::Element LineElement(report::ElementKind kind, const QString &name, double x, double width)
 {
     report::Element e;
-    e.kind = report::ElementKind::Field;
+    e.kind = kind;
     e.name = name;
-    e.field = field;
     e.x = x;
     e.width = width;
     e.height = 5;
     return e;
 }
 
+report::Element FieldElement(const QString &name, const QString &field, double x, double width)
+{
+    report::Element e = LineElement(report::ElementKind::Field, name, x, width);
+    e.field = field;
+    return e;
+}
+
+// The bands of a sub-report printed where the element stands.
 report::Element SubReportElement(const QString &name, const QString &subReport, double x, double y, double width)
 {
-    report::Element e;
-    e.kind = report::ElementKind::SubReport;
-    e.name = name;
+    report::Element e = LineElement(report::ElementKind::SubReport, name, x, width);
     e.subReport = subReport;
-    e.x = x;
     e.y = y;
-    e.width = width;
-    e.height = 5;
     return e;
 }
 } // namespace

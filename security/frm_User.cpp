@@ -27,6 +27,17 @@ TfrmUser *frmUser = nullptr;
 
 namespace {
 const QString SysConnection = QStringLiteral("CoUserUserGroupDB");
+
+// Controls side by side in one cell of the record grid; the first one stretches.
+QWidget *SideBySide(QWidget *parent, const QList<QWidget *> &controls)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *c : controls)
+        layout->addWidget(c, c == controls.first() ? 1 : 0);
+    return row;
+}
 } // namespace
 
 std::vector<report::Column> UserListingColumns()
@@ -42,14 +53,8 @@ const MasterFileDef &UserDef()
 {
     static const MasterFileDef def = [] {
         using ui::EditorKind;
-        MasterFileDef d;
-        d.caption = "User";
-        d.word = "User";
-        d.table = "MAS_USER";
-        d.alias = "POSAPP";
-        d.connection = "CoUserDB";
-        d.stockConnection = "CoUserStk";
-        d.stampCode = "USERXX";
+        MasterFileDef d("User", "User", "MAS_USER", "POSAPP", "CoUserDB",
+                        "CoUserStk", "USERXX");
         d.sortFields = {"M_CODE", "M_DESC", "M_ODESC", "M_SEX", "M_USERGROUP"};
         d.listing = {"User", "User.rtm", "User Listing", UserListingColumns()};
         d.columns = {ui::column("M_CODE", "Code", 10, EditorKind::ReadOnly),
@@ -165,23 +170,12 @@ void TfrmUser::buildRecordTab()
     btnPassword->setText("...");
     btnShowPassword = ui::make<QToolButton>(TabSheet2, "btnShowPassword");
     btnShowPassword->setText("ab");
-    auto *pwRow = new QWidget(TabSheet2);
-    auto *pwLayout = new QHBoxLayout(pwRow);
-    pwLayout->setContentsMargins(0, 0, 0, 0);
-    pwLayout->addWidget(edtPassword, 1);
-    pwLayout->addWidget(btnShowPassword);
-    pwLayout->addWidget(btnPassword);
-    ui::addFieldRow(grid, {"Password", pwRow});
+    ui::addFieldRow(grid, {"Password", SideBySide(TabSheet2, {edtPassword, btnShowPassword, btnPassword})});
     edtCardID = ui::makeEdit(TabSheet2, "edtCardID", CardIdFieldWidth);
     edtCardID->setEchoMode(QLineEdit::Password);
     btnCardID = ui::make<QToolButton>(TabSheet2, "btnCardID");
     btnCardID->setText("...");
-    auto *cardRow = new QWidget(TabSheet2);
-    auto *cardLayout = new QHBoxLayout(cardRow);
-    cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(edtCardID, 1);
-    cardLayout->addWidget(btnCardID);
-    ui::addFieldRow(grid, {"Card ID", cardRow});
+    ui::addFieldRow(grid, {"Card ID", SideBySide(TabSheet2, {edtCardID, btnCardID})});
     connect(edtPassword, &QLineEdit::textEdited, this,
             [this] { PasswordTyped(edtPassword, "M_PASSWORD", PasswordFieldWidth, "Password"); });
     connect(edtCardID, &QLineEdit::textEdited, this,
@@ -197,12 +191,7 @@ void TfrmUser::buildRecordTab()
     cbGroupDesc->setDataField(&u, "M_USERGROUP", {}, {});
     cbGroupCode->onDropDown = [this] { FillGroupPickers(TdmUser::GroupOrder::ByCode); };
     cbGroupDesc->onDropDown = [this] { FillGroupPickers(TdmUser::GroupOrder::ByDesc); };
-    auto *groupRow = new QWidget(TabSheet2);
-    auto *groupLayout = new QHBoxLayout(groupRow);
-    groupLayout->setContentsMargins(0, 0, 0, 0);
-    groupLayout->addWidget(cbGroupCode);
-    groupLayout->addWidget(cbGroupDesc, 1);
-    ui::addFieldRow(grid, {"User Group", groupRow});
+    ui::addFieldRow(grid, {"User Group", SideBySide(TabSheet2, {cbGroupDesc, cbGroupCode})});
 
     cbActive = ui::make<TDBCodeCombo>(TabSheet2, "cbActive");
     cbActive->setDataField(&u, "M_ACTIVE", {"T", "F"}, {"Active", "Inactive"});

@@ -22,14 +22,8 @@ const MasterFileDef &UserGroupDef()
 {
     static const MasterFileDef def = [] {
         using ui::EditorKind;
-        MasterFileDef d;
-        d.caption = "User Group";
-        d.word = "UserGroup";
-        d.table = "MAS_USERGROUP";
-        d.alias = "POSSYS";
-        d.connection = "CoUserGroupDB";
-        d.stockConnection = "CoUserGroupStk";
-        d.stampCode = "USERGR";
+        MasterFileDef d("User Group", "UserGroup", "MAS_USERGROUP", "POSSYS", "CoUserGroupDB",
+                        "CoUserGroupStk", "USERGR");
         d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
         d.listing = {"User Group", "User Group.rtm", "User Group Listing", {}};
         d.columns = {ui::column("M_CODE", "Code", 10, EditorKind::ReadOnly),

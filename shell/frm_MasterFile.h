@@ -53,6 +53,14 @@ struct MasterListingDef {
 };
 
 struct MasterFileDef {
+    MasterFileDef(QString caption, QString word, QString table, QString alias, QString connection,
+                  QString stockConnection, QString stampCode)
+        : caption(std::move(caption)), word(std::move(word)), table(std::move(table)), alias(std::move(alias)),
+          connection(std::move(connection)), stockConnection(std::move(stockConnection)),
+          stampCode(std::move(stampCode))
+    {
+    }
+
     QString caption;          // "Store Group"
     QString word;             // names the components: tblStoreGroup, dsStoreGroup, dbgStoreGroup
     QString table;            // "MAS_STORETYPE"
@@ -60,8 +68,8 @@ struct MasterFileDef {
     QString connection;       // the window's own connection: "CoStoreTypeDB"
     QString stockConnection;  // its connection to the stock database: "CoStoreTypeStk"
     QString stampCode;        // MAS_DATE_UPDATE.M_FILE and access code: "STORET"
-    QStringList sortFields;   // grid titles that reorder the table
-    MasterListingDef listing;
+    QStringList sortFields = {};   // grid titles that reorder the table
+    MasterListingDef listing = {};
     // Columns of the Browse grid, widths in characters; empty: Code,
     // Description and Other Description.
     std::vector<ui::GridColumn> columns = {};

@@ -37,13 +37,6 @@ protected:
         SecurityTest::TearDown();
     }
 
-    void grant(const QString &group, const QStringList &codes)
-    {
-        for (const QString &code : codes)
-            db::execSql(env.db("POSSYS"),
-                        "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)", {group, code});
-    }
-
     QStringList rights(const QString &group)
     {
         QStringList codes;
@@ -56,9 +49,7 @@ protected:
     // As the group window opens the editor: its query on the group's rows first.
     std::unique_ptr<TdlgFileAccess> openEditor(const QString &group, AccessArea area)
     {
-        qryusr->close();
-        qryusr->setSql("Select * from MAS_USERGROUPACCESS where m_Code=" + db::quoted(group));
-        qryusr->open();
+        OpenGroupRights(*qryusr, group);
         auto editor = std::make_unique<TdlgFileAccess>(*qryusr, *tblAccess, group);
         editor->PrepareArea(area);
         return editor;
@@ -91,9 +82,11 @@ TEST_F(RightsEditorTest, GroupWithoutRightsReadsNothing)
     const QStringList memo = editor->MemoLines();
     EXPECT_FALSE(memo.contains("Reading | Normal End"));
     ASSERT_EQ(memo.size(), 25);   // 24 reading lines and the tax line
-    for (const QString &line : memo)
-        if (line != "Reading | MIRT | TAX ")
+    for (const QString &line : memo) {
+        if (line != "Reading | MIRT | TAX ") {
             EXPECT_TRUE(line.endsWith(" | 0")) << line.toStdString();
+        }
+    }
     EXPECT_EQ(memo.at(0), "Reading | System Configure | 0");
     EXPECT_EQ(memo.at(17), "Reading | MIRT | TAX ");
     EXPECT_EQ(memo.at(18), "Reading | MIRT | Pos Function/TAX | 0");
