@@ -161,7 +161,7 @@ void TfrmUser::buildRecordTab()
 {
     db::Table &u = tblMaster();
     QGridLayout *grid = recordGrid;
-    auto edit = [&](const QString &name, const QString &field) { return ui::makeDBEdit(TabSheet2, name, u, field); };
+    auto edit = [&](const QString &name, const QString &field) { return AddEdit(TabSheet2, name, field); };
 
     edtPassword = ui::makeEdit(TabSheet2, "edtPassword", PasswordFieldWidth);
     ForceUpperCase(edtPassword);
@@ -254,7 +254,7 @@ void TfrmUser::buildRecordTab()
     lblSchemaLink = ui::makeButton(pnlMore, "lblSchemaLink", "Schema Link >>");
     lblSchemaLink->setFlat(true);
     connect(lblSchemaLink, &QPushButton::clicked, this, [this] { lblSchemaLinkClick(); });
-    edtCommission = ui::makeDBEdit(pnlMore, "edtCommission", u, "M_COMMISSION");
+    edtCommission = AddEdit(pnlMore, "edtCommission", "M_COMMISSION");
     ui::addFieldRow(moreGrid, {"Link to", cbLink});
     moreGrid->addWidget(btnLink, moreGrid->rowCount(), 1);
     ui::addFieldRow(moreGrid, {"Commission Group", cbCommType});

@@ -72,7 +72,7 @@ db::Database TfrmUserGroup::CoUserGroupMAS() const
 
 void TfrmUserGroup::buildRecordTab()
 {
-    DBEdit4 = ui::makeDBEdit(TabSheet2, "DBEdit4", tblMaster(), "M_DISCOUNT");
+    DBEdit4 = AddEdit(TabSheet2, "DBEdit4", "M_DISCOUNT");
     ui::addFieldRow(recordGrid, {"Discountable %", DBEdit4});
 
     pnlRights = ui::make<QWidget>(TabSheet2, "pnlRights");

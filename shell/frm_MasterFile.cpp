@@ -162,9 +162,9 @@ void TfrmMasterFile::buildRecordTab()
     first->addStretch(1);
     recordRow->addLayout(first, 1);
 
-    DBEdit1 = ui::makeDBEdit(TabSheet2, "DBEdit1", *m_table, "M_CODE", true);
-    DBEdit2 = ui::makeDBEdit(TabSheet2, "DBEdit2", *m_table, "M_DESC");
-    DBEdit3 = ui::makeDBEdit(TabSheet2, "DBEdit3", *m_table, "M_ODESC");
+    DBEdit1 = AddEdit(TabSheet2, "DBEdit1", "M_CODE", true);
+    DBEdit2 = AddEdit(TabSheet2, "DBEdit2", "M_DESC");
+    DBEdit3 = AddEdit(TabSheet2, "DBEdit3", "M_ODESC");
 
     auto *codeLabel = new QLabel("Code & Description", TabSheet2);
     codeLabel->setObjectName("Label1");
@@ -187,6 +187,13 @@ QWidget *TfrmMasterFile::AddPage(const QString &name, const QString &caption)
     page->setObjectName(name);
     PageControl1->addTab(page, caption);
     return page;
+}
+
+TDBEdit *TfrmMasterFile::AddEdit(QWidget *page, const QString &name, const QString &field, bool upperCase)
+{
+    TDBEdit *edit = ui::makeDBEdit(page, name, *m_table, field, upperCase);
+    edit->setDatasetReadOnly(m_readOnly);
+    return edit;
 }
 
 void TfrmMasterFile::SetReadOnly(bool readOnly)

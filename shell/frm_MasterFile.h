@@ -151,6 +151,9 @@ protected:
     void SetReadOnly(bool readOnly);
     // Adds a page after the Record tab.
     QWidget *AddPage(const QString &name, const QString &caption);
+    // An edit of a field of the master table on one of the window's pages,
+    // read-only while the window is.
+    TDBEdit *AddEdit(QWidget *page, const QString &name, const QString &field, bool upperCase = false);
     // Writes the master's change stamp; a stamp that cannot be written is
     // shown (the record itself is saved) and gives false.
     bool WriteStamp();

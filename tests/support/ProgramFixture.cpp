@@ -6,7 +6,9 @@
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/uni_Common.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFile>
 
 void PrintTo(const QString &text, std::ostream *os)
@@ -25,6 +27,12 @@ void ProgramTest::SetUp()
 void ProgramTest::TearDown()
 {
     SetClockForTests({});
+    // The windows a test left open are closed as the user would close them,
+    // before the main window goes.
+    if (window) {
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     window.reset();
     delete dmMMGroupAccess;
     dmMMGroupAccess = nullptr;
