@@ -1,6 +1,7 @@
 #include "SecurityFixture.h"
 
 #include "security/dlg_FileAccess.h"
+#include "security/dm_UserGroupAccess.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
@@ -200,4 +201,34 @@ TEST_F(RightsEditorTest, FailureInTheMiddleKeepsTheOldRights)
     EXPECT_EQ(memo.last(), "XXXXX | BitBtn1Click(nil) [Roll Back]");
     EXPECT_TRUE(editor->BitBtn1->isEnabled());
     EXPECT_TRUE(logText().contains("Roll Back"));
+}
+
+// The rights are data of their own: read, changed and saved without the
+// editor; the save leaves the group's reading query as it was.
+TEST_F(RightsEditorTest, GroupRightsAreReadChangedAndSavedAsData)
+{
+    addGroup("AB", "F");
+    grant("AB", {"CHGMAS", "REGION", "ZZZZZZ"});   // ZZZZZZ: a code the catalogue does not know
+    OpenGroupRights(*qryusr, "AB");
+    const QString reading = qryusr->sql();
+    TGroupRights held(*qryusr, *tblAccess, "AB");
+    held.Load();
+    EXPECT_TRUE(held.holds("CHGMAS"));
+    EXPECT_TRUE(held.holds("ZZZZZZ"));
+    held.set("CHGMAS", false);
+    held.set("DELMAS", true);
+    EXPECT_EQ(sorted(held.codes()), (QStringList{"DELMAS", "REGION"}));
+
+    QStringList log;
+    held.Save({nullptr, [&](const QString &line) { log << line; }});
+    EXPECT_EQ(rights("AB"), (QStringList{"DELMAS", "REGION"}));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), "CLEAR | Delete from MAS_USERGROUPACCESS where m_Code='AB'");
+    EXPECT_EQ(qryusr->sql(), reading);
+    qryusr->refresh();
+    int rows = 0;
+    for (qryusr->first(); !qryusr->eof(); qryusr->next())
+        ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
 }
