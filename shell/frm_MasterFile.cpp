@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QString StampFailedMessage(const QString &stampCode, const QString &reason)
 {
