@@ -4,7 +4,6 @@
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
 
-#include "platform/db/Table.h"
 #include "platform/ui/EnterToTab.h"
 #include "platform/ui/Layout.h"
 
@@ -16,28 +15,38 @@
 
 const MasterFileDef &StoreGroupDef()
 {
-    static const MasterFileDef def{
-        "Store Group", "StoreGroup", "MAS_STORETYPE", "POSSYS", "CoStoreTypeDB", "CoStoreTypeStk", "STORET",
-        {"M_CODE", "M_DESC", "M_ODESC"},
-        {"Store Group", "Store Type.rtm", "Store Group Listing"}};
+    static const MasterFileDef def = [] {
+        MasterFileDef d("Store Group", "StoreGroup", "MAS_STORETYPE", "POSSYS", "CoStoreTypeDB",
+                        "CoStoreTypeStk", "STORET");
+        d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
+        d.listing = {"Store Group", "Store Type.rtm", "Store Group Listing", {}};
+        return d;
+    }();
     return def;
 }
 
 const MasterFileDef &StoreRegionDef()
 {
-    static const MasterFileDef def{
-        "Store Region", "Region", "MAS_REGION", "POSSYS", "CoRegionDB", "CoRegionStk", "REGION",
-        {"M_CODE", "M_DESC", "M_ODESC"},
-        {"Store Region", "Region.rtm", "Store Region Listing"}};
+    static const MasterFileDef def = [] {
+        MasterFileDef d("Store Region", "Region", "MAS_REGION", "POSSYS", "CoRegionDB",
+                        "CoRegionStk", "REGION");
+        d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
+        d.listing = {"Store Region", "Region.rtm", "Store Region Listing", {}};
+        d.logCancel = true;
+        return d;
+    }();
     return def;
 }
 
 const MasterFileDef &TerminalClassDef()
 {
-    static const MasterFileDef def{
-        "Terminal Class", "TerminalClass", "MAS_WSCLASS", "POSAPP", "CoTerminalClassDB", "CoTerminalClassStk",
-        "TERMCL", {"M_CODE", "M_DESC"},
-        {"Terminal Class", "Terminal Class.rtm", "Terminal Class Listing"}};
+    static const MasterFileDef def = [] {
+        MasterFileDef d("Terminal Class", "TerminalClass", "MAS_WSCLASS", "POSAPP", "CoTerminalClassDB",
+                        "CoTerminalClassStk", "TERMCL");
+        d.sortFields = {"M_CODE", "M_DESC"};
+        d.listing = {"Terminal Class", "Terminal Class.rtm", "Terminal Class Listing", {}};
+        return d;
+    }();
     return def;
 }
 
@@ -78,11 +87,4 @@ void TfrmStoreRegion::btnGridViewClick()
 void TfrmStoreRegion::btnFormViewClick()
 {
     showRecordTab();
-}
-
-void TfrmStoreRegion::AfterCancel()
-{
-    TfrmMasterFile::AfterCancel();
-    const db::Field *code = tblMaster().findField("M_CODE");
-    WriteLog("#3  ", "Cancel", code && tblMaster().row() >= 0 ? code->asString() : QString());
 }

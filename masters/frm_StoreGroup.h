@@ -1,7 +1,7 @@
 #pragma once
 // Store groups (MAS_STORETYPE): the codes a store's M_TYPE holds. The model
 // of the master-file pattern, with nothing of its own.
-#include "masters/frm_MasterFile.h"
+#include "shell/frm_MasterFile.h"
 
 const MasterFileDef &StoreGroupDef();
 

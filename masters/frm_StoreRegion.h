@@ -3,8 +3,9 @@
 // the pattern's model in its frame: a title panel above tabs without headers,
 // "Grid View" and "Form View" buttons below them, Enter moving on like Tab in
 // the three edits, and a "#3  " Cancel log line.
-#include "masters/frm_MasterFile.h"
+#include "shell/frm_MasterFile.h"
 
+class QLabel;
 class QPushButton;
 
 const MasterFileDef &StoreRegionDef();
@@ -34,6 +35,5 @@ public:
     void btnFormViewClick();
 
 protected:
-    void AfterCancel() override;
     TdlgMasterDoc *CreateListing() override { return new TdlgStoreRegionDoc(&tblMaster()); }
 };

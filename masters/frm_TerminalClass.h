@@ -2,7 +2,7 @@
 // Terminal classes (MAS_WSCLASS, application database): the codes a
 // terminal's M_WSCLASS holds. Descriptions of 20 characters; a title click
 // reorders the grid only by code or description.
-#include "masters/frm_MasterFile.h"
+#include "shell/frm_MasterFile.h"
 
 const MasterFileDef &TerminalClassDef();
 

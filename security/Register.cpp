@@ -5,13 +5,13 @@
 #include "dlg_Password.h"
 #include "frm_User.h"
 #include "frm_UserGroup.h"
-#include "shell/FeatureRegistry.h"
+#include "shell/GuardedFactory.h"
 
 void RegisterSecurityWindows()
 {
-    RegisterFeature("TdlgPassword", [] { return new TdlgPassword; });
-    RegisterFeature("TdlgChangePassword", [] { return new TdlgChangePassword; });
-    RegisterFeature("TdlgAccess", [] { return new TdlgAccess; });
-    RegisterFeature("TfrmUserGroup", [] { return new TfrmUserGroup; });
-    RegisterFeature("TfrmUser", [] { return new TfrmUser; });
+    RegisterFeature("TdlgPassword", GuardedFactory<TdlgPassword>());
+    RegisterFeature("TdlgChangePassword", GuardedFactory<TdlgChangePassword>());
+    RegisterFeature("TdlgAccess", GuardedFactory<TdlgAccess>());
+    RegisterFeature("TfrmUserGroup", GuardedFactory<TfrmUserGroup>());
+    RegisterFeature("TfrmUser", GuardedFactory<TfrmUser>());
 }

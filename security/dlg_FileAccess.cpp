@@ -6,6 +6,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "shell/frm_MasterFile.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QThread>
@@ -23,8 +23,6 @@
 namespace {
 const QString SaveQuestion = QStringLiteral("Are you sure want to [SAVE] ?");
 const QString SaveDone = QStringLiteral("[SAVE] done !");
-const QString RollBackText = QStringLiteral("The database will be roll back.");
-const QString DeleteRights = QStringLiteral("Delete from MAS_USERGROUPACCESS where m_Code=");
 
 const AccessPage AllPages[] = {AccessPage::SystemConfigure, AccessPage::DravlinSystem,
                                AccessPage::StockInventory, AccessPage::OfficeReporting,
@@ -44,7 +42,7 @@ QString AccessAreaButtonCaption(AccessArea area)
 TdlgFileAccess::TdlgFileAccess(db::Query &qryusr, db::Table &tblUserGroupAccess,
                                const QString &groupCode, QWidget *parent)
     : ui::ModalDialog(parent), m_qryusr(qryusr), m_tblUserGroupAccess(tblUserGroupAccess),
-      m_group(groupCode)
+      m_rights(qryusr, tblUserGroupAccess, groupCode), m_group(groupCode)
 {
     setObjectName("dlgFileAccess");
     setWindowTitle("Group Access");
@@ -91,6 +89,7 @@ void TdlgFileAccess::buildControls()
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
                 item->setCheckState(Qt::Unchecked);
             }
+            connect(lv, &QListWidget::itemChanged, this, &TdlgFileAccess::ItemChanged);
             pc.stack->addWidget(lv);
             pc.lists.push_back(lv);
             m_lists.insert(QString::fromLatin1(al.listName), lv);
@@ -181,16 +180,8 @@ void TdlgFileAccess::CategoryClick(AccessPage page, int index)
 
 void TdlgFileAccess::LoadRights()
 {
-    // One pass over the rows the query fetched; each code is then a set lookup.
-    QSet<QString> held;
-    if (m_qryusr.active()) {
-        m_qryusr.first();
-        while (!m_qryusr.eof()) {
-            held.insert(m_qryusr.fieldByName("M_ACCESS").asTrimmed());
-            m_qryusr.next();
-        }
-        m_qryusr.first();
-    }
+    // One pass over the rows the query fetched; each entry is then a set lookup.
+    m_rights.Load();
     for (const AccessList &al : AccessCatalogue()) {
         QListWidget *lv = list(QString::fromLatin1(al.listName));
         int ticked = 0;
@@ -198,13 +189,18 @@ void TdlgFileAccess::LoadRights()
             if (QLatin1String(al.listName) == QLatin1String("lvPosFunc") &&
                 i == PosFunctionTaxLineAfter)
                 addMemo(PosFunctionTaxLine);
-            if (held.contains(AccessCodeOfCaption(lv->item(i)->text()))) {
+            if (m_rights.holds(QString::fromLatin1(al.entries[size_t(i)].code))) {
                 lv->item(i)->setCheckState(Qt::Checked);
                 ++ticked;
             }
         }
         addMemo(QString::fromUtf8(al.readingLine) + QString::number(ticked));
     }
+}
+
+void TdlgFileAccess::ItemChanged(QListWidgetItem *item)
+{
+    m_rights.set(AccessCodeOfCaption(item->text()), item->checkState() == Qt::Checked);
 }
 
 void TdlgFileAccess::fillOtherAreas()
@@ -271,18 +267,6 @@ void TdlgFileAccess::BitBtn3Click(QPushButton *sender)
     }
 }
 
-QStringList TdlgFileAccess::TickedCodes() const
-{
-    QStringList codes;
-    for (const AccessList &al : AccessCatalogue()) {
-        QListWidget *lv = list(QString::fromLatin1(al.listName));
-        for (int i = 0; i < lv->count(); ++i)
-            if (lv->item(i)->checkState() == Qt::Checked)
-                codes << AccessCodeOfCaption(lv->item(i)->text());
-    }
-    return codes;
-}
-
 QStringList TdlgFileAccess::MemoLines() const
 {
     const QString text = Memo1->toPlainText();
@@ -311,71 +295,24 @@ void TdlgFileAccess::BitBtn1Click()
     BitBtn1->setEnabled(false);
     PageControl1->setCurrentWidget(tsLog);
 
-    const QString group = m_group.trimmed();
-    const bool saved = writeRights(group);
+    bool saved = false;
+    try {
+        m_rights.Save({[this](const QString &text) { setStatus(text); },
+                       [this](const QString &line) { addMemo(line); }});
+        saved = true;
+    } catch (const db::Abort &) {
+        // the table's own error handler has told the user already
+    } catch (const db::DbError &e) {
+        ui::showError(e.text() + "\r\n" + RollBackMessage);
+    }
     m_tblUserGroupAccess.close();
     if (saved) {
         ui::showInfo(SaveDone);
         addMemo("XXXXX | BitBtn1Click(nil) [Normal End]");
     } else {
         addMemo("XXXXX | BitBtn1Click(nil) [Roll Back]");
-        LogActivity("#3  ", windowTitle(), "Roll Back", group);
+        LogActivity("#3  ", windowTitle(), "Roll Back", m_rights.group());
     }
     BitBtn1->setEnabled(true);
     setStatus(QString());
-}
-
-// The delete and every insert run in one transaction, so that the group never
-// keeps half of its new rights: on any failure everything is rolled back and
-// the old rights stay as they were. Returns whether the rights were saved.
-bool TdlgFileAccess::writeRights(const QString &group)
-{
-    std::vector<db::Database> connections{m_tblUserGroupAccess.connection()};
-    if (m_qryusr.connection().connectionName() != m_tblUserGroupAccess.connection().connectionName())
-        connections.push_back(m_qryusr.connection());
-    try {
-        db::Transaction transaction(connections);
-
-        const QString clear = DeleteRights + db::quoted(group);
-        m_qryusr.close();
-        m_qryusr.setSql(clear);
-        m_qryusr.execSql();
-        addMemo("CLEAR | " + clear);
-
-        setStatus("Writing | Preparing | tblUserGroupAccess.Open");
-        m_tblUserGroupAccess.close();
-        m_tblUserGroupAccess.open();
-
-        for (const AccessList &al : AccessCatalogue()) {
-            setStatus("Writing | " + QString::fromUtf8(al.tabCaption));
-            QListWidget *lv = list(QString::fromLatin1(al.listName));
-            for (int i = 0; i < lv->count(); ++i) {
-                if (lv->item(i)->checkState() != Qt::Checked)
-                    continue;
-                const QString line = "Writing | " + group + " | " + lv->item(i)->text();
-                m_tblUserGroupAccess.append();
-                m_tblUserGroupAccess.fieldByName("M_CODE").setValue(group);
-                m_tblUserGroupAccess.fieldByName("M_ACCESS")
-                    .setValue(AccessCodeOfCaption(lv->item(i)->text()));
-                addMemo(line);
-                try {
-                    m_tblUserGroupAccess.post();
-                } catch (...) {
-                    if (m_tblUserGroupAccess.inEditMode())
-                        m_tblUserGroupAccess.cancel();
-                    addMemo(line + " | Error End");
-                    throw;
-                }
-            }
-        }
-        setStatus("Writing | Completed");
-        transaction.commit();
-        return true;
-    } catch (const db::Abort &) {
-        // The table's own error handler has told the user already.
-        return false;
-    } catch (const db::DbError &e) {
-        ui::showError(e.text() + "\r\n" + RollBackText);
-        return false;
-    }
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The access-rights editor of one user group. It ticks the catalogue entries
-// the group holds, lets the user tick and untick them, and on Save rewrites
-// the group's whole set of rights from all 24 lists in one transaction: a
-// failure anywhere leaves the rights as they were.
+// The access-rights editor of one user group. The rights are data (a
+// TGroupRights of the group): the lists show them as ticks, a tick changes
+// them, and Save rewrites the group's whole set of rights in one
+// transaction: a failure anywhere leaves the rights as they were.
 //
 // It reads the group's rows through the group window's query `qryusr` (opened
 // on the group by the caller) and writes through the group window's
-// `tblUserGroupAccess`.
+// `tblUserGroupAccess`; the reading query stays what it is.
 #include "AccessCatalogue.h"
+#include "dm_UserGroupAccess.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -67,8 +69,9 @@ public:
     void BitBtn3Click(QPushButton *sender);
     void BitBtn1Click();
 
-    // Codes ticked now, in catalogue order.
-    QStringList TickedCodes() const;
+    // The rights being edited, and the codes held now, in catalogue order.
+    const TGroupRights &rights() const { return m_rights; }
+    QStringList TickedCodes() const { return m_rights.codes(); }
     // Lines of the memo.
     QStringList MemoLines() const;
 
@@ -93,10 +96,11 @@ private:
     void addMemo(const QString &line);
     void setStatus(const QString &text);
     void fillOtherAreas();
-    bool writeRights(const QString &group);
+    void ItemChanged(QListWidgetItem *item);
 
     db::Query &m_qryusr;
     db::Table &m_tblUserGroupAccess;
+    TGroupRights m_rights;
     QString m_group;
     AccessArea m_area = AccessArea::System;
     std::vector<PageControls> m_pages;

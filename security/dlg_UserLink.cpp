@@ -2,11 +2,10 @@
 #include "frm_User.h"
 
 #include "UserRights.h"
-#include "platform/db/Sql.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 
-#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,16 +117,13 @@ void TDLDlgUserLink::OKBtnClick()
     db::Table &user = m_window.tblUser();
     const QString code = user.fieldByName("M_CODE").asString();
     const qint64 linkType = user.fieldByName("M_LINK").asInteger();
+    QStringList codes;
+    for (int i = 0; i < DstList->count(); ++i) {
+        const QString entry = DstList->item(i)->text();
+        codes << entry.left(entry.indexOf(" ( "));
+    }
     try {
-        db::Transaction transaction(m_window.CoUserDB());
-        db::execSql(m_window.CoUserDB(), "Delete From Mas_User_Link Where M_User = " + db::quoted(code));
-        for (int i = 0; i < DstList->count(); ++i) {
-            const QString entry = DstList->item(i)->text();
-            db::execSql(m_window.CoUserDB(),
-                        "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES (?, ?, ?)",
-                        {code, linkType, entry.left(entry.indexOf(" ( "))});
-        }
-        transaction.commit();
+        m_window.data().ReplaceLinks(code, linkType, codes);
     } catch (const db::DbError &e) {
         ui::showError(e.text() + "\r\n" + RollBackMessage);
         RunGuarded([&] { m_window.tblUserLink().refresh(); });
@@ -150,90 +146,32 @@ void TDLDlgUserLink::FormClose(bool &)
 
 // ---- commission schemas -----------------------------------------------------------------
 
-int NextSchemaBandId(db::Database connection, const QString &schemaCode)
-{
-    const int highest =
-        db::scalar(connection, "Select max(M_Id) From MAS_SP_SCHEMA_LINK Where M_SCHEMA_CODE=?", {schemaCode})
-            .toInt();
-    int id = db::scalar(connection, "SELECT NEXT VALUE FOR GEN_SP_SCHEMA_LINK_ID FROM RDB$DATABASE").toInt();
-    if (id <= highest) {
-        // bands written before the sequence existed: move it past them
-        id = db::scalar(connection, "SELECT GEN_ID(GEN_SP_SCHEMA_LINK_ID, " + QString::number(highest + 1 - id) +
-                                        ") FROM RDB$DATABASE")
-                 .toInt();
-    }
-    return id;
-}
-
-namespace {
-void StampDates(db::Dataset &ds)
-{
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
-    if (ds.state() == db::Dataset::State::Insert)
-        ds.fieldByName("M_DATE_CREATE").setValue(today);
-    ds.fieldByName("M_DATE_CHANGE").setValue(today);
-}
-
-db::ErrorAction ShowEngineError(db::Dataset &, const db::DbError &e)
-{
-    if (e.code() == db::KeyViolationCode || e.code() == db::RequiredFieldMissingCode) {
-        ui::showError(e.text());
-        return db::ErrorAction::Abort;
-    }
-    return db::ErrorAction::Fail;
-}
-} // namespace
-
 TdlgSpCommissionSchema::TdlgSpCommissionSchema(db::Database connection, QWidget *parent)
-    : ui::ModalDialog(parent)
+    : ui::ModalDialog(parent), m_data(connection)
 {
     setObjectName("dlgSpCommissionSchema");
     setWindowTitle("S/p Commission Schema Setup");
-    m_schema = std::make_unique<db::Table>(connection, "MAS_SP_SCHEMA");
-    m_schema->setIndexFieldNames("M_CODE");
-    m_schema->beforePost = StampDates;
-    m_schema->onPostError = ShowEngineError;
-    m_link = std::make_unique<db::Table>(connection, "MAS_SP_SCHEMA_LINK");
-    m_link->setMasterSource(m_schema.get(), "M_CODE", "M_SCHEMA_CODE");
-    m_link->setIndexFieldNames("M_SCHEMA_CODE;M_ID");
-    m_link->defineField("M_SALES_FROM").setDisplayFormat(CUR_PICTURE);
-    m_link->defineField("M_SALES_TO").setDisplayFormat(CUR_PICTURE);
-    m_link->defineField("M_COMMISSION").setDisplayFormat(RAT_PICTURE);
-    m_link->beforeInsert = [this](db::Dataset &) {
-        if (m_schema->inEditMode())
-            m_schema->post();
-        if (m_schema->isEmpty() || m_schema->fieldByName("M_CODE").asString().trimmed().isEmpty())
-            throw db::Abort{};
-    };
-    m_link->onNewRecord = [this, connection](db::Dataset &ds) {
-        const QString code = m_schema->fieldByName("M_CODE").asString();
-        ds.fieldByName("M_SCHEMA_CODE").setValue(code);
-        ds.fieldByName("M_ID").setValue(NextSchemaBandId(connection, code));
-    };
-    m_link->beforePost = StampDates;
-    m_link->onPostError = ShowEngineError;
-
     auto *layout = new QVBoxLayout(this);
-    dbgSchema = MakeBrowseGrid(this, "dbgSchema", *m_schema,
-                               {{"M_CODE", "Code", 10}, {"M_DESC", "Description", 30},
-                                {"M_ODESC", "Other Description", 30}},
-                               true);
+    dbgSchema = ui::makeDataGrid(this, "dbgSchema", tblSchema(),
+                                 {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 30),
+                                  ui::column("M_ODESC", "Other Description", 30)},
+                                 true);
     navSchema = new TDBNavigator("navSchema", this);
-    navSchema->setDataSource(m_schema.get());
+    navSchema->setDataSource(&tblSchema());
     btnClose = navSchema->addCustomButton("btnClose", "Close");
     connect(btnClose, &QToolButton::clicked, this, &QDialog::reject);
-    dbgSchemaLink = MakeBrowseGrid(this, "dbgSchemaLink", *m_link,
-                                   {{"M_SALES_FROM", "Sales From", 14}, {"M_SALES_TO", "Sales To", 14},
-                                    {"M_COMMISSION", "Commission Rate %", 14}},
-                                   true);
+    dbgSchemaLink = ui::makeDataGrid(this, "dbgSchemaLink", tblSchemaLink(),
+                                     {ui::column("M_SALES_FROM", "Sales From", 14),
+                                      ui::column("M_SALES_TO", "Sales To", 14),
+                                      ui::column("M_COMMISSION", "Commission Rate %", 14)},
+                                     true);
     navSchemaLink = new TDBNavigator("navSchemaLink", this);
-    navSchemaLink->setDataSource(m_link.get());
+    navSchemaLink->setDataSource(&tblSchemaLink());
     layout->addWidget(dbgSchema, 1);
     layout->addWidget(navSchema);
     layout->addWidget(dbgSchemaLink, 1);
     layout->addWidget(navSchemaLink);
-    m_schema->open();
-    m_link->open();
+    m_data.Open();
 }
 
 TdlgSpCommissionSchema::~TdlgSpCommissionSchema()
@@ -246,76 +184,6 @@ TdlgSpCommissionSchema::~TdlgSpCommissionSchema()
 
 void TdlgSpCommissionSchema::FormClose(bool &)
 {
-    m_link->close();
-    m_schema->close();
+    m_data.Close();
 }
 
-// ---- listings ------------------------------------------------------------------------------
-
-namespace {
-std::vector<report::Column> UserColumns()
-{
-    return {{"M_CODE", "CODE", 25}, {"M_DESC", "DESCRIPTION", 50}, {"M_ODESC", "OTHER DESCRIPTION", 50},
-            {"M_TEL", "TEL", 30}, {"M_EMAIL", "EMAIL", 40}};
-}
-} // namespace
-
-TdlgUserFilter::TdlgUserFilter(TfrmUser &window, QWidget *parent) : ui::ModalDialog(parent), m_window(window)
-{
-    setObjectName("dlgUserFilter");
-    setWindowTitle("Filter");
-    auto *layout = new QVBoxLayout(this);
-    rbUser = ui::make<QRadioButton>(this, "rbUser");
-    rbUser->setText("User Listing");
-    rbUserGroup = ui::make<QRadioButton>(this, "rbUserGroup");
-    rbUserGroup->setText("User Listing By Group");
-    rbUser->setChecked(true);
-    layout->addWidget(rbUser);
-    layout->addWidget(rbUserGroup);
-    OKBtn = ui::makeButton(this, "OKBtn", "OK");
-    CancelBtn = ui::makeButton(this, "CancelBtn", "Cancel");
-    layout->addLayout(ui::buttonRow({OKBtn, CancelBtn}));
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TdlgUserFilter::OKBtnClick()
-{
-    if (rbUser->isChecked()) {
-        TdlgUserDoc doc(&m_window.tblUser(), this);
-        doc.exec();
-    } else {
-        TdlgUserDocG doc(m_window.tblUser(), this);
-        doc.exec();
-    }
-}
-
-void TdlgUserFilter::FormClose(bool &)
-{
-    RunGuarded([&] { m_window.tblUser().setIndexFieldNames("M_CODE"); });
-}
-
-TdlgUserDoc::TdlgUserDoc(db::Dataset *dataset, QWidget *parent)
-    : TdlgSecurityListing("User", "User.rtm", "User Listing", UserColumns(), dataset, parent)
-{
-    setObjectName("dlgUserDoc");
-}
-
-TdlgUserDocG::TdlgUserDocG(db::Table &users, QWidget *parent)
-    : TdlgSecurityListing("User By Group", "User By Group.rtm", "User Listing By Group",
-                          [] {
-                              auto c = UserColumns();
-                              c.insert(c.begin(), {"M_USERGROUP", "GROUP", 20});
-                              return c;
-                          }(),
-                          &users, parent),
-      m_users(users), m_order(users.indexFieldNames())
-{
-    setObjectName("dlgUserDocG");
-    RunGuarded([&] { m_users.setIndexFieldNames("M_USERGROUP;M_CODE"); });
-}
-
-TdlgUserDocG::~TdlgUserDocG()
-{
-    RunGuarded([&] { m_users.setIndexFieldNames(m_order); });
-}

@@ -1,6 +1,8 @@
 #include "dm_UserGroupAccess.h"
 
+#include "AccessCatalogue.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
 TdmUserGroupAccess *dmUserGroupAccess = nullptr;
@@ -64,3 +66,101 @@ TdmUserGroupAccess::~TdmUserGroupAccess()
 db::Database TdmUserGroupAccess::CoUserGroupAccessDB() const { return db::connection(SysConnection); }
 db::Database TdmUserGroupAccess::CoUserGroupAccessStk() const { return db::connection(StkConnection); }
 db::Database TdmUserGroupAccess::CoUserGroupData() const { return db::connection(AppConnection); }
+
+// ---- the rights of one group -----------------------------------------------------------
+
+namespace {
+const QString SelectRights = QStringLiteral("Select * from MAS_USERGROUPACCESS where m_Code=:M_CODE");
+const QString DeleteRights = QStringLiteral("Delete from MAS_USERGROUPACCESS where m_Code=");
+} // namespace
+
+void OpenGroupRights(db::Query &qryusr, const QString &group)
+{
+    qryusr.close();
+    qryusr.setSql(SelectRights);
+    qryusr.paramByName("M_CODE").setValue(group);
+    qryusr.open();
+}
+
+void DeleteGroupRights(db::Database sys, const QString &group)
+{
+    db::exec(sys, DeleteRights + "?", {group});
+}
+
+QString ClearRightsText(const QString &group)
+{
+    return DeleteRights + db::quoted(group);
+}
+
+TGroupRights::TGroupRights(db::Query &qryusr, db::Table &tblUserGroupAccess, const QString &group)
+    : m_qryusr(qryusr), m_table(tblUserGroupAccess), m_group(group.trimmed())
+{
+}
+
+void TGroupRights::Load()
+{
+    m_held.clear();
+    if (!m_qryusr.active())
+        return;
+    for (m_qryusr.first(); !m_qryusr.eof(); m_qryusr.next())
+        m_held.insert(m_qryusr.fieldByName("M_ACCESS").asTrimmed());
+    m_qryusr.first();
+}
+
+void TGroupRights::set(const QString &code, bool held)
+{
+    if (held)
+        m_held.insert(code);
+    else
+        m_held.remove(code);
+}
+
+QStringList TGroupRights::codes() const
+{
+    QStringList list;
+    for (const QString &code : AllAccessCodes())
+        if (m_held.contains(code))
+            list << code;
+    return list;
+}
+
+void TGroupRights::Save(const Progress &progress)
+{
+    const auto status = [&](const QString &text) {
+        if (progress.status)
+            progress.status(text);
+    };
+    const auto log = [&](const QString &text) {
+        if (progress.log)
+            progress.log(text);
+    };
+    db::Transaction transaction(m_table.connection());
+    DeleteGroupRights(m_table.connection(), m_group);
+    log("CLEAR | " + ClearRightsText(m_group));
+
+    status("Writing | Preparing | tblUserGroupAccess.Open");
+    m_table.close();
+    m_table.open();
+    for (const AccessList &list : AccessCatalogue()) {
+        status("Writing | " + QString::fromUtf8(list.tabCaption));
+        for (const AccessEntry &entry : list.entries) {
+            if (!m_held.contains(QString::fromLatin1(entry.code)))
+                continue;
+            const QString line = "Writing | " + m_group + " | " + AccessCaption(entry);
+            m_table.append();
+            m_table.fieldByName("M_CODE").setValue(m_group);
+            m_table.fieldByName("M_ACCESS").setValue(QString::fromLatin1(entry.code));
+            log(line);
+            try {
+                m_table.post();
+            } catch (...) {
+                if (m_table.inEditMode())
+                    m_table.cancel();
+                log(line + " | Error End");
+                throw;
+            }
+        }
+    }
+    status("Writing | Completed");
+    transaction.commit();
+}

@@ -4,10 +4,13 @@
 // databases, the three catalogue levels, the codes with their descriptions,
 // the groups, the rights of the current group (with each code's description
 // looked up) and the change stamps.
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
-#include "platform/db/Connection.h"
+#include <QSet>
+#include <QString>
+#include <functional>
 #include <memory>
 
 class TdmUserGroupAccess {
@@ -42,3 +45,50 @@ private:
 };
 
 extern TdmUserGroupAccess *dmUserGroupAccess;
+
+// ---- the rights of one group -----------------------------------------------------------
+
+// Opens a query (the user-group window's qryusr) on the rights rows of a group.
+void OpenGroupRights(db::Query &qryusr, const QString &group);
+// Deletes every rights row of a group on a connection to the system database.
+void DeleteGroupRights(db::Database sys, const QString &group);
+// The statement that clears a group's rights, as the editor's log shows it.
+QString ClearRightsText(const QString &group);
+
+// The rights of one group as the access-rights editor works on them: the set
+// of codes the group holds, read once from its rows, changed entry by entry,
+// and written back as a whole.
+class TGroupRights {
+public:
+    // qryusr: a query on the group's rows (OpenGroupRights); tblUserGroupAccess:
+    // the table new rows are written through, whose post-error handler speaks
+    // for a refused row.
+    TGroupRights(db::Query &qryusr, db::Table &tblUserGroupAccess, const QString &group);
+
+    const QString &group() const { return m_group; }
+    // The codes of the rows the query holds (one pass over them).
+    void Load();
+    bool holds(const QString &code) const { return m_held.contains(code); }
+    void set(const QString &code, bool held);
+    // The codes held that the catalogue knows, in catalogue order: what a
+    // save writes.
+    QStringList codes() const;
+
+    // What a save tells while it works: a status line, and the lines of its log.
+    struct Progress {
+        std::function<void(const QString &)> status;
+        std::function<void(const QString &)> log;
+    };
+    // Replaces the group's rows by codes(), in one transaction: the old rows
+    // are deleted and one row per code is written through the table. Any
+    // failure rolls everything back, so the group keeps its old rights, and
+    // is thrown: db::DbError, or db::Abort when the table's handler has
+    // already shown it.
+    void Save(const Progress &progress);
+
+private:
+    db::Query &m_qryusr;
+    db::Table &m_table;
+    QString m_group;
+    QSet<QString> m_held;
+};

@@ -4,78 +4,50 @@
 // commission settings, item links, stores and photo; and the dialogs that
 // belong to it: the user links, the salesperson commission schemas, and the
 // listing choice with its two listings.
-#include "SecurityMaster.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Query.h"
-#include "platform/db/Table.h"
+//
+// It differs from the pattern in its own rule for changing users (the
+// administrator's group may always), its pages (Record, User Store) and
+// columns, a Page menu whose Browse entry works, editing that shows the Record
+// page, Enter moving on like Tab on the Record page when ENTER_TO_TAB is "T",
+// and a delete that takes the user's links along.
+#include "dm_User.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/frm_MasterFile.h"
 
-#include <QComboBox>
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
-class TCopyRec;
+namespace ui {
+class EnterToTab;
+}
 
-// A drop-down on a field of the current record that stores codes while it
-// shows words ("M" shown as "Male").
-class TDBCodeCombo : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TDBCodeCombo(QWidget *parent = nullptr);
-    void setDataField(db::Dataset *dataset, const QString &field, const QStringList &codes,
-                      const QStringList &words);
-    void setItems(const QStringList &codes, const QStringList &words);
-    // Chooses the entry of a code as the user would: the record is put into
-    // edit and the field set.
-    void choose(const QString &code);
-    QString code() const;
-    void RefreshFromField();
+const MasterFileDef &UserDef();
+// The columns of the user listings: CODE, DESCRIPTION, OTHER DESCRIPTION, TEL, EMAIL.
+std::vector<report::Column> UserListingColumns();
 
-    // Runs when the list drops down.
-    std::function<void()> onDropDown;
-
-    void showPopup() override;
-
-private:
-    db::Dataset *m_dataset = nullptr;
-    QString m_field;
-    QStringList m_codes;
-    bool m_refreshing = false;
-};
-
-class TfrmUser : public TfrmFileMain {
+class TfrmUser : public TfrmMasterFile {
     Q_OBJECT
 public:
     TfrmUser();
     ~TfrmUser() override;
 
     // ---- components ----
-    db::Table &tblUser() { return *m_user; }              // MAS_USER by M_CODE
-    db::Query &tblUserGroup() { return *m_groups; }       // the group pickers' rows
-    db::Query &qrySchema() { return *m_schemas; }
-    db::Table &tblRate() { return *m_rate; }
-    db::Table &tblUserLink() { return *m_links; }         // detail by M_USER
-    db::Table &tblUserStore() { return *m_stores; }       // detail by M_USERCODE
-    db::Query &qryStore() { return *m_storeList; }
-    db::Table &tblLink() { return *m_linkMaster; }        // the link master, read-only
-    db::Query &qryQry() { return *m_qry; }
-    db::Database CoUserDB() const;
+    db::Table &tblUser() const { return tblMaster(); }                // MAS_USER by M_CODE
+    TdmUser &data() { return *m_data; }
+    db::Table &tblUserLink() { return m_data->tblUserLink(); }        // detail by M_USER
+    db::Table &tblUserStore() { return m_data->tblUserStore(); }      // detail by M_USERCODE
+    db::Table &tblLink() { return m_data->tblLink(); }                // the link master, read-only
+    db::Database CoUserDB() const { return masterConnection(); }
     db::Database CoUserUserGroupDB() const;
-    db::Database CoUserStk() const;
+    db::Database CoUserStk() const { return stockConnection(); }
 
-    QTableView *dbgUser = nullptr;
-    QWidget *TabSheet2 = nullptr;        // "Record"
     QWidget *TabSheet3 = nullptr;        // "User Store"
-    TDBEdit *DBEdit1 = nullptr;          // M_CODE
-    TDBEdit *DBEdit2 = nullptr;          // M_DESC
-    TDBEdit *DBEdit3 = nullptr;          // M_ODESC
     QList<TDBEdit *> detailEdits;        // the other text fields
     TDBEdit *edtTimeFrom = nullptr;
     TDBEdit *edtTimeTo = nullptr;
@@ -105,8 +77,8 @@ public:
     QPushButton *lblSchemaLink = nullptr;    // "Schema Link >>"
     QTableView *dbgUserStore = nullptr;
     TDBNavigator *navUserStore = nullptr;
+    ui::EnterToTab *enterToTab = nullptr;    // on the Record page, on when ENTER_TO_TAB is "T"
 
-    bool readOnly() const { return m_readOnly; }
     bool advancedPassword() const { return m_advanced; }
     int userFileSizeKb() const { return m_fileSizeKb; }
 
@@ -126,48 +98,35 @@ public:
     void cbCommTypeExit();
     void cbLinkChange();
     void bbtnPrintClick() override;
-    void Browse1Click() override;
-    void Edit1Click() override;
-    void TitleClick(const QString &field);
     // The link type can change only while the user has no link rows.
     void UpdateLinkTypeEnabled();
     // Shows the schema picker when the commission type is "S".
     void UpdateSchemaVisible();
     void RefreshRecord() override;
 
+protected:
+    void NewRecord() override;
+    void BeforePost() override;
+    void AfterPost() override;
+    void AfterDelete() override;
+    std::vector<db::Database> DependentConnections() const override;
+    void DeleteDependents(const QString &code) override;
+
 private:
-    void buildBrowseTab();
+    void defineFields();
     void buildRecordTab();
     void buildStoreTab();
     void PasswordTyped(QLineEdit *edit, const QString &field, int width, const QString &purpose);
     void SetByButton(const QString &purpose, const QString &field, bool strict);
-    void RerunGroups(const QString &order);
-    bool UserHasLinks();
+    void FillGroupPickers(TdmUser::GroupOrder order);
+    bool hasRecord() const;
 
-    void tblUserBeforeInsert();
-    void tblUserNewRecord();
-    void tblUserBeforePost();
-    void tblUserAfterPost();
-    void tblUserAfterCancel();
-    void tblUserBeforeDelete();
-    void tblUserAfterDelete();
-
-    bool m_readOnly = false;
     bool m_advanced = false;
     int m_fileSizeKb = 0;
-    std::unique_ptr<db::Table> m_user, m_rate, m_links, m_stores, m_linkMaster;
-    std::unique_ptr<db::Query> m_groups, m_schemas, m_storeList, m_qry, m_lookup;
-    TCascadeDelete m_deleting;   // the user's links go with the user
+    std::unique_ptr<TdmUser> m_data;
 };
 
 extern TfrmUser *frmUser;
-
-// Texts of the user window.
-inline const QString PasswordNotFound = QStringLiteral("Posting Denied!\n\rPassword not found.");
-inline const QString UserGroupNotFound = QStringLiteral("Posting Denied!\n\rUser group not found.");
-
-// The table of a link type (1 Brand ... 4 Department), empty for others.
-QString LinkMasterTable(int linkType);
 
 class TDLDlgUserLink : public ui::ModalDialog {
     Q_OBJECT
@@ -206,8 +165,9 @@ public:
     explicit TdlgSpCommissionSchema(db::Database connection, QWidget *parent = nullptr);
     ~TdlgSpCommissionSchema() override;
 
-    db::Table &tblSchema() { return *m_schema; }
-    db::Table &tblSchemaLink() { return *m_link; }
+    TdmSpCommissionSchema &data() { return m_data; }
+    db::Table &tblSchema() { return m_data.tblSchema(); }
+    db::Table &tblSchemaLink() { return m_data.tblSchemaLink(); }
     QTableView *dbgSchema = nullptr;
     QTableView *dbgSchemaLink = nullptr;
     TDBNavigator *navSchema = nullptr;
@@ -218,13 +178,8 @@ protected:
     void FormClose(bool &canClose) override;
 
 private:
-    std::unique_ptr<db::Table> m_schema, m_link;
+    TdmSpCommissionSchema m_data;
 };
-
-// The number of a new sales band of a schema: from the sequence, so that two
-// users adding bands at once never get the same number, and always above the
-// schema's highest band.
-int NextSchemaBandId(db::Database connection, const QString &schemaCode);
 
 class TdlgUserFilter : public ui::ModalDialog {
     Q_OBJECT
@@ -243,20 +198,47 @@ private:
     TfrmUser &m_window;
 };
 
-class TdlgUserDoc : public TdlgSecurityListing {
+// The users with, under each, the stores assigned to them.
+class TdlgUserDoc : public TdlgMasterDoc {
     Q_OBJECT
 public:
-    explicit TdlgUserDoc(db::Dataset *dataset, QWidget *parent = nullptr);
+    explicit TdlgUserDoc(TfrmUser &window, QWidget *parent = nullptr);
+    ~TdlgUserDoc() override;
+
+    // The default layout: the user columns, and the user's stores below each user.
+    static report::Template StoreLayout();
+    // The detail the report prints the stores from.
+    db::Query &UserStores() { return *m_stores; }
+
+protected:
+    report::Template Layout() const override { return StoreLayout(); }
+    void PrepareReport(report::Report &report) override;
+
+private:
+    std::unique_ptr<db::Query> m_stores;
+    // the report walks the users: the window does not follow each row
+    db::DisableHandlers m_scrollOff;
 };
 
-// The users group by group: the user table ordered by group while it is open.
-class TdlgUserDocG : public TdlgSecurityListing {
+// The groups one by one, each with its users: the report runs over the
+// window's group query and breaks on the group code; the user table is
+// ordered by group while the listing is open.
+class TdlgUserDocG : public TdlgMasterDoc {
     Q_OBJECT
 public:
-    explicit TdlgUserDocG(db::Table &users, QWidget *parent = nullptr);
+    explicit TdlgUserDocG(TfrmUser &window, QWidget *parent = nullptr);
     ~TdlgUserDocG() override;
+
+    static report::Template GroupLayout();
+
+protected:
+    report::Template Layout() const override { return GroupLayout(); }
+    void PrepareReport(report::Report &report) override;
 
 private:
     db::Table &m_users;
     QString m_order;
+    // the report walks the users: neither the window nor its grid follows
+    std::unique_ptr<db::DisableControls> m_usersOff;
+    db::DisableHandlers m_scrollOff;
 };

@@ -1,43 +1,38 @@
 #pragma once
 // The user-group window: the groups on the master-file pattern, the buttons
 // that open the access-rights editor on its three areas, and the price levels
-// a group's users may use. Deleting a group deletes its rights and price
-// levels with it, all in one transaction.
-#include "SecurityMaster.h"
+// a group's users may use. It differs from the pattern in its own rule for
+// changing groups (the administrator's group may always), the discount column,
+// the Cancel log line, editing that shows the Record tab, and a delete that
+// takes the group's rights and price levels along in one transaction.
 #include "dlg_FileAccess.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Query.h"
-#include "platform/db/Table.h"
+#include "dm_UserGroup.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/frm_MasterFile.h"
 
-#include <QPointer>
 #include <memory>
 
 class QPushButton;
 class QTableView;
-class TCopyRec;
 
-class TfrmUserGroup : public TfrmFileMain {
+const MasterFileDef &UserGroupDef();
+
+class TfrmUserGroup : public TfrmMasterFile {
     Q_OBJECT
 public:
     TfrmUserGroup();
     ~TfrmUserGroup() override;
 
     // ---- components ----
-    db::Table &tblUserGroup() { return *m_group; }               // MAS_USERGROUP by M_CODE
-    db::Table &tblUserGroupAccess() { return *m_access; }        // the editor writes here
-    db::Query &qryusr() { return *m_qryusr; }                    // the editor reads here
-    db::Table &tblUserPriceLevel() { return *m_priceLevel; }     // detail by M_USER
-    db::Table &tblPriceLevel() { return *m_levels; }             // MAS_PRICELEVEL
-    db::Query &qryDeletePL() { return *m_qryDeletePL; }
-    db::Database CoUserGroupDB() const;
-    db::Database CoUserGroupStk() const;
+    db::Table &tblUserGroup() const { return tblMaster(); }                   // MAS_USERGROUP by M_CODE
+    TdmUserGroup &data() { return *m_data; }
+    db::Table &tblUserGroupAccess() { return m_data->tblUserGroupAccess(); }  // the editor writes here
+    db::Query &qryusr() { return m_data->qryusr(); }                          // the editor reads here
+    db::Table &tblUserPriceLevel() { return m_data->tblUserPriceLevel(); }    // detail by M_USER
+    db::Table &tblPriceLevel() { return m_data->tblPriceLevel(); }            // MAS_PRICELEVEL
+    db::Database CoUserGroupDB() const { return masterConnection(); }
+    db::Database CoUserGroupStk() const { return stockConnection(); }
     db::Database CoUserGroupMAS() const;
-    QTableView *dbgUserGroup = nullptr;
-    QWidget *TabSheet2 = nullptr;            // "Record"
-    TDBEdit *DBEdit1 = nullptr;              // M_CODE
-    TDBEdit *DBEdit2 = nullptr;              // M_DESC
-    TDBEdit *DBEdit3 = nullptr;              // M_ODESC
     TDBEdit *DBEdit4 = nullptr;              // M_DISCOUNT
     QWidget *pnlRights = nullptr;            // the four buttons
     QPushButton *btnSystem = nullptr;        // "Dravlin System"
@@ -45,35 +40,28 @@ public:
     QPushButton *btnPos = nullptr;           // "MIRT System"
     QPushButton *btnPriceLevel = nullptr;    // "Price Level >>"
 
-    bool readOnly() const { return m_readOnly; }
-
     // ---- handlers ----
     void btnSystemClick() { RightsClick(AccessArea::System); }
     void btnPosClick() { RightsClick(AccessArea::Pos); }
     void btnReportingClick() { RightsClick(AccessArea::Reporting); }
     void btnPriceLevelClick();
-    void bbtnPrintClick() override;
-    void Edit1Click() override;
-    void TitleClick(const QString &field);
+
+protected:
+    void NewRecord() override;
+    void AfterDelete() override;
+    std::vector<db::Database> DependentConnections() const override;
+    void DeleteDependents(const QString &code) override;
+    TdlgMasterDoc *CreateListing() override;
+    void RefreshRecord() override;
 
 private:
-    void buildBrowseTab();
     void buildRecordTab();
     void RightsClick(AccessArea area);
-    void PostPending();
-    void RefreshRecord() override;
-    void showRecordTab();
+    // A group being edited or inserted is saved first; false when there is
+    // no saved group to work on.
+    bool PostPending();
 
-    void tblUserGroupBeforeInsert();
-    void tblUserGroupAfterPost();
-    void tblUserGroupAfterCancel();
-    void tblUserGroupBeforeDelete();
-    void tblUserGroupAfterDelete();
-
-    bool m_readOnly = false;
-    std::unique_ptr<db::Table> m_group, m_access, m_priceLevel, m_levels;
-    std::unique_ptr<db::Query> m_qryusr, m_qryDeletePL, m_lookup;
-    TCascadeDelete m_deleting;   // the group's rights and price levels go with it
+    std::unique_ptr<TdmUserGroup> m_data;
 };
 
 extern TfrmUserGroup *frmUserGroup;
@@ -99,11 +87,7 @@ private:
     std::unique_ptr<db::Table> m_table;
 };
 
-// "Post Denied!" texts of the price-level dialog.
-inline const QString PriceLevelDuplicated = QStringLiteral("Post Denied!\n\r\n\rRecord Duplicated.");
-inline const QString PriceLevelMissing = QStringLiteral("Post Denied!\n\r\n\rRecord Missing.");
-
-class TdlgUserGroupDoc : public TdlgSecurityListing {
+class TdlgUserGroupDoc : public TdlgMasterDoc {
     Q_OBJECT
 public:
     explicit TdlgUserGroupDoc(db::Dataset *dataset, QWidget *parent = nullptr);

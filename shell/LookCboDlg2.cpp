@@ -2,6 +2,7 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -102,14 +103,11 @@ void TLookupComboDg::UpdateRecord()
     if (!field || !editable())
         return;
     m_writing = true;
-    try {
+    ui::RunGuarded([&] {
         if (!m_link->inEditMode())
             m_link->edit();
         field->setText(m_edit->text());
-    } catch (const db::Abort &) {
-    } catch (const db::DbError &e) {
-        ui::showError(e.text());
-    }
+    });
     m_writing = false;
     m_typed = false;
 }

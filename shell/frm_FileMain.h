@@ -22,15 +22,16 @@
 // bbtnPaste and bbtnPrint, its edit page, and its own work at closing.
 // A subclass overriding a handler below calls the base handler first.
 //
-// Also here, for every master window: `TDBNavigator` and `TDBEdit`, the
-// data-aware navigator and one-line editor, and `RunGuarded`, the program's
-// error display for dataset actions.
+// The navigator and the data-aware edits are the platform's (platform/ui),
+// as is the error display every handler runs its dataset actions through.
+#include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/MdiChildForm.h"
 
-#include <QLineEdit>
-#include <QPointer>
-#include "platform/db/Connection.h"
+#include <QHash>
 #include <QWidget>
 #include <functional>
 
@@ -40,11 +41,9 @@ class QToolButton;
 class TCopyRec;
 class TLookupDialog;
 
-// Runs a dataset action as a command of the user: an Abort from a handler
-// stays silent, a database or dataset error is shown with its text (through
-// the Dialogs service), any other std::exception with its message. True when
-// the action ran through.
-bool RunGuarded(const std::function<void()> &action);
+// Every window of the program runs its dataset actions through the one error
+// display, and calls it by its short name.
+using ui::RunGuarded;
 
 // Does the logged-in user's group hold the access code (rights table of the
 // access data module)? False when nobody is logged in.
@@ -56,82 +55,6 @@ bool UserHasAccess(const QString &code);
 // that two users stamping a file for the first time at once both succeed.
 // Throws db::DbError when the row cannot be written.
 void WriteDateUpdate(db::Database stock, const QString &stampCode);
-
-// ---- record navigator ------------------------------------------------------------------
-
-class TDBNavigator : public QWidget {
-    Q_OBJECT
-public:
-    enum Button {
-        First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh,
-        SaveBookmark, RestoreBookmark, ButtonCount
-    };
-
-    // namePrefix: the navigator's name; each button is named prefix + kind
-    // ("DBNavigator1First") and carries its hint as tool tip.
-    explicit TDBNavigator(const QString &namePrefix, QWidget *parent = nullptr);
-
-    void setDataSource(db::Dataset *dataset);
-    db::Dataset *dataSource() const { return m_dataset; }
-
-    // A dataset opened read-only offers no insert, delete or edit.
-    void setReadOnly(bool readOnly);
-    bool readOnly() const { return m_readOnly; }
-
-    QToolButton *button(Button kind) const { return m_buttons[kind]; }
-    // Appends a custom button after the standard ones; its click does only
-    // what the owner connects to it.
-    QToolButton *addCustomButton(const QString &name, const QString &hint);
-
-    // Performs a button's action on the data source (errors shown, as a click
-    // does); runs the beforeAction / afterAction hooks around it.
-    void BtnClick(Button kind);
-    // Enables the buttons by the data source's state and position.
-    void UpdateButtons();
-
-    // Called before a button's action (may throw db::Abort to stop it) and
-    // after it ran through.
-    std::function<void(Button)> beforeAction;
-    std::function<void(Button)> afterAction;
-
-private:
-    QPointer<db::Dataset> m_dataset;
-    QList<QMetaObject::Connection> m_links;
-    QToolButton *m_buttons[ButtonCount] = {};
-    db::Bookmark m_bookmark;
-    bool m_readOnly = false;
-};
-
-// ---- data-aware one-line editor --------------------------------------------------------
-
-// Shows one field of the data source's current record and writes what the
-// user types into it (putting a browsing dataset into edit first). The editor
-// is read-only while the field or the dataset is.
-class TDBEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TDBEdit(QWidget *parent = nullptr);
-
-    void setDataField(db::Dataset *dataset, const QString &fieldName);
-    db::Dataset *dataSource() const { return m_dataset; }
-    const QString &dataField() const { return m_field; }
-    // The editor shows and stores upper-case text.
-    void setUpperCase(bool upper) { m_upper = upper; }
-    // The dataset refuses changes (opened read-only): typing is off.
-    void setDatasetReadOnly(bool readOnly);
-
-    // Re-reads the value and the field's read-only flag.
-    void RefreshFromField();
-
-private:
-    void Typed(const QString &text);
-    QPointer<db::Dataset> m_dataset;
-    QString m_field;
-    QList<QMetaObject::Connection> m_links;
-    bool m_upper = false;
-    bool m_datasetReadOnly = false;
-    bool m_writing = false;
-};
 
 // ---- the base form ---------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "DatasetModel.h"
 #include "Delegates.h"
-#include "Dialogs.h"
+#include "Guard.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -170,19 +170,6 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     return f | Qt::ItemIsEditable;
 }
 
-bool DatasetModel::guarded(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const db::Abort &) {
-        return false;
-    } catch (const db::DbError &e) {
-        showError(e.text());
-        return false;
-    }
-}
-
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!index.isValid() || !m_dataset || !(flags(index) & Qt::ItemIsEditable))
@@ -194,7 +181,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         stored = value.toInt() == Qt::Checked ? c.codes.at(0) : c.codes.at(1);
     else if (role != Qt::EditRole)
         return false;
-    return guarded([&] {
+    return RunGuarded([&] {
         db::Dataset &ds = *m_dataset;
         if (ds.row() != index.row())
             ds.setRow(index.row());   // leaving the edited row posts it
@@ -211,13 +198,13 @@ bool DatasetModel::submit()
 {
     if (!m_dataset || !m_dataset->inEditMode())
         return true;
-    return guarded([this] { m_dataset->post(); });
+    return RunGuarded([this] { m_dataset->post(); });
 }
 
 void DatasetModel::revert()
 {
     if (m_dataset && m_dataset->inEditMode())
-        guarded([this] { m_dataset->cancel(); });
+        RunGuarded([this] { m_dataset->cancel(); });
 }
 
 void DatasetModel::syncView()
@@ -257,7 +244,7 @@ void DatasetModel::attach(QTableView *view)
                     syncView();
                     return;
                 }
-                guarded([&] { m_dataset->setRow(current.row()); });
+                RunGuarded([&] { m_dataset->setRow(current.row()); });
             });
     connect(m_dataset, &db::Dataset::currentRowChanged, view, [this](int) { syncView(); });
 }

@@ -60,7 +60,6 @@ public:
 
 private:
     QString displayText(int row, int column) const;
-    bool guarded(const std::function<void()> &action);
 
     void syncView();
 

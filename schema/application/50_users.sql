@@ -33,12 +33,11 @@ CREATE TABLE MAS_SP_SCHEMA_LINK (
   M_COMMISSION D_AMOUNT,
   M_DATE_CREATE D_DATETIME,
   M_DATE_CHANGE D_DATETIME,
+  -- M_ID numbers the bands 1, 2, ... within their schema; the key lets only
+  -- one of two users adding a band at once save a number, and the other
+  -- takes the next.
   CONSTRAINT MAS_SP_SCHEMA_LINK_PK PRIMARY KEY (M_SCHEMA_CODE, M_ID)
 );
-
--- Numbers of new sales bands: taken from here so that two users adding bands
--- at the same moment never get the same number.
-CREATE SEQUENCE GEN_SP_SCHEMA_LINK_ID;
 
 CREATE TABLE MAS_RATE (
   M_CODE D_CODE NOT NULL,

@@ -4,6 +4,7 @@
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
+#include "platform/ui/DataGrid.h"
 #include "shell/CopyDSRec.h"
 
 #include <QAction>
@@ -34,6 +35,41 @@ const std::vector<MasterCase> &masterCases()
         {"terminal class", [] { return new TfrmTerminalClass; }, "POSAPP", "MAS_WSCLASS", "TERMCL"},
     };
     return cases;
+}
+
+// A master of its own: store groups with their minimum level as a third
+// browse column, and a page of their own to type it on.
+class TfrmLevelGroup : public TfrmMasterFile {
+public:
+    static const MasterFileDef &Def()
+    {
+        static const MasterFileDef def = [] {
+            MasterFileDef d("Level Group", "LevelGroup", "MAS_STORETYPE", "POSSYS", "CoLevelGroupDB",
+                            "CoLevelGroupStk", "LEVELG");
+            d.sortFields = {"M_CODE", "M_MINLEVEL"};
+            d.listing = {"Level Group", "Level Group.rtm", "Level Group Listing", {}};
+            d.columns = {ui::column("M_CODE", "Code", 10, ui::EditorKind::ReadOnly),
+                         ui::column("M_DESC", "Description", 30, ui::EditorKind::ReadOnly),
+                         ui::column("M_MINLEVEL", "Min Level", 10, ui::EditorKind::ReadOnly)};
+            return d;
+        }();
+        return def;
+    }
+
+    TfrmLevelGroup() : TfrmMasterFile(Def())
+    {
+        TabLevels = AddPage("TabLevels", "Levels");
+        edtMinLevel = AddEdit(TabLevels, "edtMinLevel", "M_MINLEVEL");
+    }
+
+    QWidget *TabLevels = nullptr;
+    TDBEdit *edtMinLevel = nullptr;
+};
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    emit edit->textEdited(text);
 }
 
 void typeRecord(db::Table &t, const QString &code, const QString &desc)
@@ -312,4 +348,65 @@ TEST_F(MastersTest, MainWindowCommandsOpenTheMasters)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window->FormOpened().isEmpty());
     EXPECT_EQ(window->instance("frmStoreGroup"), nullptr);
+}
+
+TEST_F(MastersTest, ADescriptionAddsABrowseColumnAndAPage)
+{
+    for (const bool canChange : {false, true}) {
+        SCOPED_TRACE(canChange ? "CHGMAS" : "no rights");
+        if (canChange)
+            grant({"CHGMAS"});
+        TfrmLevelGroup frm;
+        QStringList tabs;
+        for (int i = 0; i < frm.PageControl1->count(); ++i)
+            tabs << frm.PageControl1->tabText(i);
+        EXPECT_EQ(tabs, (QStringList{"Browse", "Record", "Levels"}));
+        ui::DatasetModel *grid = ui::gridModel(frm.dbgMaster);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->columnCount(), 3);
+        EXPECT_EQ(grid->headerData(2, Qt::Horizontal).toString(), "Min Level");
+        // the page's edit follows the window's rule for changing
+        EXPECT_EQ(frm.edtMinLevel->isReadOnly(), !canChange);
+        if (!canChange)
+            continue;
+
+        frm.DBNavigator1->BtnClick(Nav::Insert);
+        typeRecord(frm.tblMaster(), "G1", "Grocery");
+        frm.PageControl1->setCurrentWidget(frm.TabLevels);
+        typeInto(frm.edtMinLevel, "5");
+        frm.DBNavigator1->BtnClick(Nav::Post);
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+        EXPECT_EQ(db::scalar(env.db("POSSYS"), "SELECT M_MINLEVEL FROM MAS_STORETYPE WHERE M_CODE = 'G1'").toDouble(),
+                  5.0);
+        EXPECT_EQ(grid->data(grid->index(0, 2)).toString().toDouble(), 5.0);
+        EXPECT_TRUE(stamps().contains("LEVELG"));
+        frm.TitleClick("M_MINLEVEL");
+        EXPECT_EQ(frm.tblMaster().indexFieldNames(), "M_MINLEVEL");
+    }
+}
+
+TEST_F(MastersTest, AWindowWhoseDatabaseCannotBeOpenedSaysSoAndOpensNothing)
+{
+    RegisterMasterWindows();
+    grant({"REGION"});
+    TimeNow = TimeNumber(QTime(12, 0));
+    UserTimeFrom = 1010;
+    UserTimeTo = 9999;
+    db::AliasTable &aliases = db::AliasTable::instance();
+    const QString stock = aliases.serverName("POSSTK");
+    aliases.set("POSSTK", env.path("missing/none.fdb"));
+    QWidget *opened = window->RunCommand("biStoreRegionClick");
+    aliases.set("POSSTK", stock);
+
+    EXPECT_EQ(opened, nullptr);
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_EQ(env.dialogs().shown().last().type, ui::MsgType::Error);
+    EXPECT_TRUE(window->FormOpened().isEmpty());
+    EXPECT_EQ(window->instance("frmStoreRegion"), nullptr);
+    EXPECT_FALSE(db::isConnected("CoRegionDB"));   // the part already opened is closed again
+
+    // the database is back: the same command opens the window
+    env.dialogs().clear();
+    EXPECT_NE(window->RunCommand("biStoreRegionClick"), nullptr);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "SecurityFixture.h"
 
 #include "security/dlg_FileAccess.h"
+#include "security/dm_UserGroupAccess.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
@@ -37,13 +38,6 @@ protected:
         SecurityTest::TearDown();
     }
 
-    void grant(const QString &group, const QStringList &codes)
-    {
-        for (const QString &code : codes)
-            db::execSql(env.db("POSSYS"),
-                        "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)", {group, code});
-    }
-
     QStringList rights(const QString &group)
     {
         QStringList codes;
@@ -56,9 +50,7 @@ protected:
     // As the group window opens the editor: its query on the group's rows first.
     std::unique_ptr<TdlgFileAccess> openEditor(const QString &group, AccessArea area)
     {
-        qryusr->close();
-        qryusr->setSql("Select * from MAS_USERGROUPACCESS where m_Code=" + db::quoted(group));
-        qryusr->open();
+        OpenGroupRights(*qryusr, group);
         auto editor = std::make_unique<TdlgFileAccess>(*qryusr, *tblAccess, group);
         editor->PrepareArea(area);
         return editor;
@@ -91,9 +83,11 @@ TEST_F(RightsEditorTest, GroupWithoutRightsReadsNothing)
     const QStringList memo = editor->MemoLines();
     EXPECT_FALSE(memo.contains("Reading | Normal End"));
     ASSERT_EQ(memo.size(), 25);   // 24 reading lines and the tax line
-    for (const QString &line : memo)
-        if (line != "Reading | MIRT | TAX ")
+    for (const QString &line : memo) {
+        if (line != "Reading | MIRT | TAX ") {
             EXPECT_TRUE(line.endsWith(" | 0")) << line.toStdString();
+        }
+    }
     EXPECT_EQ(memo.at(0), "Reading | System Configure | 0");
     EXPECT_EQ(memo.at(17), "Reading | MIRT | TAX ");
     EXPECT_EQ(memo.at(18), "Reading | MIRT | Pos Function/TAX | 0");
@@ -207,4 +201,34 @@ TEST_F(RightsEditorTest, FailureInTheMiddleKeepsTheOldRights)
     EXPECT_EQ(memo.last(), "XXXXX | BitBtn1Click(nil) [Roll Back]");
     EXPECT_TRUE(editor->BitBtn1->isEnabled());
     EXPECT_TRUE(logText().contains("Roll Back"));
+}
+
+// The rights are data of their own: read, changed and saved without the
+// editor; the save leaves the group's reading query as it was.
+TEST_F(RightsEditorTest, GroupRightsAreReadChangedAndSavedAsData)
+{
+    addGroup("AB", "F");
+    grant("AB", {"CHGMAS", "REGION", "ZZZZZZ"});   // ZZZZZZ: a code the catalogue does not know
+    OpenGroupRights(*qryusr, "AB");
+    const QString reading = qryusr->sql();
+    TGroupRights held(*qryusr, *tblAccess, "AB");
+    held.Load();
+    EXPECT_TRUE(held.holds("CHGMAS"));
+    EXPECT_TRUE(held.holds("ZZZZZZ"));
+    held.set("CHGMAS", false);
+    held.set("DELMAS", true);
+    EXPECT_EQ(sorted(held.codes()), (QStringList{"DELMAS", "REGION"}));
+
+    QStringList log;
+    held.Save({nullptr, [&](const QString &line) { log << line; }});
+    EXPECT_EQ(rights("AB"), (QStringList{"DELMAS", "REGION"}));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), "CLEAR | Delete from MAS_USERGROUPACCESS where m_Code='AB'");
+    EXPECT_EQ(qryusr->sql(), reading);
+    qryusr->refresh();
+    int rows = 0;
+    for (qryusr->first(); !qryusr->eof(); qryusr->next())
+        ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
 }

@@ -11,14 +11,21 @@
 #include "shell/NavBar.h"
 #include "shell/uni_Cipher.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include "platform/db/Sql.h"
 #include <QTableView>
 #include <QTimer>
+#include <QTabWidget>
 #include <QToolButton>
+#include <functional>
 
 class UserTest : public SecurityTest {};
 
@@ -224,4 +231,197 @@ TEST_F(UserTest, AdministratorSetsUpAGroupAndItsUserSeesItsRights)
     EXPECT_EQ(visible, (QStringList{"REGION", "STOREX", "USERXX", "PAYMEN"}));
     EXPECT_TRUE(window->navBar()->item("biGroupAccess")->isHidden());
     EXPECT_TRUE(window->navBar()->item("biUserGroup")->isHidden());
+}
+
+// A new schema's first band is 1 whatever other schemas hold, and two users
+// adding a band to one schema at the same moment (both having read the same
+// highest number) still save two different numbers.
+TEST_F(UserTest, BandsAreNumberedWithinTheirSchemaAndConcurrentAddsGetDifferentNumbers)
+{
+    db::Database app = env.db("POSAPP");
+    for (const char *schema : {"S1", "S2"})
+        db::exec(app, "INSERT INTO MAS_SP_SCHEMA (M_CODE) VALUES (?)", {schema});
+    for (int id = 1; id <= 3; ++id)
+        db::exec(app, "INSERT INTO MAS_SP_SCHEMA_LINK (M_SCHEMA_CODE, M_ID) VALUES ('S1', ?)", {id});
+    {
+        TdmSpCommissionSchema mine(db::connect("CoSchemaMine", "POSAPP"));
+        TdmSpCommissionSchema theirs(db::connect("CoSchemaTheirs", "POSAPP"));
+        mine.Open();
+        theirs.Open();
+
+        ASSERT_TRUE(mine.tblSchema().locate("M_CODE", "S2"));
+        mine.tblSchemaLink().append();
+        mine.tblSchemaLink().post();
+        EXPECT_EQ(mine.tblSchemaLink()["M_ID"].asInteger(), 1);
+
+        ASSERT_TRUE(mine.tblSchema().locate("M_CODE", "S1"));
+        ASSERT_TRUE(theirs.tblSchema().locate("M_CODE", "S1"));
+        mine.tblSchemaLink().append();
+        theirs.tblSchemaLink().append();
+        EXPECT_EQ(mine.tblSchemaLink()["M_ID"].asInteger(), 4);
+        EXPECT_EQ(theirs.tblSchemaLink()["M_ID"].asInteger(), 4);
+        mine.tblSchemaLink().post();
+        theirs.tblSchemaLink().post();   // 4 is taken meanwhile: the next number
+        EXPECT_EQ(theirs.tblSchemaLink()["M_ID"].asInteger(), 5);
+        EXPECT_EQ(theirs.tblSchemaLink().state(), db::Dataset::State::Browse);
+    }
+    db::disconnect("CoSchemaMine");
+    db::disconnect("CoSchemaTheirs");
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    QStringList bands;
+    for (const db::Row &row : db::rows(app, "SELECT M_SCHEMA_CODE, M_ID FROM MAS_SP_SCHEMA_LINK"
+                                            " ORDER BY M_SCHEMA_CODE, M_ID"))
+        bands << row.at(0).toString() + "/" + row.at(1).toString();
+    EXPECT_EQ(bands, (QStringList{"S1/1", "S1/2", "S1/3", "S1/4", "S1/5", "S2/1"}));
+}
+
+TEST_F(UserTest, EnterMovesOnInTheRecordPageWhenTheSettingSaysSo)
+{
+    addGroup("CLERK", "F");
+    addUser("CLK1", "X");
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    for (const QString setting : {"T", "F"}) {
+        SCOPED_TRACE(setting.toStdString());
+        ENTER_TO_TAB = setting;
+        TfrmUser form;
+        form.show();
+        form.activateWindow();
+        form.DBEdit2->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), form.DBEdit2);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form.DBEdit2, &press);
+        EXPECT_EQ(QApplication::focusWidget(), setting == "T" ? form.DBEdit3 : form.DBEdit2);
+    }
+    ENTER_TO_TAB = "F";
+}
+
+// The user window's Page menu shows either page; editing a user or a group
+// shows its Record page.
+TEST_F(UserTest, PageMenuAndEditingShowTheirPages)
+{
+    addGroup("CLERK", "F");
+    addUser("CLK1", "X");
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    const struct {
+        const char *window;
+        std::function<TfrmMasterFile *()> make;
+        bool browseMenu;
+    } cases[] = {{"user", [] { return new TfrmUser; }, true},
+                 {"user group", [] { return new TfrmUserGroup; }, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<TfrmMasterFile> form(c.make());
+        EXPECT_EQ(form->menuItem("Browse1")->isEnabled(), c.browseMenu);
+        if (c.browseMenu) {
+            form->menuItem("Browse1")->trigger();
+            EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+            form->menuItem("Edit1")->trigger();
+            EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+        }
+        form->PageControl1->setCurrentWidget(form->TabSheet1);
+        form->DBNavigator1->BtnClick(TDBNavigator::Edit);
+        EXPECT_EQ(form->tblMaster().state(), db::Dataset::State::Edit);
+        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+        form->DBNavigator1->BtnClick(TDBNavigator::Cancel);
+    }
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
+
+namespace {
+// Lays out what the dialog would preview as plain text.
+class TextOutput : public ReportOutput {
+public:
+    explicit TextOutput(QString path) : m_path(std::move(path)) { install(this); }
+    ~TextOutput() override { install(nullptr); }
+    void preview(report::Report &report, QWidget *) override { report.exportText(m_path); }
+    // Which of the marks each line of the text holds, line by line.
+    QStringList marks(const QStringList &wanted) const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {"<no output>"};
+        QStringList found;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split('\n'))
+            for (const QString &mark : wanted)
+                if (line.contains(mark))
+                    found << mark;
+        return found;
+    }
+
+private:
+    QString m_path;
+};
+} // namespace
+
+TEST_F(UserTest, UserListingsPrintEachUsersStoresAndTheUsersOfEachGroup)
+{
+    LISTING = env.path("Listing");
+    addGroup("CASH", "F");
+    addGroup("MGR", "F");
+    addUser("ANN", "X", "CASH");
+    addUser("BOB", "X", "MGR");
+    addUser("CAT", "X", "CASH");
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('S01', 'Main Street', 'P1')");
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('S02', 'Harbour', 'P1')");
+    for (const auto &[user, store] : {std::pair{"ANN", "S01"}, {"ANN", "S02"}, {"CAT", "S02"}})
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_USER_STORE (M_USERCODE, M_STORE) VALUES (?, ?)", {user, store});
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    TfrmUser form;
+    TextOutput output(env.path("listing.txt"));
+    const QStringList marks{"Group CASH", "Group MGR", "Name of ANN", "Name of BOB", "Name of CAT",
+                            "Main Street", "Harbour"};
+
+    {
+        TdlgUserDoc doc(form);
+        EXPECT_EQ(doc.documentItems(), QStringList{"User"});
+        doc.BitBtn1Click();
+    }
+    EXPECT_EQ(output.marks(marks), (QStringList{"Name of ANN", "Main Street", "Harbour", "Name of BOB",
+                                                "Name of CAT", "Harbour"}));
+    {
+        TdlgUserDocG doc(form);
+        EXPECT_EQ(doc.documentItems(), QStringList{"User By Group"});
+        doc.BitBtn1Click();
+    }
+    EXPECT_EQ(output.marks(marks),
+              (QStringList{"Group CASH", "Name of ANN", "Name of CAT", "Group MGR", "Name of BOB"}));
+    EXPECT_EQ(form.tblUser().indexFieldNames(), "M_CODE");   // the window's order comes back
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
+
+// A connection failure while a user or group window is created is shown and
+// opens nothing; the program goes on, and opens the window once the database
+// is there again.
+TEST_F(UserTest, AWindowWhoseDatabaseCannotBeOpenedSaysSoAndOpensNothing)
+{
+    RegisterSecurityWindows();
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    UserTimeTo = 9999;
+    const struct {
+        const char *command, *caption, *instance, *alias, *opened;
+    } cases[] = {{"biUserClick", "User", "frmUser", "POSSYS", "CoUserDB"},
+                 {"biUserGroupClick", "User Group", "frmUserGroup", "POSSTK", "CoUserGroupDB"}};
+    db::AliasTable &aliases = db::AliasTable::instance();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        env.dialogs().clear();
+        const QString file = aliases.serverName(c.alias);
+        aliases.set(c.alias, env.path("missing/none.fdb"));
+        QWidget *opened = window->RunCommand(c.command);
+        aliases.set(c.alias, file);
+        EXPECT_EQ(opened, nullptr);
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_EQ(env.dialogs().shown().last().type, ui::MsgType::Error);
+        EXPECT_FALSE(window->FormOpened().contains(c.caption));
+        EXPECT_EQ(window->instance(c.instance), nullptr);
+        EXPECT_FALSE(db::isConnected(c.opened));
+
+        env.dialogs().clear();
+        EXPECT_NE(window->RunCommand(c.command), nullptr);
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    }
+    EXPECT_EQ(window->FormOpened(), (QStringList{"User", "User Group"}));
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

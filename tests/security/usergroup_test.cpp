@@ -8,12 +8,6 @@
 
 class UserGroupTest : public SecurityTest {
 protected:
-    void grant(const QString &group, const QStringList &codes)
-    {
-        for (const QString &code : codes)
-            db::execSql(env.db("POSSYS"),
-                        "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)", {group, code});
-    }
     int count(const QString &alias, const QString &sql)
     {
         const QVariant value = db::scalar(env.db(alias), sql);

@@ -1,18 +1,16 @@
-#include "masters/frm_MasterFile.h"
+#include "shell/frm_MasterFile.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/Query.h"
-#include "platform/db/Table.h"
 #include "platform/os/Paths.h"
-#include "platform/ui/DatasetModel.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/CopyDSRec.h"
 #include "shell/LookDlg.h"
 #include "shell/Settings.h"
+#include "shell/uni_Common.h"
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,20 +18,45 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QString StampFailedMessage(const QString &stampCode, const QString &reason)
 {
     return "Record Saved !\r\nThe change stamp " + stampCode + " could not be written.\r\n" + reason;
 }
 
+void SetRateField(db::Field &field)
+{
+    field.setDisplayFormat(RatFormat);
+    field.setEditFormat(RatFormat);
+    field.onSetText = [](db::Field &f, const QString &text) {
+        if (text.trimmed().isEmpty()) {
+            f.clear();
+            return;
+        }
+        bool ok = false;
+        const double value = text.trimmed().toDouble(&ok);
+        if (!ok)
+            throw db::DatasetError("'" + text + "' is not a valid floating point value");
+        f.setValue(RoundValue(RatRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
+                              value));
+    };
+}
+
 // ---- the window ----------------------------------------------------------------------------
+
+TfrmMasterFile::Connections::~Connections()
+{
+    for (const QString &name : std::as_const(names))
+        db::disconnect(name);
+}
 
 TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     : TfrmFileMain(def.caption, parent), m_def(def)
 {
     setObjectName("frm" + def.word);
-    const db::Database connection = db::connect(def.connection, def.alias);
-    db::connect(def.stockConnection, "POSSTK");
+    const db::Database connection = OpenConnection(def.connection, def.alias);
+    OpenConnection(def.stockConnection, "POSSTK");
 
     m_table = std::make_unique<db::Table>(connection, def.table);
     m_table->setObjectName("tbl" + def.word);
@@ -42,11 +65,18 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     m_table->defineField("M_DESC").setDisplayLabel("Description");
     m_table->defineField("M_ODESC").setDisplayLabel("Other Description");
     m_table->beforeInsert = [this](db::Dataset &) { BeforeInsert(); };
+    m_table->onNewRecord = [this](db::Dataset &) { NewRecord(); };
     m_table->beforeEdit = [this](db::Dataset &) { BeforeEdit(); };
-    m_table->afterCancel = [this](db::Dataset &) { AfterCancel(); };
+    m_table->beforePost = [this](db::Dataset &) { BeforePost(); };
     m_table->afterPost = [this](db::Dataset &) { AfterPost(); };
+    m_table->afterCancel = [this](db::Dataset &) { AfterCancel(); };
     m_table->beforeDelete = [this](db::Dataset &) { BeforeDelete(); };
+    m_table->afterDelete = [this](db::Dataset &) { AfterDelete(); };
     m_table->onPostError = [this](db::Dataset &, const db::DbError &e) { return PostError(e); };
+    m_table->onDeleteError = [this](db::Dataset &, const db::DbError &) {
+        m_deleting.reset();   // the dependent rows come back with the record
+        return db::ErrorAction::Fail;
+    };
     connect(m_table.get(), &db::Dataset::stateChanged, this, [this] { StateChange(); });
 
     m_lookup = std::make_unique<db::Query>(connection, "Select M_Code, M_Desc, M_Odesc From " + def.table);
@@ -67,11 +97,8 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
 
     // Without the right to change master files the table stays read-only
     // for the window's life.
-    m_readOnly = !UserHasAccess("CHGMAS");
     m_table->close();
-    DBNavigator1->setReadOnly(m_readOnly);
-    for (TDBEdit *e : {DBEdit1, DBEdit2, DBEdit3})
-        e->setDatasetReadOnly(m_readOnly);
+    SetReadOnly(!UserHasAccess("CHGMAS"));
     m_table->open();
     m_table->fieldByName("M_CODE").setReadOnly(true);
     RefreshRecord();
@@ -85,64 +112,60 @@ TfrmMasterFile::~TfrmMasterFile()
     // table before its connection
     if (dbgMaster)
         dbgMaster->setModel(nullptr);
-    delete m_model;
     CopyRec->setDataset(nullptr);
     LDlgTrim->LookupTable = nullptr;
     setDataSource(nullptr);
+    m_deleting.reset();
     m_lookup.reset();
     m_table.reset();
-    db::disconnect(m_def.connection);
-    db::disconnect(m_def.stockConnection);
+}
+
+db::Database TfrmMasterFile::OpenConnection(const QString &name, const QString &alias)
+{
+    const db::Database connection = db::connect(name, alias);
+    if (!m_connections.names.contains(name))
+        m_connections.names << name;
+    return connection;
+}
+
+db::Database TfrmMasterFile::masterConnection() const
+{
+    return db::connection(m_def.connection);
+}
+
+db::Database TfrmMasterFile::stockConnection() const
+{
+    return db::connection(m_def.stockConnection);
 }
 
 void TfrmMasterFile::buildBrowseTab()
 {
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
-    dbgMaster = new QTableView(TabSheet1);
-    dbgMaster->setObjectName("dbg" + m_def.word);
-    dbgMaster->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgMaster->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgMaster->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgMaster->setAlternatingRowColors(true);
-    const int ch = dbgMaster->fontMetrics().averageCharWidth();
-    m_model = new ui::DatasetModel(*m_table,
-                                   {{"M_CODE", "Code", 23 * ch, {}, ui::EditorKind::ReadOnly, {}, {}},
-                                    {"M_DESC", "Description", 49 * ch, {}, ui::EditorKind::ReadOnly, {}, {}},
-                                    {"M_ODESC", "Other Description", 52 * ch, {}, ui::EditorKind::ReadOnly, {}, {}}},
-                                   this);
-    m_model->attach(dbgMaster);
-    QHeaderView *titles = dbgMaster->horizontalHeader();
-    titles->setSectionsClickable(true);
-    QFont bold = titles->font();
-    bold.setBold(true);
-    titles->setFont(bold);
-    titles->setStyleSheet("QHeaderView::section { background-color: #c0d8f0; }");
-    connect(titles, &QHeaderView::sectionClicked, this,
-            [this](int section) { TitleClick(m_model->column(section).field); });
+    std::vector<ui::GridColumn> columns = m_def.columns;
+    if (columns.empty())
+        columns = {ui::column("M_CODE", "Code", 23, ui::EditorKind::ReadOnly),
+                   ui::column("M_DESC", "Description", 49, ui::EditorKind::ReadOnly),
+                   ui::column("M_ODESC", "Other Description", 52, ui::EditorKind::ReadOnly)};
+    dbgMaster = ui::makeDataGrid(TabSheet1, "dbg" + m_def.word, *m_table, std::move(columns));
+    connect(dbgMaster->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { TitleClick(ui::gridModel(dbgMaster)->column(section).field); });
     layout->addWidget(dbgMaster);
 }
 
 void TfrmMasterFile::buildRecordTab()
 {
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName("TabSheet2");
-    PageControl1->addTab(TabSheet2, "Record");
-    auto *outer = new QVBoxLayout(TabSheet2);
+    TabSheet2 = AddPage("TabSheet2", "Record");
+    recordRow = new QHBoxLayout(TabSheet2);
+    auto *first = new QVBoxLayout;
     recordGrid = new QGridLayout;
-    outer->addLayout(recordGrid);
-    outer->addStretch(1);
+    first->addLayout(recordGrid);
+    first->addStretch(1);
+    recordRow->addLayout(first, 1);
 
-    auto makeEdit = [this](const QString &name, const QString &field) {
-        auto *e = new TDBEdit(TabSheet2);
-        e->setObjectName(name);
-        e->setDataField(m_table.get(), field);
-        return e;
-    };
-    DBEdit1 = makeEdit("DBEdit1", "M_CODE");
-    DBEdit1->setUpperCase(true);
-    DBEdit2 = makeEdit("DBEdit2", "M_DESC");
-    DBEdit3 = makeEdit("DBEdit3", "M_ODESC");
+    DBEdit1 = AddEdit(TabSheet2, "DBEdit1", "M_CODE", true);
+    DBEdit2 = AddEdit(TabSheet2, "DBEdit2", "M_DESC");
+    DBEdit3 = AddEdit(TabSheet2, "DBEdit3", "M_ODESC");
 
     auto *codeLabel = new QLabel("Code & Description", TabSheet2);
     codeLabel->setObjectName("Label1");
@@ -157,6 +180,30 @@ void TfrmMasterFile::buildRecordTab()
     recordGrid->addWidget(otherLabel, 1, 0);
     recordGrid->addWidget(DBEdit3, 1, 1);
     DBEdit1->setMaximumWidth(DBEdit1->fontMetrics().averageCharWidth() * 12);
+}
+
+QWidget *TfrmMasterFile::AddPage(const QString &name, const QString &caption)
+{
+    auto *page = new QWidget(PageControl1);
+    page->setObjectName(name);
+    PageControl1->addTab(page, caption);
+    return page;
+}
+
+TDBEdit *TfrmMasterFile::AddEdit(QWidget *page, const QString &name, const QString &field, bool upperCase)
+{
+    TDBEdit *edit = ui::makeDBEdit(page, name, *m_table, field, upperCase);
+    edit->setDatasetReadOnly(m_readOnly);
+    return edit;
+}
+
+void TfrmMasterFile::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    DBNavigator1->setReadOnly(readOnly);
+    for (TDBEdit *e : findChildren<TDBEdit *>())
+        if (e->dataSource() == m_table.get())
+            e->setDatasetReadOnly(readOnly);
 }
 
 void TfrmMasterFile::RefreshRecord()
@@ -177,6 +224,17 @@ void TfrmMasterFile::refuseWhenReadOnly() const
         throw db::DatasetError("Cannot modify a read-only dataset");
 }
 
+bool TfrmMasterFile::WriteStamp()
+{
+    try {
+        WriteDateUpdate(stockConnection(), m_def.stampCode);
+        return true;
+    } catch (const db::DbError &e) {
+        ui::showError(StampFailedMessage(m_def.stampCode, e.text()));
+        return false;
+    }
+}
+
 // ---- the table's events --------------------------------------------------------------------
 
 void TfrmMasterFile::BeforeInsert()
@@ -192,6 +250,8 @@ void TfrmMasterFile::BeforeInsert()
 void TfrmMasterFile::BeforeEdit()
 {
     refuseWhenReadOnly();
+    if (m_def.editShowsRecord)
+        showRecordTab();
 }
 
 void TfrmMasterFile::StateChange()
@@ -204,6 +264,8 @@ void TfrmMasterFile::AfterCancel()
 {
     m_table->fieldByName("M_CODE").setReadOnly(true);
     RefreshRecord();
+    if (m_def.logCancel)
+        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? m_table->fieldByName("M_CODE").asString() : QString());
 }
 
 void TfrmMasterFile::AfterPost()
@@ -211,11 +273,7 @@ void TfrmMasterFile::AfterPost()
     const QString code = m_table->fieldByName("M_CODE").asString();
     // The record is saved whatever happens to its stamp: a stamp that cannot
     // be written is reported as such and the save's other steps still run.
-    try {
-        WriteDateUpdate(db::connection(m_def.stockConnection), m_def.stampCode);
-    } catch (const db::DbError &e) {
-        ui::showError(StampFailedMessage(m_def.stampCode, e.text()));
-    }
+    WriteStamp();
     m_table->fieldByName("M_CODE").setReadOnly(true);
     RefreshRecord();
     WriteLog("#3  ", "Post", code);
@@ -235,10 +293,55 @@ void TfrmMasterFile::BeforeDelete()
         ui::Dialogs::instance().message(DeleteDeniedMessage, ui::MsgType::Error, ui::Cancel);
         throw db::Abort{};
     }
-    WriteLog("#3  ", "Delete", m_table->fieldByName("M_CODE").asString());
+    m_deleting.reset();
+    m_deletingCode = m_table->fieldByName("M_CODE").asString();
+    std::vector<db::Database> connections = DependentConnections();
+    if (connections.empty())
+        return;
+    // The record's own delete runs on the window's connection: the same
+    // transaction holds it, so the dependent rows come back when it fails.
+    std::vector<db::Database> all{masterConnection()};
+    for (const db::Database &c : connections) {
+        const bool known = std::any_of(all.begin(), all.end(), [&](const db::Database &d) {
+            return d.connectionName() == c.connectionName();
+        });
+        if (!known)
+            all.push_back(c);
+    }
+    try {
+        m_deleting = std::make_unique<db::Transaction>(all);
+        DeleteDependents(m_deletingCode);
+    } catch (const db::DbError &e) {
+        m_deleting.reset();
+        ui::showError(e.text() + "\r\n" + RollBackMessage);
+        throw db::Abort{};
+    }
+}
+
+void TfrmMasterFile::AfterDelete()
+{
+    if (m_deleting) {
+        try {
+            m_deleting->commit();
+            m_deleting.reset();
+        } catch (const db::DbError &e) {
+            // nothing was deleted: show the record again
+            m_deleting.reset();
+            ui::showError(e.text() + "\r\n" + RollBackMessage);
+            RunGuarded([this] { m_table->refresh(); });
+            return;
+        }
+    }
+    WriteLog("#3  ", "Delete", m_deletingCode);
 }
 
 // ---- commands ------------------------------------------------------------------------------
+
+void TfrmMasterFile::Browse1Click()
+{
+    TfrmFileMain::Browse1Click();
+    PageControl1->setCurrentWidget(TabSheet1);
+}
 
 void TfrmMasterFile::Edit1Click()
 {
@@ -277,12 +380,19 @@ TdlgMasterDoc::TdlgMasterDoc(const MasterListingDef &listing, db::Dataset *datas
 
 report::Template TdlgMasterDoc::DefaultLayout(const MasterListingDef &listing)
 {
-    report::Template tpl = report::defaultListing(
-        listing.title, {{"M_CODE", "CODE", 30, {}, report::Align::Left},
-                        {"M_DESC", "DESCRIPTION", 75, {}, report::Align::Left},
-                        {"M_ODESC", "OTHER DESCRIPTION", 75, {}, report::Align::Left}});
+    std::vector<report::Column> columns = listing.columns;
+    if (columns.empty())
+        columns = {{"M_CODE", "CODE", 30, {}, report::Align::Left},
+                   {"M_DESC", "DESCRIPTION", 75, {}, report::Align::Left},
+                   {"M_ODESC", "OTHER DESCRIPTION", 75, {}, report::Align::Left}};
+    report::Template tpl = report::defaultListing(listing.title, columns);
     tpl.name = QFileInfo(listing.templateFile).completeBaseName();
     return tpl;
+}
+
+report::Template TdlgMasterDoc::Layout() const
+{
+    return DefaultLayout(m_listing);
 }
 
 bool TdlgMasterDoc::CreateTemplateWhenMissing(const QString &defaultFile)
@@ -290,6 +400,6 @@ bool TdlgMasterDoc::CreateTemplateWhenMissing(const QString &defaultFile)
     const QFileInfo target(defaultFile);
     if (InstallShippedTemplate(target.path(), "Listing", target.fileName()))
         return true;
-    report::saveTemplate(DefaultLayout(m_listing), os::nativePath(defaultFile));
+    report::saveTemplate(Layout(), os::nativePath(defaultFile));
     return true;
 }

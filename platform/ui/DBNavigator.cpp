@@ -1,0 +1,153 @@
+#include "platform/ui/DBNavigator.h"
+
+#include "platform/ui/Guard.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+QToolButton *ui::makeToolButton(QWidget *parent, const QString &name, const QString &hint, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setText(text);
+    b->setAutoRaise(true);
+    return b;
+}
+
+// ---- TDBNavigator ----------------------------------------------------------------------
+
+namespace {
+struct NavButtonDef {
+    const char *suffix;
+    const char *hint;
+};
+const NavButtonDef NavButtons[TDBNavigator::ButtonCount] = {
+    {"First", "Move to first record"},
+    {"Prior", "Move to prior record"},
+    {"Next", "Move to next record"},
+    {"Last", "Move to last record"},
+    {"Insert", "Insert new record"},
+    {"Delete", "Delete current record"},
+    {"Edit", "Edit current record"},
+    {"Post", "Post changes of current record"},
+    {"Cancel", "Cancel changes made to current record"},
+    {"Refresh", "Refresh the contents of the dataset"},
+    {"SaveBookmark", "Bookmark current record"},
+    {"RestoreBookmark", "Go back to saved bookmark"},
+};
+const char *const NavGlyphs[TDBNavigator::ButtonCount] = {
+    "|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb", "B", "\u21a9"};
+
+} // namespace
+
+TDBNavigator::TDBNavigator(const QString &namePrefix, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(namePrefix);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    for (int i = 0; i < ButtonCount; ++i) {
+        QToolButton *b = ui::makeToolButton(this, namePrefix + NavButtons[i].suffix, NavButtons[i].hint,
+                                        QString::fromUtf8(NavGlyphs[i]));
+        // held buttons repeat: 500 ms before the first repeat, then every 100 ms
+        b->setAutoRepeatDelay(500);
+        b->setAutoRepeatInterval(100);
+        b->setAutoRepeat(i <= Last);
+        b->setEnabled(false);
+        const auto kind = Button(i);
+        connect(b, &QToolButton::clicked, this, [this, kind] { BtnClick(kind); });
+        row->addWidget(b);
+        m_buttons[i] = b;
+    }
+}
+
+QToolButton *TDBNavigator::addCustomButton(const QString &name, const QString &hint)
+{
+    QToolButton *b = ui::makeToolButton(this, name, hint, hint);
+    layout()->addWidget(b);
+    return b;
+}
+
+void TDBNavigator::setDataSource(db::Dataset *dataset)
+{
+    for (const auto &c : std::as_const(m_links))
+        disconnect(c);
+    m_links.clear();
+    m_dataset = dataset;
+    m_bookmark = {};
+    if (dataset) {
+        for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
+            m_links << connect(dataset, signal, this, &TDBNavigator::UpdateButtons);
+        m_links << connect(dataset, &db::Dataset::currentRowChanged, this, &TDBNavigator::UpdateButtons);
+        m_links << connect(dataset, &db::Dataset::rowInserted, this, &TDBNavigator::UpdateButtons);
+        m_links << connect(dataset, &db::Dataset::rowRemoved, this, &TDBNavigator::UpdateButtons);
+        m_links << connect(dataset, &db::Dataset::rowsAppended, this, &TDBNavigator::UpdateButtons);
+    }
+    UpdateButtons();
+}
+
+void TDBNavigator::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    UpdateButtons();
+}
+
+void TDBNavigator::UpdateButtons()
+{
+    db::Dataset *ds = m_dataset;
+    const bool active = ds && ds->active();
+    const bool editing = active && ds->inEditMode();
+    const bool browsing = active && !editing;
+    bool empty = true, atFirst = true, atLast = true;
+    if (active) {
+        empty = ds->row() < 0;
+        atFirst = empty || ds->row() == 0;
+        atLast = empty || (!ds->canFetchMore() && ds->row() >= ds->knownRowCount() - 1);
+    }
+    const bool canChange = active && !m_readOnly;
+    m_buttons[First]->setEnabled(browsing && !atFirst);
+    m_buttons[Prior]->setEnabled(browsing && !atFirst);
+    m_buttons[Next]->setEnabled(browsing && !atLast);
+    m_buttons[Last]->setEnabled(browsing && !atLast);
+    m_buttons[Insert]->setEnabled(canChange);
+    m_buttons[Delete]->setEnabled(canChange && browsing && !empty);
+    m_buttons[Edit]->setEnabled(canChange && browsing && !empty);
+    m_buttons[Post]->setEnabled(editing);
+    m_buttons[Cancel]->setEnabled(editing);
+    m_buttons[Refresh]->setEnabled(browsing);
+    m_buttons[SaveBookmark]->setEnabled(browsing && !empty);
+    m_buttons[RestoreBookmark]->setEnabled(browsing && !m_bookmark.isNull());
+}
+
+void TDBNavigator::BtnClick(Button kind)
+{
+    db::Dataset *ds = m_dataset;
+    if (!ds)
+        return;
+    const bool done = ui::RunGuarded([&] {
+        if (beforeAction)
+            beforeAction(kind);
+        switch (kind) {
+        case First: ds->first(); break;
+        case Prior: ds->prior(); break;
+        case Next: ds->next(); break;
+        case Last: ds->last(); break;
+        case Insert: ds->insert(); break;
+        case Delete: ds->remove(); break;
+        case Edit: ds->edit(); break;
+        case Post: ds->post(); break;
+        case Cancel: ds->cancel(); break;
+        case Refresh: ds->refresh(); break;
+        case SaveBookmark: m_bookmark = ds->bookmark(); break;
+        case RestoreBookmark:
+            if (!m_bookmark.isNull())
+                ds->gotoBookmark(m_bookmark);
+            break;
+        case ButtonCount: break;
+        }
+    });
+    UpdateButtons();
+    if (done && afterAction)
+        afterAction(kind);
+}
