@@ -1,10 +1,11 @@
 // Program entry: one copy per machine, the loading window, the main window.
 #include "platform/db/Connection.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "masters/Register.h"
 #include "security/Register.h"
-#include "shell/SiblingPrograms.h"
+#include "shell/DatabaseSetup.h"
 #include "shell/frm_Dravlin.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
 
     const QString appPath = QCoreApplication::applicationDirPath();
     QString error;
-    if (!db::prepareEmbeddedEngine(appPath + "/firebird", appPath + "/firebird/lock", &error)) {
+    if (!PrepareProgramEngine(appPath, &error)) {
         ui::showError(error);
         return 1;
     }
@@ -31,7 +32,6 @@ int main(int argc, char **argv)
 
     RegisterSecurityWindows();
     RegisterMasterWindows();
-    RegisterSiblingPrograms();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;
@@ -43,6 +43,11 @@ int main(int argc, char **argv)
         delete frmStartLoad;
         return 1;
     }
+    // The database client has started now, with its own handlers of these
+    // signals (they close its connections and leave the window up): ours
+    // replace them and end the whole program instead.
+    os::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &os::TerminationSignals::received, &mainWindow, &TfrmSystem::EndOnSignal);
     mainWindow.show();
     return app.exec();
 }

@@ -36,7 +36,7 @@ bool RunGuarded(const std::function<void()> &action)
 
 bool UserHasAccess(const QString &code)
 {
-    return frmSystem && dmMMGroupAccess && dmMMGroupAccess->HasAccess(frmSystem->UserGroup, code);
+    return CurrentSession().HasAccess(code);
 }
 
 void WriteDateUpdate(db::Database stock, const QString &stampCode)

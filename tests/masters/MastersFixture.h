@@ -37,6 +37,7 @@ protected:
         window->UserCode = "ANN";
         window->UserName = "Ann Lee";
         window->UserGroup = "CLERK";
+        BeginSession(window->UserCode, window->UserGroup);
     }
 
     void TearDown() override
@@ -53,6 +54,8 @@ protected:
         for (const QString &code : codes)
             db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)",
                         {window->UserGroup, code});
+        // The rights count from the next login: log the user in again.
+        BeginSession(window->UserCode, window->UserGroup);
     }
 
     // Rows of MAS_DATE_UPDATE as "FILE" -> stamp.

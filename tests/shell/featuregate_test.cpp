@@ -57,12 +57,15 @@ protected:
         window->UserGroup = group;
         UserTimeFrom = from;
         UserTimeTo = to;
+        BeginSession(user, group);
     }
 
     void grant(const QString &group, const QStringList &codes)
     {
         for (const QString &code : codes)
             db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS VALUES (?, ?)", {group, code});
+        // The rights count from the next login: log the current user in again.
+        BeginSession(window->UserCode, window->UserGroup);
     }
 
     void addStores(int count)

@@ -141,9 +141,8 @@ TEST(AccessModule, BillPostFailureIsShownOnceAndCreationGoesOn)
     EXPECT_TRUE(env.dialogs().last().endsWith("\n\rSERVER NAME=")) << env.dialogs().last().toStdString();
     // The shared connections work.
     db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS VALUES ('G1', 'REGION')");
-    EXPECT_TRUE(dm.HasAccess("G1", "REGION"));
-    EXPECT_FALSE(dm.HasAccess("G1", "STORES"));
-    EXPECT_FALSE(dm.HasAccess("G2", "REGION"));
+    EXPECT_EQ(dm.GroupRights("G1"), QSet<QString>{"REGION"});
+    EXPECT_TRUE(dm.GroupRights("G2").isEmpty());
 }
 
 TEST(AccessModule, ReadsTheLogSettingsOfRegisterIni)
