@@ -455,6 +455,8 @@ bool TfrmSystem::FormShow()
 
 bool TfrmSystem::RunLogin()
 {
+    if (m_terminating)
+        return false;   // ending on a signal: nobody logs in any more
     QWidget *window = CreateFeature("TdlgPassword");
     auto *dialog = qobject_cast<QDialog *>(window);
     if (!dialog) {
@@ -590,7 +592,7 @@ bool TfrmSystem::PassGate(const FeatureCommand &command)
 QWidget *TfrmSystem::RunCommand(const QString &handler)
 {
     const FeatureCommand *command = FindFeatureCommand(handler);
-    if (!command || command->kind == OpenKind::Nothing)
+    if (!command || command->kind == OpenKind::Nothing || m_terminating)
         return nullptr;
     // Nobody is logged in after a cancelled switch of user: log in first.
     if (UserCode.isEmpty()) {
