@@ -1,10 +1,12 @@
 // Dataset layer speed: opening a large table by key, and writing many rows
 // through Table Append/Post and Query parameters against raw prepared
-// statements, each in one transaction.
+// statements, each in one transaction. The write runs are repeated and run in
+// a random order mixed with each other, so that the layer's and the raw
+// runs meet the same conditions and their ratio is fair.
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
-#include "tests/support/TestEnv.h"
+#include "bench/BenchEnv.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +22,7 @@ constexpr int WriteRows = 100000;
 
 testsupport::TestEnv &env()
 {
-    return testsupport::TestEnv::shared();
+    return bench::env();
 }
 
 db::Database bigDb()
@@ -122,7 +124,7 @@ void BM_Write100kTableAppendPost(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(WriteRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Write100kTableAppendPost)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write100kTableAppendPost)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 void BM_Write100kQueryParams(benchmark::State &state)
 {
@@ -143,7 +145,7 @@ void BM_Write100kQueryParams(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(WriteRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Write100kQueryParams)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write100kQueryParams)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 void BM_Write100kRawPrepared(benchmark::State &state)
 {
@@ -167,17 +169,11 @@ void BM_Write100kRawPrepared(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(WriteRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Write100kRawPrepared)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write100kRawPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QCoreApplication>(argc, argv, bench::Order::RandomInterleaving);
 }
