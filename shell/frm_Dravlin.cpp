@@ -11,7 +11,6 @@
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
-#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Memory.h"
 #include "platform/ui/Dialogs.h"

@@ -50,7 +50,7 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
     // parallel): every change is made under a temporary name and renamed into
     // place, so nobody ever sees a link missing or a half-written file.
     const QString unique = QString::number(QCoreApplication::applicationPid());
-    for (const QString &entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"}) {
+    for (const QString entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"}) {
         const QString link = root.filePath(entry);
         const QString target = system + "/" + entry;
         if (QFileInfo(link).symLinkTarget() == target || !QFileInfo::exists(target))

@@ -68,7 +68,7 @@ protected:
         main->UserGroup = "CLERK";
         BeginSession("ANN", "CLERK");
         folder = env.path("Listing");
-        report::saveTemplate(report::defaultListing("User Group Listing", {{"M_CODE", "CODE", 30}}),
+        report::saveTemplate(report::defaultListing("User Group Listing", {{"M_CODE", "CODE", 30, QString(), report::Align::Left}}),
                              folder + "/User Group.rtm");
     }
     void TearDown() override
