@@ -52,6 +52,22 @@ const QString TimeDenied =
     QStringLiteral("Access Denied !\r\nUser was not allow to entry this section (TIME).");
 const QString FormOpenedQuestion =
     QStringLiteral("Form Opened !\r\nWould you like to close all form now ?");
+
+// The refusal of a document whose master data is missing.
+QString MasterDataDenied(MasterCheck check)
+{
+    switch (check) {
+    case MasterCheck::Customers:
+        return QStringLiteral("Access Document Denied !\r\nNo Customer Master Record.");
+    case MasterCheck::Suppliers:
+        return QStringLiteral("Access Document Denied !\r\nNo Supplier Master Record.");
+    case MasterCheck::Stores:
+        return QStringLiteral("Access Document Denied !\r\nAt Least 2 Stores Then Able To Access The Document.");
+    case MasterCheck::None:
+        break;
+    }
+    return QString();
+}
 } // namespace
 
 double TimeNumber(const QTime &time)
@@ -547,28 +563,9 @@ bool TfrmSystem::PassGate(const FeatureCommand &command)
             ui::showError(e.text());
             return false;
         }
-        switch (command.check) {
-        case MasterCheck::None:
-            break;
-        case MasterCheck::Customers:
-            if (rows == 0) {
-                ui::showError("Access Document Denied !\r\nNo Customer Master Record.");
-                return false;
-            }
-            break;
-        case MasterCheck::Suppliers:
-            if (rows == 0) {
-                ui::showError("Access Document Denied !\r\nNo Supplier Master Record.");
-                return false;
-            }
-            break;
-        case MasterCheck::Stores:
-            if (rows < 2) {
-                ui::showError(
-                    "Access Document Denied !\r\nAt Least 2 Stores Then Able To Access The Document.");
-                return false;
-            }
-            break;
+        if (rows < (command.check == MasterCheck::Stores ? 2 : 1)) {
+            ui::showError(MasterDataDenied(command.check));
+            return false;
         }
     }
     if (command.flags & CloseAllPrompt) {
