@@ -2,13 +2,16 @@
 // opening a large table by key and reading its first rows, reading many rows
 // through a Query, writing many rows through Table Append/Post and Query
 // parameters, each in one transaction; and what a transaction over two
-// databases (two-phase commit) costs against one over a single database.
+// databases (two-phase commit) costs against one over a single database. The
+// write runs are repeated and run in a random order mixed with each other, so
+// that the layer's and the raw runs meet the same conditions and their ratio
+// is fair.
 #include "platform/db/Connection.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
-#include "tests/support/TestEnv.h"
+#include "bench/BenchEnv.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +27,7 @@ constexpr int WriteRows = 100000;
 
 testsupport::TestEnv &env()
 {
-    return testsupport::TestEnv::shared();
+    return bench::env();
 }
 
 db::Database bigDb()
@@ -122,7 +125,7 @@ void BM_Write100kTableAppendPost(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(WriteRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Write100kTableAppendPost)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write100kTableAppendPost)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 void BM_Write100kQueryParams(benchmark::State &state)
 {
@@ -143,7 +146,7 @@ void BM_Write100kQueryParams(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(WriteRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Write100kQueryParams)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write100kQueryParams)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 // ---- the client interface used directly ---------------------------------------
 
@@ -305,7 +308,7 @@ void BM_Write100kRawPrepared(benchmark::State &state)
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(WriteRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Write100kRawPrepared)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write100kRawPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 // ---- one database against two in one transaction --------------------------------
 
@@ -347,11 +350,5 @@ BENCHMARK(BM_CommitTwoDatabases)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QCoreApplication>(argc, argv, bench::Order::RandomInterleaving);
 }
