@@ -9,6 +9,7 @@
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -97,7 +98,9 @@ void ReportOutput::preview(report::Report &report, QWidget *parent)
 
 bool ReportOutput::print(report::Report &report)
 {
-    return report.print();
+    // The print dialog offers the printers and a PDF file; a cancelled
+    // dialog is no failure.
+    return report.printWithDialog(QApplication::activeWindow()) != report::Report::PrintResult::Failed;
 }
 
 bool ReportOutput::design(const QString &templateFile, QWidget *parent, const QStringList &fields)
@@ -277,6 +280,11 @@ void TdlgReport::FillReportList(const QString &mode)
         index = ReportIni(AppPath, m_section, "DEFAULT_REPORT", QString(), "RC").toInt();
     else
         index = mode.toInt();
+    // A DEFAULT_REPORT naming a variant that is not listed (Report.ini edited
+    // by hand or copied from another folder) falls back to the default
+    // template rather than to a template file that does not exist.
+    if (index < 0 || index >= CBoxReport->count())
+        index = 0;
     CBoxReport->setCurrentIndex(index);
 }
 
@@ -365,6 +373,7 @@ void TdlgReport::PreviewClick(bool toPrinter)
         report::Report report(*tpl, m_dataset);
         report.setTitle(tpl->name.isEmpty() ? m_section : tpl->name);
         report.setPrinterName(DEFAULT_PRINTER.trimmed());
+        report.setCachePages(CACHE_PAGE == "T");
         report.setLabel("ppLblName", LICENSEE_NAME + " " + LICENSEE_REG);
         if (frmSystem)
             report.setLabel("ppLblUser", "* [ " + frmSystem->UserGroup + " ] " + frmSystem->UserName + " *");
@@ -372,8 +381,7 @@ void TdlgReport::PreviewClick(bool toPrinter)
         if (!toPrinter) {
             ReportOutput::instance().preview(report, this);
         } else if (!ReportOutput::instance().print(report)) {
-            const QString printer = report.printerName().isEmpty() ? "the default printer" : report.printerName();
-            ui::showError("Print Failed !\r\nThe report could not be printed on " + printer + ".");
+            ui::showError("Print Failed !\r\nThe report could not be printed.");
         }
     });
 }

@@ -150,8 +150,9 @@ class ElementItem : public QGraphicsItem {
 public:
     ElementItem(Designer *d, const Element &e) : designer(d), el(e)
     {
-        setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIsFocusable);
+        // Placed before it reports moves: putting it where it was is no change.
         setPos(e.x, e.y);
+        setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIsFocusable);
         setAcceptHoverEvents(true);
         setZValue(1);
     }
@@ -291,8 +292,10 @@ protected:
             QPointF pt = value.toPointF();
             return QPointF(snap(pt.x()), snap(pt.y()));
         }
-        if (change == ItemPositionHasChanged || change == ItemSelectedHasChanged)
+        if (change == ItemPositionHasChanged)
             designer->itemChanged(this);
+        else if (change == ItemSelectedHasChanged)
+            designer->itemSelected(this);
         return QGraphicsItem::itemChange(change, value);
     }
     void hoverMoveEvent(QGraphicsSceneHoverEvent *e) override
@@ -319,9 +322,11 @@ protected:
     {
         if (m_resizing) {
             const QPointF d = e->pos() - m_start;
+            const QSizeF before(el.width, el.height);
             setSize(m_resizing & Right ? snap(std::max(0.5, m_startSize.width() + d.x())) : el.width,
                     m_resizing & Bottom ? snap(std::max(0.0, m_startSize.height() + d.y())) : el.height);
-            designer->itemChanged(this);
+            if (QSizeF(el.width, el.height) != before)
+                designer->itemChanged(this);
             return;
         }
         QGraphicsItem::mouseMoveEvent(e);
@@ -331,10 +336,8 @@ protected:
         const bool wasResizing = m_resizing != None;
         m_resizing = None;
         m_dragging = false;
-        if (wasResizing) {
-            designer->itemChanged(this);
-            return;
-        }
+        if (wasResizing)
+            return;   // each step of the resize has been reported
         QGraphicsItem::mouseReleaseEvent(e);
         designer->itemDropped(this);
     }
@@ -857,6 +860,13 @@ void Designer::itemDropped(ElementItem *item)
     }
 }
 
+void Designer::itemSelected(ElementItem *item)
+{
+    // Choosing an element changes nothing in the template.
+    if (!m_closing && item == selectedItem())
+        showProperties();
+}
+
 void Designer::selectionChanged()
 {
     showProperties();
@@ -921,6 +931,7 @@ void Designer::panelEdited()
     ElementItem *it = selectedItem();
     if (!it)
         return;
+    const Element before = it->element();
     Element &e = it->el;
     const QString newName = m_name->text().trimmed();
     if (newName != e.name && !newName.isEmpty()) {
@@ -955,7 +966,9 @@ void Designer::panelEdited()
     it->setSize(m_w->value(), m_h->value());
     m_loadingPanel = false;
     it->update();
-    markModified();
+    // A field left without typing (editing finished) is no change.
+    if (!(it->element() == before))
+        markModified();
 }
 
 void Designer::keyPressEvent(QKeyEvent *event)

@@ -61,8 +61,10 @@ public:
 
     QGraphicsView *view() const { return m_view; }
 
-    // Called by the items while the mouse drags them.
+    // Called by the items: moved or resized (by the mouse, the keys or code),
+    // chosen, dropped.
     void itemChanged(ElementItem *item);
+    void itemSelected(ElementItem *item);
     void itemDropped(ElementItem *item);
 
 protected:

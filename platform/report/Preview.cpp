@@ -90,6 +90,9 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     m_scroll->setWidget(m_view);
     top->addWidget(m_scroll, 1);
     print->setEnabled(true);
+    // The zoom follows the room the scroll area gets, which is known only
+    // once the window is laid out at its final (maximised) size.
+    m_scroll->installEventFilter(this);
     resize(900, 700);
     updateView();
 }
@@ -118,7 +121,9 @@ double PreviewWindow::scale() const
 {
     const QSizeF mm = m_report.engine().paperMm();
     const int margin = 24;
-    const QSize room = m_scroll->viewport()->size();
+    // The room without scroll bars, less a vertical bar's width: the same
+    // whether or not the bar shows, so the zoom does not flip with it.
+    const QSize room = m_scroll->maximumViewportSize();
     const double width = std::max(100, room.width() - margin - m_scroll->verticalScrollBar()->sizeHint().width());
     switch (m_zoom) {
     case Zoom::PageWidth:
@@ -142,10 +147,11 @@ void PreviewWindow::updateView()
     m_view->show(m_page, scale());
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent *event)
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    updateView();
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        updateView();
+    return QDialog::eventFilter(watched, event);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)
@@ -167,10 +173,9 @@ void PreviewWindow::keyPressEvent(QKeyEvent *event)
 
 void PreviewWindow::printClick()
 {
-    const QString printer = m_report.printerName();
-    if (!m_report.print(printer, 1))
-        ui::showError(printer.isEmpty() ? tr("No printer is available.")
-                                        : tr("The printer \"%1\" is not available.").arg(printer));
+    if (m_report.printWithDialog(this) == Report::PrintResult::Failed)
+        ui::showError(tr("Print Failed !\r\nThe report could not be printed."));
+    setPage(m_page);   // a report without cached pages was laid out anew
 }
 
 void PreviewWindow::exportClick()
@@ -190,6 +195,7 @@ void PreviewWindow::exportClick()
     } catch (const ReportError &e) {
         ui::showError(e.message());
     }
+    setPage(m_page);
 }
 
 QImage PreviewWindow::grabPage(int widthPx) const
