@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
@@ -122,12 +123,15 @@ void ReportOutput::install(ReportOutput *output)
 // ---- the dialog ------------------------------------------------------------------------------
 
 namespace {
-QToolButton *variantButton(QWidget *parent, const QString &name, const QString &hint, const QString &text)
+QToolButton *variantButton(QWidget *parent, const QString &name, const QString &hint, const QString &text,
+                           const QString &icon, QStyle::StandardPixmap fallback)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setText(text);
+    b->setIcon(ui::themeIcon(icon, fallback));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
 }
 } // namespace
@@ -159,11 +163,13 @@ void TdlgReport::buildWindow()
     edtReport = ui::makeEdit(this, "edtReport");
     edtReport->setMinimumWidth(220);
     edtReport->hide();
-    SBtnSave = variantButton(this, "SBtnSave", "Save", "Save");
-    SBtnCancel = variantButton(this, "SBtnCancel", "Cancel", "Cancel");
-    SBtnDefault = variantButton(this, "SBtnDefault", "Default", "Default");
-    SBtnRename = variantButton(this, "SBtnRename", "Rename", "Rename");
-    SBtnNew = variantButton(this, "SBtnNew", "New Report", "New");
+    SBtnSave = variantButton(this, "SBtnSave", "Save", "Save", "document-save", QStyle::SP_DialogSaveButton);
+    SBtnCancel = variantButton(this, "SBtnCancel", "Cancel", "Cancel", "edit-undo", QStyle::SP_DialogCancelButton);
+    SBtnDefault = variantButton(this, "SBtnDefault", "Default", "Default", "emblem-default",
+                                QStyle::SP_DialogApplyButton);
+    SBtnRename = variantButton(this, "SBtnRename", "Rename", "Rename", "accessories-text-editor",
+                               QStyle::SP_FileDialogDetailedView);
+    SBtnNew = variantButton(this, "SBtnNew", "New Report", "New", "document-new", QStyle::SP_FileIcon);
     SBtnSave->setEnabled(false);
     SBtnCancel->setEnabled(false);
     variants->addWidget(CBoxReport, 1);
@@ -181,6 +187,9 @@ void TdlgReport::buildWindow()
     BitBtn1 = ui::makeButton(this, "BitBtn1", "Preview");
     BitBtn3 = ui::makeButton(this, "BitBtn3", "Print");
     BitBtn2 = ui::makeButton(this, "BitBtn2", "Cancel");
+    BitBtn1->setIcon(ui::themeIcon("document-print-preview", QStyle::SP_FileDialogContentsView));
+    BitBtn3->setIcon(ui::themeIcon("document-print", QStyle::SP_DialogSaveButton));
+    BitBtn2->setIcon(ui::themeIcon("window-close", QStyle::SP_DialogCancelButton));
     BitBtn1->setDefault(true);
     outer->addLayout(ui::buttonRow({BitBtn1, BitBtn3, BitBtn2}));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

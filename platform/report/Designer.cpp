@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyleOptionGraphicsItem>
 #include <QToolButton>
@@ -136,7 +137,7 @@ public:
         p->setPen(QPen(QColor(120, 130, 150), 0));
         p->drawLine(strip.bottomLeft(), strip.bottomRight());
         Font f;
-        f.size = 7;
+        f.size = 8;
         p->setFont(paintFont(f, w ? w->logicalDpiY() : 96));
         p->setPen(QColor(60, 60, 90));
         p->drawText(strip.adjusted(1, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft, caption());
@@ -394,11 +395,14 @@ Designer::Designer(Template tpl, const QString &path, const QStringList &availab
     m_view->setRenderHint(QPainter::TextAntialiasing);
     m_view->setDragMode(QGraphicsView::RubberBandDrag);
     m_view->setBackgroundBrush(QColor(128, 128, 128));
-    m_view->scale(logicalDpiX() / 25.4 * 1.25, logicalDpiX() / 25.4 * 1.25);
+    m_view->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_view->installEventFilter(this);
     auto *panelScroll = new QScrollArea(split);
     panelScroll->setWidgetResizable(true);
     auto *panel = new QWidget;
-    buildPanel(panel, availableFields);
+    auto *panelRows = new QVBoxLayout(panel);
+    buildPanel(panelRows, availableFields);
+    panelRows->addStretch(1);   // the rows keep their heights in a tall panel
     panelScroll->setWidget(panel);
     split->addWidget(m_view);
     split->addWidget(panelScroll);
@@ -409,6 +413,7 @@ Designer::Designer(Template tpl, const QString &path, const QStringList &availab
     top->addWidget(m_status);
 
     buildScene();
+    fitPage();
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &Designer::selectionChanged);
     resize(1100, 800);
     showProperties();
@@ -422,9 +427,28 @@ Designer::~Designer()
     m_scene->clear();
 }
 
-void Designer::buildPanel(QWidget *panel, const QStringList &fields)
+void Designer::fitPage()
 {
-    auto *form = new QFormLayout(panel);
+    // The page's width fits the view, up to 1.25 times its real size.
+    const double real = logicalDpiX() / 25.4 * 1.25;
+    const double room = m_view->maximumViewportSize().width() - m_view->verticalScrollBar()->sizeHint().width() - 8;
+    const double width = m_scene->sceneRect().width();
+    const double scale = width > 0 ? std::clamp(room / width, real / 4, real) : real;
+    m_view->setTransform(QTransform::fromScale(scale, scale));
+}
+
+bool Designer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        fitPage();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Designer::buildPanel(QVBoxLayout *rows, const QStringList &fields)
+{
+    QWidget *panel = rows->parentWidget();
+    auto *form = new QFormLayout;
+    rows->addLayout(form);
     auto named = [](QWidget *w, const char *name) {
         w->setObjectName(QString::fromLatin1(name));
         return w;

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace report {
 
@@ -69,12 +70,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
 private:
     void buildScene();
     void layoutBands();
-    void buildPanel(QWidget *panel, const QStringList &fields);
+    void buildPanel(QVBoxLayout *rows, const QStringList &fields);
+    void fitPage();
     void selectionChanged();
     void showProperties();
     void panelEdited();

@@ -2,6 +2,7 @@
 
 #include "platform/report/Engine.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -53,16 +54,24 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     auto *top = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &text, auto slot) {
+    // Buttons with a picture; the page buttons show only the picture and
+    // name themselves in their tool tip.
+    auto button = [&](const QString &name, const QString &text, const QString &icon, QStyle::StandardPixmap fallback,
+                      const QString &hint, auto slot) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
+        b->setIcon(ui::themeIcon(icon, fallback));
+        b->setToolTip(hint);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         bar->addWidget(b);
         return b;
     };
-    auto *print = button(QStringLiteral("btnPrint"), tr("&Print"), [this] { printClick(); });
-    button(QStringLiteral("btnExport"), tr("&Export..."), [this] { exportClick(); });
+    auto *print = button(QStringLiteral("btnPrint"), tr("&Print"), QStringLiteral("document-print"),
+                         QStyle::SP_DialogSaveButton, tr("Print the report or save it as a PDF file"),
+                         [this] { printClick(); });
+    button(QStringLiteral("btnExport"), tr("&Export..."), QStringLiteral("document-save-as"),
+           QStyle::SP_DialogSaveButton, tr("Save the report as a PDF, CSV or text file"), [this] { exportClick(); });
     bar->addSpacing(12);
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
@@ -70,17 +79,22 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(Zoom(i)); });
     bar->addWidget(m_zoomBox);
     bar->addSpacing(12);
-    m_first = button(QStringLiteral("btnFirst"), tr("|<"), [this] { first(); });
-    m_prior = button(QStringLiteral("btnPrior"), tr("<"), [this] { prior(); });
+    m_first = button(QStringLiteral("btnFirst"), QString(), QStringLiteral("go-first"), QStyle::SP_MediaSkipBackward,
+                     tr("First page"), [this] { first(); });
+    m_prior = button(QStringLiteral("btnPrior"), QString(), QStringLiteral("go-previous"), QStyle::SP_ArrowLeft,
+                     tr("Previous page"), [this] { prior(); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setMinimumWidth(110);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_pageLabel);
-    m_next = button(QStringLiteral("btnNext"), tr(">"), [this] { next(); });
-    m_last = button(QStringLiteral("btnLast"), tr(">|"), [this] { last(); });
+    m_next = button(QStringLiteral("btnNext"), QString(), QStringLiteral("go-next"), QStyle::SP_ArrowRight,
+                    tr("Next page"), [this] { next(); });
+    m_last = button(QStringLiteral("btnLast"), QString(), QStringLiteral("go-last"), QStyle::SP_MediaSkipForward,
+                    tr("Last page"), [this] { last(); });
     bar->addStretch(1);
-    button(QStringLiteral("btnClose"), tr("&Close"), [this] { reject(); });
+    button(QStringLiteral("btnClose"), tr("&Close"), QStringLiteral("window-close"), QStyle::SP_DialogCloseButton,
+           tr("Close the preview"), [this] { reject(); });
     top->addLayout(bar);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("scrPage"));

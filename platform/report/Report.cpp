@@ -257,6 +257,8 @@ bool PrintChooser::choose(QPrinter &printer, int pageCount, QWidget *parent)
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, std::max(1, pageCount));
+    // Room for a whole file path in the output file box.
+    dialog.resize(std::max(dialog.sizeHint().width(), 620), dialog.sizeHint().height());
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -173,8 +173,8 @@ struct Column {
 // ppLblName under it, the print date and time, column captions between two
 // rules, one detail line per record, and a footer with print date and time,
 // the user label ppLblUser and the "Page N of M" text. The columns, 2 mm
-// apart, always fit the page: landscape when they are too wide for portrait,
-// narrowed in proportion when too wide for landscape as well.
+// apart, always fit the page: columns too wide for a portrait page are set
+// on a landscape page and widened or narrowed in proportion to its width.
 Template defaultListing(const QString &title, const std::vector<Column> &columns);
 
 // What a before-band handler sees. pageCount is 0 during the counting pass.

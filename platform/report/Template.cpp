@@ -551,8 +551,8 @@ Template defaultListing(const QString &title, const std::vector<Column> &columns
     Template t;
     t.name = title;
     // The columns must fit the printable width: a listing too wide for a
-    // portrait page turns to landscape, and one too wide for that too has
-    // its columns narrowed in proportion.
+    // portrait page turns to landscape and its columns, widened or narrowed
+    // in proportion, fill the landscape width.
     constexpr double gap = 2;
     double wanted = 0;
     for (const Column &c : columns)
@@ -561,7 +561,7 @@ Template defaultListing(const QString &title, const std::vector<Column> &columns
     if (wanted + gaps > t.pageWidth() + 0.001)
         t.page.landscape = true;
     const double w = t.pageWidth();
-    const double shrink = wanted + gaps > w && wanted > 0 ? std::max(0.0, w - gaps) / wanted : 1.0;
+    const double shrink = t.page.landscape && wanted > 0 ? std::max(0.0, w - gaps) / wanted : 1.0;
 
     auto label = [](const QString &name, double x, double y, double wd, double h, const QString &text) {
         Element e;

@@ -70,15 +70,17 @@ inline QStringList decodeBarcodes(const QString &pdf, const QString &workDir)
 
 // Runs act on the dialog of type T as soon as it waits modally for the user,
 // then closes it if act left it open, so that a failed check cannot leave
-// the test waiting. A dialog that is shown but never modal fails the test
-// after ten seconds and is closed.
+// the test waiting. When no such dialog waits within ten seconds, missing
+// runs (by default it fails the test) and a T shown without being modal is
+// closed.
 template <class T>
-void onModal(std::function<void(T *)> act)
+void onModal(std::function<void(T *)> act,
+             std::function<void()> missing = [] { ADD_FAILURE() << "no modal dialog appeared"; })
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
     auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, missing, ticks] {
         auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
         if (!w && ++*ticks < 1000)
             return;
@@ -90,7 +92,7 @@ void onModal(std::function<void(T *)> act)
                 w->reject();
             return;
         }
-        ADD_FAILURE() << "no modal dialog appeared";
+        missing();
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *d = qobject_cast<T *>(top); d && d->isVisible())
                 d->reject();

@@ -211,6 +211,10 @@ TEST_F(DesignerTest, ShowsChangedOnlyAfterAChange)
         auto *status = d->findChild<QLabel *>("lblStatus");
         ASSERT_TRUE(status);
         EXPECT_TRUE(d->isMaximized());
+        // The whole width of the page is in view, from its left edge.
+        const QRect page = d->view()->mapFromScene(d->view()->sceneRect()).boundingRect();
+        EXPECT_LE(page.width(), d->view()->viewport()->width());
+        EXPECT_GE(page.left(), 0);
         EXPECT_FALSE(d->modified());
         EXPECT_EQ(status->text(), "");
 

@@ -105,6 +105,15 @@ CREATE TABLE RPT_GROUP (
 
     QString pdf(const QString &name) const { return dir.path() + "/" + name; }
 
+    // The rows of RPT_GROUP in code order, open.
+    std::unique_ptr<db::Table> openGroups()
+    {
+        auto t = std::make_unique<db::Table>(db, "RPT_GROUP");
+        t->setIndexFieldNames("M_CODE");
+        t->open();
+        return t;
+    }
+
     testsupport::TestEnv env;
     db::Database db;
     QTemporaryDir dir;
@@ -460,10 +469,8 @@ TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
 TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
 {
     fill(150);
-    db::Table t(db, "RPT_GROUP");
-    t.setIndexFieldNames("M_CODE");
-    t.open();
-    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
     r.setPrinterName("No Such Printer");
     PreviewWindow w(r);
     w.resize(1000, 800);
@@ -485,6 +492,12 @@ TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
     EXPECT_EQ(w.page(), n - 1);   // stays on the last page
     w.findChild<QPushButton *>("btnFirst")->click();
     EXPECT_EQ(w.page(), 0);
+    // The page buttons are pictures that name themselves in their tool tips.
+    for (const char *name : {"btnFirst", "btnPrior", "btnNext", "btnLast", "btnPrint", "btnExport", "btnClose"}) {
+        auto *b = w.findChild<QPushButton *>(name);
+        EXPECT_FALSE(b->icon().isNull()) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
 
     // Page width: the page fills the width of the view, scroll bar or not.
     EXPECT_EQ(w.zoom(), PreviewWindow::Zoom::PageWidth);
@@ -525,10 +538,8 @@ TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
 TEST_F(RenderTest, PreviewOpensMaximisedAtPageWidth)
 {
     fill(60);
-    db::Table t(db, "RPT_GROUP");
-    t.setIndexFieldNames("M_CODE");
-    t.open();
-    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
     bool seen = false;
     reporttest::onModal<PreviewWindow>([&](PreviewWindow *w) {
         seen = true;
@@ -550,10 +561,8 @@ TEST_F(RenderTest, PreviewOpensMaximisedAtPageWidth)
 TEST_F(RenderTest, PrintOpensThePrintDialogAndPrintsToAFileWithoutAPrinter)
 {
     fill(150);
-    db::Table t(db, "RPT_GROUP");
-    t.setIndexFieldNames("M_CODE");
-    t.open();
-    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
     r.setPrinterName("No Such Printer");
     const int n = r.pageCount();
     ASSERT_GE(n, 3);
@@ -602,9 +611,8 @@ TEST_F(RenderTest, PrintOpensThePrintDialogAndPrintsToAFileWithoutAPrinter)
 TEST_F(RenderTest, QtsPrintDialogOffersAPdfFile)
 {
     fill(10);
-    db::Table t(db, "RPT_GROUP");
-    t.open();
-    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
     const QString out = dir.path() + "/from-dialog.pdf";
     QStringList choices;
     reporttest::onModal<QDialog>([&](QDialog *dialog) {
@@ -628,9 +636,8 @@ TEST_F(RenderTest, QtsPrintDialogOffersAPdfFile)
 TEST_F(RenderTest, CachedPagesServeEveryOutputUncachedOnesAreLaidOutAnew)
 {
     fill(3);
-    db::Table t(db, "RPT_GROUP");
-    t.setIndexFieldNames("M_CODE");
-    t.open();
+    const auto groups = openGroups();
+    db::Table &t = *groups;
     for (const bool cache : {true, false}) {
         SCOPED_TRACE(cache ? "cached" : "not cached");
         Report r(defaultListing("Store Group Listing", groupColumns()), &t);
@@ -679,6 +686,9 @@ TEST_F(RenderTest, WideListingsTurnToLandscapeAndFitThePage)
         for (const Element &e : tpl.bands.at(2).elements)
             right = std::max(right, e.x + e.width);
         EXPECT_LE(right, tpl.pageWidth() + 0.001);
+        if (c.landscape) {   // a landscape listing fills the width
+            EXPECT_NEAR(right, tpl.pageWidth(), 0.001);
+        }
         // Columns keep their order and their 2 mm gaps.
         const auto &fields = tpl.bands.at(2).elements;
         for (size_t i = 1; i < fields.size(); ++i)
