@@ -606,6 +606,7 @@ TEST_F(RenderTest, PrintOpensThePrintDialogAndPrintsToAFileWithoutAPrinter)
     w.printClick();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Print Failed !\r\nThe report could not be printed."});
     EXPECT_EQ(r.printWithDialog(nullptr), Report::PrintResult::Failed);
+    EXPECT_FALSE(r.print("No Such Printer", 1));   // printing without the dialog needs a real printer
 }
 
 TEST_F(RenderTest, QtsPrintDialogOffersAPdfFile)
