@@ -57,8 +57,8 @@ QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
 
 const std::vector<NavButtonLook> &NavigatorButtons()
 {
-    // Names of the freedesktop naming specification first, then names the
-    // Adwaita theme has where the specification has none.
+    // The freedesktop standard icon names first, then names the Adwaita
+    // theme has where the standard has none.
     static const std::vector<NavButtonLook> buttons = {
         {NavButton::First, "First", "Move to first record", {"go-first"}, QStyle::SP_MediaSkipBackward},
         {NavButton::Prior, "Prior", "Move to prior record", {"go-previous"}, QStyle::SP_ArrowLeft},
