@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
@@ -37,7 +38,11 @@ QTextStream err(stderr);
 // Saves the whole screen: the window in front with what lies under it.
 bool saveScreen(const QString &file)
 {
-    QApplication::processEvents();
+    // Let the windows settle: layouts and scroll bars follow their sizes by events.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     if (screen.isNull() || !screen.save(file)) {
         err << "cannot save " << file << "\n";
@@ -71,10 +76,10 @@ public:
         main->UserGroup = "XXXXXX";
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('XXXXXX', 'SDESIG')");
         const char *users[][6] = {
-            {"ANN", "Ann Tan", "Tan Ai Ling", "SALES", "03-7781 2231", "ann.tan@kedai-maju.example"},
-            {"BEN", "Ben Lim", "Lim Boon Eng", "SALES", "03-7781 2232", "ben.lim@kedai-maju.example"},
-            {"CHONG", "Chong Wei Ming", "", "MANAGE", "012-334 9810", "weiming.chong@kedai-maju.example"},
-            {"DEVI", "Devi Ramasamy", "Devi a/p Ramasamy", "MANAGE", "019-220 4471", "devi.r@kedai-maju.example"},
+            {"ANN", "Ann Tan", "Tan Ai Ling", "SALES", "03-7781 2231", "ann.tan@kedaimaju.my"},
+            {"BEN", "Ben Lim", "Lim Boon Eng", "SALES", "03-7781 2232", "ben.lim@kedaimaju.my"},
+            {"CHONG", "Chong Wei Ming", "", "MANAGE", "012-334 9810", "weiming@kedaimaju.my"},
+            {"DEVI", "Devi Ramasamy", "Devi a/p Ramasamy", "MANAGE", "019-220 4471", "devi.r@kedaimaju.my"},
         };
         for (const auto &u : users)
             db::exec(env.db("POSAPP"),
