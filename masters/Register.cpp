@@ -3,6 +3,9 @@
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
+#include "masters/frm_Discount.h"
+#include "masters/frm_Payment.h"
+#include "masters/frm_TillMasters.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -11,4 +14,11 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmStoreGroup", GuardedFactory<TfrmStoreGroup>());
     RegisterFeature("TfrmStoreRegion", GuardedFactory<TfrmStoreRegion>());
     RegisterFeature("TfrmTerminalClass", GuardedFactory<TfrmTerminalClass>());
+    RegisterFeature("TfrmShift", GuardedFactory<TfrmShift>());
+    RegisterFeature("TfrmPremium", GuardedFactory<TfrmPremium>());
+    RegisterFeature("TfrmMoneyNote", GuardedFactory<TfrmMoneyNote>());
+    RegisterFeature("TfrmPriceLevel", GuardedFactory<TfrmPriceLevel>());
+    RegisterFeature("TfrmForex", GuardedFactory<TfrmForex>());
+    RegisterFeature("TfrmPayment", GuardedFactory<TfrmPayment>());
+    RegisterFeature("TfrmDiscount", GuardedFactory<TfrmDiscount>());
 }
