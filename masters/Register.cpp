@@ -6,6 +6,8 @@
 #include "masters/frm_Discount.h"
 #include "masters/frm_Payment.h"
 #include "masters/frm_TillMasters.h"
+#include "masters/frm_PaymentVoucher.h"
+#include "masters/dlg_AcctCode.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -21,4 +23,6 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmForex", GuardedFactory<TfrmForex>());
     RegisterFeature("TfrmPayment", GuardedFactory<TfrmPayment>());
     RegisterFeature("TfrmDiscount", GuardedFactory<TfrmDiscount>());
+    RegisterFeature("TfrmPaymentVoucher", GuardedFactory<TfrmPaymentVoucher>());
+    RegisterFeature("TdlgAcctCode", GuardedFactory<TdlgAcctCode>());
 }

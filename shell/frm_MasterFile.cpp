@@ -67,10 +67,6 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     m_table = std::make_unique<db::Table>(connection, def.table);
     m_table->setObjectName("tbl" + def.word);
     m_table->setIndexFieldNames(def.keyField);
-    if (def.keyField == "M_CODE")
-        m_table->defineField("M_CODE").setDisplayLabel("Code");
-    m_table->defineField("M_DESC").setDisplayLabel("Description");
-    m_table->defineField("M_ODESC").setDisplayLabel("Other Description");
     m_table->beforeInsert = [this](db::Dataset &) { BeforeInsert(); };
     m_table->onNewRecord = [this](db::Dataset &) { NewRecord(); };
     m_table->afterInsert = [this](db::Dataset &) { AfterInsert(); };
@@ -112,6 +108,12 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     m_table->close();
     SetReadOnly(!UserHasAccess("CHGMAS"));
     m_table->open();
+    // (a master may lack the description fields: payment vouchers have lines of their own)
+    for (const auto &[name, label] : {std::pair<const char *, const char *>{"M_CODE", "Code"},
+                                      {"M_DESC", "Description"},
+                                      {"M_ODESC", "Other Description"}})
+        if (db::Field *f = m_table->findField(name))
+            f->setDisplayLabel(label);
     if (def.keyFixed)
         m_table->fieldByName(def.keyField).setReadOnly(true);
     RefreshRecord();
