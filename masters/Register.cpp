@@ -8,6 +8,7 @@
 #include "masters/frm_TillMasters.h"
 #include "masters/frm_PaymentVoucher.h"
 #include "masters/dlg_AcctCode.h"
+#include "masters/frm_Store.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -25,4 +26,5 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmDiscount", GuardedFactory<TfrmDiscount>());
     RegisterFeature("TfrmPaymentVoucher", GuardedFactory<TfrmPaymentVoucher>());
     RegisterFeature("TdlgAcctCode", GuardedFactory<TdlgAcctCode>());
+    RegisterFeature("TfrmStore", GuardedFactory<TfrmStore>());
 }
