@@ -24,10 +24,10 @@ using ui::EditorKind;
 
 std::vector<report::Column> PaymentListingColumns()
 {
-    return {{"M_CODE", "CODE", 20, {}, report::Align::Left},
-            {"M_DESC", "DESCRIPTION", 40, {}, report::Align::Left},
-            {"M_ODESC", "OTHER DESCRIPTION", 40, {}, report::Align::Left},
-            {"PayTypeName", "TYPE", 35, {}, report::Align::Left},
+    return {{"M_CODE", "CODE", 18, {}, report::Align::Left},
+            {"M_DESC", "DESCRIPTION", 36, {}, report::Align::Left},
+            {"M_ODESC", "OTHER DESCRIPTION", 36, {}, report::Align::Left},
+            {"PayTypeName", "TYPE", 32, {}, report::Align::Left},
             {"M_DRAWER", "DRAWER", 16, {}, report::Align::Center},
             {"M_DEFAULT", "DEFAULT", 16, {}, report::Align::Center}};
 }
@@ -63,7 +63,7 @@ TdlgPaymentDoc::TdlgPaymentDoc(db::Dataset *dataset, QWidget *parent)
 report::Template TdlgPaymentDoc::PaymentLayout()
 {
     MasterListingDef listing = PaymentDef().listing;
-    listing.columns.push_back({"M_POINT", "POINT", 16, {}, report::Align::Center});
+    listing.columns.push_back({"M_POINT", "POINT", 14, {}, report::Align::Center});
     report::Template layout = DefaultLayout(listing);
     MakeCheckMarks(layout, {"M_DRAWER", "M_DEFAULT", "M_POINT"});
     // the POINT column is in the template for those who redesign it

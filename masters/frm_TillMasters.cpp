@@ -117,10 +117,12 @@ const MasterFileDef &ForexDef()
         d.columns = {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 30),
                      ui::column("M_ODESC", "Other Description", 30), ui::column("M_FOREIGN", "Foreign", 14),
                      ui::column("M_LOCAL", "Local", 14), ui::column("M_SYMBOL", "Symbol", 8)};
-        std::vector<report::Column> columns = codeDescColumns();
-        columns.push_back(listingColumn("M_LOCAL", "LOCAL", 25, report::Align::Right));
-        columns.push_back(listingColumn("M_FOREIGN", "FOREIGN", 25, report::Align::Right));
-        columns.push_back(listingColumn("M_SYMBOL", "SYMBOL", 15));
+        std::vector<report::Column> columns = {listingColumn("M_CODE", "CODE", 20),
+                                               listingColumn("M_DESC", "DESCRIPTION", 45),
+                                               listingColumn("M_ODESC", "OTHER DESCRIPTION", 45),
+                                               listingColumn("M_LOCAL", "LOCAL", 25, report::Align::Right),
+                                               listingColumn("M_FOREIGN", "FOREIGN", 25, report::Align::Right),
+                                               listingColumn("M_SYMBOL", "SYMBOL", 14)};
         d.listing = {"Exchange", "Exchange.rtm", "Foreign Rate Listing", columns};
         d.editInGrid = true;
         return d;

@@ -1,10 +1,13 @@
 #include "MastersFixture.h"
 
+#include "masters/Register.h"
 #include "masters/frm_TillMasters.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/CopyDSRec.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -259,4 +262,41 @@ TEST_F(TillMastersTest, AMoneyNoteIsKeyedByItsDescriptionWhichStaysEditable)
     // the trimming search finds a note by its description
     ASSERT_TRUE(t.locate("M_DESC", "RM 50"));
     EXPECT_EQ(frm.qryMaster().sql(), "Select M_Desc, M_ODesc From MAS_MONEYNOTE");
+}
+
+TEST_F(TillMastersTest, MainWindowCommandsOpenTheStoreAndTillMasters)
+{
+    RegisterMasterWindows();
+    grant({"STOREX", "SHIFTX", "PREMIU", "MONEYN", "PRICEL", "FOREIG", "PAYMEN", "DISCOU", "PAYVCH", "ACCTXX"});
+    TimeNow = TimeNumber(QTime(12, 0));
+    UserTimeFrom = 1010;
+    UserTimeTo = 9999;
+    const struct {
+        const char *handler;
+        const char *caption;
+        const char *variable;
+    } cases[] = {{"biStoreClick", "Store", "frmStore"},
+                 {"biShiftworkClick", "Shift", "frmShift"},
+                 {"biPremiumClick", "Premium", "frmPremium"},
+                 {"biMoneyNoteClick", "Money Note", "frmMoneyNote"},
+                 {"biPriceLevelClick", "Price Level", "frmPriceLevel"},
+                 {"biForeignExchangeClick", "Foreign Rate", "frmForex"},
+                 {"biPaymentClick", "Payment", "frmPayment"},
+                 {"biDiscountClick", "Discount", "frmDiscount"},
+                 {"biPaymentVoucherClick", "Payment Voucher", "frmPaymentVoucher"}};
+    QStringList captions;
+    for (const auto &c : cases) {
+        QWidget *w = window->RunCommand(c.handler);
+        ASSERT_NE(w, nullptr) << c.handler << " " << env.dialogs().last().toStdString();
+        EXPECT_EQ(w->windowTitle(), c.caption);
+        EXPECT_EQ(window->instance(c.variable), w);
+        EXPECT_EQ(window->RunCommand(c.handler), w);   // one instance
+        captions << c.caption;
+    }
+    EXPECT_EQ(window->FormOpened(), captions);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->FormOpened().isEmpty());
+    EXPECT_EQ(window->instance("frmStore"), nullptr);
 }
