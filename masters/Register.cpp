@@ -3,6 +3,8 @@
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
+#include "masters/frm_Taxable.h"
+#include "masters/frm_SupplierN.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -11,4 +13,6 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmStoreGroup", GuardedFactory<TfrmStoreGroup>());
     RegisterFeature("TfrmStoreRegion", GuardedFactory<TfrmStoreRegion>());
     RegisterFeature("TfrmTerminalClass", GuardedFactory<TfrmTerminalClass>());
+    RegisterFeature("TfrmTaxable", GuardedFactory<TfrmTaxable>());
+    RegisterFeature("TfrmSupplierN", GuardedFactory<TfrmSupplierN>());
 }
