@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QTableView>
 
 namespace masters {
@@ -25,6 +26,17 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QByteArray property = editor->metaObject()->userProperty().name();
+    const QVariant typed = editor->property(property.isEmpty() ? "text" : property.constData());
+    const QVariant shown = index.data(Qt::EditRole);
+    const QString shownText = shown.isNull() ? QString() : index.data(Qt::DisplayRole).toString();
+    if (typed.toString() == shownText || typed == shown)
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 QWidget *TextCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

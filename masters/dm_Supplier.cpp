@@ -3,6 +3,7 @@
 #include "masters/dm_Tax.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Clock.h"
+#include "shell/frm_MasterFile.h"
 
 TdmSupplier::TdmSupplier(db::Database app, db::Database sys, db::Table &suppliers)
     : m_app(app), m_sys(sys), m_suppliers(suppliers)
@@ -10,6 +11,25 @@ TdmSupplier::TdmSupplier(db::Database app, db::Database sys, db::Table &supplier
     m_terms = std::make_unique<db::Table>(app, "MAS_TERMS");
     m_terms->setObjectName("tblTerms");
     m_terms->setIndexFieldNames("M_CODE");
+    m_terms->beforeInsert = [this](db::Dataset &) { TermsRefuseWhenReadOnly(); };
+    m_terms->beforeEdit = [this](db::Dataset &) { TermsRefuseWhenReadOnly(); };
+    m_terms->beforeDelete = [this](db::Dataset &t) {
+        TermsRefuseWhenReadOnly();
+        m_deletingTerm = t.fieldByName("M_CODE").asString();
+    };
+    m_terms->afterDelete = [this](db::Dataset &) {
+        if (onTermChanged)
+            onTermChanged("Delete", m_deletingTerm);
+    };
+    m_terms->afterPost = [this](db::Dataset &t) {
+        if (onTermChanged)
+            onTermChanged("Post", t.fieldByName("M_CODE").asString());
+    };
+    m_terms->onPostError = [](db::Dataset &, const db::DbError &e) {
+        if (e.code() == db::KeyViolationCode)
+            throw db::KeyViolation(DuplicateCodeMessage, e.engineCode());
+        return db::ErrorAction::Fail;
+    };
 
     m_salesPersons = std::make_unique<db::Table>(app, "MAS_SUPPLIER_SP");
     m_salesPersons->setObjectName("wwTableSupplierSP");
@@ -70,6 +90,12 @@ void TdmSupplier::SaveSupplier(db::Dataset &s)
     s["M_UPDATE"].setValue(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
     s["M_CREDITOR_ACC"].setValue(s["M_CREDITOR"].asVariant());
     DeriveTaxFields(m_app, s);
+}
+
+void TdmSupplier::TermsRefuseWhenReadOnly() const
+{
+    if (m_termsReadOnly)
+        throw db::DatasetError("Cannot modify a read-only dataset");
 }
 
 void TdmSupplier::SalesPersonBeforeInsert()

@@ -7,6 +7,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
 
     // Opens the terms and sales persons and reads the last sales-person number.
     void Open();
+    // The terms follow the suppliers: without the right to change masters
+    // they refuse every change. (The sales persons stay writable.)
+    void SetTermsReadOnly(bool readOnly) { m_termsReadOnly = readOnly; }
+    bool termsReadOnly() const { return m_termsReadOnly; }
+    // Called after a term was saved or deleted, with "Post" or "Delete" and its code.
+    std::function<void(const QString &action, const QString &code)> onTermChanged;
     int lastSalesPersonId() const { return m_lastId; }
 
     // The lists of the choosers, read afresh: code first, then descriptions.
@@ -45,6 +52,7 @@ public:
     void SaveSupplier(db::Dataset &supplier);
 
 private:
+    void TermsRefuseWhenReadOnly() const;
     void SalesPersonBeforeInsert();
     void SalesPersonNewRecord();
 
@@ -52,4 +60,6 @@ private:
     db::Table &m_suppliers;
     std::unique_ptr<db::Table> m_terms, m_salesPersons;
     int m_lastId = 0;
+    bool m_termsReadOnly = false;
+    QString m_deletingTerm;
 };

@@ -95,11 +95,8 @@ TfrmSupplierN::TfrmSupplierN() : TfrmMasterFile(SupplierDef())
     enterToTab->setEnabled(ENTER_TO_TAB == "T");
 
     // 2.-3. terms follow the supplier table's rule; the last sales-person number
+    m_data->SetTermsReadOnly(readOnly());
     m_data->Open();
-    if (readOnly()) {
-        for (int i = 0; i < tblTerms().fieldCount(); ++i)
-            tblTerms().field(i).setReadOnly(true);
-    }
     // 4. the sales-person panel as it was left
     const QString shown = ini::IniFile(SetupIni()).readString("FRM_SUPPLIER", "SALES_PERSON", "F").trimmed();
     cbSalesPerson->setChecked(shown == "T");
@@ -345,34 +342,14 @@ TdlgTermsMain::TdlgTermsMain(TfrmSupplierN &window, QWidget *parent)
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
 
-    const bool readOnly = window.readOnly();
-    auto refuse = [readOnly](db::Dataset &) {
-        if (readOnly)
-            throw db::DatasetError("Cannot modify a read-only dataset");
-    };
-    m_terms.beforeInsert = refuse;
-    m_terms.beforeEdit = refuse;
-    m_terms.beforeDelete = [this, refuse](db::Dataset &d) {
-        refuse(d);
-        m_deleting = m_terms.fieldByName("M_CODE").asString();
-    };
-    m_terms.afterDelete = [this](db::Dataset &) { Log("#3  ", "Delete", m_deleting); };
-    m_terms.afterPost = [this](db::Dataset &) { Log("#3  ", "Post", m_terms.fieldByName("M_CODE").asString()); };
-    m_terms.onPostError = [](db::Dataset &, const db::DbError &e) {
-        if (e.code() == db::KeyViolationCode)
-            throw db::KeyViolation(DuplicateCodeMessage, e.engineCode());
-        return db::ErrorAction::Fail;
-    };
+    window.data().onTermChanged = [this](const QString &action, const QString &code) { Log("#3  ", action, code); };
     const int ch = fontMetrics().averageCharWidth();
     resize(ch * 100, fontMetrics().height() * 24);
 }
 
 TdlgTermsMain::~TdlgTermsMain()
 {
-    for (auto *handler : {&m_terms.beforeInsert, &m_terms.beforeEdit, &m_terms.beforeDelete, &m_terms.afterDelete,
-                          &m_terms.afterPost})
-        *handler = nullptr;
-    m_terms.onPostError = nullptr;
+    m_window.data().onTermChanged = nullptr;
     dbgTerms->setModel(nullptr);
     navTerms->setDataSource(nullptr);
 }

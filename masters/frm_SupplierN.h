@@ -94,7 +94,6 @@ private:
     void Log(const QString &kind, const QString &action, const QString &text = QString());
     TfrmSupplierN &m_window;
     db::Table &m_terms;
-    QString m_deleting;
 };
 
 // "Supplier Listing": code, names, telephone and fax, contact, e-mail and
