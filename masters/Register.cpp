@@ -5,6 +5,7 @@
 #include "masters/frm_TerminalClass.h"
 #include "masters/frm_Taxable.h"
 #include "masters/frm_SupplierN.h"
+#include "masters/frm_Linkage.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -15,4 +16,9 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmTerminalClass", GuardedFactory<TfrmTerminalClass>());
     RegisterFeature("TfrmTaxable", GuardedFactory<TfrmTaxable>());
     RegisterFeature("TfrmSupplierN", GuardedFactory<TfrmSupplierN>());
+    RegisterFeature("TfrmBrand", GuardedFactory<TfrmBrand>());
+    RegisterFeature("TfrmCategory", GuardedFactory<TfrmCategory>());
+    RegisterFeature("TfrmGroup", GuardedFactory<TfrmGroup>());
+    RegisterFeature("TfrmDepartment", GuardedFactory<TfrmDepartment>());
+    RegisterFeature("TfrmColorSize", GuardedFactory<TfrmColorSize>());
 }
