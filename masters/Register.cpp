@@ -6,6 +6,7 @@
 #include "masters/frm_Taxable.h"
 #include "masters/frm_SupplierN.h"
 #include "masters/frm_Linkage.h"
+#include "masters/frm_Measurement.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -21,4 +22,5 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmGroup", GuardedFactory<TfrmGroup>());
     RegisterFeature("TfrmDepartment", GuardedFactory<TfrmDepartment>());
     RegisterFeature("TfrmColorSize", GuardedFactory<TfrmColorSize>());
+    RegisterFeature("TfrmMeasurement", GuardedFactory<TfrmMeasurement>());
 }
