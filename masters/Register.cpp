@@ -7,6 +7,7 @@
 #include "masters/frm_SupplierN.h"
 #include "masters/frm_Linkage.h"
 #include "masters/frm_Measurement.h"
+#include "masters/frm_Customer.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -23,4 +24,7 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmDepartment", GuardedFactory<TfrmDepartment>());
     RegisterFeature("TfrmColorSize", GuardedFactory<TfrmColorSize>());
     RegisterFeature("TfrmMeasurement", GuardedFactory<TfrmMeasurement>());
+    RegisterFeature("TfrmCustomer", GuardedFactory<TfrmCustomer>());
+    RegisterFeature("TfrmCustomerClass", GuardedFactory<TfrmCustomerClass>());
+    RegisterFeature("TfrmCustomerGroup", GuardedFactory<TfrmCustomerGroup>());
 }
