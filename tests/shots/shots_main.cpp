@@ -13,6 +13,7 @@
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
 #include "security/frm_User.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/frm_Dravlin.h"
@@ -86,9 +87,8 @@ public:
                      "INSERT INTO MAS_USER (M_CODE, M_DESC, M_ODESC, M_USERGROUP, M_TEL, M_EMAIL, M_PASSWORD) "
                      "VALUES (?, ?, ?, ?, ?, ?, 'x')",
                      {u[0], u[1], u[2], u[3], u[4], u[5]});
-        users_ = std::make_unique<db::Table>(env.db("POSAPP"), "MAS_USER");
-        users_->setIndexFieldNames("M_CODE");
-        users_->open();
+        BeginSession(main->UserCode, main->UserGroup);
+        users_ = std::make_unique<TfrmUser>();
     }
     ~Program()
     {
@@ -97,13 +97,13 @@ public:
         delete dmMMGroupAccess;
         dmMMGroupAccess = nullptr;
     }
-    db::Table &users() { return *users_; }
+    TfrmUser &users() { return *users_; }
     QStringList messages() { return env.dialogs().texts(); }
 
 private:
     testsupport::TestEnv env;
     std::unique_ptr<TfrmSystem> main;
-    std::unique_ptr<db::Table> users_;
+    std::unique_ptr<TfrmUser> users_;
 };
 
 struct Shot {
