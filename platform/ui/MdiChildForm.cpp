@@ -1,6 +1,8 @@
 #include "platform/ui/MdiChildForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -9,8 +11,59 @@
 
 namespace ui {
 
+namespace {
+bool isClipboardKey(const QKeySequence &keys)
+{
+    for (auto standard : {QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Undo})
+        if (QKeySequence::keyBindings(standard).contains(keys))
+            return true;
+    return false;
+}
+
+// A window's own commands come before what the control holding the focus
+// would do with the same keys: Ctrl+End posts from inside an edit, where a
+// line editor would only move to its end. The editors keep their clipboard
+// keys.
+class FormShortcutsFirst : public QObject {
+public:
+    static void install()
+    {
+        static FormShortcutsFirst *filter = nullptr;
+        if (!filter && QCoreApplication::instance()) {
+            filter = new FormShortcutsFirst(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        const QKeySequence keys(static_cast<QKeyEvent *>(e)->keyCombination());
+        if (isClipboardKey(keys))
+            return false;
+        for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
+            if (!qobject_cast<MdiChildForm *>(w))
+                continue;
+            for (QAction *a : w->actions())
+                if (a->isEnabled() && a->shortcuts().contains(keys)) {
+                    e->ignore();
+                    return true;
+                }
+            return false;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+} // namespace
+
 MdiChildForm::MdiChildForm(QWidget *parent) : QWidget(parent)
 {
+    FormShortcutsFirst::install();
     attachToFrame();
 }
 
@@ -187,8 +240,9 @@ void MdiChildForm::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    bool canClose = true;
-    FormClose(canClose);
+    bool canClose = m_unsaved.settle();
+    if (canClose)
+        FormClose(canClose);
     if (!canClose) {
         m_frameClosing = false;
         e->ignore();

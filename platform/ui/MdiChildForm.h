@@ -10,7 +10,9 @@
 //   - FormActivate / FormDeactivate run when the window becomes / stops
 //     being the active child of the MDI area (for a window shown on its own:
 //     when it becomes / stops being the active window);
-//   - FormClose runs on every request to close; clearing canClose refuses it;
+//   - FormClose runs on every request to close; clearing canClose refuses it.
+//     Before it, the records the window edits are settled (UnsavedRecords):
+//     one the user keeps open keeps the window open;
 //   - FormDestroy runs once, just before the window is deleted through the
 //     event loop (its MDI frame closing, or deleteLater()), while the
 //     subclass's members are still alive. A plain `delete` cannot run it:
@@ -18,6 +20,8 @@
 //
 // Inside an MDI area the window lives in a QMdiSubWindow that deletes itself
 // and the form when closed; calling close() on the form closes that frame too.
+#include "platform/ui/UnsavedRecords.h"
+
 #include <QList>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -52,6 +56,9 @@ public:
     // The MDI frame holding the form, or nullptr when it is shown on its own.
     QMdiSubWindow *subWindow() const;
 
+    // The datasets whose pending record closing the window must not drop.
+    UnsavedRecords &unsavedRecords() { return m_unsaved; }
+
     bool isActiveChild() const { return m_active; }
     bool isClosed() const { return m_closeAccepted; }
 
@@ -82,6 +89,7 @@ private:
     void runFormDestroy();
 
     QList<QPointer<QMenu>> m_menus;
+    UnsavedRecords m_unsaved;
     std::function<void()> m_onClosed;
     QPointer<QMdiSubWindow> m_frame;
     bool m_closeCommandEnabled = true;

@@ -123,13 +123,14 @@ TEST_F(MastersTest, SavesStampTheFileOnceAndLogTheCode)
         frm->DBNavigator1->BtnClick(Nav::Cancel);
         EXPECT_TRUE(t["M_CODE"].readOnly());
         t.locate("M_CODE", code);
+        env.dialogs().answer(ui::Yes);   // "Delete record ?"
         frm->DBNavigator1->BtnClick(Nav::Delete);
         EXPECT_TRUE(codes(c.alias, c.table).isEmpty());
         EXPECT_EQ(logCount("Delete", code), 1);
         EXPECT_EQ(stamps().value(c.stamp), t2);
     }
     EXPECT_EQ(stamps().size(), 3);
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(env.dialogs().texts(), QStringList(3, "Delete record ?"));
 }
 
 TEST_F(MastersTest, DuplicateCodeIsRefusedAndTheRecordStaysInInsert)
@@ -155,13 +156,13 @@ TEST_F(MastersTest, DuplicateCodeIsRefusedAndTheRecordStaysInInsert)
     EXPECT_EQ(codes("POSSYS", "MAS_STORETYPE"), (QStringList{"G1", "G2"}));
     EXPECT_EQ(stamps().size(), 1);
 
-    // a missing code is the database layer's own error; still in insert
+    // a missing code is the database layer's own error, naming the field as
+    // the window shows it; still in insert
     env.dialogs().clear();
     frm.DBNavigator1->BtnClick(Nav::Insert);
     typeRecord(t, QString(), "No code");
     frm.DBNavigator1->BtnClick(Nav::Post);
-    EXPECT_EQ(env.dialogs().texts().size(), 1);
-    EXPECT_NE(env.dialogs().last(), "Found !\r\nCode already exist.");
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Field 'Code' must have a value"});
     EXPECT_EQ(t.state(), db::Dataset::State::Insert);
 }
 
@@ -202,15 +203,18 @@ TEST_F(MastersTest, RightsDecideWhatTheWindowMayChange)
         }
 
         env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);   // "Delete record ?"
         if (c.canChange && !c.canDelete)
             env.dialogs().answer(ui::Cancel);
         frm.DBNavigator1->BtnClick(Nav::Delete);
+        ASSERT_FALSE(env.dialogs().texts().isEmpty());
+        EXPECT_EQ(env.dialogs().texts().first(), "Delete record ?");
         if (c.canDelete) {
-            EXPECT_TRUE(env.dialogs().texts().isEmpty());
+            EXPECT_EQ(env.dialogs().texts().size(), 1);
             EXPECT_TRUE(codes("POSSYS", "MAS_REGION").isEmpty());
             EXPECT_EQ(logCount("Delete", "N"), deleteLines + 1);
         } else {
-            EXPECT_EQ(env.dialogs().texts().size(), 1);
+            EXPECT_EQ(env.dialogs().texts().size(), 2);
             if (c.canChange) {
                 EXPECT_EQ(env.dialogs().last(), "Delete Denied !\n\rUser not allow delete record.");
                 EXPECT_EQ(env.dialogs().shown().last().buttons, ui::Cancel);

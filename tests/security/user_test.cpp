@@ -127,8 +127,9 @@ TEST_F(UserTest, LinkTypeIsFixedOnceLinksExistAndDeleteTakesThem)
     EXPECT_TRUE(form.cbLink->isEnabled());
 
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B2')");
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     form.DBNavigator1->BtnClick(TDBNavigator::Delete);
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Delete record ?"});
     const auto counts = db::rows(env.db("POSAPP"),
                                  "SELECT (SELECT COUNT(*) FROM MAS_USER_LINK WHERE M_USER = 'CLK1'),"
                                  " (SELECT COUNT(*) FROM MAS_USER_STORE WHERE M_USERCODE = 'CLK1'),"
