@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -326,6 +327,90 @@ TEST_F(MastersTest, StoreRegionFrameAndCancelLine)
     EXPECT_EQ(frm.PageControl1->currentWidget(), frm.TabSheet1);
     frm.btnFormViewClick();
     EXPECT_EQ(frm.PageControl1->currentWidget(), frm.TabSheet2);
+}
+
+// A record typed but not saved is never dropped by closing the window: the
+// window asks, and Yes saves, No drops, Cancel keeps the window open.
+TEST_F(MastersTest, ClosingWithAnUnsavedRecordAsksAndEachAnswerDoesWhatItSays)
+{
+    RegisterMasterWindows();
+    grant({"STORET", "CHGMAS"});
+    TimeNow = TimeNumber(QTime(12, 0));
+    UserTimeFrom = 1010;
+    UserTimeTo = 9999;
+    window->show();
+    const struct {
+        int answer;
+        const char *code;
+        bool closes;
+        bool saved;
+    } cases[] = {{ui::Cancel, "C1", false, false}, {ui::No, "N1", true, false}, {ui::Yes, "Y1", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        auto *frm = qobject_cast<TfrmMasterFile *>(window->RunCommand("biStoreGroupClick"));
+        ASSERT_NE(frm, nullptr);
+        db::Table &t = frm->tblMaster();
+        if (t.state() == db::Dataset::State::Browse)
+            frm->DBNavigator1->BtnClick(Nav::Insert);
+        typeRecord(t, c.code, "Typed");
+        env.dialogs().clear();
+        env.dialogs().answer(c.answer);
+        frm->menuItem("Close1")->trigger();   // Ctrl+X
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(env.dialogs().texts(), QStringList{"Save changes of current record ?"});
+        EXPECT_EQ(window->instance("frmStoreGroup") == nullptr, c.closes);
+        EXPECT_EQ(codes("POSSYS", "MAS_STORETYPE").contains(c.code), c.saved);
+        EXPECT_EQ(logCount("Post", c.code), c.saved ? 1 : 0);
+        if (!c.closes) {
+            EXPECT_EQ(t.state(), db::Dataset::State::Insert);
+            EXPECT_EQ(t["M_DESC"].asString(), "Typed");
+        }
+    }
+
+    // a record opened for editing but not changed closes without a question
+    auto *frm = qobject_cast<TfrmMasterFile *>(window->RunCommand("biStoreGroupClick"));
+    ASSERT_NE(frm, nullptr);
+    frm->DBNavigator1->BtnClick(Nav::Edit);
+    env.dialogs().clear();
+    frm->bbtnCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(window->instance("frmStoreGroup"), nullptr);
+}
+
+// The window's keys work where the user is: in an edit field.
+TEST_F(MastersTest, PostAndDeleteKeysWorkFromInsideAnEditField)
+{
+    grant({"CHGMAS", "DELMAS"});
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_STORETYPE (M_CODE, M_DESC) VALUES ('G1', 'Grocery')");
+    TfrmStoreGroup frm;
+    frm.show();
+    frm.activateWindow();
+    QCoreApplication::processEvents();
+    db::Table &t = frm.tblMaster();
+    frm.DBEdit2->setFocus();
+    frm.DBEdit2->end(false);
+    QTest::keyClicks(frm.DBEdit2, " Shop");
+    ASSERT_EQ(t.state(), db::Dataset::State::Edit);
+
+    // Ctrl+End posts the typed value with the cursor still in the field
+    QTest::keyClick(frm.DBEdit2, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(t.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(db::scalar(env.db("POSSYS"), "SELECT M_DESC FROM MAS_STORETYPE WHERE M_CODE = 'G1'").toString(),
+              "Grocery Shop");
+    EXPECT_EQ(logCount("Post", "G1"), 1);
+
+    // Ctrl+Del asks first: No keeps the record, Yes deletes it
+    frm.DBEdit2->setFocus();
+    env.dialogs().answer(ui::No);
+    QTest::keyClick(frm.DBEdit2, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Delete record ?"});
+    EXPECT_EQ(codes("POSSYS", "MAS_STORETYPE"), QStringList{"G1"});
+    frm.DBEdit2->setFocus();
+    env.dialogs().answer(ui::Yes);
+    QTest::keyClick(frm.DBEdit2, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(codes("POSSYS", "MAS_STORETYPE").isEmpty());
+    EXPECT_EQ(env.dialogs().pendingAnswers(), 0);
 }
 
 TEST_F(MastersTest, MainWindowCommandsOpenTheMasters)
