@@ -6,11 +6,15 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -247,4 +251,35 @@ TEST_F(DBControlsTest, ClosingADialogNeverDropsAPendingRowWithoutAWord)
     EXPECT_FALSE(dialog.isHidden());
     EXPECT_EQ(env.dialogs().texts().size(), 1);
     EXPECT_EQ(events.state(), db::Dataset::State::Insert);
+}
+
+// A date typed in a grid cell: the same mask, checked when the cell is left.
+TEST_F(DBControlsTest, ADateCellIsTypedInTheFieldsPicture)
+{
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.open();
+    ui::DatasetModel model(events, {ui::column("E_CODE", "Code", 6), ui::column("E_DAY", "Day", 10)});
+    QTableView view;
+    model.attach(&view);
+    auto *delegate = view.itemDelegateForIndex(model.index(0, 1));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view.viewport(), option, model.index(0, 1)));
+    auto *edit = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    delegate->setEditorData(edit, model.index(0, 1));
+    EXPECT_EQ(edit->text(), "02/01/2024");
+    edit->clear();
+    EXPECT_EQ(edit->displayText(), "__/__/____");
+
+    QTest::keyClicks(edit, "30/02/2024");
+    delegate->setModelData(edit, &model, model.index(0, 1));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"'30/02/2024' is not a valid date value"});
+    EXPECT_EQ(events["E_DAY"].asDate(), QDate(2024, 1, 2));
+    edit->clear();
+    QTest::keyClicks(edit, "29/02/2024");
+    delegate->setModelData(edit, &model, model.index(0, 1));
+    EXPECT_EQ(events["E_DAY"].asDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(env.dialogs().texts().size(), 1);
 }
