@@ -49,7 +49,11 @@ public:
 
     // Whether the frame offers its own Close command (title-bar button and the
     // system menu's Close). Windows that must be closed through their own
-    // button switch it off. Applies to the current and any later frame.
+    // button switch it off: the frame's close box is then greyed (also where
+    // a maximised frame puts it, at the end of the menu bar) and a close
+    // asked of the frame itself is refused; close() on the form and the main
+    // window's Close All still close it. Applies to the current and any
+    // later frame.
     void setCloseCommandEnabled(bool enabled);
     bool closeCommandEnabled() const { return m_closeCommandEnabled; }
 
@@ -97,6 +101,7 @@ private:
     bool m_shown = false;             // FormShow ran for the current showing
     bool m_pendingActivate = false;   // activation seen before the first show
     bool m_frameClosing = false;      // the frame started this close
+    bool m_formClosingFrame = false;  // the form closes its frame
     bool m_closeAccepted = false;
     bool m_destroyed = false;
 };
