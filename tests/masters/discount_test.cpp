@@ -86,18 +86,21 @@ TEST_F(DiscountTest, ASavedDiscountGetsOneAllStoresRowAndKeepsItsRows)
     frm.navDiscStore->BtnClick(Nav::Post);
     EXPECT_EQ(frm.tblDiscStore()["StoreDesc"].asString(), "Main Street");
     ASSERT_TRUE(frm.tblDiscStore().locate("M_STORE", "ALL"));
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     frm.navDiscStore->BtnClick(Nav::Delete);
     EXPECT_EQ(storeRows("SEN"), QStringList{"S01 ANN"});
 
     // without store rows the next save brings ALL back
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     frm.navDiscStore->BtnClick(Nav::Delete);
     EXPECT_TRUE(storeRows("SEN").isEmpty());
     ASSERT_TRUE(typeCell(frm.dbgMaster, t.row(), 2, "Lolo"));
     frm.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_EQ(storeRows("SEN"), QStringList{"ALL ANN"});
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(env.dialogs().texts(), QStringList(2, "Delete record ?"));   // only the two questions
 
     // deleting the discount leaves its store rows
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     frm.DBNavigator1->BtnClick(Nav::Delete);
     EXPECT_TRUE(codes("POSAPP", "MAS_DISCOUNT").isEmpty());
     EXPECT_EQ(storeRows("SEN"), QStringList{"ALL ANN"});
@@ -142,6 +145,7 @@ TEST_F(DiscountTest, WithoutChgmasDiscountsAreReadOnlyButStoreRowsAreNot)
     EXPECT_EQ(env.dialogs().texts().size(), 1);
     EXPECT_EQ(frm.tblDiscStore().state(), db::Dataset::State::Insert);
     frm.navDiscStore->BtnClick(Nav::Cancel);
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     frm.navDiscStore->BtnClick(Nav::Delete);
     EXPECT_TRUE(storeRows("D1").isEmpty());
 }

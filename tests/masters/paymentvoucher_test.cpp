@@ -185,6 +185,7 @@ TEST_F(PaymentVoucherTest, AccountCodesAreTypedInTheDialogsGrid)
     dlg.navAcctCode->BtnClick(Nav::Post);
     EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT M_DESC FROM MAS_ACCT WHERE M_CODE = '4000-100'").toString(),
               "Sales of goods");
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     dlg.navAcctCode->BtnClick(Nav::Delete);
     EXPECT_TRUE(codes("POSAPP", "MAS_ACCT").isEmpty());
     EXPECT_TRUE(stamps().isEmpty());

@@ -6,8 +6,10 @@
 #include "shell/CopyDSRec.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -79,6 +81,8 @@ TEST_F(TillMastersTest, ANewShiftRunsAllDayAndAPastedShiftTakesTheCopiedTimes)
     t["M_DESC"].setValue("Morning");
     frm.edtEndTime->setText("12:30");
     emit frm.edtEndTime->textEdited("12:30");
+    QFocusEvent leave(QEvent::FocusOut);   // a typed time is taken when the field is left
+    QApplication::sendEvent(frm.edtEndTime, &leave);
     frm.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
     EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT M_ENDTIME FROM MAS_SHIFT WHERE M_CODE = 'AM'").toDateTime().time(),
