@@ -125,7 +125,7 @@ void TfrmTaxable::ShowSystem()
 void TfrmTaxable::ComboBoxTaxChange()
 {
     const QString chosen = Systems.value(ComboBoxTax->currentIndex());
-    if (chosen.isEmpty() || chosen == m_data->CurrentSystem() && !tblTax().isEmpty())
+    if (chosen.isEmpty() || (chosen == m_data->CurrentSystem() && !tblTax().isEmpty()))
         return;
     const int answer = ui::Dialogs::instance().message(TaxSwitchWarning, ui::MsgType::Warning, ui::Ok | ui::Cancel);
     if (answer != ui::Ok) {

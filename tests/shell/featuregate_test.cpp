@@ -142,6 +142,9 @@ TEST_F(MainWindowFixture, GateMessagesInOrder)
 TEST_F(MainWindowFixture, MasterDataCheckTellsAMissingTableFromAFailure)
 {
     grant("G1", {"QUOTAT", "PURCHA"});
+    // a database made before the customer and supplier tables existed
+    db::execSql(env.db("POSAPP"), "DROP TABLE MAS_CUSTOMER");
+    db::execSql(env.db("POSAPP"), "DROP TABLE MAS_SUPPLIER");
     const FeatureCommand &quotation = *FindFeatureCommand("biQuotationClick");
     const FeatureCommand &purchase = *FindFeatureCommand("biPurchaseOrderClick");
     EXPECT_FALSE(window->PassGate(quotation));
