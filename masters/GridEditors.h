@@ -44,7 +44,7 @@ private:
 
 // A cell that stores a code chosen from a list: the list shows each code
 // with its descriptions and is read afresh each time the editor opens, so a
-// code saved a moment ago is offered at once. Typing a code is allowed too.
+// code saved a moment ago is offered at once.
 class CodeListDelegate : public CellDelegate {
     Q_OBJECT
 public:
@@ -68,6 +68,8 @@ private:
 // Enter moves to the next cell, Insert and Delete run the navigator's insert
 // and delete (so a delete is confirmed and checked as from its button).
 void MakeGridEditable(QTableView *grid, TDBNavigator *navigator);
+// Widens the columns whose bold titles would be cut.
+void FitTitles(QTableView *grid);
 // The column of a data grid that shows a field, -1 when none does.
 int GridColumnOf(const QTableView *grid, const QString &field);
 // Gives the column of a field its own cell editor (owned by the grid).

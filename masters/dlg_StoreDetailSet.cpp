@@ -1,5 +1,6 @@
 #include "masters/dlg_StoreDetailSet.h"
 
+#include "masters/GridEditors.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
@@ -52,6 +53,7 @@ TdlgStoreDetailSet::TdlgStoreDetailSet(const QString &tableName, db::Database co
                               {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 36),
                                ui::column("M_ODESC", "OtherDesc", 32)},
                               true);
+    masters::FitTitles(dbgSet);
     layout->addWidget(dbgSet, 1);
 
     auto *times = new QHBoxLayout;

@@ -78,6 +78,7 @@ TfrmTaxable::TfrmTaxable()
          choice("M_PLU_DISCOUNT", "PLU Disc.", 10, {"0", "1"}, {"Before", "After"}),
          choice("M_SUBTOTAL_DISCOUNT", "Subtotal Disc.", 13, {"0", "1"}, {"Before", "After"}), active},
         true);
+    masters::FitTitles(dbgTax);
     masters::SetCellEditor(dbgTax, "M_CODE", new masters::TextCellDelegate(true, 6));
     masters::SetCellEditor(dbgTax, "M_DESC", new masters::TextCellDelegate(false, 30));
     layout->addWidget(dbgTax, 1);
@@ -100,7 +101,7 @@ TfrmTaxable::TfrmTaxable()
     ShowSystem();
 
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 150, fontMetrics().height() * 22);
+    resize(ch * 172, fontMetrics().height() * 22);
     centreOnScreen(this);
     frmTaxable = this;
 }
@@ -170,9 +171,8 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     m_table->beforeDelete = [this](db::Dataset &) { BeforeDelete(); };
 
     // 1.-3. the predefined codes, then the table from its first row
-    m_table->open();
     SeedPredefinedTaxCodes(m_app);
-    m_table->refresh();
+    m_table->open();
     m_table->first();
 
     auto *layout = new QVBoxLayout(this);
@@ -188,16 +188,17 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     ui::GridColumn trans = ui::column("M_TAX_TRANSACTION", "Trans Type", 12, EditorKind::DropDown);
     trans.codes = {"I", "O"};
     trans.words = {"Input Tax", "Output Tax"};
-    ui::GridColumn group = ui::column("M_TAX_GROUP", "Tax Type", 15, EditorKind::DropDown);
+    ui::GridColumn group = ui::column("M_TAX_GROUP", "Tax Type", 17, EditorKind::DropDown);
     group.codes = TaxGroupCodes();
     group.words = GstSetupGroupWords();
     dbgTaxSystem = ui::makeDataGrid(this, "dbgTaxSystem", *m_table,
                                     {ui::column("M_CODE", "Code", 6), ui::column("M_TAX_SYMBOL", "Symbol", 9),
-                                     ui::column("M_LONGDESC", "Description", 70), trans, group,
+                                     ui::column("M_LONGDESC", "Description", 88), trans, group,
                                      ui::column("M_RATE", "Rate", 8),
                                      ui::column("M_ACTIVE", "Active", 7, EditorKind::CheckBox)},
                                     true);
     dbgTaxSystem->setColumnHidden(0, true);
+    masters::FitTitles(dbgTaxSystem);
     masters::SetCellEditor(dbgTaxSystem, "M_TAX_SYMBOL", new masters::TextCellDelegate(false, 6));
 
     btnNew = ui::makeButton(this, "btnNew", "Click here to add a new record");
@@ -211,6 +212,7 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     DBNavigator1->button(TDBNavigator::Insert)->hide();
     edtChanged = ui::makeDBEdit(this, "edtChanged", *m_table, "M_DATE_MODIFY");
     edtChanged->setDatasetReadOnly(true);
+    edtChanged->setMinimumWidth(fontMetrics().averageCharWidth() * 22);
     btnClose = ui::makeButton(this, "btnClose", "Close");
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     auto *bottom = new QHBoxLayout;
@@ -222,7 +224,7 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     layout->addLayout(bottom);
 
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 140, fontMetrics().height() * 30);
+    resize(ch * 160, fontMetrics().height() * 34);
 }
 
 TdlgTaxSystemSetup::~TdlgTaxSystemSetup()
