@@ -1,6 +1,6 @@
 #include "masters/frm_SupplierN.h"
 
-#include "masters/DBExtras.h"
+#include "platform/ui/DBCheckBox.h"
 #include "masters/GridEditors.h"
 #include "masters/ListingLayouts.h"
 #include "masters/Pickers.h"
@@ -174,7 +174,8 @@ void TfrmSupplierN::buildRecordTab()
     btnSupplierGroup = ui::makeButton(TabSheet2, "btnSupplierGroup", "+");
     btnSupplierGroup->setMaximumWidth(fontMetrics().averageCharWidth() * 5);
     ui::addFieldRow(grid2, {"Supp.Grp", SideBySide(TabSheet2, {cbSupplierGroup, btnSupplierGroup})});
-    cbInactive = new TDBCheckBox("IN - ACTIVE", TabSheet2);
+    cbInactive = new TDBCheckBox(TabSheet2);
+    cbInactive->setText("IN - ACTIVE");
     cbInactive->setObjectName("cbInactive");
     cbInactive->setDataField(&s, "M_INACTIVE");
     cbInactive->setEnabled(!readOnly());
