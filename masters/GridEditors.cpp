@@ -152,18 +152,7 @@ void MakeGridEditable(QTableView *grid, TDBNavigator *navigator)
                           QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setItemDelegate(new CellDelegate(grid));
-    FitTitles(grid);
     grid->installEventFilter(new GridKeys(grid, navigator));
-}
-
-void FitTitles(QTableView *grid)
-{
-    const QFontMetrics titles(grid->horizontalHeader()->font());
-    for (int i = 0; i < grid->model()->columnCount(); ++i) {
-        const int needed = titles.horizontalAdvance(grid->model()->headerData(i, Qt::Horizontal).toString()) + 18;
-        if (grid->columnWidth(i) < needed)
-            grid->setColumnWidth(i, needed);
-    }
 }
 
 int GridColumnOf(const QTableView *grid, const QString &field)

@@ -68,8 +68,6 @@ private:
 // Enter moves to the next cell, Insert and Delete run the navigator's insert
 // and delete (so a delete is confirmed and checked as from its button).
 void MakeGridEditable(QTableView *grid, TDBNavigator *navigator);
-// Widens the columns whose bold titles would be cut.
-void FitTitles(QTableView *grid);
 // The column of a data grid that shows a field, -1 when none does.
 int GridColumnOf(const QTableView *grid, const QString &field);
 // Gives the column of a field its own cell editor (owned by the grid).

@@ -53,7 +53,6 @@ TdlgStoreDetailSet::TdlgStoreDetailSet(const QString &tableName, db::Database co
                               {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 36),
                                ui::column("M_ODESC", "OtherDesc", 32)},
                               true);
-    masters::FitTitles(dbgSet);
     layout->addWidget(dbgSet, 1);
 
     auto *times = new QHBoxLayout;

@@ -138,7 +138,6 @@ TfrmCustomer::TfrmCustomer() : TfrmMasterFile(CustomerDef())
         PageControl2->setCurrentWidget(tsInformation);
     });
 
-    masters::FitTitles(dbgMaster);
     buildRecordTab();
     FillPickers();
     menuItem("Browse1")->setEnabled(true);

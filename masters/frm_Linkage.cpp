@@ -209,7 +209,6 @@ TfrmGroup::TfrmGroup() : TfrmLinkage(GroupDef(), "DEFAULT_GROUP")
                                     {ui::column("M_CODE", "Code", 24),
                                      ui::column("Purchaser", "Purchaser", 40, ui::EditorKind::ReadOnly)},
                                     !readOnly());
-    masters::FitTitles(dbgPurchaser);
     if (!readOnly())
         masters::MakeGridEditable(dbgPurchaser, navPurchaser);
     masters::SetCellEditor(dbgPurchaser, "M_CODE", new masters::CodeListDelegate([this] {

@@ -64,7 +64,6 @@ TfrmMeasurement::TfrmMeasurement() : TfrmGridMaster(MeasurementDef(WindowTitles(
     dbgLink = ui::makeDataGrid(panel, "dbgLink", tblLink(),
                                {ui::column("M_QTY", titles.qty, 14), ui::column("M_QTYCODE", titles.qtyCode, 26)},
                                !readOnly());
-    masters::FitTitles(dbgLink);
     if (!readOnly())
         masters::MakeGridEditable(dbgLink, navLink);
     masters::SetCellEditor(dbgLink, "M_QTYCODE", new masters::CodeListDelegate([this] {

@@ -89,7 +89,6 @@ TfrmSupplierN::TfrmSupplierN() : TfrmMasterFile(SupplierDef())
     }
     s.fieldByName("M_UPDATE").setDisplayFormat("dd/mm/yyyy hh:nn:ss");
 
-    masters::FitTitles(dbgMaster);
     buildRecordTab();
     buildSalesPersonPanel();
     enterToTab = ui::EnterToTab::install(TabSheet2);

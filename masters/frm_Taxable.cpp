@@ -78,7 +78,6 @@ TfrmTaxable::TfrmTaxable()
          choice("M_PLU_DISCOUNT", "PLU Disc.", 10, {"0", "1"}, {"Before", "After"}),
          choice("M_SUBTOTAL_DISCOUNT", "Subtotal Disc.", 13, {"0", "1"}, {"Before", "After"}), active},
         true);
-    masters::FitTitles(dbgTax);
     masters::SetCellEditor(dbgTax, "M_CODE", new masters::TextCellDelegate(true, 6));
     masters::SetCellEditor(dbgTax, "M_DESC", new masters::TextCellDelegate(false, 30));
     layout->addWidget(dbgTax, 1);
@@ -198,7 +197,6 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
                                      ui::column("M_ACTIVE", "Active", 7, EditorKind::CheckBox)},
                                     true);
     dbgTaxSystem->setColumnHidden(0, true);
-    masters::FitTitles(dbgTaxSystem);
     masters::SetCellEditor(dbgTaxSystem, "M_TAX_SYMBOL", new masters::TextCellDelegate(false, 6));
 
     btnNew = ui::makeButton(this, "btnNew", "Click here to add a new record");
