@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,9 +64,8 @@ CodeListDelegate::CodeListDelegate(Source source, QObject *parent)
 
 QWidget *CodeListDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
+    // the list shows each code with its descriptions; a typed code finds its row
     auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
     for (const Entry &e : m_source())
         combo->addItem(e.text, e.code);
     return combo;
@@ -75,18 +75,15 @@ void CodeListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 {
     auto *combo = static_cast<QComboBox *>(editor);
     const QString code = index.data(Qt::EditRole).toString().trimmed();
-    const int i = combo->findData(code);
-    combo->setCurrentIndex(i);
-    if (i < 0)
-        combo->setEditText(code);
+    combo->setCurrentIndex(combo->findData(code));
 }
 
 void CodeListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *combo = static_cast<QComboBox *>(editor);
-    // A row chosen from the list gives its code; a typed text is the code.
-    const int i = combo->findText(combo->currentText());
-    const QString code = i >= 0 ? combo->itemData(i).toString() : combo->currentText().trimmed().toUpper();
+    if (combo->currentIndex() < 0)
+        return;
+    const QString code = combo->currentData().toString();
     if (code != index.data(Qt::EditRole).toString().trimmed())
         model->setData(index, code, Qt::EditRole);
 }

@@ -44,7 +44,7 @@ private:
 
 // A cell that stores a code chosen from a list: the list shows each code
 // with its descriptions and is read afresh each time the editor opens, so a
-// code saved a moment ago is offered at once. Typing a code is allowed too.
+// code saved a moment ago is offered at once.
 class CodeListDelegate : public CellDelegate {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "masters/dlg_StoreDetailSet.h"
 
+#include "masters/GridEditors.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"

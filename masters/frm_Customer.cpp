@@ -81,10 +81,10 @@ const MasterFileDef &CustomerDef()
         d.listing = {"Region", "Customer.rtm", "Customer Listing", {}};
         d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
         d.columns = {ro("M_CODE", "Code", 12),         ro("M_DESC", "Description", 30),
-                     ro("M_GST_NO", "GST No.", 14),    ro("M_TEL", "Telephone", 14),
+                     ro("M_GST_NO", "GST No.", 14),    ro("M_TEL", "Telephone", 17),
                      ro("M_PTC", "Contact Person", 16), ro("M_EMAIL", "Email", 22),
                      ro("M_WEB", "Web Page", 20),      ro("M_REMARK", "Remark", 20),
-                     ro("M_IC", "NRIC", 14),           ro("M_DEBTAMT", "Debt Amount", 12),
+                     ro("M_IC", "NRIC", 17),           ro("M_DEBTAMT", "Debt Amount", 12),
                      ro("M_DEBTBAL", "Debt Balance", 12), ro("M_LAST_TRANSDATE", "Last Trans.", 11)};
         return d;
     }();
@@ -320,10 +320,10 @@ void TfrmCustomer::buildCardPage()
     connect(btnNewCard, &QPushButton::clicked, this, [this] { RunGuarded([this] { tblCustomerCard().append(); }); });
     dbgCard = ui::makeDataGrid(tsSubCard, "dbgCard", tblCustomerCard(),
                                {ro("M_CODE", "Code", 20), ui::column("M_SUBCODE", "Sub Card No#", 22),
-                                ro("M_CREATE_DATE", "Date Create", 20), ro("M_UPDATE_DATE", "Last Update", 20)},
+                                ro("M_CREATE_DATE", "Date Create", 24), ro("M_UPDATE_DATE", "Last Update", 24)},
                                true);
     masters::MakeGridEditable(dbgCard, navCard);
-    layout->addWidget(navCard);
+    layout->addLayout(ui::buttonRow({navCard}, Qt::AlignLeft));
     layout->addWidget(btnNewCard);
     layout->addWidget(dbgCard, 1);
 }

@@ -1,20 +1,13 @@
 #pragma once
-// A master kept in its Browse grid instead of on a Record tab: the window has
-// only the Browse tab, and its grid edits in place (cell editor always open,
-// Enter to the next cell, Insert and Delete keys, upper-case code cells). A
-// new record starts in the grid's first column. Everything else is the
-// master-file pattern's.
+// A master kept in its Browse grid instead of on a Record tab (the
+// pattern's grid editing), with the cell editor always open on the current
+// cell, Enter inside a cell going on to the next one, the Delete key, and
+// code cells typing upper case. Everything else is the master-file pattern's.
 #include "shell/frm_MasterFile.h"
 
 class TfrmGridMaster : public TfrmMasterFile {
     Q_OBJECT
 public:
+    // def is taken as kept in the grid whatever it says.
     explicit TfrmGridMaster(const MasterFileDef &def, QWidget *parent = nullptr);
-
-    void Edit1Click() override {}   // there is no Record tab
-
-protected:
-    void BeforeInsert() override;
-    // Puts a grid's cursor in the first column of its current row and focuses it.
-    static void FocusFirstColumn(QTableView *grid);
 };

@@ -5,6 +5,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
 #include "shell/CopyDSRec.h"
 #include "shell/Settings.h"
 
@@ -205,7 +206,7 @@ TfrmGroup::TfrmGroup() : TfrmLinkage(GroupDef(), "DEFAULT_GROUP")
                                         TDBNavigator::Last, TDBNavigator::SaveBookmark, TDBNavigator::RestoreBookmark})
         navPurchaser->button(hidden)->hide();
     dbgPurchaser = ui::makeDataGrid(pnlPurchaser, "dbgPurchaser", tblPurchaser(),
-                                    {ui::column("M_CODE", "Code", 12),
+                                    {ui::column("M_CODE", "Code", 24),
                                      ui::column("Purchaser", "Purchaser", 40, ui::EditorKind::ReadOnly)},
                                     !readOnly());
     if (!readOnly())
@@ -227,7 +228,7 @@ TfrmGroup::TfrmGroup() : TfrmLinkage(GroupDef(), "DEFAULT_GROUP")
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    layout->addWidget(navPurchaser);
+    layout->addLayout(ui::buttonRow({navPurchaser}, Qt::AlignLeft));
     layout->addWidget(dbgPurchaser, 1);
 
     // the purchasers under the groups, the splitter between them

@@ -4,6 +4,7 @@
 #include "masters/Pickers.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
 #include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
 #include "shell/uni_Common.h"
@@ -61,7 +62,7 @@ TfrmMeasurement::TfrmMeasurement() : TfrmGridMaster(MeasurementDef(WindowTitles(
     navLink->setDataSource(&tblLink());
     navLink->setReadOnly(readOnly());
     dbgLink = ui::makeDataGrid(panel, "dbgLink", tblLink(),
-                               {ui::column("M_QTY", titles.qty, 14), ui::column("M_QTYCODE", titles.qtyCode, 14)},
+                               {ui::column("M_QTY", titles.qty, 14), ui::column("M_QTYCODE", titles.qtyCode, 26)},
                                !readOnly());
     if (!readOnly())
         masters::MakeGridEditable(dbgLink, navLink);
@@ -74,7 +75,7 @@ TfrmMeasurement::TfrmMeasurement() : TfrmGridMaster(MeasurementDef(WindowTitles(
                                return list;
                            }));
     layout->addWidget(title);
-    layout->addWidget(navLink);
+    layout->addLayout(ui::buttonRow({navLink}, Qt::AlignLeft));
     layout->addWidget(dbgLink, 1);
 
     auto *tabLayout = static_cast<QVBoxLayout *>(TabSheet1->layout());

@@ -56,11 +56,11 @@ const MasterFileDef &SupplierDef()
             c.format = format;
             return c;
         };
-        d.columns = {ro("M_CODE", "Code", 8), ro("M_DESC", "Description", 30), ro("M_TEL", "Telephone", 14),
+        d.columns = {ro("M_CODE", "Code", 10), ro("M_DESC", "Description", 34), ro("M_TEL", "Telephone", 17),
                      ro("M_PTC", "Contact Person", 16), ro("M_EMAIL", "Email", 22), ro("M_WEB", "Web Page", 20),
-                     ro("M_REMARK", "Remark", 20), ro("M_GST_NO", "GST No.", 14), ro("M_REG_NO", "REG No.", 14),
-                     ro("M_DISCOUNT", "P.O Disc%", 9, "#0.00"), ro("M_DATEFROM", "DateFrom", 10, "dd/mm/yyyy"),
-                     ro("M_DATETO", "DateTo", 10, "dd/mm/yyyy"), ro("M_SUPPLIER_GROUP", "Supp.Group", 10),
+                     ro("M_REMARK", "Remark", 20), ro("M_GST_NO", "GST No.", 16), ro("M_REG_NO", "REG No.", 14),
+                     ro("M_DISCOUNT", "P.O Disc%", 9, "#0.00"), ro("M_DATEFROM", "DateFrom", 12, "dd/mm/yyyy"),
+                     ro("M_DATETO", "DateTo", 12, "dd/mm/yyyy"), ro("M_SUPPLIER_GROUP", "Supp.Group", 10),
                      ui::column("M_INACTIVE", "IN-ACTIVE", 9, EditorKind::CheckBox)};
         d.logCancel = true;
         d.editShowsRecord = true;
@@ -212,7 +212,7 @@ void TfrmSupplierN::buildSalesPersonPanel()
                                       {ui::column("M_SALES_PERSON", "Sales Person", 20),
                                        ui::column("M_CONTACT", "Contact No.", 12),
                                        ui::column("M_SUPERVISOR", "Supervisor", 16),
-                                       ui::column("M_STORE", "Store", 8)},
+                                       ui::column("M_STORE", "Store", 16)},
                                       true);
     navSalesPerson = new TDBNavigator("navSalesPerson", pnlSalesPerson);
     navSalesPerson->setDataSource(&wwTableSupplierSP());
@@ -230,7 +230,7 @@ void TfrmSupplierN::buildSalesPersonPanel()
     memComment->setDataField(&wwTableSupplierSP(), "M_COMMENT");
     memComment->setMaximumHeight(fontMetrics().height() * 5);
     layout->addWidget(dbgSalesPerson, 1);
-    layout->addWidget(navSalesPerson);
+    layout->addLayout(ui::buttonRow({navSalesPerson}, Qt::AlignLeft));
     layout->addWidget(new QLabel("Commet : ", pnlSalesPerson));
     layout->addWidget(memComment);
     recordRow->addWidget(pnlSalesPerson, 1);

@@ -100,7 +100,7 @@ TfrmTaxable::TfrmTaxable()
     ShowSystem();
 
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 150, fontMetrics().height() * 22);
+    resize(ch * 172, fontMetrics().height() * 22);
     centreOnScreen(this);
     frmTaxable = this;
 }
@@ -125,7 +125,7 @@ void TfrmTaxable::ShowSystem()
 void TfrmTaxable::ComboBoxTaxChange()
 {
     const QString chosen = Systems.value(ComboBoxTax->currentIndex());
-    if (chosen.isEmpty() || chosen == m_data->CurrentSystem() && !tblTax().isEmpty())
+    if (chosen.isEmpty() || (chosen == m_data->CurrentSystem() && !tblTax().isEmpty()))
         return;
     const int answer = ui::Dialogs::instance().message(TaxSwitchWarning, ui::MsgType::Warning, ui::Ok | ui::Cancel);
     if (answer != ui::Ok) {
@@ -170,9 +170,8 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     m_table->beforeDelete = [this](db::Dataset &) { BeforeDelete(); };
 
     // 1.-3. the predefined codes, then the table from its first row
-    m_table->open();
     SeedPredefinedTaxCodes(m_app);
-    m_table->refresh();
+    m_table->open();
     m_table->first();
 
     auto *layout = new QVBoxLayout(this);
@@ -188,12 +187,12 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     ui::GridColumn trans = ui::column("M_TAX_TRANSACTION", "Trans Type", 12, EditorKind::DropDown);
     trans.codes = {"I", "O"};
     trans.words = {"Input Tax", "Output Tax"};
-    ui::GridColumn group = ui::column("M_TAX_GROUP", "Tax Type", 15, EditorKind::DropDown);
+    ui::GridColumn group = ui::column("M_TAX_GROUP", "Tax Type", 17, EditorKind::DropDown);
     group.codes = TaxGroupCodes();
     group.words = GstSetupGroupWords();
     dbgTaxSystem = ui::makeDataGrid(this, "dbgTaxSystem", *m_table,
                                     {ui::column("M_CODE", "Code", 6), ui::column("M_TAX_SYMBOL", "Symbol", 9),
-                                     ui::column("M_LONGDESC", "Description", 70), trans, group,
+                                     ui::column("M_LONGDESC", "Description", 88), trans, group,
                                      ui::column("M_RATE", "Rate", 8),
                                      ui::column("M_ACTIVE", "Active", 7, EditorKind::CheckBox)},
                                     true);
@@ -211,6 +210,7 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     DBNavigator1->button(TDBNavigator::Insert)->hide();
     edtChanged = ui::makeDBEdit(this, "edtChanged", *m_table, "M_DATE_MODIFY");
     edtChanged->setDatasetReadOnly(true);
+    edtChanged->setMinimumWidth(fontMetrics().averageCharWidth() * 22);
     btnClose = ui::makeButton(this, "btnClose", "Close");
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     auto *bottom = new QHBoxLayout;
@@ -222,7 +222,7 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     layout->addLayout(bottom);
 
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 140, fontMetrics().height() * 30);
+    resize(ch * 160, fontMetrics().height() * 34);
 }
 
 TdlgTaxSystemSetup::~TdlgTaxSystemSetup()

@@ -97,7 +97,8 @@ TEST_F(DiscountTest, ASavedDiscountGetsOneAllStoresRowAndKeepsItsRows)
     ASSERT_TRUE(typeCell(frm.dbgMaster, t.row(), 2, "Lolo"));
     frm.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_EQ(storeRows("SEN"), QStringList{"ALL ANN"});
-    EXPECT_EQ(env.dialogs().texts(), QStringList(2, "Delete record ?"));   // only the two questions
+    // (only the two "Delete record ?" questions were shown)
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Delete record ?", "Delete record ?"}));
 
     // deleting the discount leaves its store rows
     env.dialogs().answer(ui::Yes);   // "Delete record ?"

@@ -6,10 +6,8 @@
 #include "shell/CopyDSRec.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -81,8 +79,7 @@ TEST_F(TillMastersTest, ANewShiftRunsAllDayAndAPastedShiftTakesTheCopiedTimes)
     t["M_DESC"].setValue("Morning");
     frm.edtEndTime->setText("12:30");
     emit frm.edtEndTime->textEdited("12:30");
-    QFocusEvent leave(QEvent::FocusOut);   // a typed time is taken when the field is left
-    QApplication::sendEvent(frm.edtEndTime, &leave);
+    frm.edtEndTime->UpdateRecord();   // a time is taken whole, when the field is left
     frm.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
     EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT M_ENDTIME FROM MAS_SHIFT WHERE M_CODE = 'AM'").toDateTime().time(),
@@ -224,11 +221,12 @@ TEST_F(TillMastersTest, CancelLinesAndTitlesDifferPerMaster)
         c.frm->DBNavigator1->BtnClick(Nav::Cancel);
         EXPECT_EQ(logCount("Cancel"), logCount("Cancel", "B"));
         EXPECT_EQ(logCount("Cancel", "B"), before + (c.logsCancel ? 1 : 0));
-        for (const QString &field : {"M_CODE", "M_DESC", "M_ODESC"}) {
+        for (const QString field : {"M_CODE", "M_DESC", "M_ODESC"}) {
             c.frm->TitleClick(field);
             const QString expected = c.reorders.contains(field) ? field : (c.reorders.isEmpty() ? "M_DESC" : "");
-            if (!expected.isEmpty())
+            if (!expected.isEmpty()) {
                 EXPECT_EQ(c.frm->tblMaster().indexFieldNames(), expected) << field.toStdString();
+            }
         }
     }
     // titles that do not reorder leave the price levels in their last order

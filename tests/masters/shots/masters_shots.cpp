@@ -1,0 +1,192 @@
+// Pictures of the master windows at 1366 x 768, with sample rows, for a
+// person to look at: run the program with the folder to write them to.
+// Not part of the test suite (it checks nothing).
+#include "../MastersFixture.h"
+
+#include "masters/dlg_StoreDetailSet.h"
+#include "masters/frm_Customer.h"
+#include "masters/frm_Linkage.h"
+#include "masters/frm_Measurement.h"
+#include "masters/frm_SupplierN.h"
+#include "masters/frm_Taxable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+QString g_folder = "/tmp/shots/13";
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// A window of the main window's area: grabbed at the full screen size.
+void shoot(QWidget *w, const QString &name)
+{
+    w->resize(1366, 768);
+    w->show();
+    settle();
+    w->grab().save(g_folder + "/" + name + ".png");
+}
+
+// A dialog: grabbed at its own size, centred on a screen-sized background.
+void shootDialog(QWidget *w, const QString &name)
+{
+    w->show();
+    settle();
+    QPixmap screen(1366, 768);
+    screen.fill(QColor(90, 110, 130));
+    QPainter p(&screen);
+    const QPixmap dialog = w->grab();
+    p.drawPixmap((1366 - dialog.width()) / 2, (768 - dialog.height()) / 2, dialog);
+    p.end();
+    screen.save(g_folder + "/" + name + ".png");
+}
+
+class Shots : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        AMT_PICTURE = "#,##0.00";
+        QTY_PICTURE = "0.000";
+        grant({"CHGMAS", "DELMAS"});
+        app = env.db("POSAPP");
+        QDir().mkpath(g_folder);
+    }
+    void sql(const QString &statement, const QVariantList &values = {}) { db::exec(app, statement, values); }
+    db::Database app;
+};
+
+} // namespace
+
+TEST_F(Shots, Tax)
+{
+    sql("INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_RECVUNIT, M_SALEUNIT, M_ORDQTY, "
+        "M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE, M_POINT, "
+        "M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT) VALUES ('A1', 'A1', 'A1-A1', 'A1', 1, 1, 0, 0, 0, 0, 0, 0, "
+        "0, '2080-01-01', 0, 0, 1, 0)");
+    TfrmTaxable frm;
+    frm.ComboBoxTax->setCurrentIndex(0);
+    env.dialogs().answer(ui::Ok);
+    frm.ComboBoxTaxChange();
+    shootDialog(&frm, "TaxableSetup");
+    TdlgTaxSystemSetup gst(&frm);
+    shootDialog(&gst, "GstSetup");
+}
+
+TEST_F(Shots, Supplier)
+{
+    sql("INSERT INTO MAS_TERMS (M_CODE, M_DESC, M_DAY) VALUES ('30D', 'Thirty days', 30)");
+    sql("INSERT INTO MAS_TERMS (M_CODE, M_DESC, M_DAY) VALUES ('COD', 'Cash on delivery', 0)");
+    sql("INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC) VALUES ('MYR', 'Ringgit')");
+    sql("INSERT INTO MAS_SUPPLIER_GROUP (M_CODE, M_DESC) VALUES ('LOCAL', 'Local suppliers')");
+    for (int i = 1; i <= 12; ++i)
+        sql("INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_TEL, M_PTC, M_EMAIL, M_WEB, M_REMARK, M_GST_NO, M_REG_NO, "
+            "M_DISCOUNT, M_DATEFROM, M_DATETO, M_SUPPLIER_GROUP, M_INACTIVE, M_TERMS, M_DAY, M_CURRENCY, M_ADDR1, "
+            "M_ADDR2, M_POSTCODE, M_FORECAST, M_UPDATE) VALUES (?, ?, '03-7722 1188', 'Tan Ah Kow', "
+            "'sales@freshfarms.my', 'www.freshfarms.my', 'Weekly delivery', '001234567890', '123456-X', 2.5, "
+            "'2024-01-01', '2024-12-31', 'LOCAL', ?, '30D', 30, 'MYR', '12 Jalan Perusahaan', 'Taman Industri', "
+            "'47100', 15000, '2024-03-01 10:15:00')",
+            {QString("SUP%1").arg(i, 3, 10, QChar('0')), QString("Fresh Farms Supplies %1 Sdn Bhd").arg(i),
+             i % 4 == 0 ? "T" : "F"});
+    sql("INSERT INTO MAS_SUPPLIER_SP (M_ID, M_SUPPLIER, M_SALES_PERSON, M_CONTACT, M_SUPERVISOR, M_STORE) "
+        "VALUES (1, 'SUP001', 'Lim Mei Ling', '012-3456789', 'Wong Kah Wai', 'KL01')");
+    env.writeFile("Setup.ini", "[FRM_SUPPLIER]\r\nSALES_PERSON=T\r\n");
+    TfrmSupplierN frm;
+    frm.PageControl1->setCurrentWidget(frm.TabSheet1);
+    shoot(&frm, "SupplierBrowse");
+    frm.PageControl1->setCurrentWidget(frm.TabSheet2);
+    shoot(&frm, "SupplierRecord");
+    TdlgTermsMain terms(frm);
+    shootDialog(&terms, "SupplierTerms");
+    TdlgStoreDetailSet groups("MAS_SUPPLIER_GROUP", app);
+    shootDialog(&groups, "StoreDetailSettings");
+}
+
+TEST_F(Shots, Classifications)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nGROUP_PURCHASER_ENABLE=T\r\n");
+    sql("INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES ('ANN', 'Ann Lee', 'BUYER', 'X')");
+    const char *brands[] = {"ADIDAS|Adidas", "NIKE|Nike", "PUMA|Puma", "UNIQLO|Uniqlo"};
+    for (const char *b : brands)
+        for (const char *table : {"MAS_BRAND", "MAS_CATEGORY", "MAS_GROUP", "MAS_DEPARTMENT"})
+            sql(QString("INSERT INTO %1 (M_CODE, M_DESC, M_ODESC, M_FORECAST) VALUES (?, ?, ?, 1250.5)").arg(table),
+                {QString(b).section('|', 0, 0), QString(b).section('|', 1, 1), QString(b).section('|', 1, 1)});
+    sql("INSERT INTO MAS_GROUP_PURCHASER (M_GROUP, M_CODE) VALUES ('NIKE', 'ANN')");
+    {
+        TfrmBrand frm;
+        shoot(&frm, "Brand");
+    }
+    {
+        TfrmGroup frm;
+        frm.show();
+        frm.tblMaster().locate("M_CODE", "NIKE");
+        shoot(&frm, "Group");
+    }
+    {
+        TfrmDepartment frm;
+        shoot(&frm, "Department");
+    }
+    {
+        TfrmCategory frm;
+        shoot(&frm, "Category");
+    }
+    sql("INSERT INTO MAS_COLORSIZE (M_CODE, M_DESC, M_ODESC, M_ROW, M_COLUMN) VALUES ('SHIRT', 'Shirts', 'Baju', "
+        "'Red\nBlue\nGreen', 'S\nM\nL\nXL')");
+    TfrmColorSize frm;
+    shoot(&frm, "AttributeSize");
+}
+
+TEST_F(Shots, Measurement)
+{
+    for (const char *m : {"BOX|Box of twelve", "CTN|Carton", "KG|Kilogram", "PCS|Pieces", "UNIT|Unit"})
+        sql("INSERT INTO MAS_MEASUREMENT (M_CODE, M_DESC, M_ODESC) VALUES (?, ?, ?)",
+            {QString(m).section('|', 0, 0), QString(m).section('|', 1, 1), QString(m).section('|', 1, 1)});
+    sql("INSERT INTO MAS_MEASUREMENT_LINK (M_CODE, M_QTY, M_QTYCODE) VALUES ('BOX', 12, 'PCS')");
+    sql("INSERT INTO MAS_MEASUREMENT_LINK (M_CODE, M_QTY, M_QTYCODE) VALUES ('BOX', 0.5, 'CTN')");
+    TfrmMeasurement frm;
+    shoot(&frm, "Measurement");
+}
+
+TEST_F(Shots, Customer)
+{
+    sql("INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC) VALUES ('NORM', 'Normal price')");
+    sql("INSERT INTO MAS_CLASS (M_CODE, M_DESC) VALUES ('GOLD', 'Gold member')");
+    sql("INSERT INTO MAS_TYPE (M_CODE, M_DESC) VALUES ('RETAIL', 'Retail customers')");
+    sql("INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_FOREIGN, M_LOCAL) VALUES ('MYR', 'Ringgit', 1, 1)");
+    for (int i = 1; i <= 15; ++i)
+        sql("INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_ODESC, M_SHORTDESC, M_GST_NO, M_TEL, M_PTC, M_EMAIL, "
+            "M_WEB, M_REMARK, M_IC, M_LIMIT, M_CLASS, M_TYPE, M_PRICELEVEL, M_SEX, M_BIRTHDAY, M_SINCE, M_EXPIRE, "
+            "M_ADDR1, M_ADDR2, M_POSTCODE, M_PREPAID, M_LIMITTYPE, M_LIMITDAY, M_CHECKDATE, M_REGION, M_DISCOUNT) "
+            "VALUES (?, ?, ?, 'Aminah', '', '012-998 7766', 'Aminah', 'aminah@mail.my', '', 'Prefers SMS', "
+            "'800101-14-5566', 5000, 'GOLD', 'RETAIL', 'NORM', 'F', '1980-01-01', '2020-05-01', '2025-05-01', "
+            "'8 Jalan Bunga', 'Taman Melati', '53100', 'F', 'D', 'M', 'F', 'MYR', 5)",
+            {QString("CUST%1").arg(i, 4, 10, QChar('0')), QString("Siti Aminah %1").arg(i), "Siti Aminah"});
+    sql("INSERT INTO MAS_CUSTOMER_SUB (M_CODE, M_SUBCODE, M_CREATE_DATE, M_UPDATE_DATE) VALUES ('CUST0001', "
+        "'6001234500017', '2024-01-05 09:30:00', '2024-03-01 16:45:10')");
+    db::exec(env.db("POSSTK"), "INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_DEBTAMT, CB_LASTTRANSDATE) "
+                               "VALUES ('CUST0001', 1250.4, '2024-02-29')");
+    TfrmCustomer frm;
+    frm.PageControl1->setCurrentWidget(frm.TabSheet1);
+    shoot(&frm, "CustomerBrowse");
+    frm.PageControl1->setCurrentWidget(frm.TabSheet2);
+    shoot(&frm, "CustomerRecord");
+    frm.PageControl2->setCurrentWidget(frm.tsSubCard);
+    shoot(&frm, "CustomerSubCard");
+    TdlgCustomerFilter filter(frm);
+    shootDialog(&filter, "CustomerFilter");
+    {
+        TfrmCustomerClass cls;
+        shoot(&cls, "CustomerClass");
+    }
+    TfrmCustomerGroup grp;
+    shoot(&grp, "CustomerGroup");
+}
