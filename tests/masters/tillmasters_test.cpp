@@ -220,17 +220,14 @@ TEST_F(TillMastersTest, CancelLinesAndTitlesDifferPerMaster)
         c.frm->DBNavigator1->BtnClick(Nav::Cancel);
         EXPECT_EQ(logCount("Cancel"), logCount("Cancel", "B"));
         EXPECT_EQ(logCount("Cancel", "B"), before + (c.logsCancel ? 1 : 0));
-        for (const QString &field : {"M_CODE", "M_DESC", "M_ODESC"}) {
+        // a title that does not reorder leaves the order as it was
+        for (const QString field : {"M_ODESC", "M_DESC", "M_CODE", "M_ODESC"}) {
+            const QString before = c.frm->tblMaster().indexFieldNames();
             c.frm->TitleClick(field);
-            const QString expected = c.reorders.contains(field) ? field : (c.reorders.isEmpty() ? "M_DESC" : "");
-            if (!expected.isEmpty())
-                EXPECT_EQ(c.frm->tblMaster().indexFieldNames(), expected) << field.toStdString();
+            EXPECT_EQ(c.frm->tblMaster().indexFieldNames(), c.reorders.contains(field) ? field : before)
+                << field.toStdString();
         }
     }
-    // titles that do not reorder leave the price levels in their last order
-    level.TitleClick("M_DESC");
-    level.TitleClick("M_ODESC");
-    EXPECT_EQ(level.tblMaster().indexFieldNames(), "M_DESC");
 }
 
 TEST_F(TillMastersTest, AMoneyNoteIsKeyedByItsDescriptionWhichStaysEditable)

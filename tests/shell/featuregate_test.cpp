@@ -153,7 +153,8 @@ TEST_F(MainWindowFixture, MasterDataCheckTellsAMissingTableFromAFailure)
     EXPECT_TRUE(window->PassGate(quotation));
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
 
-    db::runScript(env.db("POSAPP"), "CREATE TABLE MAS_SUPPLIER (M_NAME VARCHAR(10));");
+    // a supplier table without the code column: the check fails, and says so
+    db::runScript(env.db("POSAPP"), "DROP TABLE MAS_SUPPLIER;\nCREATE TABLE MAS_SUPPLIER (M_NAME VARCHAR(10));");
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_NAME) VALUES ('S1')");
     env.dialogs().clear();
     EXPECT_FALSE(window->PassGate(purchase));
