@@ -1,5 +1,4 @@
--- The supplier master (a store can be copied into it, under the store's code)
--- and the item departments (the store departments can be copied from them).
+-- Suppliers with their payment terms, sales persons and groups.
 CREATE TABLE MAS_SUPPLIER (
   M_CODE D_CODE NOT NULL,
   M_DESC D_DESC,
@@ -42,10 +41,32 @@ CREATE TABLE MAS_SUPPLIER (
   CONSTRAINT MAS_SUPPLIER_PK PRIMARY KEY (M_CODE)
 );
 
-CREATE TABLE MAS_DEPARTMENT (
-  M_CODE D_CODE NOT NULL,
+CREATE TABLE MAS_TERMS (
+  M_CODE D_SHORTDESC NOT NULL,
   M_DESC D_DESC,
   M_ODESC D_DESC,
-  M_FORECAST D_AMOUNT,
-  CONSTRAINT MAS_DEPARTMENT_PK PRIMARY KEY (M_CODE)
+  M_DAY D_INTEGER,
+  CONSTRAINT MAS_TERMS_PK PRIMARY KEY (M_CODE)
+);
+
+-- M_ID counts up over the whole table; the key refuses a number handed out
+-- twice (two supplier windows open at once) instead of storing it twice.
+CREATE TABLE MAS_SUPPLIER_SP (
+  M_ID D_INTEGER NOT NULL,
+  M_SUPPLIER D_CODE NOT NULL,
+  M_SALES_PERSON D_DESC,
+  M_CONTACT D_SHORTDESC,
+  M_SUPERVISOR D_DESC,
+  M_STORE D_CODE,
+  M_COMMENT D_MEMO,
+  CONSTRAINT MAS_SUPPLIER_SP_PK PRIMARY KEY (M_ID)
+);
+
+CREATE TABLE MAS_SUPPLIER_GROUP (
+  M_CODE VARCHAR(10) NOT NULL,
+  M_DESC D_DESC,
+  M_ODESC D_DESC,
+  M_CREATE D_DATETIME,
+  M_CHANGE D_DATETIME,
+  CONSTRAINT MAS_SUPPLIER_GROUP_PK PRIMARY KEY (M_CODE)
 );

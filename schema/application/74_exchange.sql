@@ -1,0 +1,10 @@
+-- Exchange rates: the currencies suppliers and customers are kept in.
+CREATE TABLE MAS_EXCHANGE (
+  M_CODE D_CODE NOT NULL,
+  M_DESC D_SHORTDESC,
+  M_ODESC D_SHORTDESC,
+  M_LOCAL D_AMOUNT,
+  M_FOREIGN D_AMOUNT,
+  M_SYMBOL VARCHAR(4),
+  CONSTRAINT MAS_EXCHANGE_PK PRIMARY KEY (M_CODE)
+);
