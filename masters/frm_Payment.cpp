@@ -159,7 +159,7 @@ void TfrmPayment::buildRecordTab()
     panel->setObjectName("pnlRight");
     auto *right = new QVBoxLayout(panel);
     cbDefault = ui::makeDBCheckBox(panel, "cbDefault", "Default Payment", t, "M_DEFAULT");
-    cbDefault->setEnabled(false);
+    cbDefault->setDatasetReadOnly(true);   // only Set as Default changes it
     BitBtn1 = ui::makeButton(panel, "BitBtn1", "Set as Default");
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
