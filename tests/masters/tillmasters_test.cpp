@@ -6,6 +6,8 @@
 #include "shell/CopyDSRec.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTabWidget>
@@ -142,6 +144,17 @@ TEST_F(TillMastersTest, GridMastersHaveNoRecordTabAndStartWithTheirDefaults)
     level.tblMaster().refresh();
     EXPECT_EQ(cellText(level, 0, "M_COSTTYPE"), "UNIT COST");
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+
+    // in the grid Enter moves to the next column and Insert adds a record
+    QTableView *grid = premium.dbgMaster;
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(grid, &insert);
+    EXPECT_EQ(premium.tblMaster().state(), db::Dataset::State::Insert);
+    EXPECT_EQ(grid->currentIndex().column(), 0);
 }
 
 TEST_F(TillMastersTest, TypedNumbersAreStoredRoundedToTheirDigits)
