@@ -9,6 +9,11 @@
 #include "masters/frm_PaymentVoucher.h"
 #include "masters/dlg_AcctCode.h"
 #include "masters/frm_Store.h"
+#include "masters/frm_Taxable.h"
+#include "masters/frm_SupplierN.h"
+#include "masters/frm_Linkage.h"
+#include "masters/frm_Measurement.h"
+#include "masters/frm_Customer.h"
 
 #include "shell/GuardedFactory.h"
 
@@ -27,4 +32,15 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmPaymentVoucher", GuardedFactory<TfrmPaymentVoucher>());
     RegisterFeature("TdlgAcctCode", GuardedFactory<TdlgAcctCode>());
     RegisterFeature("TfrmStore", GuardedFactory<TfrmStore>());
+    RegisterFeature("TfrmTaxable", GuardedFactory<TfrmTaxable>());
+    RegisterFeature("TfrmSupplierN", GuardedFactory<TfrmSupplierN>());
+    RegisterFeature("TfrmBrand", GuardedFactory<TfrmBrand>());
+    RegisterFeature("TfrmCategory", GuardedFactory<TfrmCategory>());
+    RegisterFeature("TfrmGroup", GuardedFactory<TfrmGroup>());
+    RegisterFeature("TfrmDepartment", GuardedFactory<TfrmDepartment>());
+    RegisterFeature("TfrmColorSize", GuardedFactory<TfrmColorSize>());
+    RegisterFeature("TfrmMeasurement", GuardedFactory<TfrmMeasurement>());
+    RegisterFeature("TfrmCustomer", GuardedFactory<TfrmCustomer>());
+    RegisterFeature("TfrmCustomerClass", GuardedFactory<TfrmCustomerClass>());
+    RegisterFeature("TfrmCustomerGroup", GuardedFactory<TfrmCustomerGroup>());
 }

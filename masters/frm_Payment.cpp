@@ -159,7 +159,9 @@ void TfrmPayment::buildRecordTab()
     panel->setObjectName("pnlRight");
     auto *right = new QVBoxLayout(panel);
     cbDefault = ui::makeDBCheckBox(panel, "cbDefault", "Default Payment", t, "M_DEFAULT");
-    cbDefault->setDatasetReadOnly(true);   // only Set as Default changes it
+    // shown in a disabled box: only Set as Default changes it
+    cbDefault->setDatasetReadOnly(true);
+    cbDefault->setEnabled(false);
     BitBtn1 = ui::makeButton(panel, "BitBtn1", "Set as Default");
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

@@ -3,7 +3,6 @@
 #include "masters/dlg_StoreDepartment.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBCheckBox.h"
-#include "platform/ui/DBMemo.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Delegates.h"
 #include "platform/ui/Dialogs.h"

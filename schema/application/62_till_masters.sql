@@ -1,5 +1,5 @@
--- Premiums and money notes of the tills (shifts, price levels and exchange
--- rates have files of their own).
+-- Premiums, money notes and exchange rates of the tills (shifts and price
+-- levels have files of their own).
 CREATE TABLE MAS_PREMIUM (
   M_CODE D_CODE NOT NULL,
   M_DESC D_SHORTDESC,
@@ -14,4 +14,14 @@ CREATE TABLE MAS_MONEYNOTE (
   M_ODESC D_DESC,
   M_RATE D_AMOUNT,
   CONSTRAINT MAS_MONEYNOTE_PK PRIMARY KEY (M_DESC)
+);
+
+CREATE TABLE MAS_EXCHANGE (
+  M_CODE D_CODE NOT NULL,
+  M_DESC D_SHORTDESC,
+  M_ODESC D_SHORTDESC,
+  M_LOCAL D_AMOUNT,
+  M_FOREIGN D_AMOUNT,
+  M_SYMBOL VARCHAR(4),
+  CONSTRAINT MAS_EXCHANGE_PK PRIMARY KEY (M_CODE)
 );

@@ -3,7 +3,6 @@
 #include "masters/dlg_StoreDepartment.h"
 #include "masters/frm_Store.h"
 #include "platform/ui/DBCheckBox.h"
-#include "platform/ui/DBMemo.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
