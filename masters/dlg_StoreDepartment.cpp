@@ -42,6 +42,9 @@ TdlgStoreDepartment::TdlgStoreDepartment(TdmStore &data, QWidget *parent) : ui::
     layout->addWidget(ProgressBar1);
     lblCopyFromDepartment = ui::makeButton(this, "lblCopyFromDepartment", "Copy From Department");
     lblCopyFromDepartment->setFlat(true);
+    QFont link = lblCopyFromDepartment->font();
+    link.setUnderline(true);
+    lblCopyFromDepartment->setFont(link);
     lblCopyFromDepartment->setCursor(Qt::PointingHandCursor);
     btnClose = ui::makeButton(this, "btnClose", "Close");
     btnClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));

@@ -3,6 +3,7 @@
 #include "masters/MasterListing.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Delegates.h"
+#include "platform/ui/Layout.h"
 #include "shell/CopyDSRec.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
@@ -22,11 +23,11 @@ const MasterFileDef &DiscountDef()
         ui::GridColumn type = ui::column("M_DISCOUNT_TYPE", "Discount", 14, EditorKind::DropDown);
         type.codes = DiscountTypeCodes;
         type.words = DiscountTypeWords;
-        ui::GridColumn status = ui::column("M_STATUS", "Discount Option", 18, EditorKind::DropDown);
+        ui::GridColumn status = ui::column("M_STATUS", "Discount Option", 20, EditorKind::DropDown);
         status.codes = DiscountStatusCodes;
         status.words = DiscountStatusWords;
         d.columns = {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 30),
-                     ui::column("M_ODESC", "Other Description", 30), ui::column("M_DISCOUNT", "Discountable %", 14),
+                     ui::column("M_ODESC", "Other Description", 30), ui::column("M_DISCOUNT", "Discountable %", 17),
                      type, status};
         d.listing = {"Discount",
                      "Discount.rtm",
@@ -107,7 +108,7 @@ void TfrmDiscount::buildStoreTab()
     layout->addWidget(dbgDiscStore, 1);
     navDiscStore = new TDBNavigator("navDiscStore", TabSheetStore);
     navDiscStore->setDataSource(&tblDiscStore());
-    layout->addWidget(navDiscStore);
+    layout->addLayout(ui::buttonRow({navDiscStore}, Qt::AlignLeft));
 }
 
 void TfrmDiscount::NewRecord()

@@ -38,10 +38,10 @@ const MasterFileDef &PaymentDef()
     static const MasterFileDef def = [] {
         MasterFileDef d("Payment", "Payment", "MAS_PAYMENT", "POSAPP", "CoPaymentDB", "CoPaymentStk", "PAYMEN");
         d.sortFields = {"M_SEQNO", "M_CODE", "M_DESC"};
-        d.columns = {ui::column("M_SEQNO", "Seq.No.", 8, EditorKind::ReadOnly),
+        d.columns = {ui::column("M_SEQNO", "Seq.No.", 10, EditorKind::ReadOnly),
                      ui::column("M_CODE", "Code", 10, EditorKind::ReadOnly),
                      ui::column("M_DESC", "Description", 30, EditorKind::ReadOnly),
-                     ui::column("M_DEFAULT", "Default", 8, EditorKind::CheckBox),
+                     ui::column("M_DEFAULT", "Default", 10, EditorKind::CheckBox),
                      ui::column("M_HIGHLIMIT", "High Limit", 14, EditorKind::ReadOnly),
                      ui::column("M_LOWLIMIT", "Low Limit", 14, EditorKind::ReadOnly)};
         d.listing = {"Payment", "Payment.rtm", "Payment Listing", PaymentListingColumns()};
@@ -121,6 +121,9 @@ void TfrmPayment::buildRecordTab()
         words << g.windowName;
     }
     cbPayType->setDataField(&t, "M_PAYTYPE", codes, words);
+    cbPayType->setFixedWidth(cbPayType->fontMetrics().averageCharWidth() * 30);
+    for (TDBEdit *e : {DBEdit2, DBEdit3})
+        e->setFixedWidth(e->fontMetrics().averageCharWidth() * 28);
     ui::addFieldRow(grid, {"Payment Group", cbPayType});
     edtSeqNo = AddEdit(TabSheet2, "edtSeqNo", "M_SEQNO");
     edtSeqNo->setMaximumWidth(edtSeqNo->fontMetrics().averageCharWidth() * 10);
@@ -132,6 +135,7 @@ void TfrmPayment::buildRecordTab()
         const QString n = QString::number(i + 1);
         cbRemark[i] = ui::makeDBCheckBox(TabSheet2, "cbRemark" + n, "Payment Remark " + n, t, "M_REMARK" + n);
         edtRemNote[i] = AddEdit(TabSheet2, "edtRemNote" + n, "M_REMNOTE" + n);
+        edtRemNote[i]->setFixedWidth(edtRemNote[i]->fontMetrics().averageCharWidth() * 48);
         const int row = grid->rowCount();
         grid->addWidget(cbRemark[i], row, 0);
         grid->addWidget(edtRemNote[i], row, 1);
@@ -146,11 +150,17 @@ void TfrmPayment::buildRecordTab()
     ui::addFieldRow(grid, {"High Limit", edtHighLimit});
     ui::addFieldRow(grid, {"Low Limit", edtLowLimit});
     ui::addFieldRow(grid, {"Default Value", edtDefaultValue});
+    // the controls keep to their widths beside their captions
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (QLayoutItem *item = grid->itemAtPosition(row, 1))
+            item->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto *panel = new QGroupBox(TabSheet2);
     panel->setObjectName("pnlRight");
     auto *right = new QVBoxLayout(panel);
     cbDefault = ui::makeDBCheckBox(panel, "cbDefault", "Default Payment", t, "M_DEFAULT");
+    // shown in a disabled box: only Set as Default changes it
+    cbDefault->setDatasetReadOnly(true);
     cbDefault->setEnabled(false);
     BitBtn1 = ui::makeButton(panel, "BitBtn1", "Set as Default");
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));

@@ -9,6 +9,7 @@
 #include "shell/Settings.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -109,6 +110,9 @@ void TfrmPaymentVoucher::buildRecordTab()
         if (w)
             w->hide();
     DBEdit1->setDatasetReadOnly(true);   // never typed
+    if (QLayoutItem *codeCell = recordGrid->itemAtPosition(0, 1); codeCell && codeCell->layout())
+        if (auto *codeRow = qobject_cast<QHBoxLayout *>(codeCell->layout()))
+            codeRow->addStretch(1);
     DBEdit1->setMaximumWidth(DBEdit1->fontMetrics().averageCharWidth() * 16);
 
     QGridLayout *grid = recordGrid;

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,11 +44,12 @@ const RecordField AccountFields[] = {
     {"M_LEADTIME", "Lead Time (Days)", 8}, {"M_PRIORITY", "Priority", 8},
 };
 
-// A flat button that reads like a link.
-QPushButton *ClickableText(QWidget *parent, const QString &name, const QString &caption)
+// A compact flat button that reads like a link.
+QToolButton *ClickableText(QWidget *parent, const QString &name, const QString &caption)
 {
-    QPushButton *b = ui::makeButton(parent, name, caption);
-    b->setFlat(true);
+    auto *b = ui::make<QToolButton>(parent, name);
+    b->setText(caption);
+    b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     QFont f = b->font();
     f.setUnderline(true);
@@ -79,7 +81,7 @@ const MasterFileDef &StoreDef()
         d.columns = {ui::column("M_CODE", "Code", 8, EditorKind::ReadOnly),
                      ui::column("M_DESC", "Description", 28, EditorKind::ReadOnly),
                      ui::column("M_ODESC", "Other Description", 24, EditorKind::ReadOnly),
-                     ui::column("M_SHORTDESC", "Short Description", 16, EditorKind::ReadOnly),
+                     ui::column("M_SHORTDESC", "Short Description", 20, EditorKind::ReadOnly),
                      ui::column("M_GST_NO", "GST No.", 16, EditorKind::ReadOnly),
                      ui::column("M_PTC", "PTC", 18, EditorKind::ReadOnly),
                      ui::column("M_TEL", "Telephone", 14, EditorKind::ReadOnly),
@@ -214,6 +216,7 @@ void TfrmStore::defineFields()
 {
     db::Table &t = tblMaster();
     t.fieldByName("M_FORECAST_AMT").setDisplayFormat("#0.00");
+    t.fieldByName("M_FORECAST_AMT").setEditFormat("#0.00");
     t.fieldByName("M_CLOSED_DATE").setDisplayFormat("dd/mm/yyyy");
     t.fieldByName("M_CLOSED_DATE").setEditFormat("dd/mm/yyyy");
     t.fieldByName("M_DEFAULTPRICE").setDisplayLabel("Price Level");
@@ -251,6 +254,7 @@ QWidget *TfrmStore::StoreHeader(QWidget *page, const QString &prefix)
         TDBEdit *e = ui::makeDBEdit(box, prefix + QString(f.field).mid(2), tblMaster(), f.field);
         e->setDatasetReadOnly(true);   // the page only names the store
         FixWidth(e, f.width);
+        e->setMinimumWidth(e->maximumWidth());
         row->addWidget(e);
     }
     row->addStretch(1);
@@ -355,10 +359,14 @@ void TfrmStore::buildRecordTab()
     pnlOrderGroup->setObjectName("pnlOrderGroup");
     auto *og = new QVBoxLayout(pnlOrderGroup);
     auto *head = new QHBoxLayout;
+    lblOrderGroupTitle = ui::makeLabel(pnlOrderGroup, "lblOrderGroupTitle", " Store Re-order Group :");
     lblOrderGroupCount = ui::makeLabel(pnlOrderGroup, "lblOrderGroupCount", QString());
     QFont bold = lblOrderGroupCount->font();
     bold.setBold(true);
+    lblOrderGroupTitle->setFont(bold);
     lblOrderGroupCount->setFont(bold);
+    lblOrderGroupTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    head->addWidget(lblOrderGroupTitle);
     lblCopy = ClickableText(pnlOrderGroup, "lblCopy", "Copy");
     lblPaste = ClickableText(pnlOrderGroup, "lblPaste", "Paste");
     lblClearAll = ClickableText(pnlOrderGroup, "lblClearAll", "Clear All");
@@ -372,20 +380,20 @@ void TfrmStore::buildRecordTab()
     navOrderGroup->setDataSource(&wwTableStoreOrderGroup());
     og->addWidget(navOrderGroup);
     dbgOrderGroup = ui::makeDataGrid(pnlOrderGroup, "dbgOrderGroup", wwTableStoreOrderGroup(),
-                                     {ui::column("M_STORE_DEPARTMENT", "Store Dept", 9),
+                                     {ui::column("M_STORE_DEPARTMENT", "Store Dept", 13),
                                       ui::column("DeptDesc", "Description", 18, EditorKind::ReadOnly),
-                                      ui::column("M_STORE_GROUP", "Store Group", 9),
+                                      ui::column("M_STORE_GROUP", "Store Group", 14),
                                       ui::column("GroupDesc", "Description", 18, EditorKind::ReadOnly)},
                                      true);
     og->addWidget(dbgOrderGroup, 1);
     btnStoreDepartment = ui::makeButton(pnlOrderGroup, "btnStoreDepartment", "Store Department");
     btnStoreDepartment->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     og->addLayout(ui::buttonRow({btnStoreDepartment}, Qt::AlignLeft));
-    connect(lblCopy, &QPushButton::clicked, this, [this] { lblCopyClick(); });
-    connect(lblPaste, &QPushButton::clicked, this, [this] { lblPasteClick(); });
-    connect(lblClearAll, &QPushButton::clicked, this, [this] { lblClearAllClick(); });
+    connect(lblCopy, &QToolButton::clicked, this, [this] { lblCopyClick(); });
+    connect(lblPaste, &QToolButton::clicked, this, [this] { lblPasteClick(); });
+    connect(lblClearAll, &QToolButton::clicked, this, [this] { lblClearAllClick(); });
     connect(btnStoreDepartment, &QPushButton::clicked, this, [this] { btnStoreDepartmentClick(); });
-    pnlOrderGroup->setMinimumWidth(dbgOrderGroup->fontMetrics().averageCharWidth() * 62);
+    pnlOrderGroup->setMinimumWidth(dbgOrderGroup->fontMetrics().averageCharWidth() * 72);
     recordRow->addWidget(pnlOrderGroup, 1);
 }
 
@@ -396,14 +404,14 @@ void TfrmStore::buildTerminalTab()
     layout->addWidget(StoreHeader(TabSheet3, "edtTerm"));
     navStoreTerminal = new TDBNavigator("navStoreTerminal", TabSheet3);
     navStoreTerminal->setDataSource(&tblStoreTerminal());
-    layout->addWidget(navStoreTerminal);
+    layout->addLayout(ui::buttonRow({navStoreTerminal}, Qt::AlignLeft));
     dbgStoreTerminal = ui::makeDataGrid(TabSheet3, "dbgStoreTerminal", tblStoreTerminal(),
                                         {ui::column("M_CODE", "Code", 8), ui::column("M_DESC", "Description", 22),
-                                         ui::column("M_CONNECT", "Connected", 10, EditorKind::CheckBox),
-                                         ui::column("M_MIN", "MIN", 22), ui::column("M_PTUNO", "PTU No.", 18),
-                                         ui::column("M_SERIAL", "SERIAL NO.", 22),
-                                         ui::column("M_PTUISSUED", "PTU/Issued", 11),
-                                         ui::column("M_PTUVALID", "PTU/Valid", 11)},
+                                         ui::column("M_CONNECT", "Connected", 13, EditorKind::CheckBox),
+                                         ui::column("M_MIN", "MIN", 29), ui::column("M_PTUNO", "PTU No.", 18),
+                                         ui::column("M_SERIAL", "SERIAL NO.", 24),
+                                         ui::column("M_PTUISSUED", "PTU/Issued", 14),
+                                         ui::column("M_PTUVALID", "PTU/Valid", 14)},
                                         true);
     dbgStoreTerminal->setItemDelegateForColumn(2, new ShownCheckBox({"T", "F"}, dbgStoreTerminal));
     layout->addWidget(dbgStoreTerminal, 3);
@@ -461,7 +469,6 @@ void TfrmStore::ShowOrderGroupCount()
 {
     int count = 0;
     RunGuarded([&] { count = m_data->OrderGroupCount(); });
-    pnlOrderGroup->setTitle(" Store Re-order Group :");
     lblOrderGroupCount->setText(QString::number(count));
 }
 

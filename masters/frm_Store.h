@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QToolButton;
 class TDBCheckBox;
 class TDBMemo;
 namespace ui {
@@ -73,11 +74,12 @@ public:
     QGroupBox *pnlDocumentPreset = nullptr;  // "Document Preset"
     QList<TDBEdit *> presetEdits;
     // the re-order group panel
-    QGroupBox *pnlOrderGroup = nullptr;      // " Store Re-order Group :"
+    QGroupBox *pnlOrderGroup = nullptr;
+    QLabel *lblOrderGroupTitle = nullptr;    // " Store Re-order Group :"
     QLabel *lblOrderGroupCount = nullptr;
-    QPushButton *lblCopy = nullptr;          // "Copy"
-    QPushButton *lblPaste = nullptr;         // "Paste"
-    QPushButton *lblClearAll = nullptr;      // "Clear All"
+    QToolButton *lblCopy = nullptr;          // "Copy"
+    QToolButton *lblPaste = nullptr;         // "Paste"
+    QToolButton *lblClearAll = nullptr;      // "Clear All"
     QTableView *dbgOrderGroup = nullptr;
     TDBNavigator *navOrderGroup = nullptr;
     QPushButton *btnStoreDepartment = nullptr;   // "Store Department"

@@ -94,12 +94,12 @@ const MasterFileDef &PriceLevelDef()
         MasterFileDef d("Price Level", "PriceLevel", "MAS_PRICELEVEL", "POSAPP", "CoPriceLevelDB",
                         "CoPriceLevelStk", "PRICEL");
         d.sortFields = {"M_CODE", "M_DESC"};
-        ui::GridColumn cost = ui::column("M_COSTTYPE", "Calc. Profit Cost", 18, EditorKind::DropDown);
+        ui::GridColumn cost = ui::column("M_COSTTYPE", "Calc. Profit Cost", 22, EditorKind::DropDown);
         cost.codes = CostTypeCodes;
         cost.words = CostTypeWords;
         d.columns = {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 30),
                      ui::column("M_ODESC", "Other Description", 30), cost,
-                     ui::column("M_AUTO_ADD", "Auto Add", 9, EditorKind::CheckBox)};
+                     ui::column("M_AUTO_ADD", "Auto Add", 12, EditorKind::CheckBox)};
         d.listing = {"Price Level", "Price Level.rtm", "Price Level Listing", {}};
         d.logCancel = true;
         d.editInGrid = true;
@@ -116,7 +116,7 @@ const MasterFileDef &ForexDef()
         d.sortFields = {"M_CODE", "M_DESC", "M_ODESC"};
         d.columns = {ui::column("M_CODE", "Code", 10), ui::column("M_DESC", "Description", 30),
                      ui::column("M_ODESC", "Other Description", 30), ui::column("M_FOREIGN", "Foreign", 14),
-                     ui::column("M_LOCAL", "Local", 14), ui::column("M_SYMBOL", "Symbol", 8)};
+                     ui::column("M_LOCAL", "Local", 14), ui::column("M_SYMBOL", "Symbol", 10)};
         std::vector<report::Column> columns = {listingColumn("M_CODE", "CODE", 20),
                                                listingColumn("M_DESC", "DESCRIPTION", 45),
                                                listingColumn("M_ODESC", "OTHER DESCRIPTION", 45),
@@ -141,6 +141,9 @@ TfrmShift::TfrmShift(QWidget *parent) : TfrmMasterFile(ShiftDef(), parent)
     SetTimeOfDayField(t.fieldByName("M_ENDTIME"));
     CopyRec->Fields = {"M_DESC", "M_ENDTIME", "M_ODESC", "M_STARTTIME"};
 
+    // descriptions of 20 characters
+    for (TDBEdit *e : {DBEdit2, DBEdit3})
+        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 28);
     edtStartTime = AddEdit(TabSheet2, "edtStartTime", "M_STARTTIME");
     edtEndTime = AddEdit(TabSheet2, "edtEndTime", "M_ENDTIME");
     for (TDBEdit *e : {edtStartTime, edtEndTime})

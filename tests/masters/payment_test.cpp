@@ -62,6 +62,7 @@ TEST_F(PaymentTest, ANewPaymentTakesTheDefaultsAndTheNextSequenceNumber)
     for (const char *f : {"M_DRAWER", "M_REMARK1", "M_REMARK2", "M_REMARK3", "M_DEFAULT", "M_POINT"})
         EXPECT_EQ(t[f].asString(), "F") << f;
     EXPECT_TRUE(t["M_GLCODE"].isNull());
+    EXPECT_FALSE(frm.cbDefault->isEnabled());   // only Set as Default changes the flag
     EXPECT_TRUE(frm.cbPayType->currentText().isEmpty());
 
     // no payment group: refused, nothing written

@@ -232,7 +232,7 @@ TEST_F(StoreTest, ReorderGroupsAreCopiedPastedAndCleared)
     TfrmStore frm;
     db::Table &t = frm.tblStore();
     EXPECT_FALSE(frm.pnlOrderGroup->isHidden());
-    EXPECT_EQ(frm.pnlOrderGroup->title(), " Store Re-order Group :");
+    EXPECT_EQ(frm.lblOrderGroupTitle->text(), " Store Re-order Group :");
     ASSERT_TRUE(t.locate("M_CODE", "S01"));
     EXPECT_EQ(frm.lblOrderGroupCount->text(), "2");
 

@@ -6,6 +6,8 @@
 #include "shell/CopyDSRec.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTabWidget>
@@ -143,6 +145,17 @@ TEST_F(TillMastersTest, GridMastersHaveNoRecordTabAndStartWithTheirDefaults)
     level.tblMaster().refresh();
     EXPECT_EQ(cellText(level, 0, "M_COSTTYPE"), "UNIT COST");
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+
+    // in the grid Enter moves to the next column and Insert adds a record
+    QTableView *grid = premium.dbgMaster;
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(grid, &insert);
+    EXPECT_EQ(premium.tblMaster().state(), db::Dataset::State::Insert);
+    EXPECT_EQ(grid->currentIndex().column(), 0);
 }
 
 TEST_F(TillMastersTest, TypedNumbersAreStoredRoundedToTheirDigits)
@@ -221,18 +234,14 @@ TEST_F(TillMastersTest, CancelLinesAndTitlesDifferPerMaster)
         c.frm->DBNavigator1->BtnClick(Nav::Cancel);
         EXPECT_EQ(logCount("Cancel"), logCount("Cancel", "B"));
         EXPECT_EQ(logCount("Cancel", "B"), before + (c.logsCancel ? 1 : 0));
-        for (const QString field : {"M_CODE", "M_DESC", "M_ODESC"}) {
+        // a title that does not reorder leaves the order as it was
+        for (const QString field : {"M_ODESC", "M_DESC", "M_CODE", "M_ODESC"}) {
+            const QString before = c.frm->tblMaster().indexFieldNames();
             c.frm->TitleClick(field);
-            const QString expected = c.reorders.contains(field) ? field : (c.reorders.isEmpty() ? "M_DESC" : "");
-            if (!expected.isEmpty()) {
-                EXPECT_EQ(c.frm->tblMaster().indexFieldNames(), expected) << field.toStdString();
-            }
+            EXPECT_EQ(c.frm->tblMaster().indexFieldNames(), c.reorders.contains(field) ? field : before)
+                << field.toStdString();
         }
     }
-    // titles that do not reorder leave the price levels in their last order
-    level.TitleClick("M_DESC");
-    level.TitleClick("M_ODESC");
-    EXPECT_EQ(level.tblMaster().indexFieldNames(), "M_DESC");
 }
 
 TEST_F(TillMastersTest, AMoneyNoteIsKeyedByItsDescriptionWhichStaysEditable)
