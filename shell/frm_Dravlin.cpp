@@ -881,6 +881,10 @@ bool TfrmSystem::FormClose()
 {
     if (!ui::confirm("Are You Sure To Exit ?"))
         return false;
+    // a record still being typed in a window is saved, dropped or kept as
+    // its window asks; kept, the program stays
+    if (!m_mdi->settleUnsavedRecords())
+        return false;
     try {
         ini::IniFile setup(SetupIni());
         for (const NavGroupDef &g : NavGroups())

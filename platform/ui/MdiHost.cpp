@@ -71,6 +71,18 @@ bool MdiHost::closeAll()
     return allClosed;
 }
 
+bool MdiHost::settleUnsavedRecords()
+{
+    for (MdiChildForm *form : children()) {
+        if (!form->unsavedRecords().pending())
+            continue;
+        show(form, form->subWindow() && form->subWindow()->isMaximized());   // the one asking is in front
+        if (!form->unsavedRecords().settle())
+            return false;
+    }
+    return true;
+}
+
 void MdiHost::cascade()
 {
     if (m_area)

@@ -32,6 +32,12 @@ public:
     // one refused.
     bool closeAll();
 
+    // Settles the records being typed in every child (each may ask what to
+    // do with its own, UnsavedRecords); false as soon as one is kept open.
+    // The program asks it before it ends, so that a record the user keeps
+    // is never lost with the program.
+    bool settleUnsavedRecords();
+
     void cascade();
     // Vertical: the windows side by side, each the full height of the area.
     // Horizontal: one above the other, each the full width.

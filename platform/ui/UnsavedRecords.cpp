@@ -16,6 +16,14 @@ void UnsavedRecords::watch(db::Dataset &dataset, OnClose rule)
     m_watched.emplace_back(&dataset, rule);
 }
 
+bool UnsavedRecords::pending() const
+{
+    for (const auto &w : m_watched)
+        if (w.first && w.first->active() && w.first->inEditMode() && w.first->modified())
+            return true;
+    return false;
+}
+
 bool UnsavedRecords::settle()
 {
     if (!UpdateFocusedEditor())

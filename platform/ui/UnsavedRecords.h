@@ -24,6 +24,9 @@ public:
     // Watches a dataset (again: the rule is replaced).
     void watch(db::Dataset &dataset, OnClose rule);
 
+    // Is a watched dataset's record changed and not yet saved?
+    bool pending() const;
+
     // Settles every watched dataset in the order watched, after storing the
     // value still waiting in the focused editor: true when the window may
     // close.

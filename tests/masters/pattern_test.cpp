@@ -376,6 +376,23 @@ TEST_F(MastersTest, ClosingWithAnUnsavedRecordAsksAndEachAnswerDoesWhatItSays)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
     EXPECT_EQ(window->instance("frmStoreGroup"), nullptr);
+
+    // leaving the program: a record kept open keeps the program open
+    frm = qobject_cast<TfrmMasterFile *>(window->RunCommand("biStoreGroupClick"));
+    ASSERT_NE(frm, nullptr);
+    frm->DBNavigator1->BtnClick(Nav::Insert);
+    typeRecord(frm->tblMaster(), "X1", "At exit");
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);      // "Are You Sure To Exit ?"
+    env.dialogs().answer(ui::Cancel);   // the record
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are You Sure To Exit ?", "Save changes of current record ?"}));
+    EXPECT_EQ(window->instance("frmStoreGroup"), frm);
+    EXPECT_EQ(frm->tblMaster().state(), db::Dataset::State::Insert);
+    env.dialogs().answer(ui::Yes);
+    env.dialogs().answer(ui::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(codes("POSSYS", "MAS_STORETYPE").contains("X1"));
 }
 
 // The window's keys work where the user is: in an edit field.
