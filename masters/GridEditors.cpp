@@ -37,7 +37,7 @@ void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const QString shownText = shown.isNull() ? QString() : index.data(Qt::DisplayRole).toString();
     if (typed.toString() == shownText || typed == shown)
         return;
-    QStyledItemDelegate::setModelData(editor, model, index);
+    ui::FieldTextDelegate::setModelData(editor, model, index);
 }
 
 QWidget *TextCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

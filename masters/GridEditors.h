@@ -4,6 +4,8 @@
 // next cell (posting the row after its last cell, as leaving it does), the
 // Insert and Delete keys run the navigator's commands, code cells type upper
 // case, and a code cell may offer a list of another table's codes.
+#include "platform/ui/Delegates.h"
+
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -16,10 +18,10 @@ namespace masters {
 
 // A cell editor on which Enter moves to the next cell as Tab does (after the
 // row's last cell to the next row, which saves the row left).
-class CellDelegate : public QStyledItemDelegate {
+class CellDelegate : public ui::FieldTextDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ui::FieldTextDelegate::FieldTextDelegate;
     // An editor whose text is unchanged writes nothing: an editor left open
     // on a row the dataset has moved away from does not pull it back.
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;

@@ -44,6 +44,8 @@ TdlgAcctCode::TdlgAcctCode(db::Database app, QWidget *parent) : ui::ModalDialog(
                                    true);
     layout->addWidget(dbgAcctCode, 1);
     setFixedClientSize(dbgAcctCode->fontMetrics().averageCharWidth() * 76, 420);
+    // a row being typed is saved as the grid saves it when left
+    unsavedRecords().watch(*m_table, ui::OnClose::Save);
     dlgAcctCode = this;
 }
 
@@ -53,12 +55,4 @@ TdlgAcctCode::~TdlgAcctCode()
         dlgAcctCode = nullptr;
     dbgAcctCode->setModel(nullptr);
     navAcctCode->setDataSource(nullptr);
-}
-
-void TdlgAcctCode::FormClose(bool &canClose)
-{
-    // a row being typed is saved as the grid saves it when left; a row the
-    // database refuses keeps the dialog open
-    if (m_table->inEditMode())
-        canClose = ui::RunGuarded([this] { m_table->post(); });
 }

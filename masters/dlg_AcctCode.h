@@ -24,9 +24,6 @@ public:
     QTableView *dbgAcctCode = nullptr;
     TDBNavigator *navAcctCode = nullptr;
 
-protected:
-    void FormClose(bool &canClose) override;
-
 private:
     std::unique_ptr<db::Table> m_table;
 };

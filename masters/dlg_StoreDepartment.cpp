@@ -56,6 +56,8 @@ TdlgStoreDepartment::TdlgStoreDepartment(TdmStore &data, QWidget *parent) : ui::
     connect(lblCopyFromDepartment, &QPushButton::clicked, this, [this] { lblCopyFromDepartmentClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { accept(); });
     setFixedClientSize(dbgStoreDepartment->fontMetrics().averageCharWidth() * 90, 440);
+    // a row being typed is saved as the grid saves it when left
+    unsavedRecords().watch(*m_table, ui::OnClose::Save);
 }
 
 TdlgStoreDepartment::~TdlgStoreDepartment()
@@ -82,11 +84,4 @@ void TdlgStoreDepartment::lblCopyFromDepartmentClick()
     if (done)
         ui::showInfo(CopyFromDepartmentDone);
     ProgressBar1->setValue(0);
-}
-
-void TdlgStoreDepartment::FormClose(bool &canClose)
-{
-    // a row being typed is saved as the grid saves it when left
-    if (m_table->inEditMode())
-        canClose = ui::RunGuarded([this] { m_table->post(); });
 }

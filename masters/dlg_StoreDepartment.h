@@ -31,9 +31,6 @@ public:
 
     void lblCopyFromDepartmentClick();
 
-protected:
-    void FormClose(bool &canClose) override;
-
 private:
     TdmStore &m_data;
     std::unique_ptr<db::Table> m_table;

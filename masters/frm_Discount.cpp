@@ -63,6 +63,9 @@ TfrmDiscount::TfrmDiscount(QWidget *parent) : TfrmMasterFile(DiscountDef(), pare
     m_data->onStoreRowSaved = [this] { WriteStamp(); };
     m_data->Open();
     buildStoreTab();
+    // a store row typed in its grid is saved when the window closes, as
+    // leaving the row saves it
+    unsavedRecords().watch(tblDiscStore(), ui::OnClose::Save);
     PageControl1->setCurrentWidget(TabSheet1);
 }
 

@@ -188,6 +188,10 @@ TfrmStore::TfrmStore(QWidget *parent) : TfrmMasterFile(StoreDef(), parent)
     } catch (const std::exception &e) {
         ui::showWarning(QString::fromUtf8(e.what()));
     }
+    // the terminal and re-order group rows typed in their grids are saved
+    // when the window closes, as leaving the row saves them
+    unsavedRecords().watch(tblStoreTerminal(), ui::OnClose::Save);
+    unsavedRecords().watch(wwTableStoreOrderGroup(), ui::OnClose::Save);
     tblMaster().afterScroll = [this](db::Dataset &) {
         RefreshRecord();
         ShowOrderGroupCount();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Guard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -258,10 +259,27 @@ bool ui::isBlankMaskedText(const QString &text)
     return true;
 }
 
-bool ui::UpdateFocusedEditor()
+bool ui::UpdatePendingEditors(QWidget *root)
 {
-    auto *edit = qobject_cast<TDBEdit *>(QApplication::focusWidget());
-    return !edit || edit->UpdateRecord();
+    if (!root)
+        return true;
+    bool ok = true;
+    for (TDBEdit *edit : root->findChildren<TDBEdit *>())
+        if (edit->hasPendingText() && !edit->UpdateRecord())
+            ok = false;
+    // a grid cell being typed in: its editor hands the text to the grid
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !root->isAncestorOf(focus))
+        return ok;
+    for (QWidget *w = focus; w && w != root; w = w->parentWidget()) {
+        QWidget *viewport = w->parentWidget();
+        auto *view = viewport ? qobject_cast<QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+        if (view && view->viewport() == viewport) {
+            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, w));
+            break;
+        }
+    }
+    return ok;
 }
 
 TDBEdit *ui::makeDBEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field,

@@ -103,10 +103,11 @@ QString inputMaskFor(const QString &picture);
 // True when the text of a masked editor holds no digit or letter (only its
 // separators are left): the user cleared it.
 bool isBlankMaskedText(const QString &text);
-// Stores a value typed in the focused data-aware editor before a command
-// acts on its record; false when the value was refused (the command should
-// not go on). True when nothing was waiting.
-bool UpdateFocusedEditor();
+// Stores the values typed but not yet stored in the data-aware editors
+// inside `root` (a window), and the cell being typed in a grid of it, before
+// a command acts on their records; false when a value was refused (the
+// command should not go on). True when nothing was waiting.
+bool UpdatePendingEditors(QWidget *root);
 
 // A TDBEdit named `name` on a field of the dataset.
 TDBEdit *makeDBEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field,

@@ -128,7 +128,7 @@ void TDBNavigator::BtnClick(Button kind)
     if (!ds)
         return;
     // the value being typed belongs to the record the command acts on
-    if (kind != Cancel && !ui::UpdateFocusedEditor())
+    if (kind != Cancel && !ui::UpdatePendingEditors(window()))
         return;
     if (kind == Delete && ConfirmDelete
         && ui::Dialogs::instance().message(ui::DeleteRecordQuestion, ui::MsgType::Confirmation, ui::Yes | ui::No,

@@ -43,9 +43,9 @@ public:
     QToolButton *addCustomButton(const QString &name, const QString &hint);
 
     // Performs a button's action on the data source (errors shown, as a click
-    // does); runs the beforeAction / afterAction hooks around it. A value
-    // still waiting in the focused editor is stored first (except for
-    // Cancel, which drops it); Delete asks "Delete record ?" first.
+    // does); runs the beforeAction / afterAction hooks around it. Values
+    // still waiting in the window's editors are stored first (except for
+    // Cancel, which drops them); Delete asks "Delete record ?" first.
     void BtnClick(Button kind);
     // Delete asks before it deletes (on unless a window turns it off).
     bool ConfirmDelete = true;

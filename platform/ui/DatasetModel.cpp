@@ -260,6 +260,8 @@ void DatasetModel::attach(QTableView *view)
 {
     view->setModel(this);
     m_view = view;
+    // typed cells: dates and times in their fields' pictures
+    view->setItemDelegate(new FieldTextDelegate(view));
     // The view submits on every change of its current row; the record is
     // posted only when the user leaves the row being edited (below).
     disconnect(view->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), this,
@@ -270,8 +272,6 @@ void DatasetModel::attach(QTableView *view)
             view->setItemDelegateForColumn(i, new CheckBoxDelegate(c.codes, view));
         else if (c.editor == EditorKind::DropDown)
             view->setItemDelegateForColumn(i, new ComboBoxDelegate(c.codes, c.words, view));
-        else if (c.editor == EditorKind::Text)
-            view->setItemDelegateForColumn(i, new FieldTextDelegate(view));
     }
     // the grid's current row is the dataset's current row
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -317,7 +317,7 @@ void MdiChildForm::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    bool canClose = m_unsaved.settle();
+    bool canClose = m_unsaved.settle(this);
     if (canClose)
         FormClose(canClose);
     if (!canClose) {

@@ -74,10 +74,10 @@ bool MdiHost::closeAll()
 bool MdiHost::settleUnsavedRecords()
 {
     for (MdiChildForm *form : children()) {
-        if (!form->unsavedRecords().pending())
+        if (!form->unsavedRecords().pending(form))
             continue;
         show(form, form->subWindow() && form->subWindow()->isMaximized());   // the one asking is in front
-        if (!form->unsavedRecords().settle())
+        if (!form->unsavedRecords().settle(form))
             return false;
     }
     return true;

@@ -53,7 +53,7 @@ void ModalDialog::done(int r)
     // The handler sees the result it is closing with, as a modal result.
     const int previous = result();
     setResult(r);
-    bool canClose = m_unsaved.settle();
+    bool canClose = m_unsaved.settle(this);
     if (canClose)
         FormClose(canClose);
     if (!canClose) {

@@ -1,8 +1,12 @@
 #include "platform/ui/UnsavedRecords.h"
 
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+
+#include <QTableView>
+#include <algorithm>
 
 namespace ui {
 
@@ -16,19 +20,40 @@ void UnsavedRecords::watch(db::Dataset &dataset, OnClose rule)
     m_watched.emplace_back(&dataset, rule);
 }
 
-bool UnsavedRecords::pending() const
+UnsavedRecords::Watched UnsavedRecords::all(QWidget *window) const
 {
-    for (const auto &w : m_watched)
+    Watched all = m_watched;
+    if (!window)
+        return all;
+    for (QTableView *grid : window->findChildren<QTableView *>()) {
+        const DatasetModel *model = gridModel(grid);
+        if (!model || grid->editTriggers() == QAbstractItemView::NoEditTriggers)
+            continue;
+        db::Dataset *ds = &model->dataset();
+        const bool named = std::any_of(all.begin(), all.end(), [&](const auto &w) { return w.first == ds; });
+        if (!named)
+            all.emplace_back(ds, OnClose::Save);
+    }
+    return all;
+}
+
+bool UnsavedRecords::pending(QWidget *window) const
+{
+    if (window)
+        for (const TDBEdit *edit : window->findChildren<TDBEdit *>())
+            if (edit->hasPendingText())
+                return true;
+    for (const auto &w : all(window))
         if (w.first && w.first->active() && w.first->inEditMode() && w.first->modified())
             return true;
     return false;
 }
 
-bool UnsavedRecords::settle()
+bool UnsavedRecords::settle(QWidget *window)
 {
-    if (!UpdateFocusedEditor())
+    if (!UpdatePendingEditors(window))
         return false;
-    for (const auto &w : m_watched)
+    for (const auto &w : all(window))
         if (w.first && !settle(*w.first, w.second))
             return false;
     return true;
