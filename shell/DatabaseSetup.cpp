@@ -1,13 +1,14 @@
 #include "DatabaseSetup.h"
 
+#include "DbUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include "platform/db/Connection.h"
 #include <QTextStream>
 #include <QUuid>
 #include <stdexcept>
@@ -68,10 +69,18 @@ void CreateDatabaseFromSchema(
     const QStringList scripts = SchemaScripts(schemaDir, database.schemaFolder);
     if (scripts.isEmpty())
         throw db::DbError("No schema scripts found under " + schemaDir, -1, -1);
+    int version = SchemaVersion;
+    try {
+        version = UpgradedVersion(ReadUpgradeItems(schemaDir, database.schemaFolder), SchemaVersion);
+    } catch (const UpgradeListError &e) {
+        throw db::DbError(QString::fromUtf8(e.what()), -1, -1);
+    }
     db::createDatabase(connectText);
     const QString name = "CoSchema" + QUuid::createUuid().toString(QUuid::Id128);
     try {
         runScripts(db::connectDirect(name, connectText), scripts);
+        // The DDL already holds what the upgrade items add.
+        db::exec(db::connection(name), "UPDATE TMP_VERSION SET M_VERSION = ? WHERE M_VERSION < ?", {version, version});
         db::disconnect(name);
     } catch (...) {
         db::disconnect(name);
@@ -98,14 +107,28 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
     if (!QDir().mkpath(dataFolder))
         throw std::runtime_error(("Cannot create the data folder " + dataFolder).toStdString());
     const QString data = QDir(dataFolder).absolutePath();
+    QStringList waiting;
     for (const TLogicalDatabase &d : LogicalDatabases()) {
         const QString file = data + "/" + d.fileName;
         if (QFileInfo::exists(file)) {
             done << "kept " + file;
+            // A database made by an earlier build waits for the upgrade of its schema.
+            try {
+                const QString pending = PendingUpgrade(file, ReadUpgradeItems(schemaDir, d.schemaFolder));
+                if (!pending.isEmpty())
+                    waiting << pending;
+            } catch (const UpgradeListError &e) {
+                waiting << QString::fromUtf8(e.what());
+            }
             continue;
         }
         CreateDatabaseFromSchema(schemaDir, d, file);
         done << "created " + file;
+    }
+    if (!waiting.isEmpty()) {
+        done << waiting;
+        done << "The schema upgrade is waiting: press \"DB Upgrade\" in the login window (administrator "
+                "password), or run dravlin-setup --upgrade, before working with these databases.";
     }
 
     const QString registerIni = appPath + "/Register.ini";
