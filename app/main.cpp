@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "masters/Register.h"
 #include "security/Register.h"
+#include "shell/Register.h"
 #include "shell/SiblingPrograms.h"
 #include "shell/frm_Dravlin.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
 
     RegisterSecurityWindows();
     RegisterMasterWindows();
+    RegisterShellWindows();
     RegisterSiblingPrograms();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
