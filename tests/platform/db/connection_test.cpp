@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "shell/DatabaseSetup.h"
+#include "shell/DbUpgrade.h"
 #include "tests/support/TestEnv.h"
 
 #include <QSqlQuery>
@@ -53,7 +55,10 @@ TEST(Connection, FreshDatabasesAreCurrentAndSeparate)
         QSqlQuery q(c);
         ASSERT_TRUE(q.exec("SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'"));
         ASSERT_TRUE(q.next()) << alias;
-        EXPECT_EQ(q.value(0).toInt(), 44) << alias;
+        // New databases carry the version their upgrade list brings older ones to.
+        const QString folder = FindLogicalDatabase(alias)->schemaFolder;
+        EXPECT_EQ(q.value(0).toInt(), UpgradedVersion(ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, folder), SchemaVersion))
+            << alias;
     }
     // A store row written in one test's database is not seen by another test.
     db::execSql(env.db("POSSYS"),
