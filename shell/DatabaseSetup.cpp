@@ -128,7 +128,7 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
     if (!waiting.isEmpty()) {
         done << waiting;
         done << "The schema upgrade is waiting: press \"DB Upgrade\" in the login window (administrator "
-                "password), or run dravlin-setup --upgrade, before working with these databases.";
+                "password), or start with scripts/run --upgrade, before working with these databases.";
     }
 
     const QString registerIni = appPath + "/Register.ini";
