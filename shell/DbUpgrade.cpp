@@ -221,7 +221,7 @@ void DbUpgrader::runItems(const UpgradeTarget &target)
             m_log(QStringLiteral("- Update %1%2%3) Reading > ERROR > %4")
                       .arg(item.number, target.application ? QStringLiteral(" (") : QStringLiteral("("))
                       .arg(i)
-                      .arg(item.statement));
+                      .arg(item.statement.simplified()));
             // The engine's reason, so the log says why and not only what.
             for (const QString &reason : e.text().split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts))
                 m_log(QStringLiteral("    ") + reason.trimmed());

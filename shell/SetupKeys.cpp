@@ -364,6 +364,7 @@ TRangeSpin *SetupKeys::spin(QWidget *parent, const KeyPlace &place, const QStrin
 {
     auto *spin = new TRangeSpin(minimum, maximum, parent);
     spin->setObjectName(key);
+    spin->setMaximumWidth(110);
     add(bindingAt(place, key, KeyRule::Whole, missing, spin));
     return spin;
 }

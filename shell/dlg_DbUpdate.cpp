@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -173,6 +174,8 @@ void TdlgDbUpdate::runUpgrade()
     }
     writeLog("<");
     writeLog("<  End <" + DbUpgrader::timeStamp());
+    MemoLog->moveCursor(QTextCursor::End);
+    MemoLog->ensureCursorVisible();
     appendLogFile();
 }
 

@@ -95,7 +95,11 @@ void row(QGridLayout *g, const QString &caption, QWidget *control, QWidget *afte
     auto *label = new QLabel(caption);
     label->setBuddy(control);
     g->addWidget(label, r, 0);
-    g->addWidget(control, r, 1);
+    // Controls sized to their data keep their size at the left.
+    if (control->maximumWidth() < QWIDGETSIZE_MAX)
+        g->addWidget(control, r, 1, Qt::AlignLeft);
+    else
+        g->addWidget(control, r, 1);
     if (after)
         g->addWidget(after, r, 2);
 }
@@ -396,7 +400,7 @@ TdlgStockSetup::TdlgStockSetup()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(ui::buttonRow({bbtnOK, bbtnCancel}));
-    resize(1040, 660);
+    resize(1090, 670);
 
     m_keys->loadAll();
     // The import folder lives in the section of the default handheld target;
@@ -506,6 +510,7 @@ QWidget *TdlgStockSetup::buildDocumentationPage()
     SetupKeys &k = *m_keys;
     lstDocuments = ui::make<QListWidget>(this, "lstDocuments");
     lstDocuments->setFixedWidth(150);
+    lstDocuments->setSpacing(2);
     PageDocuments = ui::make<QTabWidget>(this, "PageDocuments");
 
     for (const DocTab &tab : documentTabs()) {

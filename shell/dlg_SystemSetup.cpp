@@ -117,7 +117,11 @@ void row(QGridLayout *g, const QString &caption, QWidget *control, QWidget *afte
     auto *label = new QLabel(caption);
     label->setBuddy(control);
     g->addWidget(label, r, 0);
-    g->addWidget(control, r, 1);
+    // Controls sized to their data keep their size at the left.
+    if (control->maximumWidth() < QWIDGETSIZE_MAX)
+        g->addWidget(control, r, 1, Qt::AlignLeft);
+    else
+        g->addWidget(control, r, 1);
     if (after)
         g->addWidget(after, r, 2);
 }
@@ -201,7 +205,7 @@ TdlgSystemSetup::TdlgSystemSetup()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(ui::buttonRow({bbtnOK, bbtnCancel}));
-    resize(1000, 660);
+    resize(1090, 670);
 
     // Every key into its control; the three report boxes show the settings
     // the program runs with.
