@@ -1,10 +1,18 @@
 #include "SetupKeys.h"
 
 #include "platform/os/Paths.h"
+#include "platform/ui/Layout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -423,3 +431,79 @@ KeyBinding &SetupKeys::carry(const KeyPlace &place, const QString &key, KeyRule 
     b.upper = upper;
     return b;
 }
+
+// ---- layout ---------------------------------------------------------------------------------------
+
+namespace setupui {
+
+QGroupBox *group(QWidget *parent, const QString &caption, QLayout *layout)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setLayout(layout);
+    return box;
+}
+
+QGridLayout *grid()
+{
+    auto *g = new QGridLayout;
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(4);
+    return g;
+}
+
+void row(QGridLayout *g, const QString &caption, QWidget *control, QWidget *after)
+{
+    const int r = g->rowCount();
+    auto *label = new QLabel(caption);
+    label->setBuddy(control);
+    g->addWidget(label, r, 0);
+    if (control->maximumWidth() < QWIDGETSIZE_MAX)
+        g->addWidget(control, r, 1, Qt::AlignLeft);
+    else
+        g->addWidget(control, r, 1);
+    if (after)
+        g->addWidget(after, r, 2);
+}
+
+QVBoxLayout *column(std::initializer_list<QWidget *> widgets, bool stretch)
+{
+    auto *v = new QVBoxLayout;
+    for (QWidget *w : widgets)
+        v->addWidget(w);
+    if (stretch)
+        v->addStretch(1);
+    return v;
+}
+
+QWidget *page(QLayout *layout)
+{
+    auto *w = new QWidget;
+    w->setLayout(layout);
+    return w;
+}
+
+QWidget *page(QWidget *widget)
+{
+    auto *layout = new QVBoxLayout;
+    layout->addWidget(widget);
+    return page(layout);
+}
+
+void frame(QDialog *dialog, QWidget *links, QStackedWidget *pages, QPushButton *&ok, QPushButton *&cancel)
+{
+    ok = ui::makeButton(dialog, "bbtnOK", "OK");
+    ok->setIcon(dialog->style()->standardIcon(QStyle::SP_DialogOkButton));
+    ok->setDefault(true);
+    cancel = ui::makeButton(dialog, "bbtnCancel", "Cancel");
+    cancel->setIcon(dialog->style()->standardIcon(QStyle::SP_DialogCancelButton));
+    cancel->setAutoDefault(false);
+    auto *body = new QHBoxLayout;
+    body->addWidget(links);
+    body->addWidget(pages, 1);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(body, 1);
+    layout->addLayout(ui::buttonRow({ok, cancel}));
+    dialog->resize(1090, 670);
+}
+
+} // namespace setupui

@@ -19,6 +19,12 @@
 #include <memory>
 
 class QButtonGroup;
+class QDialog;
+class QGridLayout;
+class QLayout;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -184,3 +190,22 @@ private:
     std::unique_ptr<ini::IniFile> m_register, m_setup, m_pdaPalm;
     std::deque<KeyBinding> m_bindings;
 };
+
+// ---- layout of the setup dialogs -----------------------------------------------------------
+
+namespace setupui {
+
+QGroupBox *group(QWidget *parent, const QString &caption, QLayout *layout);
+QGridLayout *grid();
+// One "caption  control  [button]" row of a grid; a control with a maximum
+// width (sized to its data) keeps it, at the left.
+void row(QGridLayout *grid, const QString &caption, QWidget *control, QWidget *after = nullptr);
+QVBoxLayout *column(std::initializer_list<QWidget *> widgets, bool stretch = true);
+QWidget *page(QLayout *layout);
+// A page holding one widget (a page's tabs).
+QWidget *page(QWidget *widget);
+// The frame every setup dialog shares: the link bar beside the pages, the
+// "OK" and "Cancel" buttons (with their icons) below.
+void frame(QDialog *dialog, QWidget *links, QStackedWidget *pages, QPushButton *&ok, QPushButton *&cancel);
+
+} // namespace setupui

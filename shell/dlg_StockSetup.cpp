@@ -54,6 +54,8 @@ TdmStockSetup::~TdmStockSetup()
 
 // ---- layout helpers and tables --------------------------------------------------------------------
 
+using namespace setupui;
+
 namespace {
 const QString GENERAL = QStringLiteral("GENERAL");
 
@@ -74,42 +76,9 @@ enum Step {
     StepFtp = 14,
 };
 
-QGroupBox *group(QWidget *parent, const QString &caption, QLayout *layout)
-{
-    auto *box = new QGroupBox(caption, parent);
-    box->setLayout(layout);
-    return box;
-}
 
-QGridLayout *grid()
-{
-    auto *g = new QGridLayout;
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(4);
-    return g;
-}
 
-void row(QGridLayout *g, const QString &caption, QWidget *control, QWidget *after = nullptr)
-{
-    const int r = g->rowCount();
-    auto *label = new QLabel(caption);
-    label->setBuddy(control);
-    g->addWidget(label, r, 0);
-    // Controls sized to their data keep their size at the left.
-    if (control->maximumWidth() < QWIDGETSIZE_MAX)
-        g->addWidget(control, r, 1, Qt::AlignLeft);
-    else
-        g->addWidget(control, r, 1);
-    if (after)
-        g->addWidget(after, r, 2);
-}
 
-QWidget *page(QLayout *layout)
-{
-    auto *w = new QWidget;
-    w->setLayout(layout);
-    return w;
-}
 
 // One control of a document tab: a check box (or an edit, or a note) bound
 // to a Setup.ini [GENERAL] key.
@@ -385,22 +354,9 @@ TdlgStockSetup::TdlgStockSetup()
     PageControl1->addWidget(buildFtpPage());
     carryApprovers();
 
-    bbtnOK = ui::makeButton(this, "bbtnOK", "OK");
-    bbtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    bbtnOK->setDefault(true);
-    bbtnCancel = ui::makeButton(this, "bbtnCancel", "Cancel");
-    bbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    bbtnCancel->setAutoDefault(false);
+    setupui::frame(this, PanelLinks, PageControl1, bbtnOK, bbtnCancel);
     connect(bbtnOK, &QPushButton::clicked, this, &TdlgStockSetup::bbtnOKClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &TdlgStockSetup::bbtnCancelClick);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(PanelLinks);
-    body->addWidget(PageControl1, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(ui::buttonRow({bbtnOK, bbtnCancel}));
-    resize(1090, 670);
 
     m_keys->loadAll();
     // The import folder lives in the section of the default handheld target;

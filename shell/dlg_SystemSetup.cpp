@@ -77,6 +77,8 @@ void TdmSystemSetup::SetAttachmentFolder(const QString &folder)
 
 // ---- layout helpers ---------------------------------------------------------------------------
 
+using namespace setupui;
+
 namespace {
 const QString GENERAL = QStringLiteral("GENERAL");
 const QString POS = QStringLiteral("POS");
@@ -96,52 +98,10 @@ enum Step {
     StepPOS = 17,
 };
 
-QGroupBox *group(QWidget *parent, const QString &caption, QLayout *layout)
-{
-    auto *box = new QGroupBox(caption, parent);
-    box->setLayout(layout);
-    return box;
-}
 
-QGridLayout *grid()
-{
-    auto *g = new QGridLayout;
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(4);
-    return g;
-}
 
-void row(QGridLayout *g, const QString &caption, QWidget *control, QWidget *after = nullptr)
-{
-    const int r = g->rowCount();
-    auto *label = new QLabel(caption);
-    label->setBuddy(control);
-    g->addWidget(label, r, 0);
-    // Controls sized to their data keep their size at the left.
-    if (control->maximumWidth() < QWIDGETSIZE_MAX)
-        g->addWidget(control, r, 1, Qt::AlignLeft);
-    else
-        g->addWidget(control, r, 1);
-    if (after)
-        g->addWidget(after, r, 2);
-}
 
-QVBoxLayout *column(std::initializer_list<QWidget *> widgets, bool stretch = true)
-{
-    auto *v = new QVBoxLayout;
-    for (QWidget *w : widgets)
-        v->addWidget(w);
-    if (stretch)
-        v->addStretch(1);
-    return v;
-}
 
-QWidget *page(QLayout *layout)
-{
-    auto *w = new QWidget;
-    w->setLayout(layout);
-    return w;
-}
 
 const QStringList RoundModes = {"Round Nearest", "Round Down", "Round Up", "Round Truncate"};
 } // namespace
@@ -190,22 +150,9 @@ TdlgSystemSetup::TdlgSystemSetup()
     PageControl1->addWidget(buildCommonPage());
     carryHiddenKeys();
 
-    bbtnOK = ui::makeButton(this, "bbtnOK", "OK");
-    bbtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    bbtnOK->setDefault(true);
-    bbtnCancel = ui::makeButton(this, "bbtnCancel", "Cancel");
-    bbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    bbtnCancel->setAutoDefault(false);
+    setupui::frame(this, PanelLinks, PageControl1, bbtnOK, bbtnCancel);
     connect(bbtnOK, &QPushButton::clicked, this, &TdlgSystemSetup::bbtnOKClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &TdlgSystemSetup::bbtnCancelClick);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(PanelLinks);
-    body->addWidget(PageControl1, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(ui::buttonRow({bbtnOK, bbtnCancel}));
-    resize(1090, 670);
 
     // Every key into its control; the three report boxes show the settings
     // the program runs with.
@@ -412,9 +359,7 @@ QWidget *TdlgSystemSetup::buildGeneralPage()
     api->addStretch(1);
     PageGeneral->addTab(page(api), "API Url Address");
 
-    auto *layout = new QVBoxLayout;
-    layout->addWidget(PageGeneral);
-    return page(layout);
+    return page(PageGeneral);
 }
 
 QWidget *TdlgSystemSetup::buildStockPage()
@@ -631,9 +576,7 @@ QWidget *TdlgSystemSetup::buildStockPage()
     processing->addLayout(right);
     PageStock->addTab(page(processing), "Processing Rules");
 
-    auto *layout = new QVBoxLayout;
-    layout->addWidget(PageStock);
-    return page(layout);
+    return page(PageStock);
 }
 
 QWidget *TdlgSystemSetup::buildPosPage()
@@ -711,9 +654,7 @@ QWidget *TdlgSystemSetup::buildPosPage()
         k.carry(pos, QStringLiteral("TAX%1_TYPE").arg(i), KeyRule::Code, "E", {"E", "I"}, 1, true);
     }
 
-    auto *layout = new QVBoxLayout;
-    layout->addWidget(PagePOS);
-    return page(layout);
+    return page(PagePOS);
 }
 
 QWidget *TdlgSystemSetup::buildVoucherPage()
@@ -960,15 +901,7 @@ void TdlgSystemSetup::apply()
     DEFAULT_MIX_MATCH = setup.readString(GENERAL, "DEFAULT_MIX_MATCH", "N");
     DEFAULT_MIX_MATCH_QTY = setup.readInteger(GENERAL, "DEFAULT_MIX_MATCH_QTY", 1);
     DEFAULT_MIX_MATCH_OF_QTY = setup.readInteger(GENERAL, "DEFAULT_MIX_MATCH_OF_QTY", 1);
-    QtyDecimals = PictureDecimals(QTY_PICTURE);
-    AmtDecimals = PictureDecimals(AMT_PICTURE);
-    RatDecimals = PictureDecimals(RAT_PICTURE);
-    CosDecimals = PictureDecimals(COS_PICTURE);
-    QtyRoundDigits = -QtyDecimals;
-    AmtRoundDigits = -AmtDecimals;
-    CurRoundDigits = -PictureDecimals(CUR_PICTURE);
-    RatRoundDigits = -RatDecimals;
-    CosRoundDigits = -CosDecimals;
+    DerivePictureDigits();
     // The display formats follow the new pictures at the next start.
     PRICE_ROUNDING_CALCULATION = setup.readBool(GENERAL, "PRICE_ROUNDING_CALCULATION", false);
     PRICE_ROUNDING_METHOD = setup.readInteger(GENERAL, "PRICE_ROUNDING_METHOD", 0);
