@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     const QString dataFolder = !args.isEmpty() ? QDir(args[0]).absolutePath() : appPath + "/data";
 
     QString error;
-    if (!db::prepareEmbeddedEngine(appPath + "/firebird", appPath + "/firebird/lock", &error)) {
+    if (!PrepareProgramEngine(appPath, &error)) {
         err << error << "\n";
         return 1;
     }

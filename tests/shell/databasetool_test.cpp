@@ -2,6 +2,7 @@
 // user group.
 #include "platform/db/Sql.h"
 #include "shell/Register.h"
+#include "shell/Session.h"
 #include "shell/dlg_DatabaseTool.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -74,6 +75,7 @@ TEST_F(DatabaseToolTest, ThePreferenceMenuOpensTheToolWithoutARightsCheck)
     RegisterShellWindows();
     window->UserCode = "ADM";
     window->UserGroup = "NONE";
+    BeginSession(window->UserCode, window->UserGroup);
     UserTimeFrom = 1010;
     UserTimeTo = 9999;
     TimeNow = 2000;

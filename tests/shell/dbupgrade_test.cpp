@@ -16,6 +16,8 @@
 
 using testsupport::TestEnv;
 
+void PrintTo(const QString &text, std::ostream *os);   // readable failures (tests/support)
+
 namespace {
 
 QString firstRelease()
@@ -255,19 +257,23 @@ TEST_F(DbUpgradeTest, RunsTheItemsAboveTheVersionInOrderAndGoesOnPastFailures)
         "test");
 
     const QStringList log = RunUpgrade(Target(file, "history", items));
-    EXPECT_EQ(log, QStringList({"> ",
-                                "> Connecting..." + file,
-                                "> Connected 02:05:09 PM",
-                                "> Database v44 found",
-                                "< Update 0045 (1) Reading",
-                                "< Update 0045 (2) Reading",
-                                "< Update 0046 (3) Reading",
-                                "- Update 0046(3) Reading > ERROR > UPDATE_ERR T_NEW SET M_CODE = 'B'",
-                                log.value(8),
-                                "< Update 0046 (4) Reading",
-                                "> Write Database Update Tmp_VERSION Set M_VERSION=0046"}));
-    // The engine's reason follows the error line.
-    EXPECT_TRUE(log.value(8).startsWith("    ")) << log.value(8).toStdString();
+    // The engine's reason follows the error line, indented.
+    const QStringList reasons = log.filter(QRegularExpression("^    \\S"));
+    EXPECT_FALSE(reasons.isEmpty());
+    QStringList steps = log;
+    for (const QString &r : reasons)
+        steps.removeOne(r);
+    EXPECT_EQ(log.indexOf(reasons.value(0)), log.indexOf(QRegularExpression("- Update 0046.*")) + 1);
+    EXPECT_EQ(steps, QStringList({"> ",
+                                  "> Connecting..." + file,
+                                  "> Connected 02:05:09 PM",
+                                  "> Database v44 found",
+                                  "< Update 0045 (1) Reading",
+                                  "< Update 0045 (2) Reading",
+                                  "< Update 0046 (3) Reading",
+                                  "- Update 0046(3) Reading > ERROR > UPDATE_ERR T_NEW SET M_CODE = 'B'",
+                                  "< Update 0046 (4) Reading",
+                                  "> Write Database Update Tmp_VERSION Set M_VERSION=0046"}));
     EXPECT_EQ(db::scalar(env.db("POSHIS"), "SELECT M_VERSION FROM TMP_VERSION").toInt(), 46);
     EXPECT_EQ(db::scalar(env.db("POSHIS"), "SELECT M_CODE FROM T_NEW").toString(), "A");
     EXPECT_TRUE(db::exists(env.db("POSHIS"), "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T_NEW' "

@@ -364,8 +364,8 @@ TEST_F(SystemSetupTest, AStoreCodeMissingFromTheListIsKept)
 TEST_F(SystemSetupTest, TheMainWindowCommandOpensTheDialogOnce)
 {
     RegisterShellWindows();
-    grant("G1", {"OTOOLS"});
     window->UserGroup = "G1";
+    grant("G1", {"OTOOLS"});
     UserTimeFrom = 1010;
     UserTimeTo = 9999;
     TimeNow = 2000;

@@ -4,7 +4,7 @@
 #include "shell/DbUpgrade.h"
 #include "tests/support/TestEnv.h"
 
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -52,22 +52,18 @@ TEST(Connection, FreshDatabasesAreCurrentAndSeparate)
     TestEnv env;
     for (const char *alias : {"POSSYS", "POSAPP", "POSSTK", "POSHIS", "POSTMP"}) {
         db::Database c = db::connect(QString("CoCheck") + alias, alias);
-        QSqlQuery q(c);
-        ASSERT_TRUE(q.exec("SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'"));
-        ASSERT_TRUE(q.next()) << alias;
+        const QVariant version = db::scalar(c, "SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'");
+        ASSERT_FALSE(version.isNull()) << alias;
         // New databases carry the version their upgrade list brings older ones to.
         const QString folder = FindLogicalDatabase(alias)->schemaFolder;
-        EXPECT_EQ(q.value(0).toInt(), UpgradedVersion(ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, folder), SchemaVersion))
+        EXPECT_EQ(version.toInt(), UpgradedVersion(ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, folder), SchemaVersion))
             << alias;
     }
     // A store row written in one test's database is not seen by another test.
     db::execSql(env.db("POSSYS"),
                 "INSERT INTO MAS_STORE (M_CODE, M_DEFAULTPRICE) VALUES (?, ?)", {"S1", "P1"});
     TestEnv other;
-    QSqlQuery q(other.db("POSSYS"));
-    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM MAS_STORE"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(db::scalar(other.db("POSSYS"), "SELECT COUNT(*) FROM MAS_STORE").toInt(), 0);
 }
 
 TEST(Connection, UnknownAliasAndMissingFileRaise)
@@ -113,10 +109,7 @@ TEST(Transaction, RollsBackEveryConnection)
     } catch (const db::KeyViolation &) {
     }
     for (auto [c, table] : {std::pair{sys, "MAS_USERGROUP"}, std::pair{app, "MAS_SETTINGS"}}) {
-        QSqlQuery q(c);
-        ASSERT_TRUE(q.exec(QString("SELECT COUNT(*) FROM ") + table));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 0) << table;
+        EXPECT_EQ(db::scalar(c, QString("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
     }
 
     {
@@ -125,8 +118,5 @@ TEST(Transaction, RollsBackEveryConnection)
         db::execSql(app, "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME) VALUES ('S', 'K2')");
         t.commit();
     }
-    QSqlQuery q(env.db("POSAPP"));
-    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM MAS_SETTINGS"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_SETTINGS").toInt(), 1);
 }
