@@ -88,7 +88,7 @@ int UpgradedVersion(const QList<UpgradeItem> &items, int base)
 
 // ---- targets ---------------------------------------------------------------------------
 
-std::vector<UpgradeTarget> UpgradeTargets(const QString &appPath, const QString &schemaDir)
+std::vector<UpgradeTarget> UpgradeTargets(const QString &appPath, const QString &schemaDir, QStringList *faults)
 {
     const ini::IniFile reg(os::joinPath(appPath, QStringLiteral("Register.ini")));
     const QString DATABASE = QStringLiteral("DATABASE");
@@ -116,8 +116,15 @@ std::vector<UpgradeTarget> UpgradeTargets(const QString &appPath, const QString 
         {"Zero System File", zero("ZEROSYS.FDB"), "system", false, false, {}},
         {"FDB Trading File", trading, "stock", false, false, {}},
     };
-    for (UpgradeTarget &t : targets)
-        t.items = ReadUpgradeItems(schemaDir, t.schemaFolder);
+    for (UpgradeTarget &t : targets) {
+        try {
+            t.items = ReadUpgradeItems(schemaDir, t.schemaFolder);
+        } catch (const UpgradeListError &e) {
+            const QString fault = QString::fromUtf8(e.what());
+            if (!faults->contains(fault))
+                *faults << fault;
+        }
+    }
     return targets;
 }
 

@@ -54,8 +54,9 @@ struct UpgradeTarget {
 
 // The ten databases in the order they are upgraded, their locations read from
 // appPath/Register.ini [DATABASE] (server keys unless DATABASE_SERVER is
-// "LOCAL", then file keys) and their lists from schemaDir.
-std::vector<UpgradeTarget> UpgradeTargets(const QString &appPath, const QString &schemaDir);
+// "LOCAL", then file keys) and their lists from schemaDir. A list that cannot
+// be read is left empty and its fault added to `faults`.
+std::vector<UpgradeTarget> UpgradeTargets(const QString &appPath, const QString &schemaDir, QStringList *faults);
 
 // The schema version of a connected database: M_VERSION of the first row of
 // TMP_VERSION. Throws db::DbError when the table cannot be read and

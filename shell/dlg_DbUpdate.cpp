@@ -63,16 +63,11 @@ TdlgDbUpdate::TdlgDbUpdate(const QString &schemaDir)
     writeLog(DbUpgrader::timeStamp());
 
     // 3. The databases, their lists and locations.
-    QString listError;
-    try {
-        m_targets = UpgradeTargets(AppPath, m_schemaDir);
-    } catch (const UpgradeListError &e) {
-        listError = QString::fromUtf8(e.what());
-        m_targets = UpgradeTargets(AppPath, QString());   // locations only
-    }
-    if (!listError.isEmpty())
-        writeLog("- " + listError);
-    else if (!QFileInfo(m_schemaDir).isDir())
+    QStringList faults;
+    m_targets = UpgradeTargets(AppPath, m_schemaDir, &faults);
+    for (const QString &fault : faults)
+        writeLog("- " + fault);
+    if (!QFileInfo(m_schemaDir).isDir())
         writeLog("- Upgrade lists not found: " + m_schemaDir);
 
     for (size_t i = 0; i < m_targets.size(); ++i) {

@@ -149,6 +149,31 @@ TEST_F(DbUpdateTest, StartUpgradesEveryDatabaseAndAppendsTheLogFile)
     EXPECT_EQ(d->result(), QDialog::Rejected);
 }
 
+// A failing statement and a list that cannot be read are both said in the
+// window, not only in the file, and the run ends as usual.
+TEST_F(DbUpdateTest, FailuresShowInTheWindowAndTheRunEnds)
+{
+    const QString lists = env.path("lists");
+    QDir().mkpath(lists + "/stock");
+    QDir().mkpath(lists + "/system");
+    env.writeFile("lists/stock/upgrade.txt", "0045^UPDATE_ERR STK_MLEDGER\n0045^CREATE TABLE T_OK (A INTEGER)\n");
+    env.writeFile("lists/system/upgrade.txt", "0045^SELECT 1 FROM RDB$DATABASE\n45^SELECT 1 FROM RDB$DATABASE\n");
+    TdlgDbUpdate d(lists);
+    EXPECT_TRUE(d.MemoLog->toPlainText().contains("- " + lists + "/system/upgrade.txt, line 2: an item starts with"))
+        << d.MemoLog->toPlainText().toStdString();
+    env.dialogs().answer(ui::Yes);
+    d.PanelStartClick("PanelStart");
+    EXPECT_FALSE(d.Running());
+    const QString memo = d.MemoLog->toPlainText();
+    EXPECT_TRUE(memo.contains("- Update 0045(0) Reading > ERROR > UPDATE_ERR STK_MLEDGER")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("> Write Database Update Tmp_VERSION Set M_VERSION=0045"));
+    EXPECT_TRUE(memo.endsWith("<  End <20/01/2016 09:03:04 AM"));
+    EXPECT_TRUE(read(logFile()).contains("- Update 0045(0) Reading > ERROR > UPDATE_ERR STK_MLEDGER"));
+    // Closing is refused only while a run is going.
+    d.PanelStartClick("PanelClose");
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
 TEST_F(DbUpdateTest, ALogFolderThatCannotBeMadeStopsTheWindow)
 {
     env.writeFile("Data", "a file where the folder should be");
