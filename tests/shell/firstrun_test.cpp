@@ -2,6 +2,7 @@
 #include "platform/db/Errors.h"
 #include "platform/ini/IniFile.h"
 #include "shell/DatabaseSetup.h"
+#include "shell/DbUpgrade.h"
 #include "shell/PasswordHash.h"
 #include "tests/support/TestEnv.h"
 
@@ -39,7 +40,7 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     // Each new database is current and usable.
     EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRun", data + "/DRAVLIN_APP.FDB"), "SELECT M_VERSION FROM TMP_VERSION")
                   .toInt(),
-              SchemaVersion);
+              UpgradedVersion(ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, "application"), SchemaVersion));
     db::execSql(db::connection("CoFirstRun"),
                 "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES ('S', 'K', 'kept')");
     db::disconnect("CoFirstRun");
