@@ -1,14 +1,19 @@
 // First run on a machine: creates the five embedded databases under a data
-// folder (never touching one that exists) and writes the program folder's
-// Register.ini pointing at them when there is none. Databases an earlier
-// build made are named with the upgrade waiting for them; --upgrade runs it.
+// folder (never touching one that exists), each new one with its starting
+// data, and writes the program folder's Register.ini pointing at them when
+// there is none. Databases an earlier build made are named with the schema
+// upgrade waiting for them; --upgrade runs it.
 //
-//   dravlin-setup [--upgrade] [data folder]     (default: <program folder>/data)
+//   dravlin-setup [--upgrade] [--store CODE] [--company NAME] [data folder]
+//
+// data folder: default <program folder>/data. CODE and NAME: the store and
+// company name a new installation starts with (default "HQ", "My Company").
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/DbUpgrade.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
@@ -40,8 +45,24 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString appPath = QCoreApplication::applicationDirPath();
-    QStringList args = app.arguments().mid(1);
-    const bool runUpgrade = args.removeAll("--upgrade") > 0;
+
+    TStartingData starting;
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Creates the databases and settings of a new installation.");
+    parser.addHelpOption();
+    const QCommandLineOption store("store", "Code of the starting store (default HQ).", "code", starting.store);
+    const QCommandLineOption company("company", "Company name on the status bar and reports (default My Company).",
+                                     "name", starting.company);
+    const QCommandLineOption upgradeOption("upgrade", "Runs the schema upgrade waiting for existing databases.");
+    parser.addOption(store);
+    parser.addOption(company);
+    parser.addOption(upgradeOption);
+    parser.addPositionalArgument("data", "Folder of the databases (default: data beside the program).", "[data]");
+    parser.process(app);
+    starting.store = parser.value(store);
+    starting.company = parser.value(company);
+    const QStringList args = parser.positionalArguments();
+    const bool runUpgrade = parser.isSet(upgradeOption);
     const QString dataFolder = !args.isEmpty() ? QDir(args[0]).absolutePath() : appPath + "/data";
 
     QString error;
@@ -50,8 +71,8 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
-        for (const QString &line :
-             FirstRun(appPath, dataFolder, appPath + "/schema", appPath + "/Register.ini.template"))
+        for (const QString &line : FirstRun(appPath, dataFolder, appPath + "/schema",
+                                            appPath + "/Register.ini.template", starting))
             out << line << "\n";
         if (runUpgrade)
             upgrade(appPath, dataFolder, out);

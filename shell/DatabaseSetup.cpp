@@ -4,12 +4,14 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QRegularExpression>
 #include <QUuid>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -47,14 +49,20 @@ QStringList SchemaScripts(const QString &schemaDir, const QString &schemaFolder)
 
 namespace
 {
+QString readScript(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw db::DbError("Cannot read " + path, -1, -1);
+    return QString::fromUtf8(file.readAll());
+}
+
 void runScripts(db::Database connection, const QStringList &scripts)
 {
     for (const QString &path : scripts) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw db::DbError("Cannot read " + path, -1, -1);
+        const QString text = readScript(path);
         try {
-            db::runScript(connection, QString::fromUtf8(file.readAll()));
+            db::runScript(connection, text);
         } catch (const db::DbError &e) {
             throw db::DbError(
                 QFileInfo(path).fileName() + ": " + e.text(), e.engineCode(), e.code());
@@ -62,10 +70,52 @@ void runScripts(db::Database connection, const QStringList &scripts)
     }
 }
 
+// One statement with its ":NAME" parameters (outside quoted literals) turned
+// into bound "?" placeholders, in order.
+std::pair<QString, QVariantList> bindNamed(const QString &statement, const QHash<QString, QVariant> &values)
+{
+    QString sql;
+    QVariantList bound;
+    bool quoted = false;
+    for (int i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
+        if (c == '\'')
+            quoted = !quoted;
+        if (quoted || c != ':' || i + 1 >= statement.size() || !statement.at(i + 1).isLetter()) {
+            sql += c;
+            continue;
+        }
+        int end = i + 1;
+        while (end < statement.size() && (statement.at(end).isLetterOrNumber() || statement.at(end) == '_'))
+            ++end;
+        const QString name = statement.mid(i + 1, end - i - 1).toUpper();
+        if (!values.contains(name))
+            throw db::DbError("No value for the parameter :" + name, -1, -1);
+        sql += '?';
+        bound << values.value(name);
+        i = end - 1;
+    }
+    return {sql, bound};
+}
+
+void runStartingScript(db::Database connection, const QString &path, const QHash<QString, QVariant> &values)
+{
+    db::Transaction transaction(connection);
+    try {
+        for (const QString &statement : db::splitScript(readScript(path))) {
+            const auto [sql, bound] = bindNamed(statement, values);
+            db::exec(connection, sql, bound);
+        }
+    } catch (const db::DbError &e) {
+        throw db::DbError(QFileInfo(path).fileName() + ": " + e.text(), e.engineCode(), e.code());
+    }
+    transaction.commit();
+}
+
 } // namespace
 
-void CreateDatabaseFromSchema(
-    const QString &schemaDir, const TLogicalDatabase &database, const QString &connectText)
+void CreateDatabaseFromSchema(const QString &schemaDir, const TLogicalDatabase &database,
+                              const QString &connectText, const QHash<QString, QVariant> *starting)
 {
     const QStringList scripts = SchemaScripts(schemaDir, database.schemaFolder);
     if (scripts.isEmpty())
@@ -79,9 +129,16 @@ void CreateDatabaseFromSchema(
     db::createDatabase(connectText);
     const QString name = "CoSchema" + QUuid::createUuid().toString(QUuid::Id128);
     try {
-        runScripts(db::connectDirect(name, connectText), scripts);
-        // The DDL already holds what the upgrade items add.
-        db::exec(db::connection(name), "UPDATE TMP_VERSION SET M_VERSION = ? WHERE M_VERSION < ?", {version, version});
+        {
+            const db::Database connection = db::connectDirect(name, connectText);
+            runScripts(connection, scripts);
+            // The DDL already holds what the upgrade items add.
+            if (version > SchemaVersion)
+                db::exec(connection, "UPDATE TMP_VERSION SET M_VERSION = ? WHERE M_VERSION < ?", {version, version});
+            const QString startingScript = schemaDir + "/starting/" + database.schemaFolder + ".sql";
+            if (starting && QFileInfo::exists(startingScript))
+                runStartingScript(connection, startingScript, *starting);
+        }
         db::disconnect(name);
     } catch (...) {
         db::disconnect(name);
@@ -93,6 +150,11 @@ void CreateDatabaseFromSchema(
 
 namespace
 {
+bool readScriptMentionsStore(const QString &path)
+{
+    return QFileInfo::exists(path) && readScript(path).contains(":STORE", Qt::CaseInsensitive);
+}
+
 void writeTextFile(const QString &path, const QString &text)
 {
     QSaveFile file(path);
@@ -101,14 +163,42 @@ void writeTextFile(const QString &path, const QString &text)
 }
 } // namespace
 
-QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
-    const QString &registerTemplate)
+namespace
 {
+void checkStartingData(const TStartingData &starting)
+{
+    const QString store = starting.store;
+    if (store.isEmpty() || store.size() > 4 || store.contains(QRegularExpression("\\s")))
+        throw std::runtime_error(
+            ("The store code \"" + store + "\" must be 1 to 4 characters without blanks.").toStdString());
+    if (starting.company.trimmed().isEmpty() || starting.company.contains('\n') || starting.company.contains('\r'))
+        throw std::runtime_error("The company name must be one line of text.");
+}
+} // namespace
+
+QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
+    const QString &registerTemplate, const TStartingData &startingIn)
+{
+    TStartingData starting = startingIn;
+    starting.store = starting.store.trimmed().toUpper();
+    starting.company = starting.company.trimmed();
+    checkStartingData(starting);
+
     QStringList done;
     if (!QDir().mkpath(dataFolder))
         throw std::runtime_error(("Cannot create the data folder " + dataFolder).toStdString());
     const QString data = QDir(dataFolder).absolutePath();
     QStringList waiting;
+
+    // The store of the starting data is the one the Register.ini in use will
+    // name: an existing file's, else the new file's.
+    const QString registerIni = appPath + "/Register.ini";
+    const bool keepRegister = QFileInfo::exists(registerIni);
+    const QString store = keepRegister
+        ? ini::IniFile(registerIni).readString("STORE", "DEFAULT_STORE", QString()).trimmed()
+        : starting.store;
+    const QHash<QString, QVariant> values{{"STORE", store}};
+
     for (const TLogicalDatabase &d : LogicalDatabases()) {
         const QString file = data + "/" + d.fileName;
         if (QFileInfo::exists(file)) {
@@ -123,8 +213,12 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
             }
             continue;
         }
-        CreateDatabaseFromSchema(schemaDir, d, file);
+        const bool storeless = store.isEmpty() &&
+                               readScriptMentionsStore(schemaDir + "/starting/" + d.schemaFolder + ".sql");
+        CreateDatabaseFromSchema(schemaDir, d, file, storeless ? nullptr : &values);
         done << "created " + file;
+        if (storeless)
+            done << "no starting store: " + registerIni + " names no DEFAULT_STORE";
     }
     if (!waiting.isEmpty()) {
         done << waiting;
@@ -132,8 +226,7 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
                 "password), or start with scripts/run --upgrade, before working with these databases.";
     }
 
-    const QString registerIni = appPath + "/Register.ini";
-    if (QFileInfo::exists(registerIni)) {
+    if (keepRegister) {
         done << "kept " + registerIni;
         return done;
     }
@@ -142,6 +235,8 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
         throw std::runtime_error(("Cannot read " + registerTemplate).toStdString());
     QString text = QString::fromUtf8(tmpl.readAll());
     text.replace("@DATA@", data);
+    text.replace("@STORE@", starting.store);
+    text.replace("@COMPANY@", starting.company);
     text.replace("\r\n", "\n").replace("\n", "\r\n");
     writeTextFile(registerIni, text);
     done << "wrote " + registerIni;

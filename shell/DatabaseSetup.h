@@ -1,7 +1,9 @@
 #pragma once
 // The five logical databases and their creation from the DDL under schema/.
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 struct TLogicalDatabase {
@@ -28,19 +30,36 @@ QStringList SchemaScripts(const QString &schemaDir, const QString &schemaFolder)
 
 // Creates a new database at connectText from its scripts and sets its version
 // to the highest number of its upgrade list, so that the upgrade finds it
-// current. Throws db::DbError (UpgradeListError for a malformed list); a
-// half-made new file is removed again.
+// current. With starting values, the database's starting data
+// (schema/starting/<folder>.sql, when there is one) follows in one
+// transaction, its ":NAME" parameters bound from the values. Throws
+// db::DbError (also for a malformed upgrade list); a half-made new file is
+// removed again.
 void CreateDatabaseFromSchema(const QString &schemaDir, const TLogicalDatabase &database,
-                              const QString &connectText);
+                              const QString &connectText,
+                              const QHash<QString, QVariant> *starting = nullptr);
+
+// What a new installation starts with: the store and the company name a new
+// Register.ini names (DEFAULT_STORE, LICENSEE_NAME), so that the status bar,
+// the report headers and the default-store check find them on the first start.
+struct TStartingData {
+    QString store = QStringLiteral("HQ");
+    QString company = QStringLiteral("My Company");
+};
 
 // First run on a machine: creates each of the five embedded databases under
-// dataFolder that does not exist yet (an existing file is never touched) and
-// writes appPath/Register.ini from the template when there is none. Returns the
-// lines of what it did, with a line for each kept database whose schema is
-// older than its upgrade list (the upgrade is then waiting); throws
-// std::runtime_error on failure.
+// dataFolder that does not exist yet (an existing file is never touched), each
+// new one with its starting data: the store named by DEFAULT_STORE of the
+// Register.ini in use (the one there, or the new one), selling at the starting
+// price level. Writes appPath/Register.ini from the template, with the
+// starting store and company name, when there is none. Returns the lines of
+// what it did, with a line for each kept database whose schema is older than
+// its upgrade list (the upgrade is then waiting); throws std::runtime_error on
+// failure (a starting store code that is empty, has blanks or is longer than
+// 4 characters, a company name that is empty or has a line break), before
+// anything is created.
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
-                     const QString &registerTemplate);
+                     const QString &registerTemplate, const TStartingData &starting = {});
 
 // The embedded engine's lock folder of this machine. Every process that opens
 // the same database files must use the same one: engines with different lock

@@ -3,12 +3,14 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -97,7 +99,9 @@ void ReportOutput::preview(report::Report &report, QWidget *parent)
 
 bool ReportOutput::print(report::Report &report)
 {
-    return report.print();
+    // The print dialog offers the printers and a PDF file; a cancelled
+    // dialog is no failure.
+    return report.printWithDialog(QApplication::activeWindow()) != report::Report::PrintResult::Failed;
 }
 
 bool ReportOutput::design(const QString &templateFile, QWidget *parent, const QStringList &fields)
@@ -119,12 +123,15 @@ void ReportOutput::install(ReportOutput *output)
 // ---- the dialog ------------------------------------------------------------------------------
 
 namespace {
-QToolButton *variantButton(QWidget *parent, const QString &name, const QString &hint, const QString &text)
+QToolButton *variantButton(QWidget *parent, const QString &name, const QString &hint, const QString &text,
+                           const QString &icon, QStyle::StandardPixmap fallback)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setText(text);
+    b->setIcon(ui::themeIcon(icon, fallback));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
 }
 } // namespace
@@ -156,11 +163,13 @@ void TdlgReport::buildWindow()
     edtReport = ui::makeEdit(this, "edtReport");
     edtReport->setMinimumWidth(220);
     edtReport->hide();
-    SBtnSave = variantButton(this, "SBtnSave", "Save", "Save");
-    SBtnCancel = variantButton(this, "SBtnCancel", "Cancel", "Cancel");
-    SBtnDefault = variantButton(this, "SBtnDefault", "Default", "Default");
-    SBtnRename = variantButton(this, "SBtnRename", "Rename", "Rename");
-    SBtnNew = variantButton(this, "SBtnNew", "New Report", "New");
+    SBtnSave = variantButton(this, "SBtnSave", "Save", "Save", "document-save", QStyle::SP_DialogSaveButton);
+    SBtnCancel = variantButton(this, "SBtnCancel", "Cancel", "Cancel", "edit-undo", QStyle::SP_DialogCancelButton);
+    SBtnDefault = variantButton(this, "SBtnDefault", "Default", "Default", "emblem-default",
+                                QStyle::SP_DialogApplyButton);
+    SBtnRename = variantButton(this, "SBtnRename", "Rename", "Rename", "accessories-text-editor",
+                               QStyle::SP_FileDialogDetailedView);
+    SBtnNew = variantButton(this, "SBtnNew", "New Report", "New", "document-new", QStyle::SP_FileIcon);
     SBtnSave->setEnabled(false);
     SBtnCancel->setEnabled(false);
     variants->addWidget(CBoxReport, 1);
@@ -178,6 +187,9 @@ void TdlgReport::buildWindow()
     BitBtn1 = ui::makeButton(this, "BitBtn1", "Preview");
     BitBtn3 = ui::makeButton(this, "BitBtn3", "Print");
     BitBtn2 = ui::makeButton(this, "BitBtn2", "Cancel");
+    BitBtn1->setIcon(ui::themeIcon("document-print-preview", QStyle::SP_FileDialogContentsView));
+    BitBtn3->setIcon(ui::themeIcon("document-print", QStyle::SP_DialogSaveButton));
+    BitBtn2->setIcon(ui::themeIcon("window-close", QStyle::SP_DialogCancelButton));
     BitBtn1->setDefault(true);
     outer->addLayout(ui::buttonRow({BitBtn1, BitBtn3, BitBtn2}));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -277,6 +289,11 @@ void TdlgReport::FillReportList(const QString &mode)
         index = ReportIni(AppPath, m_section, "DEFAULT_REPORT", QString(), "RC").toInt();
     else
         index = mode.toInt();
+    // A DEFAULT_REPORT naming a variant that is not listed (Report.ini edited
+    // by hand or copied from another folder) falls back to the default
+    // template rather than to a template file that does not exist.
+    if (index < 0 || index >= CBoxReport->count())
+        index = 0;
     CBoxReport->setCurrentIndex(index);
 }
 
@@ -365,6 +382,7 @@ void TdlgReport::PreviewClick(bool toPrinter)
         report::Report report(*tpl, m_dataset);
         report.setTitle(tpl->name.isEmpty() ? m_section : tpl->name);
         report.setPrinterName(DEFAULT_PRINTER.trimmed());
+        report.setCachePages(CACHE_PAGE == "T");
         report.setLabel("ppLblName", LICENSEE_NAME + " " + LICENSEE_REG);
         if (frmSystem)
             report.setLabel("ppLblUser", "* [ " + frmSystem->UserGroup + " ] " + frmSystem->UserName + " *");
@@ -372,8 +390,7 @@ void TdlgReport::PreviewClick(bool toPrinter)
         if (!toPrinter) {
             ReportOutput::instance().preview(report, this);
         } else if (!ReportOutput::instance().print(report)) {
-            const QString printer = report.printerName().isEmpty() ? "the default printer" : report.printerName();
-            ui::showError("Print Failed !\r\nThe report could not be printed on " + printer + ".");
+            ui::showError("Print Failed !\r\nThe report could not be printed.");
         }
     });
 }

@@ -62,7 +62,8 @@ class ReportOutput {
 public:
     virtual ~ReportOutput() = default;
     virtual void preview(report::Report &report, QWidget *parent);
-    // False when printing failed.
+    // Opens the print dialog (a printer or a PDF file) and prints; false
+    // when printing failed, true when printed or the dialog was cancelled.
     virtual bool print(report::Report &report);
     // Opens the designer modally on the file; true when it was saved.
     virtual bool design(const QString &templateFile, QWidget *parent, const QStringList &fields);

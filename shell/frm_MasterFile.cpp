@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -25,12 +26,13 @@ QString StampFailedMessage(const QString &stampCode, const QString &reason)
     return "Record Saved !\r\nThe change stamp " + stampCode + " could not be written.\r\n" + reason;
 }
 
-void SetRateField(db::Field &field)
+void SetRoundedField(db::Field &field, const int &digits, const QString &displayFormat, const QString &editFormat,
+                     bool allowEmpty)
 {
-    field.setDisplayFormat(RatFormat);
-    field.setEditFormat(RatFormat);
-    field.onSetText = [](db::Field &f, const QString &text) {
-        if (text.trimmed().isEmpty()) {
+    field.setDisplayFormat(displayFormat);
+    field.setEditFormat(editFormat);
+    field.onSetText = [&digits, allowEmpty](db::Field &f, const QString &text) {
+        if (text.trimmed().isEmpty() && allowEmpty) {
             f.clear();
             return;
         }
@@ -38,9 +40,13 @@ void SetRateField(db::Field &field)
         const double value = text.trimmed().toDouble(&ok);
         if (!ok)
             throw db::DatasetError("'" + text + "' is not a valid floating point value");
-        f.setValue(RoundValue(RatRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
-                              value));
+        f.setValue(RoundValue(digits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value));
     };
+}
+
+void SetRateField(db::Field &field)
+{
+    SetRoundedField(field, RatRoundDigits, RatFormat, RatFormat, true);
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -60,12 +66,10 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
 
     m_table = std::make_unique<db::Table>(connection, def.table);
     m_table->setObjectName("tbl" + def.word);
-    m_table->setIndexFieldNames("M_CODE");
-    m_table->defineField("M_CODE").setDisplayLabel("Code");
-    m_table->defineField("M_DESC").setDisplayLabel("Description");
-    m_table->defineField("M_ODESC").setDisplayLabel("Other Description");
+    m_table->setIndexFieldNames(def.keyField);
     m_table->beforeInsert = [this](db::Dataset &) { BeforeInsert(); };
     m_table->onNewRecord = [this](db::Dataset &) { NewRecord(); };
+    m_table->afterInsert = [this](db::Dataset &) { AfterInsert(); };
     m_table->beforeEdit = [this](db::Dataset &) { BeforeEdit(); };
     m_table->beforePost = [this](db::Dataset &) { BeforePost(); };
     m_table->afterPost = [this](db::Dataset &) { AfterPost(); };
@@ -79,7 +83,9 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     };
     connect(m_table.get(), &db::Dataset::stateChanged, this, [this] { StateChange(); });
 
-    m_lookup = std::make_unique<db::Query>(connection, "Select M_Code, M_Desc, M_Odesc From " + def.table);
+    m_lookup = std::make_unique<db::Query>(connection, (def.keyField == "M_CODE" ? "Select M_Code, M_Desc, M_Odesc From "
+                                                                                  : "Select M_Desc, M_ODesc From ") +
+                                                           def.table);
     m_lookup->setObjectName("qry" + def.word);
     LDlgTrim->LookupTable = m_lookup.get();
 
@@ -90,17 +96,26 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     CopyRec->AutoInsert = false;
 
     buildBrowseTab();
-    buildRecordTab();
+    if (!def.editInGrid)
+        buildRecordTab();
     setDataSource(m_table.get());
     menuItem("Browse1")->setEnabled(false);
     menuItem("Edit1")->setText("Record");
+    menuItem("Edit1")->setEnabled(!def.editInGrid);
 
     // Without the right to change master files the table stays read-only
     // for the window's life.
     m_table->close();
     SetReadOnly(!UserHasAccess("CHGMAS"));
     m_table->open();
-    m_table->fieldByName("M_CODE").setReadOnly(true);
+    // (a master may lack the description fields: payment vouchers have lines of their own)
+    for (const auto &[name, label] : {std::pair<const char *, const char *>{"M_CODE", "Code"},
+                                      {"M_DESC", "Description"},
+                                      {"M_ODESC", "Other Description"}})
+        if (db::Field *f = m_table->findField(name))
+            f->setDisplayLabel(label);
+    if (def.keyFixed)
+        m_table->fieldByName(def.keyField).setReadOnly(true);
     RefreshRecord();
 
     showRecordTab();
@@ -147,7 +162,9 @@ void TfrmMasterFile::buildBrowseTab()
         columns = {ui::column("M_CODE", "Code", 23, ui::EditorKind::ReadOnly),
                    ui::column("M_DESC", "Description", 49, ui::EditorKind::ReadOnly),
                    ui::column("M_ODESC", "Other Description", 52, ui::EditorKind::ReadOnly)};
-    dbgMaster = ui::makeDataGrid(TabSheet1, "dbg" + m_def.word, *m_table, std::move(columns));
+    dbgMaster = ui::makeDataGrid(TabSheet1, "dbg" + m_def.word, *m_table, std::move(columns), m_def.editInGrid);
+    if (m_def.editInGrid)
+        dbgMaster->installEventFilter(this);
     connect(dbgMaster->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { TitleClick(ui::gridModel(dbgMaster)->column(section).field); });
     layout->addWidget(dbgMaster);
@@ -201,6 +218,10 @@ void TfrmMasterFile::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     DBNavigator1->setReadOnly(readOnly);
+    if (m_def.editInGrid && dbgMaster)
+        dbgMaster->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                  QAbstractItemView::AnyKeyPressed);
     for (TDBEdit *e : findChildren<TDBEdit *>())
         if (e->dataSource() == m_table.get())
             e->setDatasetReadOnly(readOnly);
@@ -215,7 +236,28 @@ void TfrmMasterFile::RefreshRecord()
 
 void TfrmMasterFile::showRecordTab()
 {
-    PageControl1->setCurrentWidget(TabSheet2);
+    if (TabSheet2)
+        PageControl1->setCurrentWidget(TabSheet2);
+}
+
+bool TfrmMasterFile::eventFilter(QObject *watched, QEvent *event)
+{
+    // (while a cell is being edited its keys go to the cell's editor)
+    if (watched == dbgMaster && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = dbgMaster->currentIndex();
+            const int columns = dbgMaster->model()->columnCount();
+            if (current.isValid() && current.column() + 1 < columns)
+                dbgMaster->setCurrentIndex(current.siblingAtColumn(current.column() + 1));
+            return true;
+        }
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            DBNavigator1->BtnClick(TDBNavigator::Insert);
+            return true;
+        }
+    }
+    return TfrmFileMain::eventFilter(watched, event);
 }
 
 void TfrmMasterFile::refuseWhenReadOnly() const
@@ -241,10 +283,24 @@ void TfrmMasterFile::BeforeInsert()
 {
     refuseWhenReadOnly();
     showRecordTab();
-    m_table->fieldByName("M_CODE").setReadOnly(false);
-    DBEdit1->setEnabled(true);
-    DBEdit1->RefreshFromField();
-    DBEdit1->setFocus();
+    if (m_def.keyFixed)
+        m_table->fieldByName(m_def.keyField).setReadOnly(false);
+    if (DBEdit1) {
+        DBEdit1->setEnabled(true);
+        DBEdit1->RefreshFromField();
+        DBEdit1->setFocus();
+    }
+}
+
+void TfrmMasterFile::AfterInsert()
+{
+    if (!m_def.editInGrid)
+        return;
+    // the new row's first column is where the user types first
+    ui::DatasetModel *model = ui::gridModel(dbgMaster);
+    if (m_table->row() >= 0 && m_table->row() < model->rowCount())
+        dbgMaster->setCurrentIndex(model->index(m_table->row(), 0));
+    dbgMaster->setFocus();
 }
 
 void TfrmMasterFile::BeforeEdit()
@@ -257,24 +313,27 @@ void TfrmMasterFile::BeforeEdit()
 void TfrmMasterFile::StateChange()
 {
     // the code of an existing record never changes
-    DBEdit1->setEnabled(m_table->state() != db::Dataset::State::Edit);
+    if (DBEdit1)
+        DBEdit1->setEnabled(m_table->state() != db::Dataset::State::Edit);
 }
 
 void TfrmMasterFile::AfterCancel()
 {
-    m_table->fieldByName("M_CODE").setReadOnly(true);
+    if (m_def.keyFixed)
+        m_table->fieldByName(m_def.keyField).setReadOnly(true);
     RefreshRecord();
     if (m_def.logCancel)
-        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? m_table->fieldByName("M_CODE").asString() : QString());
+        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? m_table->fieldByName(m_def.keyField).asString() : QString());
 }
 
 void TfrmMasterFile::AfterPost()
 {
-    const QString code = m_table->fieldByName("M_CODE").asString();
+    const QString code = m_table->fieldByName(m_def.keyField).asString();
     // The record is saved whatever happens to its stamp: a stamp that cannot
     // be written is reported as such and the save's other steps still run.
     WriteStamp();
-    m_table->fieldByName("M_CODE").setReadOnly(true);
+    if (m_def.keyFixed)
+        m_table->fieldByName(m_def.keyField).setReadOnly(true);
     RefreshRecord();
     WriteLog("#3  ", "Post", code);
 }
@@ -294,7 +353,7 @@ void TfrmMasterFile::BeforeDelete()
         throw db::Abort{};
     }
     m_deleting.reset();
-    m_deletingCode = m_table->fieldByName("M_CODE").asString();
+    m_deletingCode = m_table->fieldByName(m_def.keyField).asString();
     std::vector<db::Database> connections = DependentConnections();
     if (connections.empty())
         return;
@@ -354,6 +413,17 @@ void TfrmMasterFile::TitleClick(const QString &field)
     if (!m_def.sortFields.contains(field, Qt::CaseInsensitive))
         return;
     RunGuarded([&] { m_table->setIndexFieldNames(field.toUpper()); });
+}
+
+void TfrmMasterFile::bbtnTrimLookupClick()
+{
+    if (m_def.keyField == "M_CODE")
+        return TfrmFileMain::bbtnTrimLookupClick();
+    RunGuarded([this] {
+        QVariant key;
+        if (LDlgTrim->Execute(this) && LDlgTrim->GetFieldValue(m_def.keyField, key))
+            m_table->locate(m_def.keyField, key);
+    });
 }
 
 TdlgMasterDoc *TfrmMasterFile::CreateListing()

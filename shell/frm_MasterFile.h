@@ -76,6 +76,15 @@ struct MasterFileDef {
     // Differences some masters have from the model:
     bool logCancel = false;         // Cancel logs "#3  " Cancel with the code then current
     bool editShowsRecord = false;   // editing a record shows the Record tab
+    // The key the window orders by, searches, copies into the log lines and
+    // names in its stamp's log: M_CODE, or another field of a master without
+    // a code (money notes are keyed by their description).
+    QString keyField = QStringLiteral("M_CODE");
+    bool keyFixed = true;           // the key is writable only while a record is inserted
+    // Records are typed in the Browse grid (its columns' editors say which
+    // fields), which is the only page: no Record tab. Inserting makes the
+    // grid's first column current.
+    bool editInGrid = false;
 };
 
 // The texts the pattern shows.
@@ -86,6 +95,15 @@ inline const QString RollBackMessage = QStringLiteral("The database will be roll
 // The stamp could not be written after the record was saved.
 QString StampFailedMessage(const QString &stampCode, const QString &reason);
 
+// A number typed into a field is stored rounded to `digits` (RoundValue with
+// the general rounding mode and switch) and shown with displayFormat.
+// `digits` is one of the program's digit settings (RatRoundDigits ...), read
+// each time a number is typed, so a reloaded setting applies at once. Text
+// that is not a number is refused with the conversion error and the field
+// keeps its value; an empty text clears the field when allowEmpty, else it is
+// refused as well.
+void SetRoundedField(db::Field &field, const int &digits, const QString &displayFormat, const QString &editFormat,
+                     bool allowEmpty);
 // A typed rate (a discount or commission percentage) is stored rounded to the
 // rate digits and shown with the rate picture.
 void SetRateField(db::Field &field);
@@ -107,7 +125,7 @@ public:
     db::Database masterConnection() const;                // def().connection
     db::Database stockConnection() const;                 // def().stockConnection
     QTableView *dbgMaster = nullptr;                      // "dbg" + word, on the Browse tab
-    QWidget *TabSheet2 = nullptr;                         // "Record"
+    QWidget *TabSheet2 = nullptr;                         // "Record" (none when editInGrid)
     TDBEdit *DBEdit1 = nullptr;                           // M_CODE
     TDBEdit *DBEdit2 = nullptr;                           // M_DESC
     TDBEdit *DBEdit3 = nullptr;                           // M_ODESC
@@ -121,11 +139,14 @@ public:
     // A click on a grid title: reorders the table by the field when it is
     // one of the sortable fields.
     void TitleClick(const QString &field);
+    // The trimming search locates the picked row's key.
+    void bbtnTrimLookupClick() override;
 
 protected:
     // ---- the table's events (an override calls the base first) ----
     virtual void BeforeInsert();
     virtual void NewRecord() {}
+    virtual void AfterInsert();
     virtual void BeforeEdit();
     virtual void StateChange();
     virtual void BeforePost() {}
@@ -164,6 +185,10 @@ protected:
 
     QHBoxLayout *recordRow = nullptr;    // the Record tab: columns side by side
     QGridLayout *recordGrid = nullptr;   // its first column: caption / control rows
+
+    // The grid of a window edited in its grid: Enter moves to the next
+    // column, Insert adds a record.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildBrowseTab();

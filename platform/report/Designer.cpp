@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyleOptionGraphicsItem>
 #include <QToolButton>
@@ -136,7 +137,7 @@ public:
         p->setPen(QPen(QColor(120, 130, 150), 0));
         p->drawLine(strip.bottomLeft(), strip.bottomRight());
         Font f;
-        f.size = 7;
+        f.size = 8;
         p->setFont(paintFont(f, w ? w->logicalDpiY() : 96));
         p->setPen(QColor(60, 60, 90));
         p->drawText(strip.adjusted(1, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft, caption());
@@ -150,8 +151,9 @@ class ElementItem : public QGraphicsItem {
 public:
     ElementItem(Designer *d, const Element &e) : designer(d), el(e)
     {
-        setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIsFocusable);
+        // Placed before it reports moves: putting it where it was is no change.
         setPos(e.x, e.y);
+        setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIsFocusable);
         setAcceptHoverEvents(true);
         setZValue(1);
     }
@@ -291,8 +293,10 @@ protected:
             QPointF pt = value.toPointF();
             return QPointF(snap(pt.x()), snap(pt.y()));
         }
-        if (change == ItemPositionHasChanged || change == ItemSelectedHasChanged)
+        if (change == ItemPositionHasChanged)
             designer->itemChanged(this);
+        else if (change == ItemSelectedHasChanged)
+            designer->itemSelected(this);
         return QGraphicsItem::itemChange(change, value);
     }
     void hoverMoveEvent(QGraphicsSceneHoverEvent *e) override
@@ -319,9 +323,11 @@ protected:
     {
         if (m_resizing) {
             const QPointF d = e->pos() - m_start;
+            const QSizeF before(el.width, el.height);
             setSize(m_resizing & Right ? snap(std::max(0.5, m_startSize.width() + d.x())) : el.width,
                     m_resizing & Bottom ? snap(std::max(0.0, m_startSize.height() + d.y())) : el.height);
-            designer->itemChanged(this);
+            if (QSizeF(el.width, el.height) != before)
+                designer->itemChanged(this);
             return;
         }
         QGraphicsItem::mouseMoveEvent(e);
@@ -331,10 +337,8 @@ protected:
         const bool wasResizing = m_resizing != None;
         m_resizing = None;
         m_dragging = false;
-        if (wasResizing) {
-            designer->itemChanged(this);
-            return;
-        }
+        if (wasResizing)
+            return;   // each step of the resize has been reported
         QGraphicsItem::mouseReleaseEvent(e);
         designer->itemDropped(this);
     }
@@ -391,11 +395,14 @@ Designer::Designer(Template tpl, const QString &path, const QStringList &availab
     m_view->setRenderHint(QPainter::TextAntialiasing);
     m_view->setDragMode(QGraphicsView::RubberBandDrag);
     m_view->setBackgroundBrush(QColor(128, 128, 128));
-    m_view->scale(logicalDpiX() / 25.4 * 1.25, logicalDpiX() / 25.4 * 1.25);
+    m_view->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_view->installEventFilter(this);
     auto *panelScroll = new QScrollArea(split);
     panelScroll->setWidgetResizable(true);
     auto *panel = new QWidget;
-    buildPanel(panel, availableFields);
+    auto *panelRows = new QVBoxLayout(panel);
+    buildPanel(panelRows, availableFields);
+    panelRows->addStretch(1);   // the rows keep their heights in a tall panel
     panelScroll->setWidget(panel);
     split->addWidget(m_view);
     split->addWidget(panelScroll);
@@ -406,6 +413,7 @@ Designer::Designer(Template tpl, const QString &path, const QStringList &availab
     top->addWidget(m_status);
 
     buildScene();
+    fitPage();
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &Designer::selectionChanged);
     resize(1100, 800);
     showProperties();
@@ -419,9 +427,28 @@ Designer::~Designer()
     m_scene->clear();
 }
 
-void Designer::buildPanel(QWidget *panel, const QStringList &fields)
+void Designer::fitPage()
 {
-    auto *form = new QFormLayout(panel);
+    // The page's width fits the view, up to 1.25 times its real size.
+    const double real = logicalDpiX() / 25.4 * 1.25;
+    const double room = m_view->maximumViewportSize().width() - m_view->verticalScrollBar()->sizeHint().width() - 8;
+    const double width = m_scene->sceneRect().width();
+    const double scale = width > 0 ? std::clamp(room / width, real / 4, real) : real;
+    m_view->setTransform(QTransform::fromScale(scale, scale));
+}
+
+bool Designer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        fitPage();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Designer::buildPanel(QVBoxLayout *rows, const QStringList &fields)
+{
+    QWidget *panel = rows->parentWidget();
+    auto *form = new QFormLayout;
+    rows->addLayout(form);
     auto named = [](QWidget *w, const char *name) {
         w->setObjectName(QString::fromLatin1(name));
         return w;
@@ -857,6 +884,13 @@ void Designer::itemDropped(ElementItem *item)
     }
 }
 
+void Designer::itemSelected(ElementItem *item)
+{
+    // Choosing an element changes nothing in the template.
+    if (!m_closing && item == selectedItem())
+        showProperties();
+}
+
 void Designer::selectionChanged()
 {
     showProperties();
@@ -921,6 +955,7 @@ void Designer::panelEdited()
     ElementItem *it = selectedItem();
     if (!it)
         return;
+    const Element before = it->element();
     Element &e = it->el;
     const QString newName = m_name->text().trimmed();
     if (newName != e.name && !newName.isEmpty()) {
@@ -955,7 +990,9 @@ void Designer::panelEdited()
     it->setSize(m_w->value(), m_h->value());
     m_loadingPanel = false;
     it->update();
-    markModified();
+    // A field left without typing (editing finished) is no change.
+    if (!(it->element() == before))
+        markModified();
 }
 
 void Designer::keyPressEvent(QKeyEvent *event)

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace report {
 
@@ -61,18 +62,22 @@ public:
 
     QGraphicsView *view() const { return m_view; }
 
-    // Called by the items while the mouse drags them.
+    // Called by the items: moved or resized (by the mouse, the keys or code),
+    // chosen, dropped.
     void itemChanged(ElementItem *item);
+    void itemSelected(ElementItem *item);
     void itemDropped(ElementItem *item);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
 private:
     void buildScene();
     void layoutBands();
-    void buildPanel(QWidget *panel, const QStringList &fields);
+    void buildPanel(QVBoxLayout *rows, const QStringList &fields);
+    void fitPage();
     void selectionChanged();
     void showProperties();
     void panelEdited();

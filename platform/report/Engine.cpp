@@ -96,6 +96,13 @@ QSizeF Engine::paperMm() const
     return QSizeF(tpl.pageWidth() + p.marginLeft + p.marginRight, tpl.pageHeight() + p.marginTop + p.marginBottom);
 }
 
+const std::vector<LaidPage> &Engine::outputPages()
+{
+    if (!cachePages)
+        invalidate();
+    return pages();
+}
+
 const std::vector<LaidPage> &Engine::pages()
 {
     if (!m_laidOut) {
@@ -714,19 +721,21 @@ void Engine::paintPage(QPainter &p, int index)
     }
 }
 
-void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies)
+void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies, int fromPage, int toPage)
 {
     const auto &all = pages();
+    const int first = std::max(1, fromPage) - 1;
+    const int last = toPage > 0 ? std::min(toPage, int(all.size())) : int(all.size());
     QPainter p;
     if (!p.begin(&device))
         throw ReportError(QStringLiteral("Report %1: the output cannot be started.").arg(tpl.name));
     p.setRenderHint(QPainter::Antialiasing, true);
-    bool first = true;
+    bool firstSheet = true;
     for (int c = 0; c < std::max(1, copies); ++c)
-        for (int i = 0; i < int(all.size()); ++i) {
-            if (!first)
+        for (int i = first; i < last; ++i) {
+            if (!firstSheet)
                 device.newPage();
-            first = false;
+            firstSheet = false;
             p.save();
             p.scale(dotsPerMm, dotsPerMm);
             paintPage(p, i);

@@ -49,15 +49,20 @@ public:
     QString title;
     Report *owner = nullptr;
 
+    bool cachePages = true;
+
     const std::vector<LaidPage> &pages();   // lays out when needed
+    // The pages for a new output: laid out anew unless pages are cached.
+    const std::vector<LaidPage> &outputPages();
     void invalidate() { m_laidOut = false; }
     QSizeF paperMm() const;
 
     // Paints page `index` with the painter's unit set to millimetres (the
     // caller has scaled the painter); resolution = the device's logical DPI.
     void paintPage(QPainter &p, int index);
-    // Paints every page on a paged device (PDF writer, printer).
-    void paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies = 1);
+    // Paints the pages fromPage to toPage (from 1; 0: from the first, to the
+    // last) on a paged device (PDF writer, printer), copies times over.
+    void paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies = 1, int fromPage = 0, int toPage = 0);
 
     // Text of a field for an element at a row of its dataset.
     QString fieldText(const Element &e, db::Dataset &ds, int row);

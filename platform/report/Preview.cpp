@@ -2,6 +2,7 @@
 
 #include "platform/report/Engine.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -53,16 +54,24 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     auto *top = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &text, auto slot) {
+    // Buttons with a picture; the page buttons show only the picture and
+    // name themselves in their tool tip.
+    auto button = [&](const QString &name, const QString &text, const QString &icon, QStyle::StandardPixmap fallback,
+                      const QString &hint, auto slot) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
+        b->setIcon(ui::themeIcon(icon, fallback));
+        b->setToolTip(hint);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         bar->addWidget(b);
         return b;
     };
-    auto *print = button(QStringLiteral("btnPrint"), tr("&Print"), [this] { printClick(); });
-    button(QStringLiteral("btnExport"), tr("&Export..."), [this] { exportClick(); });
+    auto *print = button(QStringLiteral("btnPrint"), tr("&Print"), QStringLiteral("document-print"),
+                         QStyle::SP_DialogSaveButton, tr("Print the report or save it as a PDF file"),
+                         [this] { printClick(); });
+    button(QStringLiteral("btnExport"), tr("&Export..."), QStringLiteral("document-save-as"),
+           QStyle::SP_DialogSaveButton, tr("Save the report as a PDF, CSV or text file"), [this] { exportClick(); });
     bar->addSpacing(12);
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
@@ -70,17 +79,22 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(Zoom(i)); });
     bar->addWidget(m_zoomBox);
     bar->addSpacing(12);
-    m_first = button(QStringLiteral("btnFirst"), tr("|<"), [this] { first(); });
-    m_prior = button(QStringLiteral("btnPrior"), tr("<"), [this] { prior(); });
+    m_first = button(QStringLiteral("btnFirst"), QString(), QStringLiteral("go-first"), QStyle::SP_MediaSkipBackward,
+                     tr("First page"), [this] { first(); });
+    m_prior = button(QStringLiteral("btnPrior"), QString(), QStringLiteral("go-previous"), QStyle::SP_ArrowLeft,
+                     tr("Previous page"), [this] { prior(); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setMinimumWidth(110);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_pageLabel);
-    m_next = button(QStringLiteral("btnNext"), tr(">"), [this] { next(); });
-    m_last = button(QStringLiteral("btnLast"), tr(">|"), [this] { last(); });
+    m_next = button(QStringLiteral("btnNext"), QString(), QStringLiteral("go-next"), QStyle::SP_ArrowRight,
+                    tr("Next page"), [this] { next(); });
+    m_last = button(QStringLiteral("btnLast"), QString(), QStringLiteral("go-last"), QStyle::SP_MediaSkipForward,
+                    tr("Last page"), [this] { last(); });
     bar->addStretch(1);
-    button(QStringLiteral("btnClose"), tr("&Close"), [this] { reject(); });
+    button(QStringLiteral("btnClose"), tr("&Close"), QStringLiteral("window-close"), QStyle::SP_DialogCloseButton,
+           tr("Close the preview"), [this] { reject(); });
     top->addLayout(bar);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("scrPage"));
@@ -90,6 +104,9 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     m_scroll->setWidget(m_view);
     top->addWidget(m_scroll, 1);
     print->setEnabled(true);
+    // The zoom follows the room the scroll area gets, which is known only
+    // once the window is laid out at its final (maximised) size.
+    m_scroll->installEventFilter(this);
     resize(900, 700);
     updateView();
 }
@@ -118,7 +135,9 @@ double PreviewWindow::scale() const
 {
     const QSizeF mm = m_report.engine().paperMm();
     const int margin = 24;
-    const QSize room = m_scroll->viewport()->size();
+    // The room without scroll bars, less a vertical bar's width: the same
+    // whether or not the bar shows, so the zoom does not flip with it.
+    const QSize room = m_scroll->maximumViewportSize();
     const double width = std::max(100, room.width() - margin - m_scroll->verticalScrollBar()->sizeHint().width());
     switch (m_zoom) {
     case Zoom::PageWidth:
@@ -142,10 +161,11 @@ void PreviewWindow::updateView()
     m_view->show(m_page, scale());
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent *event)
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    updateView();
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        updateView();
+    return QDialog::eventFilter(watched, event);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)
@@ -167,10 +187,9 @@ void PreviewWindow::keyPressEvent(QKeyEvent *event)
 
 void PreviewWindow::printClick()
 {
-    const QString printer = m_report.printerName();
-    if (!m_report.print(printer, 1))
-        ui::showError(printer.isEmpty() ? tr("No printer is available.")
-                                        : tr("The printer \"%1\" is not available.").arg(printer));
+    if (m_report.printWithDialog(this) == Report::PrintResult::Failed)
+        ui::showError(tr("Print Failed !\r\nThe report could not be printed."));
+    setPage(m_page);   // a report without cached pages was laid out anew
 }
 
 void PreviewWindow::exportClick()
@@ -190,6 +209,7 @@ void PreviewWindow::exportClick()
     } catch (const ReportError &e) {
         ui::showError(e.message());
     }
+    setPage(m_page);
 }
 
 QImage PreviewWindow::grabPage(int widthPx) const

@@ -31,14 +31,14 @@ public:
     Zoom zoom() const { return m_zoom; }
     double scale() const;                        // screen pixels per mm
 
-    void printClick();    // prints to the report's printer; error box when it cannot
+    void printClick();    // the print dialog, then prints; an error box when printing fails
     void exportClick();   // asks a file (PDF, CSV or text by its ending) and writes it
     // Draws the current page into an image of the given width (tests, thumbnails).
     QImage grabPage(int widthPx) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateView();

@@ -10,9 +10,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
 #include <map>
 
@@ -135,6 +137,21 @@ void Report::setTitle(const QString &title)
     m_engine->title = title;
 }
 
+const QString &Report::title() const
+{
+    return m_engine->title;
+}
+
+void Report::setCachePages(bool cache)
+{
+    m_engine->cachePages = cache;
+}
+
+bool Report::cachePages() const
+{
+    return m_engine->cachePages;
+}
+
 int Report::pageCount()
 {
     return int(m_engine->pages().size());
@@ -142,7 +159,7 @@ int Report::pageCount()
 
 void Report::renderPdf(const QString &path)
 {
-    m_engine->pages();   // layout errors before the file is touched
+    m_engine->outputPages();   // layout errors before the file is touched
     QDir().mkpath(QFileInfo(path).absolutePath());
     QPdfWriter pdf(path);
     pdf.setTitle(m_engine->title);
@@ -160,18 +177,113 @@ bool Report::print(const QString &printerName, int copies)
                                                         : QPrinterInfo::printerInfo(printerName.trimmed());
     if (info.isNull())
         return false;
-    m_engine->pages();
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(m_engine->title);
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(m_engine->tpl));
     printer.setCopyCount(std::max(1, copies));
+    return print(printer);
+}
+
+bool Report::print(QPrinter &printer)
+{
     try {
-        m_engine->paintAll(printer, printer.resolution() / 25.4);
+        m_engine->outputPages();
     } catch (const ReportError &) {
         return false;
     }
-    return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty())
+        QDir().mkpath(QFileInfo(file).absolutePath());
+    printer.setDocName(m_engine->title);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(m_engine->tpl));
+    // A device that cannot make copies itself (a PDF file) gets each copy painted.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    try {
+        m_engine->paintAll(printer, printer.resolution() / 25.4, copies, from, to);
+    } catch (const ReportError &) {
+        return false;
+    }
+    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
+        return false;
+    return file.isEmpty() || (QFileInfo(file).exists() && QFileInfo(file).size() > 0);
+}
+
+Report::PrintResult Report::printWithDialog(QWidget *parent)
+{
+    try {
+        m_engine->outputPages();
+    } catch (const ReportError &) {
+        return PrintResult::Failed;
+    }
+    const QString name = printerName().trimmed();
+    QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        info = QPrinterInfo::defaultPrinter();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!info.isNull()) {
+        printer.setPrinterName(info.printerName());
+    } else {
+        // No printer to offer: the dialog starts on printing to a PDF file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(defaultPdfFile(m_engine->title));
+    }
+    printer.setDocName(m_engine->title);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(m_engine->tpl));
+    if (!PrintChooser::instance().choose(printer, pageCount(), parent))
+        return PrintResult::Cancelled;
+    // Printed as laid out for the dialog: the pages the user chose from.
+    const bool cache = m_engine->cachePages;
+    m_engine->cachePages = true;
+    const bool ok = print(printer);
+    m_engine->cachePages = cache;
+    return ok ? PrintResult::Printed : PrintResult::Failed;
+}
+
+// ---- the print dialog ------------------------------------------------------------------
+
+namespace {
+PrintChooser *installedChooser = nullptr;
+}
+
+bool PrintChooser::choose(QPrinter &printer, int pageCount, QWidget *parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QObject::tr("Print"));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    // Room for a whole file path in the output file box.
+    dialog.resize(std::max(dialog.sizeHint().width(), 620), dialog.sizeHint().height());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrintChooser &PrintChooser::instance()
+{
+    static PrintChooser qtDialog;
+    return installedChooser ? *installedChooser : qtDialog;
+}
+
+void PrintChooser::install(PrintChooser *chooser)
+{
+    installedChooser = chooser;
+}
+
+QString defaultPdfFile(const QString &title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString name = title.trimmed().isEmpty() ? QStringLiteral("Report") : title.trimmed();
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 void Report::exportCsv(const QString &path)
@@ -221,7 +333,7 @@ void Report::exportText(const QString &path)
 {
     // Texts of each page placed on a character grid: a line per 4 mm, a
     // column per 2 mm, as a fixed-pitch printer would put them.
-    const auto &pages = m_engine->pages();
+    const auto &pages = m_engine->outputPages();
     const double left = m_engine->tpl.page.marginLeft;
     const double top = m_engine->tpl.page.marginTop;
     QString out;
@@ -258,9 +370,10 @@ void Report::exportText(const QString &path)
 
 void Report::preview(QWidget *parent)
 {
-    m_engine->pages();
+    m_engine->outputPages();
     PreviewWindow w(*this, parent);
-    w.showMaximized();
+    // Maximised as exec() shows it: a window already shown would not become modal.
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
     w.exec();
 }
 

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 namespace db {
@@ -156,6 +158,10 @@ QString templateToText(const Template &tpl);
 Template templateFromText(const QString &text, const QString &fileNameForErrors);
 
 struct Column {
+    Column(QString field, QString caption, double width = 30, QString format = QString(), Align align = Align::Left)
+        : field(std::move(field)), caption(std::move(caption)), width(width), format(std::move(format)), align(align)
+    {
+    }
     QString field;
     QString caption;
     double width = 30;        // mm
@@ -166,7 +172,9 @@ struct Column {
 // The default layout of a master listing: centred title, the company label
 // ppLblName under it, the print date and time, column captions between two
 // rules, one detail line per record, and a footer with print date and time,
-// the user label ppLblUser and the "Page N of M" text.
+// the user label ppLblUser and the "Page N of M" text. The columns, 2 mm
+// apart, always fit the page: columns too wide for a portrait page are set
+// on a landscape page and widened or narrowed in proportion to its width.
 Template defaultListing(const QString &title, const std::vector<Column> &columns);
 
 // What a before-band handler sees. pageCount is 0 during the counting pass.
@@ -204,9 +212,17 @@ public:
     // twice so that ctx.pageCount is known.
     void onBeforeBand(BandKind kind, std::function<void(Report &, const BandContext &)> handler);
 
-    void setPrinterName(const QString &name);   // for print() and the preview's Print button
+    void setPrinterName(const QString &name);   // printer print() and the print dialog start from
     const QString &printerName() const;
     void setTitle(const QString &title);        // document title (PDF, print job, preview caption)
+    const QString &title() const;
+
+    // Cached pages are laid out once and every output of this report (the
+    // preview, printing from it, exports) shows the same pages. Without the
+    // cache each output lays the report out anew from its datasets' rows as
+    // they are then. On by default.
+    void setCachePages(bool cache);
+    bool cachePages() const;
 
     Template &templ();                          // the working copy the setters change
 
@@ -216,6 +232,15 @@ public:
     // the printer is unknown or printing failed.
     bool print(const QString &printerName, int copies = 1);
     bool print() { return print(printerName(), 1); }
+    // Prints on a printer set up by the caller or the print dialog: a PDF file
+    // when its output file name is set, its page range and copy count. The
+    // paper and orientation are the template's. False when printing failed.
+    bool print(QPrinter &printer);
+    enum class PrintResult { Printed, Cancelled, Failed };
+    // Opens the print dialog on the report's printer, or, when no printer is
+    // installed or the named one is unknown, on a PDF file named after the
+    // title in the user's documents folder, and prints what the user chose.
+    PrintResult printWithDialog(QWidget *parent);
     void exportCsv(const QString &path);        // one line per main row: the detail fields
     void exportText(const QString &path);       // pages as plain text
     void preview(QWidget *parent);              // modal, maximised, page-width zoom
@@ -225,6 +250,25 @@ public:
 private:
     std::unique_ptr<Engine> m_engine;
 };
+
+// The print dialog: on the printer it is given (already set to the printer
+// or the PDF file to offer first), the user chooses a printer or a PDF file,
+// the pages and the copies. The program uses Qt's print dialog, which always
+// offers printing to a PDF file; tests install a scripted one.
+class PrintChooser {
+public:
+    virtual ~PrintChooser() = default;
+    // True when the user chose to print; the printer then holds the choice.
+    virtual bool choose(QPrinter &printer, int pageCount, QWidget *parent);
+
+    static PrintChooser &instance();
+    static void install(PrintChooser *chooser);   // not owned; nullptr: Qt's dialog
+};
+
+// The PDF file the print dialog offers when there is no printer: the title
+// (characters a file name cannot hold replaced by "_") + ".pdf" in the user's
+// documents folder (the home folder when there is none).
+QString defaultPdfFile(const QString &title);
 
 // Opens the designer modally on the template file (a missing file starts from
 // an empty page); saving writes the file. availableFields fill the field

@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QStringConverter>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -549,7 +550,18 @@ Template defaultListing(const QString &title, const std::vector<Column> &columns
 {
     Template t;
     t.name = title;
+    // The columns must fit the printable width: a listing too wide for a
+    // portrait page turns to landscape and its columns, widened or narrowed
+    // in proportion, fill the landscape width.
+    constexpr double gap = 2;
+    double wanted = 0;
+    for (const Column &c : columns)
+        wanted += c.width;
+    const double gaps = columns.empty() ? 0 : gap * double(columns.size() - 1);
+    if (wanted + gaps > t.pageWidth() + 0.001)
+        t.page.landscape = true;
     const double w = t.pageWidth();
+    const double shrink = t.page.landscape && wanted > 0 ? std::max(0.0, w - gaps) / wanted : 1.0;
 
     auto label = [](const QString &name, double x, double y, double wd, double h, const QString &text) {
         Element e;
@@ -591,19 +603,20 @@ Template defaultListing(const QString &title, const std::vector<Column> &columns
     int n = 0;
     for (const Column &c : columns) {
         ++n;
-        Element cap = label(QStringLiteral("ppLblCol%1").arg(n), x, 2, c.width, 5, c.caption);
+        const double width = c.width * shrink;
+        Element cap = label(QStringLiteral("ppLblCol%1").arg(n), x, 2, width, 5, c.caption);
         cap.font.bold = true;
         cap.align = c.align;
         header.elements.push_back(cap);
         Element f;
         f.kind = ElementKind::Field;
         f.name = QStringLiteral("ppDBText%1").arg(n);
-        f.x = x, f.y = 0, f.width = c.width, f.height = 5;
+        f.x = x, f.y = 0, f.width = width, f.height = 5;
         f.field = c.field;
         f.format = c.format;
         f.align = c.align;
         detail.elements.push_back(f);
-        x += c.width + 2;
+        x += width + gap;
     }
     header.elements.push_back(rule("ppLineHead2", 8));
     t.bands.push_back(header);

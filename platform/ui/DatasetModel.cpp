@@ -181,6 +181,13 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         stored = value.toInt() == Qt::Checked ? c.codes.at(0) : c.codes.at(1);
     else if (role != Qt::EditRole)
         return false;
+    // An editor left open on a row the dataset has moved away from gives its
+    // unchanged value back when it closes: that is no change of that row.
+    if (m_dataset->row() != index.row()) {
+        const QVariant current = data(index, role == Qt::CheckStateRole ? Qt::EditRole : role);
+        if (current == stored || (stored.typeId() == QMetaType::QString && current.toString() == stored.toString()))
+            return true;
+    }
     return RunGuarded([&] {
         db::Dataset &ds = *m_dataset;
         if (ds.row() != index.row())
@@ -196,7 +203,9 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 bool DatasetModel::submit()
 {
-    if (!m_dataset || !m_dataset->inEditMode())
+    // the view closing its editor because the dataset itself moved is not
+    // the user leaving the record
+    if (m_syncing || !m_dataset || !m_dataset->inEditMode())
         return true;
     return RunGuarded([this] { m_dataset->post(); });
 }
@@ -213,8 +222,11 @@ void DatasetModel::syncView()
         return;
     const int row = m_dataset->row();
     const QModelIndex cur = m_view->currentIndex();
-    if (row >= 0 && row < rowCount() && (!cur.isValid() || cur.row() != row))
+    if (row >= 0 && row < rowCount() && (!cur.isValid() || cur.row() != row)) {
+        m_syncing = true;
         m_view->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0));
+        m_syncing = false;
+    }
 }
 
 void DatasetModel::attach(QTableView *view)

@@ -1,3 +1,4 @@
+#include "ListingOutput.h"
 #include "MastersFixture.h"
 
 #include "masters/frm_StoreGroup.h"
@@ -10,36 +11,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-namespace {
-
-// Renders what the dialog would preview or print into a PDF.
-class PdfOutput : public ReportOutput {
-public:
-    explicit PdfOutput(QString path) : m_path(std::move(path)) { install(this); }
-    ~PdfOutput() override { install(nullptr); }
-    void preview(report::Report &report, QWidget *) override { report.renderPdf(m_path); ++previews; }
-    bool print(report::Report &report) override { report.renderPdf(m_path); ++prints; return true; }
-    int previews = 0, prints = 0;
-
-private:
-    QString m_path;
-};
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString shippedFolder()
-{
-    return QDir(DRAVLIN_SCHEMA_DIR "/../reports/Listing").absolutePath();
-}
-
-} // namespace
 
 TEST_F(MastersTest, ListingPrintsTheWindowsTableThroughTheDefaultLayout)
 {

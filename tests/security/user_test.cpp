@@ -100,9 +100,8 @@ TEST_F(UserTest, LinkTypeIsFixedOnceLinksExistAndDeleteTakesThem)
     db::execSql(env.db("POSAPP"), "UPDATE MAS_USER SET M_LINK = 1 WHERE M_CODE = 'CLK1'");
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B1')");
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_STORE (M_USERCODE, M_STORE) VALUES ('CLK1', 'S1')");
-    db::execSql(env.db("POSAPP"), "CREATE TABLE MAS_BRAND (M_CODE VARCHAR(6) NOT NULL PRIMARY KEY, M_DESC VARCHAR(40))");
-    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_BRAND VALUES ('B1', 'Brand one')");
-    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_BRAND VALUES ('B2', 'Brand two')");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand one')");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B2', 'Brand two')");
     setUser("BOSS", "Boss", "ADMIN", "X");
     TfrmUser form;
     ASSERT_TRUE(form.tblUser().locate("M_CODE", "CLK1"));

@@ -281,6 +281,7 @@ TEST_F(DbUpgradeTest, RunsTheItemsAboveTheVersionInOrderAndGoesOnPastFailures)
     EXPECT_FALSE(db::exists(env.db("POSHIS"), "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'NOT_RUN'"));
 
     // The live application database's error lines put a blank before "(".
+    db::exec(env.db("POSAPP"), "UPDATE TMP_VERSION SET M_VERSION = 44");
     UpgradeTarget app = Target(env.dbFile("POSAPP"), "application", ParseUpgradeItems("0045^UPDATE_ERR X\n", "t"), true);
     EXPECT_TRUE(RunUpgrade(app).contains("- Update 0045 (0) Reading > ERROR > UPDATE_ERR X"));
 }
@@ -305,6 +306,7 @@ TEST_F(DbUpgradeTest, ADatabaseWithoutVersionTableStartsAtOne)
 TEST_F(DbUpgradeTest, AVersionTableWithoutRowsOrAMissingDatabaseStopsOnlyThatDatabase)
 {
     db::exec(env.db("POSHIS"), "DELETE FROM TMP_VERSION");
+    db::exec(env.db("POSSYS"), "UPDATE TMP_VERSION SET M_VERSION = 44");
     QStringList log;
     DbUpgrader upgrader([&](const QString &line) { log << line; });
     const QList<UpgradeItem> items = ParseUpgradeItems("0045^CREATE TABLE T3 (A INTEGER)\n", "test");

@@ -5,6 +5,7 @@
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/frm_Dravlin.h"
 #include "shell/uni_Common.h"
+#include "tests/platform/report/ReportTestUtil.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
@@ -35,7 +36,11 @@ class RecordingOutput : public ReportOutput {
 public:
     RecordingOutput() { install(this); }
     ~RecordingOutput() override { install(nullptr); }
-    void preview(report::Report &r, QWidget *) override { calls << "preview " + labels(r); }
+    void preview(report::Report &r, QWidget *) override
+    {
+        calls << "preview " + labels(r);
+        cached << r.cachePages();
+    }
     bool print(report::Report &r) override { calls << "print " + labels(r); return true; }
     bool design(const QString &file, QWidget *, const QStringList &) override
     {
@@ -49,6 +54,7 @@ public:
         return (name ? name->text : "-") + "|" + (user ? user->text : "-");
     }
     QStringList calls;
+    QList<bool> cached;
 };
 
 class ListingDialogTest : public ::testing::Test {
@@ -323,4 +329,76 @@ TEST_F(ListingDialogTest, LogLines)
                              "Listing\\.+ : \\{Close     \\} # "})
         EXPECT_TRUE(text.contains(QRegularExpression(line))) << line << "\n" << text.toStdString();
     EXPECT_EQ(out.calls.size(), 2);
+}
+
+TEST_F(ListingDialogTest, ADefaultReportBeyondTheVariantsSelectsTheDefaultFormat)
+{
+    RecordingOutput out;
+    grantDesign();
+    DEFAULT_REPORT_DESIGN = "T";
+    ReportIni(AppPath, "User Group", "REPORT_COUNT", "2", "W");
+    ReportIni(AppPath, "User Group", "1", "A", "W");
+    ReportIni(AppPath, "User Group", "2", "B", "W");
+    QFile::copy(folder + "/User Group.rtm", folder + "/User Group 2.rtm");
+    struct Case { const char *defaultReport; int index; const char *designed; };
+    const Case cases[] = {
+        {"2", 2, "design User Group 2.rtm"},
+        {"3", 0, "design User Group.rtm"},   // never "User Group 3.rtm", nor "User Group -1.rtm"
+        {"-1", 0, "design User Group.rtm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.defaultReport);
+        ReportIni(AppPath, "User Group", "DEFAULT_REPORT", c.defaultReport, "W");
+        auto dlg = open();
+        EXPECT_EQ(dlg->CBoxReport->currentIndex(), c.index);
+        EXPECT_EQ(dlg->CBoxReport->currentText(), c.index == 0 ? "Default Format" : "B");
+        out.calls.clear();
+        dlg->cbDesign->setChecked(true);
+        dlg->BitBtn1->click();
+        EXPECT_EQ(out.calls, QStringList{c.designed});
+    }
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+TEST_F(ListingDialogTest, CachePageSettingReachesTheReport)
+{
+    RecordingOutput out;
+    const std::pair<QString, bool> cases[] = {{"T", true}, {"", false}, {"F", false}, {"t", false}};
+    for (const auto &[setting, cached] : cases) {
+        CACHE_PAGE = setting;
+        auto dlg = open();
+        out.cached.clear();
+        dlg->BitBtn1->click();
+        EXPECT_EQ(out.cached, QList<bool>{cached}) << setting.toStdString();
+    }
+    CACHE_PAGE.clear();
+}
+
+TEST_F(ListingDialogTest, PrintGoesThroughThePrintDialogAndCanPrintToAFile)
+{
+    reporttest::ScriptedPrintChooser chooser;
+    DEFAULT_PRINTER = " ";
+    const QString pdf = env.path("out/User Group.pdf");
+    chooser.file = pdf;
+    auto dlg = open();
+    dlg->BitBtn3->click();
+    EXPECT_EQ(chooser.calls, 1);
+    EXPECT_EQ(chooser.offeredPages, 1);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    const QString text = reporttest::pdfText(pdf);
+    EXPECT_TRUE(text.contains("User Group Listing"));
+    EXPECT_TRUE(text.contains("Kivo"));
+    EXPECT_TRUE(text.contains("* [ CLERK ] Ann *"));
+
+    // Cancelled: nothing printed, nothing said.
+    QFile::remove(pdf);
+    chooser.file.clear();
+    dlg->BitBtn3->click();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    // A file that cannot be written: the failure is told.
+    chooser.file = "/proc/no-such-folder/x.pdf";
+    dlg->BitBtn3->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Print Failed !\r\nThe report could not be printed."});
 }

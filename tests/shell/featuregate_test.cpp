@@ -142,6 +142,8 @@ TEST_F(MainWindowFixture, GateMessagesInOrder)
 TEST_F(MainWindowFixture, MasterDataCheckTellsAMissingTableFromAFailure)
 {
     grant("G1", {"QUOTAT", "PURCHA"});
+    // As on a database made before the customer table existed.
+    db::runScript(env.db("POSAPP"), "DROP TABLE MAS_CUSTOMER;");
     const FeatureCommand &quotation = *FindFeatureCommand("biQuotationClick");
     const FeatureCommand &purchase = *FindFeatureCommand("biPurchaseOrderClick");
     EXPECT_FALSE(window->PassGate(quotation));
@@ -153,7 +155,8 @@ TEST_F(MainWindowFixture, MasterDataCheckTellsAMissingTableFromAFailure)
     EXPECT_TRUE(window->PassGate(quotation));
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
 
-    db::runScript(env.db("POSAPP"), "CREATE TABLE MAS_SUPPLIER (M_NAME VARCHAR(10));");
+    // A supplier table the check cannot read (no M_CODE): a real failure.
+    db::runScript(env.db("POSAPP"), "DROP TABLE MAS_SUPPLIER;\nCREATE TABLE MAS_SUPPLIER (M_NAME VARCHAR(10));");
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_NAME) VALUES ('S1')");
     env.dialogs().clear();
     EXPECT_FALSE(window->PassGate(purchase));

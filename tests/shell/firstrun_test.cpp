@@ -1,25 +1,47 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/DbUpgrade.h"
 #include "shell/PasswordHash.h"
+#include "shell/Settings.h"
+#include "shell/dm_MMGroupAccess.h"
+#include "shell/frm_Dravlin.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "platform/db/Sql.h"
 #include <gtest/gtest.h>
 
 using testsupport::TestEnv;
+
+namespace {
+
+QString registerTemplate()
+{
+    return QString(DRAVLIN_SCHEMA_DIR) + "/../config/Register.ini.template";
+}
+
+// The starting stores of a database file: code, price level, presets.
+std::vector<db::Row> stores(const QString &name, const QString &sysFile)
+{
+    const auto rows = db::rows(db::connectDirect(name, sysFile),
+                               "SELECT M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_TIN, M_QUOTATION, M_PRODUCE "
+                               "FROM MAS_STORE ORDER BY M_CODE");
+    db::disconnect(name);
+    return rows;
+}
+
+} // namespace
 
 TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
 {
     TestEnv env(false);
     TestEnv::prepareEngine();
     const QString data = env.path("data");
-    const QString tmpl = QString(DRAVLIN_SCHEMA_DIR) + "/../config/Register.ini.template";
+    const QString tmpl = registerTemplate();
     const QStringList done = FirstRun(env.appPath(), data, DRAVLIN_SCHEMA_DIR, tmpl);
     EXPECT_EQ(done.filter("created ").size(), 5);
 
@@ -36,6 +58,17 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     QFile raw(env.path("Register.ini"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_FALSE(raw.readAll().contains("DOVRELINT"));
+    // The starting store and company name.
+    EXPECT_EQ(registerIni.readString("STORE", "DEFAULT_STORE", ""), "HQ");
+    EXPECT_EQ(registerIni.readString("LICENSEE", "LICENSEE_NAME", ""), "My Company");
+    const auto hq = stores("CoFirstRunSys", data + "/DRAVLIN_SYS.FDB");
+    ASSERT_EQ(hq.size(), 1u);
+    EXPECT_EQ(hq[0], (db::Row{"HQ", "Head Office", "RETAIL", "T", QString(20, '0'), "1Q", "1C"}));
+    EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRunLevel", data + "/DRAVLIN_APP.FDB"),
+                         "SELECT M_DESC FROM MAS_PRICELEVEL WHERE M_CODE = ?", {"RETAIL"})
+                  .toString(),
+              "Retail Price");
+    db::disconnect("CoFirstRunLevel");
 
     // Each new database is current and usable.
     EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRun", data + "/DRAVLIN_APP.FDB"), "SELECT M_VERSION FROM TMP_VERSION")
@@ -53,6 +86,70 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRun2", data + "/DRAVLIN_APP.FDB"), "SELECT M_KEYVALUE FROM MAS_SETTINGS")
                   .toString(),
               "kept");
+    db::disconnect("CoFirstRun2");
+    EXPECT_EQ(stores("CoFirstRunSys2", data + "/DRAVLIN_SYS.FDB").size(), 1u);   // not made twice
+}
+
+TEST(FirstRun, AFreshInstallationStartsWithoutAnyMessage)
+{
+    TestEnv env(false);
+    TestEnv::prepareEngine();
+    db::AliasTable::instance().clear();
+    FirstRun(env.appPath(), env.path("data"), DRAVLIN_SCHEMA_DIR, registerTemplate(),
+             TStartingData{"s1", "Kedai Runcit Maju"});
+    {
+        TfrmSystem window;
+        ASSERT_TRUE(window.FormCreate(env.appPath())) << env.dialogs().last().toStdString();
+        // What the status bar and the report headers show.
+        EXPECT_EQ(LICENSEE_NAME, "Kedai Runcit Maju");
+        EXPECT_EQ(StoreStatusText(DEFAULT_STORE), "[ Store ][ S1 ]");
+        window.UserCode = "SYSDBA";   // logged in
+        window.UserName = "SYSTEM ADMINISTRATOR";
+        window.UserGroup = "XXXXXX";
+        EXPECT_TRUE(window.FormShow());
+        EXPECT_TRUE(CheckDefaultStore(DEFAULT_STORE));
+        EXPECT_EQ(env.dialogs().texts(), QStringList());
+    }
+    delete dmMMGroupAccess;
+    dmMMGroupAccess = nullptr;
+    db::AliasTable::instance().clear();
+}
+
+TEST(FirstRun, StartingStoreFollowsTheRegisterIniInUse)
+{
+    struct Case {
+        const char *what;
+        QString registerIni;   // empty: none before the first run
+        QStringList stores;
+    };
+    const Case cases[] = {
+        {"a kept Register.ini names the store", "[STORE]\r\nDEFAULT_STORE=B01\r\n", {"B01"}},
+        {"a kept Register.ini names none", "[STORE]\r\nSTORE_LEN=4\r\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env(false);
+        TestEnv::prepareEngine();
+        env.writeFile("Register.ini", c.registerIni);
+        const QStringList done = FirstRun(env.appPath(), env.path("data"), DRAVLIN_SCHEMA_DIR, registerTemplate());
+        QStringList codes;
+        for (const db::Row &r : stores("CoStarting", env.path("data/DRAVLIN_SYS.FDB")))
+            codes << r[0].toString();
+        EXPECT_EQ(codes, c.stores);
+        EXPECT_EQ(done.filter("no starting store").size(), c.stores.isEmpty() ? 1 : 0);
+        EXPECT_EQ(ini::IniFile(env.path("Register.ini")).readString("LICENSEE", "LICENSEE_NAME", "-"), "-");
+    }
+
+    // Starting values that cannot be used stop the run before anything is made.
+    const TStartingData bad[] = {{"", "Shop"}, {"HQ 1", "Shop"}, {"STORE", "Shop"}, {"HQ", " "}, {"HQ", "A\nB"}};
+    for (const TStartingData &b : bad) {
+        TestEnv env(false);
+        EXPECT_THROW(FirstRun(env.appPath(), env.path("data"), DRAVLIN_SCHEMA_DIR, registerTemplate(), b),
+                     std::runtime_error)
+            << b.store.toStdString() << "/" << b.company.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(env.path("data")));
+        EXPECT_FALSE(QFileInfo::exists(env.path("Register.ini")));
+    }
 }
 
 TEST(FirstRun, ABrokenScriptLeavesNoHalfMadeDatabase)
@@ -71,6 +168,24 @@ TEST(FirstRun, ABrokenScriptLeavesNoHalfMadeDatabase)
         EXPECT_TRUE(e.text().startsWith("10.sql: ")) << e.text().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(env.path("x.fdb")));
+
+    // Starting data that fails (a store code wider than its column) takes
+    // the new database with it too.
+    env.writeFile("schema/system/10.sql", "CREATE TABLE B (Y VARCHAR(4));\n");
+    QDir().mkpath(env.path("schema/starting"));
+    env.writeFile("schema/starting/system.sql", "-- starting\nINSERT INTO B (Y) VALUES (:STORE);\n");
+    const QHash<QString, QVariant> tooWide{{"STORE", "TOOWIDE"}};
+    try {
+        CreateDatabaseFromSchema(env.path("schema"), sys, env.path("y.fdb"), &tooWide);
+        FAIL() << "a failing starting script was accepted";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().startsWith("system.sql: ")) << e.text().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(env.path("y.fdb")));
+    const QHash<QString, QVariant> fits{{"STORE", "S1"}};
+    CreateDatabaseFromSchema(env.path("schema"), sys, env.path("z.fdb"), &fits);
+    EXPECT_EQ(db::scalar(db::connectDirect("CoStartingFits", env.path("z.fdb")), "SELECT Y FROM B").toString(), "S1");
+    db::disconnect("CoStartingFits");
 }
 
 TEST(PasswordHash, MatchesOnlyTheSamePassword)

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -196,6 +199,47 @@ TEST_F(DesignerTest, ClosingWithChangesAsksToSave)
         d.reject();
     }
     EXPECT_EQ(loadTemplate(path()).findElement("ppLblTitle")->text, "Kept");
+}
+
+TEST_F(DesignerTest, ShowsChangedOnlyAfterAChange)
+{
+    saveTemplate(listing(), path());
+    bool seen = false;
+    reporttest::onModal<Designer>([&](Designer *d) {
+        seen = true;
+        QApplication::processEvents();
+        auto *status = d->findChild<QLabel *>("lblStatus");
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(d->isMaximized());
+        // The whole width of the page is in view, from its left edge.
+        const QRect page = d->view()->mapFromScene(d->view()->sceneRect()).boundingRect();
+        EXPECT_LE(page.width(), d->view()->viewport()->width());
+        EXPECT_GE(page.left(), 0);
+        EXPECT_FALSE(d->modified());
+        EXPECT_EQ(status->text(), "");
+
+        // Choosing elements, by code and by a click, and leaving a panel
+        // field untouched change nothing.
+        ASSERT_TRUE(d->selectElement("ppLblTitle"));
+        const QPointF title = sceneOf(*d, "ppLblName", {5, 2});
+        drag(d->view(), title, title);
+        EXPECT_EQ(d->selectedName(), "ppLblName");
+        emit d->findChild<QLineEdit *>("edtName")->editingFinished();
+        EXPECT_FALSE(d->modified());
+        EXPECT_EQ(status->text(), "");
+
+        // A move with the keys is a change.
+        d->view()->setFocus();
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(d, &right);
+        EXPECT_TRUE(d->modified());
+        EXPECT_EQ(status->text(), "Changed");
+        env.dialogs().answer(ui::No);
+    });
+    EXPECT_FALSE(designTemplate(path(), nullptr, {}));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Save the changes to the report template?"});
+    EXPECT_EQ(loadTemplate(path()), listing());
 }
 
 TEST_F(DesignerTest, DesignTemplateOnAMissingFileStartsFromAnEmptyPage)

@@ -13,7 +13,12 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -99,6 +104,15 @@ CREATE TABLE RPT_GROUP (
     }
 
     QString pdf(const QString &name) const { return dir.path() + "/" + name; }
+
+    // The rows of RPT_GROUP in code order, open.
+    std::unique_ptr<db::Table> openGroups()
+    {
+        auto t = std::make_unique<db::Table>(db, "RPT_GROUP");
+        t->setIndexFieldNames("M_CODE");
+        t->open();
+        return t;
+    }
 
     testsupport::TestEnv env;
     db::Database db;
@@ -477,10 +491,8 @@ TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
 TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
 {
     fill(150);
-    db::Table t(db, "RPT_GROUP");
-    t.setIndexFieldNames("M_CODE");
-    t.open();
-    Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
     r.setPrinterName("No Such Printer");
     PreviewWindow w(r);
     w.resize(1000, 800);
@@ -502,13 +514,23 @@ TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
     EXPECT_EQ(w.page(), n - 1);   // stays on the last page
     w.findChild<QPushButton *>("btnFirst")->click();
     EXPECT_EQ(w.page(), 0);
+    // The page buttons are pictures that name themselves in their tool tips.
+    for (const char *name : {"btnFirst", "btnPrior", "btnNext", "btnLast", "btnPrint", "btnExport", "btnClose"}) {
+        auto *b = w.findChild<QPushButton *>(name);
+        EXPECT_FALSE(b->icon().isNull()) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
 
-    // Page width: the page fills the width of the view.
+    // Page width: the page fills the width of the view, scroll bar or not.
     EXPECT_EQ(w.zoom(), PreviewWindow::Zoom::PageWidth);
     auto *view = w.findChild<QScrollArea *>("scrPage");
     ASSERT_TRUE(view);
-    const int room = view->viewport()->width() - 24 - view->verticalScrollBar()->sizeHint().width();
+    const int room = view->maximumViewportSize().width() - 24 - view->verticalScrollBar()->sizeHint().width();
     EXPECT_NEAR(view->widget()->width(), room, 2);
+    EXPECT_LE(view->widget()->width(), view->viewport()->width());
+    w.resize(700, 600);
+    QApplication::processEvents();
+    EXPECT_NEAR(view->widget()->width(), view->maximumViewportSize().width() - 24 - view->verticalScrollBar()->sizeHint().width(), 2);
     w.setZoom(PreviewWindow::Zoom::WholePage);
     EXPECT_LE(view->widget()->height(), view->viewport()->height());
 
@@ -519,10 +541,6 @@ TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
         for (int x = 0; x < img.width(); ++x)
             dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500);
-
-    w.printClick();
-    EXPECT_EQ(env.dialogs().last(), "The printer \"No Such Printer\" is not available.");
-    EXPECT_FALSE(r.print("No Such Printer", 1));
 
     env.dialogs().answerPath(dir.path() + "/out.txt");
     w.exportClick();
@@ -536,6 +554,182 @@ TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
     env.dialogs().answerPath(dir.path() + "/out.pdf");
     w.exportClick();
     EXPECT_EQ(reporttest::pdfPages(dir.path() + "/out.pdf").size(), n);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+TEST_F(RenderTest, PreviewOpensMaximisedAtPageWidth)
+{
+    fill(60);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
+    bool seen = false;
+    reporttest::onModal<PreviewWindow>([&](PreviewWindow *w) {
+        seen = true;
+        QApplication::processEvents();   // the window system's answer to maximising
+        EXPECT_TRUE(w->isMaximized());
+        EXPECT_EQ(w->frameGeometry().size(), w->screen()->availableGeometry().size());
+        EXPECT_EQ(w->zoom(), PreviewWindow::Zoom::PageWidth);
+        auto *view = w->findChild<QScrollArea *>("scrPage");
+        // The page takes the width of the maximised window, not that of a
+        // window before it was maximised.
+        const int room = view->maximumViewportSize().width() - 24 - view->verticalScrollBar()->sizeHint().width();
+        EXPECT_NEAR(view->widget()->width(), room, 2);
+        EXPECT_GT(view->widget()->width(), w->width() * 3 / 4);
+    });
+    r.preview(nullptr);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(RenderTest, PrintOpensThePrintDialogAndPrintsToAFileWithoutAPrinter)
+{
+    fill(150);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
+    r.setPrinterName("No Such Printer");
+    const int n = r.pageCount();
+    ASSERT_GE(n, 3);
+    PreviewWindow w(r);
+    reporttest::ScriptedPrintChooser chooser;
+
+    // No such printer: the system's default is offered, and with no printer
+    // installed at all, a PDF file named after the report.
+    chooser.file = dir.path() + "/printed.pdf";
+    chooser.from = 2;
+    chooser.to = 3;
+    chooser.copies = 2;
+    w.printClick();
+    EXPECT_EQ(chooser.calls, 1);
+    EXPECT_EQ(chooser.offeredPages, n);
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        EXPECT_EQ(chooser.offeredFile, defaultPdfFile("Store Group Listing"));
+        EXPECT_TRUE(chooser.offeredFile.endsWith("/Store Group Listing.pdf"));
+    } else {
+        EXPECT_EQ(chooser.offeredPrinter, QPrinterInfo::defaultPrinter().printerName());
+    }
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    // Pages 2 and 3, twice over, on the report's paper.
+    const QStringList pages = reporttest::pdfPages(chooser.file);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_TRUE(pages[0].contains(QString("Page 2 of %1").arg(n)));
+    EXPECT_TRUE(pages[1].contains(QString("Page 3 of %1").arg(n)));
+    EXPECT_EQ(pages[2], pages[0]);
+    EXPECT_TRUE(reporttest::pdfPageSize(chooser.file).startsWith("595 x 842")) << reporttest::pdfPageSize(chooser.file).toStdString();
+
+    // A cancelled dialog prints nothing and says nothing.
+    QFile::remove(chooser.file);
+    chooser.file.clear();
+    w.printClick();
+    EXPECT_EQ(chooser.calls, 2);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.path() + "/printed.pdf"));
+
+    // A file that cannot be written is a failure the user is told of.
+    chooser.file = "/proc/no-such-folder/printed.pdf";
+    w.printClick();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Print Failed !\r\nThe report could not be printed."});
+    EXPECT_EQ(r.printWithDialog(nullptr), Report::PrintResult::Failed);
+    EXPECT_FALSE(r.print("No Such Printer", 1));   // printing without the dialog needs a real printer
+}
+
+TEST_F(RenderTest, QtsPrintDialogOffersAPdfFile)
+{
+    fill(10);
+    const auto t = openGroups();
+    Report r(defaultListing("Store Group Listing", groupColumns()), t.get());
+    const QString out = dir.path() + "/from-dialog.pdf";
+    QStringList choices;
+    reporttest::onModal<QDialog>([&](QDialog *dialog) {
+        auto *printers = dialog->findChild<QComboBox *>("printers");
+        ASSERT_TRUE(printers);
+        for (int i = 0; i < printers->count(); ++i)
+            choices << printers->itemText(i);
+        const int pdf = int(choices.indexOf("Print to File (PDF)"));
+        ASSERT_GE(pdf, 0);
+        printers->setCurrentIndex(pdf);
+        auto *file = dialog->findChild<QLineEdit *>("filename");
+        ASSERT_TRUE(file);
+        file->setText(out);
+        dialog->accept();
+    });
+    EXPECT_EQ(r.printWithDialog(nullptr), Report::PrintResult::Printed);
+    EXPECT_TRUE(choices.contains("Print to File (PDF)")) << choices.join(", ").toStdString();
+    EXPECT_TRUE(reporttest::pdfText(out).contains("SG0010"));
+}
+
+TEST_F(RenderTest, CachedPagesServeEveryOutputUncachedOnesAreLaidOutAnew)
+{
+    fill(3);
+    const auto groups = openGroups();
+    db::Table &t = *groups;
+    for (const bool cache : {true, false}) {
+        SCOPED_TRACE(cache ? "cached" : "not cached");
+        Report r(defaultListing("Store Group Listing", groupColumns()), &t);
+        r.setCachePages(cache);
+        EXPECT_EQ(r.cachePages(), cache);
+        t.first();
+        t.edit();
+        t.fieldByName("M_DESC").setValue("Before");
+        t.post();
+        r.renderPdf(pdf("first.pdf"));
+        t.first();
+        t.edit();
+        t.fieldByName("M_DESC").setValue("After");
+        t.post();
+        r.renderPdf(pdf("second.pdf"));
+        const QString second = reporttest::pdfText(pdf("second.pdf"));
+        EXPECT_TRUE(reporttest::pdfText(pdf("first.pdf")).contains("Before"));
+        EXPECT_EQ(second.contains("Before"), cache);
+        EXPECT_EQ(second.contains("After"), !cache);
+    }
+}
+
+TEST_F(RenderTest, WideListingsTurnToLandscapeAndFitThePage)
+{
+    // The user listing by group: wider than a portrait page.
+    const std::vector<Column> users = {{"M_KIND", "GROUP", 20},       {"M_CODE", "CODE", 25},
+                                       {"M_DESC", "DESCRIPTION", 50}, {"M_ODESC", "OTHER DESCRIPTION", 50},
+                                       {"M_BAR", "TEL", 30},          {"M_NOTE", "EMAIL", 40}};
+    struct Case {
+        const char *what;
+        std::vector<Column> columns;
+        bool landscape;
+    };
+    std::vector<Column> veryWide = users;
+    veryWide.push_back({"M_QTY", "QUANTITY", 80});
+    const Case cases[] = {
+        {"fits portrait", groupColumns(), false},
+        {"wider than portrait", users, true},
+        {"wider than landscape", veryWide, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Template tpl = defaultListing("Listing", c.columns);
+        EXPECT_EQ(tpl.page.landscape, c.landscape);
+        double right = 0;
+        for (const Element &e : tpl.bands.at(2).elements)
+            right = std::max(right, e.x + e.width);
+        EXPECT_LE(right, tpl.pageWidth() + 0.001);
+        if (c.landscape) {   // a landscape listing fills the width
+            EXPECT_NEAR(right, tpl.pageWidth(), 0.001);
+        }
+        // Columns keep their order and their 2 mm gaps.
+        const auto &fields = tpl.bands.at(2).elements;
+        for (size_t i = 1; i < fields.size(); ++i)
+            EXPECT_NEAR(fields[i].x, fields[i - 1].x + fields[i - 1].width + 2, 0.001);
+        EXPECT_DOUBLE_EQ(tpl.findElement("ppLblTitle")->width, tpl.pageWidth());
+        EXPECT_DOUBLE_EQ(tpl.findElement("ppSysPage")->x + 50, tpl.pageWidth());
+    }
+
+    add("U1", "ADMIN", 1, "someone.long@example.com", "012-3456789");
+    db::Table t(db, "RPT_GROUP");
+    t.open();
+    Report r(defaultListing("User Listing By Group", users), &t);
+    r.renderPdf(pdf("users.pdf"));
+    EXPECT_TRUE(reporttest::pdfPageSize(pdf("users.pdf")).startsWith("842 x 595")) << reporttest::pdfPageSize(pdf("users.pdf")).toStdString();
+    const QString text = reporttest::pdfText(pdf("users.pdf"));
+    EXPECT_TRUE(text.contains(QRegularExpression("CODE +DESCRIPTION +OTHER DESCRIPTION +TEL +EMAIL")));
+    EXPECT_TRUE(text.contains(QRegularExpression("U1 +Desc U1 +012-3456789 +someone.long@example.com")))
+        << text.toStdString();
 }
 
 } // namespace

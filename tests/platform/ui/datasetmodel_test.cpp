@@ -183,6 +183,25 @@ TEST_F(DatasetModelTest, ANewRowAboveTheGridsCurrentRowIsNotPostedUntilTheUserLe
     EXPECT_EQ(stored("NEW001", "S_NAME"), "Newcomer");
 }
 
+TEST_F(DatasetModelTest, AnEditorOpenWhenTheDatasetAppendsDoesNotSaveTheNewRow)
+{
+    db::Table staff(db, "STAFF");
+    staff.open();
+    ui::DatasetModel model(staff, columns());
+    QTableView view;
+    view.setEditTriggers(QAbstractItemView::CurrentChanged);
+    model.attach(&view);
+    view.show();
+    view.setCurrentIndex(model.index(1, 1));   // the name cell's editor is open
+    QApplication::processEvents();
+
+    staff.append();   // as the navigator's insert does
+    QApplication::processEvents();
+    EXPECT_EQ(staff.state(), db::Dataset::State::Insert);
+    EXPECT_EQ(view.currentIndex().row(), staff.row());
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
+
 namespace {
 QStringList g_warnings;
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)

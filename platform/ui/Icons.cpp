@@ -1,0 +1,95 @@
+#include "platform/ui/Icons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <mutex>
+
+namespace ui {
+
+namespace {
+
+bool themeInstalled(const QString &theme, const QStringList &paths)
+{
+    for (const QString &dir : paths)
+        if (QFileInfo::exists(QDir(dir).filePath(theme + QStringLiteral("/index.theme"))))
+            return true;
+    return false;
+}
+
+std::once_flag themeReady;
+
+} // namespace
+
+void setupIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList system = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                   QStandardPaths::LocateDirectory);
+    system << QStringLiteral("/usr/share/icons");
+    for (const QString &dir : system)
+        if (!paths.contains(dir) && QFileInfo(dir).isDir())
+            paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+
+    const QString current = QIcon::themeName();
+    const bool usable = !current.isEmpty() && current != QStringLiteral("hicolor") && themeInstalled(current, paths);
+    if (!usable && themeInstalled(DefaultIconTheme, paths))
+        QIcon::setThemeName(DefaultIconTheme);
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+}
+
+QIcon themeIcon(const QStringList &names, QStyle::StandardPixmap fallback)
+{
+    std::call_once(themeReady, setupIconTheme);
+    for (const QString &name : names)
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return QApplication::style()->standardIcon(fallback);
+}
+
+QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
+{
+    return themeIcon(QStringList{name}, fallback);
+}
+
+const std::vector<NavButtonLook> &NavigatorButtons()
+{
+    // The freedesktop standard icon names first, then names the Adwaita
+    // theme has where the standard has none.
+    static const std::vector<NavButtonLook> buttons = {
+        {NavButton::First, "First", "Move to first record", {"go-first"}, QStyle::SP_MediaSkipBackward},
+        {NavButton::Prior, "Prior", "Move to prior record", {"go-previous"}, QStyle::SP_ArrowLeft},
+        {NavButton::Next, "Next", "Move to next record", {"go-next"}, QStyle::SP_ArrowRight},
+        {NavButton::Last, "Last", "Move to last record", {"go-last"}, QStyle::SP_MediaSkipForward},
+        {NavButton::Insert, "Insert", "Insert new record", {"list-add", "document-new"}, QStyle::SP_FileIcon},
+        {NavButton::Delete, "Delete", "Delete current record", {"edit-delete", "list-remove"}, QStyle::SP_TrashIcon},
+        {NavButton::Edit, "Edit", "Edit current record", {"document-edit", "accessories-text-editor"},
+         QStyle::SP_FileDialogDetailedView},
+        {NavButton::Post, "Post", "Post changes of current record", {"document-save"}, QStyle::SP_DialogSaveButton},
+        {NavButton::Cancel, "Cancel", "Cancel changes made to current record", {"edit-undo", "dialog-cancel"},
+         QStyle::SP_DialogCancelButton},
+        {NavButton::Refresh, "Refresh", "Refresh the contents of the dataset", {"view-refresh"},
+         QStyle::SP_BrowserReload},
+        {NavButton::SaveBookmark, "SaveBookmark", "Bookmark current record", {"bookmark-new"},
+         QStyle::SP_DialogApplyButton},
+        {NavButton::RestoreBookmark, "RestoreBookmark", "Go back to saved bookmark", {"go-jump"},
+         QStyle::SP_ArrowBack},
+    };
+    return buttons;
+}
+
+const NavButtonLook &navigatorButton(NavButton button)
+{
+    return NavigatorButtons().at(size_t(button));
+}
+
+QIcon navigatorIcon(NavButton button)
+{
+    const NavButtonLook &look = navigatorButton(button);
+    return themeIcon(look.themeNames, look.fallback);
+}
+
+} // namespace ui

@@ -1,0 +1,196 @@
+// Saves pictures of the program's windows as a user sees them on a 1366 x 768
+// screen, to be looked at (scripts/screenshot runs it after the main window):
+//
+//   dravlin-shots <folder> [name ...]      (no names: every picture)
+//
+// Each picture is one entry of the table at the end: it opens its windows
+// over a fresh program folder and fresh databases, waits for the window to
+// show, and saves the whole screen as <folder>/<name>.png. A message shown
+// on the way is printed, and makes the run fail.
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Table.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Preview.h"
+#include "security/frm_User.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/dm_MMGroupAccess.h"
+#include "shell/frm_Dravlin.h"
+#include "tests/platform/report/ReportTestUtil.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QTextStream err(stderr);
+
+// Saves the whole screen: the window in front with what lies under it.
+bool saveScreen(const QString &file)
+{
+    // Let the windows settle: layouts and scroll bars follow their sizes by events.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    if (screen.isNull() || !screen.save(file)) {
+        err << "cannot save " << file << "\n";
+        return false;
+    }
+    QTextStream(stdout) << "saved " << file << "\n";
+    return true;
+}
+
+template <class T>
+void onModal(std::function<void(T *)> act)
+{
+    reporttest::onModal<T>(act, [] { err << "a window did not open\n"; });
+}
+
+// The program's state a listing needs: settings, the access data module, a
+// logged-in administrator, a few users in two groups.
+class Program {
+public:
+    Program()
+    {
+        env.writeFile("Register.ini", "[DATABASE]\r\nPOSSTK_FILE_R=" + env.dbFile("POSSTK") +
+                                          "\r\n[LICENSEE]\r\nLICENSEE_NAME=My Company\r\n");
+        AppPath = env.appPath();
+        LICENSEE_NAME = "My Company";
+        DEFAULT_REPORT_DESIGN = "T";
+        dmMMGroupAccess = new TdmMMGroupAccess(env.appPath());
+        main = std::make_unique<TfrmSystem>();
+        main->UserCode = "SYSDBA";
+        main->UserName = "SYSTEM ADMINISTRATOR";
+        main->UserGroup = "XXXXXX";
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('XXXXXX', 'SDESIG')");
+        const char *users[][6] = {
+            {"ANN", "Ann Tan", "Tan Ai Ling", "SALES", "03-7781 2231", "ann.tan@kedaimaju.my"},
+            {"BEN", "Ben Lim", "Lim Boon Eng", "SALES", "03-7781 2232", "ben.lim@kedaimaju.my"},
+            {"CHONG", "Chong Wei Ming", "", "MANAGE", "012-334 9810", "weiming@kedaimaju.my"},
+            {"DEVI", "Devi Ramasamy", "Devi a/p Ramasamy", "MANAGE", "019-220 4471", "devi.r@kedaimaju.my"},
+        };
+        for (const auto &u : users)
+            db::exec(env.db("POSAPP"),
+                     "INSERT INTO MAS_USER (M_CODE, M_DESC, M_ODESC, M_USERGROUP, M_TEL, M_EMAIL, M_PASSWORD) "
+                     "VALUES (?, ?, ?, ?, ?, ?, 'x')",
+                     {u[0], u[1], u[2], u[3], u[4], u[5]});
+        BeginSession(main->UserCode, main->UserGroup);
+        users_ = std::make_unique<TfrmUser>();
+    }
+    ~Program()
+    {
+        users_.reset();
+        main.reset();
+        delete dmMMGroupAccess;
+        dmMMGroupAccess = nullptr;
+    }
+    TfrmUser &users() { return *users_; }
+    QStringList messages() { return env.dialogs().texts(); }
+
+private:
+    testsupport::TestEnv env;
+    std::unique_ptr<TfrmSystem> main;
+    std::unique_ptr<TfrmUser> users_;
+};
+
+struct Shot {
+    const char *name;
+    std::function<bool(Program &, const QString &file)> take;
+};
+
+const std::vector<Shot> &shots()
+{
+    static const std::vector<Shot> table = {
+        {"listing",
+         [](Program &p, const QString &file) {
+             TdlgUserDocG dlg(p.users());
+             dlg.show();
+             dlg.move(QGuiApplication::primaryScreen()->availableGeometry().center() - dlg.rect().center());
+             return saveScreen(file);
+         }},
+        {"preview",
+         [](Program &p, const QString &file) {
+             TdlgUserDocG dlg(p.users());
+             bool ok = false;
+             onModal<report::PreviewWindow>([&](report::PreviewWindow *) { ok = saveScreen(file); });
+             dlg.BitBtn1Click();
+             return ok;
+         }},
+        {"print",
+         [](Program &p, const QString &file) {
+             TdlgUserDocG dlg(p.users());
+             bool ok = false;
+             onModal<report::PreviewWindow>([&](report::PreviewWindow *preview) {
+                 onModal<QDialog>([&](QDialog *) { ok = saveScreen(file); });
+                 preview->printClick();
+             });
+             dlg.BitBtn1Click();
+             return ok;
+         }},
+        {"designer",
+         [](Program &p, const QString &file) {
+             TdlgUserDocG dlg(p.users());
+             dlg.cbDesign->setChecked(true);
+             bool ok = false;
+             onModal<report::Designer>([&](report::Designer *designer) {
+                 designer->selectElement("ppLblTitle");
+                 ok = saveScreen(file);
+             });
+             dlg.BitBtn1Click();
+             return ok;
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // An offscreen screen of 1366 x 768, the smallest the program is made for.
+    QTemporaryDir config;
+    const QString screen = config.filePath("screen.json");
+    {
+        QFile f(screen);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(R"({"windowFrameMargins": false, "screens": [{"name": "SHOTS", "x": 0, "y": 0,
+                   "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        err << "usage: dravlin-shots <folder> [name ...]\n";
+        return 2;
+    }
+    const QString folder = QDir(args[1]).absolutePath();
+    QDir().mkpath(folder);
+    const QStringList wanted = args.mid(2);
+
+    bool ok = true;
+    for (const Shot &shot : shots()) {
+        if (!wanted.isEmpty() && !wanted.contains(shot.name))
+            continue;
+        Program program;
+        ok = shot.take(program, folder + "/" + shot.name + ".png") && ok;
+        for (const QString &message : program.messages()) {
+            err << shot.name << ": message shown: " << message << "\n";
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
