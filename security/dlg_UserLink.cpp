@@ -171,6 +171,10 @@ TdlgSpCommissionSchema::TdlgSpCommissionSchema(db::Database connection, QWidget 
     layout->addWidget(navSchema);
     layout->addWidget(dbgSchemaLink, 1);
     layout->addWidget(navSchemaLink);
+    // rows are edited in the grids, where leaving a row saves it: closing
+    // the dialog leaves them too
+    unsavedRecords().watch(tblSchemaLink(), ui::OnClose::Save);
+    unsavedRecords().watch(tblSchema(), ui::OnClose::Save);
     m_data.Open();
 }
 

@@ -48,13 +48,19 @@ QString LinkMasterTable(int linkType)
 
 void SetTimeOfDayField(db::Field &field)
 {
+    // the picture the editor is masked with
+    field.setDisplayFormat("hh:nn");
+    field.setEditFormat("hh:nn");
     field.onGetText = [](const db::Field &f, bool) {
         return f.isNull() ? QString() : f.asDateTime().time().toString("HH:mm");
     };
     field.onSetText = [](db::Field &f, const QString &text) {
         if (text.trimmed().isEmpty())
             return f.clear();
-        const QTime t = QTime::fromString(text.trimmed(), "H:mm");
+        QTime t;
+        for (const char *picture : {"H:mm", "HH:mm", "H:m"})
+            if (!t.isValid())
+                t = QTime::fromString(text.trimmed(), picture);
         if (!t.isValid())
             throw db::DatasetError("'" + text + "' is not a valid time");
         f.setValue(QDateTime(TimeBase, t));

@@ -290,6 +290,9 @@ void TfrmUser::buildStoreTab()
     navUserStore = new TDBNavigator("navUserStore", TabSheet3);
     navUserStore->setDataSource(&tblUserStore());
     layout->addWidget(navUserStore);
+    // a store row is edited in the grid, where leaving the row saves it:
+    // closing the window leaves it too
+    unsavedRecords().watch(tblUserStore(), ui::OnClose::Save);
 }
 
 // ---- showing the record ------------------------------------------------------------------

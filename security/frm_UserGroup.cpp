@@ -187,6 +187,8 @@ TdlgUserPriceLevel::TdlgUserPriceLevel(TfrmUserGroup &window, QWidget *parent) :
     bar->addWidget(btnClose);
     layout->addLayout(bar);
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    // a level chosen but not yet saved is never dropped without a word
+    unsavedRecords().watch(*m_table, ui::OnClose::Ask);
 }
 
 TdlgUserPriceLevel::~TdlgUserPriceLevel()
@@ -200,11 +202,6 @@ void TdlgUserPriceLevel::btnCloseClick()
     reject();
 }
 
-void TdlgUserPriceLevel::FormClose(bool &)
-{
-    if (m_table->inEditMode())
-        m_table->cancel();
-}
 
 // ---- listing ------------------------------------------------------------------------------
 

@@ -80,9 +80,6 @@ public:
 
     void btnCloseClick();
 
-protected:
-    void FormClose(bool &canClose) override;
-
 private:
     std::unique_ptr<db::Table> m_table;
 };

@@ -106,32 +106,6 @@ LookupColumn ParseSelectedLine(const QString &line)
     return column;
 }
 
-int FieldDisplayWidth(const db::Field &field)
-{
-    switch (field.type()) {
-    case QMetaType::QString:
-        return field.size() > 0 ? field.size() : 10;
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return 6;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return 11;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return 15;
-    case QMetaType::Bool:
-        return 5;
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-        return 10;
-    case QMetaType::QDateTime:
-        return 18;
-    default:
-        return 10;
-    }
-}
-
 QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset)
 {
     QList<LookupColumn> columns;
@@ -141,7 +115,7 @@ QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset)
             continue;
         LookupColumn column;
         column.field = field.name();
-        column.width = std::min(40, FieldDisplayWidth(field) + 2);
+        column.width = std::min(40, ui::fieldDisplayChars(field) + 2);
         column.title = ProperCase(ReplaceText(field.displayLabel(), QStringLiteral("_"), QStringLiteral(" ")));
         columns << column;
     }

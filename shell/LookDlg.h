@@ -56,8 +56,6 @@ struct LookupColumn {
 QString NormaliseSelectedLine(const QString &line);
 // A kept line split into its column.
 LookupColumn ParseSelectedLine(const QString &line);
-// Width in characters a field takes in a grid by default.
-int FieldDisplayWidth(const db::Field &field);
 // One column per visible field: width min(40, display width + 2), title the
 // display label with "_" as blanks in proper case.
 QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset);

@@ -192,6 +192,9 @@ QAction *TfrmFileMain::menuItem(const QString &name) const
 void TfrmFileMain::setDataSource(db::Dataset *dataset)
 {
     DBNavigator1->setDataSource(dataset);
+    // the record typed on the window's pages: closing asks what to do with it
+    if (dataset)
+        unsavedRecords().watch(*dataset, ui::OnClose::Ask);
 }
 
 db::Dataset *TfrmFileMain::dataSource() const

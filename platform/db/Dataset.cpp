@@ -760,8 +760,10 @@ void Dataset::doPost()
     for (const auto &f : m_fields) {
         if (f->isData() && f->required() && !f->readOnly()) {
             const QVariant &v = m_buffer.at(f->m_index);
+            // named as the user sees it: the field's caption ("Code"), its
+            // column name when it has none
             if (v.isNull() || !v.isValid())
-                raiseRequired(f->name());
+                raiseRequired(f->displayLabel());
         }
     }
     if (m_state == State::Insert) {

@@ -2,6 +2,10 @@
 
 #include "platform/ui/Guard.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
 namespace {
 // Connects the signals after which a control shows its field again.
 template <class Control>
@@ -46,23 +50,86 @@ void TDBEdit::setDatasetReadOnly(bool readOnly)
     RefreshFromField();
 }
 
+bool TDBEdit::takesWholeValue(const db::Field *field) const
+{
+    return field && field->isDateTime();
+}
+
+void TDBEdit::applyMask(const db::Field *field)
+{
+    const QString mask = takesWholeValue(field) ? ui::inputMaskFor(ui::editPicture(*field)) : QString();
+    if (mask != inputMask())
+        setInputMask(mask);
+}
+
 void TDBEdit::RefreshFromField()
 {
     if (m_writing)
         return;
+    m_pending = false;
     db::Field *f = m_dataset && m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
     setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
     if (f && f->size() > 0)
         setMaxLength(f->size());
+    applyMask(f);
     const QString text = f && m_dataset->row() >= 0 ? f->editText() : QString();
     if (text != this->text())
         setText(text);
+}
+
+bool TDBEdit::UpdateRecord()
+{
+    if (!m_pending || !m_dataset || m_updating)
+        return true;
+    m_updating = true;
+    QString text = this->text();
+    if (!inputMask().isEmpty() && ui::isBlankMaskedText(text))
+        text.clear();
+    m_writing = true;
+    const bool ok = ui::RunGuarded([&] {
+        if (!m_dataset->inEditMode())
+            m_dataset->edit();
+        m_dataset->fieldByName(m_field).setText(text.trimmed());
+    });
+    m_writing = false;
+    m_pending = false;
+    // the field shows the value as stored (or, refused, as it was)
+    RefreshFromField();
+    m_updating = false;
+    return ok;
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent *e)
+{
+    // checked when the user leaves the field, also for a click elsewhere
+    UpdateRecord();
+    QLineEdit::focusOutEvent(e);
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (m_pending && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter))
+        UpdateRecord();
+    QLineEdit::keyPressEvent(e);
 }
 
 void TDBEdit::Typed(const QString &typed)
 {
     if (!m_dataset)
         return;
+    if (takesWholeValue(m_dataset->active() ? m_dataset->findField(m_field) : nullptr)) {
+        // the record goes into edit at the first key; the value waits
+        m_writing = true;
+        const bool ok = ui::RunGuarded([&] {
+            if (!m_dataset->inEditMode())
+                m_dataset->edit();
+        });
+        m_writing = false;
+        m_pending = ok;
+        if (!ok)
+            RefreshFromField();
+        return;
+    }
     QString text = typed;
     if (m_upper && text != text.toUpper()) {
         const int pos = cursorPosition();
@@ -148,6 +215,54 @@ void TDBCodeCombo::showPopup()
 }
 
 // ---- helpers ---------------------------------------------------------------------------
+
+QString ui::editPicture(const db::Field &field)
+{
+    if (!field.isDateTime())
+        return QString();
+    if (!field.editFormat().isEmpty())
+        return field.editFormat();
+    if (!field.displayFormat().isEmpty())
+        return field.displayFormat();
+    switch (field.type()) {
+    case QMetaType::QDate: return QStringLiteral("dd/mm/yyyy");
+    case QMetaType::QTime: return QStringLiteral("hh:nn:ss");
+    default: return QString();
+    }
+}
+
+QString ui::inputMaskFor(const QString &picture)
+{
+    const QString lower = picture.toLower();
+    if (picture.isEmpty() || lower.contains("am/pm") || lower.contains("mmm") || lower.contains("ddd"))
+        return QString();
+    static const QString digitLetters = QStringLiteral("dmyhnsz");
+    static const QString maskMeta = QStringLiteral("AaNnXx90Dd#HhBb><![]{}\\;");
+    QString mask;
+    for (const QChar c : picture) {
+        if (digitLetters.contains(c.toLower()))
+            mask += QLatin1Char('9');
+        else if (maskMeta.contains(c))
+            mask += QLatin1Char('\\') + c;
+        else
+            mask += c;
+    }
+    return mask + QStringLiteral(";_");
+}
+
+bool ui::isBlankMaskedText(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+bool ui::UpdateFocusedEditor()
+{
+    auto *edit = qobject_cast<TDBEdit *>(QApplication::focusWidget());
+    return !edit || edit->UpdateRecord();
+}
 
 TDBEdit *ui::makeDBEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field,
                         bool upperCase)

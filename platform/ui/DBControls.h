@@ -14,6 +14,13 @@
 
 // A one-line editor on a field. It is read-only while the field or the
 // dataset is.
+//
+// Text fields take each keystroke at once. A date or time field takes the
+// typed value whole: the first key puts the record into edit, and the text
+// is checked and stored when the user leaves the editor, presses Enter, or
+// runs a command that needs the record (Post, moving, closing the window),
+// never half-typed. Its editor is masked by the field's picture
+// ("__/__/____" for "dd/mm/yyyy", "__:__" for "hh:nn").
 class TDBEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -27,17 +34,32 @@ public:
     // The dataset refuses changes (opened read-only): typing is off.
     void setDatasetReadOnly(bool readOnly);
 
-    // Re-reads the value and the field's read-only flag.
+    // Re-reads the value and the field's read-only flag; a typed value not
+    // yet stored is dropped.
     void RefreshFromField();
+    // Stores a typed value not yet stored. A value the field refuses is
+    // shown through the error display, the editor shows the field again and
+    // the result is false.
+    bool UpdateRecord();
+    bool hasPendingText() const { return m_pending; }
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void Typed(const QString &text);
+    // Date and time fields wait for the whole value.
+    bool takesWholeValue(const db::Field *field) const;
+    void applyMask(const db::Field *field);
     QPointer<db::Dataset> m_dataset;
     QString m_field;
     QList<QMetaObject::Connection> m_links;
     bool m_upper = false;
     bool m_datasetReadOnly = false;
     bool m_writing = false;
+    bool m_pending = false;     // typed text not yet stored in the field
+    bool m_updating = false;    // UpdateRecord is running (its message takes the focus)
 };
 
 // A drop-down on a field that stores codes while it shows words ("M" shown
@@ -70,6 +92,22 @@ private:
 };
 
 namespace ui {
+// The picture a date or time field is typed in: its edit format, else its
+// display format, else "dd/mm/yyyy" for a date and "hh:nn:ss" for a time;
+// empty for a date and time without a format (typed free) and other fields.
+QString editPicture(const db::Field &field);
+// The input mask of a picture: its digits to type, its separators kept
+// ("99/99/9999;_" for "dd/mm/yyyy"); empty when the picture has names
+// (month names, am/pm) that no mask can hold.
+QString inputMaskFor(const QString &picture);
+// True when the text of a masked editor holds no digit or letter (only its
+// separators are left): the user cleared it.
+bool isBlankMaskedText(const QString &text);
+// Stores a value typed in the focused data-aware editor before a command
+// acts on its record; false when the value was refused (the command should
+// not go on). True when nothing was waiting.
+bool UpdateFocusedEditor();
+
 // A TDBEdit named `name` on a field of the dataset.
 TDBEdit *makeDBEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field,
                     bool upperCase = false);

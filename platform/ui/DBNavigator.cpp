@@ -1,5 +1,7 @@
 #include "platform/ui/DBNavigator.h"
 
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 
 #include <QHBoxLayout>
@@ -124,6 +126,13 @@ void TDBNavigator::BtnClick(Button kind)
 {
     db::Dataset *ds = m_dataset;
     if (!ds)
+        return;
+    // the value being typed belongs to the record the command acts on
+    if (kind != Cancel && !ui::UpdateFocusedEditor())
+        return;
+    if (kind == Delete && ConfirmDelete
+        && ui::Dialogs::instance().message(ui::DeleteRecordQuestion, ui::MsgType::Confirmation, ui::Yes | ui::No,
+                                           QString(), ui::No) != ui::Yes)
         return;
     const bool done = ui::RunGuarded([&] {
         if (beforeAction)

@@ -13,6 +13,11 @@
 
 class QToolButton;
 
+namespace ui {
+// Asked before the navigator deletes a record (Yes / No, No the default).
+inline const QString DeleteRecordQuestion = QStringLiteral("Delete record ?");
+} // namespace ui
+
 class TDBNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +43,12 @@ public:
     QToolButton *addCustomButton(const QString &name, const QString &hint);
 
     // Performs a button's action on the data source (errors shown, as a click
-    // does); runs the beforeAction / afterAction hooks around it.
+    // does); runs the beforeAction / afterAction hooks around it. A value
+    // still waiting in the focused editor is stored first (except for
+    // Cancel, which drops it); Delete asks "Delete record ?" first.
     void BtnClick(Button kind);
+    // Delete asks before it deletes (on unless a window turns it off).
+    bool ConfirmDelete = true;
     // Enables the buttons by the data source's state and position.
     void UpdateButtons();
 

@@ -25,17 +25,19 @@ QTableView *makeDataGrid(QWidget *parent, const QString &name, db::Dataset &data
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setAlternatingRowColors(true);
-    const int ch = grid->fontMetrics().averageCharWidth();
-    for (GridColumn &c : columns)
-        c.width *= ch;
-    auto *model = new DatasetModel(dataset, std::move(columns), grid);
-    model->attach(grid);
     QHeaderView *titles = grid->horizontalHeader();
     titles->setSectionsClickable(true);
     QFont bold = titles->font();
     bold.setBold(true);
     titles->setFont(bold);
     titles->setStyleSheet("QHeaderView::section { background-color: #c0d8f0; }");
+    // the widths are least widths: the model widens a column to its caption
+    // (in the bold title font) and its field's values
+    const int ch = grid->fontMetrics().averageCharWidth();
+    for (GridColumn &c : columns)
+        c.width *= ch;
+    auto *model = new DatasetModel(dataset, std::move(columns), grid);
+    model->attach(grid);
     return grid;
 }
 

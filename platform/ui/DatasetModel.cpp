@@ -3,10 +3,37 @@
 #include "Guard.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 namespace ui {
+
+int fieldDisplayChars(const db::Field &field)
+{
+    switch (field.type()) {
+    case QMetaType::QString:
+        return field.size() > 0 ? field.size() : 10;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return 6;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return 11;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return 15;
+    case QMetaType::Bool:
+        return 5;
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return 10;
+    case QMetaType::QDateTime:
+        return 18;
+    default:
+        return 10;
+    }
+}
 
 DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), m_dataset(&dataset), m_columns(std::move(columns))
@@ -21,6 +48,8 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
     connect(&dataset, &db::Dataset::rowsReset, this, [this] {
         beginResetModel();
         endResetModel();
+        if (!m_fittedToData)
+            fitColumns();
     });
     // A row the dataset inserts above the grid's current row shifts the
     // grid's current row; that shift is not the user leaving the record.
@@ -148,8 +177,6 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(m_columns.size()))
         return m_columns[size_t(section)].caption;
-    if (orientation == Qt::Horizontal && role == Qt::SizeHintRole && section >= 0 && section < int(m_columns.size()))
-        return QSize(m_columns[size_t(section)].width, 20);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -239,11 +266,12 @@ void DatasetModel::attach(QTableView *view)
                SLOT(submit()));
     for (int i = 0; i < int(m_columns.size()); ++i) {
         const GridColumn &c = m_columns[size_t(i)];
-        view->setColumnWidth(i, c.width);
         if (c.editor == EditorKind::CheckBox)
             view->setItemDelegateForColumn(i, new CheckBoxDelegate(c.codes, view));
         else if (c.editor == EditorKind::DropDown)
             view->setItemDelegateForColumn(i, new ComboBoxDelegate(c.codes, c.words, view));
+        else if (c.editor == EditorKind::Text)
+            view->setItemDelegateForColumn(i, new FieldTextDelegate(view));
     }
     // the grid's current row is the dataset's current row
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -259,6 +287,26 @@ void DatasetModel::attach(QTableView *view)
                 RunGuarded([&] { m_dataset->setRow(current.row()); });
             });
     connect(m_dataset, &db::Dataset::currentRowChanged, view, [this](int) { syncView(); });
+    fitColumns();
+}
+
+void DatasetModel::fitColumns()
+{
+    if (!m_view)
+        return;
+    const bool open = m_dataset && m_dataset->active();
+    QHeaderView *titles = m_view->horizontalHeader();
+    const QFontMetrics metrics = m_view->fontMetrics();
+    // room for a cell's margins and the grid line
+    const int cellMargins = 2 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 6;
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        const GridColumn &c = m_columns[size_t(i)];
+        int width = std::max(c.width, titles->sectionSizeHint(i));
+        if (const db::Field *f = open ? m_dataset->findField(c.field) : nullptr; f && c.editor != EditorKind::CheckBox)
+            width = std::max(width, std::min(fieldDisplayChars(*f), 40) * metrics.averageCharWidth() + cellMargins);
+        m_view->setColumnWidth(i, width);
+    }
+    m_fittedToData = open;
 }
 
 } // namespace ui

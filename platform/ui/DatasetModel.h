@@ -18,6 +18,9 @@ class QTableView;
 
 namespace ui {
 
+// Width in characters a field's values take in a grid by default.
+int fieldDisplayChars(const db::Field &field);
+
 enum class EditorKind {
     Text,       // typed in place
     CheckBox,   // a check box storing codes[0] when ticked, codes[1] when not
@@ -55,11 +58,14 @@ public:
     bool submit() override;
     void revert() override;
 
-    // Sets widths, delegates and the current-row link on a view.
+    // Sets widths, delegates and the current-row link on a view. A column is
+    // never narrower than its caption, nor (once the dataset is open) than
+    // its field's values; the given width is the least it gets.
     void attach(QTableView *view);
 
 private:
     QString displayText(int row, int column) const;
+    void fitColumns();
 
     void syncView();
 
@@ -67,6 +73,7 @@ private:
     QPointer<QTableView> m_view;
     std::vector<GridColumn> m_columns;
     bool m_syncing = false;   // rows are being inserted by the dataset itself
+    bool m_fittedToData = false;   // widths fitted to the open dataset's fields once
 };
 
 } // namespace ui

@@ -1,8 +1,11 @@
 #include "Delegates.h"
+#include "DBControls.h"
+#include "DatasetModel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -85,6 +88,62 @@ void ComboBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     auto *combo = static_cast<QComboBox *>(editor);
     if (combo->currentIndex() >= 0)
         model->setData(index, combo->currentData(), Qt::EditRole);
+}
+
+// ---- typed cells ----------------------------------------------------------------
+
+namespace {
+// The field of a cell of a dataset grid, when it holds a date or a time.
+const db::Field *dateTimeField(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    const int fi = model ? model->fieldIndex(index.column()) : -1;
+    if (fi < 0)
+        return nullptr;
+    const db::Field &f = model->dataset().field(fi);
+    return f.isDateTime() ? &f : nullptr;
+}
+} // namespace
+
+QWidget *FieldTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    const db::Field *f = dateTimeField(index);
+    if (!f)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setInputMask(inputMaskFor(editPicture(*f)));
+    return edit;
+}
+
+void FieldTextDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const db::Field *f = dateTimeField(index);
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!f || !edit)
+        return QStyledItemDelegate::setEditorData(editor, index);
+    const QString picture = editPicture(*f);
+    const QVariant v = index.data(Qt::EditRole);
+    QString text;
+    if (!v.isNull() && v.isValid())
+        text = picture.isEmpty() ? f->format(v, false)
+                                 : db::formatDateTime(picture, v.typeId() == QMetaType::QDate
+                                                                   ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                   : v.typeId() == QMetaType::QTime
+                                                                         ? QDateTime(QDate(1899, 12, 30), v.toTime())
+                                                                         : v.toDateTime());
+    edit->setText(text);
+}
+
+void FieldTextDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!dateTimeField(index) || !edit)
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    const QString text = isBlankMaskedText(edit->text()) ? QString() : edit->text().trimmed();
+    // the model stores it through the field, which checks it
+    model->setData(index, text, Qt::EditRole);
 }
 
 } // namespace ui

@@ -42,4 +42,18 @@ private:
     QStringList m_words;
 };
 
+// The editor of a typed grid cell. A date or time is typed in a line masked
+// by its field's picture, as the record pages type it, and checked when the
+// cell is left; other values keep the standard editors.
+class FieldTextDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+};
+
 } // namespace ui

@@ -50,14 +50,26 @@ void showError(const QString &text)
     Dialogs::instance().message(text, MsgType::Error, Ok);
 }
 
-bool confirm(const QString &text)
+bool confirm(const QString &text, bool defaultNo)
 {
-    return Dialogs::instance().message(text, MsgType::Confirmation, Yes | No) == Yes;
+    return Dialogs::instance().message(text, MsgType::Confirmation, Yes | No, QString(),
+                                       defaultNo ? No : NoButton) == Yes;
+}
+
+Button defaultButtonOf(Buttons buttons, Button defaultButton)
+{
+    if (defaultButton != NoButton && (buttons & defaultButton))
+        return defaultButton;
+    for (Button b : {Ok, Yes, Retry})
+        if (buttons & b)
+            return b;
+    return NoButton;
 }
 
 // ---- Qt implementation ----------------------------------------------------
 
-int QtDialogs::message(const QString &text, MsgType type, Buttons buttons, const QString &caption)
+int QtDialogs::message(const QString &text, MsgType type, Buttons buttons, const QString &caption,
+                       Button defaultButton)
 {
     QMessageBox box(activeParent());
     switch (type) {
@@ -86,14 +98,10 @@ int QtDialogs::message(const QString &text, MsgType type, Buttons buttons, const
     if (!qtButtons)
         qtButtons = QMessageBox::Ok;
     box.setStandardButtons(qtButtons);
-    for (Button b : {Ok, Yes, Retry})
-        if (buttons & b)
-            for (const Map &m : map)
-                if (m.ours == b) {
-                    box.setDefaultButton(m.qt);
-                    goto chosen;
-                }
-chosen:
+    const Button chosen = defaultButtonOf(buttons, defaultButton);
+    for (const Map &m : map)
+        if (m.ours == chosen)
+            box.setDefaultButton(m.qt);
     const int result = box.exec();
     for (const Map &m : map)
         if (m.qt == result)
@@ -163,9 +171,10 @@ void ScriptedDialogs::fail(const QString &what)
     throw UnexpectedDialog(("unexpected dialog: " + what).toStdString());
 }
 
-int ScriptedDialogs::message(const QString &text, MsgType type, Buttons buttons, const QString &)
+int ScriptedDialogs::message(const QString &text, MsgType type, Buttons buttons, const QString &,
+                             Button defaultButton)
 {
-    m_shown.append({text, type, buttons});
+    m_shown.append({text, type, buttons, defaultButtonOf(buttons, defaultButton)});
     const bool question = buttons != NoButton && buttons != Ok;
     if (!question)
         return Ok;
@@ -177,7 +186,7 @@ int ScriptedDialogs::message(const QString &text, MsgType type, Buttons buttons,
 std::optional<QString> ScriptedDialogs::inputBox(const QString &caption, const QString &prompt,
                                                  const QString &, bool)
 {
-    m_shown.append({prompt, MsgType::Confirmation, Ok | Cancel});
+    m_shown.append({prompt, MsgType::Confirmation, Ok | Cancel, Ok});
     if (m_texts.isEmpty())
         fail(caption + ": " + prompt);
     return m_texts.takeFirst();

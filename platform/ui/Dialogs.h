@@ -33,10 +33,11 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Shows a message and returns the button chosen. The default button is the
-    // first of Ok, Yes, Retry that the message offers.
+    // Shows a message and returns the button chosen. The default button is
+    // defaultButton when the message offers it, else the first of Ok, Yes,
+    // Retry that it offers.
     virtual int message(const QString &text, MsgType type, Buttons buttons,
-                        const QString &caption = QString()) = 0;
+                        const QString &caption = QString(), Button defaultButton = NoButton) = 0;
     // Asks for one line of text; nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                             const QString &value, bool password = false) = 0;
@@ -57,14 +58,17 @@ public:
 void showInfo(const QString &text);
 void showWarning(const QString &text);
 void showError(const QString &text);
-// Yes/No confirmation: true on Yes.
-bool confirm(const QString &text);
+// Yes/No confirmation: true on Yes. With defaultNo, Enter answers No, for
+// questions whose Yes cannot be undone.
+bool confirm(const QString &text, bool defaultNo = false);
+// The default button a message gets (see Dialogs::message).
+Button defaultButtonOf(Buttons buttons, Button defaultButton);
 
 // Production implementation on QMessageBox, QInputDialog and QFileDialog.
 class QtDialogs : public Dialogs {
 public:
     int message(const QString &text, MsgType type, Buttons buttons,
-                const QString &caption) override;
+                const QString &caption, Button defaultButton) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &folder,
@@ -91,6 +95,7 @@ public:
         QString text;
         MsgType type;
         Buttons buttons;
+        Button defaultButton;   // the button Enter would choose
     };
 
     ScriptedDialogs();   // installs itself
@@ -109,7 +114,7 @@ public:
     int pendingAnswers() const { return int(m_answers.size() + m_texts.size() + m_paths.size()); }
 
     int message(const QString &text, MsgType type, Buttons buttons,
-                const QString &caption) override;
+                const QString &caption, Button defaultButton) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &value, bool password) override;
     QString openFile(const QString &caption, const QString &folder,

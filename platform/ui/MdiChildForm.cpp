@@ -1,6 +1,14 @@
 #include "platform/ui/MdiChildForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -9,8 +17,124 @@
 
 namespace ui {
 
+namespace {
+bool isClipboardKey(const QKeySequence &keys)
+{
+    for (auto standard : {QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Undo})
+        if (QKeySequence::keyBindings(standard).contains(keys))
+            return true;
+    return false;
+}
+
+// A window's own commands come before what the control holding the focus
+// would do with the same keys: Ctrl+End posts from inside an edit, where a
+// line editor would only move to its end. The editors keep their clipboard
+// keys.
+class FormShortcutsFirst : public QObject {
+public:
+    static void install()
+    {
+        static FormShortcutsFirst *filter = nullptr;
+        if (!filter && QCoreApplication::instance()) {
+            filter = new FormShortcutsFirst(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        const QKeySequence keys(static_cast<QKeyEvent *>(e)->keyCombination());
+        if (isClipboardKey(keys))
+            return false;
+        for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
+            if (!qobject_cast<MdiChildForm *>(w))
+                continue;
+            for (QAction *a : w->actions())
+                if (a->isEnabled() && a->shortcuts().contains(keys)) {
+                    e->ignore();
+                    return true;
+                }
+            return false;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+// Draws the close box of a frame whose form has switched its Close command
+// off as a greyed box: in the frame's title bar, and among the controls a
+// maximised frame puts into the main window's menu bar.
+class FrameStyle : public QProxyStyle {
+public:
+    static void install()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || dynamic_cast<FrameStyle *>(QApplication::style()))
+            return;
+        // a style of its own to wrap: the application deletes the one it replaces
+        QApplication::setStyle(new FrameStyle(QStyleFactory::create(QApplication::style()->name())));
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const SubControl close = control == CC_TitleBar     ? SC_TitleBarCloseButton
+                                 : control == CC_MdiControls ? SC_MdiCloseButton
+                                                             : SC_None;
+        if (close == SC_None || !(option->subControls & close) || !closeGreyed(control, widget))
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // everything else as the style draws it, then the close box greyed
+        if (const auto *title = qstyleoption_cast<const QStyleOptionTitleBar *>(option)) {
+            QStyleOptionTitleBar rest(*title);
+            rest.subControls &= ~close;
+            rest.activeSubControls &= ~close;
+            QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        } else {
+            // the buttons are placed by how many there are: keep the close
+            // box in place, not hovered, and paint it over greyed
+            QStyleOptionComplex rest(*option);
+            rest.activeSubControls &= ~close;
+            QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        }
+        const QRect box = subControlRect(control, option, close, widget);
+        if (control == CC_MdiControls) {
+            painter->fillRect(box, option->palette.window());
+            QStyleOptionButton button;
+            button.QStyleOption::operator=(*option);
+            button.rect = box;
+            button.state &= ~(State_Enabled | State_MouseOver | State_Sunken | State_On);
+            drawPrimitive(PE_PanelButtonCommand, &button, painter, widget);
+        }
+        const int side = std::max(1, std::min(box.width(), box.height()) - 4);
+        const QPixmap cross = standardIcon(SP_TitleBarCloseButton, option, widget)
+                                  .pixmap(QSize(side, side), painter->device()->devicePixelRatio(), QIcon::Disabled);
+        drawItemPixmap(painter, box, Qt::AlignCenter, cross);
+    }
+
+private:
+    using QProxyStyle::QProxyStyle;
+
+    // The frame drawn: the title bar's own, or the maximised one whose
+    // controls stand in the menu bar.
+    static bool closeGreyed(ComplexControl control, const QWidget *widget)
+    {
+        const QMdiSubWindow *frame = nullptr;
+        if (control == CC_TitleBar)
+            frame = qobject_cast<const QMdiSubWindow *>(widget);
+        else if (const auto *area = qobject_cast<const QMdiArea *>(widget))
+            frame = area->currentSubWindow();
+        const auto *form = frame ? qobject_cast<const MdiChildForm *>(frame->widget()) : nullptr;
+        return form && !form->closeCommandEnabled();
+    }
+};
+} // namespace
+
 MdiChildForm::MdiChildForm(QWidget *parent) : QWidget(parent)
 {
+    FormShortcutsFirst::install();
     attachToFrame();
 }
 
@@ -68,6 +192,7 @@ void MdiChildForm::attachToFrame()
     if (!m_frame)
         return;
     m_frame->installEventFilter(this);
+    FrameStyle::install();
     connect(m_frame, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates now) {
                 setActive(now.testFlag(Qt::WindowActive));
@@ -143,6 +268,11 @@ bool MdiChildForm::event(QEvent *e)
 bool MdiChildForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_frame) {
+        if (e->type() == QEvent::Close && !m_closeCommandEnabled && !m_formClosingFrame && !m_closeAccepted) {
+            // the frame's own close box, system menu or area: greyed
+            e->ignore();
+            return true;
+        }
         if (e->type() == QEvent::Close)
             m_frameClosing = true;
         else if (e->type() == QEvent::DeferredDelete)
@@ -187,8 +317,9 @@ void MdiChildForm::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    bool canClose = true;
-    FormClose(canClose);
+    bool canClose = m_unsaved.settle();
+    if (canClose)
+        FormClose(canClose);
     if (!canClose) {
         m_frameClosing = false;
         e->ignore();
@@ -208,8 +339,10 @@ void MdiChildForm::closeEvent(QCloseEvent *e)
     // close() called on the form itself: take the frame with it, or an empty
     // frame would stay behind in the area. The frame asks the form again,
     // which is answered above without running FormClose a second time.
-    if (m_frame && !m_frameClosing)
+    if (m_frame && !m_frameClosing) {
+        m_formClosingFrame = true;
         m_frame->close();
+    }
 }
 
 } // namespace ui

@@ -10,7 +10,9 @@
 //   - FormActivate / FormDeactivate run when the window becomes / stops
 //     being the active child of the MDI area (for a window shown on its own:
 //     when it becomes / stops being the active window);
-//   - FormClose runs on every request to close; clearing canClose refuses it;
+//   - FormClose runs on every request to close; clearing canClose refuses it.
+//     Before it, the records the window edits are settled (UnsavedRecords):
+//     one the user keeps open keeps the window open;
 //   - FormDestroy runs once, just before the window is deleted through the
 //     event loop (its MDI frame closing, or deleteLater()), while the
 //     subclass's members are still alive. A plain `delete` cannot run it:
@@ -18,6 +20,8 @@
 //
 // Inside an MDI area the window lives in a QMdiSubWindow that deletes itself
 // and the form when closed; calling close() on the form closes that frame too.
+#include "platform/ui/UnsavedRecords.h"
+
 #include <QList>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -45,12 +49,19 @@ public:
 
     // Whether the frame offers its own Close command (title-bar button and the
     // system menu's Close). Windows that must be closed through their own
-    // button switch it off. Applies to the current and any later frame.
+    // button switch it off: the frame's close box is then greyed (also where
+    // a maximised frame puts it, at the end of the menu bar) and a close
+    // asked of the frame itself is refused; close() on the form and the main
+    // window's Close All still close it. Applies to the current and any
+    // later frame.
     void setCloseCommandEnabled(bool enabled);
     bool closeCommandEnabled() const { return m_closeCommandEnabled; }
 
     // The MDI frame holding the form, or nullptr when it is shown on its own.
     QMdiSubWindow *subWindow() const;
+
+    // The datasets whose pending record closing the window must not drop.
+    UnsavedRecords &unsavedRecords() { return m_unsaved; }
 
     bool isActiveChild() const { return m_active; }
     bool isClosed() const { return m_closeAccepted; }
@@ -82,6 +93,7 @@ private:
     void runFormDestroy();
 
     QList<QPointer<QMenu>> m_menus;
+    UnsavedRecords m_unsaved;
     std::function<void()> m_onClosed;
     QPointer<QMdiSubWindow> m_frame;
     bool m_closeCommandEnabled = true;
@@ -89,6 +101,7 @@ private:
     bool m_shown = false;             // FormShow ran for the current showing
     bool m_pendingActivate = false;   // activation seen before the first show
     bool m_frameClosing = false;      // the frame started this close
+    bool m_formClosingFrame = false;  // the form closes its frame
     bool m_closeAccepted = false;
     bool m_destroyed = false;
 };

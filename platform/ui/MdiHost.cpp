@@ -61,7 +61,11 @@ bool MdiHost::closeAll()
     const QList<QMdiSubWindow *> subs = m_area->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
         QPointer<QMdiSubWindow> sub = *it;
-        if (sub && !sub->close())
+        if (!sub)
+            continue;
+        // asked through the form: a frame whose own Close is off still closes
+        auto *form = qobject_cast<MdiChildForm *>(sub->widget());
+        if (!(form ? form->close() : sub->close()))
             allClosed = false;
     }
     return allClosed;

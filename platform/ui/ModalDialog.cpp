@@ -53,8 +53,9 @@ void ModalDialog::done(int r)
     // The handler sees the result it is closing with, as a modal result.
     const int previous = result();
     setResult(r);
-    bool canClose = true;
-    FormClose(canClose);
+    bool canClose = m_unsaved.settle();
+    if (canClose)
+        FormClose(canClose);
     if (!canClose) {
         setResult(previous);
         return;

@@ -6,8 +6,12 @@
 //   - FormShow runs each time the dialog is shown;
 //   - FormClose runs whenever the dialog is about to close, whatever closes
 //     it (OK, Cancel, Escape, the title-bar button); clearing canClose keeps
-//     it open. result() tells how it is closing.
+//     it open. result() tells how it is closing. Before it, the records the
+//     dialog edits are settled (UnsavedRecords): one the user keeps open
+//     keeps the dialog open.
 // OK and Cancel buttons made here close the dialog with Accepted / Rejected.
+#include "platform/ui/UnsavedRecords.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -36,8 +40,11 @@ public:
     QPushButton *makeCancelButton(const QString &name = QStringLiteral("btnCancel"),
                                   const QString &caption = QStringLiteral("Cancel"));
 
-    // Closes with `r` unless FormClose refuses.
+    // Closes with `r` unless a pending record or FormClose keeps it open.
     void done(int r) override;
+
+    // The datasets whose pending record closing the dialog must not drop.
+    UnsavedRecords &unsavedRecords() { return m_unsaved; }
 
 protected:
     virtual void FormShow() {}
@@ -47,6 +54,7 @@ protected:
 
 private:
     EnterToTab *m_enterToTab;
+    UnsavedRecords m_unsaved;
 };
 
 } // namespace ui

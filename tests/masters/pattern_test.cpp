@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -123,13 +124,14 @@ TEST_F(MastersTest, SavesStampTheFileOnceAndLogTheCode)
         frm->DBNavigator1->BtnClick(Nav::Cancel);
         EXPECT_TRUE(t["M_CODE"].readOnly());
         t.locate("M_CODE", code);
+        env.dialogs().answer(ui::Yes);   // "Delete record ?"
         frm->DBNavigator1->BtnClick(Nav::Delete);
         EXPECT_TRUE(codes(c.alias, c.table).isEmpty());
         EXPECT_EQ(logCount("Delete", code), 1);
         EXPECT_EQ(stamps().value(c.stamp), t2);
     }
     EXPECT_EQ(stamps().size(), 3);
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(env.dialogs().texts(), QStringList(3, "Delete record ?"));
 }
 
 TEST_F(MastersTest, DuplicateCodeIsRefusedAndTheRecordStaysInInsert)
@@ -155,13 +157,13 @@ TEST_F(MastersTest, DuplicateCodeIsRefusedAndTheRecordStaysInInsert)
     EXPECT_EQ(codes("POSSYS", "MAS_STORETYPE"), (QStringList{"G1", "G2"}));
     EXPECT_EQ(stamps().size(), 1);
 
-    // a missing code is the database layer's own error; still in insert
+    // a missing code is the database layer's own error, naming the field as
+    // the window shows it; still in insert
     env.dialogs().clear();
     frm.DBNavigator1->BtnClick(Nav::Insert);
     typeRecord(t, QString(), "No code");
     frm.DBNavigator1->BtnClick(Nav::Post);
-    EXPECT_EQ(env.dialogs().texts().size(), 1);
-    EXPECT_NE(env.dialogs().last(), "Found !\r\nCode already exist.");
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Field 'Code' must have a value"});
     EXPECT_EQ(t.state(), db::Dataset::State::Insert);
 }
 
@@ -202,15 +204,18 @@ TEST_F(MastersTest, RightsDecideWhatTheWindowMayChange)
         }
 
         env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);   // "Delete record ?"
         if (c.canChange && !c.canDelete)
             env.dialogs().answer(ui::Cancel);
         frm.DBNavigator1->BtnClick(Nav::Delete);
+        ASSERT_FALSE(env.dialogs().texts().isEmpty());
+        EXPECT_EQ(env.dialogs().texts().first(), "Delete record ?");
         if (c.canDelete) {
-            EXPECT_TRUE(env.dialogs().texts().isEmpty());
+            EXPECT_EQ(env.dialogs().texts().size(), 1);
             EXPECT_TRUE(codes("POSSYS", "MAS_REGION").isEmpty());
             EXPECT_EQ(logCount("Delete", "N"), deleteLines + 1);
         } else {
-            EXPECT_EQ(env.dialogs().texts().size(), 1);
+            EXPECT_EQ(env.dialogs().texts().size(), 2);
             if (c.canChange) {
                 EXPECT_EQ(env.dialogs().last(), "Delete Denied !\n\rUser not allow delete record.");
                 EXPECT_EQ(env.dialogs().shown().last().buttons, ui::Cancel);
@@ -322,6 +327,90 @@ TEST_F(MastersTest, StoreRegionFrameAndCancelLine)
     EXPECT_EQ(frm.PageControl1->currentWidget(), frm.TabSheet1);
     frm.btnFormViewClick();
     EXPECT_EQ(frm.PageControl1->currentWidget(), frm.TabSheet2);
+}
+
+// A record typed but not saved is never dropped by closing the window: the
+// window asks, and Yes saves, No drops, Cancel keeps the window open.
+TEST_F(MastersTest, ClosingWithAnUnsavedRecordAsksAndEachAnswerDoesWhatItSays)
+{
+    RegisterMasterWindows();
+    grant({"STORET", "CHGMAS"});
+    TimeNow = TimeNumber(QTime(12, 0));
+    UserTimeFrom = 1010;
+    UserTimeTo = 9999;
+    window->show();
+    const struct {
+        int answer;
+        const char *code;
+        bool closes;
+        bool saved;
+    } cases[] = {{ui::Cancel, "C1", false, false}, {ui::No, "N1", true, false}, {ui::Yes, "Y1", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        auto *frm = qobject_cast<TfrmMasterFile *>(window->RunCommand("biStoreGroupClick"));
+        ASSERT_NE(frm, nullptr);
+        db::Table &t = frm->tblMaster();
+        if (t.state() == db::Dataset::State::Browse)
+            frm->DBNavigator1->BtnClick(Nav::Insert);
+        typeRecord(t, c.code, "Typed");
+        env.dialogs().clear();
+        env.dialogs().answer(c.answer);
+        frm->menuItem("Close1")->trigger();   // Ctrl+X
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(env.dialogs().texts(), QStringList{"Save changes of current record ?"});
+        EXPECT_EQ(window->instance("frmStoreGroup") == nullptr, c.closes);
+        EXPECT_EQ(codes("POSSYS", "MAS_STORETYPE").contains(c.code), c.saved);
+        EXPECT_EQ(logCount("Post", c.code), c.saved ? 1 : 0);
+        if (!c.closes) {
+            EXPECT_EQ(t.state(), db::Dataset::State::Insert);
+            EXPECT_EQ(t["M_DESC"].asString(), "Typed");
+        }
+    }
+
+    // a record opened for editing but not changed closes without a question
+    auto *frm = qobject_cast<TfrmMasterFile *>(window->RunCommand("biStoreGroupClick"));
+    ASSERT_NE(frm, nullptr);
+    frm->DBNavigator1->BtnClick(Nav::Edit);
+    env.dialogs().clear();
+    frm->bbtnCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(window->instance("frmStoreGroup"), nullptr);
+}
+
+// The window's keys work where the user is: in an edit field.
+TEST_F(MastersTest, PostAndDeleteKeysWorkFromInsideAnEditField)
+{
+    grant({"CHGMAS", "DELMAS"});
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_STORETYPE (M_CODE, M_DESC) VALUES ('G1', 'Grocery')");
+    TfrmStoreGroup frm;
+    frm.show();
+    frm.activateWindow();
+    QCoreApplication::processEvents();
+    db::Table &t = frm.tblMaster();
+    frm.DBEdit2->setFocus();
+    frm.DBEdit2->end(false);
+    QTest::keyClicks(frm.DBEdit2, " Shop");
+    ASSERT_EQ(t.state(), db::Dataset::State::Edit);
+
+    // Ctrl+End posts the typed value with the cursor still in the field
+    QTest::keyClick(frm.DBEdit2, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(t.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(db::scalar(env.db("POSSYS"), "SELECT M_DESC FROM MAS_STORETYPE WHERE M_CODE = 'G1'").toString(),
+              "Grocery Shop");
+    EXPECT_EQ(logCount("Post", "G1"), 1);
+
+    // Ctrl+Del asks first: No keeps the record, Yes deletes it
+    frm.DBEdit2->setFocus();
+    env.dialogs().answer(ui::No);
+    QTest::keyClick(frm.DBEdit2, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Delete record ?"});
+    EXPECT_EQ(codes("POSSYS", "MAS_STORETYPE"), QStringList{"G1"});
+    frm.DBEdit2->setFocus();
+    env.dialogs().answer(ui::Yes);
+    QTest::keyClick(frm.DBEdit2, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(codes("POSSYS", "MAS_STORETYPE").isEmpty());
+    EXPECT_EQ(env.dialogs().pendingAnswers(), 0);
 }
 
 TEST_F(MastersTest, MainWindowCommandsOpenTheMasters)

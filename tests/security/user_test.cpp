@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -57,6 +58,7 @@ TEST_F(UserTest, NewUserDefaultsAndPostingRefusals)
     EXPECT_EQ(env.dialogs().last(), "Posting Denied!\n\rUser group not found.");
     EXPECT_EQ(u.state(), db::Dataset::State::Insert);
     form.cbGroupCode->choose("CLERK");
+    EXPECT_EQ(form.cbGroupDesc->currentText(), "Group CLERK    CLERK");   // before saving
     env.dialogs().clear();
     form.DBNavigator1->BtnClick(TDBNavigator::Post);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
@@ -126,8 +128,9 @@ TEST_F(UserTest, LinkTypeIsFixedOnceLinksExistAndDeleteTakesThem)
     EXPECT_TRUE(form.cbLink->isEnabled());
 
     db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B2')");
+    env.dialogs().answer(ui::Yes);   // "Delete record ?"
     form.DBNavigator1->BtnClick(TDBNavigator::Delete);
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Delete record ?"});
     const auto counts = db::rows(env.db("POSAPP"),
                                  "SELECT (SELECT COUNT(*) FROM MAS_USER_LINK WHERE M_USER = 'CLK1'),"
                                  " (SELECT COUNT(*) FROM MAS_USER_STORE WHERE M_USERCODE = 'CLK1'),"
@@ -272,6 +275,44 @@ TEST_F(UserTest, BandsAreNumberedWithinTheirSchemaAndConcurrentAddsGetDifferentN
                                             " ORDER BY M_SCHEMA_CODE, M_ID"))
         bands << row.at(0).toString() + "/" + row.at(1).toString();
     EXPECT_EQ(bands, (QStringList{"S1/1", "S1/2", "S1/3", "S1/4", "S1/5", "S2/1"}));
+}
+
+// "Time From" and "Birthday" take the typed value whole, masked by their
+// pictures, and check it when the field is left.
+TEST_F(UserTest, TimeAndBirthdayAreTypedWholeAndCheckedWhenLeft)
+{
+    addGroup("CLERK", "F");
+    addUser("CLK1", EncodePassword("CLERK123", PasswordKey));
+    setUser("SYSDBA", "Admin", "XXXXXX", "X");
+    TfrmUser form;
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    db::Table &u = form.tblUser();
+    EXPECT_EQ(form.edtTimeFrom->text(), "08:30");
+    EXPECT_EQ(form.edtTimeFrom->inputMask(), "99:99;_");
+    EXPECT_EQ(form.edtBirthday->inputMask(), "99/99/9999;_");
+
+    const auto type = [](QLineEdit *edit, const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    type(form.edtTimeFrom, "07:45");
+    type(form.edtBirthday, "15/08/1990");   // leaving Time From stored it
+    EXPECT_EQ(u["M_DATEFROM"].asDateTime().time(), QTime(7, 45));
+    type(form.edtTimeTo, "25:00");          // leaving Birthday stored it
+    EXPECT_EQ(u["M_BIRTHDAY"].asDate(), QDate(1990, 8, 15));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    form.DBEdit2->setFocus();               // leaving Time To refuses it
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"'25:00' is not a valid time"});
+    EXPECT_EQ(form.edtTimeTo->text(), "17:00");
+    form.DBNavigator1->BtnClick(TDBNavigator::Post);
+    const auto row = db::rows(env.db("POSAPP"), "SELECT M_DATEFROM, M_DATETO, M_BIRTHDAY FROM MAS_USER WHERE M_CODE = 'CLK1'");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].at(0).toDateTime().time(), QTime(7, 45));
+    EXPECT_EQ(row[0].at(1).toDateTime().time(), QTime(17, 0));
+    EXPECT_EQ(row[0].at(2).toDateTime().date(), QDate(1990, 8, 15));
 }
 
 TEST_F(UserTest, EnterMovesOnInTheRecordPageWhenTheSettingSaysSo)

@@ -57,9 +57,11 @@ TEST_F(UserGroupTest, DeleteNeedsDelmasAndTakesRightsAndPriceLevelsAlong)
     {
         TfrmUserGroup form;
         ASSERT_TRUE(form.tblUserGroup().locate("M_CODE", "GONE"));
+        env.dialogs().answer(ui::Yes);      // "Delete record ?"
         env.dialogs().answer(ui::Cancel);
         form.DBNavigator1->BtnClick(TDBNavigator::Delete);
-        EXPECT_EQ(env.dialogs().texts(), QStringList{"Delete Denied !\n\rUser not allow delete record."});
+        EXPECT_EQ(env.dialogs().texts(),
+                  (QStringList{"Delete record ?", "Delete Denied !\n\rUser not allow delete record."}));
         EXPECT_EQ(count("POSSYS", "SELECT COUNT(*) FROM MAS_USERGROUP WHERE M_CODE = 'GONE'"), 1);
     }
     env.dialogs().clear();
@@ -67,8 +69,9 @@ TEST_F(UserGroupTest, DeleteNeedsDelmasAndTakesRightsAndPriceLevelsAlong)
     setUser("BOSS", "Boss", "ADMIN", "X");
     TfrmUserGroup form;
     ASSERT_TRUE(form.tblUserGroup().locate("M_CODE", "GONE"));
+    env.dialogs().answer(ui::Yes);
     form.DBNavigator1->BtnClick(TDBNavigator::Delete);
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Delete record ?"});
     EXPECT_EQ(count("POSSYS", "SELECT COUNT(*) FROM MAS_USERGROUP WHERE M_CODE = 'GONE'"), 0);
     EXPECT_EQ(count("POSSYS", "SELECT COUNT(*) FROM MAS_USERGROUPACCESS WHERE M_CODE = 'GONE'"), 0);
     EXPECT_EQ(count("POSAPP", "SELECT COUNT(*) FROM MAS_USER_PRICELEVEL WHERE M_USER = 'GONE'"), 0);
@@ -85,6 +88,7 @@ TEST_F(UserGroupTest, DeleteNeedsDelmasAndTakesRightsAndPriceLevelsAlong)
                   "END^\n"
                   "SET TERM ; ^\n");
     ASSERT_TRUE(form.tblUserGroup().locate("M_CODE", "KEEP"));
+    env.dialogs().answer(ui::Yes);
     form.DBNavigator1->BtnClick(TDBNavigator::Delete);
     ASSERT_FALSE(env.dialogs().texts().isEmpty());
     EXPECT_TRUE(env.dialogs().last().contains("Group is kept"));

@@ -152,7 +152,7 @@ TEST_F(LookupTest, EnterTwiceFiltersOnTheServerThenChoosesAndTheQueryComesBackOn
         EXPECT_EQ(w.SearchField(), "M_DESC");
         EXPECT_EQ(w.grdLookup->horizontalHeader()->logicalIndex(0), 1);   // search column in front
         columnWidth = w.grdLookup->columnWidth(0);
-        EXPECT_EQ(columnWidth, LookupColumnPixels(w.grdLookup, 10));
+        EXPECT_GE(columnWidth, LookupColumnPixels(w.grdLookup, 10));   // at least; its values may ask more
         typeText(w.edtSearchChr, "ab");
         pressKey(w.edtSearchChr, Qt::Key_Return);
         sqlSeen << q.sql();

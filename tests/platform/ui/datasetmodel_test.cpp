@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include "platform/db/Sql.h"
 #include <QTableView>
@@ -229,4 +230,29 @@ TEST_F(DatasetModelTest, ReorderingUnderAGridKeepsTheGridsPositionsValid)
     EXPECT_TRUE(g_warnings.filter("Invalid index").isEmpty()) << g_warnings.join("\n").toStdString();
     EXPECT_EQ(model.rowCount(), staff.knownRowCount());
     EXPECT_EQ(view.currentIndex().row(), staff.row());
+}
+
+// A column's given width is the least it gets: never narrower than its
+// caption, nor, once the dataset is open, than its field's values.
+TEST_F(DatasetModelTest, ColumnsFitTheirCaptionsAndTheirValues)
+{
+    db::Table staff(db, "STAFF");
+    QTableView view;
+    QFont bold = view.horizontalHeader()->font();
+    bold.setBold(true);
+    view.horizontalHeader()->setFont(bold);
+    ui::DatasetModel model(staff,
+                           {{"S_CODE", "Code of the member of staff", 10, {}, ui::EditorKind::ReadOnly, {}, {}},
+                            {"S_NAME", "Name", 20, {}, ui::EditorKind::Text, {}, {}},
+                            {"S_RATE", "Rate", 400, {}, ui::EditorKind::Text, {}, {}}});
+    model.attach(&view);
+    const QFontMetrics titleFont(bold);
+    EXPECT_GT(view.columnWidth(0), titleFont.horizontalAdvance("Code of the member of staff"));
+    EXPECT_GT(view.columnWidth(1), titleFont.horizontalAdvance("Name"));
+    EXPECT_LT(view.columnWidth(1), 30 * view.fontMetrics().averageCharWidth());
+    EXPECT_EQ(view.columnWidth(2), 400);
+
+    staff.open();   // the name's 30 characters
+    EXPECT_GT(view.columnWidth(1), 30 * view.fontMetrics().averageCharWidth());
+    EXPECT_EQ(view.columnWidth(2), 400);
 }

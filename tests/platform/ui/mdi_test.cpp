@@ -239,9 +239,17 @@ TEST_F(MdiTest, CloseCommandCanBeTakenOffTheFrame)
             systemClose = action;
     ASSERT_NE(systemClose, nullptr);
     EXPECT_FALSE(systemClose->isEnabled());
+    // the frame's close box is greyed: a close asked of the frame is refused
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(host->children(), QList<ui::MdiChildForm *>{a});
 
-    // The form's own close still works.
+    // The form's own close still works, and so does Close All.
     EXPECT_TRUE(a->close());
+    EXPECT_TRUE(host->children().isEmpty());
+    TestForm *b = form("B");
+    b->setCloseCommandEnabled(false);
+    host->show(b, true);
+    EXPECT_TRUE(host->closeAll());
     EXPECT_TRUE(host->children().isEmpty());
 }
 

@@ -1,0 +1,285 @@
+// The data-aware editors and the record navigator as a user drives them with
+// the keyboard: dates and times typed whole, a delete that asks first, and a
+// pending record that closing a dialog does not drop.
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDialog.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DBControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = env.db("POSTMP");
+        db::runScript(db, R"(
+CREATE TABLE EVENTS (
+  E_CODE  VARCHAR(6) NOT NULL PRIMARY KEY,
+  E_NAME  VARCHAR(30),
+  E_DAY   DATE,
+  E_AT    TIME,
+  E_STAMP TIMESTAMP
+);
+)");
+        db::execSql(db, "INSERT INTO EVENTS (E_CODE, E_NAME, E_DAY) VALUES ('A', 'Opening', '2024-01-02')");
+        db::execSql(db, "INSERT INTO EVENTS (E_CODE, E_NAME) VALUES ('B', 'Closing')");
+    }
+
+    QVariant stored(const QString &code, const QString &column)
+    {
+        return db::scalar(db, "SELECT " + column + " FROM EVENTS WHERE E_CODE = ?", {code});
+    }
+
+    testsupport::TestEnv env;
+    db::Database db;
+};
+
+// A window of two editors: the one typed into and another to move to.
+struct EditWindow {
+    explicit EditWindow(db::Table &table, const QString &field)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        edit = ui::makeDBEdit(&window, "edit", table, field);
+        other = ui::makeDBEdit(&window, "other", table, "E_NAME");
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        edit->setFocus();
+        edit->selectAll();
+    }
+    void leave()
+    {
+        other->setFocus();
+        QApplication::processEvents();
+    }
+    QWidget window;
+    TDBEdit *edit = nullptr;
+    TDBEdit *other = nullptr;
+};
+
+} // namespace
+
+TEST_F(DBControlsTest, DatesAndTimesAreTypedWholeAndCheckedWhenTheFieldIsLeft)
+{
+    struct Case {
+        const char *field;
+        QString format;       // edit format given to the field
+        QString mask;         // what the editor shows while empty
+        QString typed;
+        QVariant expected;    // invalid: refused
+        QString message;
+    };
+    const Case cases[] = {
+        {"E_DAY", {}, "__/__/____", "15/08/1990", QDate(1990, 8, 15), {}},
+        {"E_DAY", {}, "__/__/____", "31/02/1990", {}, "'31/02/1990' is not a valid date value"},
+        {"E_AT", "hh:nn", "__:__", "08:30", QTime(8, 30), {}},
+        {"E_AT", "hh:nn", "__:__", "25:10", {}, "'25:10' is not a valid time value"},
+        {"E_STAMP", "dd/mm/yyyy hh:nn", "__/__/____ __:__", "01/02/2024 13:45",
+         QDateTime(QDate(2024, 2, 1), QTime(13, 45)), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.field + (" " + c.typed)).toStdString());
+        db::execSql(db, "UPDATE EVENTS SET E_DAY = NULL, E_AT = NULL, E_STAMP = NULL WHERE E_CODE = 'B'");
+        db::Table events(db, "EVENTS");
+        events.setIndexFieldNames("E_CODE");
+        events.defineField(c.field).setEditFormat(c.format);
+        events.open();
+        ASSERT_TRUE(events.locate("E_CODE", "B"));
+        EditWindow w(events, c.field);
+        EXPECT_EQ(w.edit->displayText(), c.mask);
+        env.dialogs().clear();
+
+        // the first key puts the record into edit and is not checked alone
+        QTest::keyClicks(w.edit, c.typed.left(1));
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+        EXPECT_EQ(events.state(), db::Dataset::State::Edit);
+        EXPECT_TRUE(events[c.field].isNull());
+        QTest::keyClicks(w.edit, c.typed.mid(1));
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+        EXPECT_EQ(w.edit->text(), c.typed);
+
+        w.leave();
+        if (c.expected.isValid()) {
+            EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+            EXPECT_EQ(events[c.field].asVariant(), c.expected);
+            EXPECT_EQ(w.edit->text(), c.typed);
+            events.post();
+            EXPECT_EQ(stored("B", c.field), c.expected);
+        } else {
+            EXPECT_EQ(env.dialogs().texts(), QStringList{c.message});
+            EXPECT_TRUE(events[c.field].isNull());
+            EXPECT_EQ(w.edit->displayText(), c.mask);   // the field as it is
+            events.cancel();
+        }
+    }
+}
+
+TEST_F(DBControlsTest, AClearedDateIsStoredEmptyAndEnterTakesTheValue)
+{
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.open();
+    EditWindow w(events, "E_DAY");
+    EXPECT_EQ(w.edit->text(), "02/01/2024");
+    QTest::keyClick(w.edit, Qt::Key_Delete);   // everything was selected
+    w.leave();
+    EXPECT_TRUE(events["E_DAY"].isNull());
+
+    w.edit->setFocus();
+    QTest::keyClick(w.edit, Qt::Key_Home);
+    QTest::keyClicks(w.edit, "03/04/2025");
+    QTest::keyClick(w.edit, Qt::Key_Return);
+    EXPECT_EQ(events["E_DAY"].asDate(), QDate(2025, 4, 3));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
+
+TEST_F(DBControlsTest, NavigatorTakesTheTypedDateBeforePostingAndAsksBeforeDeleting)
+{
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.open();
+    EditWindow w(events, "E_DAY");
+    TDBNavigator nav("nav", &w.window);
+    nav.setDataSource(&events);
+
+    // Post while the cursor is still in the date
+    QTest::keyClick(w.edit, Qt::Key_Delete);
+    QTest::keyClicks(w.edit, "24/12/2024");
+    ASSERT_EQ(QApplication::focusWidget(), w.edit);
+    nav.BtnClick(TDBNavigator::Post);
+    EXPECT_EQ(events.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(stored("A", "E_DAY").toDate(), QDate(2024, 12, 24));
+
+    // a wrong date stops the post: the record stays in edit
+    QTest::keyClick(w.edit, Qt::Key_Home);
+    QTest::keyClicks(w.edit, "9");
+    ASSERT_EQ(w.edit->text(), "94/12/2024");
+    nav.BtnClick(TDBNavigator::Post);
+    EXPECT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_EQ(events.state(), db::Dataset::State::Edit);
+    nav.BtnClick(TDBNavigator::Cancel);
+    env.dialogs().clear();
+
+    // delete asks, No being the default; No keeps the record, Yes deletes it
+    env.dialogs().answer(ui::No);
+    nav.button(TDBNavigator::Delete)->click();
+    ASSERT_EQ(env.dialogs().shown().size(), 1);
+    EXPECT_EQ(env.dialogs().shown().first().text, "Delete record ?");
+    EXPECT_EQ(env.dialogs().shown().first().buttons, ui::Yes | ui::No);
+    EXPECT_EQ(env.dialogs().shown().first().defaultButton, ui::No);
+    EXPECT_EQ(db::scalar(db, "SELECT COUNT(*) FROM EVENTS").toInt(), 2);
+    env.dialogs().answer(ui::Yes);
+    nav.button(TDBNavigator::Delete)->click();
+    EXPECT_EQ(db::scalar(db, "SELECT COUNT(*) FROM EVENTS").toInt(), 1);
+}
+
+// A dialog editing rows: closing it settles a pending row by its rule.
+TEST_F(DBControlsTest, ClosingADialogNeverDropsAPendingRowWithoutAWord)
+{
+    struct Case {
+        ui::OnClose rule;
+        int answer;          // to "Save changes of current record ?" (Ask)
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {ui::OnClose::Ask, ui::Yes, true, true},
+        {ui::OnClose::Ask, ui::No, true, false},
+        {ui::OnClose::Ask, ui::Cancel, false, false},
+        {ui::OnClose::Save, 0, true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const QString code = QString("N%1").arg(++n);
+        db::Table events(db, "EVENTS");
+        events.open();
+        ui::ModalDialog dialog;
+        dialog.unsavedRecords().watch(events, c.rule);
+        dialog.show();
+        env.dialogs().clear();
+
+        // nothing typed: closes without a question
+        events.append();
+        dialog.reject();
+        EXPECT_TRUE(dialog.isHidden());
+        EXPECT_TRUE(env.dialogs().texts().isEmpty());
+        dialog.show();
+
+        events.append();
+        events["E_CODE"].setValue(code);
+        if (c.rule == ui::OnClose::Ask)
+            env.dialogs().answer(c.answer);
+        dialog.reject();
+        EXPECT_EQ(env.dialogs().texts(),
+                  c.rule == ui::OnClose::Ask ? QStringList{"Save changes of current record ?"} : QStringList{});
+        EXPECT_EQ(dialog.isHidden(), c.closes);
+        EXPECT_EQ(stored(code, "E_CODE").isValid(), c.saved);
+        EXPECT_EQ(events.inEditMode(), !c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(events["E_CODE"].asString(), code);   // kept as typed
+        }
+    }
+
+    // a row the database refuses keeps the dialog open with it
+    db::Table events(db, "EVENTS");
+    events.open();
+    ui::ModalDialog dialog;
+    dialog.unsavedRecords().watch(events, ui::OnClose::Save);
+    dialog.show();
+    env.dialogs().clear();
+    events.append();
+    events["E_NAME"].setValue("No code");
+    dialog.reject();
+    EXPECT_FALSE(dialog.isHidden());
+    EXPECT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_EQ(events.state(), db::Dataset::State::Insert);
+}
+
+// A date typed in a grid cell: the same mask, checked when the cell is left.
+TEST_F(DBControlsTest, ADateCellIsTypedInTheFieldsPicture)
+{
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.open();
+    ui::DatasetModel model(events, {ui::column("E_CODE", "Code", 6), ui::column("E_DAY", "Day", 10)});
+    QTableView view;
+    model.attach(&view);
+    auto *delegate = view.itemDelegateForIndex(model.index(0, 1));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view.viewport(), option, model.index(0, 1)));
+    auto *edit = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    delegate->setEditorData(edit, model.index(0, 1));
+    EXPECT_EQ(edit->text(), "02/01/2024");
+    edit->clear();
+    EXPECT_EQ(edit->displayText(), "__/__/____");
+
+    QTest::keyClicks(edit, "30/02/2024");
+    delegate->setModelData(edit, &model, model.index(0, 1));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"'30/02/2024' is not a valid date value"});
+    EXPECT_EQ(events["E_DAY"].asDate(), QDate(2024, 1, 2));
+    edit->clear();
+    QTest::keyClicks(edit, "29/02/2024");
+    delegate->setModelData(edit, &model, model.index(0, 1));
+    EXPECT_EQ(events["E_DAY"].asDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(env.dialogs().texts().size(), 1);
+}
