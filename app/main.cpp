@@ -6,6 +6,7 @@
 #include "masters/Register.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
+#include "shell/Register.h"
 #include "shell/frm_Dravlin.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
 
     RegisterSecurityWindows();
     RegisterMasterWindows();
+    RegisterShellWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

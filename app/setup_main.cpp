@@ -1,20 +1,43 @@
 // First run on a machine: creates the five embedded databases under a data
 // folder (never touching one that exists), each new one with its starting
 // data, and writes the program folder's Register.ini pointing at them when
-// there is none.
+// there is none. Databases an earlier build made are named with the schema
+// upgrade waiting for them; --upgrade runs it.
 //
-//   dravlin-setup [--store CODE] [--company NAME] [data folder]
+//   dravlin-setup [--upgrade] [--store CODE] [--company NAME] [data folder]
 //
 // data folder: default <program folder>/data. CODE and NAME: the store and
 // company name a new installation starts with (default "HQ", "My Company").
 #include "platform/db/Connection.h"
+#include "platform/ini/IniFile.h"
 #include "shell/DatabaseSetup.h"
+#include "shell/DbUpgrade.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 #include <exception>
+
+namespace {
+// Runs the upgrade lists over the five databases of the data folder.
+void upgrade(const QString &appPath, const QString &dataFolder, QTextStream &out)
+{
+    const ini::IniFile reg(appPath + "/Register.ini");
+    db::setAdminLogin({reg.readString("DATABASE", "DATABASE_USER", "SYSDBA"),
+                       reg.readString("DATABASE", "DATABASE_PASSWORD", QString())});
+    DbUpgrader upgrader([&out](const QString &line) { out << line << "\n"; });
+    for (const TLogicalDatabase &d : LogicalDatabases()) {
+        UpgradeTarget target;
+        target.panel = d.messageName;
+        target.location = dataFolder + "/" + d.fileName;
+        target.schemaFolder = d.schemaFolder;
+        target.items = ReadUpgradeItems(appPath + "/schema", d.schemaFolder);
+        upgrader.upgrade(target);
+    }
+    upgrader.disconnect();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -30,13 +53,16 @@ int main(int argc, char **argv)
     const QCommandLineOption store("store", "Code of the starting store (default HQ).", "code", starting.store);
     const QCommandLineOption company("company", "Company name on the status bar and reports (default My Company).",
                                      "name", starting.company);
+    const QCommandLineOption upgradeOption("upgrade", "Runs the schema upgrade waiting for existing databases.");
     parser.addOption(store);
     parser.addOption(company);
+    parser.addOption(upgradeOption);
     parser.addPositionalArgument("data", "Folder of the databases (default: data beside the program).", "[data]");
     parser.process(app);
     starting.store = parser.value(store);
     starting.company = parser.value(company);
     const QStringList args = parser.positionalArguments();
+    const bool runUpgrade = parser.isSet(upgradeOption);
     const QString dataFolder = !args.isEmpty() ? QDir(args[0]).absolutePath() : appPath + "/data";
 
     QString error;
@@ -48,6 +74,8 @@ int main(int argc, char **argv)
         for (const QString &line : FirstRun(appPath, dataFolder, appPath + "/schema",
                                             appPath + "/Register.ini.template", starting))
             out << line << "\n";
+        if (runUpgrade)
+            upgrade(appPath, dataFolder, out);
     } catch (const std::exception &e) {
         err << "First run failed: " << e.what() << "\n";
         return 1;

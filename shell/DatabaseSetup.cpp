@@ -1,5 +1,6 @@
 #include "DatabaseSetup.h"
 
+#include "DbUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -119,12 +120,21 @@ void CreateDatabaseFromSchema(const QString &schemaDir, const TLogicalDatabase &
     const QStringList scripts = SchemaScripts(schemaDir, database.schemaFolder);
     if (scripts.isEmpty())
         throw db::DbError("No schema scripts found under " + schemaDir, -1, -1);
+    int version = SchemaVersion;
+    try {
+        version = UpgradedVersion(ReadUpgradeItems(schemaDir, database.schemaFolder), SchemaVersion);
+    } catch (const UpgradeListError &e) {
+        throw db::DbError(QString::fromUtf8(e.what()), -1, -1);
+    }
     db::createDatabase(connectText);
     const QString name = "CoSchema" + QUuid::createUuid().toString(QUuid::Id128);
     try {
         {
             const db::Database connection = db::connectDirect(name, connectText);
             runScripts(connection, scripts);
+            // The DDL already holds what the upgrade items add.
+            if (version > SchemaVersion)
+                db::exec(connection, "UPDATE TMP_VERSION SET M_VERSION = ? WHERE M_VERSION < ?", {version, version});
             const QString startingScript = schemaDir + "/starting/" + database.schemaFolder + ".sql";
             if (starting && QFileInfo::exists(startingScript))
                 runStartingScript(connection, startingScript, *starting);
@@ -178,6 +188,7 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
     if (!QDir().mkpath(dataFolder))
         throw std::runtime_error(("Cannot create the data folder " + dataFolder).toStdString());
     const QString data = QDir(dataFolder).absolutePath();
+    QStringList waiting;
 
     // The store of the starting data is the one the Register.ini in use will
     // name: an existing file's, else the new file's.
@@ -192,6 +203,14 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
         const QString file = data + "/" + d.fileName;
         if (QFileInfo::exists(file)) {
             done << "kept " + file;
+            // A database made by an earlier build waits for the upgrade of its schema.
+            try {
+                const QString pending = PendingUpgrade(file, ReadUpgradeItems(schemaDir, d.schemaFolder));
+                if (!pending.isEmpty())
+                    waiting << pending;
+            } catch (const UpgradeListError &e) {
+                waiting << QString::fromUtf8(e.what());
+            }
             continue;
         }
         const bool storeless = store.isEmpty() &&
@@ -200,6 +219,11 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
         done << "created " + file;
         if (storeless)
             done << "no starting store: " + registerIni + " names no DEFAULT_STORE";
+    }
+    if (!waiting.isEmpty()) {
+        done << waiting;
+        done << "The schema upgrade is waiting: press \"DB Upgrade\" in the login window (administrator "
+                "password), or start with scripts/run --upgrade, before working with these databases.";
     }
 
     if (keepRegister) {

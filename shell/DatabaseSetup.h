@@ -18,17 +18,23 @@ struct TLogicalDatabase {
 const std::vector<TLogicalDatabase> &LogicalDatabases();
 const TLogicalDatabase *FindLogicalDatabase(const QString &alias);
 
-// The schema version a current database carries in TMP_VERSION.
+// The schema version every database of the program's first release carries
+// in TMP_VERSION (schema/common/01_version.sql). Later schema changes are
+// upgrade items numbered above it (schema/<folder>/upgrade.txt); a database
+// made new from the DDL is raised at once to the highest number of its list.
 constexpr int SchemaVersion = 44;
 
 // The DDL scripts of one database, in the order they run: the shared domains
 // and version table first, then the database's own files, each set by name.
 QStringList SchemaScripts(const QString &schemaDir, const QString &schemaFolder);
 
-// Creates a new database at connectText from its scripts. With starting
-// values, the database's starting data (schema/starting/<folder>.sql, when
-// there is one) follows in one transaction, its ":NAME" parameters bound from
-// the values. Throws db::DbError; a half-made new file is removed again.
+// Creates a new database at connectText from its scripts and sets its version
+// to the highest number of its upgrade list, so that the upgrade finds it
+// current. With starting values, the database's starting data
+// (schema/starting/<folder>.sql, when there is one) follows in one
+// transaction, its ":NAME" parameters bound from the values. Throws
+// db::DbError (also for a malformed upgrade list); a half-made new file is
+// removed again.
 void CreateDatabaseFromSchema(const QString &schemaDir, const TLogicalDatabase &database,
                               const QString &connectText,
                               const QHash<QString, QVariant> *starting = nullptr);
@@ -47,9 +53,11 @@ struct TStartingData {
 // Register.ini in use (the one there, or the new one), selling at the starting
 // price level. Writes appPath/Register.ini from the template, with the
 // starting store and company name, when there is none. Returns the lines of
-// what it did; throws std::runtime_error on failure (a starting store code
-// that is empty, has blanks or is longer than 4 characters, a company name
-// that is empty or has a line break), before anything is created.
+// what it did, with a line for each kept database whose schema is older than
+// its upgrade list (the upgrade is then waiting); throws std::runtime_error on
+// failure (a starting store code that is empty, has blanks or is longer than
+// 4 characters, a company name that is empty or has a line break), before
+// anything is created.
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
                      const QString &registerTemplate, const TStartingData &starting = {});
 

@@ -235,19 +235,11 @@ void loadSettings(const QString &appPath)
     PRICE_ROUNDING_METHOD = toMethod(general("PRICE_ROUNDING_METHOD", "0"));
 
     // Values derived from the pictures.
-    QtyDecimals = PictureDecimals(QTY_PICTURE);
-    QtyRoundDigits = -QtyDecimals;
+    DerivePictureDigits();
     QtyFormat = DecimalFormat(QtyDecimals);
-    AmtDecimals = PictureDecimals(AMT_PICTURE);
-    AmtRoundDigits = -AmtDecimals;
     AmtFormat = DecimalFormat(AmtDecimals);
-    RatDecimals = PictureDecimals(RAT_PICTURE);
-    RatRoundDigits = -RatDecimals;
     RatFormat = DecimalFormat(RatDecimals);
-    CosDecimals = PictureDecimals(COS_PICTURE);
-    CosRoundDigits = -CosDecimals;
     CosFormat = DecimalFormat(CosDecimals);
-    CurRoundDigits = -PictureDecimals(CUR_PICTURE);
 
     // Register.ini [STORE], [PRINTER] and [REPORT].
     DEFAULT_STORE = reg.readString(STORE, QStringLiteral("DEFAULT_STORE"), QStringLiteral(" "));
@@ -269,6 +261,19 @@ void loadSettings(const QString &appPath)
 }
 
 } // namespace
+
+void DerivePictureDigits()
+{
+    QtyDecimals = PictureDecimals(QTY_PICTURE);
+    QtyRoundDigits = -QtyDecimals;
+    AmtDecimals = PictureDecimals(AMT_PICTURE);
+    AmtRoundDigits = -AmtDecimals;
+    RatDecimals = PictureDecimals(RAT_PICTURE);
+    RatRoundDigits = -RatDecimals;
+    CosDecimals = PictureDecimals(COS_PICTURE);
+    CosRoundDigits = -CosDecimals;
+    CurRoundDigits = -PictureDecimals(CUR_PICTURE);
+}
 
 bool LoadSettings(const QString &appPath)
 {

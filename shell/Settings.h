@@ -128,6 +128,9 @@ extern QString RatFormat;
 extern int CosDecimals, CosRoundDigits;
 extern QString CosFormat;
 extern int CurRoundDigits;
+// Sets the decimals and rounding digits from the five pictures (the display
+// formats are built only at start-up).
+void DerivePictureDigits();
 
 // Expanded state of the navigation groups kept in Setup.ini [dxMainMenu];
 // the main window applies them to its groups and writes them back on closing.

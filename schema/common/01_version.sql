@@ -1,4 +1,5 @@
--- Schema version of the database; the program's schema version is 44.
+-- Schema version of the database. The first release's databases are at 44;
+-- a new database is then raised to the highest number of its upgrade.txt.
 CREATE TABLE TMP_VERSION (
   M_DESC D_CODE NOT NULL,
   M_VERSION SMALLINT DEFAULT 0,

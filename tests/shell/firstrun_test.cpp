@@ -3,6 +3,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "shell/DatabaseSetup.h"
+#include "shell/DbUpgrade.h"
 #include "shell/PasswordHash.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
@@ -72,7 +73,7 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     // Each new database is current and usable.
     EXPECT_EQ(db::scalar(db::connectDirect("CoFirstRun", data + "/DRAVLIN_APP.FDB"), "SELECT M_VERSION FROM TMP_VERSION")
                   .toInt(),
-              SchemaVersion);
+              UpgradedVersion(ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, "application"), SchemaVersion));
     db::execSql(db::connection("CoFirstRun"),
                 "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES ('S', 'K', 'kept')");
     db::disconnect("CoFirstRun");

@@ -23,7 +23,8 @@ QString workDir()
 QString schemaHash()
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QDirIterator it(DRAVLIN_SCHEMA_DIR, {"*.sql"}, QDir::Files, QDirIterator::Subdirectories);
+    // The DDL and the upgrade lists (which set a new database's version).
+    QDirIterator it(DRAVLIN_SCHEMA_DIR, {"*.sql", "upgrade.txt"}, QDir::Files, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext())
         files << it.next();

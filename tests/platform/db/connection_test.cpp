@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "shell/DatabaseSetup.h"
+#include "shell/DbUpgrade.h"
 #include "tests/support/TestEnv.h"
 
 #include "platform/db/Sql.h"
@@ -52,7 +54,10 @@ TEST(Connection, FreshDatabasesAreCurrentAndSeparate)
         db::Database c = db::connect(QString("CoCheck") + alias, alias);
         const QVariant version = db::scalar(c, "SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'");
         ASSERT_FALSE(version.isNull()) << alias;
-        EXPECT_EQ(version.toInt(), 44) << alias;
+        // New databases carry the version their upgrade list brings older ones to.
+        const QString folder = FindLogicalDatabase(alias)->schemaFolder;
+        EXPECT_EQ(version.toInt(), UpgradedVersion(ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, folder), SchemaVersion))
+            << alias;
     }
     // A store row written in one test's database is not seen by another test.
     db::execSql(env.db("POSSYS"),

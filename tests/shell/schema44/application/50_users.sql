@@ -1,0 +1,46 @@
+-- What user groups and users carry beside their own rows: the price levels
+-- of a group, the stores of a user, the salesperson commission schemas with
+-- their sales bands, and the rate table the user window opens.
+CREATE TABLE MAS_USER_PRICELEVEL (
+  M_USER D_CODE NOT NULL,
+  M_LEVEL D_CODE NOT NULL,
+  CONSTRAINT MAS_USER_PRICELEVEL_PK PRIMARY KEY (M_USER, M_LEVEL)
+);
+
+CREATE TABLE MAS_USER_STORE (
+  M_USERCODE D_CODE NOT NULL,
+  M_STORE VARCHAR(10) NOT NULL,
+  M_USER D_CODE,
+  M_CREATE D_DATETIME,
+  M_CHANGE D_DATETIME,
+  CONSTRAINT MAS_USER_STORE_PK PRIMARY KEY (M_USERCODE, M_STORE)
+);
+
+CREATE TABLE MAS_SP_SCHEMA (
+  M_CODE D_CODE NOT NULL,
+  M_DESC D_DESC,
+  M_ODESC D_DESC,
+  M_DATE_CREATE D_DATETIME,
+  M_DATE_CHANGE D_DATETIME,
+  CONSTRAINT MAS_SP_SCHEMA_PK PRIMARY KEY (M_CODE)
+);
+
+CREATE TABLE MAS_SP_SCHEMA_LINK (
+  M_SCHEMA_CODE D_CODE NOT NULL,
+  M_ID D_INTEGER NOT NULL,
+  M_SALES_FROM D_AMOUNT,
+  M_SALES_TO D_AMOUNT,
+  M_COMMISSION D_AMOUNT,
+  M_DATE_CREATE D_DATETIME,
+  M_DATE_CHANGE D_DATETIME,
+  -- M_ID numbers the bands 1, 2, ... within their schema; the key lets only
+  -- one of two users adding a band at once save a number, and the other
+  -- takes the next.
+  CONSTRAINT MAS_SP_SCHEMA_LINK_PK PRIMARY KEY (M_SCHEMA_CODE, M_ID)
+);
+
+CREATE TABLE MAS_RATE (
+  M_CODE D_CODE NOT NULL,
+  M_DESC VARCHAR(18),
+  CONSTRAINT MAS_RATE_PK PRIMARY KEY (M_CODE)
+);

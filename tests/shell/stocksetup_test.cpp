@@ -1,0 +1,330 @@
+// Stock Setup: what OK writes to Setup.ini, Register.ini and PdaPalm.ini, the
+// document options with their dependent boxes, the closing options, and the
+// program-wide settings it reloads.
+#include "platform/ini/IniFile.h"
+#include "shell/Settings.h"
+#include "shell/SetupKeys.h"
+#include "shell/dlg_StockSetup.h"
+#include "shell/uni_Common.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <memory>
+
+namespace {
+
+class StockSetupTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        window->UserCode = "ADM";
+        AppPath = env.appPath();
+        LogSettings logs = GetLogSettings();
+        logs.STOCKE_LOG = true;
+        SetLogSettings(logs);
+        env.writeFile("Register.ini", "");
+        env.writeFile("Setup.ini", "");
+    }
+
+    std::unique_ptr<TdlgStockSetup> open()
+    {
+        auto dialog = std::make_unique<TdlgStockSetup>();
+        dialog->show();
+        return dialog;
+    }
+    QString value(const QString &file, const QString &section, const QString &key)
+    {
+        return ini::IniFile(env.path(file)).readString(section, key, "<missing>");
+    }
+    QString setup(const QString &key, const QString &section = "GENERAL") { return value("Setup.ini", section, key); }
+    // Every line of the stock activity logs of the program folder.
+    QString stockLog() const
+    {
+        QString text;
+        QDirIterator it(env.appPath(), {"Stock_*"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+};
+
+QCheckBox *box(TdlgStockSetup &d, const QString &key)
+{
+    return d.keys().control<QCheckBox>(key);
+}
+
+} // namespace
+
+TEST_F(StockSetupTest, ConfirmingWithoutChangesWritesEveryKey)
+{
+    env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=DENSO\r\n[DENSO]\r\nDESTINATION_DIR=C:\\Pda\\In\r\n");
+    COST_METHOD = "AVERAGE";
+    STOCK_POST = "";
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), "Stock Setup");
+    // Opening leaves the running program as it was.
+    EXPECT_EQ(COST_METHOD, "AVERAGE");
+    EXPECT_EQ(STOCK_POST, "");
+    EXPECT_EQ(d->keys().control<TRadioGroup>("COST_METHOD")->itemIndex(), 1);   // "Latest Costing"
+    EXPECT_TRUE(box(*d, "STOCK_POST")->isChecked());
+    EXPECT_EQ(d->edtDestinationDir->text(), "C:\\Pda\\In");
+    d->bbtnOKClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_FALSE(d->isVisible());
+
+    for (const KeyBinding &b : d->keys().bindings()) {
+        const QString file = b.file == SetupFile::Register ? "Register.ini"
+                             : b.file == SetupFile::PdaPalm ? "PdaPalm.ini"
+                                                            : "Setup.ini";
+        EXPECT_NE(value(file, b.section, b.key), "<missing>") << b.key.toStdString();
+    }
+    const struct {
+        const char *file, *section, *key, *expected;
+    } rows[] = {
+        {"Setup.ini", "GENERAL", "COST_METHOD", "LATEST"},
+        {"Register.ini", "STORE", "STOCK_POST", "Y"},
+        {"Register.ini", "REPORT", "TITLE_STOCK", "0"},
+        {"Register.ini", "GENERAL", "SN_COLUMN", "4"},
+        {"Register.ini", "GENERAL", "SN_LENGTH", "20"},
+        {"Setup.ini", "GENERAL", "STORE_VIEW", "0"},
+        {"Setup.ini", "GENERAL", "VALID_DAYS", "0"},
+        {"Setup.ini", "GENERAL", "MONTH_TO_REMAIN", "18"},
+        {"Setup.ini", "GENERAL", "CHECK_NOT_ALLOW_CLOSING_MONTH", "2"},
+        {"Setup.ini", "GENERAL", "NOT_ALLOW_CLOSING_MONTH", "1"},
+        {"Setup.ini", "GENERAL", "FRONT_POS_CUSTOMER_LOG_Y", "0"},
+        {"Setup.ini", "GENERAL", "MONTH_BY_STORE_Y", "N"},
+        {"Setup.ini", "ZEBEX", "COM_PORT", "COM1"},
+        {"Setup.ini", "ZEBEX", "BAUD_RATE", "9600"},
+        {"Setup.ini", "ZEBEX", "PARITY_CHECK", "None"},
+        {"Setup.ini", "ZEBEX", "DATA_BIT", "8"},
+        {"Setup.ini", "ZEBEX", "STOP_BIT", "1"},
+        {"Setup.ini", "ZEBEX", "ZEBEX_TERMINAL_SN", "0"},
+        {"Setup.ini", "GENERAL", "FTPSEND_PASSIVE", "F"},
+        {"Setup.ini", "GENERAL", "SHOW_UCW1", "T"},
+        {"Setup.ini", "GENERAL", "PURCHASE_ALWAYS_USE_GENERAL_ORDER_COST", "T"},
+        {"Setup.ini", "GENERAL", "SHOW_SELLING_PRICE", "N"},
+        {"Setup.ini", "GENERAL", "SHOW_UNIT_COST_QUOTATION", "0"},
+        {"Setup.ini", "GENERAL", "FORM_TAX_PRICE_O", "VAT/GST+PRICE"},
+        {"Setup.ini", "GENERAL", "UNIT_COST_PICTURE_PURCHASE", "#,###,#0.0000"},
+        {"Setup.ini", "GENERAL", "NON_GST_TAXCODE_RECV", "NR"},
+        {"Setup.ini", "GENERAL", "AUTO_CN_SUPPLIER", "ABC,EFG"},
+        {"Setup.ini", "GENERAL", "AUTO_CN_FORMAT", "CN-"},
+        {"Setup.ini", "GENERAL", "DATA_GRID_ENTER_TO_TAB", "1"},
+        {"Setup.ini", "GENERAL", "POSTED_DOCUMENT_ALLOW_PRINT", "0"},
+        {"Setup.ini", "GENERAL", "ONLY_POSTED_DOCUMENT_CAN_PRINT", "F"},
+        {"Setup.ini", "APPROVAL", "TRANSFER_NAME_2", ""},
+        {"Setup.ini", "APPROVAL", "QUOTATION_CHECK_1", "0"},
+        {"PdaPalm.ini", "GENERAL", "ASCII_FILE_PATTERN", "None"},
+        {"PdaPalm.ini", "GENERAL", "TEMPLATE_FILE_PATH", ""},
+        {"PdaPalm.ini", "DENSO", "DESTINATION_DIR", "C:\\Pda\\In"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(value(r.file, r.section, r.key), r.expected) << r.key;
+    EXPECT_EQ(value("Register.ini", "LICENSEE", "LICENSEE_PICTURE_STOCK"), env.appPath() + "/Picture/StockW.bmp");
+
+    // The program follows.
+    EXPECT_EQ(COST_METHOD, "LATEST");
+    EXPECT_EQ(STOCK_POST, "Y");
+    EXPECT_EQ(STORE_VIEW, "0");
+    EXPECT_EQ(NOT_ALLOW_CHANGE_REFERENCE_NO, "F");
+    EXPECT_EQ(SHOW_BARCODE_ALL, "F");
+    EXPECT_EQ(CALCULATE_NET_SELLING_PRICE_WITH_SUBTOTAL_DISCOUNT, "F");
+    EXPECT_TRUE(stockLog().contains("Setting Changed")) << stockLog().toStdString();
+    EXPECT_TRUE(stockLog().contains("Activate"));
+    EXPECT_TRUE(stockLog().contains("Close"));
+}
+
+TEST_F(StockSetupTest, TheDocumentListOpensOnAllDocumentsWithItsDefaults)
+{
+    auto d = open();
+    d->LinkClick(TdlgStockSetup::PageDocumentation);
+    EXPECT_EQ(d->lstDocuments->count(), 11);
+    for (int i = 0; i < d->PageDocuments->count(); ++i)
+        EXPECT_EQ(d->PageDocuments->isTabVisible(i), i == 0) << i;
+
+    // With no keys stored every visible box is unticked but two.
+    for (QCheckBox *b : d->PageDocuments->findChildren<QCheckBox *>())
+        EXPECT_EQ(b->isChecked(),
+                  b->objectName() == "SHOW_UCW1" || b->objectName() == "PURCHASE_ALWAYS_USE_GENERAL_ORDER_COST")
+            << b->objectName().toStdString();
+    const QStringList captions = {"VAT/GST", "VAT/GST%", "VAT/GST$", "VAT/GST+COST",
+                                  "VAT/GST", "VAT/GST%", "VAT/GST$", "VAT/GST+PRICE"};
+    const QStringList keys = {"FORM_TAX_CODE_I", "FORM_TAX_PCN_I", "FORM_TAX_AMT_I", "FORM_TAX_COST_I",
+                              "FORM_TAX_CODE_O", "FORM_TAX_PCN_O", "FORM_TAX_AMT_O", "FORM_TAX_PRICE_O"};
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(d->keys().control<QLineEdit>(keys[i])->text(), captions[i]);
+
+    // A click while nothing is selected changes nothing; a selected entry shows its tab alone.
+    d->lstDocuments->clearSelection();
+    d->lstDocuments->setCurrentRow(-1);
+    d->lstDocumentsClick();
+    EXPECT_TRUE(d->PageDocuments->isTabVisible(0));
+    d->lstDocuments->setCurrentRow(5);
+    d->lstDocumentsClick();
+    EXPECT_EQ(d->PageDocuments->currentIndex(), 5);
+    EXPECT_FALSE(d->PageDocuments->isTabVisible(0));
+    EXPECT_EQ(d->PageDocuments->tabText(5), "Stock Receive");
+}
+
+TEST_F(StockSetupTest, UntickingABoxUnticksAndDisablesTheBoxesUnderIt)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_UNIT_COST_QUOTATION=1\r\nSET_AS_AVG_COST_QUOTATION=1\r\n"
+                               "PROFIT_QUOTATION=1\r\nREPLACE_UNIT_COST_RECV=T\r\nUPDATE_COST_BY_TOTAL_DEVIDE_QTY=T\r\n"
+                               "UPDATE_COST_BY_TOTAL_DEVIDE_FOC=T\r\nREPLACE_UNIT_COST=T\r\n"
+                               "CURRENCY_EXCL_GST_RECEIVE=T\r\nCURRENCY_EXCL_GST_DELIVERY=T\r\n"
+                               "SHOW_SELLING_PRICE_TRANSFER=Y\r\n"
+                               "CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_TRANSFER=T\r\n"
+                               "DEFAULT_ITEM_REMARK_WITH_OFFER_PRICE_TRANSFER=T\r\n"
+                               "NOT_ALLOW_CHANGE_REFERENCE_NO=T\r\n");
+    auto d = open();
+    EXPECT_TRUE(box(*d, "PROFIT_QUOTATION")->isEnabled());
+    box(*d, "SHOW_UNIT_COST_QUOTATION")->click();
+    for (const char *key : {"SET_AS_AVG_COST_QUOTATION", "PROFIT_QUOTATION"}) {
+        EXPECT_FALSE(box(*d, key)->isChecked()) << key;
+        EXPECT_FALSE(box(*d, key)->isEnabled()) << key;
+    }
+    box(*d, "REPLACE_UNIT_COST_RECV")->click();
+    for (const char *key : {"UPDATE_COST_BY_TOTAL_DEVIDE_QTY", "UPDATE_COST_BY_TOTAL_DEVIDE_FOC", "REPLACE_UNIT_COST"})
+        EXPECT_FALSE(box(*d, key)->isChecked()) << key;
+    // The chain of the transfer: the unit price governs both offer boxes.
+    box(*d, "SHOW_SELLING_PRICE_TRANSFER")->click();
+    EXPECT_FALSE(box(*d, "CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_TRANSFER")->isChecked());
+    EXPECT_FALSE(box(*d, "DEFAULT_ITEM_REMARK_WITH_OFFER_PRICE_TRANSFER")->isEnabled());
+    box(*d, "SHOW_SELLING_PRICE_TRANSFER")->click();
+    EXPECT_TRUE(box(*d, "CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_TRANSFER")->isEnabled());
+
+    box(*d, "CURRENCY_EXCL_GST_RECEIVE")->click();
+    box(*d, "NOT_ALLOW_CHANGE_REFERENCE_NO")->click();
+    d->bbtnOKClick();
+    for (const auto &[key, expected] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"SHOW_UNIT_COST_QUOTATION", "0"},
+             {"SET_AS_AVG_COST_QUOTATION", "0"},
+             {"PROFIT_QUOTATION", "0"},
+             {"REPLACE_UNIT_COST_RECV", "F"},
+             {"UPDATE_COST_BY_TOTAL_DEVIDE_QTY", "F"},
+             {"UPDATE_COST_BY_TOTAL_DEVIDE_FOC", "F"},
+             {"REPLACE_UNIT_COST", "F"},
+             {"CURRENCY_EXCL_GST_RECEIVE", "F"},
+             {"CURRENCY_EXCL_GST_DELIVERY", "T"},
+             {"SHOW_SELLING_PRICE_TRANSFER", "Y"},
+             {"NOT_ALLOW_CHANGE_REFERENCE_NO", "F"}})
+        EXPECT_EQ(setup(key), expected) << key;
+    // Reference numbers may be changed from now on.
+    EXPECT_EQ(NOT_ALLOW_CHANGE_REFERENCE_NO, "F");
+}
+
+TEST_F(StockSetupTest, BoxesUnderAnUntickedBoxLoadDisabledWithTheirValues)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nREPLACE_DOC_DATE_WITH_POST_DATE=F\r\nAUTO_EFFECT_VALID_SHIPPING_DATE=T\r\n"
+                               "CALCULATE_AVG_COST_RECEIVE=F\r\nCALCULATE_AVG_COST=T\r\n"
+                               "REPLACE_UNIT_COST_RECV=F\r\nREPLACE_UNIT_COST=T\r\nUPDATE_COST_BY_TOTAL_DEVIDE_FOC=T\r\n");
+    auto d = open();
+    EXPECT_TRUE(box(*d, "AUTO_EFFECT_VALID_SHIPPING_DATE")->isChecked());
+    EXPECT_FALSE(box(*d, "AUTO_EFFECT_VALID_SHIPPING_DATE")->isEnabled());
+    EXPECT_TRUE(box(*d, "UPDATE_COST_BY_TOTAL_DEVIDE_FOC")->isChecked());
+    EXPECT_FALSE(box(*d, "UPDATE_COST_BY_TOTAL_DEVIDE_FOC")->isEnabled());
+    // Two boxes of the receiving load their own way.
+    EXPECT_TRUE(box(*d, "CALCULATE_AVG_COST")->isEnabled());
+    EXPECT_FALSE(box(*d, "REPLACE_UNIT_COST")->isChecked());
+}
+
+TEST_F(StockSetupTest, ClosingOptionsFollowTheOutstandingList)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nCHECK_NOT_ALLOW_CLOSING_MONTH=0\r\nNOT_ALLOW_CLOSING_MONTH=1\r\n"
+                               "MONTH_BY_STORE_Y=T\r\nYEAR_BY_STORE_Y=Y\r\nMONTH_TO_REMAIN=40\r\n");
+    auto d = open();
+    auto *outstanding = d->keys().control<TRadioGroup>("CHECK_NOT_ALLOW_CLOSING_MONTH");
+    auto *cont = d->keys().control<TRadioGroup>("NOT_ALLOW_CLOSING_MONTH");
+    EXPECT_TRUE(cont->isEnabled());
+    EXPECT_EQ(cont->itemIndex(), 1);
+    EXPECT_TRUE(box(*d, "MONTH_BY_STORE_Y")->isChecked());
+    EXPECT_FALSE(box(*d, "YEAR_BY_STORE_Y")->isChecked());   // only "T" ticks it
+    outstanding->button(2)->click();   // "None"
+    EXPECT_FALSE(cont->isEnabled());
+    EXPECT_EQ(cont->itemIndex(), 0);
+    outstanding->button(1)->click();   // "Detail"
+    EXPECT_TRUE(cont->isEnabled());
+    outstanding->button(2)->click();
+    box(*d, "MONTH_BY_STORE_Y")->click();
+    d->bbtnOKClick();
+    EXPECT_EQ(setup("CHECK_NOT_ALLOW_CLOSING_MONTH"), "2");
+    EXPECT_EQ(setup("NOT_ALLOW_CLOSING_MONTH"), "0");
+    EXPECT_EQ(setup("MONTH_BY_STORE_Y"), "N");
+    EXPECT_EQ(setup("YEAR_BY_STORE_Y"), "N");
+    // A stored count outside the spin edit's range stays until the user edits it.
+    EXPECT_EQ(setup("MONTH_TO_REMAIN"), "40");
+}
+
+TEST_F(StockSetupTest, SerialNumberFieldsTakeOnlyDigits)
+{
+    auto d = open();
+    QLineEdit *length = d->keys().control<QLineEdit>("SN_LENGTH");
+    length->clear();
+    length->setFocus();
+    for (const QChar c : QString("1a2-b")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(length, &press);
+    }
+    EXPECT_EQ(length->text(), "12");
+    d->bbtnOKClick();
+    EXPECT_EQ(value("Register.ini", "GENERAL", "SN_LENGTH"), "12");
+    EXPECT_EQ(SN_LENGTH, "12");
+}
+
+// The FTP password is kept as other programs read it, shown masked, and
+// never reaches a log.
+TEST_F(StockSetupTest, TheFtpPasswordIsMaskedAndNeverLogged)
+{
+    auto d = open();
+    QLineEdit *password = d->keys().control<QLineEdit>("FTPSEND_PWD");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    password->setText("Se3cret!");
+    d->keys().control<QLineEdit>("FTPSEND_SERVER")->setText("ftp.example.net");
+    d->bbtnOKClick();
+    EXPECT_EQ(setup("FTPSEND_PWD"), "Se3cret!");
+    EXPECT_EQ(setup("FTPSEND_SERVER"), "ftp.example.net");
+    EXPECT_FALSE(stockLog().isEmpty());
+    EXPECT_FALSE(stockLog().contains("Se3cret!"));
+    EXPECT_FALSE(logText().contains("Se3cret!"));
+}
+
+// Without a default handheld target the import folder has nowhere to go.
+TEST_F(StockSetupTest, NoHandheldTargetLeavesTheImportFolderDisabled)
+{
+    auto d = open();
+    EXPECT_FALSE(d->edtDestinationDir->isEnabled());
+    d->bbtnOKClick();
+    EXPECT_EQ(value("PdaPalm.ini", "GENERAL", "ASCII_FILE_PATTERN"), "None");
+    EXPECT_FALSE(ini::IniFile(env.path("PdaPalm.ini")).keys("GENERAL").contains("DESTINATION_DIR"));
+}
+
+TEST_F(StockSetupTest, TitleAndStatusBarFollowApply)
+{
+    env.writeFile("Register.ini", "[LICENSEE]\r\nLICENSEE_REG=REG-77\r\n");
+    LICENSEE_NAME = "Dravlin Trading";
+    DEFAULT_STORE = "S001";
+    auto d = open();
+    d->keys().control<TRadioGroup>("TITLE_STOCK")->setItemIndex(1);
+    d->keys().control<TRadioGroup>("COST_METHOD")->setItemIndex(0);
+    d->bbtnOKClick();
+    EXPECT_EQ(value("Register.ini", "REPORT", "TITLE_STOCK"), "1");
+    EXPECT_EQ(LICENSEE_REG, "REG-77");
+    EXPECT_EQ(setup("COST_METHOD"), "AVERAGE");
+    EXPECT_EQ(COST_METHOD, "AVERAGE");
+    EXPECT_EQ(window->statusPanel(3)->text(), "Dravlin Trading : S001");
+}
