@@ -1,5 +1,7 @@
 #include "masters/Register.h"
 
+#include "masters/frm_Employee.h"
+#include "masters/frm_EmployeeFamily.h"
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
@@ -11,4 +13,9 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmStoreGroup", GuardedFactory<TfrmStoreGroup>());
     RegisterFeature("TfrmStoreRegion", GuardedFactory<TfrmStoreRegion>());
     RegisterFeature("TfrmTerminalClass", GuardedFactory<TfrmTerminalClass>());
+    RegisterFeature("TfrmEmployeeClass", GuardedFactory<TfrmEmployeeClass>());
+    RegisterFeature("TfrmEmployeeGroup", GuardedFactory<TfrmEmployeeGroup>());
+    RegisterFeature("TfrmEmployee", GuardedFactory<TfrmEmployee>());
+    RegisterFeature("TfrmHolidaySetup", GuardedFactory<TfrmHolidaySetup>());
+    RegisterFeature("TfrmLeaveReason", GuardedFactory<TfrmLeaveReason>());
 }

@@ -60,10 +60,10 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
 
     m_table = std::make_unique<db::Table>(connection, def.table);
     m_table->setObjectName("tbl" + def.word);
-    m_table->setIndexFieldNames("M_CODE");
-    m_table->defineField("M_CODE").setDisplayLabel("Code");
+    m_table->setIndexFieldNames(def.keyField);
+    m_table->defineField(def.keyField).setDisplayLabel("Code");
     m_table->defineField("M_DESC").setDisplayLabel("Description");
-    m_table->defineField("M_ODESC").setDisplayLabel("Other Description");
+    m_table->defineField(def.descField2).setDisplayLabel("Other Description");
     m_table->beforeInsert = [this](db::Dataset &) { BeforeInsert(); };
     m_table->onNewRecord = [this](db::Dataset &) { NewRecord(); };
     m_table->beforeEdit = [this](db::Dataset &) { BeforeEdit(); };
@@ -79,14 +79,14 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     };
     connect(m_table.get(), &db::Dataset::stateChanged, this, [this] { StateChange(); });
 
-    m_lookup = std::make_unique<db::Query>(connection, "Select M_Code, M_Desc, M_Odesc From " + def.table);
+    m_lookup = std::make_unique<db::Query>(connection, "Select " + def.keyField + ", M_Desc, " + def.descField2 + " From " + def.table);
     m_lookup->setObjectName("qry" + def.word);
     LDlgTrim->LookupTable = m_lookup.get();
 
     CopyRec = new TCopyRec(this);
     CopyRec->setObjectName("CopyRec");
     CopyRec->setDataset(m_table.get());
-    CopyRec->Fields = {"M_DESC", "M_ODESC"};
+    CopyRec->Fields = {"M_DESC", def.descField2};
     CopyRec->AutoInsert = false;
 
     buildBrowseTab();
@@ -100,7 +100,7 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     m_table->close();
     SetReadOnly(!UserHasAccess("CHGMAS"));
     m_table->open();
-    m_table->fieldByName("M_CODE").setReadOnly(true);
+    m_table->fieldByName(def.keyField).setReadOnly(true);
     RefreshRecord();
 
     showRecordTab();
@@ -123,7 +123,7 @@ TfrmMasterFile::~TfrmMasterFile()
 db::Database TfrmMasterFile::OpenConnection(const QString &name, const QString &alias)
 {
     const db::Database connection = db::connect(name, alias);
-    if (!m_connections.names.contains(name))
+    if (!m_def.sharedConnections && !m_connections.names.contains(name))
         m_connections.names << name;
     return connection;
 }
@@ -144,9 +144,9 @@ void TfrmMasterFile::buildBrowseTab()
     layout->setContentsMargins(0, 0, 0, 0);
     std::vector<ui::GridColumn> columns = m_def.columns;
     if (columns.empty())
-        columns = {ui::column("M_CODE", "Code", 23, ui::EditorKind::ReadOnly),
+        columns = {ui::column(m_def.keyField, "Code", 23, ui::EditorKind::ReadOnly),
                    ui::column("M_DESC", "Description", 49, ui::EditorKind::ReadOnly),
-                   ui::column("M_ODESC", "Other Description", 52, ui::EditorKind::ReadOnly)};
+                   ui::column(m_def.descField2, "Other Description", 52, ui::EditorKind::ReadOnly)};
     dbgMaster = ui::makeDataGrid(TabSheet1, "dbg" + m_def.word, *m_table, std::move(columns));
     connect(dbgMaster->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { TitleClick(ui::gridModel(dbgMaster)->column(section).field); });
@@ -163,9 +163,9 @@ void TfrmMasterFile::buildRecordTab()
     first->addStretch(1);
     recordRow->addLayout(first, 1);
 
-    DBEdit1 = AddEdit(TabSheet2, "DBEdit1", "M_CODE", true);
+    DBEdit1 = AddEdit(TabSheet2, "DBEdit1", m_def.keyField, true);
     DBEdit2 = AddEdit(TabSheet2, "DBEdit2", "M_DESC");
-    DBEdit3 = AddEdit(TabSheet2, "DBEdit3", "M_ODESC");
+    DBEdit3 = AddEdit(TabSheet2, "DBEdit3", m_def.descField2);
 
     auto *codeLabel = new QLabel("Code & Description", TabSheet2);
     codeLabel->setObjectName("Label1");
@@ -218,6 +218,11 @@ void TfrmMasterFile::showRecordTab()
     PageControl1->setCurrentWidget(TabSheet2);
 }
 
+QString TfrmMasterFile::LogText() const
+{
+    return m_table->fieldByName(m_def.logField.isEmpty() ? m_def.keyField : m_def.logField).asString();
+}
+
 void TfrmMasterFile::refuseWhenReadOnly() const
 {
     if (m_readOnly)
@@ -241,7 +246,7 @@ void TfrmMasterFile::BeforeInsert()
 {
     refuseWhenReadOnly();
     showRecordTab();
-    m_table->fieldByName("M_CODE").setReadOnly(false);
+    m_table->fieldByName(m_def.keyField).setReadOnly(false);
     DBEdit1->setEnabled(true);
     DBEdit1->RefreshFromField();
     DBEdit1->setFocus();
@@ -262,19 +267,19 @@ void TfrmMasterFile::StateChange()
 
 void TfrmMasterFile::AfterCancel()
 {
-    m_table->fieldByName("M_CODE").setReadOnly(true);
+    m_table->fieldByName(m_def.keyField).setReadOnly(true);
     RefreshRecord();
     if (m_def.logCancel)
-        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? m_table->fieldByName("M_CODE").asString() : QString());
+        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? LogText() : QString());
 }
 
 void TfrmMasterFile::AfterPost()
 {
-    const QString code = m_table->fieldByName("M_CODE").asString();
+    const QString code = LogText();
     // The record is saved whatever happens to its stamp: a stamp that cannot
     // be written is reported as such and the save's other steps still run.
     WriteStamp();
-    m_table->fieldByName("M_CODE").setReadOnly(true);
+    m_table->fieldByName(m_def.keyField).setReadOnly(true);
     RefreshRecord();
     WriteLog("#3  ", "Post", code);
 }
@@ -294,7 +299,7 @@ void TfrmMasterFile::BeforeDelete()
         throw db::Abort{};
     }
     m_deleting.reset();
-    m_deletingCode = m_table->fieldByName("M_CODE").asString();
+    m_deletingCode = LogText();
     std::vector<db::Database> connections = DependentConnections();
     if (connections.empty())
         return;

@@ -76,6 +76,12 @@ struct MasterFileDef {
     // Differences some masters have from the model:
     bool logCancel = false;         // Cancel logs "#3  " Cancel with the code then current
     bool editShowsRecord = false;   // editing a record shows the Record tab
+    QString keyField = QStringLiteral("M_CODE");     // the record's key, writable only while inserting
+    QString descField2 = QStringLiteral("M_ODESC");  // the second-language description
+    QString logField = {};          // the text of the Post and Delete log lines; empty: the key
+    // The connections are the access data module's shared ones, which stay
+    // open when the window closes.
+    bool sharedConnections = false;
 };
 
 // The texts the pattern shows.
@@ -158,6 +164,8 @@ protected:
     // shown (the record itself is saved) and gives false.
     bool WriteStamp();
 
+    // The current record's text in the log lines (def().logField, else the key).
+    QString LogText() const;
     // Re-reads the Record tab's edits (after M_CODE changed its read-only flag).
     void RefreshRecord() override;
     void showRecordTab();
