@@ -2,6 +2,7 @@
 
 #include "masters/frm_Employee.h"
 #include "masters/frm_EmployeeFamily.h"
+#include "masters/frm_EmployeeReport.h"
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
@@ -18,4 +19,5 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmEmployee", GuardedFactory<TfrmEmployee>());
     RegisterFeature("TfrmHolidaySetup", GuardedFactory<TfrmHolidaySetup>());
     RegisterFeature("TfrmLeaveReason", GuardedFactory<TfrmLeaveReason>());
+    RegisterFeature("TfrmEmployeeReport", GuardedFactory<TfrmEmployeeReport>());
 }
