@@ -1,10 +1,11 @@
 // Program entry: one copy per machine, the loading window, the main window.
 #include "platform/db/Connection.h"
+#include "platform/db/Signals.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "masters/Register.h"
 #include "security/Register.h"
-#include "shell/SiblingPrograms.h"
+#include "shell/DatabaseSetup.h"
 #include "shell/frm_Dravlin.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
 
     const QString appPath = QCoreApplication::applicationDirPath();
     QString error;
-    if (!db::prepareEmbeddedEngine(appPath + "/firebird", appPath + "/firebird/lock", &error)) {
+    if (!PrepareProgramEngine(appPath, &error)) {
         ui::showError(error);
         return 1;
     }
@@ -31,7 +32,6 @@ int main(int argc, char **argv)
 
     RegisterSecurityWindows();
     RegisterMasterWindows();
-    RegisterSiblingPrograms();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;
@@ -43,6 +43,14 @@ int main(int argc, char **argv)
         delete frmStartLoad;
         return 1;
     }
+    // SIGTERM and Ctrl+C end the program as closing it does: every event
+    // loop stops and every connection is closed (open work rolled back),
+    // whatever the database client library does with the two signals.
+    db::installTerminationHandler([&mainWindow] { mainWindow.EndOnSignal(); });
     mainWindow.show();
-    return app.exec();
+    const int result = app.exec();
+    db::removeTerminationHandler();
+    for (const QString &name : db::connectionNames())
+        db::disconnect(name);
+    return result;
 }

@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     const QString dataFolder = args.size() > 1 ? QDir(args[1]).absolutePath() : appPath + "/data";
 
     QString error;
-    if (!db::prepareEmbeddedEngine(appPath + "/firebird", appPath + "/firebird/lock", &error)) {
+    if (!PrepareProgramEngine(appPath, &error)) {
         err << error << "\n";
         return 1;
     }

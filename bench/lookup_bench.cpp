@@ -6,7 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "shell/LookDlg.h"
-#include "tests/support/TestEnv.h"
+#include "bench/BenchEnv.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,10 +18,23 @@
 namespace {
 
 constexpr int ItemRows = 200000;
+constexpr int KiwiRows = ItemRows / 10000;   // the descriptions holding "kiwi"
+
+// Skips the benchmark with an error unless the dataset stands on the row
+// whose description is `expected`: a fast search that lands on the wrong row
+// measures nothing.
+bool landedOn(benchmark::State &state, db::Dataset &dataset, const QString &expected)
+{
+    const QString desc = dataset.isEmpty() ? QString("<no row>") : dataset.fieldByName("M_DESC").asString();
+    if (desc == expected)
+        return true;
+    state.SkipWithError(("landed on \"" + desc + "\" instead of \"" + expected + "\"").toUtf8().constData());
+    return false;
+}
 
 testsupport::TestEnv &env()
 {
-    return testsupport::TestEnv::shared();
+    return bench::env();
 }
 
 db::Database itemDb()
@@ -83,6 +96,9 @@ void BM_QueryLookupPartialSearch200k(benchmark::State &state)
         found = q.recordCount();
         fetched = q.rowsFetched() - before;
     }
+    // every description holding the word, and nothing else
+    if (found != KiwiRows)
+        state.SkipWithError(QString("found %1 rows instead of %2").arg(found).arg(KiwiRows).toUtf8().constData());
     state.counters["rows_found"] = found;
     state.counters["rows_fetched_per_search"] = double(fetched);
     state.counters["table_rows"] = ItemRows;
@@ -116,6 +132,8 @@ void BM_QueryLookupChooseAndRelocate200k(benchmark::State &state)
             return;
         }
         fetched = q.rowsFetched() - before;
+        if (!landedOn(state, q, "Golden Kiwi 190077"))
+            return;
     }
     state.counters["chosen_row"] = q.row();
     state.counters["rows_fetched_per_run"] = double(fetched);
@@ -142,6 +160,8 @@ void BM_TableLookupLocate200k(benchmark::State &state)
         typeAndEnter(window, "plain item number 1999");
         rows = t.rowsFetched() - rowsBefore;
         keys = t.keysFetched() - keysBefore;
+        if (!landedOn(state, t, "Plain item number 1999"))
+            break;
     }
     state.counters["rows_fetched_per_search"] = double(rows);
     state.counters["keys_fetched_per_search"] = double(keys);
@@ -153,11 +173,5 @@ BENCHMARK(BM_TableLookupLocate200k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

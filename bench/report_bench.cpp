@@ -3,7 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
 #include "platform/report/Report.h"
-#include "tests/support/TestEnv.h"
+#include "bench/BenchEnv.h"
 
 #include <QApplication>
 #include "platform/db/Sql.h"
@@ -17,7 +17,7 @@ constexpr int Rows = 10000;
 
 testsupport::TestEnv &env()
 {
-    return testsupport::TestEnv::shared();
+    return bench::env();
 }
 
 db::Database listingDb()
@@ -88,10 +88,5 @@ BENCHMARK(BM_Listing10kLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

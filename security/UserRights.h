@@ -1,7 +1,8 @@
 #pragma once
 // The logged-in user as the security windows test it: the user code for the
-// activity log, and whether the user's group holds an access code.
+// activity log, and the session's answer whether the group holds a code.
 #include "dlg_Password.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/frm_Dravlin.h"
@@ -20,16 +21,17 @@ inline QString LoggedInUserGroup()
 }
 
 // Only the rights table counts: the administrator's group holds no rows.
+// Asks the session the login made, so rights count from the next login.
 inline bool GroupHolds(const QString &code)
 {
-    return dmMMGroupAccess && dmMMGroupAccess->HasAccess(LoggedInUserGroup(), code);
+    return CurrentSession().HasAccess(code);
 }
 
 // The built-in administrator's group, which these windows let through where
 // other groups need the code.
 inline bool IsAdministratorGroup()
 {
-    return LoggedInUserGroup() == AdminUserGroup;
+    return CurrentSession().IsAdministrator();
 }
 
 inline void LogActivity(const QString &kind, const QString &caption, const QString &action,

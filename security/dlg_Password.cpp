@@ -169,6 +169,7 @@ void TdlgPassword::bbtnOKClick()
 
 void TdlgPassword::LoginAsAdministrator()
 {
+    BeginSession(AdminUserCode, AdminUserGroup);
     frmSystem->UserCode = AdminUserCode;
     frmSystem->UserName = AdminUserName;
     frmSystem->UserPassword = AdminUserPassword;
@@ -224,6 +225,7 @@ void TdlgPassword::LoginAsUser()
         return;
     }
 
+    BeginSession(code, group);
     frmSystem->UserCode = code;
     frmSystem->UserName = user.fieldByName("M_DESC").asString();
     frmSystem->UserPassword = typed;

@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include "platform/db/Connection.h"
 #include <QTextStream>
 #include <QUuid>
 #include <stdexcept>
+#include <sys/stat.h>
 
 const std::vector<TLogicalDatabase> &LogicalDatabases()
 {
@@ -122,4 +122,19 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
     writeTextFile(registerIni, text);
     done << "wrote " + registerIni;
     return done;
+}
+
+QString MachineLockFolder()
+{
+    return QDir(QDir::tempPath()).filePath("dravlin-firebird-lock");
+}
+
+bool PrepareProgramEngine(const QString &appPath, QString *error)
+{
+    // Every user of the machine shares the folder, as they share /tmp: anyone
+    // may add lock files, nobody may remove another's.
+    const QString lockFolder = MachineLockFolder();
+    if (!QFileInfo::exists(lockFolder) && QDir().mkpath(lockFolder))
+        ::chmod(QFile::encodeName(lockFolder).constData(), 01777);
+    return db::prepareEmbeddedEngine(appPath + "/firebird", lockFolder, error);
 }

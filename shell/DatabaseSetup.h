@@ -34,3 +34,17 @@ void CreateDatabaseFromSchema(const QString &schemaDir, const TLogicalDatabase &
 // lines of what it did; throws std::runtime_error on failure.
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
                      const QString &registerTemplate);
+
+// The embedded engine's lock folder of this machine. Every process that opens
+// the same database files must use the same one: engines with different lock
+// folders do not see each other's locks, so two copies of the program started
+// from two program folders could both write one page and corrupt the file, or
+// both take one store lock. It is one fixed folder under the system's
+// temporary folder, never one per program folder.
+QString MachineLockFolder();
+
+// Points this process at the embedded engine: its root in appPath/firebird
+// (the configuration that lets several processes share a file) and the
+// machine's lock folder. Must run before the first connection; false with a
+// reason when the engine's files cannot be found or a folder cannot be made.
+bool PrepareProgramEngine(const QString &appPath, QString *error);

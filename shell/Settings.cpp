@@ -24,6 +24,7 @@ QString PurgePath;
 bool PurgePathOn = false;
 QString REREGISTER_DATABASE;
 QString DATABASE_PASSWORD, DATABASE_PASSWORD_2, ADMIN_PASSWORD_HASH, ACCESS_PASSWORD_HASH;
+int LOCK_TIMEOUT = 10;
 
 // Salted hashes of the passwords the program has always shipped with, used
 // while Register.ini names no other; the passwords themselves are not kept.
@@ -171,6 +172,7 @@ void loadSettings(const QString &appPath)
     REREGISTER_DATABASE = database("REREGISTER_DATABASE");
     DATABASE_PASSWORD = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD"), QString());
     DATABASE_PASSWORD_2 = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD_2"), QString());
+    LOCK_TIMEOUT = std::max(1, reg.readInteger(DATABASE, QStringLiteral("LOCK_TIMEOUT"), 10));
     ADMIN_PASSWORD_HASH = database("ADMIN_PASSWORD_HASH").trimmed();
     if (ADMIN_PASSWORD_HASH.isEmpty())
         ADMIN_PASSWORD_HASH = DefaultAdminPasswordHash;

@@ -51,6 +51,9 @@ extern QString DATABASE_PASSWORD_2; // "DEDYGP"
 // without the keys, the hashes of the passwords the program has always used.
 extern QString ADMIN_PASSWORD_HASH;
 extern QString ACCESS_PASSWORD_HASH;
+// Seconds a database write waits for a row another user holds
+// (Register.ini [DATABASE] LOCK_TIMEOUT, default 10).
+extern int LOCK_TIMEOUT;
 extern const QString DefaultAdminPasswordHash;
 extern const QString DefaultAccessPasswordHash;
 

@@ -4,19 +4,10 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/MdiHost.h"
-#include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
-#include "shell/frm_Dravlin.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QVariant>
 
 namespace {
-
-const char *const LinkConnectedProperty = "siblingLinkConnected";
 
 QString timeNumberText(double value)
 {
@@ -31,23 +22,6 @@ bool startSibling(const QString &file, const QString &arguments)
         return true;
     ui::showError("Cannot start the program " + os::findFile(file) + " !");
     return false;
-}
-
-// Windows open beside the main window: its MDI children and any other
-// visible window of the program.
-int otherOpenForms()
-{
-    int count = 0;
-    if (frmSystem && frmSystem->mdi())
-        count += int(frmSystem->mdi()->children().size());
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == frmSystem || !w->isVisible() || !w->isWindow())
-            continue;
-        const Qt::WindowType type = w->windowType();
-        if (type == Qt::Window || type == Qt::Dialog)
-            ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -103,56 +77,33 @@ bool SiblingLinkEnabled(const SiblingLink &link, const QString &appPath, const Q
     return os::fileExists(os::joinPath(appPath, link.fileName));
 }
 
-void SetupSiblingLinks()
+const SiblingLink *FindSiblingLink(const QString &action)
 {
-    if (!frmSystem)
-        return;
-    const QString registerIni = RegisterIni();
-    for (const SiblingLink &link : SiblingLinks()) {
-        QAction *entry = frmSystem->action(link.action);
-        if (!entry)
-            continue;
-        entry->setEnabled(SiblingLinkEnabled(link, AppPath, registerIni));
-        if (!entry->property(LinkConnectedProperty).toBool()) {
-            const QString name = link.action;
-            QObject::connect(entry, &QAction::triggered, frmSystem, [name] { miBarcodeClick(name); });
-            entry->setProperty(LinkConnectedProperty, true);
-        }
-    }
+    for (const SiblingLink &link : SiblingLinks())
+        if (action == link.action)
+            return &link;
+    return nullptr;
 }
 
-void miBarcodeClick(const QString &action)
+void StartSiblingLink(const SiblingLink &link, const QString &appPath)
 {
-    for (const SiblingLink &link : SiblingLinks()) {
-        if (action != link.action)
-            continue;
-        if (link.fileName == HouseKeeperName && otherOpenForms() > 0) {
-            // the house keeper works on files the open windows hold
-            if (ui::confirm(QStringLiteral("Form Opened !\r\nWould you like to close all form now ?")) && frmSystem)
-                frmSystem->CloseAllForm1Click();
-            return;
-        }
-        startSibling(os::joinPath(AppPath, link.fileName), link.arguments);
-        return;
-    }
+    startSibling(os::joinPath(appPath, link.fileName), link.arguments);
 }
 
 // ---- the programs started by feature commands ----------------------------------------
 
-void StartReportProgram()
+void StartReportProgram(const QString &user, double timeFrom, double timeTo)
 {
-    if (!frmSystem)
-        return;
     if (!os::fileExists(ReportProgramPath)) {
         ui::showError("Program file not found :\r\n" + os::nativePath(ReportProgramPath));
         return;
     }
-    startSibling(ReportProgramPath, ReportProgramArguments(frmSystem->UserCode, UserTimeFrom, UserTimeTo));
+    startSibling(ReportProgramPath, ReportProgramArguments(user, timeFrom, timeTo));
 }
 
-void StartSalesReportProgram()
+void StartSalesReportProgram(const QString &user)
 {
-    if (!frmSystem || !dmMMGroupAccess || !os::fileExists(MIRT_REPORT))
+    if (!dmMMGroupAccess || !os::fileExists(MIRT_REPORT))
         return;
     db::Table &shift = dmMMGroupAccess->tblShift();
     if (shift.active())
@@ -160,52 +111,27 @@ void StartSalesReportProgram()
     else
         shift.open();
     shift.first();
-    db::Query &user = dmMMGroupAccess->qryUser();
+    db::Query &users = dmMMGroupAccess->qryUser();
     // the built-in administrator has no MAS_USER row and gets nothing
-    if (!user.active() || !user.locate(QStringLiteral("M_CODE"), frmSystem->UserCode))
+    if (!users.active() || !users.locate(QStringLiteral("M_CODE"), user))
         return;
     const QString shiftCode = shift.isEmpty() ? QString() : shift.fieldByName("M_CODE").asTrimmed();
-    startSibling(MIRT_REPORT, SalesReportArguments(frmSystem->UserCode,
-                                                   user.fieldByName("M_PASSWORD").asString(), shiftCode));
+    startSibling(MIRT_REPORT, SalesReportArguments(user, users.fieldByName("M_PASSWORD").asString(), shiftCode));
 }
 
-void StartInternalBilling()
+void StartInternalBilling(const QString &appPath, const QString &user)
 {
-    if (!frmSystem)
-        return;
-    const QString file = os::joinPath(AppPath, InternalBillingName);
+    const QString file = os::joinPath(appPath, InternalBillingName);
     if (os::fileExists(file))
-        startSibling(file, frmSystem->UserCode);
+        startSibling(file, user);
 }
 
-void StartEpayProgram(const QDate &today)
+void StartEpayProgram(const QString &user, const QString &store, const QDate &today)
 {
-    if (!frmSystem)
-        return;
     const QString epay =
         ini::IniFile(RegisterIni()).readString(QStringLiteral("GENERAL"), QStringLiteral("EPAY"), QString()).trimmed();
     const int code = EpayLaunchCode(today.toString(QStringLiteral("yyyyMMdd")));
-    const QString arguments = EpayArguments(code, DEFAULT_STORE, frmSystem->UserCode);
+    const QString arguments = EpayArguments(code, store, user);
     if (!epay.isEmpty() && os::fileExists(epay))
         startSibling(epay, arguments);
-}
-
-void RegisterSiblingPrograms()
-{
-    RegisterFeature(QStringLiteral("ReportProgram"), []() -> QWidget * {
-        StartReportProgram();
-        return nullptr;
-    });
-    RegisterFeature(QStringLiteral("SalesReportProgram"), []() -> QWidget * {
-        StartSalesReportProgram();
-        return nullptr;
-    });
-    RegisterFeature(QStringLiteral("InternalBilling"), []() -> QWidget * {
-        StartInternalBilling();
-        return nullptr;
-    });
-    RegisterFeature(QStringLiteral("EpayProgram"), []() -> QWidget * {
-        StartEpayProgram();
-        return nullptr;
-    });
 }

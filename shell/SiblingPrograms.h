@@ -49,24 +49,21 @@ const QList<SiblingLink> &SiblingLinks();
 // switch, the switch in registerIni is true (default false).
 bool SiblingLinkEnabled(const SiblingLink &link, const QString &appPath, const QString &registerIni);
 
-// Enables the five Applications Link entries of the main window from the
-// files and switches, and connects them to miBarcodeClick (once).
-void SetupSiblingLinks();
-// The shared handler of the entries: starts the entry's program; the house
-// keeper first has every other window closed.
-void miBarcodeClick(const QString &action);
+// The entry of a menu action ("miBarcode"), or nullptr.
+const SiblingLink *FindSiblingLink(const QString &action);
+// Starts the entry's program from appPath with its arguments.
+void StartSiblingLink(const SiblingLink &link, const QString &appPath);
 
 // ---- the programs started by feature commands ----------------------------------------
+// The main window hands over the logged-in user; nothing here reads its state.
 
 // The report program with the user and the user's time window (gates and
 // the default-store check are the main window's).
-void StartReportProgram();
+void StartReportProgram(const QString &user, double timeFrom, double timeTo);
 // The tills' sales report program, for a user with a MAS_USER row.
-void StartSalesReportProgram();
-// The internal billing program with the user code.
-void StartInternalBilling();
-// The e-payment program named by Register.ini [GENERAL] EPAY.
-void StartEpayProgram(const QDate &today = QDate::currentDate());
-
-// Registers the four program commands with the main window's feature registry.
-void RegisterSiblingPrograms();
+void StartSalesReportProgram(const QString &user);
+// The internal billing program in appPath with the user code.
+void StartInternalBilling(const QString &appPath, const QString &user);
+// The e-payment program named by Register.ini [GENERAL] EPAY, with today's
+// launch code.
+void StartEpayProgram(const QString &user, const QString &store, const QDate &today);

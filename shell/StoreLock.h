@@ -5,14 +5,17 @@
 // read the same flags, so their values stay as they are.
 //
 // Taking the lock is one conditional UPDATE checked by the rows it changed, so
-// two workstations can never both hold a store. Each write is its own short
-// statement, committed at once, so every workstation sees it immediately.
+// two workstations can never both hold a store; the check and the take test
+// "free" with the same condition, so a store the check calls held is never
+// taken. Each write is a transaction of its own, committed at once, so every
+// workstation sees it immediately; the connection must not be inside another
+// transaction. Losing a race for the row to another workstation is Busy.
 #include "platform/db/Connection.h"
 #include <QString>
 
 enum class LockResult {
     Taken,      // the flag was written (or released)
-    Busy,       // another process holds the store
+    Busy,       // another process holds the store, or took it first
     Failed,     // the database could not be read or written
 };
 

@@ -1,5 +1,6 @@
 #include "dm_MMGroupAccess.h"
 
+#include "Session.h"
 #include "StoreLock.h"
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
@@ -92,10 +93,46 @@ void TdmMMGroupAccess::OpenUserQueries(const QString &user, const QString &group
     m_qryUserGroup->open();
 }
 
+QSet<QString> TdmMMGroupAccess::GroupRights(const QString &group) const
+{
+    QSet<QString> codes;
+    for (const db::Row &row :
+         db::rows(CoMainMenuDB(), "SELECT M_ACCESS FROM MAS_USERGROUPACCESS WHERE M_CODE = ?", {group}))
+        codes.insert(row.at(0).toString());
+    return codes;
+}
+
 bool TdmMMGroupAccess::HasAccess(const QString &group, const QString &code) const
 {
-    return db::exists(CoMainMenuDB(), "SELECT 1 FROM MAS_USERGROUPACCESS WHERE M_CODE = ? AND M_ACCESS = ?",
-                      {group, code});
+    const TSession &session = CurrentSession();
+    return session.Group() == group && session.HasAccess(code);
+}
+
+int TdmMMGroupAccess::MasterRows(MasterCheck check) const
+{
+    QString table;
+    db::Database connection;
+    switch (check) {
+    case MasterCheck::None:
+        return 0;
+    case MasterCheck::Customers:
+        table = "MAS_CUSTOMER";
+        connection = CoMainMenuDBApp();
+        break;
+    case MasterCheck::Suppliers:
+        table = "MAS_SUPPLIER";
+        connection = CoMainMenuDBApp();
+        break;
+    case MasterCheck::Stores:
+        table = "MAS_STORE";
+        connection = CoMainMenuDB();
+        break;
+    }
+    // The master subsystems build their tables as they come; until then the
+    // table is simply empty. Every other failure is a real one.
+    if (!db::exists(connection, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", {table}))
+        return 0;
+    return int(db::rows(connection, "SELECT FIRST 2 M_CODE FROM " + table).size());
 }
 
 bool TdmMMGroupAccess::IsStoreFree(const QString &store)

@@ -6,7 +6,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
+#include "FeatureCommands.h"
 #include "platform/db/Connection.h"
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -28,9 +30,19 @@ public:
     bool BillPostConnected() const;
     QString BillPostPath() const { return m_stockPath; }
 
-    // Does the group hold the access code (a row of MAS_USERGROUPACCESS)?
-    // Read from the database at each check, so a change of rights counts at once.
+    // The access codes the group holds (its rows of MAS_USERGROUPACCESS),
+    // read now; the login keeps them in the session. Throws db::DbError.
+    QSet<QString> GroupRights(const QString &group) const;
+    // Does the group hold the access code? Asks the session the login made:
+    // true only for the logged-in group holding the code, so a change of
+    // rights counts from the next login.
     bool HasAccess(const QString &group, const QString &code) const;
+
+    // Rows of a master table the feature gate needs (customers and suppliers
+    // in the application database, stores in the system database), counted
+    // up to two. A table not built yet holds no rows; any other failure
+    // throws db::DbError.
+    int MasterRows(MasterCheck check) const;
 
     // Datasets shared by the login, the main window and the item-link filter.
     db::Table &tblAccessLevel() { return *m_tblAccessLevel; }   // MAS_USERGROUPACCESS, read-only
@@ -44,7 +56,8 @@ public:
 
     // ---- store process lock ----
     // True when the store may be taken. A store not in MAS_STORE is free. A
-    // failed read counts as not free and is reported.
+    // failed read counts as not free and is reported; a store another process
+    // holds, or is taking at this moment, is simply not free.
     bool IsStoreFree(const QString &store);
     // value non-empty takes the store for a posting (document letter, or "X"
     // / "Y" for the stock-take preparation) and returns false when another

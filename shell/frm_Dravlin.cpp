@@ -2,6 +2,7 @@
 
 #include "Aliases.h"
 #include "Clock.h"
+#include "DatabaseSetup.h"
 #include "FeatureRegistry.h"
 #include "NavBar.h"
 #include "Settings.h"
@@ -11,7 +12,6 @@
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
-#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Memory.h"
 #include "platform/ui/Dialogs.h"
@@ -29,7 +29,9 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QDebug>
 #include <QScreen>
+#include <QTime>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -45,13 +47,30 @@ int ClipCount = 0;
 double TimeNow = 0, UserTimeFrom = 0, UserTimeTo = 0;
 
 namespace {
-const QString AdminGroup = QStringLiteral("XXXXXX");
+// The "Form Opened" box is coloured blue whenever its text changes.
+const QString FormOpenedStyle = QStringLiteral("QComboBox { background-color: blue; color: white; }");
 const QString LevelDenied =
     QStringLiteral("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
 const QString TimeDenied =
     QStringLiteral("Access Denied !\r\nUser was not allow to entry this section (TIME).");
 const QString FormOpenedQuestion =
     QStringLiteral("Form Opened !\r\nWould you like to close all form now ?");
+
+// The refusal of a document whose master data is missing.
+QString MasterDataDenied(MasterCheck check)
+{
+    switch (check) {
+    case MasterCheck::Customers:
+        return QStringLiteral("Access Document Denied !\r\nNo Customer Master Record.");
+    case MasterCheck::Suppliers:
+        return QStringLiteral("Access Document Denied !\r\nNo Supplier Master Record.");
+    case MasterCheck::Stores:
+        return QStringLiteral("Access Document Denied !\r\nAt Least 2 Stores Then Able To Access The Document.");
+    case MasterCheck::None:
+        break;
+    }
+    return QString();
+}
 } // namespace
 
 double TimeNumber(const QTime &time)
@@ -113,6 +132,7 @@ void TfrmStartLoad::setStatus(const QString &text)
 TfrmSystem::TfrmSystem()
 {
     frmSystem = this;
+    EndSession();   // nobody is logged in to a new main window
     setObjectName("frmSystem");
     resize(1022, 720);
     buildWindow();
@@ -120,8 +140,10 @@ TfrmSystem::TfrmSystem()
 
 TfrmSystem::~TfrmSystem()
 {
-    if (frmSystem == this)
+    if (frmSystem == this) {
         frmSystem = nullptr;
+        EndSession();
+    }
 }
 
 void TfrmSystem::buildWindow()
@@ -279,13 +301,18 @@ void TfrmSystem::buildMenus()
     file->addSeparator();
     QMenu *links = file->addMenu("Applications Link");
     // The sibling programs' entries stay disabled until their programs are found.
-    add(links, "miBarcode", "Barcode Module")->setEnabled(false);
-    add(links, "miScaleBridge", "Scale Bridge")->setEnabled(false);
+    const auto link = [this, add](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *a = add(menu, name, caption);
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, [this, name] { miBarcodeClick(name); });
+    };
+    link(links, "miBarcode", "Barcode Module");
+    link(links, "miScaleBridge", "Scale Bridge");
     links->addSeparator();
-    add(links, "miPolling", "Polling Module")->setEnabled(false);
+    link(links, "miPolling", "Polling Module");
     links->addSeparator();
-    add(links, "miBackup", "Backup System")->setEnabled(false);
-    add(links, "miHouseKeeper", "House Keeper")->setEnabled(false);
+    link(links, "miBackup", "Backup System");
+    link(links, "miHouseKeeper", "House Keeper");
     command(links, "PromotionModule1", "Promotion Module");
     command(links, "BonusLinkModule", "BonusLink Module");
     command(links, "ApiIntegrationPull1", "Api-Integration - Pull");
@@ -365,6 +392,7 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
         return false;
     db::setAdminLogin({"SYSDBA", DATABASE_PASSWORD});
     db::setSecondLogin({"DEDYGP", DATABASE_PASSWORD_2});
+    db::setLockTimeout(LOCK_TIMEOUT);
     m_databaseDesc->setText(DATABASE_DESC);
     m_databaseDesc->setVisible(DatabaseDescVisible);
     applyExpandedStates();   // the states kept from the last run are known only now
@@ -387,6 +415,8 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     if (!picture.isEmpty())
         m_area->setBackground(QPixmap(picture));
 
+    resolveLimboTransactions();
+
     Timer1.start();
     try {
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);
@@ -397,6 +427,21 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     fillDatabaseServerMenu();
     Timer1Timer();
     return true;
+}
+
+// A posting interrupted between the two phases of its commit left its
+// transaction prepared in the databases it wrote; it is completed before
+// anything reads them.
+void TfrmSystem::resolveLimboTransactions()
+{
+    QStringList connectTexts;
+    for (const TLogicalDatabase &d : LogicalDatabases()) {
+        const QString text = db::AliasTable::instance().serverName(d.alias);
+        if (!text.isEmpty())
+            connectTexts << text;
+    }
+    for (const QString &line : db::resolveLimbo(connectTexts))
+        qInfo().noquote() << QTime::currentTime().toString("HH:mm:ss") << line;
 }
 
 void TfrmSystem::fillDatabaseServerMenu()
@@ -446,6 +491,8 @@ bool TfrmSystem::FormShow()
 
 bool TfrmSystem::RunLogin()
 {
+    if (m_terminating)
+        return false;   // ending on a signal: nobody logs in any more
     QWidget *window = CreateFeature("TdlgPassword");
     auto *dialog = qobject_cast<QDialog *>(window);
     if (!dialog) {
@@ -474,7 +521,11 @@ void TfrmSystem::SetupApplicationLinks()
         m_actions.value(g.switchAction)->setChecked(visible);
         m_nav->group(g.name)->setVisible(visible);
     }
-    SetupSiblingLinks();
+    // The Applications Link entries, offered when their programs are there.
+    for (const SiblingLink &link : SiblingLinks()) {
+        if (QAction *entry = m_actions.value(link.action))
+            entry->setEnabled(SiblingLinkEnabled(link, AppPath, RegisterIni()));
+    }
 }
 
 // ---- rights ----------------------------------------------------------------------------
@@ -486,10 +537,11 @@ void TfrmSystem::ApplyAccessRights()
             m_nav->item(c.item)->setVisible(true);
     m_nav->item("biGroupAccess")->setVisible(false);
     m_actions.value("StockTakeClosing1")->setEnabled(true);
-    dmMMGroupAccess->tblAccessLevel().refresh();
 
+    // The rights were read once by the login, into the session.
+    const TSession &session = CurrentSession();
     for (const HiddenItem &h : HiddenItems()) {
-        if (dmMMGroupAccess->HasAccess(UserGroup, h.code))
+        if (session.HasAccess(h.code))
             continue;
         if (QAction *a = m_actions.value(h.item))
             a->setEnabled(false);
@@ -497,7 +549,7 @@ void TfrmSystem::ApplyAccessRights()
             item->setVisible(false);
     }
 
-    if (UserGroup == AdminGroup) {
+    if (session.IsAdministrator()) {
         for (TNavGroup *g : m_nav->groups()) {
             g->setVisible(true);
             g->setExpanded(g->objectName() == "bgSecuritySetup");
@@ -510,24 +562,11 @@ void TfrmSystem::ApplyAccessRights()
 
 // ---- feature commands ------------------------------------------------------------------
 
-int TfrmSystem::countRows(const QString &sql, bool systemDatabase)
-{
-    const db::Database connection =
-        systemDatabase ? dmMMGroupAccess->CoMainMenuDB() : dmMMGroupAccess->CoMainMenuDBApp();
-    // A master table that does not exist yet holds no rows.
-    try {
-        return int(std::min<size_t>(2, db::rows(connection, sql).size()));
-    } catch (const db::DbError &) {
-        return 0;
-    }
-}
-
 bool TfrmSystem::PassGate(const FeatureCommand &command)
 {
     if (!(command.flags & NoRights)) {
-        const bool held = dmMMGroupAccess->HasAccess(UserGroup, command.code) ||
-                          ((command.flags & AdminPasses) && UserGroup == AdminGroup);
-        if (!held) {
+        const AdminRule rule = (command.flags & AdminPasses) ? AdminRule::AdminPasses : AdminRule::RightsOnly;
+        if (!CurrentSession().HasAccess(command.code, rule)) {
             if (!(command.flags & SilentRefusal))
                 ui::showInfo(LevelDenied);
             return false;
@@ -537,28 +576,18 @@ bool TfrmSystem::PassGate(const FeatureCommand &command)
         ui::showInfo(TimeDenied);
         return false;
     }
-    switch (command.check) {
-    case MasterCheck::None:
-        break;
-    case MasterCheck::Customers:
-        if (countRows("Select M_Code From Mas_Customer", false) == 0) {
-            ui::showError("Access Document Denied !\r\nNo Customer Master Record.");
+    if (command.check != MasterCheck::None) {
+        int rows = 0;
+        try {
+            rows = dmMMGroupAccess->MasterRows(command.check);
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());
             return false;
         }
-        break;
-    case MasterCheck::Suppliers:
-        if (countRows("Select M_Code From Mas_Supplier", false) == 0) {
-            ui::showError("Access Document Denied !\r\nNo Supplier Master Record.");
+        if (rows < (command.check == MasterCheck::Stores ? 2 : 1)) {
+            ui::showError(MasterDataDenied(command.check));
             return false;
         }
-        break;
-    case MasterCheck::Stores:
-        if (countRows("Select M_Code From Mas_Store", true) < 2) {
-            ui::showError(
-                "Access Document Denied !\r\nAt Least 2 Stores Then Able To Access The Document.");
-            return false;
-        }
-        break;
     }
     if (command.flags & CloseAllPrompt) {
         const QStringList open = FormOpened();
@@ -580,7 +609,7 @@ bool TfrmSystem::PassGate(const FeatureCommand &command)
 QWidget *TfrmSystem::RunCommand(const QString &handler)
 {
     const FeatureCommand *command = FindFeatureCommand(handler);
-    if (!command || command->kind == OpenKind::Nothing)
+    if (!command || command->kind == OpenKind::Nothing || m_terminating)
         return nullptr;
     // Nobody is logged in after a cancelled switch of user: log in first.
     if (UserCode.isEmpty()) {
@@ -592,12 +621,50 @@ QWidget *TfrmSystem::RunCommand(const QString &handler)
     if (!PassGate(*command))
         return nullptr;
     if (command->kind == OpenKind::Program) {
-        if (QString(command->className) == "ReportProgram" && !CheckDefaultStore(DEFAULT_STORE))
-            return nullptr;
-        CreateFeature(command->className);
+        StartProgram(command->className);
         return nullptr;
     }
     return openFeature(*command);
+}
+
+void TfrmSystem::StartProgram(const QString &program)
+{
+    if (program == "ReportProgram") {
+        if (CheckDefaultStore(DEFAULT_STORE))
+            StartReportProgram(UserCode, UserTimeFrom, UserTimeTo);
+    } else if (program == "InternalBilling") {
+        StartInternalBilling(AppPath, UserCode);
+    } else if (program == "EpayProgram") {
+        StartEpayProgram(UserCode, DEFAULT_STORE, Now().date());
+    }
+}
+
+void TfrmSystem::miBarcodeClick(const QString &entry)
+{
+    const SiblingLink *link = FindSiblingLink(entry);
+    if (!link)
+        return;
+    if (link->fileName == HouseKeeperName && OtherOpenForms() > 0) {
+        // The house keeper works on files the open windows hold: it starts
+        // only when chosen again with the main window alone.
+        if (ui::confirm(FormOpenedQuestion))
+            CloseAllForm1Click();
+        return;
+    }
+    StartSiblingLink(*link, AppPath);
+}
+
+int TfrmSystem::OtherOpenForms() const
+{
+    int count = int(m_mdi->children().size());
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || !w->isWindow())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog)
+            ++count;
+    }
+    return count;
 }
 
 QWidget *TfrmSystem::instance(const QString &variable) const
@@ -676,7 +743,7 @@ void TfrmSystem::PanelStoreClick(const QString &tileName)
         return;
     }
     if (tileName == "PanelSalesReport") {
-        CreateFeature("SalesReportProgram");
+        StartSalesReportProgram(UserCode);
         return;
     }
     setGroupsVisible(false);
@@ -707,7 +774,12 @@ void TfrmSystem::CloseAllForm1Click()
         if (it.value() && !qobject_cast<ui::MdiChildForm *>(it.value().data()))
             it.value()->close();
     wwDBComboBox1->setEditText(QString());
-    wwDBComboBox1->setStyleSheet("color: blue;");
+    showFormOpenedBlue();
+}
+
+void TfrmSystem::showFormOpenedBlue()
+{
+    wwDBComboBox1->setStyleSheet(FormOpenedStyle);
     wwDBComboBox1->repaint();
 }
 
@@ -731,6 +803,7 @@ void TfrmSystem::RemoveFormOpened(const QString &caption)
 void TfrmSystem::SetCurrentFormOpened(const QString &caption)
 {
     wwDBComboBox1->setEditText(caption);
+    showFormOpenedBlue();
 }
 
 QStringList TfrmSystem::FormOpened() const
@@ -754,11 +827,10 @@ void TfrmSystem::LogOnAsDifferentUser1Click()
         if (RunLogin()) {
             ApplyAccessRights();
         } else if (UserCode.isEmpty()) {
-            // Nobody is logged in now: the program closes unless the user says No.
-            if (!close()) {
-                ShowUser();
-                return;
-            }
+            // Nobody is logged in now: the program closes unless the user says
+            // No, and then everything stays as it is, the status panel too.
+            close();
+            return;
         }
     }
     ShowUser();
@@ -789,6 +861,15 @@ void TfrmSystem::Timer1Timer()
 }
 
 // ---- shut-down ---------------------------------------------------------------------------
+
+void TfrmSystem::EndOnSignal()
+{
+    m_terminating = true;
+    Timer1.stop();
+    for (const QString &name : db::connectionNames())
+        db::disconnect(name);
+    QCoreApplication::exit(0);
+}
 
 void TfrmSystem::terminate()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window and the program-wide state its unit owns.
 #include "FeatureCommands.h"
+#include "Session.h"
 #include "UserLinkFilter.h"
 
 #include <QHash>
@@ -93,7 +94,17 @@ public:
     // Runs the command of a navigation item or menu entry by its handler name
     // ("biStoreRegionClick"). Returns the window it opened or brought to the front.
     QWidget *RunCommand(const QString &handler);
+    // The gate: rights (asked of the session), time window, master data and
+    // the close-all prompt. Shows the refusal and returns false.
     bool PassGate(const FeatureCommand &command);
+    // Starts a sibling program a command names ("ReportProgram",
+    // "InternalBilling", "EpayProgram") with the logged-in user.
+    void StartProgram(const QString &program);
+    // The shared handler of the Applications Link entries ("miBarcode" ...).
+    void miBarcodeClick(const QString &entry);
+    // Windows open beside the main window: its child windows and any other
+    // visible window of the program.
+    int OtherOpenForms() const;
     // The window a command's instance variable holds now, or nullptr.
     QWidget *instance(const QString &variable) const;
 
@@ -108,6 +119,11 @@ public:
     void LogOnAsDifferentUser1Click();
     void ChangePassword1Click();
     void mmiExitClick() { close(); }
+    // A termination signal (SIGTERM, Ctrl+C): ends the program at once without
+    // a question. The connections close first, so that nothing written after
+    // this point can be committed and the engine rolls back what was open;
+    // then every event loop, the open dialogs' too, ends.
+    void EndOnSignal();
     void Exit2Click() { close(); }
     void Timer1Timer();
 
@@ -144,9 +160,10 @@ private:
     void applyExpandedStates();
     void buildTiles(QWidget *parent);
     void fillDatabaseServerMenu();
+    void resolveLimboTransactions();
     void setGroupsVisible(bool visible);
     QWidget *openFeature(const FeatureCommand &command);
-    int countRows(const QString &sql, bool systemDatabase);
+    void showFormOpenedBlue();
 
     QLabel *m_databaseDesc = nullptr;
     QFrame *m_iconPanel = nullptr;

@@ -20,7 +20,7 @@
 
 bool UserHasAccess(const QString &code)
 {
-    return frmSystem && dmMMGroupAccess && dmMMGroupAccess->HasAccess(frmSystem->UserGroup, code);
+    return CurrentSession().HasAccess(code);
 }
 
 void WriteDateUpdate(db::Database stock, const QString &stampCode)

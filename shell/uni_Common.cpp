@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
+#include "platform/report/Barcode.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModel>
@@ -139,20 +140,17 @@ QString GetField(const QString &text, const QString &delimiter, int index)
 
 namespace {
 
-// Weighted digit sum over the first count digits, the first digit weighing
-// firstWeight and the next ones alternating with the other of 1 and 3.
-QString checkDigit(const QString &code, int count, int firstWeight)
+// The check digit over the first count digits (the routine the report
+// engine's barcodes use); a missing or non-digit character is refused as the
+// integer conversion it once was.
+QString checkDigit(const QString &code, int count)
 {
-    int sum = 0;
-    int weight = firstWeight;
     for (int i = 0; i < count; ++i) {
         const QString digit = code.mid(i, 1);
         if (digit.isEmpty() || digit[0] < QLatin1Char('0') || digit[0] > QLatin1Char('9'))
             raise(notAnInteger(digit));
-        sum += (digit[0].unicode() - '0') * weight;
-        weight = weight == 3 ? 1 : 3;
     }
-    return QString::number((10 - sum % 10) % 10);
+    return QString::number(report::eanCheckDigit(QStringView(code).left(count)));
 }
 
 bool allDigits(const QString &code)
@@ -179,12 +177,12 @@ QString correctedCode(const QString &code, int body, const QString &digit)
 
 QString Ean8CheckDigit(const QString &code)
 {
-    return checkDigit(code, 7, 3);
+    return checkDigit(code, 7);
 }
 
 QString Ean13CheckDigit(const QString &code)
 {
-    return checkDigit(code, 12, 1);
+    return checkDigit(code, 12);
 }
 
 QString CompleteEanCode(const QString &code, const QString &kind,

@@ -1,5 +1,7 @@
 #include "Connection.h"
 #include "Errors.h"
+#include "Limbo.h"
+#include "Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QHash>
+#include <QMutexLocker>
 #include <QTextStream>
 
 namespace db {
@@ -180,34 +182,45 @@ ConnectText parseConnectText(const QString &text)
 // ---- connections ------------------------------------------------------------
 
 namespace {
-QSqlDatabase openOn(const QString &name, const QString &connectText, const Login &login)
+// Every open connection by name. Handles keep their data alive; the table
+// only says which names are taken.
+QMutex g_connectionsLock;
+QHash<QString, std::shared_ptr<detail::ConnectionData>> g_connections;
+
+Database openOn(const QString &name, const QString &connectText, const Login &login)
 {
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase existing = QSqlDatabase::database(name, false);
-        if (existing.isOpen())
-            return existing;
+    {
+        QMutexLocker lock(&g_connectionsLock);
+        auto it = g_connections.find(name);
+        if (it != g_connections.end() && it.value()->isOpen())
+            return Database(it.value());
     }
-    QSqlDatabase database = QSqlDatabase::contains(name)
-                                ? QSqlDatabase::database(name, false)
-                                : QSqlDatabase::addDatabase("QIBASE", name);
-    if (!database.isValid())
-        throw DbError("The Firebird driver (QIBASE) of Qt SQL is not installed.", -1, -1);
-    const ConnectText ct = parseConnectText(connectText);
-    database.setHostName(ct.host);
-    if (ct.port > 0)
-        database.setPort(ct.port);
-    database.setDatabaseName(ct.path);
-    database.setUserName(login.user);
-    // The embedded engine needs no password; a server gets the configured one.
-    database.setPassword(ct.host.isEmpty() ? QString() : login.password);
-    database.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
-    if (!database.open())
-        raise(database.lastError());
-    return database;
+    auto data = std::make_shared<detail::ConnectionData>();
+    data->name = name;
+    data->connectText = connectText.trimmed();
+    data->attachment = std::make_unique<fb::Attachment>(data->connectText, login.user, login.password);
+    QMutexLocker lock(&g_connectionsLock);
+    g_connections.insert(name, data);
+    return Database(data);
 }
 } // namespace
 
-QSqlDatabase connect(const QString &name, const QString &alias, const Login &login)
+bool Database::isOpen() const
+{
+    return m_data && m_data->isOpen();
+}
+
+QString Database::connectionName() const
+{
+    return m_data ? m_data->name : QString();
+}
+
+QString Database::databaseName() const
+{
+    return m_data ? m_data->connectText : QString();
+}
+
+Database connect(const QString &name, const QString &alias, const Login &login)
 {
     const AliasTable &aliases = AliasTable::instance();
     if (!aliases.exists(alias))
@@ -215,61 +228,101 @@ QSqlDatabase connect(const QString &name, const QString &alias, const Login &log
     return openOn(name, aliases.serverName(alias), login);
 }
 
-QSqlDatabase connectDirect(const QString &name, const QString &connectText, const Login &login)
+Database connectDirect(const QString &name, const QString &connectText, const Login &login)
 {
     return openOn(name, connectText, login);
 }
 
-QSqlDatabase connection(const QString &name)
+Database connection(const QString &name)
 {
-    if (!QSqlDatabase::contains(name))
+    QMutexLocker lock(&g_connectionsLock);
+    auto it = g_connections.find(name);
+    if (it == g_connections.end())
         throw DbError("No connection named " + name + ".", -1, -1);
-    QSqlDatabase database = QSqlDatabase::database(name, false);
-    if (!database.isOpen())
+    if (!it.value()->isOpen())
         throw DbError("The connection " + name + " is closed.", -1, -1);
-    return database;
+    return Database(it.value());
 }
 
 bool isConnected(const QString &name)
 {
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    QMutexLocker lock(&g_connectionsLock);
+    auto it = g_connections.find(name);
+    return it != g_connections.end() && it.value()->isOpen();
 }
 
 void disconnect(const QString &name)
 {
-    if (!QSqlDatabase::contains(name))
-        return;
+    std::shared_ptr<detail::ConnectionData> data;
     {
-        QSqlDatabase database = QSqlDatabase::database(name, false);
-        database.close();
+        QMutexLocker lock(&g_connectionsLock);
+        data = g_connections.take(name);
     }
-    QSqlDatabase::removeDatabase(name);
+    if (data)
+        data->close();
 }
+
+QStringList connectionNames()
+{
+    QMutexLocker lock(&g_connectionsLock);
+    return g_connections.keys();
+}
+
+void setLockTimeout(int seconds)
+{
+    fb::setLockTimeout(seconds);
+}
+
+int lockTimeout()
+{
+    return fb::lockTimeout();
+}
+
+namespace {
+// Changing the schema needs the tables free: prepared statements and the
+// transactions that read a table hold it in use. Every connection of the
+// process lets go of its idle statements and ends its read transaction.
+bool beforeSchemaChange(const QString &sql)
+{
+    static const QRegularExpression ddl(R"(^\s*(CREATE|ALTER|DROP|RECREATE|DECLARE|COMMENT|GRANT|REVOKE|SET\s+GENERATOR)\b)",
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (!ddl.match(sql).hasMatch())
+        return false;
+    detail::schemaChanged();
+    QMutexLocker lock(&g_connectionsLock);
+    for (const auto &data : std::as_const(g_connections)) {
+        data->dropStatements();
+        data->endReadTransaction();
+    }
+    return true;
+}
+} // namespace
 
 // ---- transactions -----------------------------------------------------------
 
-Transaction::Transaction(std::initializer_list<QSqlDatabase> connections)
-    : m_connections(connections)
+Transaction::Transaction(std::initializer_list<Database> connections) : m_connections(connections)
 {
     begin();
 }
 
-Transaction::Transaction(const std::vector<QSqlDatabase> &connections) : m_connections(connections)
+Transaction::Transaction(const std::vector<Database> &connections) : m_connections(connections)
 {
     begin();
 }
 
 void Transaction::begin()
 {
-    for (size_t i = 0; i < m_connections.size(); ++i) {
-        if (!m_connections[i].transaction()) {
-            const QSqlError error = m_connections[i].lastError();
-            for (size_t j = 0; j < i; ++j)
-                m_connections[j].rollback();
-            raise(error);
-        }
+    std::vector<fb::Attachment *> attachments;
+    for (const Database &c : m_connections) {
+        detail::ConnectionData &d = detail::data(c);
+        if (d.explicitTransaction)
+            throw DbError("The connection " + d.name + " is already in a transaction.", -1, -1);
+        attachments.push_back(&d.attached());
     }
-    m_active = true;
+    m_data = std::make_unique<TransactionData>();
+    m_data->transaction = std::make_unique<fb::Transaction>(attachments);
+    for (const Database &c : m_connections)
+        c.data()->explicitTransaction = m_data.get();
 }
 
 Transaction::~Transaction()
@@ -277,35 +330,38 @@ Transaction::~Transaction()
     rollback();
 }
 
+bool Transaction::active() const
+{
+    return m_data && m_data->transaction && m_data->transaction->active();
+}
+
+void Transaction::end(bool commit)
+{
+    if (!m_data)
+        return;
+    // Cursors opened in the transaction end with it; they read on afresh.
+    for (const Database &c : m_connections) {
+        if (!c.isValid())
+            continue;
+        c.data()->loseCursors(m_data->transaction.get());
+        if (c.data()->explicitTransaction == m_data.get())
+            c.data()->explicitTransaction = nullptr;
+    }
+    std::unique_ptr<TransactionData> data = std::move(m_data);
+    if (commit)
+        data->transaction->commit();   // throws; rolled back then
+    else
+        data->transaction->rollback();
+}
+
 void Transaction::commit()
 {
-    if (!m_active)
-        return;
-    for (size_t i = 0; i < m_connections.size(); ++i) {
-        if (!m_connections[i].commit()) {
-            const QSqlError error = m_connections[i].lastError();
-            // What was committed before cannot be taken back; the rest is undone.
-            for (size_t j = i; j < m_connections.size(); ++j)
-                m_connections[j].rollback();
-            m_active = false;
-            raise(error);
-        }
-    }
-    m_active = false;
+    end(true);
 }
 
 void Transaction::rollback()
 {
-    if (!m_active)
-        return;
-    for (QSqlDatabase &c : m_connections)
-        c.rollback();
-    m_active = false;
-}
-
-QStringList connectionNames()
-{
-    return QSqlDatabase::connectionNames();
+    end(false);
 }
 
 // ---- statements -------------------------------------------------------------
@@ -317,20 +373,15 @@ QString quoted(const QString &text)
     return "'" + doubled + "'";
 }
 
-int execSql(QSqlDatabase connection, const QString &sql, const QVariantList &values)
+int execSql(Database connection, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(connection);
-    if (!query.prepare(sql))
-        raise(query.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec())
-        raise(query.lastError());
-    // Only data statements have a row count; asking for one after DDL makes the
-    // driver complain.
-    static const QRegularExpression dml(R"(^\s*(INSERT|UPDATE|DELETE|MERGE)\b)",
-                                        QRegularExpression::CaseInsensitiveOption);
-    return dml.match(sql).hasMatch() ? query.numRowsAffected() : 0;
+    detail::ConnectionData &d = detail::data(connection);
+    if (beforeSchemaChange(sql)) {
+        fb::Statement once(d.attached(), d.readIn().handle(), sql);
+        return int(detail::run(connection, once, values));
+    }
+    std::shared_ptr<fb::Statement> statement = d.statement(sql);
+    return int(detail::run(connection, *statement, values));
 }
 
 // ---- scripts ----------------------------------------------------------------
@@ -381,18 +432,25 @@ QStringList splitScript(const QString &script)
     return statements;
 }
 
-void runScript(QSqlDatabase connection, const QString &script)
+void runScript(Database connection, const QString &script)
 {
+    detail::ConnectionData &d = detail::data(connection);
     for (const QString &statement : splitScript(script)) {
         if (statement.compare("COMMIT", Qt::CaseInsensitive) == 0)
             continue;   // every statement is committed on its own
-        QSqlQuery query(connection);
-        if (!query.exec(statement)) {
-            const QSqlError error = query.lastError();
-            throw DbError(error.databaseText().trimmed() + "\r\n" + statement,
-                          error.nativeErrorCode().toInt(), error.nativeErrorCode().toInt());
+        try {
+            beforeSchemaChange(statement);
+            fb::Statement prepared(d.attached(), d.readIn().handle(), statement);
+            detail::run(connection, prepared, {});
+        } catch (const DbError &e) {
+            throw DbError(e.text() + "\r\n" + statement, e.engineCode(), e.engineCode(), e.gdsCode());
         }
     }
+}
+
+QStringList resolveLimbo(const QStringList &connectTexts, const Login &login)
+{
+    return resolveLimboTransactions(connectTexts, login.user, login.password);
 }
 
 } // namespace db

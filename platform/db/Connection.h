@@ -7,17 +7,43 @@
 // an alias moves every connection that uses it. The alias table is kept in an
 // INI file of its own (the engine's configuration), shared by every program on
 // this machine that uses the same file.
-#include <QSqlDatabase>
+//
+// A connection is one attachment of Firebird's client library. Reads that run
+// outside an explicit transaction use the connection's read-committed
+// read-only transaction, which holds no record versions back; a write outside
+// one runs in a short transaction of its own, committed at once.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace db {
 
-// The handle of an open connection, as datasets, transactions and the
-// statement helpers take it. Code above this layer names only this type.
-using Database = QSqlDatabase;
+namespace detail {
+struct ConnectionData;
+}
+
+// The handle of a connection, as datasets, transactions and the statement
+// helpers take it. Copies name the same connection; a default handle names
+// none. A handle outlives its connection: after disconnect() it is closed.
+class Database {
+public:
+    Database() = default;
+    explicit Database(std::shared_ptr<detail::ConnectionData> data) : m_data(std::move(data)) {}
+
+    bool isValid() const { return m_data != nullptr; }
+    bool isOpen() const;
+    QString connectionName() const;
+    QString databaseName() const;   // its connect text
+    bool operator==(const Database &other) const { return m_data == other.m_data; }
+
+    detail::ConnectionData *data() const { return m_data.get(); }
+
+private:
+    std::shared_ptr<detail::ConnectionData> m_data;
+};
 
 // ---- alias table ------------------------------------------------------------
 
@@ -83,39 +109,47 @@ ConnectText parseConnectText(const QString &text);
 // Opens, or returns when already open, the connection named `name` (Co + module
 // + database) on `alias`. Throws DbError when the alias is unknown or the
 // database cannot be opened.
-QSqlDatabase connect(const QString &name, const QString &alias, const Login &login = adminLogin());
+Database connect(const QString &name, const QString &alias, const Login &login = adminLogin());
 // Opens a connection on a connect text directly (no alias).
-QSqlDatabase connectDirect(const QString &name, const QString &connectText,
-                           const Login &login = adminLogin());
+Database connectDirect(const QString &name, const QString &connectText, const Login &login = adminLogin());
 // The open connection of that name; throws DbError when there is none.
-QSqlDatabase connection(const QString &name);
+Database connection(const QString &name);
 bool isConnected(const QString &name);
 // Names of every connection this process opened.
 QStringList connectionNames();
+// Closes the connection (rolling back a transaction still open on it).
 void disconnect(const QString &name);
+
+// How long a write waits for a row another user holds before it fails with
+// LockTimeout (Register.ini [DATABASE] LOCK_TIMEOUT, seconds; default 10).
+void setLockTimeout(int seconds);
+int lockTimeout();
 
 // ---- transactions -----------------------------------------------------------
 
-// An explicit transaction over one or several connections: committed together
-// by commit(), rolled back together by rollback() or when it leaves its scope
-// uncommitted (also on an error).
+// An explicit transaction over one or several connections: one Firebird
+// transaction, over several databases a distributed one committed with
+// two-phase commit, so it commits everywhere or nowhere. Rolled back by
+// rollback() or when it leaves its scope uncommitted (also on an error).
+// Writes in it wait lockTimeout() for a row another user holds.
 class Transaction {
 public:
-    Transaction(std::initializer_list<QSqlDatabase> connections);
-    explicit Transaction(const std::vector<QSqlDatabase> &connections);
-    explicit Transaction(QSqlDatabase connection) : Transaction({connection}) {}
+    Transaction(std::initializer_list<Database> connections);
+    explicit Transaction(const std::vector<Database> &connections);
+    explicit Transaction(Database connection) : Transaction({connection}) {}
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    void commit();     // throws DbError; on failure the rest is rolled back
+    void commit();     // throws DbError; on failure everything is rolled back
     void rollback();   // never throws
-    bool active() const { return m_active; }
+    bool active() const;
 
 private:
     void begin();
-    std::vector<QSqlDatabase> m_connections;
-    bool m_active = false;
+    void end(bool commit);
+    std::vector<Database> m_connections;
+    std::unique_ptr<struct TransactionData> m_data;
 };
 
 // ---- statements -------------------------------------------------------------
@@ -124,7 +158,7 @@ private:
 QString quoted(const QString &text);
 // Runs one statement with bound values on a connection; throws DbError.
 // Returns the number of rows affected.
-int execSql(QSqlDatabase connection, const QString &sql, const QVariantList &values = {});
+int execSql(Database connection, const QString &sql, const QVariantList &values = {});
 
 // ---- engine and database files ----------------------------------------------
 
@@ -135,12 +169,16 @@ int execSql(QSqlDatabase connection, const QString &sql, const QVariantList &val
 // files cannot be found or the folder cannot be written.
 bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder, QString *error = nullptr);
 
+// Completes distributed transactions a killed process left prepared in the
+// databases of these connect texts (see Limbo.h); returns the log lines.
+QStringList resolveLimbo(const QStringList &connectTexts, const Login &login = adminLogin());
+
 // Creates an empty database (UTF8) at a connect text; throws DbError.
 void createDatabase(const QString &connectText, const Login &login = adminLogin());
 // Runs a script of statements separated by ";" (SET TERM changes the
 // terminator for procedure and trigger bodies); throws DbError naming the
 // statement that failed.
-void runScript(QSqlDatabase connection, const QString &script);
+void runScript(Database connection, const QString &script);
 // Splits a script into its statements (comments and SET TERM lines removed).
 QStringList splitScript(const QString &script);
 

@@ -55,7 +55,7 @@ Dataset::Dataset(QObject *parent) : QObject(parent) {}
 
 Dataset::~Dataset() = default;
 
-void Dataset::setConnection(QSqlDatabase connection)
+void Dataset::setConnection(Database connection)
 {
     if (active())
         throw DatasetError("Cannot change the connection of an open dataset");

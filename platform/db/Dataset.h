@@ -22,7 +22,7 @@
 
 #include <QHash>
 #include <QObject>
-#include <QtSql/QSqlDatabase>
+#include "platform/db/Connection.h"
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -82,10 +82,10 @@ public:
     ~Dataset() override;
 
     // ---- connection ----
-    void setConnection(QSqlDatabase connection);
+    void setConnection(Database connection);
     // A named connection opened by db::connect().
     void setConnectionName(const QString &name);
-    QSqlDatabase connection() const { return m_db; }
+    Database connection() const { return m_db; }
 
     // ---- open / close ----
     void open();
@@ -249,7 +249,7 @@ protected:
     QList<Field *> fieldList(const QString &names) const;   // "A;B" -> fields
     static bool sameValue(const QVariant &a, const QVariant &b, bool caseInsensitive, bool partial);
 
-    QSqlDatabase m_db;
+    Database m_db;
 
 private:
     friend class Field;

@@ -1,8 +1,8 @@
 // The embedded engine's root folder and the creation of empty databases.
-// Creating a database is the one thing Qt SQL cannot do, so it goes through the
-// Firebird client library directly.
 #include "Connection.h"
 #include "Errors.h"
+#include "FbClient.h"
+#include "Statements.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <ibase.h>
 
 namespace db {
 
@@ -50,9 +49,9 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
     // parallel): every change is made under a temporary name and renamed into
     // place, so nobody ever sees a link missing or a half-written file.
     const QString unique = QString::number(QCoreApplication::applicationPid());
-    for (const QString &entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"}) {
-        const QString link = root.filePath(entry);
-        const QString target = system + "/" + entry;
+    for (const char *entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"}) {
+        const QString link = root.filePath(QString::fromLatin1(entry));
+        const QString target = system + "/" + QString::fromLatin1(entry);
         if (QFileInfo(link).symLinkTarget() == target || !QFileInfo::exists(target))
             continue;
         const QString temporary = link + ".new" + unique;
@@ -89,30 +88,13 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
 
 void createDatabase(const QString &connectText, const Login &login)
 {
-    const ConnectText ct = parseConnectText(connectText);
-    QString target = ct.path;
-    if (!ct.host.isEmpty())
-        target = ct.host + (ct.port > 0 ? "/" + QString::number(ct.port) : QString()) + ":" + ct.path;
-    QString sql = "CREATE DATABASE " + quoted(target) + " USER " + quoted(login.user);
-    if (!ct.host.isEmpty())
-        sql += " PASSWORD " + quoted(login.password);
-    sql += " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
-
-    ISC_STATUS_ARRAY status;
-    isc_db_handle handle = 0;
-    isc_tr_handle transaction = 0;
-    const QByteArray text = sql.toUtf8();
-    if (isc_dsql_execute_immediate(status, &handle, &transaction, 0, text.constData(), 3, nullptr)) {
-        char buffer[512];
-        QString message;
-        const ISC_STATUS *vector = status;
-        while (fb_interpret(buffer, sizeof buffer, &vector))
-            message += QString::fromLocal8Bit(buffer) + " ";
-        const int sqlcode = int(isc_sqlcode(status));
-        throw DbError("Cannot create the database " + ct.path + " : " + message.trimmed(), sqlcode,
-                      sqlcode);
+    detail::schemaChanged();   // a file at this path may have held another schema
+    try {
+        fb::Attachment::create(connectText, login.user, login.password);
+    } catch (const DbError &e) {
+        throw DbError("Cannot create the database " + parseConnectText(connectText).path + " : " + e.text(),
+                      e.engineCode(), e.engineCode(), e.gdsCode());
     }
-    isc_detach_database(status, &handle);
 }
 
 } // namespace db

@@ -1,11 +1,20 @@
 #include "Errors.h"
 
-#include <QSqlError>
 
 namespace db {
 
-DbError::DbError(const QString &text, int engineCode, int code)
-    : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code)
+DbError::DbError(const QString &text, int engineCode, int code, long gdsCode)
+    : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code),
+      m_gdsCode(gdsCode)
+{
+}
+
+LockTimeout::LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode)
+    : DbError("Record Locked !\r\nA row of table " + table + " is in use by another user. "
+              "The change waited " + QString::number(seconds) + " seconds and was not made; "
+              "please try again later.",
+              engineCode, engineCode, gdsCode),
+      m_table(table)
 {
 }
 
@@ -23,21 +32,6 @@ int programCode(int engineCode, const QString &text)
     if (engineCode == SqlCodeNullInNotNull || text.contains("value \"*** null ***\""))
         return RequiredFieldMissingCode;
     return engineCode;
-}
-
-void raise(const QSqlError &error)
-{
-    bool ok = false;
-    const int engine = error.nativeErrorCode().toInt(&ok);
-    const int engineCode = ok ? engine : -1;
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
-    switch (programCode(engineCode, text)) {
-    case KeyViolationCode: throw KeyViolation(text, engineCode);
-    case RequiredFieldMissingCode: throw RequiredFieldMissing(text, engineCode);
-    default: throw DbError(text, engineCode, engineCode);
-    }
 }
 
 void raiseRequired(const QString &fieldName)

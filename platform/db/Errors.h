@@ -4,8 +4,6 @@
 #include <QString>
 #include <stdexcept>
 
-class QSqlError;
-
 namespace db {
 
 // The program's codes for the two cases the forms name.
@@ -16,15 +14,18 @@ class DbError : public std::runtime_error {
 public:
     // engineCode: the engine's own code (Firebird SQLCODE); code: the program's
     // code (9729, 9732) or the engine code when the case has no code of its own.
-    DbError(const QString &text, int engineCode, int code);
+    // gdsCode: the engine's detailed error number (isc_...), 0 when none.
+    DbError(const QString &text, int engineCode, int code, long gdsCode = 0);
     const QString &text() const { return m_text; }
     int engineCode() const { return m_engineCode; }
     int code() const { return m_code; }
+    long gdsCode() const { return m_gdsCode; }
 
 private:
     QString m_text;
     int m_engineCode;
     int m_code;
+    long m_gdsCode;
 };
 
 class KeyViolation : public DbError {
@@ -38,10 +39,19 @@ public:
         : DbError(text, engineCode, RequiredFieldMissingCode) {}
 };
 
+// A row another user holds was not released within the lock wait (or two
+// users waited for each other). The text names the table.
+class LockTimeout : public DbError {
+public:
+    LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode);
+    const QString &table() const { return m_table; }
+
+private:
+    QString m_table;
+};
+
 // Maps an engine error to the program's code (9729, 9732 or the engine code).
 int programCode(int engineCode, const QString &text);
-// Throws the matching error class for a Qt SQL error.
-[[noreturn]] void raise(const QSqlError &error);
 // Throws a RequiredFieldMissing for a field left empty before it reached the engine.
 [[noreturn]] void raiseRequired(const QString &fieldName);
 

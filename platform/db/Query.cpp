@@ -1,12 +1,11 @@
 #include "Query.h"
 
-#include <QSqlField>
 
 namespace db {
 
 Query::Query(QObject *parent) : Dataset(parent) {}
 
-Query::Query(QSqlDatabase connection, const QString &sql, QObject *parent) : Dataset(parent)
+Query::Query(Database connection, const QString &sql, QObject *parent) : Dataset(parent)
 {
     setConnection(connection);
     setSql(sql);
@@ -152,13 +151,9 @@ void Query::doOpen()
     m_rows.clear();
     m_cursor.open(m_db, m_positional, boundValues());
     removeAutoFields();
-    const QSqlRecord rec = m_cursor.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField sf = rec.field(i);
-        QMetaType::Type type = QMetaType::Type(sf.metaType().id());
-        if (type == QMetaType::UnknownType)
-            type = QMetaType::QString;
-        QString name = sf.name().toUpper();
+    for (const fb::Column &c : m_cursor.columns()) {
+        const QMetaType::Type type = c.metaType();
+        QString name = c.name.toUpper();
         // a name used twice ("SELECT A.X, B.X") gets a number, as grids show it
         if (findField(name) && findField(name)->index() <= -2) {
             int n = 1;
@@ -167,11 +162,10 @@ void Query::doOpen()
             name += "_" + QString::number(n);
         }
         Field &f = addDataField(name, type);
-        // the connection talks UTF8: four bytes a character
         if (type == QMetaType::QString)
-            f.m_size = sf.length() > 0 ? std::max<int>(1, int(sf.length()) / 4) : 0;
-        f.m_fixedChar = type == QMetaType::QString && (sf.typeID() & ~1) == 452;   // SQL_TEXT
-        f.m_precision = type == QMetaType::Double ? int(sf.precision()) : 0;
+            f.m_size = c.charLength();
+        f.m_fixedChar = c.fixedChar();
+        f.m_precision = type == QMetaType::Double && c.scale < 0 ? -c.scale : 0;
         f.m_readOnly = true;
     }
     finishFieldList();
@@ -185,21 +179,13 @@ void Query::doClose()
 
 bool Query::sourceFetchTo(int index)
 {
-    QVariantList values;
-    while (int(m_rows.size()) <= index && m_cursor.next(&values)) {
-        Row row = values;
+    // CHAR values come padded to their length from the client layer.
+    Row row;
+    while (int(m_rows.size()) <= index && m_cursor.next(&row)) {
         row.resize(fieldCount());
-        for (int i = 0; i < dataFieldCount(); ++i) {
-            const Field &f = field(i);
-            if (f.fixedChar() && row.at(i).typeId() == QMetaType::QString && row.at(i).toString().size() != f.size()) {
-                QString s = row.at(i).toString();
-                while (s.endsWith(QLatin1Char(' ')))
-                    s.chop(1);
-                row[i] = s.leftJustified(f.size(), QLatin1Char(' '));
-            }
-        }
         computeFields(row);
         m_rows.push_back(std::move(row));
+        row = Row();
         countFetched(1);
     }
     return index < int(m_rows.size());

@@ -37,7 +37,7 @@ class Query : public Dataset {
     Q_OBJECT
 public:
     explicit Query(QObject *parent = nullptr);
-    Query(QSqlDatabase connection, const QString &sql = QString(), QObject *parent = nullptr);
+    Query(Database connection, const QString &sql = QString(), QObject *parent = nullptr);
     ~Query() override;
 
     // Setting new text closes the query; parameters of the same name keep their values.

@@ -1,28 +1,27 @@
 #include "Sql.h"
 #include "Statements.h"
 
-#include <QSqlRecord>
 
 namespace db {
 
 QVariant scalar(Database connection, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = detail::select(connection, sql, values);
+    auto q = detail::select(connection, sql, values);
     return q.next() ? q.value(0) : QVariant();
 }
 
 bool exists(Database connection, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = detail::select(connection, sql, values);
+    auto q = detail::select(connection, sql, values);
     return q.next();
 }
 
 std::vector<Row> rows(Database connection, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = detail::select(connection, sql, values);
+    auto q = detail::select(connection, sql, values);
     std::vector<Row> result;
     while (q.next()) {
-        const int columns = q.record().count();
+        const int columns = q.columnCount();
         Row row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)

@@ -1,137 +1,135 @@
 #include "Statements.h"
 #include "Errors.h"
 
-#include <QSqlError>
+#include <algorithm>
+#include <atomic>
 
 namespace db::detail {
 
-bool inTransaction(QSqlDatabase db)
+namespace {
+// Statements a connection keeps prepared (metadata reads, pages of rows,
+// the small helpers); past this many the idle ones are dropped.
+constexpr int CachedStatements = 96;
+} // namespace
+
+// ---- connection ---------------------------------------------------------------
+
+fb::Attachment &ConnectionData::attached()
 {
-    // The driver refuses to begin a second transaction without asking the
-    // engine; when it can begin one there was none, and the empty one is
-    // dropped at once.
-    if (db.transaction()) {
-        db.rollback();
-        return false;
+    if (!isOpen())
+        throw DbError("The connection " + name + " is closed.", -1, -1);
+    return *attachment;
+}
+
+fb::Transaction &ConnectionData::readIn()
+{
+    if (explicitTransaction)
+        return *explicitTransaction->transaction;
+    if (!readTransaction || !readTransaction->active())
+        readTransaction = std::make_unique<fb::Transaction>(std::vector<fb::Attachment *>{&attached()},
+                                                            fb::Transaction::Mode::ReadOnly);
+    return *readTransaction;
+}
+
+std::shared_ptr<fb::Statement> ConnectionData::statement(const QString &sql)
+{
+    auto it = statements.find(sql);
+    if (it != statements.end() && !it.value()->cursorOpen())
+        return it.value();
+    auto prepared = std::make_shared<fb::Statement>(attached(), readIn().handle(), sql);
+    if (it != statements.end())
+        return prepared;   // the cached one is busy with a cursor
+    if (statements.size() >= CachedStatements) {
+        for (auto e = statements.begin(); e != statements.end();)
+            e = e.value().use_count() == 1 ? statements.erase(e) : std::next(e);
     }
-    return true;
+    statements.insert(sql, prepared);
+    return prepared;
+}
+
+void ConnectionData::dropStatements()
+{
+    statements.clear();
+}
+
+void ConnectionData::endReadTransaction()
+{
+    if (!readTransaction)
+        return;
+    loseCursors(readTransaction.get());
+    readTransaction->rollback();
+    readTransaction.reset();
+}
+
+void ConnectionData::loseCursors(const fb::Transaction *transaction)
+{
+    const std::vector<Cursor *> open = cursors;
+    for (Cursor *c : open)
+        if (!transaction || c->m_transaction == transaction)
+            c->lose();
+}
+
+void ConnectionData::close()
+{
+    if (explicitTransaction && explicitTransaction->transaction)
+        explicitTransaction->transaction->rollback();
+    explicitTransaction = nullptr;
+    loseCursors(nullptr);
+    statements.clear();
+    if (readTransaction)
+        readTransaction->rollback();
+    readTransaction.reset();
+    if (attachment)
+        attachment->detach();
+}
+
+ConnectionData &data(const Database &db)
+{
+    if (!db.isValid())
+        throw DbError("No connection given.", -1, -1);
+    if (!db.isOpen())
+        throw DbError("The connection " + db.connectionName() + " is closed.", -1, -1);
+    return *db.data();
 }
 
 namespace {
-
-void bindAll(QSqlQuery &q, const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+std::atomic<int> g_schemaGeneration{0};
 }
 
-bool lostTransaction(const QSqlError &error)
+int schemaGeneration()
 {
-    const QString text = error.databaseText() + error.driverText();
-    return text.contains("transaction handle", Qt::CaseInsensitive)
-           || text.contains("cursor", Qt::CaseInsensitive);
+    return g_schemaGeneration;
 }
 
-} // namespace
-
-QSqlQuery select(QSqlDatabase db, const QString &sql, const QVariantList &values)
+void schemaChanged()
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        raise(q.lastError());
-    bindAll(q, values);
-    if (!q.exec())
-        raise(q.lastError());
-    return q;
+    ++g_schemaGeneration;
 }
 
-// ---- StatementCache -------------------------------------------------------------
-
-void StatementCache::setConnection(QSqlDatabase db)
+bool inTransaction(const Database &db)
 {
-    if (db.connectionName() != m_db.connectionName())
-        clear();
-    m_db = db;
+    return db.isValid() && db.data()->explicitTransaction != nullptr;
 }
 
-void StatementCache::clear()
+qint64 run(const Database &db, fb::Statement &statement, const QVariantList &values, QVariantList *returned)
 {
-    m_entries.clear();
+    ConnectionData &d = data(db);
+    if (d.explicitTransaction)
+        return statement.execute(d.explicitTransaction->transaction->handle(), values, returned);
+    fb::Transaction own({&d.attached()});
+    const qint64 affected = statement.execute(own.handle(), values, returned);
+    own.commit();
+    return affected;
 }
 
-int StatementCache::exec(const QString &sql, const QVariantList &values)
+// ---- cursor -------------------------------------------------------------------
+
+Cursor::~Cursor()
 {
-    const bool inTx = inTransaction(m_db);
-    auto it = m_entries.find(sql);
-    bool fresh = false;
-    // A statement that last ran inside a transaction that has ended holds a
-    // dead handle; outside a transaction it must start afresh.
-    if (it != m_entries.end() && it->inTransaction && !inTx) {
-        m_entries.erase(it);
-        it = m_entries.end();
-    }
-    if (it == m_entries.end()) {
-        Entry e;
-        e.query = std::make_shared<QSqlQuery>(m_db);
-        e.query->setForwardOnly(true);
-        if (!e.query->prepare(sql))
-            raise(e.query->lastError());
-        it = m_entries.insert(sql, std::move(e));
-        fresh = true;
-    }
-    QSqlQuery &q = *it->query;
-    bindAll(q, values);
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
-        m_entries.erase(it);   // its transaction state is unknown now
-        if (!fresh && inTx && lostTransaction(error))
-            return exec(sql, values);   // prepared in an earlier transaction: once more, fresh
-        raise(error);
-    }
-    it->inTransaction = inTx;
-    return q.numRowsAffected();
+    close();
 }
 
-QVariantList StatementCache::execReturning(const QString &sql, const QVariantList &values)
-{
-    // The driver leaves a statement that returns values uncommitted when it
-    // ran in a transaction of its own, so outside a transaction one is opened
-    // and committed here.
-    const bool inTx = inTransaction(m_db);
-    if (!inTx && !m_db.transaction())
-        raise(m_db.lastError());
-    QVariantList out;
-    {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            bindAll(q, values);
-            ok = q.exec();
-        }
-        if (!ok) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            if (!inTx)
-                m_db.rollback();
-            raise(error);
-        }
-        if (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out << q.value(i);
-    }
-    if (!inTx && !m_db.commit()) {
-        const QSqlError error = m_db.lastError();
-        m_db.rollback();
-        raise(error);
-    }
-    return out;
-}
-
-// ---- Cursor -----------------------------------------------------------------------
-
-void Cursor::open(QSqlDatabase db, const QString &sql, const QVariantList &values)
+void Cursor::open(const Database &db, const QString &sql, const QVariantList &values)
 {
     close();
     m_db = db;
@@ -143,63 +141,119 @@ void Cursor::open(QSqlDatabase db, const QString &sql, const QVariantList &value
 
 void Cursor::run()
 {
-    auto q = std::make_unique<QSqlQuery>(m_db);
-    q->setForwardOnly(true);
-    if (!q->prepare(m_sql))
-        raise(q->lastError());
-    bindAll(*q, m_values);
-    if (!q->exec())
-        raise(q->lastError());
-    m_record = q->record();
-    m_columns = m_record.count();
-    m_query = std::move(q);
+    ConnectionData &d = data(m_db);
+    m_statement = d.statement(m_sql);
+    fb::Transaction &in = d.readIn();
+    m_cursor = m_statement->open(in.handle(), m_values);
+    m_transaction = &in;
+    m_columns = m_statement->columns();
     m_atEnd = false;
+    m_lost = false;
+    if (std::find(d.cursors.begin(), d.cursors.end(), this) == d.cursors.end())
+        d.cursors.push_back(this);
+}
+
+void Cursor::detach()
+{
+    if (m_db.isValid()) {
+        auto &list = m_db.data()->cursors;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void Cursor::lose()
+{
+    if (m_cursor)
+        m_cursor->close();
+    m_cursor.reset();
+    m_transaction = nullptr;
+    m_lost = !m_atEnd;
+    detach();
 }
 
 void Cursor::close()
 {
-    m_query.reset();
+    m_cursor.reset();
+    m_statement.reset();
+    m_transaction = nullptr;
     m_atEnd = true;
+    m_lost = false;
+    detach();
 }
 
 bool Cursor::next(QVariantList *row)
 {
-    if (!m_query || m_atEnd)
+    if (!m_statement || m_atEnd)
         return false;
-    if (!m_query->next()) {
-        const QSqlError error = m_query->lastError();
-        if (!error.isValid() || error.type() == QSqlError::NoError) {
-            m_atEnd = true;
-            m_query.reset();   // ends its read transaction
-            return false;
-        }
-        if (!lostTransaction(error))
-            raise(error);
-        // run again and skip what was read
+    if (m_lost) {
+        // run again in the transaction now current and skip what was read
         const int skip = m_read;
+        m_cursor.reset();
         run();
         for (int i = 0; i < skip; ++i) {
-            if (!m_query->next()) {
-                if (m_query->lastError().isValid() && m_query->lastError().type() != QSqlError::NoError)
-                    raise(m_query->lastError());
-                m_atEnd = true;
-                m_query.reset();
+            if (!m_cursor->fetchRaw()) {
+                close();
                 return false;
             }
         }
-        if (!m_query->next()) {
-            if (m_query->lastError().isValid() && m_query->lastError().type() != QSqlError::NoError)
-                raise(m_query->lastError());
-            m_atEnd = true;
-            m_query.reset();
-            return false;
-        }
     }
-    row->resize(m_columns);
-    for (int i = 0; i < m_columns; ++i)
-        (*row)[i] = m_query->value(i);
+    if (!m_cursor->fetch(row)) {
+        // the end: the statement goes back to the cache, the row stays read
+        m_cursor.reset();
+        m_atEnd = true;
+        m_transaction = nullptr;
+        detach();
+        return false;
+    }
     ++m_read;
     return true;
+}
+
+// ---- select -------------------------------------------------------------------
+
+Select::Select(const Database &db, const QString &sql, const QVariantList &values)
+{
+    m_cursor.open(db, sql, values);
+}
+
+bool Select::next()
+{
+    return m_cursor.next(&m_row);
+}
+
+// ---- StatementCache -----------------------------------------------------------
+
+void StatementCache::setConnection(const Database &db)
+{
+    if (!(db == m_db))
+        clear();
+    m_db = db;
+}
+
+void StatementCache::clear()
+{
+    m_entries.clear();
+}
+
+fb::Statement &StatementCache::prepared(const QString &sql)
+{
+    ConnectionData &d = data(m_db);
+    auto it = m_entries.find(sql);
+    if (it == m_entries.end() || &it.value()->attachment() != d.attachment.get())
+        it = m_entries.insert(sql, std::make_shared<fb::Statement>(d.attached(), d.readIn().handle(), sql));
+    return *it.value();
+}
+
+int StatementCache::exec(const QString &sql, const QVariantList &values)
+{
+    return int(run(m_db, prepared(sql), values));
+}
+
+QVariantList StatementCache::execReturning(const QString &sql, const QVariantList &values)
+{
+    QVariantList out;
+    run(m_db, prepared(sql), values, &out);
+    return out;
 }
 
 } // namespace db::detail

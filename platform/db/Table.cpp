@@ -1,7 +1,7 @@
 #include "Table.h"
 #include "Filter.h"
 
-#include <QSqlError>
+#include <QMutex>
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +74,7 @@ QMetaType::Type typeOf(int fbType, int subType, int scale, bool *fixedChar, bool
 
 Table::Table(QObject *parent) : Dataset(parent) {}
 
-Table::Table(QSqlDatabase connection, const QString &tableName, QObject *parent) : Dataset(parent)
+Table::Table(Database connection, const QString &tableName, QObject *parent) : Dataset(parent)
 {
     setConnection(connection);
     setTableName(tableName);
@@ -106,14 +106,35 @@ int Table::columnIndex(const QString &name) const
 void Table::readMetadata()
 {
     const QString key = m_db.connectionName() + '\n' + m_db.databaseName() + '\n' + m_tableName;
-    if (m_metaRead && m_metaFor == key)
+    if (m_metaRead && m_metaFor == key && m_metaGeneration == detail::schemaGeneration())
         return;
     if (m_tableName.isEmpty())
         throw DatasetError("No table name given");
     m_columns.clear();
     m_pk.clear();
+    // Every table of a database is described once per schema version and
+    // process: a window opens many tables, and opens them again.
+    struct Described {
+        std::vector<Column> columns;
+        QStringList pk;
+        int generation;
+    };
+    static QHash<QString, Described> described;
+    static QMutex describedLock;
+    const QString describedKey = m_db.databaseName() + '\n' + m_tableName;
+    bool cached = false;
     {
-        QSqlQuery q = detail::select(
+        QMutexLocker lock(&describedLock);
+        const auto known = described.constFind(describedKey);
+        if (known != described.constEnd() && known->generation == detail::schemaGeneration()) {
+            m_columns = known->columns;
+            m_pk = known->pk;
+            cached = true;
+        }
+    }
+    if (!cached) {
+    {
+        auto q = detail::select(
             m_db,
             "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_SCALE, "
             "f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH, f.RDB$FIELD_PRECISION, "
@@ -144,7 +165,7 @@ void Table::readMetadata()
     if (m_columns.empty())
         throw DatasetError("Table '" + m_tableName + "' does not exist");
     for (const char *type : {"PRIMARY KEY", "UNIQUE"}) {
-        QSqlQuery q = detail::select(
+        auto q = detail::select(
             m_db,
             "SELECT TRIM(s.RDB$FIELD_NAME), TRIM(c.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS c "
             "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
@@ -160,6 +181,9 @@ void Table::readMetadata()
         }
         if (!m_pk.isEmpty())
             break;
+    }
+    QMutexLocker lock(&describedLock);
+    described.insert(describedKey, {m_columns, m_pk, detail::schemaGeneration()});
     }
     m_keyed = !m_pk.isEmpty();
     if (!m_keyed) {
@@ -177,6 +201,7 @@ void Table::readMetadata()
     m_statements.clear();
     m_metaRead = true;
     m_metaFor = key;
+    m_metaGeneration = detail::schemaGeneration();
 }
 
 QStringList Table::primaryKey()
@@ -455,7 +480,7 @@ void Table::fetchPage(int index)
     QHash<QString, int> byKey;
     for (int i : want)
         byKey.insert(keyString(pkOfEntry(i)), i);
-    QSqlQuery q = detail::select(m_db, "SELECT " + m_selectList + " FROM " + quoteIdentifier(m_tableName) + " WHERE " + where,
+    auto q = detail::select(m_db, "SELECT " + m_selectList + " FROM " + quoteIdentifier(m_tableName) + " WHERE " + where,
                                  values);
     const int n = int(m_columns.size());
     QVariantList vals;
@@ -960,7 +985,7 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
     QStringList pkCols;
     for (const QString &k : m_pk)
         pkCols << quoteIdentifier(k);
-    QSqlQuery q = detail::select(m_db,
+    auto q = detail::select(m_db,
                                  "SELECT FIRST 1 " + pkCols.join(", ") + " FROM " + quoteIdentifier(m_tableName)
                                      + where + m_orderBy,
                                  whereValues + params);
@@ -1001,7 +1026,7 @@ QVariant Table::lookup(const QString &keyFields, const QVariantList &values, con
     QStringList cols;
     for (Field *f : results)
         cols << quoteIdentifier(f->name());
-    QSqlQuery q = detail::select(
+    auto q = detail::select(
         m_db, "SELECT FIRST 1 " + cols.join(", ") + " FROM " + quoteIdentifier(m_tableName) + where, params);
     if (!q.next())
         return QVariant();

@@ -23,7 +23,7 @@ class Table : public Dataset {
     Q_OBJECT
 public:
     explicit Table(QObject *parent = nullptr);
-    Table(QSqlDatabase connection, const QString &tableName, QObject *parent = nullptr);
+    Table(Database connection, const QString &tableName, QObject *parent = nullptr);
     ~Table() override;
 
     void setTableName(const QString &name);
@@ -119,6 +119,7 @@ private:
     bool m_keyed = false;
     bool m_metaRead = false;
     QString m_metaFor;                // connection + table the metadata belongs to
+    int m_metaGeneration = -1;
     QString m_selectList;             // all data columns
 
     // key list: entries of m_keyWidth values (order columns, then the key

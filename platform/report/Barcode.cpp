@@ -60,16 +60,47 @@ Symbol encode(BarcodeType type, const QString &data, bool withDigits, QString &e
 
 } // namespace
 
+int eanCheckDigit(QStringView body)
+{
+    if (body.isEmpty())
+        return -1;
+    int sum = 0;
+    int weight = 3;
+    for (qsizetype i = body.size() - 1; i >= 0; --i) {
+        const char16_t c = body[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        sum += (c - u'0') * weight;
+        weight = weight == 3 ? 1 : 3;
+    }
+    return (10 - sum % 10) % 10;
+}
+
+namespace {
+// The reason a full EAN text's last digit is not its check digit, else empty.
+QString checkDigitError(const char *name, const QString &data)
+{
+    const int digit = eanCheckDigit(QStringView(data).chopped(1));
+    if (data.back().unicode() - u'0' == digit)
+        return QString();
+    return QStringLiteral("%1 check digit should be %2: \"%3\"").arg(QLatin1String(name)).arg(digit).arg(data);
+}
+} // namespace
+
 QString barcodeError(BarcodeType type, const QString &data)
 {
     switch (type) {
     case BarcodeType::Ean8:
         if (!allDigits(data) || (data.size() != 7 && data.size() != 8))
             return QStringLiteral("EAN-8 needs 7 or 8 digits: \"%1\"").arg(data);
+        if (data.size() == 8)
+            return checkDigitError("EAN-8", data);
         break;
     case BarcodeType::Ean13:
         if (!allDigits(data) || (data.size() != 12 && data.size() != 13))
             return QStringLiteral("EAN-13 needs 12 or 13 digits: \"%1\"").arg(data);
+        if (data.size() == 13)
+            return checkDigitError("EAN-13", data);
         break;
     case BarcodeType::Code128:
         if (data.isEmpty())

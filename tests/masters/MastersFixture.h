@@ -2,6 +2,7 @@
 // The program fixture with a main window whose logged-in user is ANN of
 // group CLERK, listings in the program folder's "Listing" folder.
 #include "shell/Clock.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/uni_Common.h"
@@ -20,5 +21,6 @@ protected:
         window->UserCode = "ANN";
         window->UserName = "Ann Lee";
         window->UserGroup = "CLERK";
+        BeginSession(window->UserCode, window->UserGroup);
     }
 };

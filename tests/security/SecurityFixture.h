@@ -65,6 +65,7 @@ protected:
         window->UserName = name;
         window->UserGroup = group;
         window->UserPassword = password;
+        BeginSession(code, group);   // as the login does
     }
 
     QStringList userFields() const

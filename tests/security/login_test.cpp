@@ -1,7 +1,9 @@
 #include "SecurityFixture.h"
 
+#include "security/UserRights.h"
 #include "security/dlg_Password.h"
 #include "security/dm_MMUser.h"
+#include "shell/frm_FileMain.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Cipher.h"
@@ -245,4 +247,74 @@ TEST_F(LoginTest, NoPasswordReachesTheActivityLog)
     for (const QString &secret : {QString("PLAIN123"), QString("WRONG999"), TestAdminPassword,
                                   AdminUserPassword})
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+}
+
+// The login reads the group's rights once: rights saved while the user works
+// count from the next login, for every kind of check alike.
+TEST_F(LoginTest, RightsChangedAfterTheLoginCountFromTheNextLogin)
+{
+    addGroup("CLERK", "F");
+    addUser("PLAIN1", "PLAIN123");
+    const auto grantOnly = [this](const QString &group, const QStringList &codes) {
+        db::execSql(env.db("POSSYS"), "DELETE FROM MAS_USERGROUPACCESS WHERE M_CODE = ?", {group});
+        for (const QString &code : codes)
+            db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)",
+                        {group, code});
+    };
+    const FeatureCommand &region = *FindFeatureCommand("biStoreRegionClick");
+    // Every check of the program, as it stands for the logged-in user.
+    const auto checks = [&](const QString &code) {
+        return QList<bool>{GroupHolds(code), UserHasAccess(code),
+                           dmMMGroupAccess->HasAccess(window->UserGroup, code)};
+    };
+    const QList<bool> held{true, true, true}, notHeld{false, false, false};
+
+    grantOnly("CLERK", {"REGION", "CHGMAS"});
+    ASSERT_TRUE(login("PLAIN1", "PLAIN123")) << env.dialogs().last().toStdString();
+    EXPECT_EQ(CurrentSession().UserCode(), "PLAIN1");
+    EXPECT_EQ(CurrentSession().Group(), "CLERK");
+    EXPECT_EQ(checks("CHGMAS"), held);
+    EXPECT_EQ(checks("DELMAS"), notHeld);
+    EXPECT_TRUE(window->PassGate(region));
+
+    // Saved while the clerk works: nothing changes for the clerk yet ...
+    grantOnly("CLERK", {"DELMAS"});
+    EXPECT_EQ(checks("CHGMAS"), held);
+    EXPECT_EQ(checks("DELMAS"), notHeld);
+    EXPECT_TRUE(window->PassGate(region));
+    // ... nor after a login that fails ...
+    EXPECT_FALSE(login("PLAIN1", "WRONG123"));
+    EXPECT_EQ(checks("CHGMAS"), held);
+
+    // ... and everything changes at the next login.
+    env.dialogs().clear();
+    ASSERT_TRUE(login("PLAIN1", "PLAIN123"));
+    EXPECT_EQ(checks("CHGMAS"), notHeld);
+    EXPECT_EQ(checks("DELMAS"), held);
+    EXPECT_FALSE(window->PassGate(region));
+    EXPECT_EQ(env.dialogs().last(), "Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+}
+
+// The built-in administrator's group passes User Group and User and the
+// windows' own administrator rule, and otherwise only what rows it holds.
+TEST_F(LoginTest, AdministratorRuleOfTheSession)
+{
+    ASSERT_TRUE(login("SYSDBA", TestAdminPassword));
+    EXPECT_TRUE(IsAdministratorGroup());
+    EXPECT_FALSE(GroupHolds("CHGMAS"));
+    EXPECT_TRUE(window->PassGate(*FindFeatureCommand("biUserGroupClick")));
+    EXPECT_TRUE(window->PassGate(*FindFeatureCommand("biUserClick")));
+    EXPECT_FALSE(window->PassGate(*FindFeatureCommand("biStoreClick")));
+
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('XXXXXX', 'STOREX')");
+    EXPECT_FALSE(window->PassGate(*FindFeatureCommand("biStoreClick")));
+    ASSERT_TRUE(login("SYSDBA", TestAdminPassword));
+    EXPECT_TRUE(window->PassGate(*FindFeatureCommand("biStoreClick")));
+
+    // A table user of another group is no administrator.
+    addGroup("CLERK", "F");
+    addUser("PLAIN1", "PLAIN123");
+    ASSERT_TRUE(login("PLAIN1", "PLAIN123"));
+    EXPECT_FALSE(IsAdministratorGroup());
+    EXPECT_FALSE(window->PassGate(*FindFeatureCommand("biUserGroupClick")));
 }

@@ -66,8 +66,9 @@ protected:
         main->UserCode = "ANN";
         main->UserName = "Ann";
         main->UserGroup = "CLERK";
+        BeginSession("ANN", "CLERK");
         folder = env.path("Listing");
-        report::saveTemplate(report::defaultListing("User Group Listing", {{"M_CODE", "CODE", 30}}),
+        report::saveTemplate(report::defaultListing("User Group Listing", {{"M_CODE", "CODE", 30, QString(), report::Align::Left}}),
                              folder + "/User Group.rtm");
     }
     void TearDown() override
@@ -81,6 +82,7 @@ protected:
     void grantDesign()
     {
         db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('CLERK', 'SDESIG')");
+        BeginSession("ANN", "CLERK");   // rights count from the next login
     }
 
     std::unique_ptr<TdlgReport> open()
@@ -252,6 +254,7 @@ TEST_F(ListingDialogTest, GuardsAndMessages)
             granted = true;
         } else if (!c.sdesig && granted) {
             db::execSql(env.db("POSSYS"), "DELETE FROM MAS_USERGROUPACCESS");
+            BeginSession("ANN", "CLERK");
             granted = false;
         }
         DEFAULT_REPORT_DESIGN = c.designDefault;

@@ -57,12 +57,15 @@ protected:
         window->UserGroup = group;
         UserTimeFrom = from;
         UserTimeTo = to;
+        BeginSession(user, group);
     }
 
     void grant(const QString &group, const QStringList &codes)
     {
         for (const QString &code : codes)
             db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS VALUES (?, ?)", {group, code});
+        // The rights count from the next login: log the current user in again.
+        BeginSession(window->UserCode, window->UserGroup);
     }
 
     void addStores(int count)
@@ -132,6 +135,30 @@ TEST_F(MainWindowFixture, GateMessagesInOrder)
             EXPECT_EQ(env.dialogs().texts(), QStringList{c.message}) << c.handler;
         }
     }
+}
+
+// A master table not built yet holds no rows; a table that cannot be read
+// is a failure, shown with the engine's text, not taken for "no rows".
+TEST_F(MainWindowFixture, MasterDataCheckTellsAMissingTableFromAFailure)
+{
+    grant("G1", {"QUOTAT", "PURCHA"});
+    const FeatureCommand &quotation = *FindFeatureCommand("biQuotationClick");
+    const FeatureCommand &purchase = *FindFeatureCommand("biPurchaseOrderClick");
+    EXPECT_FALSE(window->PassGate(quotation));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Access Document Denied !\r\nNo Customer Master Record."});
+
+    db::runScript(env.db("POSAPP"), "CREATE TABLE MAS_CUSTOMER (M_CODE VARCHAR(10) NOT NULL);");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE) VALUES ('C1')");
+    env.dialogs().clear();
+    EXPECT_TRUE(window->PassGate(quotation));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    db::runScript(env.db("POSAPP"), "CREATE TABLE MAS_SUPPLIER (M_NAME VARCHAR(10));");
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_NAME) VALUES ('S1')");
+    env.dialogs().clear();
+    EXPECT_FALSE(window->PassGate(purchase));
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().contains("M_CODE")) << env.dialogs().last().toStdString();
 }
 
 TEST_F(MainWindowFixture, TimeWindowIncludesBothEnds)
@@ -308,11 +335,20 @@ TEST_F(MainWindowFixture, CancelledSwitchOfUserLeavesNobodyWhoCanRunCommands)
         QTimer::singleShot(0, dialog, &QDialog::reject);
         return dialog;
     });
+    window->ShowUser();
+    const QString panel = window->statusPanel(2)->text();
+    const QString label = window->UserLabel;
+    window->UserName = "Changed Meanwhile";   // the panel and label are not rebuilt from this
     env.dialogs().answer(ui::Yes);   // "Are You Sure To Log Off ?"
     env.dialogs().answer(ui::No);    // "Are You Sure To Exit ?"
     window->LogOnAsDifferentUser1Click();
     EXPECT_EQ(window->UserCode, "");
     EXPECT_EQ(logins, 1);
+    // The refused exit stops the command: the status panel stays as it was.
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are You Sure To Log Off ?", "Are You Sure To Exit ?"}));
+    EXPECT_EQ(window->statusPanel(2)->text(), panel);
+    EXPECT_EQ(window->UserLabel, label);
+    EXPECT_EQ(panel, "[ G1 ] Name of U1");
     // The previous group's rights no longer open anything: the login comes back first.
     env.dialogs().clear();
     EXPECT_EQ(window->RunCommand("biStoreRegionClick"), nullptr);

@@ -9,6 +9,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
@@ -134,6 +135,13 @@ TEST(FileMain, FormOpenedListFollowsTheWindows)
         auto *combo = main.findChild<QComboBox *>("wwDBComboBox1");
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->currentText(), "Store Region");
+        // the box is blue while a window is shown in it
+        const QImage box = combo->grab().toImage();
+        int blue = 0;
+        for (int x = 0; x < box.width(); ++x)
+            for (int y = 0; y < box.height(); ++y)
+                blue += box.pixelColor(x, y) == QColor(Qt::blue);
+        EXPECT_GT(blue, box.width() * box.height() / 2);
         EXPECT_TRUE(b->subWindow()->isMaximized());
         EXPECT_TRUE(a->bbtnTrimLookup->isEnabled());
         main.mdi()->show(a);

@@ -5,8 +5,14 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using testsupport::TestEnv;
@@ -109,4 +115,56 @@ TEST(MainWindow, ExitAnsweredNoWritesNothing)
     EXPECT_TRUE(text.contains("[dxMainMenu]"));
     EXPECT_TRUE(text.contains("bgStockSetup=1"));
     EXPECT_TRUE(text.contains("bgStoreSetup=0"));
+}
+
+// The program itself, started in a program folder of its own, ends cleanly on
+// SIGTERM and on Ctrl+C (SIGINT) while it waits in a dialog: it closes its
+// connections and leaves with exit code 0, instead of the database client
+// taking the signal and leaving the window up with dead connections.
+TEST(MainWindow, TerminationSignalsEndTheProgramCleanly)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+        TestEnv env;   // the files only: this process does not open them
+        env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")) +
+                                          "[REPORT]\r\nPOSE_LOG=1\r\n[LICENSEE]\r\nSHOW_TEXT=N\r\n");
+        const QString program = env.path("dravlin");
+        ASSERT_TRUE(QFile::copy(DRAVLIN_PROGRAM, program));
+        QDir().mkpath(env.path("run"));
+        QFile::setPermissions(env.path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", env.path("run"));   // its own single-instance lock
+        child.setProcessEnvironment(environment);
+        child.start(program, {});
+        ASSERT_TRUE(child.waitForStarted());
+
+        // The terms window has written its line: the databases are open and
+        // the program waits in the window's own event loop.
+        const auto termsShown = [&] {
+            QDirIterator it(env.appPath(), {"POS_*"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains("License Agreement"))
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!termsShown() && child.state() == QProcess::Running && waited.elapsed() < 60000)
+            QThread::msleep(50);
+        ASSERT_TRUE(termsShown()) << child.readAllStandardError().toStdString();
+
+        ::kill(pid_t(child.processId()), signalNumber);
+        ASSERT_TRUE(child.waitForFinished(20000)) << "the program did not end";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
 }

@@ -314,3 +314,14 @@ TEST_F(SettingsTest, UnreadableSettingsFileStopsTheStartNamingIt)
 }
 
 } // namespace
+
+TEST(Settings, LockWaitComesFromRegisterIniWithTenSecondsByDefault)
+{
+    testsupport::TestEnv env(false);
+    env.writeFile("Register.ini", "[DATABASE]\r\nLOCK_TIMEOUT=3\r\n");
+    ASSERT_TRUE(LoadSettings(env.appPath()));
+    EXPECT_EQ(LOCK_TIMEOUT, 3);
+    env.writeFile("Register.ini", "[DATABASE]\r\nDATABASE_PASSWORD=x\r\n");
+    ASSERT_TRUE(LoadSettings(env.appPath()));
+    EXPECT_EQ(LOCK_TIMEOUT, 10);
+}

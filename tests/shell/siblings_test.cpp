@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/MdiChildForm.h"
 #include "platform/ui/MdiHost.h"
+#include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 #include "shell/SiblingPrograms.h"
@@ -72,7 +73,6 @@ protected:
         window->UserCode = "U1";
         UserTimeFrom = 1010;
         UserTimeTo = 9999;
-        RegisterSiblingPrograms();
     }
 
     void TearDown() override
@@ -126,7 +126,7 @@ public:
 
 TEST_F(SiblingTest, EntriesFollowTheProgramFilesAndSwitches)
 {
-    SetupSiblingLinks();
+    window->SetupApplicationLinks();
     for (const char *a : {"miBarcode", "miScaleBridge", "miPolling", "miBackup", "miHouseKeeper"})
         EXPECT_FALSE(enabled(a)) << a;
 
@@ -134,7 +134,7 @@ TEST_F(SiblingTest, EntriesFollowTheProgramFilesAndSwitches)
     installProgram(BackupSystemName);      // file but no switch
     installProgram(HouseKeeperName);
     appendRegister("[APPLICATION_LINK]\r\nHOUSE_KEEPING=1\r\nPOLLING_MODULE=1\r\nBACKUP_SYSTEM=0\r\n");
-    SetupSiblingLinks();
+    window->SetupApplicationLinks();
     EXPECT_TRUE(enabled("miBarcode"));
     EXPECT_FALSE(enabled("miScaleBridge"));
     EXPECT_FALSE(enabled("miPolling"));     // switch but no file
@@ -142,7 +142,7 @@ TEST_F(SiblingTest, EntriesFollowTheProgramFilesAndSwitches)
     EXPECT_TRUE(enabled("miHouseKeeper"));
 
     // called at every showing: connected once, so one click starts one program
-    SetupSiblingLinks();
+    window->SetupApplicationLinks();
     window->action("miBarcode")->trigger();
     EXPECT_EQ(argumentsOf(BarcodeModuleName), "-#C\n");
 }
@@ -154,24 +154,29 @@ TEST_F(SiblingTest, HouseKeeperWaitsUntilTheOtherWindowsAreClosed)
     form->setAttribute(Qt::WA_DeleteOnClose);
     window->mdi()->show(form);
     env.dialogs().answer(ui::No);
-    miBarcodeClick("miHouseKeeper");
+    window->miBarcodeClick("miHouseKeeper");
     EXPECT_EQ(window->mdi()->children().size(), 1);
     env.dialogs().answer(ui::Yes);
-    miBarcodeClick("miHouseKeeper");
+    window->miBarcodeClick("miHouseKeeper");
     EXPECT_EQ(env.dialogs().texts(), QStringList(2, "Form Opened !\r\nWould you like to close all form now ?"));
     EXPECT_TRUE(window->mdi()->children().isEmpty());
     EXPECT_FALSE(argumentsOf(HouseKeeperName, 300).has_value());
-    miBarcodeClick("miHouseKeeper");   // chosen again with only the main window
+    window->miBarcodeClick("miHouseKeeper");   // chosen again with only the main window
     EXPECT_EQ(argumentsOf(HouseKeeperName), "");
 }
 
 TEST_F(SiblingTest, ReportProgramGetsTheUserAndTheTimeWindow)
 {
-    CreateFeature("ReportProgram");
+    // the default store must exist first
+    window->StartProgram("ReportProgram");
+    EXPECT_EQ(env.dialogs().last(), "Default Store Code Not Found !\r\nPlease define the default store code.");
+    EXPECT_FALSE(argumentsOf(ReportProgramName, 300).has_value());
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DEFAULTPRICE) VALUES ('HQ', 'P1')");
+    window->StartProgram("ReportProgram");
     EXPECT_EQ(env.dialogs().last(), "Program file not found :\r\n" + env.path(ReportProgramName));
     installProgram(ReportProgramName);
     window->UserCode = "SYSDBA";
-    CreateFeature("ReportProgram");
+    window->StartProgram("ReportProgram");
     EXPECT_EQ(argumentsOf(ReportProgramName), "-#USYSDBA\n-#S1010\n-#E9999\n");
 }
 
@@ -214,19 +219,21 @@ TEST_F(SiblingTest, SalesReportCarriesThePasswordOnlyForAUserWithARowAndNeverToA
 
 TEST_F(SiblingTest, InternalBillingAndEpayStartOnlyWhenTheirFilesExist)
 {
-    CreateFeature("InternalBilling");
-    CreateFeature("EpayProgram");
+    window->StartProgram("InternalBilling");
+    window->StartProgram("EpayProgram");
     appendRegister("[GENERAL]\r\nEPAY=   \r\n");
-    CreateFeature("EpayProgram");
+    window->StartProgram("EpayProgram");
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
 
     installProgram(InternalBillingName);
-    CreateFeature("InternalBilling");
+    window->StartProgram("InternalBilling");
     EXPECT_EQ(argumentsOf(InternalBillingName), "U1\n");
 
     installProgram("EpayGateway");
     appendRegister("[GENERAL]\r\nEPAY= " + env.path("EpayGateway") + " \r\n");
-    StartEpayProgram(QDate(2024, 1, 31));
+    SetClockForTests([] { return QDateTime(QDate(2024, 1, 31), QTime(9, 0)); });
+    window->StartProgram("EpayProgram");
+    SetClockForTests({});
     EXPECT_EQ(argumentsOf("EpayGateway"),
               QString("-%1\n-HQ\n-T1\n-U1\n-ALL\n").arg(EpayLaunchCode("20240131")));
     EXPECT_TRUE(env.dialogs().texts().isEmpty());

@@ -5,6 +5,10 @@
 #include "tests/support/TestEnv.h"
 
 #include "platform/db/Sql.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -27,7 +31,7 @@ QVariant flag(db::Database db, const QString &store, const char *field)
 }
 } // namespace
 
-TEST(StoreLock, FreeOrHeldByTheFlags)
+TEST(StoreLock, CheckAndTakeAgreeOnEveryFlag)
 {
     TestEnv env;
     db::Database db = env.db("POSSYS");
@@ -40,11 +44,26 @@ TEST(StoreLock, FreeOrHeldByTheFlags)
         {"S05", "F", " ", false},                    // a blank is a holder
         {"S06", "F", "R", false},
         {"S07", "F", "X", false},
+        {"S08", QVariant(), "  ", false},            // two blanks too
     };
-    for (const Case &c : cases)
-        addStore(db, c.store, c.sales, c.document);
-    for (const Case &c : cases)
-        EXPECT_EQ(CheckStoreFree(db, c.store).result == LockResult::Taken, c.free) << c.store;
+    for (const bool sales : {false, true}) {
+        db::execSql(db, "DELETE FROM MAS_STORE");
+        for (const Case &c : cases)
+            addStore(db, c.store, c.sales, c.document);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.store) + (sales ? " sales update" : " posting"));
+            EXPECT_EQ(CheckStoreFree(db, c.store).result, c.free ? LockResult::Taken : LockResult::Busy);
+            // the take says what the check said, and a held store keeps its flags
+            const StoreLockStatus taken =
+                sales ? WriteSalesUpdate(db, c.store, "T") : WriteDocumentUpdate(db, c.store, "R");
+            EXPECT_EQ(taken.result, c.free ? LockResult::Taken : LockResult::Busy);
+            if (!c.free) {
+                const auto text = [](const QVariant &v) { return v.isNull() ? QString("<null>") : v.toString(); };
+                EXPECT_EQ(text(flag(db, c.store, "M_SALES_UPDATE")), text(c.sales));
+                EXPECT_EQ(text(flag(db, c.store, "M_DOCUMENT_UPDATE")), text(c.document));
+            }
+        }
+    }
     EXPECT_EQ(CheckStoreFree(db, "NONE").result, LockResult::Taken);   // unknown store is free
 }
 
@@ -83,7 +102,8 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
         db::execSql(env.db("POSSYS"), "UPDATE MAS_STORE SET M_DOCUMENT_UPDATE = ''");
         std::atomic<int> ready{0};
         std::atomic<int> taken{0};
-        std::atomic<int> failedOrBusy{0};
+        std::atomic<int> busy{0};
+        std::atomic<int> failed{0};
         auto workstation = [&](int n) {
             const QString name = QString("CoRace%1_%2").arg(round).arg(n);
             {
@@ -92,7 +112,7 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
                 while (ready < 2)
                     QThread::yieldCurrentThread();
                 const StoreLockStatus s = WriteDocumentUpdate(c, "S01", n == 0 ? "R" : "O");
-                (s.result == LockResult::Taken ? taken : failedOrBusy)++;
+                (s.result == LockResult::Taken ? taken : s.result == LockResult::Busy ? busy : failed)++;
             }
             db::disconnect(name);
         };
@@ -105,8 +125,40 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
         delete a;
         delete b;
         EXPECT_EQ(taken.load(), 1) << "round " << round;
-        EXPECT_EQ(failedOrBusy.load(), 1) << "round " << round;
+        EXPECT_EQ(busy.load(), 1) << "round " << round;   // losing is "busy", not a failure
     }
+}
+
+// The loser of a real collision (the row is being written by another
+// workstation when the take comes) is told "busy", with no error box.
+TEST(StoreLock, ACollisionWithAnotherWriterIsBusyWithoutAnErrorBox)
+{
+    TestEnv env;
+    env.writeFile("Register.ini", "[DATABASE]\r\nPOSSTK_FILE_R=" + env.dbFile("POSSTK") + "\r\n");
+    addStore(env.db("POSSYS"), "S01", "F", "");
+    TdmMMGroupAccess dm(env.appPath());
+    const QString file = env.dbFile("POSSYS");
+    std::atomic<bool> writing{false};
+    QThread *other = QThread::create([&] {
+        {
+            db::Database c = db::connectDirect("CoOtherWorkstation", file);
+            db::Transaction tx(c);
+            db::exec(c, "UPDATE MAS_STORE SET M_DOCUMENT_UPDATE = 'O' WHERE M_CODE = 'S01'");
+            writing = true;
+            QThread::msleep(500);   // the take below waits for this row meanwhile
+            tx.commit();
+        }
+        db::disconnect("CoOtherWorkstation");
+    });
+    other->start();
+    while (!writing)
+        QThread::yieldCurrentThread();
+    EXPECT_FALSE(dm.SetDocumentUpdate("S01", "R"));
+    other->wait();
+    delete other;
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(flag(env.db("POSSYS"), "S01", "M_DOCUMENT_UPDATE").toString(), "O");
+    EXPECT_FALSE(dm.IsStoreFree("S01"));
 }
 
 TEST(StoreLock, AccessModuleReportsAFailedReadAsNotFree)
@@ -141,9 +193,8 @@ TEST(AccessModule, BillPostFailureIsShownOnceAndCreationGoesOn)
     EXPECT_TRUE(env.dialogs().last().endsWith("\n\rSERVER NAME=")) << env.dialogs().last().toStdString();
     // The shared connections work.
     db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS VALUES ('G1', 'REGION')");
-    EXPECT_TRUE(dm.HasAccess("G1", "REGION"));
-    EXPECT_FALSE(dm.HasAccess("G1", "STORES"));
-    EXPECT_FALSE(dm.HasAccess("G2", "REGION"));
+    EXPECT_EQ(dm.GroupRights("G1"), QSet<QString>{"REGION"});
+    EXPECT_TRUE(dm.GroupRights("G2").isEmpty());
 }
 
 TEST(AccessModule, ReadsTheLogSettingsOfRegisterIni)
@@ -171,4 +222,81 @@ TEST(AccessModule, CheckDefaultStore)
     EXPECT_EQ(env.dialogs().last(), "Default Store Code Not Found !\r\nPlease define the default store code.");
     delete dmMMGroupAccess;
     dmMMGroupAccess = nullptr;
+}
+
+namespace {
+struct Held {
+    qint64 from, to;
+};
+
+// A copy of the racer in a program folder of its own.
+QString installRacer(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString program = folder + "/store_lock_racer";
+    QFile::remove(program);
+    if (!QFile::copy(STORE_LOCK_RACER, program))
+        return QString();
+    QFile::setPermissions(program, QFile::permissions(STORE_LOCK_RACER) | QFileDevice::ExeOwner);
+    return program;
+}
+} // namespace
+
+// Two copies of a program started from two program folders on one machine,
+// on the same database file: the engines of both must see each other's
+// locks, so the store is never held by both at once.
+TEST(StoreLock, TwoProgramFoldersOnOneMachineNeverHoldTheStoreTogether)
+{
+    TestEnv env;   // the files only: this process does not open them
+    const QString database = env.dbFile("POSSYS");
+    const QString a = installRacer(env.path("programA"));
+    const QString b = installRacer(env.path("programB"));
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    QProcess setup;
+    setup.start(a, {"setup", database, "S01"});
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+
+    constexpr int Rounds = 30;
+    const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+    QProcess first, second;
+    first.start(a, {"race", database, "S01", "A", QString::number(Rounds), start, env.path("a.log")});
+    second.start(b, {"race", database, "S01", "B", QString::number(Rounds), start, env.path("b.log")});
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    // Each log: "held <from> <to> <flag read back>", "busy", or "failed <why>".
+    const auto read = [&](const QString &name, const QString &letter) {
+        std::vector<Held> held;
+        QFile f(env.path(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        int lines = 0;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            ++lines;
+            const QList<QByteArray> words = line.split(' ');
+            if (words[0] == "held") {
+                held.push_back({words[1].toLongLong(), words[2].toLongLong()});
+                EXPECT_EQ(words.value(3), letter.toUtf8()) << "the flag changed under its holder";
+            } else {
+                EXPECT_EQ(words[0], "busy") << line.toStdString();
+            }
+        }
+        EXPECT_EQ(lines, Rounds);
+        return held;
+    };
+    const std::vector<Held> heldA = read("a.log", "A");
+    const std::vector<Held> heldB = read("b.log", "B");
+    EXPECT_FALSE(heldA.empty());
+    EXPECT_FALSE(heldB.empty());
+    int together = 0;
+    for (const Held &x : heldA)
+        for (const Held &y : heldB)
+            if (x.from < y.to && y.from < x.to)
+                ++together;
+    EXPECT_EQ(together, 0) << "both programs held the store at once";
 }

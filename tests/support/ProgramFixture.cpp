@@ -2,6 +2,7 @@
 
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/uni_Common.h"
@@ -50,6 +51,9 @@ void ProgramTest::grant(const QString &group, const QStringList &codes)
     for (const QString &code : codes)
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)",
                  {group, code});
+    // Rights count from the next login: the logged-in user logs in again.
+    if (group == window->UserGroup)
+        BeginSession(window->UserCode, window->UserGroup);
 }
 
 QMap<QString, QDateTime> ProgramTest::stamps()

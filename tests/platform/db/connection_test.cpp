@@ -2,7 +2,7 @@
 #include "platform/db/Errors.h"
 #include "tests/support/TestEnv.h"
 
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -50,19 +50,15 @@ TEST(Connection, FreshDatabasesAreCurrentAndSeparate)
     TestEnv env;
     for (const char *alias : {"POSSYS", "POSAPP", "POSSTK", "POSHIS", "POSTMP"}) {
         db::Database c = db::connect(QString("CoCheck") + alias, alias);
-        QSqlQuery q(c);
-        ASSERT_TRUE(q.exec("SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'"));
-        ASSERT_TRUE(q.next()) << alias;
-        EXPECT_EQ(q.value(0).toInt(), 44) << alias;
+        const QVariant version = db::scalar(c, "SELECT M_VERSION FROM TMP_VERSION WHERE M_DESC = 'INDEX'");
+        ASSERT_FALSE(version.isNull()) << alias;
+        EXPECT_EQ(version.toInt(), 44) << alias;
     }
     // A store row written in one test's database is not seen by another test.
     db::execSql(env.db("POSSYS"),
                 "INSERT INTO MAS_STORE (M_CODE, M_DEFAULTPRICE) VALUES (?, ?)", {"S1", "P1"});
     TestEnv other;
-    QSqlQuery q(other.db("POSSYS"));
-    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM MAS_STORE"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(db::scalar(other.db("POSSYS"), "SELECT COUNT(*) FROM MAS_STORE").toInt(), 0);
 }
 
 TEST(Connection, UnknownAliasAndMissingFileRaise)
@@ -108,10 +104,7 @@ TEST(Transaction, RollsBackEveryConnection)
     } catch (const db::KeyViolation &) {
     }
     for (auto [c, table] : {std::pair{sys, "MAS_USERGROUP"}, std::pair{app, "MAS_SETTINGS"}}) {
-        QSqlQuery q(c);
-        ASSERT_TRUE(q.exec(QString("SELECT COUNT(*) FROM ") + table));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 0) << table;
+        EXPECT_EQ(db::scalar(c, QString("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
     }
 
     {
@@ -120,8 +113,5 @@ TEST(Transaction, RollsBackEveryConnection)
         db::execSql(app, "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME) VALUES ('S', 'K2')");
         t.commit();
     }
-    QSqlQuery q(env.db("POSAPP"));
-    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM MAS_SETTINGS"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_SETTINGS").toInt(), 1);
 }

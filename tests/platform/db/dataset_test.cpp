@@ -5,7 +5,7 @@
 #include "platform/db/Table.h"
 #include "tests/support/TestEnv.h"
 
-#include <QSqlQuery>
+#include "platform/db/Sql.h"
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -40,10 +40,7 @@ protected:
 
     int countRows(const QString &where = "1 = 1", db::Database on = db::Database())
     {
-        QSqlQuery q(on.isValid() ? on : db);
-        q.exec("SELECT COUNT(*) FROM MEMBERS WHERE " + where);
-        q.next();
-        return q.value(0).toInt();
+        return db::scalar(on.isValid() ? on : db, "SELECT COUNT(*) FROM MEMBERS WHERE " + where).toInt();
     }
 
     QStringList codes(Dataset &ds)
@@ -253,11 +250,10 @@ TEST_F(DatasetTest, UpdateWritesOnlyTheChangedFields)
     // someone else changes another field of the same row meanwhile
     execSql(db, "UPDATE MEMBERS SET M_ACCESS = 'XYZ' WHERE M_CODE = 'A'");
     t.post();
-    QSqlQuery q(db);
-    q.exec("SELECT M_ACCESS, M_DESC FROM MEMBERS WHERE M_CODE = 'A'");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString().trimmed(), "XYZ");
-    EXPECT_EQ(q.value(1).toString(), "Changed here");
+    const auto stored = db::rows(db, "SELECT M_ACCESS, M_DESC FROM MEMBERS WHERE M_CODE = 'A'");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value(0).toString().trimmed(), "XYZ");
+    EXPECT_EQ(stored[0].value(1).toString(), "Changed here");
 
     // a changed key moves the row and updates by the old key
     t.edit();
@@ -301,10 +297,7 @@ TEST_F(DatasetTest, TransactionOverTwoConnectionsRollsBackBoth)
     }
     db::Database other = db::connectDirect("CoDatasetOther", env.dbFile("POSTMP"));
     EXPECT_EQ(countRows("1 = 1", other), 1);
-    QSqlQuery q(sys);
-    q.exec("SELECT COUNT(*) FROM SYS_LOG");
-    q.next();
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(db::scalar(sys, "SELECT COUNT(*) FROM SYS_LOG").toInt(), 1);
 
     // the same statements work again in a committed transaction, and outside one
     {
@@ -711,11 +704,10 @@ INSERT INTO NOTES VALUES ('other', 2);
     t["N_QTY"].setValue(5);
     t.post();   // one of two equal rows changes, not both
     t.remove();
-    QSqlQuery q(db);
-    q.exec("SELECT COUNT(*), SUM(N_QTY) FROM NOTES");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 2);
-    EXPECT_EQ(q.value(1).toInt(), 3);
+    const auto sums = db::rows(db, "SELECT COUNT(*), SUM(N_QTY) FROM NOTES");
+    ASSERT_EQ(sums.size(), 1u);
+    EXPECT_EQ(sums[0].value(0).toInt(), 2);
+    EXPECT_EQ(sums[0].value(1).toInt(), 3);
     t.append();
     t["N_TEXT"].setValue("new");
     t.post();

@@ -155,10 +155,13 @@ TEST_F(RenderTest, ListingOfAThousandRowsReadsBackFromThePdf)
     // Nothing is drawn over the page footer.
     const auto &laid = r.engine().pages();
     const double footerTop = 297 - 6.35 - 9;
-    for (const auto &pg : laid)
-        for (const auto &it : pg.items)
-            if (it.element->name.startsWith("ppDBText"))
+    for (const auto &pg : laid) {
+        for (const auto &it : pg.items) {
+            if (it.element->name.startsWith("ppDBText")) {
                 ASSERT_LE(it.rect.bottom(), footerTop + 0.001);
+            }
+        }
+    }
 }
 
 TEST_F(RenderTest, ListingFollowsTheDatasetsFilterAndOrder)
@@ -220,11 +223,32 @@ TEST_F(RenderTest, BarcodesDecodeFromThePrintedPage)
 
 TEST_F(RenderTest, BadBarcodeDataIsShownInsteadOfBars)
 {
-    EXPECT_TRUE(barcodeError(BarcodeType::Ean13, "123").contains("EAN-13"));
-    EXPECT_TRUE(barcodeError(BarcodeType::Ean8, "12345678901").contains("EAN-8"));
-    EXPECT_TRUE(barcodeError(BarcodeType::Ean13, "59012341234AB").contains("EAN-13"));
-    EXPECT_TRUE(barcodeError(BarcodeType::Ean13, "590123412345").isEmpty());
-    EXPECT_TRUE(barcodeError(BarcodeType::Code128, "ABC-1").isEmpty());
+    struct Case { BarcodeType type; const char *data; const char *error; };
+    const Case cases[] = {
+        {BarcodeType::Ean13, "123", "EAN-13 needs 12 or 13 digits"},
+        {BarcodeType::Ean8, "12345678901", "EAN-8 needs 7 or 8 digits"},
+        {BarcodeType::Ean13, "59012341234AB", "EAN-13 needs 12 or 13 digits"},
+        {BarcodeType::Ean13, "590123412345", ""},     // the body: its digit is added
+        {BarcodeType::Ean13, "5901234123457", ""},
+        {BarcodeType::Ean13, "5901234123458", "EAN-13 check digit should be 7"},
+        {BarcodeType::Ean13, "4006381333930", "EAN-13 check digit should be 1"},
+        {BarcodeType::Ean8, "9638507", ""},
+        {BarcodeType::Ean8, "96385074", ""},
+        {BarcodeType::Ean8, "96385070", "EAN-8 check digit should be 4"},
+        {BarcodeType::Code128, "ABC-1", ""},
+    };
+    for (const Case &c : cases) {
+        const QString error = barcodeError(c.type, c.data);
+        if (*c.error)
+            EXPECT_TRUE(error.startsWith(c.error)) << c.data << ": " << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << c.data << ": " << error.toStdString();
+    }
+    // the routine the item codes use too
+    EXPECT_EQ(eanCheckDigit(u"400638133393"), 1);
+    EXPECT_EQ(eanCheckDigit(u"7351353"), 7);
+    EXPECT_EQ(eanCheckDigit(u"73513X3"), -1);
+    EXPECT_EQ(eanCheckDigit(u""), -1);
 }
 
 TEST_F(RenderTest, StretchingMemoPushesTheRestOfItsBandAndTheNextRows)

@@ -1,0 +1,1020 @@
+#include "FbClient.h"
+#include "Connection.h"
+#include "Signals.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include <firebird/Interface.h>
+
+using namespace Firebird;
+
+namespace db::fb {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *const instance = fb_get_master_interface();
+    return instance;
+}
+
+IUtil *util()
+{
+    static IUtil *const instance = master()->getUtilInterface();
+    return instance;
+}
+
+// One status object per thread, reused by every call of that thread.
+struct ThreadStatus {
+    ThrowStatusWrapper wrapper{master()->getStatus()};
+    ~ThreadStatus() { wrapper.dispose(); }
+};
+
+ThrowStatusWrapper *status()
+{
+    thread_local ThreadStatus s;
+    return &s.wrapper;
+}
+
+std::atomic<int> g_lockTimeout{10};
+
+constexpr unsigned Dialect = 3;
+constexpr unsigned CharSetOctets = 1;
+constexpr unsigned CharSetUtf8 = 4;
+constexpr unsigned MaxVarchar = 32765;
+
+// Days between the engine's day 0 (17 Nov 1858) and the Julian day count.
+constexpr qint64 JulianDayOfDateZero = 2400001;
+
+const qint64 Pow10[] = {1LL,
+                        10LL,
+                        100LL,
+                        1000LL,
+                        10000LL,
+                        100000LL,
+                        1000000LL,
+                        10000000LL,
+                        100000000LL,
+                        1000000000LL,
+                        10000000000LL,
+                        100000000000LL,
+                        1000000000000LL,
+                        10000000000000LL,
+                        100000000000000LL,
+                        1000000000000000LL,
+                        10000000000000000LL,
+                        100000000000000000LL,
+                        1000000000000000000LL};
+
+QString errorText(const ISC_STATUS *vector)
+{
+    QString text;
+    char buffer[1024];
+    const ISC_STATUS *v = vector;
+    while (fb_interpret(buffer, sizeof buffer, &v)) {
+        if (!text.isEmpty())
+            text += '\n';
+        text += QString::fromUtf8(buffer);
+    }
+    return text;
+}
+
+bool hasCode(const ISC_STATUS *v, ISC_STATUS code)
+{
+    for (int i = 0; v[i] != isc_arg_end;) {
+        if (v[i] == isc_arg_gds && v[i + 1] == code)
+            return true;
+        i += v[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+// The table a statement writes (or locks), for the lock-wait message.
+QString targetTable(const QString &sql)
+{
+    static const QRegularExpression write(
+        R"(^\s*(?:UPDATE\s+OR\s+INSERT\s+INTO|INSERT\s+INTO|UPDATE|DELETE\s+FROM|MERGE\s+INTO|EXECUTE\s+PROCEDURE|(?:CREATE|ALTER|DROP|RECREATE)\s+TABLE)\s+("[^"]+"|[\w$]+))",
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression from(R"(\bFROM\s+("[^"]+"|[\w$]+))",
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto m = write.match(sql);
+    if (!m.hasMatch())
+        m = from.match(sql);
+    if (!m.hasMatch())
+        return QStringLiteral("(unknown)");
+    QString name = m.captured(1);
+    if (name.startsWith('"'))
+        return name.mid(1, name.size() - 2);
+    return name.toUpper();
+}
+
+unsigned bytesPerChar(unsigned charSet)
+{
+    switch (charSet) {
+    case 3: return 3;   // UNICODE_FSS
+    case CharSetUtf8: return 4;
+    default: return 1;
+    }
+}
+
+QString rtrimmed(QString s)
+{
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+// Decimal text to units of 10^scale; see toScaled.
+bool parseScaled(const QString &text, int scale, qint64 *out)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    QByteArray digits;
+    int fraction = 0;
+    bool point = false, any = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit()) {
+            any = true;
+            if (!(digits.isEmpty() && c == '0'))
+                digits += char(c.unicode());
+            if (point)
+                ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return false;
+    int exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        bool ok = false;
+        exponent = t.mid(i + 1).toInt(&ok);
+        if (!ok)
+            return false;
+    } else if (i != t.size()) {
+        return false;
+    }
+    // value = digits * 10^(exponent - fraction); wanted: value / 10^scale
+    const int shift = exponent - fraction - scale;
+    bool roundUp = false;
+    if (shift < 0) {
+        const int drop = -shift;
+        if (drop > digits.size()) {
+            digits.clear();
+        } else {
+            roundUp = digits.at(digits.size() - drop) >= '5';
+            digits.chop(drop);
+        }
+    }
+    if (digits.size() > 19)
+        return false;
+    quint64 units = 0;
+    for (char d : digits)
+        units = units * 10 + quint64(d - '0');
+    if (digits.size() == 19 && units > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    if (roundUp)
+        ++units;
+    for (int k = 0; k < shift; ++k) {
+        if (units > quint64(std::numeric_limits<qint64>::max()) / 10)
+            return false;
+        units *= 10;
+    }
+    if (units > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    *out = negative ? -qint64(units) : qint64(units);
+    return true;
+}
+
+bool isExact(const Column &c)
+{
+    return c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64;
+}
+
+bool isText(const Column &c)
+{
+    return c.type == SQL_TEXT || c.type == SQL_VARYING;
+}
+
+std::vector<Column> describe(IMessageMetadata *meta)
+{
+    std::vector<Column> columns;
+    if (!meta)
+        return columns;
+    ThrowStatusWrapper *st = status();
+    const unsigned n = meta->getCount(st);
+    columns.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.name = QString::fromUtf8(meta->getAlias(st, i));
+        c.field = QString::fromUtf8(meta->getField(st, i));
+        c.relation = QString::fromUtf8(meta->getRelation(st, i));
+        c.type = meta->getType(st, i) & ~1u;
+        c.subType = meta->getSubType(st, i);
+        c.scale = meta->getScale(st, i);
+        c.length = meta->getLength(st, i);
+        c.charSet = meta->getCharSet(st, i);
+        c.nullable = meta->isNullable(st, i);
+        c.offset = meta->getOffset(st, i);
+        c.nullOffset = meta->getNullOffset(st, i);
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+QByteArray readBlob(Attachment &attachment, ITransaction *transaction, const ISC_QUAD *id)
+{
+    ThrowStatusWrapper *st = status();
+    IBlob *blob = attachment.handle()->openBlob(st, transaction, const_cast<ISC_QUAD *>(id), 0, nullptr);
+    QByteArray data;
+    char segment[32768];
+    try {
+        for (;;) {
+            unsigned length = 0;
+            const int rc = blob->getSegment(st, sizeof segment, segment, &length);
+            if (rc != IStatus::RESULT_OK && rc != IStatus::RESULT_SEGMENT)
+                break;
+            data.append(segment, length);
+        }
+        blob->close(st);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return data;
+}
+
+void writeBlob(Attachment &attachment, ITransaction *transaction, ISC_QUAD *id, const QByteArray &data)
+{
+    ThrowStatusWrapper *st = status();
+    IBlob *blob = attachment.handle()->createBlob(st, transaction, id, 0, nullptr);
+    try {
+        for (qsizetype at = 0; at < data.size(); at += 32768) {
+            const unsigned length = unsigned(std::min<qsizetype>(32768, data.size() - at));
+            blob->putSegment(st, length, data.constData() + at);
+        }
+        blob->close(st);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+}
+
+} // namespace
+
+ThrowStatusWrapper *threadStatus()
+{
+    return status();
+}
+
+void setLockTimeout(int seconds)
+{
+    g_lockTimeout = std::max(0, seconds);
+}
+
+int lockTimeout()
+{
+    return g_lockTimeout;
+}
+
+void raise(const IStatus *failed, const QString &sql)
+{
+    const ISC_STATUS *vector = const_cast<IStatus *>(failed)->getErrors();
+    const int sqlcode = int(isc_sqlcode(vector));
+    const long gds = vector[0] == isc_arg_gds ? long(vector[1]) : 0;
+    if (hasCode(vector, isc_deadlock) || hasCode(vector, isc_lock_conflict)
+        || hasCode(vector, isc_lock_timeout) || hasCode(vector, isc_update_conflict))
+        throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode, gds);
+    QString text = errorText(vector);
+    if (text.isEmpty())
+        text = QStringLiteral("Database error ") + QString::number(gds);
+    switch (programCode(sqlcode, text)) {
+    case KeyViolationCode: throw KeyViolation(text, sqlcode);
+    case RequiredFieldMissingCode: throw RequiredFieldMissing(text, sqlcode);
+    default: throw DbError(text, sqlcode, sqlcode, gds);
+    }
+}
+
+// ---- attachments --------------------------------------------------------------
+
+namespace {
+IXpbBuilder *connectParams(const QString &connectText, const QString &user, const QString &password)
+{
+    ThrowStatusWrapper *st = status();
+    IXpbBuilder *dpb = util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(st, isc_dpb_user_name, user.toUtf8().constData());
+    // The embedded engine needs no password; a server gets the configured one.
+    if (!parseConnectText(connectText).host.isEmpty() && !password.isEmpty())
+        dpb->insertString(st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    return dpb;
+}
+} // namespace
+
+Attachment::Attachment(const QString &connectText, const QString &user, const QString &password)
+    : m_connectText(connectText.trimmed())
+{
+    IXpbBuilder *dpb = nullptr;
+    try {
+        ThrowStatusWrapper *st = status();
+        dpb = connectParams(m_connectText, user, password);
+        IProvider *provider = master()->getDispatcher();
+        m_handle = provider->attachDatabase(st, m_connectText.toUtf8().constData(), dpb->getBufferLength(st),
+                                            dpb->getBuffer(st));
+        provider->release();
+        dpb->dispose();
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        raise(e.getStatus());
+    }
+    // The client library takes SIGINT and SIGTERM on its first attachment.
+    reclaimTerminationSignals();
+}
+
+Attachment::~Attachment()
+{
+    detach();
+}
+
+void Attachment::create(const QString &connectText, const QString &user, const QString &password)
+{
+    IXpbBuilder *dpb = nullptr;
+    try {
+        ThrowStatusWrapper *st = status();
+        dpb = connectParams(connectText, user, password);
+        dpb->insertInt(st, isc_dpb_page_size, 8192);
+        dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(st, isc_dpb_sql_dialect, int(Dialect));
+        IProvider *provider = master()->getDispatcher();
+        IAttachment *created = provider->createDatabase(st, connectText.trimmed().toUtf8().constData(),
+                                                        dpb->getBufferLength(st), dpb->getBuffer(st));
+        provider->release();
+        dpb->dispose();
+        dpb = nullptr;
+        created->detach(st);
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        raise(e.getStatus());
+    }
+    reclaimTerminationSignals();
+}
+
+QString Attachment::host() const
+{
+    return parseConnectText(m_connectText).host;
+}
+
+void Attachment::detach() noexcept
+{
+    if (!m_handle)
+        return;
+    try {
+        m_handle->detach(status());
+    } catch (const FbException &) {
+        m_handle->release();   // the server went away: drop the handle
+    }
+    m_handle = nullptr;
+}
+
+// ---- transactions -------------------------------------------------------------
+
+Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode)
+{
+    for (Attachment *a : attachments)
+        if (a && std::find(m_attachments.begin(), m_attachments.end(), a) == m_attachments.end())
+            m_attachments.push_back(a);
+    if (m_attachments.empty())
+        throw DbError("A transaction needs at least one open connection.", -1, -1);
+    for (Attachment *a : m_attachments)
+        if (!a->isOpen())
+            throw DbError("The connection to " + a->connectText() + " is closed.", -1, -1);
+
+    IXpbBuilder *tpb = nullptr;
+    IDtcStart *builder = nullptr;
+    try {
+        ThrowStatusWrapper *st = status();
+        tpb = util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(st, mode == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(st, isc_tpb_read_committed);
+        tpb->insertTag(st, isc_tpb_rec_version);
+        if (mode == Mode::ReadWrite) {
+            const int timeout = lockTimeout();
+            if (timeout > 0) {
+                tpb->insertTag(st, isc_tpb_wait);
+                tpb->insertInt(st, isc_tpb_lock_timeout, timeout);
+            } else {
+                tpb->insertTag(st, isc_tpb_nowait);
+            }
+        } else {
+            tpb->insertTag(st, isc_tpb_nowait);
+        }
+        const unsigned length = tpb->getBufferLength(st);
+        const unsigned char *buffer = tpb->getBuffer(st);
+        if (m_attachments.size() == 1) {
+            m_handle = m_attachments.front()->handle()->startTransaction(st, length, buffer);
+        } else {
+            builder = master()->getDtc()->startBuilder(st);
+            for (Attachment *a : m_attachments)
+                builder->addWithTpb(st, a->handle(), length, buffer);
+            m_handle = builder->start(st);   // disposes the builder
+            builder = nullptr;
+        }
+        tpb->dispose();
+    } catch (const FbException &e) {
+        if (builder)
+            builder->dispose();
+        if (tpb)
+            tpb->dispose();
+        raise(e.getStatus());
+    }
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::covers(const Attachment *attachment) const
+{
+    return std::find(m_attachments.begin(), m_attachments.end(), attachment) != m_attachments.end();
+}
+
+qint64 Transaction::id() const
+{
+    if (!m_handle || distributed())
+        return -1;
+    const unsigned char items[] = {isc_info_tra_id, isc_info_end};
+    unsigned char buffer[32] = {};
+    try {
+        m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer);
+    } catch (const FbException &e) {
+        raise(e.getStatus());
+    }
+    if (buffer[0] != isc_info_tra_id)
+        return -1;
+    const int length = buffer[1] | (buffer[2] << 8);
+    return isc_portable_integer(buffer + 3, short(length));
+}
+
+void Transaction::prepare(const QByteArray &description)
+{
+    if (!m_handle)
+        throw DbError("The transaction is not active.", -1, -1);
+    try {
+        m_handle->prepare(status(), unsigned(description.size()),
+                          reinterpret_cast<const unsigned char *>(description.constData()));
+    } catch (const FbException &e) {
+        const DbError error = [&]() -> DbError {
+            try {
+                raise(e.getStatus());
+            } catch (const DbError &d) {
+                return d;
+            }
+        }();
+        rollback();
+        throw error;
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_handle)
+        return;
+    try {
+        m_handle->commit(status());   // releases the handle
+        m_handle = nullptr;
+    } catch (const FbException &e) {
+        QString text;
+        int code = -1;
+        long gds = 0;
+        try {
+            raise(e.getStatus());
+        } catch (const DbError &d) {
+            text = d.text();
+            code = d.engineCode();
+            gds = d.gdsCode();
+        }
+        rollback();
+        switch (programCode(code, text)) {
+        case KeyViolationCode: throw KeyViolation(text, code);
+        case RequiredFieldMissingCode: throw RequiredFieldMissing(text, code);
+        default: throw DbError(text, code, code, gds);
+        }
+    }
+}
+
+void Transaction::rollback() noexcept
+{
+    if (!m_handle)
+        return;
+    try {
+        m_handle->rollback(status());   // releases the handle
+    } catch (const FbException &) {
+        m_handle->release();   // the connection is gone; the engine undoes it
+    }
+    m_handle = nullptr;
+}
+
+// ---- columns ------------------------------------------------------------------
+
+QMetaType::Type Column::metaType() const
+{
+    switch (type) {
+    case SQL_SHORT:
+    case SQL_LONG: return scale < 0 ? QMetaType::Double : QMetaType::Int;
+    case SQL_INT64: return scale < 0 ? QMetaType::Double : QMetaType::LongLong;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return QMetaType::Double;
+    case SQL_TYPE_DATE: return QMetaType::QDate;
+    case SQL_TYPE_TIME: return QMetaType::QTime;
+    case SQL_TIMESTAMP: return QMetaType::QDateTime;
+    case SQL_TEXT:
+    case SQL_VARYING: return charSet == CharSetOctets ? QMetaType::QByteArray : QMetaType::QString;
+    case SQL_BLOB: return subType == 1 ? QMetaType::QString : QMetaType::QByteArray;
+    case SQL_BOOLEAN: return QMetaType::Bool;
+    default: return QMetaType::QString;
+    }
+}
+
+int Column::charLength() const
+{
+    return isText(*this) ? int(length / bytesPerChar(charSet)) : 0;
+}
+
+bool Column::fixedChar() const
+{
+    return type == SQL_TEXT && charSet != CharSetOctets;
+}
+
+// ---- values -------------------------------------------------------------------
+
+bool toScaled(const QVariant &value, int scale, qint64 *out)
+{
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+    case QMetaType::ULongLong: {
+        const qint64 v = value.toLongLong();
+        if (-scale > 18)
+            return false;
+        const qint64 factor = Pow10[-scale];
+        if (v != 0 && (v > std::numeric_limits<qint64>::max() / factor
+                       || v < std::numeric_limits<qint64>::min() / factor))
+            return false;
+        *out = v * factor;
+        return true;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        // The shortest text that reads back as this double is the decimal
+        // value the caller meant (1.005, not 1.00499999999999989...).
+        return parseScaled(QString::number(d, 'g', QLocale::FloatingPointShortest), scale, out);
+    }
+    default: return parseScaled(value.toString(), scale, out);
+    }
+}
+
+double fromScaled(qint64 units, int scale)
+{
+    if (scale >= 0)
+        return double(units) * double(Pow10[std::min(scale, 18)]);
+    if (-scale <= 18)
+        return double(units) / double(Pow10[-scale]);
+    return double(units) / std::pow(10.0, -scale);
+}
+
+QVariant readValue(Attachment &attachment, ITransaction *transaction, const Column &c, const char *message)
+{
+    if (*reinterpret_cast<const short *>(message + c.nullOffset))
+        return QVariant(QMetaType(c.metaType()));
+    const char *p = message + c.offset;
+    switch (c.type) {
+    case SQL_TEXT: {
+        if (c.charSet == CharSetOctets)
+            return QByteArray(p, int(c.length));
+        // CHAR(n) comes padded to its byte length; the value is n characters.
+        QString s = rtrimmed(QString::fromUtf8(p, int(c.length)));
+        const int n = c.charLength();
+        if (s.size() < n)
+            s = s.leftJustified(n, QLatin1Char(' '));
+        return s;
+    }
+    case SQL_VARYING: {
+        const unsigned short length = *reinterpret_cast<const unsigned short *>(p);
+        if (c.charSet == CharSetOctets)
+            return QByteArray(p + 2, length);
+        return QString::fromUtf8(p + 2, length);
+    }
+    case SQL_SHORT: {
+        const short v = *reinterpret_cast<const short *>(p);
+        return c.scale < 0 ? QVariant(fromScaled(v, c.scale)) : QVariant(int(v));
+    }
+    case SQL_LONG: {
+        const qint32 v = *reinterpret_cast<const qint32 *>(p);
+        return c.scale < 0 ? QVariant(fromScaled(v, c.scale)) : QVariant(int(v));
+    }
+    case SQL_INT64: {
+        qint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(fromScaled(v, c.scale)) : QVariant(qlonglong(v));
+    }
+    case SQL_FLOAT: return double(*reinterpret_cast<const float *>(p));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case SQL_TYPE_DATE:
+        return QDate::fromJulianDay(*reinterpret_cast<const ISC_DATE *>(p) + JulianDayOfDateZero);
+    case SQL_TYPE_TIME:
+        return QTime::fromMSecsSinceStartOfDay(int(*reinterpret_cast<const ISC_TIME *>(p) / 10));
+    case SQL_TIMESTAMP: {
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+        return QDateTime(QDate::fromJulianDay(ts->timestamp_date + JulianDayOfDateZero),
+                         QTime::fromMSecsSinceStartOfDay(int(ts->timestamp_time / 10)));
+    }
+    case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char *>(p) != 0;
+    case SQL_BLOB: {
+        const QByteArray data = readBlob(attachment, transaction, reinterpret_cast<const ISC_QUAD *>(p));
+        return c.subType == 1 ? QVariant(QString::fromUtf8(data)) : QVariant(data);
+    }
+    default: return QVariant();
+    }
+}
+
+// ---- statements ---------------------------------------------------------------
+
+Statement::Statement(Attachment &attachment, ITransaction *transaction, const QString &sql)
+    : m_attachment(attachment), m_sql(sql)
+{
+    if (!attachment.isOpen())
+        throw DbError("The connection to " + attachment.connectText() + " is closed.", -1, -1);
+    IMessageMetadata *inMeta = nullptr;
+    try {
+        ThrowStatusWrapper *st = status();
+        const QByteArray text = sql.toUtf8();
+        m_handle = attachment.handle()->prepare(st, transaction, unsigned(text.size()), text.constData(), Dialect,
+                                                IStatement::PREPARE_PREFETCH_METADATA);
+        const unsigned type = m_handle->getType(st);
+        m_dml = type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update
+                || type == isc_info_sql_stmt_delete;
+        m_hasCursor = (m_handle->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
+        m_outMeta = m_handle->getOutputMetadata(st);
+        m_columns = describe(m_outMeta);
+        m_outBuffer.resize(m_outMeta ? m_outMeta->getMessageLength(st) : 0);
+        inMeta = m_handle->getInputMetadata(st);
+        for (const Column &declared : describe(inMeta)) {
+            Param p;
+            p.declared = declared;
+            m_params.push_back(p);
+        }
+        inMeta->release();
+    } catch (const FbException &e) {
+        if (inMeta)
+            inMeta->release();
+        if (m_outMeta)
+            m_outMeta->release();
+        if (m_handle)
+            m_handle->release();
+        raise(e.getStatus(), sql);
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    if (m_handle) {
+        try {
+            m_handle->free(status());
+        } catch (const FbException &) {
+            m_handle->release();
+        }
+    }
+}
+
+void Statement::fail(const IStatus *failed) const
+{
+    raise(failed, m_sql);
+}
+
+void Statement::bind(ITransaction *transaction, const QVariantList &values)
+{
+    if (values.size() != qsizetype(m_params.size()))
+        throw DbError(QString("The statement takes %1 values, %2 were given:\n%3")
+                          .arg(m_params.size())
+                          .arg(values.size())
+                          .arg(m_sql),
+                      -1, -1);
+    // What to send for each value: its kind, scale and text room.
+    struct Send {
+        unsigned kind;
+        int scale;
+        unsigned capacity;
+        QByteArray text;
+        qint64 scaled;
+    };
+    std::vector<Send> sends(m_params.size());
+    bool relayout = m_inMeta == nullptr && !m_params.empty();
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        Param &p = m_params[i];
+        const QVariant &v = values.at(qsizetype(i));
+        Send s{p.kind ? p.kind : unsigned(SQL_VARYING), p.scale, p.capacity, {}, 0};
+        const Column &d = p.declared;
+        if (v.isNull()) {
+            if (!p.kind && d.type == SQL_NULL)
+                s.kind = SQL_NULL;
+        } else if (d.type == SQL_NULL) {
+            s.kind = SQL_NULL;
+        } else if (d.type == SQL_BLOB) {
+            s = {SQL_BLOB, 0, 0,
+                 v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8(), 0};
+        } else if (isExact(d) && (d.scale < 0 || v.typeId() == QMetaType::Double
+                                  || v.typeId() == QMetaType::Float || v.typeId() == QMetaType::QString)) {
+            // exact numbers by their decimal value, rounded to the column's scale
+            if (toScaled(v, d.scale, &s.scaled)) {
+                s.kind = SQL_INT64;
+                s.scale = d.scale;
+            } else {
+                s.kind = SQL_VARYING;
+                s.text = v.toString().toUtf8();   // the engine reports what is wrong with it
+            }
+        } else if (isExact(d)) {
+            s.kind = SQL_INT64;
+            s.scale = 0;
+            s.scaled = v.toLongLong();
+        } else if (d.type == SQL_FLOAT || d.type == SQL_DOUBLE || d.type == SQL_D_FLOAT) {
+            bool ok = false;
+            const double x = v.toDouble(&ok);
+            if (ok) {
+                s.kind = SQL_DOUBLE;
+                std::memcpy(&s.scaled, &x, sizeof x);
+            } else {
+                s.kind = SQL_VARYING;
+                s.text = v.toString().toUtf8();
+            }
+        } else if (d.type == SQL_BOOLEAN && v.typeId() != QMetaType::QString) {
+            s.kind = SQL_BOOLEAN;
+            s.scaled = v.toBool() ? 1 : 0;
+        } else if (v.typeId() == QMetaType::QDate) {
+            s.kind = SQL_TYPE_DATE;
+            s.scaled = v.toDate().toJulianDay() - JulianDayOfDateZero;
+        } else if (v.typeId() == QMetaType::QTime) {
+            s.kind = SQL_TYPE_TIME;
+            s.scaled = qint64(v.toTime().msecsSinceStartOfDay()) * 10;
+        } else if (v.typeId() == QMetaType::QDateTime) {
+            s.kind = SQL_TIMESTAMP;
+            const QDateTime dt = v.toDateTime();
+            const qint64 date = dt.date().toJulianDay() - JulianDayOfDateZero;
+            const qint64 time = qint64(dt.time().msecsSinceStartOfDay()) * 10;
+            s.scaled = (time << 32) | (date & 0xffffffff);
+        } else {
+            s.kind = SQL_VARYING;
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                s.text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toUtf8();
+            else
+                s.text = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        }
+        if (s.kind == SQL_VARYING) {
+            const unsigned need = unsigned(s.text.size());
+            if (need > MaxVarchar)
+                throw DbError(QString("Value %1 is too long (%2 bytes) for the statement:\n%3")
+                                  .arg(i + 1)
+                                  .arg(need)
+                                  .arg(m_sql),
+                              -802, -802);
+            if (p.kind != SQL_VARYING || need > p.capacity) {
+                unsigned room = std::max<unsigned>({need, isText(d) ? d.length : 0u, 32u});
+                unsigned pow2 = 32;
+                while (pow2 < room)
+                    pow2 *= 2;
+                s.capacity = std::min(pow2, MaxVarchar);
+            } else {
+                s.capacity = p.capacity;
+            }
+        } else {
+            s.capacity = 0;
+        }
+        if (s.kind != p.kind || s.scale != p.scale || s.capacity != p.capacity)
+            relayout = true;
+        sends[i] = std::move(s);
+    }
+
+    ThrowStatusWrapper *st = status();
+    try {
+        if (relayout) {
+            IMetadataBuilder *builder = master()->getMetadataBuilder(st, unsigned(m_params.size()));
+            try {
+                for (unsigned i = 0; i < m_params.size(); ++i) {
+                    const Send &s = sends[i];
+                    builder->setType(st, i, s.kind + 1);
+                    switch (s.kind) {
+                    case SQL_VARYING:
+                        builder->setLength(st, i, s.capacity);
+                        builder->setCharSet(st, i,
+                                            values.at(i).typeId() == QMetaType::QByteArray ? CharSetOctets
+                                                                                           : CharSetUtf8);
+                        break;
+                    case SQL_INT64:
+                        builder->setLength(st, i, 8);
+                        builder->setScale(st, i, s.scale);
+                        break;
+                    case SQL_DOUBLE: builder->setLength(st, i, 8); break;
+                    case SQL_TYPE_DATE:
+                    case SQL_TYPE_TIME: builder->setLength(st, i, 4); break;
+                    case SQL_TIMESTAMP: builder->setLength(st, i, 8); break;
+                    case SQL_BOOLEAN: builder->setLength(st, i, 1); break;
+                    case SQL_BLOB:
+                        builder->setLength(st, i, 8);
+                        builder->setSubType(st, i, m_params[i].declared.subType);
+                        break;
+                    default: builder->setLength(st, i, 0); break;
+                    }
+                }
+                IMessageMetadata *meta = builder->getMetadata(st);
+                builder->release();
+                builder = nullptr;
+                if (m_inMeta)
+                    m_inMeta->release();
+                m_inMeta = meta;
+            } catch (...) {
+                if (builder)
+                    builder->release();
+                throw;
+            }
+            m_inBuffer.resize(m_inMeta->getMessageLength(st));
+            for (unsigned i = 0; i < m_params.size(); ++i) {
+                Param &p = m_params[i];
+                p.kind = sends[i].kind;
+                p.scale = sends[i].scale;
+                p.capacity = sends[i].capacity;
+                p.offset = m_inMeta->getOffset(st, i);
+                p.nullOffset = m_inMeta->getNullOffset(st, i);
+            }
+        }
+        char *buffer = m_inBuffer.data();
+        for (size_t i = 0; i < m_params.size(); ++i) {
+            const Param &p = m_params[i];
+            const Send &s = sends[i];
+            const QVariant &v = values.at(qsizetype(i));
+            *reinterpret_cast<short *>(buffer + p.nullOffset) = v.isNull() ? -1 : 0;
+            if (v.isNull())
+                continue;
+            char *at = buffer + p.offset;
+            switch (p.kind) {
+            case SQL_VARYING: {
+                const unsigned short length = static_cast<unsigned short>(s.text.size());
+                std::memcpy(at, &length, 2);
+                std::memcpy(at + 2, s.text.constData(), length);
+                break;
+            }
+            case SQL_INT64:
+            case SQL_DOUBLE: std::memcpy(at, &s.scaled, 8); break;
+            case SQL_TYPE_DATE: *reinterpret_cast<ISC_DATE *>(at) = ISC_DATE(s.scaled); break;
+            case SQL_TYPE_TIME: *reinterpret_cast<ISC_TIME *>(at) = ISC_TIME(s.scaled); break;
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = ISC_DATE(s.scaled & 0xffffffff);
+                ts.timestamp_time = ISC_TIME(quint64(s.scaled) >> 32);
+                std::memcpy(at, &ts, sizeof ts);
+                break;
+            }
+            case SQL_BOOLEAN: *reinterpret_cast<unsigned char *>(at) = s.scaled ? 1 : 0; break;
+            case SQL_BLOB:
+                writeBlob(m_attachment, transaction, reinterpret_cast<ISC_QUAD *>(at), s.text);
+                break;
+            default: break;
+            }
+        }
+    } catch (const FbException &e) {
+        fail(e.getStatus());
+    }
+}
+
+qint64 Statement::execute(ITransaction *transaction, const QVariantList &values, QVariantList *returned)
+{
+    if (m_hasCursor && !returned) {
+        open(transaction, values)->close();
+        return 0;
+    }
+    bind(transaction, values);
+    try {
+        ThrowStatusWrapper *st = status();
+        const bool output = !m_columns.empty();
+        m_handle->execute(st, transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
+                          output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
+        if (returned) {
+            returned->clear();
+            for (const Column &c : m_columns)
+                *returned << readValue(m_attachment, transaction, c, m_outBuffer.constData());
+        }
+        return m_dml ? qint64(m_handle->getAffectedRecords(st)) : 0;
+    } catch (const FbException &e) {
+        fail(e.getStatus());
+    }
+}
+
+std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVariantList &values)
+{
+    bind(transaction, values);
+    try {
+        IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
+                                              m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
+        return std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
+    } catch (const FbException &e) {
+        fail(e.getStatus());
+    }
+}
+
+// ---- cursors ------------------------------------------------------------------
+
+Cursor::Cursor(Statement &statement, ITransaction *transaction, IResultSet *handle)
+    : m_statement(statement), m_transaction(transaction), m_handle(handle)
+{
+    m_buffer.resize(statement.m_outBuffer.size());
+    ++m_statement.m_openCursors;
+}
+
+Cursor::~Cursor()
+{
+    close();
+}
+
+bool Cursor::fetchRaw()
+{
+    if (!m_handle)
+        return false;
+    try {
+        if (m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK)
+            return true;
+    } catch (const FbException &e) {
+        close();
+        m_statement.fail(e.getStatus());
+    }
+    close();
+    return false;
+}
+
+bool Cursor::fetch(QVariantList *row)
+{
+    if (!fetchRaw())
+        return false;
+    const std::vector<Column> &cols = m_statement.m_columns;
+    row->resize(qsizetype(cols.size()));
+    try {
+        for (size_t i = 0; i < cols.size(); ++i)
+            (*row)[qsizetype(i)] = readValue(m_statement.m_attachment, m_transaction, cols[i], m_buffer.constData());
+    } catch (const FbException &e) {
+        m_statement.fail(e.getStatus());
+    }
+    return true;
+}
+
+void Cursor::close() noexcept
+{
+    if (!m_handle)
+        return;
+    try {
+        m_handle->close(status());   // releases the handle
+    } catch (const FbException &) {
+        m_handle->release();   // its transaction ended under it
+    }
+    m_handle = nullptr;
+    --m_statement.m_openCursors;
+}
+
+} // namespace db::fb

@@ -1,0 +1,225 @@
+#pragma once
+// Firebird's own client interface (fbclient, its C++ interface) under the
+// dataset layer: attachments, transactions (one database, or several in one
+// distributed transaction with two-phase commit), prepared statements with
+// bound values and cursors that fetch on demand.
+//
+// Values cross as QVariant. Exact numerics (NUMERIC, DECIMAL) are written by
+// their decimal value rounded to the column's scale, never through the
+// binary value of a double: 1.005 into NUMERIC(15,2) is 1.01, as the engine
+// rounds its own literals. Every engine error becomes a DbError carrying the
+// engine's code; a row another user holds longer than the lock wait becomes
+// a LockTimeout naming the table.
+//
+// Used only inside platform/db.
+#include "platform/db/Errors.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+class IStatus;
+class ThrowStatusWrapper;
+} // namespace Firebird
+
+namespace db::fb {
+
+// How long a write waits for a row another transaction holds, in seconds.
+void setLockTimeout(int seconds);
+int lockTimeout();
+
+// The calling thread's status object for direct calls of the interface.
+Firebird::ThrowStatusWrapper *threadStatus();
+
+// Raises the DbError for a failed call; `sql` is the statement it ran, if any.
+[[noreturn]] void raise(const Firebird::IStatus *status, const QString &sql = QString());
+
+// ---- attachments --------------------------------------------------------------
+
+class Attachment {
+public:
+    // Attaches to a connect text (a file path for the embedded engine, or
+    // "host:path", "host/port:path"); the password only goes to a server.
+    Attachment(const QString &connectText, const QString &user, const QString &password);
+    ~Attachment();
+    Attachment(const Attachment &) = delete;
+    Attachment &operator=(const Attachment &) = delete;
+
+    // Creates an empty UTF8 database and leaves it detached.
+    static void create(const QString &connectText, const QString &user, const QString &password);
+
+    Firebird::IAttachment *handle() const { return m_handle; }
+    const QString &connectText() const { return m_connectText; }
+    QString host() const;   // empty for the embedded engine
+    bool isOpen() const { return m_handle != nullptr; }
+    void detach() noexcept;
+
+private:
+    Firebird::IAttachment *m_handle = nullptr;
+    QString m_connectText;
+};
+
+// ---- transactions -------------------------------------------------------------
+
+class Transaction {
+public:
+    enum class Mode {
+        ReadWrite,   // read committed, waits lockTimeout() for a held row
+        ReadOnly,    // read committed read-only: holds no record versions back
+    };
+    // One attachment: a plain transaction; several: one distributed
+    // transaction over all of them (IDtc), committed with two-phase commit.
+    Transaction(const std::vector<Attachment *> &attachments, Mode mode = Mode::ReadWrite);
+    ~Transaction();   // rolls back when still active
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    Firebird::ITransaction *handle() const { return m_handle; }
+    bool active() const { return m_handle != nullptr; }
+    bool distributed() const { return m_attachments.size() > 1; }
+    const std::vector<Attachment *> &attachments() const { return m_attachments; }
+    bool covers(const Attachment *attachment) const;
+
+    // The first phase alone: every database holds the transaction prepared
+    // (in limbo) until commit() or rollback(). Without a description the
+    // client library records every database and its transaction id, which
+    // is what recovery after a crash reads.
+    void prepare(const QByteArray &description = QByteArray());
+    // The engine's number of a transaction over one database.
+    qint64 id() const;
+    // Both phases. On failure everything is rolled back and DbError thrown.
+    void commit();
+    void rollback() noexcept;
+
+private:
+    Firebird::ITransaction *m_handle = nullptr;
+    std::vector<Attachment *> m_attachments;
+};
+
+// ---- columns and values -------------------------------------------------------
+
+struct Column {
+    QString name;       // the alias the statement gives it
+    QString field;      // the column it comes from, empty for an expression
+    QString relation;
+    unsigned type = 0;  // SQL_... without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;   // bytes
+    unsigned charSet = 0;
+    bool nullable = true;
+    unsigned offset = 0, nullOffset = 0;
+
+    QMetaType::Type metaType() const;
+    int charLength() const;   // characters of a text column
+    bool fixedChar() const;
+};
+
+class Cursor;
+
+// ---- statements ---------------------------------------------------------------
+
+class Statement {
+public:
+    // Prepares the statement (dialect 3); `transaction` may be null when the
+    // statement needs no transaction to be prepared in.
+    Statement(Attachment &attachment, Firebird::ITransaction *transaction, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    const QString &sql() const { return m_sql; }
+    Attachment &attachment() const { return m_attachment; }
+    bool hasCursor() const { return m_hasCursor; }
+    bool isDml() const { return m_dml; }
+    int paramCount() const { return int(m_params.size()); }
+    const std::vector<Column> &columns() const { return m_columns; }
+    // A statement has one cursor at a time.
+    bool cursorOpen() const { return m_openCursors > 0; }
+
+    // Runs the statement with values for its parameters (in order). Gives the
+    // rows a data statement changed; `returned` receives the values of a
+    // RETURNING clause or an executed procedure.
+    qint64 execute(Firebird::ITransaction *transaction, const QVariantList &values,
+                   QVariantList *returned = nullptr);
+    // Opens a cursor over a SELECT.
+    std::unique_ptr<Cursor> open(Firebird::ITransaction *transaction, const QVariantList &values);
+
+private:
+    friend class Cursor;
+    void bind(Firebird::ITransaction *transaction, const QVariantList &values);
+    [[noreturn]] void fail(const Firebird::IStatus *status) const;
+
+    Attachment &m_attachment;
+    QString m_sql;
+    Firebird::IStatement *m_handle = nullptr;
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    std::vector<Column> m_columns;
+    bool m_hasCursor = false;
+    bool m_dml = false;
+    int m_openCursors = 0;
+
+    // The input message is laid out by the values' own types (the engine
+    // converts them to the parameters' types); it is rebuilt only when the
+    // kinds of the values change or a text outgrows its room.
+    struct Param {
+        Column declared;
+        unsigned kind = 0;       // SQL type sent
+        int scale = 0;
+        unsigned capacity = 0;   // bytes of a text
+        unsigned offset = 0, nullOffset = 0;
+    };
+    std::vector<Param> m_params;
+    Firebird::IMessageMetadata *m_inMeta = nullptr;
+    QByteArray m_inBuffer;
+    QByteArray m_outBuffer;
+};
+
+class Cursor {
+public:
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    // Reads the next row; false at the end, when the cursor closes itself.
+    bool fetch(QVariantList *row);
+    void close() noexcept;
+    bool isOpen() const { return m_handle != nullptr; }
+    const std::vector<Column> &columns() const { return m_statement.m_columns; }
+
+    // For raw readers: the current row's message and its layout.
+    const char *buffer() const { return m_buffer.constData(); }
+    bool fetchRaw();
+
+private:
+    friend class Statement;
+    Cursor(Statement &statement, Firebird::ITransaction *transaction, Firebird::IResultSet *handle);
+    Statement &m_statement;
+    Firebird::ITransaction *m_transaction;
+    Firebird::IResultSet *m_handle;
+    QByteArray m_buffer;
+};
+
+// Reads one value of a row message (for raw readers and tests).
+QVariant readValue(Attachment &attachment, Firebird::ITransaction *transaction, const Column &column,
+                   const char *message);
+
+// ---- exact numbers ------------------------------------------------------------
+
+// The value of `value` (a number or its text) as an integer count of
+// 10^scale units (scale <= 0), rounded half away from zero on its decimal
+// digits. False when it is no number or does not fit 64 bits.
+bool toScaled(const QVariant &value, int scale, qint64 *out);
+// The nearest double to units * 10^scale.
+double fromScaled(qint64 units, int scale);
+
+} // namespace db::fb

@@ -1,0 +1,86 @@
+#include "Signals.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_handled{false};     // a handler takes the signal
+std::atomic<bool> g_pending{false};     // a signal is waiting for it
+std::function<void()> g_onTerminate;
+std::unique_ptr<QSocketNotifier> g_notifier;
+
+void onSignal(int signal)
+{
+    if (g_handled && !g_pending.exchange(true)) {
+        const char byte = char(signal);
+        [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+        return;
+    }
+    // No handler, or the second signal: end as the default action does.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void take(int signal)
+{
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    if (current.sa_handler == &onSignal)
+        return;
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+void reclaimTerminationSignals()
+{
+    take(SIGTERM);
+    take(SIGINT);
+}
+
+void installTerminationHandler(std::function<void()> onTerminate)
+{
+    removeTerminationHandler();
+    if (g_pipe[0] < 0) {
+        if (::pipe(g_pipe) != 0)
+            return;
+        for (int fd : g_pipe) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        }
+    }
+    g_onTerminate = std::move(onTerminate);
+    g_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    QObject::connect(g_notifier.get(), &QSocketNotifier::activated, [] {
+        char buffer[16];
+        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (g_onTerminate)
+            g_onTerminate();
+    });
+    g_handled = true;
+    reclaimTerminationSignals();
+}
+
+void removeTerminationHandler()
+{
+    g_handled = false;
+    g_notifier.reset();
+    g_onTerminate = nullptr;
+    g_pending = false;
+}
+
+} // namespace db

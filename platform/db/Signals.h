@@ -1,0 +1,24 @@
+#pragma once
+// Ending the program on SIGTERM and Ctrl+C (SIGINT).
+//
+// Firebird's client library installs handlers of its own for both signals on
+// its first attachment; they only cancel running requests, so the program
+// would no longer end. Every attachment therefore takes the two signals back.
+// With a handler installed the signal is turned into a call on the main
+// thread (the program rolls its open work back and closes its connections
+// there); without one the signal ends the process as it would without the
+// library.
+#include <functional>
+
+namespace db {
+
+// `onTerminate` runs on the thread that called this (which needs a running
+// Qt event loop) once per signal. A second signal while the first is being
+// handled ends the process at once.
+void installTerminationHandler(std::function<void()> onTerminate);
+void removeTerminationHandler();
+
+// Puts this layer's handlers back in place (done after every attachment).
+void reclaimTerminationSignals();
+
+} // namespace db

@@ -1,0 +1,92 @@
+// A second process for the client-interface tests: it works on the databases
+// it is given and is then killed (or sent SIGTERM) by the test.
+//
+//   fb_child prepare-kill A B   one distributed transaction over A and B,
+//                               prepared; waits to be killed
+//   fb_child half A B           A prepared with a description naming B, whose
+//                               transaction never gets prepared; waits
+//   fb_child commit-one A B     both prepared, A committed; waits
+//   fb_child sigterm A          a transaction open on A, an event loop that
+//                               ends on SIGTERM; prints "ended cleanly"
+//
+// Every mode inserts the row (ID 1, 'child') into table T of its databases.
+// A server's password comes from the environment (ISC_PASSWORD).
+#include "platform/db/Connection.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/Limbo.h"
+#include "platform/db/Signals.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void insert(db::fb::Attachment &a, db::fb::Transaction &t)
+{
+    db::fb::Statement s(a, t.handle(), "INSERT INTO T (ID, V) VALUES (?, ?)");
+    s.execute(t.handle(), {1, "child"});
+}
+
+[[noreturn]] void waitToBeKilled(const char *what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QString mode = args[1];
+    try {
+        db::fb::Attachment a(args[2], "SYSDBA", QString());
+        if (mode == "sigterm") {
+            auto t = std::make_unique<db::fb::Transaction>(std::vector<db::fb::Attachment *>{&a});
+            insert(a, *t);
+            db::installTerminationHandler([] { QCoreApplication::quit(); });
+            std::printf("ready\n");
+            std::fflush(stdout);
+            app.exec();
+            t.reset();   // rolled back
+            a.detach();
+            std::printf("ended cleanly\n");
+            return 0;
+        }
+        db::fb::Attachment b(args.value(3), "SYSDBA", QString());
+        if (mode == "prepare-kill") {
+            db::fb::Transaction t({&a, &b});
+            insert(a, t);
+            insert(b, t);
+            t.prepare();
+            waitToBeKilled("prepared");
+        }
+        db::fb::Transaction ta({&a});
+        db::fb::Transaction tb({&b});
+        insert(a, ta);
+        insert(b, tb);
+        // the files as the engine names them, as the client library records them
+        const QByteArray description = db::describeLimboParts(
+            {{db::parseConnectText(args[2]).path, ta.id()}, {db::parseConnectText(args[3]).path, tb.id()}});
+        if (mode == "half") {
+            ta.prepare(description);
+            waitToBeKilled("prepared");
+        }
+        if (mode == "commit-one") {
+            ta.prepare(description);
+            tb.prepare(description);
+            ta.commit();
+            waitToBeKilled("prepared");
+        }
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 2;
+}
