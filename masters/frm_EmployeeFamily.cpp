@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "shell/Session.h"
 #include "shell/Clock.h"
 #include "shell/CopyDSRec.h"
 #include "shell/frm_Dravlin.h"
@@ -134,7 +135,7 @@ void TfrmEmployeeFamily::BeforePost()
     TfrmMasterFile::BeforePost();
     db::Table &t = tblMaster();
     const QDateTime now = Now();
-    t.fieldByName("M_USER_UPDATE").setValue(frmSystem ? frmSystem->UserCode : QString());
+    t.fieldByName("M_USER_UPDATE").setValue(CurrentSession().UserCode());
     t.fieldByName("M_DATE_UPDATE").setValue(now);
     if (t.state() == db::Dataset::State::Insert)
         t.fieldByName("M_DATE_INSERT").setValue(now);

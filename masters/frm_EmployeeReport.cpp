@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "shell/Session.h"
 #include "shell/Clock.h"
 #include "shell/GridExport.h"
 #include "shell/Settings.h"
@@ -195,7 +196,7 @@ TfrmEmployeeReport::~TfrmEmployeeReport()
 
 void TfrmEmployeeReport::WriteLog(const QString &action)
 {
-    TryWriteActivityLog("#2  ", frmSystem ? frmSystem->UserCode : QString(), windowTitle(), action, AppPath,
+    TryWriteActivityLog("#2  ", CurrentSession().UserCode(), windowTitle(), action, AppPath,
                         QString());
 }
 

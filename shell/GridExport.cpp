@@ -9,11 +9,15 @@
 
 namespace {
 
-files::ExportColumn exportColumn(const ui::GridColumn &c)
+// A column of the export, with the spreadsheet form of its display format
+// (the column's own, else its field's). A format with "%" stays out: the
+// grids show per cent values already multiplied, which a spreadsheet's "%"
+// would multiply again.
+files::ExportColumn exportColumn(const ui::GridColumn &c, const QString &fieldFormat = QString())
 {
-    QString format = c.format;
-    if (format.isEmpty())
-        return {c.caption, double(std::max(6, int(c.caption.size()) + 2)), {}};
+    QString format = c.format.isEmpty() ? fieldFormat : c.format;
+    if (format.contains('%'))
+        format.clear();
     format.replace("nn", "mm");   // minutes in spreadsheet formats
     return {c.caption, double(std::max(6, int(c.caption.size()) + 2)), format};
 }
@@ -34,7 +38,13 @@ QVariant exportValue(const QAbstractItemModel &model, const QModelIndex &index, 
     switch (raw.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::Double:
+    case QMetaType::Double: {
+        // a number shown as a number stays one; a number shown as a word
+        // ("JAN" for month 1) or with a sign of its own is written as shown
+        bool isNumber = false;
+        QString(shown).remove(',').toDouble(&isNumber);
+        return isNumber || shown.isEmpty() ? raw : QVariant(shown);
+    }
     case QMetaType::QDate:
     case QMetaType::QDateTime:
         return raw;
@@ -86,9 +96,19 @@ files::ExportTable ExportOfTree(const ui::TreeGridModel &model, const QString &t
 {
     files::ExportTable table;
     table.title = title;
-    for (int c = 0; c < model.columnCount(); ++c)
-        table.columns.push_back(exportColumn(model.column(c)));
-    for (const QModelIndex &first : model.allRows()) {
+    const QList<QModelIndex> rows = model.allRows();
+    for (int c = 0; c < model.columnCount(); ++c) {
+        QString fieldFormat;
+        for (const QModelIndex &i : rows) {
+            if (const db::Dataset *ds = model.dataset(i)) {
+                if (const db::Field *f = ds->findField(model.column(c).field))
+                    fieldFormat = f->displayFormat();
+                break;
+            }
+        }
+        table.columns.push_back(exportColumn(model.column(c), fieldFormat));
+    }
+    for (const QModelIndex &first : rows) {
         int depth = 0;
         for (QModelIndex p = first.parent(); p.isValid(); p = p.parent())
             ++depth;

@@ -1,3 +1,4 @@
+#include "shell/Session.h"
 #include "shell/dlg_SaveLoadGrid.h"
 
 #include "platform/db/Sql.h"
@@ -29,7 +30,7 @@ db::Database applicationConnection()
 
 QString loggedInUser()
 {
-    return frmSystem ? frmSystem->UserCode : QString();
+    return CurrentSession().UserCode();
 }
 
 // The named layouts of a grid (the built-in one, with the empty name, is

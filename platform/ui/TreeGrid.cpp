@@ -245,6 +245,16 @@ QVariant TreeGridModel::headerData(int section, Qt::Orientation orientation, int
     return QVariant();
 }
 
+bool TreeGridModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()
+        || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_columns[size_t(section)].caption = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
 Qt::ItemFlags TreeGridModel::flags(const QModelIndex &index) const
 {
     const Node *n = node(index);

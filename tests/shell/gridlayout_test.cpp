@@ -2,6 +2,7 @@
 #include "platform/ui/GridLayoutText.h"
 #include "shell/dlg_SaveLoadGrid.h"
 #include "shell/dm_GridLayout.h"
+#include "shell/Session.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -23,6 +24,7 @@ protected:
         ProgramTest::SetUp();
         window->UserCode = "ANN";
         window->UserGroup = "CLERK";
+        BeginSession(window->UserCode, window->UserGroup);
         gridFile = env.path("t.sg1");
         propertiesFile = env.path("t.sp1");
         WriteLayoutFile(gridFile, "COLUMN=M_ID;80;0\n");

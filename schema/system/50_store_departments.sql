@@ -1,0 +1,16 @@
+-- The chain's store departments, and for each store and store department the
+-- store group whose re-order levels apply to the store's items of that
+-- department.
+CREATE TABLE MAS_STORE_DEPARTMENT (
+  M_CODE D_CODE NOT NULL,
+  M_DESC D_DESC,
+  M_ODESC D_DESC,
+  CONSTRAINT MAS_STORE_DEPARTMENT_PK PRIMARY KEY (M_CODE)
+);
+
+CREATE TABLE MAS_STORE_ORDERGROUP (
+  M_STORE D_CODE NOT NULL,
+  M_STORE_DEPARTMENT D_CODE NOT NULL,
+  M_STORE_GROUP D_CODE NOT NULL,
+  CONSTRAINT MAS_STORE_ORDERGROUP_PK PRIMARY KEY (M_STORE, M_STORE_DEPARTMENT)
+);
