@@ -3,6 +3,7 @@
 #include "masters/frm_Employee.h"
 #include "masters/frm_EmployeeFamily.h"
 #include "masters/frm_EmployeeReport.h"
+#include "masters/frm_StoreDetail.h"
 #include "masters/frm_StoreExpenses.h"
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
@@ -22,4 +23,5 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmLeaveReason", GuardedFactory<TfrmLeaveReason>());
     RegisterFeature("TfrmEmployeeReport", GuardedFactory<TfrmEmployeeReport>());
     RegisterFeature("TfrmStoreExpenses", GuardedFactory<TfrmStoreExpenses>());
+    RegisterFeature("TfrmStoreDetail", GuardedFactory<TfrmStoreDetail>());
 }

@@ -69,7 +69,10 @@ files::ExportTable ExportOfGrid(const QTableView *grid, const QString &title)
             continue;
         columns.push_back(logical);
         if (dsModel) {
-            table.columns.push_back(exportColumn(dsModel->column(logical)));
+            const int fi = dsModel->fieldIndex(logical);
+            const QString fieldFormat =
+                fi >= 0 && dsModel->dataset().active() ? dsModel->dataset().field(fi).displayFormat() : QString();
+            table.columns.push_back(exportColumn(dsModel->column(logical), fieldFormat));
         } else {
             const QString caption = model->headerData(logical, Qt::Horizontal).toString();
             table.columns.push_back({caption, double(caption.size() + 2), {}});
