@@ -1,5 +1,6 @@
 #include "masters/Register.h"
 
+#include "masters/dlg_ProductStoreReOrder.h"
 #include "masters/frm_Employee.h"
 #include "masters/frm_EmployeeFamily.h"
 #include "masters/frm_EmployeeReport.h"
@@ -24,4 +25,5 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmEmployeeReport", GuardedFactory<TfrmEmployeeReport>());
     RegisterFeature("TfrmStoreExpenses", GuardedFactory<TfrmStoreExpenses>());
     RegisterFeature("TfrmStoreDetail", GuardedFactory<TfrmStoreDetail>());
+    RegisterFeature("TdlgProductStoreReOrder", GuardedFactory<TdlgProductStoreReOrder>());
 }
