@@ -1,5 +1,13 @@
 #include "masters/Register.h"
 
+#include "masters/StoreDetailSet.h"
+#include "masters/dlg_ProductStoreReOrder.h"
+#include "masters/dlg_StoreDetailSet.h"
+#include "masters/frm_Employee.h"
+#include "masters/frm_EmployeeFamily.h"
+#include "masters/frm_EmployeeReport.h"
+#include "masters/frm_StoreDetail.h"
+#include "masters/frm_StoreExpenses.h"
 #include "masters/frm_StoreGroup.h"
 #include "masters/frm_StoreRegion.h"
 #include "masters/frm_TerminalClass.h"
@@ -43,4 +51,17 @@ void RegisterMasterWindows()
     RegisterFeature("TfrmCustomer", GuardedFactory<TfrmCustomer>());
     RegisterFeature("TfrmCustomerClass", GuardedFactory<TfrmCustomerClass>());
     RegisterFeature("TfrmCustomerGroup", GuardedFactory<TfrmCustomerGroup>());
+    RegisterFeature("TfrmEmployeeClass", GuardedFactory<TfrmEmployeeClass>());
+    RegisterFeature("TfrmEmployeeGroup", GuardedFactory<TfrmEmployeeGroup>());
+    RegisterFeature("TfrmEmployee", GuardedFactory<TfrmEmployee>());
+    RegisterFeature("TfrmHolidaySetup", GuardedFactory<TfrmHolidaySetup>());
+    RegisterFeature("TfrmLeaveReason", GuardedFactory<TfrmLeaveReason>());
+    RegisterFeature("TfrmEmployeeReport", GuardedFactory<TfrmEmployeeReport>());
+    RegisterFeature("TfrmStoreExpenses", GuardedFactory<TfrmStoreExpenses>());
+    RegisterFeature("TfrmStoreDetail", GuardedFactory<TfrmStoreDetail>());
+    RegisterFeature("TdlgProductStoreReOrder", GuardedFactory<TdlgProductStoreReOrder>());
+    // the store details' code tables are the settings dialog's
+    SetCodeTableEditor([](const QString &table, QWidget *parent) {
+        TdlgStoreDetailSet::Execute(table, db::Database(), parent);
+    });
 }

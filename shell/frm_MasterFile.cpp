@@ -83,16 +83,17 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     };
     connect(m_table.get(), &db::Dataset::stateChanged, this, [this] { StateChange(); });
 
-    m_lookup = std::make_unique<db::Query>(connection, (def.keyField == "M_CODE" ? "Select M_Code, M_Desc, M_Odesc From "
-                                                                                  : "Select M_Desc, M_ODesc From ") +
-                                                           def.table);
+    m_lookup = std::make_unique<db::Query>(
+        connection, (def.keyField == "M_CODE" ? "Select M_Code, M_Desc, " + def.descField2 + " From "
+                                              : "Select M_Desc, " + def.descField2 + " From ") +
+                        def.table);
     m_lookup->setObjectName("qry" + def.word);
     LDlgTrim->LookupTable = m_lookup.get();
 
     CopyRec = new TCopyRec(this);
     CopyRec->setObjectName("CopyRec");
     CopyRec->setDataset(m_table.get());
-    CopyRec->Fields = {"M_DESC", "M_ODESC"};
+    CopyRec->Fields = {"M_DESC", def.descField2};
     CopyRec->AutoInsert = false;
 
     buildBrowseTab();
@@ -111,7 +112,8 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     // (a master may lack the description fields: payment vouchers have lines of their own)
     for (const auto &[name, label] : {std::pair<const char *, const char *>{"M_CODE", "Code"},
                                       {"M_DESC", "Description"},
-                                      {"M_ODESC", "Other Description"}})
+                                      {"M_ODESC", "Other Description"},
+                                      {def.descField2.toUtf8().constData(), "Other Description"}})
         if (db::Field *f = m_table->findField(name))
             f->setDisplayLabel(label);
     if (def.keyFixed)
@@ -138,7 +140,7 @@ TfrmMasterFile::~TfrmMasterFile()
 db::Database TfrmMasterFile::OpenConnection(const QString &name, const QString &alias)
 {
     const db::Database connection = db::connect(name, alias);
-    if (!m_connections.names.contains(name))
+    if (!m_def.sharedConnections && !m_connections.names.contains(name))
         m_connections.names << name;
     return connection;
 }
@@ -159,9 +161,9 @@ void TfrmMasterFile::buildBrowseTab()
     layout->setContentsMargins(0, 0, 0, 0);
     std::vector<ui::GridColumn> columns = m_def.columns;
     if (columns.empty())
-        columns = {ui::column("M_CODE", "Code", 23, ui::EditorKind::ReadOnly),
+        columns = {ui::column(m_def.keyField, "Code", 23, ui::EditorKind::ReadOnly),
                    ui::column("M_DESC", "Description", 49, ui::EditorKind::ReadOnly),
-                   ui::column("M_ODESC", "Other Description", 52, ui::EditorKind::ReadOnly)};
+                   ui::column(m_def.descField2, "Other Description", 52, ui::EditorKind::ReadOnly)};
     dbgMaster = ui::makeDataGrid(TabSheet1, "dbg" + m_def.word, *m_table, std::move(columns), m_def.editInGrid);
     if (m_def.editInGrid)
         dbgMaster->installEventFilter(this);
@@ -180,9 +182,9 @@ void TfrmMasterFile::buildRecordTab()
     first->addStretch(1);
     recordRow->addLayout(first, 1);
 
-    DBEdit1 = AddEdit(TabSheet2, "DBEdit1", "M_CODE", true);
+    DBEdit1 = AddEdit(TabSheet2, "DBEdit1", m_def.keyField, true);
     DBEdit2 = AddEdit(TabSheet2, "DBEdit2", "M_DESC");
-    DBEdit3 = AddEdit(TabSheet2, "DBEdit3", "M_ODESC");
+    DBEdit3 = AddEdit(TabSheet2, "DBEdit3", m_def.descField2);
 
     auto *codeLabel = new QLabel("Code & Description", TabSheet2);
     codeLabel->setObjectName("Label1");
@@ -260,6 +262,11 @@ bool TfrmMasterFile::eventFilter(QObject *watched, QEvent *event)
     return TfrmFileMain::eventFilter(watched, event);
 }
 
+QString TfrmMasterFile::LogText() const
+{
+    return m_table->fieldByName(m_def.logField.isEmpty() ? m_def.keyField : m_def.logField).asString();
+}
+
 void TfrmMasterFile::refuseWhenReadOnly() const
 {
     if (m_readOnly)
@@ -323,12 +330,12 @@ void TfrmMasterFile::AfterCancel()
         m_table->fieldByName(m_def.keyField).setReadOnly(true);
     RefreshRecord();
     if (m_def.logCancel)
-        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? m_table->fieldByName(m_def.keyField).asString() : QString());
+        WriteLog("#3  ", "Cancel", m_table->row() >= 0 ? LogText() : QString());
 }
 
 void TfrmMasterFile::AfterPost()
 {
-    const QString code = m_table->fieldByName(m_def.keyField).asString();
+    const QString code = LogText();
     // The record is saved whatever happens to its stamp: a stamp that cannot
     // be written is reported as such and the save's other steps still run.
     WriteStamp();
@@ -353,7 +360,7 @@ void TfrmMasterFile::BeforeDelete()
         throw db::Abort{};
     }
     m_deleting.reset();
-    m_deletingCode = m_table->fieldByName(m_def.keyField).asString();
+    m_deletingCode = LogText();
     std::vector<db::Database> connections = DependentConnections();
     if (connections.empty())
         return;

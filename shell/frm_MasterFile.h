@@ -85,6 +85,11 @@ struct MasterFileDef {
     // fields), which is the only page: no Record tab. Inserting makes the
     // grid's first column current.
     bool editInGrid = false;
+    QString descField2 = QStringLiteral("M_ODESC");  // the second-language description
+    QString logField = {};          // the text of the Post and Delete log lines; empty: the key
+    // The connections are the access data module's shared ones, which stay
+    // open when the window closes.
+    bool sharedConnections = false;
 };
 
 // The texts the pattern shows.
@@ -179,6 +184,8 @@ protected:
     // shown (the record itself is saved) and gives false.
     bool WriteStamp();
 
+    // The current record's text in the log lines (def().logField, else the key).
+    QString LogText() const;
     // Re-reads the Record tab's edits (after M_CODE changed its read-only flag).
     void RefreshRecord() override;
     void showRecordTab();

@@ -272,7 +272,7 @@ TEST_F(TillMastersTest, AMoneyNoteIsKeyedByItsDescriptionWhichStaysEditable)
 
     // the trimming search finds a note by its description
     ASSERT_TRUE(t.locate("M_DESC", "RM 50"));
-    EXPECT_EQ(frm.qryMaster().sql(), "Select M_Desc, M_ODesc From MAS_MONEYNOTE");
+    EXPECT_EQ(frm.qryMaster().sql(), "Select M_Desc, M_ODESC From MAS_MONEYNOTE");
 }
 
 TEST_F(TillMastersTest, MainWindowCommandsOpenTheStoreAndTillMasters)

@@ -1,0 +1,409 @@
+#include "masters/dm_StoreReOrder.h"
+
+#include "platform/db/Sql.h"
+#include "platform/files/Workbook.h"
+#include "shell/Clock.h"
+#include "shell/Session.h"
+#include "shell/dm_MMGroupAccess.h"
+#include "shell/uni_Common.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+db::Database systemConnection()
+{
+    if (!dmMMGroupAccess)
+        throw db::DbError("The system database is not open.", 0, 0);
+    return dmMMGroupAccess->CoMainMenuDB();
+}
+
+db::Database applicationConnection()
+{
+    if (!dmMMGroupAccess)
+        throw db::DbError("The application database is not open.", 0, 0);
+    return dmMMGroupAccess->CoMainMenuDBApp();
+}
+
+db::Database stockConnection()
+{
+    if (!dmMMGroupAccess)
+        throw db::DbError("The stock database is not open.", 0, 0);
+    return dmMMGroupAccess->CoMainMenuDBStk();
+}
+
+// A level as the balance rows take it: a whole number.
+qint64 whole(const QVariant &v)
+{
+    return std::llround(v.toDouble());
+}
+
+// A level written by Re-Check: two decimals.
+double twoDecimals(const QVariant &v)
+{
+    return std::round(v.toDouble() * 100) / 100;
+}
+
+} // namespace
+
+TdmStoreReOrder::TdmStoreReOrder()
+{
+    m_stock = std::make_unique<db::Table>(applicationConnection(), "MAS_STOCK");
+    m_stock->setObjectName("wwTableStock");
+    m_stock->setIndexFieldNames("M_PLUCODE;M_LINKCODE");
+    auto readOnly = [](db::Dataset &) { throw db::DatasetError("Cannot modify a read-only dataset"); };
+    m_stock->beforeInsert = readOnly;
+    m_stock->beforeEdit = readOnly;
+    m_stock->beforeDelete = readOnly;
+    m_stock->open();
+
+    m_stores = std::make_unique<db::Query>(systemConnection(), "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE");
+    m_stores->open();
+
+    m_levels = std::make_unique<db::Table>(applicationConnection(), "MAS_STOCK_REORD");
+    m_levels->setObjectName("wwTableStockOrder");
+    m_levels->setIndexFieldNames("M_PLULINKID;M_STORE");
+    m_levels->setMasterSource(m_stock.get(), "M_PLULINKID", "M_PLULINKID");
+    for (const char *f : {"M_ORDQTY", "M_NORMLEVL", "M_MINLEVEL", "M_MAXLEVEL", "M_ORDQTY_2", "M_NORMLEVL_2",
+                          "M_MINLEVEL_2", "M_MAXLEVEL_2"})
+        m_levels->defineField(f).setDisplayFormat("#0");
+    m_levels->defineField("M_DATE_UPDATE").setDisplayFormat("dd/mm/yyyy hh:nn");
+    m_levels->addLookupField("StoreName", QMetaType::QString, m_stores.get(), "M_STORE", "M_CODE", "M_DESC");
+    m_levels->onNewRecord = [](db::Dataset &ds) {
+        ds.fieldByName("M_DATE_CREATE").setValue(Now());
+    };
+    m_levels->beforePost = [](db::Dataset &ds) { ds.fieldByName("M_DATE_UPDATE").setValue(Now()); };
+    m_levels->afterPost = [this](db::Dataset &ds) { LevelsPosted(ds); };
+    m_levels->beforeDelete = [this](db::Dataset &ds) {
+        m_deletingStore = ds.fieldByName("M_STORE").asString();
+        m_deletingItem = ds.fieldByName("M_PLULINKID").asString();
+    };
+    m_levels->afterDelete = [this](db::Dataset &) { LevelsDeleted(m_deletingStore, m_deletingItem); };
+    m_levels->open();
+
+    m_movement = std::make_unique<db::Table>(stockConnection(), "STK_MOVEMENT");
+    m_movement->setObjectName("wwTableMovement");
+    m_movement->setIndexFieldNames("S_PLULINKID;S_STORE");
+    m_movement->setMasterSource(m_stock.get(), "M_PLULINKID", "S_PLULINKID");
+    for (const char *f : {"M_ORDQTY", "M_NORMLEVL", "M_MINLEVEL", "M_MAXLEVEL"})
+        m_movement->defineField(f).setDisplayFormat("#0.##");
+    m_movement->addLookupField("StoreName", QMetaType::QString, m_stores.get(), "S_STORE", "M_CODE", "M_DESC");
+    m_movement->beforeInsert = readOnly;
+    m_movement->beforeEdit = readOnly;
+    m_movement->beforeDelete = readOnly;
+    m_movement->open();
+}
+
+TdmStoreReOrder::~TdmStoreReOrder()
+{
+    m_movement->clearMasterSource();
+    m_levels->clearMasterSource();
+}
+
+QString TdmStoreReOrder::Item() const
+{
+    return m_stock->isEmpty() ? QString() : m_stock->fieldByName("M_PLULINKID").asString();
+}
+
+QString TdmStoreReOrder::ItemCode() const
+{
+    return m_stock->isEmpty() ? QString() : m_stock->fieldByName("M_PLUCODE").asString();
+}
+
+QString TdmStoreReOrder::ItemDescription() const
+{
+    return m_stock->isEmpty() ? QString() : m_stock->fieldByName("M_DESC").asString();
+}
+
+bool TdmStoreReOrder::SearchItem(const QString &code)
+{
+    return m_stock->locate("M_PLUCODE", code.trimmed());
+}
+
+bool TdmStoreReOrder::LocateItem(const QString &key)
+{
+    return m_stock->locate("M_PLULINKID", key);
+}
+
+// A saved level row is mirrored into the item's balance row of its store.
+void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
+{
+    db::exec(stockConnection(),
+             "Update Stk_Movement Set M_ORDQTY=?, M_MINLEVEL=?, M_NORMLEVL=?, M_MAXLEVEL=? "
+             "Where S_Store=? And S_PlulinkId=?",
+             {whole(ds.fieldByName("M_ORDQTY").asVariant()), whole(ds.fieldByName("M_MINLEVEL").asVariant()),
+              whole(ds.fieldByName("M_NORMLEVL").asVariant()), whole(ds.fieldByName("M_MAXLEVEL").asVariant()),
+              ds.fieldByName("M_STORE").asString(), ds.fieldByName("M_PLULINKID").asString()});
+    m_movement->refresh();
+}
+
+// A deleted level row leaves the store's balance row without levels.
+void TdmStoreReOrder::LevelsDeleted(const QString &store, const QString &item)
+{
+    db::exec(stockConnection(),
+             "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
+             "Where S_Store=? And S_PluLinkId=?",
+             {store, item});
+    m_movement->refresh();
+}
+
+void TdmStoreReOrder::ZeroStatements(const QString &item)
+{
+    for (const db::Row &r :
+         db::rows(applicationConnection(), "SELECT M_STORE FROM MAS_STOCK_REORD WHERE M_PLULINKID = ?", {item}))
+        db::exec(stockConnection(),
+                 "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
+                 "Where S_Store=? And S_PluLinkId=?",
+                 {r[0].toString(), item});
+    db::exec(applicationConnection(),
+             "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
+             "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
+             "M_DATE_UPDATE=? where m_plulinkid=?",
+             {CurrentSession().UserCode(), Now(), item});
+}
+
+bool TdmStoreReOrder::SetZero()
+{
+    if (m_levels->inEditMode() || Item().isEmpty())
+        return false;
+    const QString item = Item();
+    {
+        db::Transaction tx({applicationConnection(), stockConnection()});
+        ZeroStatements(item);
+        tx.commit();
+    }
+    Reopen();
+    return true;
+}
+
+void TdmStoreReOrder::ReCheck()
+{
+    const QString item = Item();
+    if (item.isEmpty())
+        return;
+    {
+        db::Transaction tx(stockConnection());
+        for (const db::Row &r : db::rows(applicationConnection(),
+                                         "SELECT M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL FROM "
+                                         "MAS_STOCK_REORD WHERE M_PLULINKID = ? ORDER BY M_STORE",
+                                         {item}))
+            db::exec(stockConnection(),
+                     "UPDATE STK_MOVEMENT SET  M_ORDQTY=?,M_MINLEVEL=?,M_NORMLEVL=?,M_MAXLEVEL=?,S_update=? "
+                     "Where S_Store=? And S_PluLinkId=?",
+                     {twoDecimals(r[1]), twoDecimals(r[2]), twoDecimals(r[3]), twoDecimals(r[4]), Now(),
+                      r[0].toString(), item});
+        tx.commit();
+    }
+    m_movement->refresh();
+}
+
+std::vector<GroupLevels> TdmStoreReOrder::History(const QString &item, const QString &department) const
+{
+    std::vector<GroupLevels> out;
+    for (const db::Row &r : db::rows(applicationConnection(),
+                                     "SELECT M_STORETYPE, M_ORDQTY_2, M_MINLEVEL_2, M_NORMLEVL_2, M_MAXLEVEL_2, M_USER, "
+                                     "M_DATE_UPDATE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND "
+                                     "M_STORE_DEPARTMENT=?",
+                                     {item, department})) {
+        GroupLevels g;
+        g.group = r[0].toString();
+        g.ordqty2 = r[1];
+        g.minlevel2 = r[2];
+        g.normlevl2 = r[3];
+        g.maxlevel2 = r[4];
+        g.user = r[5].toString();
+        g.changed = r[6].toString();
+        out.push_back(g);
+    }
+    return out;
+}
+
+QStringList TdmStoreReOrder::Update(const QString &item, const QString &department,
+                                    const std::vector<GroupLevels> &groups)
+{
+    QStringList progress;
+    const std::vector<db::Row> stores = db::rows(
+        systemConnection(),
+        " Select M_Code, M_Type, M_store_department, m_store_group from MAS_STORE  Left join Mas_Store_Ordergroup "
+        "on M_Store=M_code and M_Store_Department=? Order by M_Code",
+        {department});
+    const QString user = CurrentSession().UserCode();
+    const QString today = Now().date().toString("dd/MM/yyyy");
+    db::Transaction tx({applicationConnection(), stockConnection()});
+    db::exec(applicationConnection(), "DELETE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND M_STORE_DEPARTMENT=?",
+             {item, department});
+    for (const GroupLevels &g : groups)
+        db::exec(applicationConnection(),
+                 "INSERT INTO MAS_STOCK_REORD_LOG(M_PLULINKID,M_STORE_DEPARTMENT,M_STORETYPE,M_ORDQTY_2,M_MINLEVEL_2,"
+                 "M_NORMLEVL_2,M_MAXLEVEL_2,M_USER,M_DATE_UPDATE) VALUES (?,?,?,?,?,?,?,?,?)",
+                 {item, department, g.group, g.ordqty, g.minlevel, g.normlevl, g.maxlevel, user, today});
+    // the previous levels move to the _2 fields; current and balance levels become 0
+    ZeroStatements(item);
+    for (const db::Row &s : stores) {
+        const QString store = s[0].toString();
+        const QString orderGroup = s[3].toString();
+        const QString group = orderGroup.isEmpty() ? s[1].toString() : orderGroup;
+        progress << "CHECK Update " + store + " --- " + orderGroup + " --- " + group;
+        if (group.isEmpty())
+            continue;
+        const auto levels = std::find_if(groups.begin(), groups.end(),
+                                         [&](const GroupLevels &g) { return g.group == group; });
+        if (levels == groups.end())
+            continue;   // a store whose group has no levels keeps zeros
+        db::exec(applicationConnection(),
+                 "UPDATE or INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, M_MINLEVEL, "
+                 "M_MAXLEVEL) values (?,?,?,?,?,?)",
+                 {item, store, levels->ordqty, levels->normlevl, levels->minlevel, levels->maxlevel});
+    }
+    tx.commit();
+    Reopen();
+    return progress;
+}
+
+void TdmStoreReOrder::Reopen()
+{
+    m_levels->refresh();
+    m_movement->refresh();
+    if (m_levels->row() < 0)
+        m_levels->first();
+    if (m_movement->row() < 0)
+        m_movement->first();
+}
+
+// ---- the work table ----------------------------------------------------------------------------
+
+QString TStoreGroupWork::Folder(const QString &appPath, const QString &user)
+{
+    const QString folder = QDir(appPath).filePath("Log/Temp/StoreOrd/" + user) + "/";
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("Cannot create " + folder).toStdString());
+    return folder;
+}
+
+TStoreGroupWork::TStoreGroupWork(const QString &folder, const QStringList &groups)
+{
+    const QString file = folder + "tblorder.db";
+    QFile::remove(file);
+    m_db = std::make_unique<db::LocalDatabase>(file);
+    m_db->exec("CREATE TABLE tblorder (ID INTEGER PRIMARY KEY AUTOINCREMENT, M_GROUPID CHAR(255), "
+               "M_ORDQTY INTEGER, M_NORMLEVL INTEGER, M_MINLEVEL INTEGER, M_MAXLEVEL INTEGER, M_ORDQTY2 INTEGER, "
+               "M_NORMLEVL2 INTEGER, M_MINLEVEL2 INTEGER, M_MAXLEVEL2 INTEGER, M_USER VARCHAR(10), "
+               "M_DateTime VARCHAR(20))");
+    m_db->exec("CREATE INDEX ByName ON tblorder (M_GROUPID)");
+    for (const QString &g : groups)
+        m_db->exec("INSERT INTO tblorder (M_GROUPID, M_ORDQTY, M_NORMLEVL, M_MINLEVEL, M_MAXLEVEL) "
+                   "VALUES (?, 1, 1, 1, 1)",
+                   {g});
+}
+
+QString TStoreGroupWork::path() const
+{
+    return m_db->path();
+}
+
+std::vector<GroupLevels> TStoreGroupWork::Rows()
+{
+    std::vector<GroupLevels> out;
+    for (const QVariantList &r : m_db->rows("SELECT ID, M_GROUPID, M_ORDQTY, M_NORMLEVL, M_MINLEVEL, M_MAXLEVEL, "
+                                            "M_ORDQTY2, M_NORMLEVL2, M_MINLEVEL2, M_MAXLEVEL2, M_USER, M_DateTime "
+                                            "FROM tblorder ORDER BY ID")) {
+        GroupLevels g;
+        g.id = r[0].toLongLong();
+        g.group = r[1].toString().trimmed();
+        g.ordqty = r[2].toInt();
+        g.normlevl = r[3].toInt();
+        g.minlevel = r[4].toInt();
+        g.maxlevel = r[5].toInt();
+        g.ordqty2 = r[6];
+        g.normlevl2 = r[7];
+        g.minlevel2 = r[8];
+        g.maxlevel2 = r[9];
+        g.user = r[10].toString();
+        g.changed = r[11].toString();
+        out.push_back(g);
+    }
+    return out;
+}
+
+void TStoreGroupWork::SetLevels(qint64 id, int ordqty, int normlevl, int minlevel, int maxlevel)
+{
+    m_db->exec("UPDATE tblorder SET M_ORDQTY = ?, M_NORMLEVL = ?, M_MINLEVEL = ?, M_MAXLEVEL = ? WHERE ID = ?",
+               {ordqty, normlevl, minlevel, maxlevel, id});
+}
+
+void TStoreGroupWork::DeleteRow(qint64 id)
+{
+    m_db->exec("DELETE FROM tblorder WHERE ID = ?", {id});
+}
+
+void TStoreGroupWork::LoadHistory(const std::vector<GroupLevels> &history)
+{
+    for (const GroupLevels &h : history)
+        m_db->exec("UPDATE tblorder SET M_ORDQTY2 = ?, M_NORMLEVL2 = ?, M_MINLEVEL2 = ?, M_MAXLEVEL2 = ?, M_USER = ?, "
+                   "M_DateTime = ? WHERE M_GROUPID = ?",
+                   {h.ordqty2, h.normlevl2, h.minlevel2, h.maxlevel2, h.user, h.changed, h.group});
+}
+
+// ---- the bulk import ------------------------------------------------------------------------
+
+BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf)
+{
+    const files::Sheet sheet = files::readFirstSheet(path);
+    BulkWorkbook book;
+    const int rows = sheet.rowCount();
+    const int columns = sheet.columnCount();
+    // row 1: the groups, one in the first column of each pair
+    QString header = "<EMPTY>,";
+    for (int c = 2; c <= columns - 1; ++c) {
+        const QString group = sheet.cell(1, c).trimmed();
+        if (group.isEmpty())
+            continue;
+        book.groups << group;
+        header += group + "," + group + ",";
+    }
+    book.readLines << header.trimmed();
+    // rows 2 to R: the item's key in place of its code, then every column
+    QList<QStringList> fields;
+    for (int r = 2; r <= rows; ++r) {
+        const QString code = sheet.cell(r, 1);
+        QString line;
+        QStringList cells;
+        const QString key = r >= 3 ? keyOf(code.trimmed()) : QString();
+        const QString first = r < 3 ? code : (key.isEmpty() ? "ERROR-" + code : key);
+        line = first + ",";
+        cells << first;
+        for (int c = 2; c <= columns; ++c) {
+            line += sheet.cell(r, c) + ",";
+            cells << sheet.cell(r, c);
+        }
+        book.readLines << line.trimmed();
+        fields << cells;
+    }
+    // from sheet row 3: per item and group, its department and two values
+    for (int i = 1; i < fields.size(); ++i) {
+        const QStringList &cells = fields[i];
+        const QString item = cells.value(0);
+        book.items << item;
+        const QString department = cells.value(columns - 1);
+        for (int g = 0; g < book.groups.size(); ++g) {
+            const QString reorder = cells.value(2 * g + 1);
+            const QString normal = cells.value(2 * g + 2);
+            book.logLines << item + "," + book.groups[g] + "," + department + "," + reorder + "," + normal + ",";
+            if (item.startsWith("ERROR-"))
+                continue;   // skipped: its values are never written
+            for (const auto &[text, column] : {std::pair{reorder, 2 * g + 2}, {normal, 2 * g + 3}}) {
+                bool ok = false;
+                text.trimmed().toInt(&ok);
+                if (!ok)
+                    book.problems << QString("Row %1, column %2: '%3' is not a whole number.")
+                                         .arg(i + 2)
+                                         .arg(column)
+                                         .arg(text);
+            }
+        }
+    }
+    return book;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The rules of the per-store order levels of an item: the level rows
+// (MAS_STOCK_REORD) mirrored into the item's balance rows (STK_MOVEMENT),
+// "Set zero", "Re-Check", and the store-group update that writes one set of
+// levels per store group to every store of the chain.
+//
+// A store-group update is one transaction over the application and stock
+// databases: the log of the entered levels, the previous levels kept in the
+// _2 fields, the zeroed balance levels and the new level rows commit together
+// or not at all.
+#include "platform/db/LocalDb.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+inline const QString ItemNotFoundMessage = QStringLiteral("Record not found !");
+inline const QString ReCheckQuestion = QStringLiteral("Are you sure want to [Re-Check] ?");
+inline const QString ReCheckDoneMessage = QStringLiteral("[Re-Check] done !");
+inline const QString RestructureQuestion = QStringLiteral("Are you sure want to create all level (re-structure) ?");
+inline const QString UpdateDoneMessage = QStringLiteral("Create ALL Store DONE !");
+
+// The levels entered for one store group (a row of the work table).
+struct GroupLevels {
+    qint64 id = 0;
+    QString group;
+    int ordqty = 1, normlevl = 1, minlevel = 1, maxlevel = 1;
+    QVariant ordqty2, normlevl2, minlevel2, maxlevel2;   // the last entered, from the log
+    QString user, changed;
+};
+
+class TdmStoreReOrder {
+public:
+    TdmStoreReOrder();
+    ~TdmStoreReOrder();
+
+    db::Table &tblStock() { return *m_stock; }            // MAS_STOCK, read-only, by code
+    db::Table &tblStockOrder() { return *m_levels; }      // the item's level rows by store
+    db::Table &tblMovement() { return *m_movement; }      // the item's balance rows by store
+    db::Query &qryStore() { return *m_stores; }           // store codes and descriptions
+
+    // The current item's key, code and description.
+    QString Item() const;
+    QString ItemCode() const;
+    QString ItemDescription() const;
+    // Moves to the item of a code; false when there is none.
+    bool SearchItem(const QString &code);
+    // Moves to the item of a key; false when there is none.
+    bool LocateItem(const QString &key);
+
+    // The current item's levels to zero (previous ones kept in the _2 fields),
+    // its balance rows' levels too. Nothing while a level row is being edited.
+    bool SetZero();
+    // The level rows' levels written again into the balance rows, stamped.
+    void ReCheck();
+    // The store-group update of an item: returns the progress lines.
+    QStringList Update(const QString &item, const QString &department, const std::vector<GroupLevels> &groups);
+    // The last levels entered per store group for an item and department.
+    std::vector<GroupLevels> History(const QString &item, const QString &department) const;
+
+    // Reopens the level and balance rows (after statements changed them).
+    void Reopen();
+
+private:
+    void LevelsPosted(db::Dataset &ds);
+    void LevelsDeleted(const QString &store, const QString &item);
+    void ZeroStatements(const QString &item);
+
+    std::unique_ptr<db::Table> m_stock, m_levels, m_movement;
+    std::unique_ptr<db::Query> m_stores;
+    QString m_deletingStore, m_deletingItem;
+};
+
+// The store-group dialog's work table: one row per store group in a local
+// table "tblorder.db" in the user's folder, made anew each time.
+class TStoreGroupWork {
+public:
+    // The folder AppPath/Log/Temp/StoreOrd/<user>/, created with its parents
+    // (std::runtime_error "Cannot create " + folder when it cannot be).
+    static QString Folder(const QString &appPath, const QString &user);
+    // Deletes an old work table and makes a new one with a row per group
+    // (levels 1). A database error of the rows is thrown after the table is
+    // made: the rows written so far stay.
+    TStoreGroupWork(const QString &folder, const QStringList &groups);
+
+    std::vector<GroupLevels> Rows();
+    void SetLevels(qint64 id, int ordqty, int normlevl, int minlevel, int maxlevel);
+    void DeleteRow(qint64 id);
+    // Puts the log's last levels of each group into the level-2 columns.
+    void LoadHistory(const std::vector<GroupLevels> &history);
+    QString path() const;
+
+private:
+    std::unique_ptr<db::LocalDatabase> m_db;
+};
+
+// ---- the bulk import ------------------------------------------------------------------------
+
+// A workbook read for the bulk import: the groups of row 1, and per item row
+// its key (or "ERROR-" + code) and the lines of the log memo.
+struct BulkWorkbook {
+    QStringList readLines;     // the read memo
+    QStringList groups;        // the group list
+    QStringList items;         // the item list: keys, or "ERROR-" + code
+    QStringList logLines;      // item, group, department, re-order, normal
+    // Problems that stop the run before anything is written ("Row 4, column
+    // 3: 'x' is not a whole number.").
+    QStringList problems;
+};
+
+// Reads and checks a workbook's first sheet; keyOf finds an item's key by its
+// code (empty when there is none). Throws files::FileError when the file
+// cannot be read.
+BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf);

@@ -1,0 +1,34 @@
+-- Order levels of an item per store, mirrored into the store's balance row,
+-- with the levels as they were before the last store-group update.
+CREATE TABLE MAS_STOCK_REORD (
+  M_PLULINKID VARCHAR(56) NOT NULL,
+  M_STORE D_CODE NOT NULL,
+  M_ORDQTY D_AMOUNT,
+  M_NORMLEVL D_AMOUNT,
+  M_MINLEVEL D_AMOUNT,
+  M_MAXLEVEL D_AMOUNT,
+  M_ORDQTY_2 D_AMOUNT DEFAULT 0,
+  M_NORMLEVL_2 D_AMOUNT DEFAULT 0,
+  M_MINLEVEL_2 D_AMOUNT DEFAULT 0,
+  M_MAXLEVEL_2 D_AMOUNT DEFAULT 0,
+  M_USER D_CODE,
+  M_DATE_UPDATE D_DATETIME,
+  M_DATE_CREATE D_DATETIME,
+  CONSTRAINT MAS_STOCK_REORD_PK PRIMARY KEY (M_PLULINKID, M_STORE)
+);
+
+-- The levels last entered per store group for an item and store department;
+-- each store-group update replaces the rows of its item and department.
+-- M_DATE_UPDATE holds the day as the text dd/mm/yyyy.
+CREATE TABLE MAS_STOCK_REORD_LOG (
+  M_PLULINKID VARCHAR(56) NOT NULL,
+  M_STORE_DEPARTMENT D_CODE DEFAULT '' NOT NULL,
+  M_STORETYPE D_CODE NOT NULL,
+  M_ORDQTY_2 D_INTEGER,
+  M_MINLEVEL_2 D_INTEGER,
+  M_NORMLEVL_2 D_INTEGER,
+  M_MAXLEVEL_2 D_INTEGER,
+  M_USER D_CODE,
+  M_DATE_UPDATE VARCHAR(20),
+  CONSTRAINT MAS_STOCK_REORD_LOG_PK PRIMARY KEY (M_PLULINKID, M_STORE_DEPARTMENT, M_STORETYPE)
+);
