@@ -134,6 +134,11 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
     };
     tblStock->defineField("M_DESC").onChange = [](db::Field &f) { DescriptionTyped(f.dataset()); };
 
+    // the look-ups first: the details' shown descriptions are read from them
+    for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblSupplier, tblPriceLevel,
+                         tblPriceLevel2, tblColorSize, tblShelf, tblTax, tblTaxI, tblTaxO, tblCurrency, tblStore,
+                         qryStore, qrySupplier})
+        q->open();
     tblStock->open();
     for (db::Dataset *d : {static_cast<db::Dataset *>(tblStockSupp), static_cast<db::Dataset *>(tblStockHM),
                            static_cast<db::Dataset *>(tblStockBarcode), static_cast<db::Dataset *>(tblStoreReord),
@@ -141,10 +146,6 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
                            static_cast<db::Dataset *>(tblStockCS), static_cast<db::Dataset *>(tblStockLog),
                            static_cast<db::Dataset *>(tblMovement), static_cast<db::Dataset *>(tblSOH)})
         d->open();
-    for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblSupplier, tblPriceLevel,
-                         tblPriceLevel2, tblColorSize, tblShelf, tblTax, tblTaxI, tblTaxO, tblCurrency, tblStore,
-                         qryStore, qrySupplier})
-        q->open();
     tblPGroup->open();
     BirEnabled = m_switches.BirEnabled();
 }

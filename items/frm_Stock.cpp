@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -139,8 +140,11 @@ QWidget *pair(QWidget *parent, const QList<QWidget *> &widgets)
     auto *w = new QWidget(parent);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *x : widgets)
-        l->addWidget(x, x->maximumWidth() < QWIDGETSIZE_MAX ? 0 : 1);
+    for (QWidget *x : widgets) {
+        const bool stretches = x->maximumWidth() == QWIDGETSIZE_MAX &&
+                               (qobject_cast<QLineEdit *>(x) || qobject_cast<QComboBox *>(x));
+        l->addWidget(x, stretches ? 1 : 0);
+    }
     return w;
 }
 
@@ -172,16 +176,17 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     setDataSource(&stock);
     LDlgTrim->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
 
+    // the price columns name the side of the tax the price is on
+    const Tax1Rate tax = m_dm->ReadTax1();
+    m_dm->tblStockPrice->fieldByName("M_PRICE").setDisplayLabel(tax.inclusive ? "Price Incl.TAX" : "Price Excl.TAX");
+
     buildBrowsePage();
     buildRecordPage();
     applyCreationSwitches();
 
-    // the price columns name the side of the tax the price is on
-    const Tax1Rate tax = m_dm->ReadTax1();
     EditGST->setText(tax.rate);
     cbInclGST->setChecked(tax.inclusive);
     ProfitInclTax = tax.inclusive && m_switches.ITEM_PROFIT_INCL_TAX == "T";
-    m_dm->tblStockPrice->fieldByName("M_PRICE").setDisplayLabel(tax.inclusive ? "Price Incl.TAX" : "Price Excl.TAX");
 
     applyRights();
     AutoPriceLevels = m_dm->AutoPriceLevels();
@@ -266,6 +271,7 @@ void TfrmStock::buildBrowsePage()
             c.editor = EditorKind::DropDown;   // shown as words; the grid is read-only
 
     wwDBGrid1 = ui::makeDataGrid(TabSheet1, "wwDBGrid1", stock, ordered);
+    wwDBGrid1->setWordWrap(false);
     wwDBGrid1->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: %1; }")
                                  .arg(ui::fromBgr(13692654).name()));
     connect(wwDBGrid1, &QTableView::doubleClicked, this, [this] {
@@ -377,12 +383,21 @@ void TfrmStock::buildRecordPage()
     connect(PageControl3, &QTabWidget::currentChanged, this, [this](int index) { changeSubPage(index); });
 
     auto *foot = new QHBoxLayout;
-    auto *created = ui::makeDBEdit(TabSheet2, "edCreate", stock, "M_CREATE");
-    auto *changed = ui::makeDBEdit(TabSheet2, "edUpdate", stock, "M_UPDATE");
-    for (TDBEdit *e : {created, changed}) {
+    // the two stamps are shown, never typed
+    auto *created = ui::makeEdit(TabSheet2, "edCreate");
+    auto *changed = ui::makeEdit(TabSheet2, "edUpdate");
+    for (QLineEdit *e : {created, changed}) {
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(22, '0')));
     }
+    const auto showStamps = [this, created, changed](db::Dataset &d, db::Field *) {
+        const bool any = d.active() && !d.isEmpty();
+        created->setText(any ? d.fieldByName("M_CREATE").displayText() : QString());
+        changed->setText(any ? d.fieldByName("M_UPDATE").displayText() : QString());
+    };
+    stock.onDataChange = showStamps;
+    showStamps(stock, nullptr);
     foot->addWidget(new QLabel("Date Create : ", TabSheet2));
     foot->addWidget(created);
     foot->addSpacing(16);
@@ -413,7 +428,16 @@ QWidget *TfrmStock::buildInformationPage()
 {
     TabSheet6 = ui::make<QWidget>(PageControl3, "TabSheet6");
     db::Table &stock = *m_dm->tblStock;
-    auto *cols = new QHBoxLayout(TabSheet6);
+    // on a short screen the page scrolls rather than squeezing its panels
+    auto *scroll = ui::make<QScrollArea>(TabSheet6, "sbInformation");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *outer = new QVBoxLayout(TabSheet6);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    QWidget *const page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto *cols = new QHBoxLayout(page);
     cols->setContentsMargins(4, 4, 4, 4);
     auto *c1 = new QVBoxLayout, *c2 = new QVBoxLayout, *c3 = new QVBoxLayout;
     cols->addLayout(c1, 3);
@@ -437,7 +461,7 @@ QWidget *TfrmStock::buildInformationPage()
     };
 
     // General Information
-    gbGeneralInfo = group(TabSheet6, "gbGeneralInfo", "General Information");
+    gbGeneralInfo = group(page, "gbGeneralInfo", "General Information");
     field(gbGeneralInfo, "Other Desc", edit(gbGeneralInfo, "DBEdit4", "M_ODESC", 0), 0);
     field(gbGeneralInfo, "Short Desc", edit(gbGeneralInfo, "DBEdit6", "M_SHORTDESC", 20), 1);
     DBEdit3 = edit(gbGeneralInfo, "DBEdit3", "M_BARCODE", 0);
@@ -457,7 +481,7 @@ QWidget *TfrmStock::buildInformationPage()
     c1->addWidget(gbGeneralInfo);
 
     // Linkage
-    gbLinkage = group(TabSheet6, "gbLinkage", "Linkage");
+    gbLinkage = group(page, "gbLinkage", "Linkage");
     struct Link {
         const char *caption, *field, *codeName, *descName;
         db::Query *rows;
@@ -488,7 +512,7 @@ QWidget *TfrmStock::buildInformationPage()
     c1->addWidget(gbLinkage);
 
     // Tax Option
-    gbTaxOption = group(TabSheet6, "gbTaxOption", "Tax Option");
+    gbTaxOption = group(page, "gbTaxOption", "Tax Option");
     {
         auto *g = static_cast<QGridLayout *>(gbTaxOption->layout());
         QLabel **labels[] = {&lbTax1, &lbTax2, &lbTax3, &lbTax4};
@@ -497,8 +521,8 @@ QWidget *TfrmStock::buildInformationPage()
             *boxes[i] = ui::makeDBCheckBox(gbTaxOption, QString("DBCheckBox%1").arg(10 + i), QString("Tax %1").arg(i + 1),
                                            stock, QString("M_TAX%1").arg(i + 1));
             *labels[i] = ui::makeLabel(gbTaxOption, QString("lbTax%1").arg(i + 1), QString());
-            g->addWidget(*boxes[i], i, 0);
-            g->addWidget(*labels[i], i, 1);
+            g->addWidget(*boxes[i], i / 2, (i % 2) * 2);
+            g->addWidget(*labels[i], i / 2, (i % 2) * 2 + 1);
         }
         const auto taxCombo = [&](const QString &name, db::Query *rows, const QString &f) {
             auto *c = ui::make<TDBCodeCombo>(gbTaxOption, name);
@@ -512,22 +536,25 @@ QWidget *TfrmStock::buildInformationPage()
         };
         wwDBLookupCombo21 = taxCombo("wwDBLookupCombo21", m_dm->tblTaxI, "M_GST_CODE_INPUT");
         wwDBLookupCombo22 = taxCombo("wwDBLookupCombo22", m_dm->tblTaxO, "M_GST_CODE_OUTPUT");
-        g->addWidget(new QLabel("Input", gbTaxOption), 4, 0);
-        g->addWidget(wwDBLookupCombo21, 4, 1);
-        g->addWidget(new QLabel("Output", gbTaxOption), 5, 0);
-        g->addWidget(wwDBLookupCombo22, 5, 1);
+        g->addWidget(new QLabel("Input", gbTaxOption), 2, 0);
+        g->addWidget(wwDBLookupCombo21, 2, 1, 1, 3);
+        g->addWidget(new QLabel("Output", gbTaxOption), 3, 0);
+        g->addWidget(wwDBLookupCombo22, 3, 1, 1, 3);
+        g->setColumnStretch(3, 1);
         g->setColumnStretch(1, 1);
     }
-    c1->addWidget(gbTaxOption);
     c1->addStretch(1);
 
     // General Status
-    gbGeneralStatus = group(TabSheet6, "gbGeneralStatus", "General Status");
+    gbGeneralStatus = group(page, "gbGeneralStatus", "General Status");
     {
         auto *commission = edit(gbGeneralStatus, "DBEdit10", "M_COMMISSION", 8);
         ComboBox1 = ui::make<QComboBox>(gbGeneralStatus, "ComboBox1");
         ComboBox1->addItems({"Percent", "Amount"});
-        field(gbGeneralStatus, "Commission", pair(gbGeneralStatus, {commission, ComboBox1}), 0);
+        ComboBox1->setFixedWidth(ComboBox1->sizeHint().width());
+        auto *commissionRow = pair(gbGeneralStatus, {commission, ComboBox1});
+        static_cast<QHBoxLayout *>(commissionRow->layout())->addStretch(1);
+        field(gbGeneralStatus, "Commission", commissionRow, 0);
         field(gbGeneralStatus, "Expiry Date", edit(gbGeneralStatus, "DBEdit11", "M_EXPIRE", 10), 1);
         auto *rcpt = edit(gbGeneralStatus, "DBEdit12", "M_NO_RECEIPT", 1);
         rcpt->setMaxLength(1);
@@ -558,7 +585,7 @@ QWidget *TfrmStock::buildInformationPage()
     c2->addWidget(gbGeneralStatus);
 
     // the tax panel of the senior-citizen and PWD rules
-    pnlBIR = group(TabSheet6, "pnlBIR", "Senior Citizen / PWD");
+    pnlBIR = group(page, "pnlBIR", "Senior Citizen / PWD");
     {
         auto *g = static_cast<QGridLayout *>(pnlBIR->layout());
         CheckBox10 = ui::makeCheckBox(pnlBIR, "CheckBox10", "Disc%: SC");
@@ -589,14 +616,14 @@ QWidget *TfrmStock::buildInformationPage()
     }
     c2->addWidget(pnlBIR);
 
-    gbStockOrder = group(TabSheet6, "gbStockOrder", "Stock Order");
+    gbStockOrder = group(page, "gbStockOrder", "Stock Order");
     field(gbStockOrder, "Reord Level", edit(gbStockOrder, "DBEdit14", "M_ORDQTY", 8), 0, 0);
     field(gbStockOrder, "Normal Order", edit(gbStockOrder, "DBEdit15", "M_NORMLEVEL", 8), 0, 2);
     field(gbStockOrder, "Min Level", edit(gbStockOrder, "DBEdit16", "M_MINLEVEL", 8), 1, 0);
     field(gbStockOrder, "Max Level", edit(gbStockOrder, "DBEdit17", "M_MAXLEVEL", 8), 1, 2);
     c2->addWidget(gbStockOrder);
 
-    gbStockInfo = group(TabSheet6, "gbStockInfo", "Stock Information");
+    gbStockInfo = group(page, "gbStockInfo", "Stock Information");
     {
         auto *balance = ui::makeDBEdit(gbStockInfo, "edBalance", *m_dm->tblSOH, "S_BALANCE");
         auto *avg = ui::makeDBEdit(gbStockInfo, "edAvgCost", *m_dm->tblSOH, "S_AVGCOST");
@@ -609,13 +636,13 @@ QWidget *TfrmStock::buildInformationPage()
         field(gbStockInfo, "Average Cost", avg, 0, 2);
     }
     c2->addWidget(gbStockInfo);
-    btnPriceLevel = ui::makeButton(TabSheet6, "btnPriceLevel", "Price Level >>");
+    btnPriceLevel = ui::makeButton(page, "btnPriceLevel", "Price Level >>");
     connect(btnPriceLevel, &QPushButton::clicked, this, [this] { btnPriceLevelClick(); });
     c2->addLayout(ui::buttonRow({btnPriceLevel}));
     c2->addStretch(1);
 
     // picture and order information
-    gbPicture = group(TabSheet6, "gbPicture", "Picture");
+    gbPicture = group(page, "gbPicture", "Picture");
     {
         auto *g = static_cast<QGridLayout *>(gbPicture->layout());
         g->addWidget(new QLabel("Picture : ", gbPicture), 0, 0);
@@ -623,7 +650,7 @@ QWidget *TfrmStock::buildInformationPage()
         Image10 = ui::makeLabel(gbPicture, "Image10", "No picture");
         Image10->setAlignment(Qt::AlignCenter);
         Image10->setFrameShape(QFrame::StyledPanel);
-        Image10->setMinimumSize(160, 110);
+        Image10->setMinimumSize(160, 90);
         g->addWidget(Image10, 1, 0, 1, 2);
         auto *load = ui::makeButton(gbPicture, "btnLoad", "Load");
         auto *clear = ui::makeButton(gbPicture, "btnClear", "Clear");
@@ -633,7 +660,7 @@ QWidget *TfrmStock::buildInformationPage()
         g->addLayout(ui::buttonRow({load, clear, fast}), 2, 0, 1, 2);
     }
     c3->addWidget(gbPicture);
-    gbOrderInfo = group(TabSheet6, "gbOrderInfo", "Order Information");
+    gbOrderInfo = group(page, "gbOrderInfo", "Order Information");
     field(gbOrderInfo, "Container Desc", edit(gbOrderInfo, "DBEdit19", "M_CONTAINERDESC", 0), 0);
     field(gbOrderInfo, "Stock No#", edit(gbOrderInfo, "DBEdit20", "M_STOCKNO", 0), 1);
     field(gbOrderInfo, "Order Date", edit(gbOrderInfo, "DBEdit21", "M_ORDERDATE", 0), 2);
@@ -641,6 +668,7 @@ QWidget *TfrmStock::buildInformationPage()
     field(gbOrderInfo, "Qty/Box", edit(gbOrderInfo, "DBEdit23", "M_QTY_PER_BOX", 8), 4);
     field(gbOrderInfo, "Cbm/Carton", edit(gbOrderInfo, "DBEdit24", "M_CBM_PER_CARTON", 8), 5);
     c3->addWidget(gbOrderInfo);
+    c3->addWidget(gbTaxOption);
     c3->addStretch(1);
     return TabSheet6;
 }
@@ -668,7 +696,7 @@ QWidget *TfrmStock::buildPriceLevelPage()
         drop("M_LEVEL", "Price Level", 8, levelCodes, levelCodes),
         ro("M_LEVEL_DESC", "Price Level", 18),
         ro("M_COST", "Total Cost", 10),
-        ui::GridColumn{"M_COSTTYPE", "Calc. Profit Cost", 14, {}, EditorKind::ReadOnly, {}, {}},
+        drop("M_COSTTYPE", "Calc. Profit Cost", 15, {"U", "W"}, {"UNIT COST", "WAREHOUSE COST"}),
         ui::column("M_QTY", "Qty", 7),
         ui::column("M_OFQTY", "Of Qty", 7),
         ui::column("M_PRICE", price.fieldByName("M_PRICE").displayLabel(), 11),

@@ -51,7 +51,7 @@ TEST_F(Shots, ProductMaster)
           "M_RATE, M_ACTIVE) VALUES ('G2', 'Taxable purchase', '1', 'TX', 'I', 'S', 6, 'T')",
           "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('SUP001', 'Fresh Farms Supplies Sdn Bhd')"})
         db::exec(app, sql);
-    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('S001', 'Kedai Maju Damansara')");
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('S001', 'Kedai Maju Damansara', '1.NORM')");
     testsupport::FillItemCatalogue(app, stk, 2000, DEFAULT_STORE);
     db::exec(app, "UPDATE MAS_STOCK SET M_DESC = 'Apple juice 1 litre carton', M_STOCKPACK = 'UNIT' "
                   "WHERE M_PLUCODE = 'I000000'");
