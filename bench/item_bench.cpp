@@ -57,6 +57,21 @@ void BM_OpenProductMasterFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_OpenProductMasterFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The data module alone: connections, look-ups and the item table opened.
+void BM_OpenItemDataModule(benchmark::State &state)
+{
+    prepare();
+    ItemSwitches switches;
+    for (auto _ : state) {
+        auto dm = std::make_unique<TdmStock>(switches);
+        benchmark::DoNotOptimize(dm->tblStock->fieldByName("M_PLUCODE").asString());
+        state.PauseTiming();
+        dm.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenItemDataModule)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)

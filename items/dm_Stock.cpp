@@ -56,11 +56,7 @@ const QString ReadOnlyText = QStringLiteral("Cannot modify a read-only dataset")
 
 TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
 {
-    const auto connect = [this](const QString &name, const QString &alias) {
-        const db::Database c = db::connect(name, alias);
-        m_connectionNames << name;
-        return c;
-    };
+    const auto connect = [](const QString &name, const QString &alias) { return db::connect(name, alias); };
     CoStockDB = connect("CoStockDB", "POSAPP");
     CoStockStkDB = connect("CoStockStkDB", "POSSTK");
     CoStockHisDB = connect("CoStockHisDB", "POSHIS");
@@ -135,9 +131,8 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
     tblStock->defineField("M_DESC").onChange = [](db::Field &f) { DescriptionTyped(f.dataset()); };
 
     // the look-ups first: the details' shown descriptions are read from them
-    for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblSupplier, tblPriceLevel,
-                         tblPriceLevel2, tblColorSize, tblShelf, tblTax, tblTaxI, tblTaxO, tblCurrency, tblStore,
-                         qryStore, qrySupplier})
+    for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblPriceLevel, tblShelf,
+                         tblTaxI, tblTaxO, tblCurrency, qryStore, qrySupplier})
         q->open();
     tblStock->open();
     for (db::Dataset *d : {static_cast<db::Dataset *>(tblStockSupp), static_cast<db::Dataset *>(tblStockHM),
@@ -146,7 +141,6 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
                            static_cast<db::Dataset *>(tblStockCS), static_cast<db::Dataset *>(tblStockLog),
                            static_cast<db::Dataset *>(tblMovement), static_cast<db::Dataset *>(tblSOH)})
         d->open();
-    tblPGroup->open();
     BirEnabled = m_switches.BirEnabled();
 }
 
@@ -154,10 +148,10 @@ TdmStock::~TdmStock()
 {
     if (dmStock == this)
         dmStock = nullptr;
-    // the datasets go before their connections
+    // The datasets go; the connections stay open for the next opening of
+    // the item window (the most used window pays for its four attachments
+    // once a session) and close with the program.
     qDeleteAll(m_owner.children());
-    for (const QString &name : std::as_const(m_connectionNames))
-        db::disconnect(name);
 }
 
 db::Query *TdmStock::lookup(const QString &name, db::Database connection, const QString &sql)

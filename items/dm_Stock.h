@@ -61,7 +61,8 @@ public:
     db::Table *tblSOH = nullptr;          // the default store's balance row of the item
     db::Table *tblSPurchase = nullptr;    // purchase lines (null while the ledger has no line table)
 
-    // ---- look-ups ----
+    // ---- look-ups (tblSupplier, tblPriceLevel2, tblColorSize, tblTax, tblStore
+    // and tblPGroup are opened by the rules that use them) ----
     db::Query *tblGroup = nullptr, *tblDepartment = nullptr, *tblCategory = nullptr, *tblBrand = nullptr;
     db::Query *tblMeasurement = nullptr, *tblSupplier = nullptr, *qrySupplier = nullptr;
     db::Query *tblPriceLevel = nullptr, *tblPriceLevel2 = nullptr, *tblColorSize = nullptr, *tblShelf = nullptr;
@@ -124,7 +125,6 @@ private:
 
     const ItemSwitches &m_switches;
     QObject m_owner;
-    QStringList m_connectionNames;
     db::Table *m_stock2 = nullptr;
     db::Query *m_qryStock2 = nullptr;
     db::Query *m_move2 = nullptr;

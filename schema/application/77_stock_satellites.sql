@@ -1,5 +1,6 @@
--- Look-up indexes of the item: by code (browse order), main barcode and ALU.
-CREATE INDEX IDX_STOCK_PLUCODE ON MAS_STOCK (M_PLUCODE, M_LINKCODE);
+-- Look-up indexes of the item: by code (the browse order, which ends in the
+-- key so that the server walks the index instead of sorting), main barcode and ALU.
+CREATE INDEX IDX_STOCK_PLUCODE ON MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID);
 CREATE INDEX IDX_STOCK_BARCODE ON MAS_STOCK (M_BARCODE);
 CREATE INDEX IDX_STOCK_ALU ON MAS_STOCK (M_ALU);
 
