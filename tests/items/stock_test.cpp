@@ -1,7 +1,12 @@
 #include "ItemFixture.h"
 
 #include "platform/ui/DataGrid.h"
+#include "items/Register.h"
 #include "platform/ui/DBCheckBox.h"
+#include "shell/uni_Common.h"
+
+#include <QApplication>
+#include <QEvent>
 
 #include <QAction>
 #include <QCheckBox>
@@ -365,4 +370,26 @@ TEST_F(ItemTest, BrowseColumnsFollowTheirVisibilityAndPositionSections)
     EXPECT_FALSE(columnShown(f.wwDBGrid1, "M_UNITCOST"));
     EXPECT_EQ(ui::gridModel(f.wwDBGrid1)->column(0).field, "M_BRAND");
     EXPECT_EQ(ui::gridModel(f.wwDBGrid1)->column(1).field, "M_PLUCODE");
+}
+
+TEST_F(ItemTest, TheMainWindowsItemCommandOpensProductMasterOnceAndActivatesIt)
+{
+    RegisterItemWindows();
+    grant({"STOCKX"});
+    TimeNow = TimeNumber(QTime(12, 0));
+    UserTimeFrom = 1010;
+    UserTimeTo = 9999;
+    QWidget *w = window->RunCommand("biStockClick");
+    ASSERT_NE(w, nullptr) << env.dialogs().last().toStdString();
+    EXPECT_EQ(w->windowTitle(), "Product Master");
+    EXPECT_EQ(window->instance("frmStock"), w);
+    EXPECT_EQ(frmStock, w);
+    EXPECT_EQ(dmStock, &frmStock->dm());
+    // a second use shows the same window
+    EXPECT_EQ(window->RunCommand("biStockClick"), w);
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->instance("frmStock"), nullptr);
+    EXPECT_EQ(frmStock, nullptr);
+    EXPECT_EQ(dmStock, nullptr);
 }
