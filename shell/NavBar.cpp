@@ -1,8 +1,25 @@
 #include "NavBar.h"
 
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+QString ButtonText(const QString &caption)
+{
+    return QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+namespace {
+// Items are white on the bar's navy in every state; the current one is gold.
+const char *const ItemStyle =
+    "QToolButton { color: white; background: transparent; border: 1px solid transparent;"
+    " border-radius: 3px; padding: 2px 2px; text-align: left; }"
+    " QToolButton:hover { color: yellow; background: #1c2a6b; border-color: #3451b2; }"
+    " QToolButton:pressed { background: #3451b2; }"
+    " QToolButton[current=\"true\"] { color: #000050; background: #f0c000; border-color: #ffe060;"
+    " font-weight: bold; }";
+} // namespace
 
 TNavGroup::TNavGroup(const QString &name, const QString &caption, QWidget *parent) : QFrame(parent)
 {
@@ -12,7 +29,7 @@ TNavGroup::TNavGroup(const QString &name, const QString &caption, QWidget *paren
     layout->setSpacing(0);
     m_header = new QToolButton(this);
     m_header->setObjectName(name + "Header");
-    m_header->setText(caption);
+    m_header->setText(ButtonText(caption));
     m_header->setToolTip(caption);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -28,16 +45,21 @@ TNavGroup::TNavGroup(const QString &name, const QString &caption, QWidget *paren
     setExpanded(true);
 }
 
-QToolButton *TNavGroup::addItem(const QString &name, const QString &caption)
+QToolButton *TNavGroup::addItem(const QString &name, const QString &caption, const QIcon &icon)
 {
     auto *item = new QToolButton(m_body);
     item->setObjectName(name);
-    item->setText(caption);
+    item->setText(ButtonText(caption));
     item->setToolTip(caption);
     item->setAutoRaise(true);
+    item->setFocusPolicy(Qt::NoFocus);
     item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    item->setStyleSheet("QToolButton { color: white; text-align: left; }"
-                        " QToolButton:hover { color: yellow; }");
+    if (!icon.isNull()) {
+        item->setIcon(icon);
+        item->setIconSize(QSize(20, 20));
+        item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    item->setStyleSheet(ItemStyle);
     m_bodyLayout->addWidget(item);
     m_items << item;
     connect(item, &QToolButton::clicked, this, [this, name] { emit itemClicked(name); });
@@ -53,7 +75,7 @@ void TNavGroup::setExpanded(bool expanded)
 
 QString TNavGroup::caption() const
 {
-    return m_header->text();
+    return QString(m_header->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 TNavBar::TNavBar(QWidget *parent) : QFrame(parent)
@@ -100,4 +122,20 @@ QToolButton *TNavBar::item(const QString &name) const
             if (i->objectName() == name)
                 return i;
     return nullptr;
+}
+
+void TNavBar::setCurrentItem(const QString &name)
+{
+    m_current = name;
+    for (TNavGroup *g : std::as_const(m_groups))
+        for (QToolButton *i : g->items()) {
+            const bool current = i->objectName() == name;
+            if (i->property("current").toBool() == current)
+                continue;
+            i->setProperty("current", current);
+            // the style sheet reads the property when the item is polished again
+            i->style()->unpolish(i);
+            i->style()->polish(i);
+            i->update();
+        }
 }
