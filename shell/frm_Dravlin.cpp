@@ -16,6 +16,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Memory.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/MdiChildForm.h"
 #include "platform/ui/MdiHost.h"
 
@@ -159,6 +160,10 @@ void TfrmSystem::placeOnScreen()
 
 TfrmSystem::~TfrmSystem()
 {
+    // Windows still open (the program ended on a signal, a test ends) close
+    // while the main window's lists they report to still exist.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    delete takeCentralWidget();
     if (frmSystem == this) {
         frmSystem = nullptr;
         EndSession();
@@ -187,6 +192,8 @@ void TfrmSystem::buildWindow()
     splitter->addWidget(m_nav);
     splitter->addWidget(m_area);
     splitter->setStretchFactor(1, 1);
+    splitter->setHandleWidth(3);
+    splitter->setStyleSheet("QSplitter::handle { background: #000050; }");
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
     m_mdi = new ui::MdiHost(m_area, this);
@@ -257,7 +264,7 @@ void TfrmSystem::buildTiles(QWidget *parent)
         button->setObjectName(t.name);
         button->setText(ButtonText(t.caption));
         button->setToolTip(t.caption);
-        button->setIcon(TileIcon(t.name));
+        button->setIcon(ui::iconAtSize(TileIcon(t.name), 32));
         button->setIconSize(QSize(32, 32));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -287,7 +294,7 @@ void TfrmSystem::buildNavigation()
         m_nav->addGroup(g.name, g.caption);
     for (const FeatureCommand &c : FeatureCommands())
         if (*c.group)
-            m_nav->group(c.group)->addItem(c.item, c.caption, NavItemIcon(c.item));
+            m_nav->group(c.group)->addItem(c.item, c.caption, ui::iconAtSize(NavItemIcon(c.item), 20));
     connect(m_nav, &TNavBar::itemClicked, this,
             [this](const QString &item) { RunCommand(item + "Click"); });
 }

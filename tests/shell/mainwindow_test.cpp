@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QPointer>
 #include <QToolButton>
 #include <QDir>
 #include <QDirIterator>
@@ -142,7 +143,8 @@ TEST(MainWindow, TilesAndItemsShowPicturesAndTheirWholeCaptions)
         SCOPED_TRACE(name);
         QToolButton *tile = window.tile(name);
         ASSERT_NE(tile, nullptr);
-        EXPECT_FALSE(tile->icon().name().isEmpty());   // a picture of the icon theme
+        EXPECT_FALSE(TileIcon(name).name().isEmpty());   // a picture of the icon theme ...
+        EXPECT_EQ(tile->icon().actualSize(QSize(32, 32)), QSize(32, 32));   // ... of one size with the others
         EXPECT_GE(tile->width(), 75);
         EXPECT_LE(tile->fontMetrics().horizontalAdvance(shownAs(tile)) + 6, tile->width());
     }
@@ -153,7 +155,8 @@ TEST(MainWindow, TilesAndItemsShowPicturesAndTheirWholeCaptions)
         SCOPED_TRACE(c.item);
         QToolButton *item = window.navBar()->item(c.item);
         ASSERT_NE(item, nullptr);
-        EXPECT_FALSE(item->icon().name().isEmpty());
+        EXPECT_FALSE(NavItemIcon(c.item).name().isEmpty());
+        EXPECT_EQ(item->icon().actualSize(QSize(20, 20)), QSize(20, 20));
         EXPECT_EQ(shownAs(item), c.caption);
         ++items;
     }
@@ -239,6 +242,34 @@ TEST(MainWindow, NavigationBarMarksTheItemOfTheActiveWindowOnly)
     window.CloseAllForm1Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(marked(), "");
+    EndSession();
+    delete dmMMGroupAccess;
+    dmMMGroupAccess = nullptr;
+}
+
+// The program ended by a signal destroys its main window with windows open.
+TEST(MainWindow, DestroyedWithAWindowStillOpenFreesItCleanly)
+{
+    TestEnv env;
+    db::AliasTable::instance().clear();
+    env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")));
+    auto window = std::make_unique<TfrmSystem>();
+    ASSERT_TRUE(window->FormCreate(env.appPath()));
+    window->UserCode = "SYSDBA";
+    BeginSession("SYSDBA", "XXXXXX");
+    UserTimeFrom = 1010;
+    UserTimeTo = 3369;
+    TimeNow = 2000;
+    QPointer<QWidget> open;
+    RegisterFeature("TfrmUser", [&] {
+        auto *w = new FakeWindow("User");
+        open = w;
+        return w;
+    });
+    ASSERT_NE(window->RunCommand("biUserClick"), nullptr);
+    ASSERT_FALSE(open.isNull());
+    window.reset();
+    EXPECT_TRUE(open.isNull());
     EndSession();
     delete dmMMGroupAccess;
     dmMMGroupAccess = nullptr;
