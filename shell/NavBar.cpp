@@ -11,6 +11,13 @@ QString ButtonText(const QString &caption)
 }
 
 namespace {
+// Room around an item: the group body's indent and right margin, the bar's
+// margins on both sides and its vertical scroll bar.
+constexpr int BodyIndent = 6;
+constexpr int BarMargin = 2;
+constexpr int ScrollBarWidth = 10;
+constexpr int ItemChrome = BodyIndent + 2 + 2 * BarMargin + ScrollBarWidth;
+
 // Items are white on the bar's navy in every state; the current one is gold.
 const char *const ItemStyle =
     "QToolButton { color: white; background: transparent; border: 1px solid transparent;"
@@ -38,7 +45,7 @@ TNavGroup::TNavGroup(const QString &name, const QString &caption, QWidget *paren
     layout->addWidget(m_header);
     m_body = new QWidget(this);
     m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(8, 2, 2, 2);
+    m_bodyLayout->setContentsMargins(BodyIndent, 2, 2, 2);
     m_bodyLayout->setSpacing(1);
     layout->addWidget(m_body);
     connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
@@ -81,17 +88,28 @@ QString TNavGroup::caption() const
 TNavBar::TNavBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName("dxMainMenu");
-    setFixedWidth(193);
+    setFixedWidth(DesignWidth);
     setStyleSheet("#dxMainMenu { background: #000080; }");
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName("dxMainMenuScroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet("background: #000080;");
+    // the bar widens to its longest caption instead (fitToItems)
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QString("#dxMainMenuScroll, #dxMainMenuInner { background: #000080; }"
+                                  " QScrollBar:vertical { background: #000060; width: %1px; margin: 0; }"
+                                  " QScrollBar::handle:vertical { background: #5a78c8; border-radius: 4px;"
+                                  " min-height: 24px; }"
+                                  " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                  " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                  " { background: none; }")
+                              .arg(ScrollBarWidth));
     auto *inner = new QWidget(scroll);
+    inner->setObjectName("dxMainMenuInner");
     m_layout = new QVBoxLayout(inner);
-    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setContentsMargins(BarMargin, BarMargin, BarMargin, BarMargin);
     m_layout->setSpacing(2);
     m_layout->addStretch(1);
     scroll->setWidget(inner);
@@ -138,4 +156,18 @@ void TNavBar::setCurrentItem(const QString &name)
             i->style()->polish(i);
             i->update();
         }
+}
+
+void TNavBar::fitToItems()
+{
+    int widest = 0;
+    for (TNavGroup *g : std::as_const(m_groups))
+        for (QToolButton *i : g->items())
+            widest = qMax(widest, i->sizeHint().width());
+    setFixedWidth(qMax(DesignWidth, widest + ItemChrome));
+}
+
+int TNavBar::itemRoom() const
+{
+    return width() - ItemChrome;
 }

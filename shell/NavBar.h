@@ -42,6 +42,12 @@ public:
     QList<TNavGroup *> groups() const { return m_groups; }
     // The item of that name in any group, or nullptr.
     QToolButton *item(const QString &name) const;
+    // The bar is 193 pixels wide, wider when the longest caption of its
+    // items needs more room: no caption is cut.
+    static constexpr int DesignWidth = 193;
+    void fitToItems();
+    // The width an item has for its picture and caption.
+    int itemRoom() const;
     // Marks the item of the window that is active (none: an empty name);
     // every other item is shown plain.
     void setCurrentItem(const QString &name);

@@ -295,6 +295,7 @@ void TfrmSystem::buildNavigation()
     for (const FeatureCommand &c : FeatureCommands())
         if (*c.group)
             m_nav->group(c.group)->addItem(c.item, c.caption, ui::iconAtSize(NavItemIcon(c.item), 20));
+    m_nav->fitToItems();
     connect(m_nav, &TNavBar::itemClicked, this,
             [this](const QString &item) { RunCommand(item + "Click"); });
 }

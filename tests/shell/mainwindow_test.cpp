@@ -158,6 +158,7 @@ TEST(MainWindow, TilesAndItemsShowPicturesAndTheirWholeCaptions)
         EXPECT_FALSE(NavItemIcon(c.item).name().isEmpty());
         EXPECT_EQ(item->icon().actualSize(QSize(20, 20)), QSize(20, 20));
         EXPECT_EQ(shownAs(item), c.caption);
+        EXPECT_LE(item->sizeHint().width(), window.navBar()->itemRoom());
         ++items;
     }
     EXPECT_GT(items, 40);

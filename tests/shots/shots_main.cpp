@@ -14,6 +14,7 @@
 #include "platform/report/Preview.h"
 #include "security/Register.h"
 #include "security/frm_User.h"
+#include "shell/NavBar.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
@@ -168,6 +169,19 @@ const std::vector<Shot> &shots()
              main.tile("PanelStore")->setAttribute(Qt::WA_UnderMouse);
              main.tile("PanelStore")->update();
              main.tile("PanelMaintenance")->setDown(true);
+             return saveScreen(file);
+         }},
+        {"main-all-items",
+         [](Program &p, const QString &file) {
+             // every group shown and open, the longest captions among them
+             TfrmSystem &main = p.showMain();
+             main.PanelStoreClick("PanelViewAll");
+             for (TNavGroup *g : main.navBar()->groups())
+                 g->setExpanded(g->objectName() == "bgStockAREntry" || g->objectName() == "bgStockAPEntry" ||
+                                g->objectName() == "bgStockSetup");
+             for (TNavGroup *g : main.navBar()->groups())
+                 for (QToolButton *item : g->items())
+                     item->setVisible(true);
              return saveScreen(file);
          }},
         {"main-window-open",
