@@ -201,79 +201,79 @@ class FakeWindow : public ui::MdiChildForm {
 public:
     explicit FakeWindow(const QString &caption) { setWindowTitle(caption); }
 };
+
+// A created main window with the built-in administrator logged in, who
+// opens the user-group and user windows (here stand-ins of them).
+class AdministratorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::AliasTable::instance().clear();
+        env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")));
+        window = std::make_unique<TfrmSystem>();
+        ASSERT_TRUE(window->FormCreate(env.appPath()));
+        window->UserCode = "SYSDBA";
+        window->UserGroup = "XXXXXX";
+        BeginSession("SYSDBA", "XXXXXX");
+        UserTimeFrom = 1010;
+        UserTimeTo = 3369;
+        TimeNow = 2000;
+        RegisterFeature("TfrmUserGroup", [] { return new FakeWindow("User Group"); });
+        RegisterFeature("TfrmUser", [this] {
+            auto *w = new FakeWindow("User");
+            users = w;
+            return w;
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        EndSession();
+        delete dmMMGroupAccess;
+        dmMMGroupAccess = nullptr;
+    }
+
+    TestEnv env;
+    std::unique_ptr<TfrmSystem> window;
+    QPointer<QWidget> users;
+};
 } // namespace
 
-TEST(MainWindow, NavigationBarMarksTheItemOfTheActiveWindowOnly)
+TEST_F(AdministratorWindow, NavigationBarMarksTheItemOfTheActiveWindowOnly)
 {
-    TestEnv env;
-    db::AliasTable::instance().clear();
-    env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")));
-    TfrmSystem window;
-    ASSERT_TRUE(window.FormCreate(env.appPath()));
-    window.UserCode = "SYSDBA";
-    window.UserGroup = "XXXXXX";
-    BeginSession("SYSDBA", "XXXXXX");   // the administrator opens user groups and users
-    UserTimeFrom = 1010;
-    UserTimeTo = 3369;
-    TimeNow = 2000;
-    RegisterFeature("TfrmUserGroup", [] { return new FakeWindow("User Group"); });
-    RegisterFeature("TfrmUser", [] { return new FakeWindow("User"); });
     const auto marked = [&] {
         QStringList items;
-        for (TNavGroup *g : window.navBar()->groups())
+        for (TNavGroup *g : window->navBar()->groups())
             for (QToolButton *i : g->items())
                 if (i->property("current").toBool())
                     items << i->objectName();
-        EXPECT_EQ(items.join(","), window.navBar()->currentItem());
+        EXPECT_EQ(items.join(","), window->navBar()->currentItem());
         return items.join(",");
     };
     EXPECT_EQ(marked(), "");
-    QWidget *groups = window.RunCommand("biUserGroupClick");
+    QWidget *groups = window->RunCommand("biUserGroupClick");
     ASSERT_NE(groups, nullptr);
     EXPECT_EQ(marked(), "biUserGroup");
-    QWidget *users = window.RunCommand("biUserClick");
-    ASSERT_NE(users, nullptr);
+    ASSERT_NE(window->RunCommand("biUserClick"), nullptr);
     EXPECT_EQ(marked(), "biUser");
     // back to the first window: its item again, and only its item
-    EXPECT_EQ(window.RunCommand("biUserGroupClick"), groups);
+    EXPECT_EQ(window->RunCommand("biUserGroupClick"), groups);
     EXPECT_EQ(marked(), "biUserGroup");
     groups->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(marked(), "biUser");
-    window.CloseAllForm1Click();
+    window->CloseAllForm1Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(marked(), "");
-    EndSession();
-    delete dmMMGroupAccess;
-    dmMMGroupAccess = nullptr;
 }
 
 // The program ended by a signal destroys its main window with windows open.
-TEST(MainWindow, DestroyedWithAWindowStillOpenFreesItCleanly)
+TEST_F(AdministratorWindow, DestroyedWithAWindowStillOpenFreesItCleanly)
 {
-    TestEnv env;
-    db::AliasTable::instance().clear();
-    env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")));
-    auto window = std::make_unique<TfrmSystem>();
-    ASSERT_TRUE(window->FormCreate(env.appPath()));
-    window->UserCode = "SYSDBA";
-    BeginSession("SYSDBA", "XXXXXX");
-    UserTimeFrom = 1010;
-    UserTimeTo = 3369;
-    TimeNow = 2000;
-    QPointer<QWidget> open;
-    RegisterFeature("TfrmUser", [&] {
-        auto *w = new FakeWindow("User");
-        open = w;
-        return w;
-    });
     ASSERT_NE(window->RunCommand("biUserClick"), nullptr);
-    ASSERT_FALSE(open.isNull());
+    ASSERT_FALSE(users.isNull());
     window.reset();
-    EXPECT_TRUE(open.isNull());
-    EndSession();
-    delete dmMMGroupAccess;
-    dmMMGroupAccess = nullptr;
+    EXPECT_TRUE(users.isNull());
 }
 
 TEST(MainWindow, ExitAnsweredNoWritesNothing)
