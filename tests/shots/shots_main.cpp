@@ -91,6 +91,9 @@ public:
         main->UserName = "SYSTEM ADMINISTRATOR";
         main->UserGroup = "XXXXXX";
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('XXXXXX', 'SDESIG')");
+        for (const char *group : {"SALES", "MANAGE"})
+            db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUP (M_CODE, M_DESC) VALUES (?, ?)",
+                     {group, QString(group) == "SALES" ? "Sales Counter" : "Store Managers"});
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('HQ', 'Head Office', 'P1')");
         const char *users[][6] = {
             {"ANN", "Ann Tan", "Tan Ai Ling", "SALES", "03-7781 2231", "ann.tan@kedaimaju.my"},
