@@ -13,6 +13,9 @@
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
 #include "security/Register.h"
+#include "security/dlg_FileAccess.h"
+#include "security/dm_UserGroupAccess.h"
+#include "platform/db/Query.h"
 #include "security/frm_User.h"
 #include "shell/NavBar.h"
 #include "shell/Session.h"
@@ -200,6 +203,31 @@ const std::vector<Shot> &shots()
          [](Program &p, const QString &file) { return p.openUsers(1) && saveScreen(file); }},
         {"master-browse",
          [](Program &p, const QString &file) { return p.openUsers(0) && saveScreen(file); }},
+        {"rights",
+         [](Program &, const QString &file) {
+             // the rights editor as the user-group window opens it, for a group with a few rights
+             db::Database sys = db::connect("CoShotsRights", "POSSYS");
+             for (const char *code : {"REGION", "STORET", "STOREX", "USERGR"})
+                 db::exec(sys, "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('SALES', ?)", {code});
+             bool ok = false;
+             {
+                 db::Query qryusr(sys);
+                 db::Table access(sys, "MAS_USERGROUPACCESS");
+                 access.setIndexFieldNames("M_CODE");
+                 OpenGroupRights(qryusr, "SALES");
+                 TdlgFileAccess editor(qryusr, access, "SALES");
+                 editor.PrepareArea(AccessArea::System);
+                 if (auto *pages = editor.findChild<QTabWidget *>())
+                     pages->setCurrentIndex(1);   // the masters, where the group's rights are
+                 editor.show();
+                 editor.move(QGuiApplication::primaryScreen()->availableGeometry().center() -
+                             editor.rect().center());
+                 ok = saveScreen(file);
+             }
+             sys = db::Database();
+             db::disconnect("CoShotsRights");
+             return ok;
+         }},
         {"listing",
          [](Program &p, const QString &file) {
              TdlgUserDocG dlg(p.users());
