@@ -109,5 +109,5 @@ BENCHMARK(BM_RawBalanceUpdates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks<QApplication>(argc, argv);
+    return bench::runBenchmarks<QApplication>(argc, argv, bench::Order::RandomInterleaving);
 }

@@ -352,13 +352,21 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
         db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                    {header.storeFrom, line.plulinkid})
             .toDouble());
+    // the item's description and classification as they are now
+    std::vector<db::Row> item = db::rows(
+        m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
+               " WHERE M_PLULINKID = ?",
+        {line.plulinkid});
+    const db::Row snapshot = item.empty() ? db::Row(7) : item.front();
     db::exec(m_stk,
              "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_REFNO, S_STORE, S_DATE, S_STATUS, S_PLUCODE,"
-             " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL, S_REASON)"
-             " VALUES (?, ?, ?, ?, ?, ?, 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {id, seqNo, header.letter, header.refNo, header.storeFrom, dayOf(header.date), line.plucode,
-              line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost, roundCost(line.qty * line.cost),
-              avgCost, line.price, line.qty * line.price, line.reason});
+             " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL, S_REASON,"
+             " S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP)"
+             " VALUES (?, ?, ?, ?, ?, ?, 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, dayOf(header.date), line.plucode,
+                          line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
+                          roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price, line.reason} +
+                 snapshot);
     return seqNo;
 }
 

@@ -105,7 +105,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
 
     // document list, hidden until "List Viewing"
     wwDBGrid1 = ui::makeDataGrid(this, "wwDBGrid1", dm.tblMLedger(),
-                                 {ui::column("S_REFNO", "Ref.No.", 12), ui::column("S_DATE", "Doc.Date", 12),
+                                 {ui::column("S_REFNO", "Ref.No.", 14), ui::column("S_DATE", "Doc.Date", 12),
                                   ui::column("S_STATUS", "Status", 6), ui::column("S_REMARK", "Remark", 30),
                                   ui::column("S_USER", "Prepare By", 10)});
     wwDBGrid1->setFixedHeight(0);

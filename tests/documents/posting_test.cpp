@@ -176,11 +176,12 @@ TEST_F(DocumentTest, TheStoreMarkIsReleasedOnEveryPath)
     }
     hooks->failAtLine = 0;
     // and the refreshed descriptions when they can be read
+    db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = 'Renamed P2' WHERE M_PLUCODE = 'P2'");
     PostingSettings s = settings();
     s.updateLedgerDesc = true;
     DocumentPosting posting(*dm, s);
     ASSERT_EQ(posting.Update(id), PostingResult::Done);
-    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DESC = 'Item P2'", {id}).toInt(), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DESC = 'Renamed P2'", {id}).toInt(), 1);
 }
 
 class TwoDatabaseDocumentTest : public DocumentTest {
