@@ -68,6 +68,18 @@ struct LedgerLine {
     double price = 0;
 };
 
+// A line as entered; the ledger fills the copy fields when it saves it.
+struct LineInput {
+    QString plucode;
+    QString linkcode;
+    QString plulinkid;
+    QString barcode;
+    double qty = 0;
+    double cost = 0;
+    double price = 0;
+    QString reason;
+};
+
 // What a posting offers the kind's hooks: its connections (inside the
 // posting's transaction), the header, and the item's unit cost for a new
 // balance row.
@@ -87,6 +99,9 @@ public:
     virtual ~DocumentHooks() = default;
     // Defaults of a new header beyond the common ones (column -> value).
     virtual std::vector<std::pair<QString, QVariant>> newHeaderDefaults() const { return {}; }
+    // The kind's rules of a line being saved: may change its values; a
+    // refusal gives its text (shown, and nothing is saved).
+    virtual QString lineRules(const LedgerHeader &header, LineInput &line) { return {}; }
     // The kind's own checks before posting; a refusal shows its own message
     // and returns false.
     virtual bool checkBeforePosting(const LedgerHeader &header, db::Database stk) { return true; }

@@ -36,14 +36,6 @@ namespace {
 // The header's status moved under the posting: another user got there first.
 struct DocumentChanged {};
 
-bool isCollision(const db::DbError &e)
-{
-    if (dynamic_cast<const db::LockTimeout *>(&e))
-        return true;
-    const QString text = e.text();
-    return e.engineCode() == -913 || text.contains("update conflicts", Qt::CaseInsensitive) ||
-           text.contains("lock conflict", Qt::CaseInsensitive) || text.contains("deadlock", Qt::CaseInsensitive);
-}
 
 // Holds the store's document-update mark from the moment it is taken and
 // lets it go when it leaves its scope, whatever way that is.
@@ -80,10 +72,6 @@ private:
     bool m_held = false;
 };
 
-QDateTime dayOf(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0));
-}
 
 } // namespace
 
@@ -166,7 +154,7 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
         break;
     case LinesCopy::DateAndStatus:
         sets = QStringLiteral("S_EXPIRED = ?, ") + sets;
-        values.prepend(dayOf(header.date));
+        values.prepend(DayOf(header.date));
         break;
     case LinesCopy::InvoiceAndStatus:
         sets = QStringLiteral("S_INVOICENO = ?, ") + sets;
@@ -174,7 +162,7 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
         break;
     case LinesCopy::DateStatusInvoiceAccount:
         sets = QStringLiteral("S_EXPIRED = ?, ") + sets + QStringLiteral(", S_INVOICENO = ?, S_ACCTCODE = ?");
-        values.prepend(dayOf(header.date));
+        values.prepend(DayOf(header.date));
         values << header.invoiceNo << header.acctCode;
         break;
     }
@@ -246,22 +234,20 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     if (m_doc.kind().coversApplication)
         connections.push_back(m_doc.app());
 
-    bool headerWritten = false;
     try {
         db::Transaction tx(connections);
         try {
             const int rows = db::exec(
                 m_doc.stk(),
                 "UPDATE STK_MLEDGER SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?",
-                {target, m_doc.UserCode(), QDateTime::currentDateTime(), dayOf(header.date), id, expected});
+                {target, m_doc.UserCode(), QDateTime::currentDateTime(), DayOf(header.date), id, expected});
             if (rows != 1)
                 throw DocumentChanged{};
         } catch (const db::DbError &e) {
-            if (isCollision(e))
+            if (IsWriteCollision(e))
                 throw DocumentChanged{};
             throw;
         }
-        headerWritten = true;
         if (m_settings.replaceDocDate)
             UpdateLinesDate(id, header.date, m_doc.stk());
         log(post ? "Post" : "Lock", id);
@@ -292,7 +278,6 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         ui::showError(text + "\r\n" + RollBackSuffix);
         return PostingResult::RolledBack;
     }
-    Q_UNUSED(headerWritten);
     mark.release();
     if (post)
         printPdf(id);
@@ -322,7 +307,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
             rows = db::exec(m_doc.stk(), "UPDATE STK_MLEDGER SET S_STATUS = ?, S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = ?",
                             {target, QDateTime::currentDateTime(), id, expected});
         } catch (const db::DbError &e) {
-            if (isCollision(e))
+            if (IsWriteCollision(e))
                 throw DocumentChanged{};
             throw;
         }

@@ -53,4 +53,18 @@ bool IsSafeFileKey(const QString &id)
            !id.contains(QChar(0));
 }
 
+QDateTime DayOf(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+bool IsWriteCollision(const db::DbError &error)
+{
+    if (dynamic_cast<const db::LockTimeout *>(&error))
+        return true;
+    const QString text = error.text();
+    return error.engineCode() == -913 || text.contains("update conflicts", Qt::CaseInsensitive) ||
+           text.contains("lock conflict", Qt::CaseInsensitive) || text.contains("deadlock", Qt::CaseInsensitive);
+}
+
 } // namespace documents

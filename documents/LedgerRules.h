@@ -1,6 +1,9 @@
 #pragma once
 // The rules of the ledger that need no database: reference numbers and the
 // document key.
+#include "platform/db/Errors.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -20,5 +23,11 @@ QString DocumentKey(const QString &storeFrom, const QString &letter, const QStri
                     const QString &storeKey);
 // A key that may name a file: no path separator and no "..".
 bool IsSafeFileKey(const QString &id);
+
+// A document date as the ledger stores it: the day at midnight.
+QDateTime DayOf(const QDate &date);
+// Another user's write of the same row won (update conflict, lock conflict,
+// deadlock, or the wait for the row ran out).
+bool IsWriteCollision(const db::DbError &error);
 
 } // namespace documents

@@ -41,10 +41,6 @@ QString FolderStatus(Folder folder)
 
 namespace {
 
-QDateTime dayOf(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0));
-}
 
 double roundCost(double value)
 {
@@ -56,16 +52,6 @@ double roundQty(double value)
     return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
 }
 
-// Another user's write of the same row won: the engine's update conflict,
-// lock conflict or deadlock.
-bool isCollision(const db::DbError &e)
-{
-    if (dynamic_cast<const db::LockTimeout *>(&e))
-        return true;
-    const QString text = e.text();
-    return e.engineCode() == -913 || text.contains("update conflicts", Qt::CaseInsensitive) ||
-           text.contains("lock conflict", Qt::CaseInsensitive) || text.contains("deadlock", Qt::CaseInsensitive);
-}
 
 const QString HeaderColumns = QStringLiteral(
     "S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_SUB_DOCUMENT, S_STATUS, S_DATE, S_INVOICENO,"
@@ -179,7 +165,7 @@ void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional)
         } catch (const db::KeyViolation &) {
             // another user inserted the row first: compare with theirs
         } catch (const db::DbError &e) {
-            if (!isCollision(e) || attempt == Attempts)
+            if (!IsWriteCollision(e) || attempt == Attempts)
                 throw;
         }
         if (attempt == Attempts)
@@ -217,7 +203,7 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
                         "S_DATE", "S_STATUS", "S_USER", "S_APPROVE_NAME_1", "S_UPDATE", "S_QTY",
                         "S_COSTTOTAL", "S_TOTAL"};
     QVariantList values{id, Store, m_kind.letter, refNo, storeKey, m_kind.defaultSubDocument,
-                        dayOf(QDate::currentDate()), "H", UserCode(), CurrentSession().Group(),
+                        DayOf(QDate::currentDate()), "H", UserCode(), CurrentSession().Group(),
                         QDateTime::currentDateTime(), 0.0, 0.0, 0.0};
     for (const auto &[column, value] : m_hooks->newHeaderDefaults()) {
         const qsizetype at = columns.indexOf(column);
@@ -277,7 +263,7 @@ void TdmStkMain::ChangeDate(const QString &id, const QDate &date)
 {
     db::Transaction tx(m_stk);
     db::exec(m_stk, "UPDATE STK_MLEDGER SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
-             {dayOf(date), QDateTime::currentDateTime(), id});
+             {DayOf(date), QDateTime::currentDateTime(), id});
     UpdateLinesDate(id, date, m_stk);
     tx.commit();
 }
@@ -363,7 +349,7 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
              " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL, S_REASON,"
              " S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP)"
              " VALUES (?, ?, ?, ?, ?, ?, 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, dayOf(header.date), line.plucode,
+             QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), line.plucode,
                           line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
                           roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price, line.reason} +
                  snapshot);
@@ -379,8 +365,14 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
         return 0;
     }
     const LedgerHeader header = Header(id);
+    LineInput ruled = line;
+    const QString refusal = m_hooks->lineRules(header, ruled);
+    if (!refusal.isEmpty()) {
+        ui::showError(refusal);
+        return 0;
+    }
     const int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
-    insertLine(id, header, seqNo, line);
+    insertLine(id, header, seqNo, ruled);
     UpdateTotals(id);
     return seqNo;
 }
@@ -389,15 +381,18 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
 {
     if (!statusStillIs(id, expectedStatus))
         return false;
-    for (const LineInput &line : lines)
-        if (line.linkcode.trimmed().isEmpty()) {
-            ui::showError(SkuEmptyText);
+    const LedgerHeader header = Header(id);
+    std::vector<LineInput> ruled = lines;
+    for (LineInput &line : ruled) {
+        QString refusal = line.linkcode.trimmed().isEmpty() ? SkuEmptyText : m_hooks->lineRules(header, line);
+        if (!refusal.isEmpty()) {
+            ui::showError(refusal);
             return false;
         }
-    const LedgerHeader header = Header(id);
+    }
     db::Transaction tx(m_stk);
     int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
-    for (const LineInput &line : lines)
+    for (const LineInput &line : ruled)
         insertLine(id, header, ++seqNo, line);
     UpdateTotals(id);
     tx.commit();

@@ -17,18 +17,6 @@
 
 namespace documents {
 
-// A line as entered; the ledger fills the copy fields when it saves it.
-struct LineInput {
-    QString plucode;
-    QString linkcode;
-    QString plulinkid;
-    QString barcode;
-    double qty = 0;
-    double cost = 0;
-    double price = 0;
-    QString reason;
-};
-
 // Texts of the ledger's refusals.
 extern const QString ReferenceExistsText;     // "Found !\r\nReference No. already exist."
 extern const QString InvalidFolderText;       // "Edit Denied !\r\nInvalid status selection."

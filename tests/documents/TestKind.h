@@ -39,6 +39,16 @@ public:
             db::exec(context.app, "UPDATE MAS_STOCK SET M_UPDATE = ? WHERE M_PLULINKID = ?",
                      {QDateTime::currentDateTime(), line.plulinkid});
     }
+    // The adjustment's rules: by quantity a line needs a quantity, by
+    // average cost it moves none.
+    QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override
+    {
+        if (header.subDocument == "AC")
+            line.qty = 0;
+        else if (line.qty == 0)
+            return QStringLiteral("0 is not a valid for field 'Quantity'. The allowed range is not 0.");
+        return QString();
+    }
     QString eraseLinesExtra() const override { return QStringLiteral("S_DUEQTY = 0"); }
     QString backLinesExtra() const override { return QStringLiteral("S_DUEQTY = S_QTY"); }
     bool printPdf(const QString &id, const QString &file) override

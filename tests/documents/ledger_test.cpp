@@ -93,6 +93,11 @@ TEST_F(DocumentTest, GuardsOfHeadersAndLines)
     noSku.linkcode.clear();
     EXPECT_EQ(dm->AddLine(id, "H", noSku), 0);
     EXPECT_EQ(env.dialogs().last(), "Sku Code Empty !\r\nPlease key in the sku code.");
+    EXPECT_EQ(dm->AddLine(id, "H", testkind::Line("P1", 0)), 0) << "the kind's own line rule";
+    EXPECT_EQ(env.dialogs().last(), "0 is not a valid for field 'Quantity'. The allowed range is not 0.");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUB_DOCUMENT = 'AC' WHERE S_ID = ?", {id});
+    ASSERT_EQ(dm->AddLine(id, "H", testkind::Line("P1", 5, 2.75)), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 0);
     EXPECT_TRUE(CheckLedgerStatus(id, "H", stk()));
     EXPECT_FALSE(CheckLedgerStatus(id, "P", stk()));
 }
