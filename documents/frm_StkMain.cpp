@@ -9,6 +9,10 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
+#include "platform/os/Paths.h"
+
+#include <QDate>
+#include <QDir>
 
 #include <QAction>
 #include <QComboBox>
@@ -293,9 +297,22 @@ void TfrmStkMain::FormShow()
     Erase1->setVisible(erase);
     ProcessSeparator->setVisible(back || update || erase);
     ClearAllRecord1->setEnabled(session.HasAccess("CLEARL"));
+    PreparePdfFolder(documents::PostingSettings::FromProgram().pdfFolder, QDate::currentDate().year());
     wwDBNavigator1->setFocus();
     if (lvStockMainOL->currentRow() < 0)
         lvStockMainOL->setCurrentRow(int(Folder::Hold));
+}
+
+bool TfrmStkMain::PreparePdfFolder(const QString &pdfFolder, int year)
+{
+    if (pdfFolder.trimmed().isEmpty())
+        return true;
+    const QString folder = os::joinPath(os::joinPath(os::nativePath(pdfFolder.trimmed()), "Y" + QString::number(year)),
+                                        m_dm.kind().pdfFolder);
+    if (QDir().mkpath(folder))
+        return true;
+    ui::showError("Cannot CREATE " + folder);
+    return false;
 }
 
 void TfrmStkMain::FormActivate()

@@ -84,6 +84,9 @@ public:
     virtual void bbtnHold1Click();
     virtual void bbtnTrash1Click();
     virtual void ClearAllRecord1Click() {}
+    // With DIRECT_PRINTER_PDF set: makes this year's folder of the kind's PDF
+    // copies; "Cannot CREATE " and the path when it cannot. False then.
+    bool PreparePdfFolder(const QString &pdfFolder, int year);
 
     // Whether the line clipboard holds lines (set by the clipboard's owner).
     static bool ClipboardHasLines;

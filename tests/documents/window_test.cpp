@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -159,6 +160,16 @@ TEST_F(StkMainWindowTest, FoldersListTheirDocumentsAndOfferTheirCommands)
     f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
     EXPECT_TRUE(f.bbtnHold1->isEnabled());
     EXPECT_FALSE(f.bbtnTrash1->isEnabled());
+}
+
+TEST_F(StkMainWindowTest, TheYearsPdfFolderIsMadeWhenTheWindowOpens)
+{
+    TfrmStkMain &f = open();
+    EXPECT_TRUE(f.PreparePdfFolder(env.path("pdf"), 2026));
+    EXPECT_TRUE(QDir(env.path("pdf/Y2026/Adjustment")).exists());
+    env.writeFile("blocked", "a file where the folder should be");
+    EXPECT_FALSE(f.PreparePdfFolder(env.path("blocked"), 2026));
+    EXPECT_EQ(env.dialogs().last(), "Cannot CREATE " + env.path("blocked") + "/Y2026/Adjustment");
 }
 
 TEST_F(StkMainWindowTest, HistoryListsThePostedLinesAndTheBalances)
