@@ -407,10 +407,10 @@ void TdmStock::SaveItem(db::Dataset &item, const QDateTime &now)
 
 void TdmStock::AddDefaultStoreRow(const db::Dataset &item, const QDateTime &now)
 {
-    stockledger::AddBalanceRow(CoStockStkDB, DEFAULT_STORE,
-                               {item.fieldByName("M_PLUCODE").asString(), item.fieldByName("M_LINKCODE").asString(),
-                                item.fieldByName("M_PLULINKID").asString()},
-                               now);
+    stock::AddBalanceRow(CoStockStkDB,
+                         {DEFAULT_STORE, item.fieldByName("M_PLUCODE").asString(),
+                          item.fieldByName("M_LINKCODE").asString(), item.fieldByName("M_PLULINKID").asString()},
+                         now);
 }
 
 Tax1Rate TdmStock::ReadTax1() const

@@ -10,6 +10,10 @@
 // taken. Each write is a transaction of its own, committed at once, so every
 // workstation sees it immediately; the connection must not be inside another
 // transaction. Losing a race for the row to another workstation is Busy.
+//
+// A document flag records its holder (the attachment that took it, in
+// MAS_STORE_LOCK); a flag whose holder has gone (its program was killed)
+// counts as free and is taken over, its value staying the letter.
 #include "platform/db/Connection.h"
 #include <QString>
 

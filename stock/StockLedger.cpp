@@ -1,14 +1,164 @@
 #include "stock/StockLedger.h"
 
 #include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
 
-namespace stockledger {
+#include <QDateTime>
 
-void AddBalanceRow(db::Database stock, const QString &store, const ItemKey &item, const QDateTime &now)
+namespace stock {
+
+namespace {
+
+const CounterColumns Columns[] = {
+    {"S_OPENBAL", "S_OPENBAL_COST", "S_YOPENBAL", "S_YOPENBAL_COST"},
+    {"S_ADJUST", "S_ADJUST_COST", "S_YADJUST", "S_YADJUST_COST"},
+    {"S_PROIN", "S_PROIN_COST", "S_YPROIN", "S_YPROIN_COST"},
+    {"S_PROOUT", "S_PROOUT_COST", "S_YPROOUT", "S_YPROOUT_COST"},
+    {"S_RETURN", "S_RETURN_COST", "S_YRETURN", "S_YRETURN_COST"},
+    {"S_TRFIN", "S_TRFIN_COST", "S_YTRFIN", "S_YTRFIN_COST"},
+    {"S_TRFOUT", "S_TRFOUT_COST", "S_YTRFOUT", "S_YTRFOUT_COST"},
+    {"S_RECEIVE", "S_RECEIVE_COST", "S_YRECEIVE", "S_YRECEIVE_COST"},
+    {"S_DELIVERY", "S_DELIVERY_AMT", "S_YDELIVERY", "S_YDELIVERY_AMT"},
+    {"S_SALE", "S_SALE_COST", "S_YSALE", "S_YSALE_COST"},
+    {"S_HMSALE", "S_HMSALE_COST", "S_YHMSALE", "S_YHMSALE_COST"},
+    {"S_DSALE", "S_DSALE_COST", nullptr, nullptr},
+};
+
+double roundQty(double value)
 {
-    db::exec(stock,
-             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_UPDATE) VALUES (?, ?, ?, ?, ?)",
-             {store, item.pluCode, item.linkCode, item.pluLinkId, now});
+    return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
 }
 
-} // namespace stockledger
+double roundCost(double value)
+{
+    return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+// Without rounding the sums are plain additions, done by the database in one
+// statement; with it every value goes through the program's rounding rule.
+QString addStatement(const CounterColumns &c)
+{
+    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, %1 = %1 + ?, "
+                                 "%2 = %2 + ? * S_AVGCOST")
+                      .arg(c.quantity, c.cost);
+    if (c.yearQuantity)
+        sql += QStringLiteral(", %1 = %1 + ?, %2 = %2 + ? * S_AVGCOST").arg(c.yearQuantity, c.yearCost);
+    sql += QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
+    return sql;
+}
+
+QString readStatement(const CounterColumns &c)
+{
+    QString sql = QStringLiteral("SELECT S_BALANCE, S_AVGCOST, %1, %2").arg(c.quantity, c.cost);
+    if (c.yearQuantity)
+        sql += QStringLiteral(", %1, %2").arg(c.yearQuantity, c.yearCost);
+    return sql + QStringLiteral(" FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?");
+}
+
+QString writeStatement(const CounterColumns &c)
+{
+    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = ?, %1 = ?, %2 = ?").arg(c.quantity, c.cost);
+    if (c.yearQuantity)
+        sql += QStringLiteral(", %1 = ?, %2 = ?").arg(c.yearQuantity, c.yearCost);
+    return sql + QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
+}
+
+} // namespace
+
+void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now)
+{
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_UPDATE) VALUES (?, ?, ?, ?, ?)",
+             {key.store, key.plucode, key.linkcode, key.plulinkid, now});
+}
+
+const CounterColumns &ColumnsOf(Counter counter)
+{
+    return Columns[int(counter)];
+}
+
+bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost)
+{
+    if (db::exists(stk, "SELECT 1 FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                   {key.store, key.plulinkid}))
+        return false;
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_UPDATE)"
+             " VALUES (?, ?, ?, ?, 0, ?, ?)",
+             {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost),
+              QDateTime::currentDateTime()});
+    return true;
+}
+
+void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, double quantity,
+                  const std::function<double()> &unitCostOfNewRow)
+{
+    const CounterColumns &c = ColumnsOf(counter);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!GENERAL_ROUNDING_CALCULATION) {
+        QVariantList values{quantity, quantity, quantity};
+        if (c.yearQuantity)
+            values << quantity << quantity;
+        values << now << key.store << key.plulinkid;
+        // Most lines meet an existing row: one statement for them.
+        if (db::exec(stk, addStatement(c), values) > 0)
+            return;
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        db::exec(stk, addStatement(c), values);
+        return;
+    }
+    std::vector<db::Row> rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
+    if (rows.empty()) {
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
+    }
+    const db::Row &r = rows.front();
+    const double avg = r.at(1).toDouble();
+    QVariantList values{roundQty(r.at(0).toDouble() + quantity), roundQty(r.at(2).toDouble() + quantity),
+                        roundCost(r.at(3).toDouble() + quantity * avg)};
+    if (c.yearQuantity)
+        values << roundQty(r.at(4).toDouble() + quantity) << roundCost(r.at(5).toDouble() + quantity * avg);
+    values << now << key.store << key.plulinkid;
+    db::exec(stk, writeStatement(c), values);
+}
+
+void SetAverageCost(db::Database stk, const BalanceKey &key, double cost)
+{
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_AVGCOST = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {roundCost(cost), QDateTime::currentDateTime(), key.store, key.plulinkid});
+}
+
+double Balance(db::Database stk, const QString &store, const QString &plulinkid)
+{
+    return db::scalar(stk, "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                      {store, plulinkid})
+        .toDouble();
+}
+
+void SerialIn(db::Database stk, const SerialMove &move, const QDate &today)
+{
+    if (db::exists(stk, "SELECT 1 FROM STK_MOVEMENT_SN WHERE S_PLULINKID = ? AND S_SN = ?",
+                   {move.plulinkid, move.serial})) {
+        db::exec(stk,
+                 "UPDATE STK_MOVEMENT_SN SET S_STATUS = 'F', S_REMARK_1 = '', S_MODIFY_DATE = ?"
+                 " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE_IN = ?",
+                 {today, move.plulinkid, move.serial, move.store});
+        return;
+    }
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT_SN (S_PLULINKID, S_SN, S_STORE, S_STATUS, S_STORE_IN, S_DATE_IN,"
+             " S_REFNO_IN, S_DOCUMENT_IN, S_MODIFY_DATE) VALUES (?, ?, ?, 'F', ?, ?, ?, ?, ?)",
+             {move.plulinkid, move.serial, move.store, move.store, move.documentDate, move.refNo, move.letter,
+              today});
+}
+
+void SerialOut(db::Database stk, const SerialMove &move, const QDate &today)
+{
+    db::exec(stk,
+             "UPDATE STK_MOVEMENT_SN SET S_STATUS = 'T', S_MODIFY_DATE = ?"
+             " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE_IN = ?",
+             {today, move.plulinkid, move.serial, move.store});
+}
+
+} // namespace stock

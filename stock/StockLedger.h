@@ -1,24 +1,88 @@
 #pragma once
-// Balance rows (STK_MOVEMENT): one per store and item. This is the only code
-// that writes them; the item master and the documents call it.
+// What the item master and the postings write into the balances and the
+// serial register: the only code that writes STK_MOVEMENT and STK_MOVEMENT_SN,
+// so every balance rule is in one place. Every function runs on the connection it is
+// given, inside whatever transaction is open there (a posting's), and throws
+// db::DbError on a database error.
 #include "platform/db/Connection.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
-namespace stockledger {
+namespace stock {
 
-// The three values every row of an item carries.
-struct ItemKey {
-    QString pluCode;
-    QString linkCode;
-    QString pluLinkId;
+// A store's balance row of one item.
+struct BalanceKey {
+    QString store;
+    QString plucode;
+    QString linkcode;
+    QString plulinkid;
 };
 
-// Makes the item's balance row in a store: its codes and the change time;
+// The period counters of the balance rows. Each is a quantity with a cost
+// (or amount) twin, and each has a year twin, except the second sales
+// accumulator, which has none.
+enum class Counter {
+    OpenBalance,
+    Adjust,
+    ProductionIn,
+    ProductionOut,
+    Return,
+    TransferIn,
+    TransferOut,
+    Receive,
+    Delivery,
+    Sale,
+    PackageSale,
+    SecondSale,
+};
+
+struct CounterColumns {
+    const char *quantity;
+    const char *cost;
+    const char *yearQuantity;   // nullptr: no year twin
+    const char *yearCost;
+};
+const CounterColumns &ColumnsOf(Counter counter);
+
+// Makes a new item's balance row in a store: its codes and the change time;
 // every counter, cost and order level starts at the table's default (0).
 // Throws db::DbError when the row exists already, so that a save which
 // expects a new row fails with the database's message.
-void AddBalanceRow(db::Database stock, const QString &store, const ItemKey &item, const QDateTime &now);
+void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now);
 
-} // namespace stockledger
+// Inserts the store's balance row of the item when it has none: balance and
+// every counter 0, average cost the item's unit cost. True when it inserted.
+bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost);
+
+// Adds a quantity to the balance and to the counter with its year twin, and
+// quantity x the row's average cost to their cost twins; quantities are
+// rounded to the quantity digits and costs to the cost digits (when the
+// rounding switch is on). A store without a row of the item gets one first
+// (EnsureBalanceRow, with the unit cost asked only then).
+void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, double quantity,
+                  const std::function<double()> &unitCostOfNewRow);
+
+// Sets the average cost of the row, rounded to the cost digits.
+void SetAverageCost(db::Database stk, const BalanceKey &key, double cost);
+
+// The balance of a row; 0 when there is none.
+double Balance(db::Database stk, const QString &store, const QString &plulinkid);
+
+// A serial brought into a store by a document: a known serial that came in
+// at this store is back in stock ("F"); an unknown one gets its row.
+struct SerialMove {
+    QString plulinkid;
+    QString serial;
+    QString store;
+    QDate documentDate;
+    QString refNo;
+    QString letter;
+};
+void SerialIn(db::Database stk, const SerialMove &move, const QDate &today);
+// A serial gone out of the store it came in at ("T").
+void SerialOut(db::Database stk, const SerialMove &move, const QDate &today);
+
+} // namespace stock

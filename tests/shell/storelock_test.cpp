@@ -104,6 +104,7 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
         std::atomic<int> taken{0};
         std::atomic<int> busy{0};
         std::atomic<int> failed{0};
+        std::atomic<int> done{0};
         auto workstation = [&](int n) {
             const QString name = QString("CoRace%1_%2").arg(round).arg(n);
             {
@@ -113,6 +114,11 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
                     QThread::yieldCurrentThread();
                 const StoreLockStatus s = WriteDocumentUpdate(c, "S01", n == 0 ? "R" : "O");
                 (s.result == LockResult::Taken ? taken : s.result == LockResult::Busy ? busy : failed)++;
+                // Both stay connected until both have tried: a flag whose
+                // holder has disconnected is free to take over.
+                ++done;
+                while (done < 2)
+                    QThread::yieldCurrentThread();
             }
             db::disconnect(name);
         };

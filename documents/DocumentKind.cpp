@@ -1,0 +1,38 @@
+#include "DocumentKind.h"
+
+#include "platform/db/Sql.h"
+
+#include <QHash>
+
+namespace documents {
+
+namespace {
+QHash<QString, RegisteredKind> &kinds()
+{
+    static QHash<QString, RegisteredKind> registry;
+    return registry;
+}
+} // namespace
+
+double PostingContext::unitCost(const QString &plulinkid) const
+{
+    return db::scalar(app, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toDouble();
+}
+
+void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks)
+{
+    kinds().insert(kind.letter, RegisteredKind{kind, std::move(hooks)});
+}
+
+void UnregisterKind(const QString &letter)
+{
+    kinds().remove(letter);
+}
+
+const RegisteredKind *FindKind(const QString &letter)
+{
+    const auto it = kinds().constFind(letter);
+    return it == kinds().constEnd() ? nullptr : &it.value();
+}
+
+} // namespace documents

@@ -1,0 +1,143 @@
+#pragma once
+// A kind of stock document, described as data, and the hooks through which
+// the kind adds its own rules to the shared frames. The kinds live in their
+// own subsystems and register both at start; nothing here asks for a letter
+// by name.
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace documents {
+
+// What the lines receive when the header's status is copied into them.
+enum class LinesCopy {
+    Status,                       // S_STATUS
+    DateAndStatus,                // S_EXPIRED := header date, S_STATUS
+    InvoiceAndStatus,             // S_INVOICENO := header invoice number, S_STATUS
+    DateStatusInvoiceAccount,     // S_EXPIRED, S_STATUS, S_INVOICENO, S_ACCTCODE
+};
+
+struct SubDocument {
+    QString code;      // stored in S_SUB_DOCUMENT ("AQ", "DR", or empty)
+    QString caption;   // shown ("Quantity", "Return", "Supply")
+};
+
+struct DocumentKind {
+    QString letter;                      // S_DOCUMENT
+    QString caption;                     // window caption, also of the log lines
+    QString pdfFolder;                   // folder of its PDF copies under the year
+    std::vector<SubDocument> subDocuments;
+    QString defaultSubDocument;          // a new header's S_SUB_DOCUMENT
+    bool refusesNonDefaultStore = false; // posting refused for a store whose M_DEFAULT is "F"
+    bool takesStoreLock = true;          // posting holds the store's document-update mark
+    bool coversApplication = false;      // the posting's transaction covers the application database too
+    LinesCopy linesCopy = LinesCopy::Status;
+};
+
+// The header fields a posting reads.
+struct LedgerHeader {
+    QString id;
+    QString storeFrom;
+    QString letter;
+    QString refNo;
+    QString storeKey;
+    QString subDocument;
+    QString status;
+    QDate date;
+    QString invoiceNo;
+    QString acctCode;
+    QString supplier;
+    QString customer;
+    QString storeTo;
+};
+
+// A line as the per-line hook sees it.
+struct LedgerLine {
+    int seqNo = 0;
+    QString store;
+    QString plucode;
+    QString linkcode;
+    QString plulinkid;
+    double qty = 0;
+    double cost = 0;
+    double price = 0;
+};
+
+// A line as entered; the ledger fills the copy fields when it saves it.
+struct LineInput {
+    QString plucode;
+    QString linkcode;
+    QString plulinkid;
+    QString barcode;
+    double qty = 0;
+    double cost = 0;
+    double price = 0;
+    QString reason;
+};
+
+// What a posting offers the kind's hooks: its connections (inside the
+// posting's transaction), the header, and the item's unit cost for a new
+// balance row.
+struct PostingContext {
+    db::Database sys;
+    db::Database app;
+    db::Database stk;
+    LedgerHeader header;
+    QString user;
+    QDate today;
+    // M_UNITCOST of the item; 0 for an item the master no longer has.
+    double unitCost(const QString &plulinkid) const;
+};
+
+class DocumentHooks {
+public:
+    virtual ~DocumentHooks() = default;
+    // Defaults of a new header beyond the common ones (column -> value).
+    virtual std::vector<std::pair<QString, QVariant>> newHeaderDefaults() const { return {}; }
+    // The kind's rules of a line being saved: may change its values; a
+    // refusal gives its text (shown, and nothing is saved).
+    virtual QString lineRules(const LedgerHeader &header, LineInput &line) { return {}; }
+    // The kind's own checks before posting; a refusal shows its own message
+    // and returns false.
+    virtual bool checkBeforePosting(const LedgerHeader &header, db::Database stk) { return true; }
+    // The stock movement of one line (only when the installation posts stock).
+    virtual void postLine(PostingContext &context, const LedgerLine &line) {}
+    // Extra line columns Back and Erase set besides S_STATUS ("S_DUEQTY = S_QTY").
+    virtual QString backLinesExtra() const { return {}; }
+    virtual QString eraseLinesExtra() const { return {}; }
+    // Further writes of Back and Erase, inside their transaction.
+    virtual void afterBack(PostingContext &context) {}
+    virtual void afterErase(PostingContext &context) {}
+    // Prints the posted document into a PDF file; false when it could not.
+    virtual bool printPdf(const QString &id, const QString &file) { return false; }
+    // New price (or cost) values of a line after the header's party changed
+    // (column -> value); empty leaves the line as it is. Throws on an error.
+    virtual std::vector<std::pair<QString, QVariant>> repriceLine(const LedgerHeader &header,
+                                                                 const LedgerLine &line,
+                                                                 db::Database app)
+    {
+        return {};
+    }
+    // Whether the kind re-prices its lines at all after a party change.
+    virtual bool repricesLines() const { return false; }
+};
+
+// ---- kinds registry --------------------------------------------------------
+
+struct RegisteredKind {
+    DocumentKind kind;
+    std::shared_ptr<DocumentHooks> hooks;
+};
+
+// Registers (or replaces) the kind of its letter.
+void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks);
+void UnregisterKind(const QString &letter);
+// The kind of a letter; nullptr when none registered.
+const RegisteredKind *FindKind(const QString &letter);
+
+} // namespace documents

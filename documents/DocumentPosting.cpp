@@ -1,0 +1,357 @@
+#include "DocumentPosting.h"
+
+#include "LedgerRules.h"
+#include "dm_StkMain.h"
+#include "uni_StockW.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/StoreLock.h"
+#include "shell/uni_Common.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <optional>
+
+namespace documents {
+
+const QString SaveDocumentFirstText = QStringLiteral("Please Save The Document First");
+const QString SaveItemFirstText = QStringLiteral("Please Save The Item First");
+const QString StoreSettingErrorText = QStringLiteral("Access Denied !\n\rStore Setting Error");
+const QString NoReferenceText = QStringLiteral("Not Found !\r\nReference No. not exist.");
+const QString NoItemText = QStringLiteral("Item Not Found !");
+const QString ConfirmUpdateText = QStringLiteral("Confirm To UPDATE The Document ?");
+const QString ConfirmHoldBackText = QStringLiteral("Confirm To HOLD BACK The Document ?");
+const QString ConfirmEraseText = QStringLiteral("Confirm To ERASE The Document ?");
+const QString StoreLockedText = QStringLiteral("Store has been locked for other process");
+const QString DatePresetText = QStringLiteral("System Presetted Document Date Save To Today Date !");
+const QString RollBackSuffix = QStringLiteral("The database will be roll back.");
+
+namespace {
+
+// The header's status moved under the posting: another user got there first.
+struct DocumentChanged {};
+
+
+// Holds the store's document-update mark from the moment it is taken and
+// lets it go when it leaves its scope, whatever way that is.
+class StoreMark {
+public:
+    StoreMark(db::Database sys, QString store) : m_sys(sys), m_store(std::move(store)) {}
+    ~StoreMark() { release(); }
+    StoreMark(const StoreMark &) = delete;
+    StoreMark &operator=(const StoreMark &) = delete;
+
+    LockResult take(const QString &letter, QString *error)
+    {
+        const StoreLockStatus free = CheckStoreFree(m_sys, m_store);
+        if (free.result != LockResult::Taken) {
+            *error = free.error;
+            return free.result;
+        }
+        const StoreLockStatus taken = WriteDocumentUpdate(m_sys, m_store, letter);
+        *error = taken.error;
+        m_held = taken.result == LockResult::Taken;
+        return taken.result;
+    }
+    void release()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        WriteDocumentUpdate(m_sys, m_store, QString());
+    }
+
+private:
+    db::Database m_sys;
+    QString m_store;
+    bool m_held = false;
+};
+
+
+} // namespace
+
+PostingSettings PostingSettings::FromProgram()
+{
+    PostingSettings s;
+    s.stockPost = STOCK_POST;
+    s.replaceDocDate = REPLACE_DOC_DATE_WITH_POST_DATE.toUpper() == "T";
+    const ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
+    s.updateLedgerDesc = setup.readString("GENERAL", "UPDATE_LEDGER_DESC", "F").toUpper() == "T";
+    const ini::IniFile reg(os::joinPath(AppPath, "Register.ini"));
+    s.pdfFolder = reg.readString("PRINTER", "DIRECT_PRINTER_PDF", QString()).trimmed();
+    return s;
+}
+
+DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
+    : m_doc(document), m_settings(std::move(settings))
+{
+}
+
+void DocumentPosting::log(const QString &action, const QString &text) const
+{
+    TryWriteStockLog("#3  ", m_doc.UserCode(), m_doc.kind().caption, action, AppPath, text);
+}
+
+bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, bool needLines)
+{
+    if (state.headerEditing) {
+        ui::showError(SaveDocumentFirstText);
+        return false;
+    }
+    if (state.lineEditing) {
+        ui::showError(SaveItemFirstText);
+        return false;
+    }
+    if (needLines && m_doc.kind().refusesNonDefaultStore &&
+        db::scalar(m_doc.sys(), "SELECT M_DEFAULT FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom.trimmed()})
+                .toString() == "F") {
+        ui::showError(StoreSettingErrorText);
+        return false;
+    }
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(NoReferenceText);
+        return false;
+    }
+    if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_PLUCODE > ''",
+                                 {header.id})) {
+        ui::showError(NoItemText);
+        return false;
+    }
+    return true;
+}
+
+void DocumentPosting::refreshLineDescriptions(const QString &id)
+{
+    const std::vector<db::Row> items =
+        db::rows(m_doc.stk(), "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    for (const db::Row &item : items) {
+        const std::vector<db::Row> master = db::rows(
+            m_doc.app(),
+            "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK WHERE M_PLULINKID = ?",
+            {item.at(0)});
+        if (master.empty())
+            continue;
+        QVariantList values = master.front();
+        values << id << item.at(0);
+        db::exec(m_doc.stk(),
+                 "UPDATE STK_SLEDGER SET S_DESC = ?, S_COLOR = ?, S_SIZE = ?, S_BRAND = ?, S_CATEGORY = ?,"
+                 " S_DEPARTMENT = ?, S_GROUP = ? WHERE S_ID = ? AND S_PLULINKID = ?",
+                 values);
+    }
+}
+
+void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra)
+{
+    QString sets = QStringLiteral("S_STATUS = ?");
+    QVariantList values{status};
+    switch (m_doc.kind().linesCopy) {
+    case LinesCopy::Status:
+        break;
+    case LinesCopy::DateAndStatus:
+        sets = QStringLiteral("S_EXPIRED = ?, ") + sets;
+        values.prepend(DayOf(header.date));
+        break;
+    case LinesCopy::InvoiceAndStatus:
+        sets = QStringLiteral("S_INVOICENO = ?, ") + sets;
+        values.prepend(header.invoiceNo);
+        break;
+    case LinesCopy::DateStatusInvoiceAccount:
+        sets = QStringLiteral("S_EXPIRED = ?, ") + sets + QStringLiteral(", S_INVOICENO = ?, S_ACCTCODE = ?");
+        values.prepend(DayOf(header.date));
+        values << header.invoiceNo << header.acctCode;
+        break;
+    }
+    if (!extra.isEmpty())
+        sets += ", " + extra;
+    values << header.id;
+    db::exec(m_doc.stk(), "UPDATE STK_SLEDGER SET " + sets + " WHERE S_ID = ?", values);
+}
+
+QString DocumentPosting::PdfFile(const QString &id, int year) const
+{
+    if (!IsSafeFileKey(id) || m_settings.pdfFolder.isEmpty())
+        return QString();
+    const QString folder = os::joinPath(os::joinPath(os::nativePath(m_settings.pdfFolder), "Y" + QString::number(year)),
+                                        m_doc.kind().pdfFolder);
+    return os::joinPath(folder, id + ".pdf");
+}
+
+void DocumentPosting::printPdf(const QString &id)
+{
+    if (m_settings.pdfFolder.isEmpty() || !QDir(os::nativePath(m_settings.pdfFolder)).exists())
+        return;
+    const QString file = PdfFile(id, QDate::currentDate().year());
+    if (file.isEmpty() || !QDir(QFileInfo(file).path()).exists())
+        return;
+    m_doc.hooks().printPdf(id, file);
+}
+
+PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
+{
+    LedgerHeader header = m_doc.Header(id);
+    if (!commonChecks(header, state, true))
+        return PostingResult::Refused;
+    const QString expected = expectedStatus.isEmpty() ? header.status : expectedStatus;
+    if (expected != "H" && !(expected == "L" && m_settings.postsStock())) {
+        ui::showError(DocumentChangedText);
+        return PostingResult::Changed;
+    }
+    if (!m_doc.hooks().checkBeforePosting(header, m_doc.stk()))
+        return PostingResult::Refused;
+    if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
+        return PostingResult::Cancelled;
+
+    StoreMark mark(m_doc.sys(), header.storeFrom.trimmed());
+    if (m_doc.kind().takesStoreLock) {
+        QString error;
+        const LockResult taken = mark.take(header.letter, &error);
+        if (taken != LockResult::Taken) {
+            ui::showError(taken == LockResult::Busy ? StoreLockedText : error);
+            return PostingResult::Refused;
+        }
+    }
+    if (m_settings.updateLedgerDesc) {
+        try {
+            refreshLineDescriptions(id);
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());
+            return PostingResult::Refused;   // the mark goes with `mark`
+        }
+    }
+
+    const bool post = m_settings.postsStock();
+    const QString target = post ? QStringLiteral("P") : QStringLiteral("L");
+    if (m_settings.replaceDocDate) {
+        ui::showInfo(DatePresetText);
+        header.date = QDate::currentDate();
+    }
+    std::vector<db::Database> connections{m_doc.stk()};
+    if (m_doc.kind().coversApplication)
+        connections.push_back(m_doc.app());
+
+    try {
+        db::Transaction tx(connections);
+        try {
+            const int rows = db::exec(
+                m_doc.stk(),
+                "UPDATE STK_MLEDGER SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?",
+                {target, m_doc.UserCode(), QDateTime::currentDateTime(), DayOf(header.date), id, expected});
+            if (rows != 1)
+                throw DocumentChanged{};
+        } catch (const db::DbError &e) {
+            if (IsWriteCollision(e))
+                throw DocumentChanged{};
+            throw;
+        }
+        if (m_settings.replaceDocDate)
+            UpdateLinesDate(id, header.date, m_doc.stk());
+        log(post ? "Post" : "Lock", id);
+        if (post) {
+            PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
+                                   QDate::currentDate()};
+            context.header.status = target;
+            const std::vector<LedgerLine> lines = m_doc.Lines(id);
+            int done = 0;
+            for (const LedgerLine &line : lines) {
+                m_doc.hooks().postLine(context, line);
+                m_doc.ShowProgress(++done, int(lines.size()));
+            }
+            m_doc.HideProgress();
+        }
+        copyStatusToLines(header, target, QString());
+        tx.commit();
+    } catch (const DocumentChanged &) {
+        ui::showError(DocumentChangedText);
+        return PostingResult::Changed;
+    } catch (const std::exception &e) {
+        // The roll-back handler: the transaction is already rolled back by
+        // its scope; the mark goes with `mark`, also if showing fails.
+        m_doc.HideProgress();
+        log("Roll Back", id);
+        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
+                                                                    : QString::fromUtf8(e.what());
+        ui::showError(text + "\r\n" + RollBackSuffix);
+        return PostingResult::RolledBack;
+    }
+    mark.release();
+    if (post)
+        printPdf(id);
+    return PostingResult::Done;
+}
+
+PostingResult DocumentPosting::statusChange(const QString &id, const QString &expected, const QString &target,
+                                            EditState state, bool erase)
+{
+    const LedgerHeader header = m_doc.Header(id);
+    if (!commonChecks(header, state, false))
+        return PostingResult::Refused;
+    if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
+        return PostingResult::Cancelled;
+    if (erase && m_settings.updateLedgerDesc) {
+        try {
+            refreshLineDescriptions(id);
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());
+            return PostingResult::Refused;
+        }
+    }
+    try {
+        db::Transaction tx(m_doc.stk());
+        int rows = 0;
+        try {
+            rows = db::exec(m_doc.stk(), "UPDATE STK_MLEDGER SET S_STATUS = ?, S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = ?",
+                            {target, QDateTime::currentDateTime(), id, expected});
+        } catch (const db::DbError &e) {
+            if (IsWriteCollision(e))
+                throw DocumentChanged{};
+            throw;
+        }
+        if (rows != 1)
+            throw DocumentChanged{};
+        QString sets = QStringLiteral("S_STATUS = ?");
+        const QString extra = erase ? m_doc.hooks().eraseLinesExtra() : m_doc.hooks().backLinesExtra();
+        if (!extra.isEmpty())
+            sets = extra + ", " + sets;
+        db::exec(m_doc.stk(), "UPDATE STK_SLEDGER SET " + sets + " WHERE S_ID = ?", {target, id});
+        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        if (erase)
+            m_doc.hooks().afterErase(context);
+        else
+            m_doc.hooks().afterBack(context);
+        tx.commit();
+    } catch (const DocumentChanged &) {
+        ui::showError(DocumentChangedText);
+        return PostingResult::Changed;
+    } catch (const std::exception &e) {
+        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
+                                                                    : QString::fromUtf8(e.what());
+        ui::showError(text + "\r\n" + RollBackSuffix);
+        return PostingResult::RolledBack;
+    }
+    log(erase ? "Trash" : "Hold", id);
+    return PostingResult::Done;
+}
+
+PostingResult DocumentPosting::Back(const QString &id, EditState state)
+{
+    return statusChange(id, QStringLiteral("T"), QStringLiteral("H"), state, false);
+}
+
+PostingResult DocumentPosting::Erase(const QString &id, const QString &expectedStatus, EditState state)
+{
+    QString expected = expectedStatus;
+    if (expected.isEmpty())
+        expected = m_doc.Header(id).status;
+    if (expected != "H" && !(expected == "L" && m_settings.postsStock())) {
+        ui::showError(DocumentChangedText);
+        return PostingResult::Changed;
+    }
+    return statusChange(id, expected, QStringLiteral("T"), state, true);
+}
+
+} // namespace documents

@@ -1,0 +1,88 @@
+#pragma once
+// The posting engine every document kind shares: Update (lock or post),
+// Back and Erase. It runs without a window: it asks its questions and shows
+// its messages through the Dialogs service, and tells the caller what
+// happened. Its guarantees:
+// - the header's status changes by one conditional UPDATE on the status the
+//   caller saw, so a document is never posted twice and a document another
+//   user changed is left alone ("Document Changed !");
+// - a posting over stock and application commits both or neither;
+// - the store's document-update mark, once taken, is released on every path;
+// - an error after the transaction began rolls everything back, writes
+//   "Roll Back" and shows the error with "The database will be roll back.".
+#include "DocumentKind.h"
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+class TdmStkMain;
+
+namespace documents {
+
+// The installation's switches a posting reads.
+struct PostingSettings {
+    QString stockPost;            // "Y" posts stock; anything else locks
+    bool replaceDocDate = false;  // REPLACE_DOC_DATE_WITH_POST_DATE
+    bool updateLedgerDesc = false;
+    QString pdfFolder;            // DIRECT_PRINTER_PDF
+    bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
+    bool postsStock() const { return stockPost.trimmed().toUpper() == "Y"; }
+    // From the program's settings.
+    static PostingSettings FromProgram();
+};
+
+// What the window holds unsaved: the engine refuses while either is true.
+struct EditState {
+    bool headerEditing = false;
+    bool lineEditing = false;
+};
+
+enum class PostingResult {
+    Done,        // the status changed
+    Refused,     // a check refused it; nothing written
+    Cancelled,   // the user did not confirm
+    Changed,     // another user changed the document first; nothing written
+    RolledBack,  // an error during the transaction; everything rolled back
+};
+
+// Texts of the skeleton.
+extern const QString SaveDocumentFirstText;    // "Please Save The Document First"
+extern const QString SaveItemFirstText;        // "Please Save The Item First"
+extern const QString StoreSettingErrorText;    // "Access Denied !\n\rStore Setting Error"
+extern const QString NoReferenceText;          // "Not Found !\r\nReference No. not exist."
+extern const QString NoItemText;               // "Item Not Found !"
+extern const QString ConfirmUpdateText;        // "Confirm To UPDATE The Document ?"
+extern const QString ConfirmHoldBackText;      // "Confirm To HOLD BACK The Document ?"
+extern const QString ConfirmEraseText;         // "Confirm To ERASE The Document ?"
+extern const QString StoreLockedText;          // "Store has been locked for other process"
+extern const QString DatePresetText;           // "System Presetted Document Date Save To Today Date !"
+extern const QString RollBackSuffix;           // "The database will be roll back."
+
+class DocumentPosting {
+public:
+    DocumentPosting(TdmStkMain &document, PostingSettings settings);
+
+    // expectedStatus: the status the caller shows; empty takes the stored one.
+    PostingResult Update(const QString &id, const QString &expectedStatus = QString(), EditState state = {});
+    PostingResult Back(const QString &id, EditState state = {});
+    PostingResult Erase(const QString &id, const QString &expectedStatus = QString(), EditState state = {});
+
+    // The PDF file of a posted document: folder\Y<year>\<kind folder>\<S_ID>.pdf;
+    // empty when the key could name another place.
+    QString PdfFile(const QString &id, int year) const;
+
+private:
+    PostingResult statusChange(const QString &id, const QString &expected, const QString &target, EditState state,
+                               bool erase);
+    bool commonChecks(const LedgerHeader &header, EditState state, bool needLines);
+    void refreshLineDescriptions(const QString &id);
+    void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra);
+    void printPdf(const QString &id);
+    void log(const QString &action, const QString &text) const;
+
+    TdmStkMain &m_doc;
+    PostingSettings m_settings;
+};
+
+} // namespace documents

@@ -1,0 +1,33 @@
+#pragma once
+// The rules of the ledger that need no database: reference numbers and the
+// document key.
+#include "platform/db/Errors.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace documents {
+
+// The number after the last one given: "0000000001" when there is none (a
+// null or blank value), the value plus one padded to ten digits, and
+// "0000000001" again after 9999999999. Throws std::invalid_argument with the
+// conversion error's text when the last number is not a whole number.
+QString NextReferenceNumber(const QVariant &lastNumber);
+// True when next follows 9999999999 (or more): the counter starts again.
+bool IsWrapAfter(const QVariant &lastNumber);
+// Trimmed and padded on the left with "0" to ten characters.
+QString PadReferenceNumber(const QString &refNo);
+// S_ID: issuing store, "-", letter, "-", the padded number, "-", keying store.
+QString DocumentKey(const QString &storeFrom, const QString &letter, const QString &refNo,
+                    const QString &storeKey);
+// A key that may name a file: no path separator and no "..".
+bool IsSafeFileKey(const QString &id);
+
+// A document date as the ledger stores it: the day at midnight.
+QDateTime DayOf(const QDate &date);
+// Another user's write of the same row won (update conflict, lock conflict,
+// deadlock, or the wait for the row ran out).
+bool IsWriteCollision(const db::DbError &error);
+
+} // namespace documents

@@ -1,0 +1,441 @@
+#include "dm_StkMain.h"
+
+#include "LedgerRules.h"
+#include "OpenDocuments.h"
+#include "uni_StockW.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QDateTime>
+#include <stdexcept>
+
+namespace documents {
+
+const QString ReferenceExistsText = QStringLiteral("Found !\r\nReference No. already exist.");
+const QString InvalidFolderText = QStringLiteral("Edit Denied !\r\nInvalid status selection.");
+const QString OnlyHoldText = QStringLiteral("Edit Denied !\r\nOnly Hold document can edit.");
+const QString OnlyTrashText = QStringLiteral("Delete Denied !\r\nOnly Trash document can delete.");
+const QString SkuEmptyText = QStringLiteral("Sku Code Empty !\r\nPlease key in the sku code.");
+
+QString FolderStatus(Folder folder)
+{
+    switch (folder) {
+    case Folder::Hold:
+        return QStringLiteral("H");
+    case Folder::Updated:
+        return QStringLiteral("P");
+    case Folder::Erased:
+        return QStringLiteral("T");
+    case Folder::Locked:
+        return QStringLiteral("L");
+    case Folder::InBox:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+
+double roundCost(double value)
+{
+    return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+double roundQty(double value)
+{
+    return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+
+const QString HeaderColumns = QStringLiteral(
+    "S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_SUB_DOCUMENT, S_STATUS, S_DATE, S_INVOICENO,"
+    " S_ACCTCODE, S_SUPPLIER, S_CUSTOMER, S_STORE_TO");
+
+} // namespace
+
+} // namespace documents
+
+using namespace documents;
+
+TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app, db::Database stk)
+    : m_sys(sys), m_app(app), m_stk(stk)
+{
+    const RegisteredKind *registered = FindKind(letter);
+    if (!registered)
+        throw std::logic_error(("no document kind registered for " + letter).toStdString());
+    m_kind = registered->kind;
+    m_hooks = registered->hooks;
+    Store = DEFAULT_STORE;
+    m_tblMLedger = std::make_unique<db::Table>(m_stk, "STK_MLEDGER");
+    m_tblMLedger->setIndexFieldNames("S_REFNO");
+    m_tblSLedger = std::make_unique<db::Table>(m_stk, "STK_SLEDGER");
+    m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
+    m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");
+    m_tblMLedger->afterScroll = [this](db::Dataset &ds) {
+        CurrentId = ds.isEmpty() ? QString() : ds["S_ID"].asString();
+    };
+    RegisterOpenDocument(m_kind.letter, this);
+}
+
+void TdmStkMain::SelectFolder(Folder folder)
+{
+    m_folder = folder;
+    QString filter = "S_DOCUMENT = " + db::quoted(m_kind.letter) + " and S_STORE_FROM = " + db::quoted(Store);
+    const QString status = FolderStatus(folder);
+    if (!status.isEmpty())
+        filter += " and S_STATUS = " + db::quoted(status);
+    m_tblMLedger->setFilter(filter);
+    m_tblMLedger->setFiltered(true);
+    if (!m_tblMLedger->active())
+        m_tblMLedger->open();
+    if (!m_tblSLedger->active())
+        m_tblSLedger->open();
+    m_tblMLedger->first();
+    CurrentId = m_tblMLedger->isEmpty() ? QString() : (*m_tblMLedger)["S_ID"].asString();
+}
+
+void TdmStkMain::RefreshDatasets()
+{
+    if (!m_tblMLedger->active())
+        return;
+    const QString keep = CurrentId;
+    m_tblMLedger->refresh();
+    if (!keep.isEmpty())
+        m_tblMLedger->locate("S_ID", keep);
+    if (m_tblSLedger->active())
+        m_tblSLedger->refresh();
+}
+
+TdmStkMain::~TdmStkMain()
+{
+    UnregisterOpenDocument(m_kind.letter, this);
+}
+
+QString TdmStkMain::UserCode() const
+{
+    return CurrentSession().UserCode();
+}
+
+void TdmStkMain::log(const QString &action, const QString &text) const
+{
+    TryWriteStockLog("#3  ", UserCode(), m_kind.caption, action, AppPath, text);
+}
+
+void TdmStkMain::ShowProgress(int position, int maximum) const
+{
+    if (onProgress)
+        onProgress(position, maximum);
+}
+
+void TdmStkMain::HideProgress() const
+{
+    if (onProgressDone)
+        onProgressDone();
+}
+
+// The numbering row keeps the highest number computed from it, so that two
+// users whose numbers are saved out of order never move it backwards; a typed
+// number and the start after the last number are written as they are.
+void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional)
+{
+    const QString sql = unconditional
+                            ? QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?")
+                            : QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?"
+                                             " AND (S_REFNO IS NULL OR LPAD(TRIM(S_REFNO), 10, '0') < ?)");
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction tx(m_stk);
+            QVariantList values{refNo, Store, m_kind.letter};
+            if (!unconditional)
+                values << refNo;
+            if (db::exec(m_stk, sql, values) == 0 &&
+                !db::exists(m_stk, "SELECT 1 FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                            {Store, m_kind.letter}))
+                db::exec(m_stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
+                         {Store, m_kind.letter, refNo});
+            tx.commit();
+            return;
+        } catch (const db::KeyViolation &) {
+            // another user inserted the row first: compare with theirs
+        } catch (const db::DbError &e) {
+            if (!IsWriteCollision(e) || attempt == Attempts)
+                throw;
+        }
+        if (attempt == Attempts)
+            return;
+    }
+}
+
+QString TdmStkMain::NewDocument(const QString &typedRefNo)
+{
+    // Next number (held, nothing written yet).
+    const QVariant last = db::scalar(m_stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                                     {Store, m_kind.letter});
+    QString refNo;
+    bool unconditional = false;
+    try {
+        refNo = NextReferenceNumber(last);
+        unconditional = IsWrapAfter(last);
+    } catch (const std::invalid_argument &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+        return QString();
+    }
+    if (!typedRefNo.trimmed().isEmpty()) {
+        refNo = PadReferenceNumber(typedRefNo);
+        unconditional = true;
+    }
+    const QString storeKey = DEFAULT_STORE;
+    const QString id = DocumentKey(Store, m_kind.letter, refNo, storeKey);
+
+    // First save: the duplicate test, then the header, then the number.
+    if (db::exists(m_stk, "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ?", {id})) {
+        ui::showError(ReferenceExistsText);
+        return QString();
+    }
+    QStringList columns{"S_ID", "S_STORE_FROM", "S_DOCUMENT", "S_REFNO", "S_STORE_KEY", "S_SUB_DOCUMENT",
+                        "S_DATE", "S_STATUS", "S_USER", "S_APPROVE_NAME_1", "S_UPDATE", "S_QTY",
+                        "S_COSTTOTAL", "S_TOTAL"};
+    QVariantList values{id, Store, m_kind.letter, refNo, storeKey, m_kind.defaultSubDocument,
+                        DayOf(QDate::currentDate()), "H", UserCode(), CurrentSession().Group(),
+                        QDateTime::currentDateTime(), 0.0, 0.0, 0.0};
+    for (const auto &[column, value] : m_hooks->newHeaderDefaults()) {
+        const qsizetype at = columns.indexOf(column);
+        if (at >= 0) {
+            values[at] = value;
+        } else {
+            columns << column;
+            values << value;
+        }
+    }
+    const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(", ");
+    try {
+        db::exec(m_stk, "INSERT INTO STK_MLEDGER (" + columns.join(", ") + ") VALUES (" + marks + ")", values);
+    } catch (const db::KeyViolation &) {
+        ui::showError(ReferenceExistsText);
+        return QString();
+    }
+    writeBackNumber(refNo, unconditional);
+    log("Insert", id);
+    CurrentId = id;
+    return id;
+}
+
+bool TdmStkMain::ChangeReferenceNumber(const QString &id, const QString &typedRefNo)
+{
+    const LedgerHeader header = Header(id);
+    const QString refNo = PadReferenceNumber(typedRefNo);
+    const QString newId = DocumentKey(header.storeFrom, header.letter, refNo, header.storeKey);
+    if (newId == id)
+        return true;
+    try {
+        db::Transaction tx(m_stk);
+        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_ID = ?, S_REFNO = ?, S_UPDATE = ? WHERE S_ID = ?",
+                 {newId, refNo, QDateTime::currentDateTime(), id});
+        db::exec(m_stk, "UPDATE STK_SLEDGER SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?", {newId, refNo, id});
+        db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {newId, id});
+        tx.commit();
+    } catch (const db::KeyViolation &) {
+        ui::showError(ReferenceExistsText);
+        return false;
+    }
+    if (CurrentId == id)
+        CurrentId = newId;
+    return true;
+}
+
+QString TdmStkMain::EditDenied(Folder folder, const QString &id) const
+{
+    if (folder != Folder::Hold)
+        return InvalidFolderText;
+    if (Header(id).status != "H")
+        return OnlyHoldText;
+    return QString();
+}
+
+void TdmStkMain::ChangeDate(const QString &id, const QDate &date)
+{
+    db::Transaction tx(m_stk);
+    db::exec(m_stk, "UPDATE STK_MLEDGER SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
+             {DayOf(date), QDateTime::currentDateTime(), id});
+    UpdateLinesDate(id, date, m_stk);
+    tx.commit();
+}
+
+bool TdmStkMain::DeleteDocument(const QString &id)
+{
+    if (Header(id).status != "T") {
+        ui::showError(OnlyTrashText);
+        return false;
+    }
+    {
+        db::Transaction tx(m_stk);
+        // The line serials go with their lines: left behind, they would be
+        // inherited by a later document that is given the same key.
+        db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
+        db::exec(m_stk, "DELETE FROM STK_SLEDGER WHERE S_ID = ?", {id});
+        db::exec(m_stk, "DELETE FROM STK_MLEDGER WHERE S_ID = ? AND S_STATUS = 'T'", {id});
+        tx.commit();
+    }
+    log("Delete", id);
+    if (CurrentId == id)
+        CurrentId.clear();
+    return true;
+}
+
+LedgerHeader TdmStkMain::Header(const QString &id) const
+{
+    LedgerHeader h;
+    const std::vector<db::Row> rows = db::rows(m_stk, "SELECT " + HeaderColumns + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    if (rows.empty())
+        return h;
+    const db::Row &r = rows.front();
+    h.id = r.at(0).toString();
+    h.storeFrom = r.at(1).toString();
+    h.letter = r.at(2).toString();
+    h.refNo = r.at(3).toString();
+    h.storeKey = r.at(4).toString();
+    h.subDocument = r.at(5).toString();
+    h.status = r.at(6).toString();
+    h.date = r.at(7).toDateTime().date();
+    h.invoiceNo = r.at(8).toString();
+    h.acctCode = r.at(9).toString();
+    h.supplier = r.at(10).toString();
+    h.customer = r.at(11).toString();
+    h.storeTo = r.at(12).toString();
+    return h;
+}
+
+std::vector<LedgerLine> TdmStkMain::Lines(const QString &id) const
+{
+    std::vector<LedgerLine> lines;
+    for (const db::Row &r : db::rows(m_stk,
+                                     "SELECT S_SEQNO, S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY, S_COST, S_PRICE"
+                                     " FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                                     {id}))
+        lines.push_back({r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+                         r.at(4).toString(), r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble()});
+    return lines;
+}
+
+bool TdmStkMain::statusStillIs(const QString &id, const QString &expectedStatus) const
+{
+    if (CheckLedgerStatus(id, expectedStatus, m_stk))
+        return true;
+    ui::showError(DocumentChangedText);
+    return false;
+}
+
+int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line)
+{
+    const double avgCost = roundCost(
+        db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                   {header.storeFrom, line.plulinkid})
+            .toDouble());
+    // the item's description and classification as they are now
+    std::vector<db::Row> item = db::rows(
+        m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
+               " WHERE M_PLULINKID = ?",
+        {line.plulinkid});
+    const db::Row snapshot = item.empty() ? db::Row(7) : item.front();
+    db::exec(m_stk,
+             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_REFNO, S_STORE, S_DATE, S_STATUS, S_PLUCODE,"
+             " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL, S_REASON,"
+             " S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP)"
+             " VALUES (?, ?, ?, ?, ?, ?, 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), line.plucode,
+                          line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
+                          roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price, line.reason} +
+                 snapshot);
+    return seqNo;
+}
+
+int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const LineInput &line)
+{
+    if (!statusStillIs(id, expectedStatus))
+        return 0;
+    if (line.linkcode.trimmed().isEmpty()) {
+        ui::showError(SkuEmptyText);
+        return 0;
+    }
+    const LedgerHeader header = Header(id);
+    LineInput ruled = line;
+    const QString refusal = m_hooks->lineRules(header, ruled);
+    if (!refusal.isEmpty()) {
+        ui::showError(refusal);
+        return 0;
+    }
+    const int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    insertLine(id, header, seqNo, ruled);
+    UpdateTotals(id);
+    return seqNo;
+}
+
+bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines)
+{
+    if (!statusStillIs(id, expectedStatus))
+        return false;
+    const LedgerHeader header = Header(id);
+    std::vector<LineInput> ruled = lines;
+    for (LineInput &line : ruled) {
+        QString refusal = line.linkcode.trimmed().isEmpty() ? SkuEmptyText : m_hooks->lineRules(header, line);
+        if (!refusal.isEmpty()) {
+            ui::showError(refusal);
+            return false;
+        }
+    }
+    db::Transaction tx(m_stk);
+    int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    for (const LineInput &line : ruled)
+        insertLine(id, header, ++seqNo, line);
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, int seqNo)
+{
+    if (!statusStillIs(id, expectedStatus))
+        return false;
+    db::Transaction tx(m_stk);
+    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    db::exec(m_stk, "DELETE FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
+{
+    // Column names come from the kind's hook, never from input.
+    QStringList sets;
+    QVariantList bound;
+    for (const auto &[column, value] : values) {
+        sets << column + " = ?";
+        bound << value;
+    }
+    bound << id << seqNo;
+    db::exec(m_stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
+    const db::Row qc = db::rows(m_stk, "SELECT S_QTY, S_COST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+                                {id, seqNo})
+                           .front();
+    db::exec(m_stk, "UPDATE STK_SLEDGER SET S_COSTTOTAL = ? WHERE S_ID = ? AND S_SEQNO = ?",
+             {roundCost(qc.at(0).toDouble() * qc.at(1).toDouble()), id, seqNo});
+}
+
+void TdmStkMain::UpdateTotals(const QString &id)
+{
+    const std::vector<db::Row> sums = db::rows(
+        m_stk, "SELECT COALESCE(SUM(S_QTY), 0), COALESCE(SUM(S_COSTTOTAL), 0), COALESCE(SUM(S_TOTAL), 0)"
+               " FROM STK_SLEDGER WHERE S_ID = ?",
+        {id});
+    const db::Row &s = sums.front();
+    db::exec(m_stk, "UPDATE STK_MLEDGER SET S_QTY = ?, S_COSTTOTAL = ?, S_TOTAL = ? WHERE S_ID = ?",
+             {roundQty(s.at(0).toDouble()), roundCost(s.at(1).toDouble()), s.at(2).toDouble(), id});
+}

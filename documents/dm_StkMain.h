@@ -1,0 +1,121 @@
+#pragma once
+// The data module every document kind builds on: the ledger operations of a
+// kind over its three connections (system, application, stock). It holds no
+// widget; a document window asks it and shows its answers, and tests and
+// other subsystems call it directly. Refusals show the ledger's own texts
+// through the Dialogs service and return a failed result.
+#include "DocumentKind.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Table.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace documents {
+
+// Texts of the ledger's refusals.
+extern const QString ReferenceExistsText;     // "Found !\r\nReference No. already exist."
+extern const QString InvalidFolderText;       // "Edit Denied !\r\nInvalid status selection."
+extern const QString OnlyHoldText;            // "Edit Denied !\r\nOnly Hold document can edit."
+extern const QString OnlyTrashText;           // "Delete Denied !\r\nOnly Trash document can delete."
+extern const QString SkuEmptyText;            // "Sku Code Empty !\r\nPlease key in the sku code."
+
+// The folders of the document windows, in the folder bar's order.
+enum class Folder { InBox = 0, Hold = 1, Updated = 2, Erased = 3, Locked = 4 };
+// The status a folder lists ("" for the in-box).
+QString FolderStatus(Folder folder);
+
+} // namespace documents
+
+class TdmStkMain {
+public:
+    // The kind of the letter must be registered. Registers itself as the
+    // letter's open document and removes itself when destroyed.
+    TdmStkMain(const QString &letter, db::Database sys, db::Database app, db::Database stk);
+    virtual ~TdmStkMain();
+    TdmStkMain(const TdmStkMain &) = delete;
+    TdmStkMain &operator=(const TdmStkMain &) = delete;
+
+    const documents::DocumentKind &kind() const { return m_kind; }
+    documents::DocumentHooks &hooks() const { return *m_hooks; }
+    db::Database sys() const { return m_sys; }
+    db::Database app() const { return m_app; }
+    db::Database stk() const { return m_stk; }
+
+    // The headers of the selected folder and the lines of the current one,
+    // for the window's grids; opened by SelectFolder.
+    db::Table &tblMLedger() { return *m_tblMLedger; }
+    db::Table &tblSLedger() { return *m_tblSLedger; }
+    // Lists the headers of the kind, the issuing store and the folder's
+    // status (the in-box: every status) and makes the first one current.
+    void SelectFolder(documents::Folder folder);
+    documents::Folder CurrentFolder() const { return m_folder; }
+    // Re-reads both after a change made by statements.
+    void RefreshDatasets();
+
+    // The issuing store (the window's store) and the open document.
+    QString Store;
+    QString CurrentId;
+
+    // ---- headers ----
+    // Starts a new document: takes the next number (or the typed one), fills
+    // and saves the header at once, logs "Insert" and makes it current.
+    // Returns its key; empty when refused (duplicate key: nothing stored, the
+    // numbering row untouched) or when the numbering row is unreadable.
+    QString NewDocument(const QString &typedRefNo = QString());
+    // A later save that changes the reference number: rebuilds S_ID and moves
+    // the lines and their serials to it. False (with the duplicate text) when
+    // another header has that key.
+    bool ChangeReferenceNumber(const QString &id, const QString &typedRefNo);
+    // Header changes: refused outside the Hold folder and for a header not on
+    // hold; gives the refusal's text, empty when the change may go on.
+    QString EditDenied(documents::Folder folder, const QString &id) const;
+    // Changes the document date and writes it into the lines.
+    void ChangeDate(const QString &id, const QDate &date);
+    // Deletes an erased header with its lines and their serials in one
+    // transaction and logs "Delete"; refused for any other status.
+    bool DeleteDocument(const QString &id);
+
+    documents::LedgerHeader Header(const QString &id) const;
+    std::vector<documents::LedgerLine> Lines(const QString &id) const;
+
+    // ---- lines ----
+    // Adds a line: refused when another user changed the document's status
+    // (expected: the status this window shows) or the link code is empty;
+    // returns its S_SEQNO, 0 when refused. Header totals follow.
+    int AddLine(const QString &id, const QString &expectedStatus, const documents::LineInput &line);
+    // Adds many lines in one transaction and computes the totals once.
+    bool AddLines(const QString &id, const QString &expectedStatus,
+                  const std::vector<documents::LineInput> &lines);
+    bool DeleteLine(const QString &id, const QString &expectedStatus, int seqNo);
+    // Writes values of one line (column -> value) and its cost total.
+    void WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
+    // Header totals from the lines.
+    void UpdateTotals(const QString &id);
+
+    // Progress of the line loops (a window shows its progress bar).
+    std::function<void(int position, int maximum)> onProgress;
+    std::function<void()> onProgressDone;
+    void ShowProgress(int position, int maximum) const;
+    void HideProgress() const;
+
+    // The user and caption the log lines carry.
+    QString UserCode() const;
+
+private:
+    int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
+                   const documents::LineInput &line);
+    bool statusStillIs(const QString &id, const QString &expectedStatus) const;
+    void writeBackNumber(const QString &refNo, bool unconditional);
+    void log(const QString &action, const QString &text) const;
+
+    documents::DocumentKind m_kind;
+    std::shared_ptr<documents::DocumentHooks> m_hooks;
+    db::Database m_sys, m_app, m_stk;
+    std::unique_ptr<db::Table> m_tblMLedger, m_tblSLedger;
+    documents::Folder m_folder = documents::Folder::Hold;
+};

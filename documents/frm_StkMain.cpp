@@ -1,0 +1,385 @@
+#include "frm_StkMain.h"
+
+#include "DocumentPosting.h"
+
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+#include "platform/os/Paths.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using documents::Folder;
+
+bool TfrmStkMain::ClipboardHasLines = false;
+
+namespace {
+bool postsStock(const QString &stockPost)
+{
+    return stockPost.trimmed().toUpper() == "Y";
+}
+const char *const FolderNames[] = {"In Box", "Hold", "Updated", "Erased", "Locked", "Close"};
+} // namespace
+
+FolderCommands CommandsOfFolder(Folder folder, const QString &stockPost)
+{
+    const bool post = postsStock(stockPost);
+    switch (folder) {
+    case Folder::Hold:
+        return {true, false, true, true};
+    case Folder::Erased:
+        return {false, true, false, false};
+    case Folder::Locked:
+        return {post, false, post, post};
+    case Folder::InBox:
+    case Folder::Updated:
+        break;
+    }
+    return {false, false, false, false};
+}
+
+bool LineGridEditable(Folder folder, const QString &askApprove, const QString &status, const QString &stockPost)
+{
+    if (folder != Folder::Hold && folder != Folder::Locked)
+        return false;
+    if (askApprove.trimmed() == "T")
+        return false;
+    return status == "H" || (status == "L" && postsStock(stockPost));
+}
+
+TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(parent), m_dm(dm)
+{
+    setWindowTitle(dm.kind().caption);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+
+    // folder bar
+    auto *bar = new QVBoxLayout;
+    DCOutBarGroup1 = ui::makeLabel(this, "DCOutBarGroup1", dm.kind().caption);
+    DCOutBarGroup1->setAlignment(Qt::AlignCenter);
+    DCOutBarGroup1->setStyleSheet("font-weight: bold; padding: 4px; background: palette(mid);");
+    lvStockMainOL = ui::make<QListWidget>(this, "lvStockMainOL");
+    for (const char *name : FolderNames)
+        lvStockMainOL->addItem(QString::fromLatin1(name));
+    lvStockMainOL->setFixedWidth(110);
+    bar->addWidget(DCOutBarGroup1);
+    bar->addWidget(lvStockMainOL, 1);
+    outer->addLayout(bar);
+
+    auto *main = new QVBoxLayout;
+    outer->addLayout(main, 1);
+
+    // top bar
+    Panel1 = ui::make<QWidget>(this, "Panel1");
+    auto *top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(0, 0, 0, 0);
+    wwDBNavigator1 = new TDBNavigator("wwDBNavigator1", Panel1);
+    wwDBNavigator1->setDataSource(&dm.tblMLedger());
+    bbtnTrimLookup = wwDBNavigator1->addCustomButton("bbtnTrimLookup", "Trimming Search Record");
+    bbtnPrint = wwDBNavigator1->addCustomButton("bbtnPrint", "Print");
+    Panel2 = ui::makeLabel(Panel1, "Panel2", "Browse");
+    Panel2->hide();
+    wwDBLookupComboDlg11 = ui::make<QComboBox>(Panel1, "wwDBLookupComboDlg11");
+    wwDBLookupComboDlg11->addItem(dm.Store);
+    top->addWidget(wwDBNavigator1);
+    top->addWidget(Panel2);
+    top->addStretch(1);
+    top->addWidget(ui::makeLabel(Panel1, "Label99", "Store"));
+    top->addWidget(wwDBLookupComboDlg11);
+    main->addWidget(Panel1);
+
+    // document list, hidden until "List Viewing"
+    wwDBGrid1 = ui::makeDataGrid(this, "wwDBGrid1", dm.tblMLedger(),
+                                 {ui::column("S_REFNO", "Ref.No.", 14), ui::column("S_DATE", "Doc.Date", 12),
+                                  ui::column("S_STATUS", "Status", 6), ui::column("S_REMARK", "Remark", 30),
+                                  ui::column("S_USER", "Prepare By", 10)});
+    wwDBGrid1->setFixedHeight(0);
+    wwDBGrid1->hide();
+    main->addWidget(wwDBGrid1);
+
+    // header area: the kinds fill the group boxes
+    Panel4 = ui::make<QWidget>(this, "Panel4");
+    auto *header = new QHBoxLayout(Panel4);
+    header->setContentsMargins(0, 0, 0, 0);
+    for (auto [box, name] : {std::pair{&GroupBox1, "GroupBox1"}, {&GroupBox3, "GroupBox3"}, {&GroupBox5, "GroupBox5"},
+                             {&GroupBox2, "GroupBox2"}, {&GroupBox6, "GroupBox6"}}) {
+        *box = ui::make<QGroupBox>(Panel4, name);
+        new QVBoxLayout(*box);
+        (*box)->hide();
+        header->addWidget(*box);
+    }
+    Panel4->setEnabled(false);
+    main->addWidget(Panel4);
+
+    // line grid
+    wwDBGrid2 = ui::makeDataGrid(this, "wwDBGrid2", dm.tblSLedger(),
+                                 {ui::column("S_SEQNO", "No.", 5), ui::column("S_PLUCODE", "Plu Code", 15),
+                                  ui::column("S_BARCODE", "Barcode", 15), ui::column("S_DESC", "Description", 30),
+                                  ui::column("S_QTY", "Quantity", 10), ui::column("S_COST", "Cost", 10),
+                                  ui::column("S_COSTTOTAL", "Total Cost", 12), ui::column("S_REASON", "Remark", 20)});
+    main->addWidget(wwDBGrid2, 1);
+
+    // line bar
+    GroupBox4 = ui::make<QGroupBox>(this, "GroupBox4");
+    auto *lineBar = new QHBoxLayout(GroupBox4);
+    wwDBNavigator33 = new TDBNavigator("wwDBNavigator33", GroupBox4);
+    wwDBNavigator33->setDataSource(&dm.tblSLedger());
+    wwDBNavigator33->setEnabled(false);
+    ProgressBar1 = ui::make<QProgressBar>(GroupBox4, "ProgressBar1");
+    ProgressBar1->hide();
+    bbtnHold1 = ui::makeButton(GroupBox4, "bbtnHold1", "<< &Back");
+    bbtnPost1 = ui::makeButton(GroupBox4, "bbtnPost1", "&Update");
+    bbtnTrash1 = ui::makeButton(GroupBox4, "bbtnTrash1", "&Erase");
+    lineBar->addWidget(wwDBNavigator33);
+    lineBar->addWidget(ProgressBar1, 1);
+    lineBar->addStretch(1);
+    lineBar->addWidget(bbtnHold1);
+    lineBar->addWidget(bbtnPost1);
+    lineBar->addWidget(bbtnTrash1);
+    main->addWidget(GroupBox4);
+
+    dm.onProgress = [this](int position, int maximum) {
+        ProgressBar1->show();
+        ProgressBar1->setMaximum(maximum);
+        ProgressBar1->setValue(position);
+        ProgressBar1->repaint();
+    };
+    dm.onProgressDone = [this] {
+        ProgressBar1->hide();
+        ProgressBar1->setValue(0);
+    };
+
+    buildMenus();
+    connect(bbtnPost1, &QPushButton::clicked, this, [this] { bbtnPost1Click(); });
+    connect(bbtnHold1, &QPushButton::clicked, this, [this] { bbtnHold1Click(); });
+    connect(bbtnTrash1, &QPushButton::clicked, this, [this] { bbtnTrash1Click(); });
+    connect(lvStockMainOL, &QListWidget::currentRowChanged, this, [this](int row) { lvStockMainOLSelectItem(row); });
+
+    // FormCreate: the window is closed through its "Close" folder item only.
+    setCloseCommandEnabled(false);
+}
+
+TfrmStkMain::~TfrmStkMain() = default;
+
+QAction *TfrmStkMain::addAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    return action;
+}
+
+void TfrmStkMain::buildMenus()
+{
+    Navigator1 = addMergedMenu("&Navigator", "Navigator1");
+    const struct {
+        const char *name, *caption, *key;
+        TDBNavigator::Button button;
+    } nav[] = {{"First1", "First", "Ctrl+PgUp", TDBNavigator::First},
+               {"Prior1", "Prior", "Ctrl+Up", TDBNavigator::Prior},
+               {"Next1", "Next", "Ctrl+Down", TDBNavigator::Next},
+               {"Last1", "Last", "Ctrl+PgDown", TDBNavigator::Last},
+               {"Insert1", "Insert", "Ctrl+Ins", TDBNavigator::Insert},
+               {"Delete1", "Delete", "Ctrl+Del", TDBNavigator::Delete},
+               {"Edit1", "Edit", "Ctrl+Return", TDBNavigator::Edit},
+               {"Post1", "Post", "Ctrl+End", TDBNavigator::Post},
+               {"Cancel1", "Cancel", "Ctrl+N", TDBNavigator::Cancel},
+               {"Refresh1", "Refresh", "Ctrl+Home", TDBNavigator::Refresh}};
+    for (const auto &n : nav) {
+        QAction *a = addAction(Navigator1, n.name, n.caption, n.key);
+        const TDBNavigator::Button button = n.button;
+        connect(a, &QAction::triggered, this, [this, button] { wwDBNavigator1->BtnClick(button); });
+    }
+    connect(addAction(Navigator1, "Print1", "Print", "Ctrl+P"), &QAction::triggered, bbtnPrint, &QToolButton::click);
+    connect(addAction(Navigator1, "Close1", "Close", "Ctrl+X"), &QAction::triggered, this, [this] { close(); });
+
+    View1 = addMergedMenu("&View", "View1");
+    const char *views[] = {"In Box", "Hold", "Post", "Trash", "Lock"};
+    for (int i = 0; i < 5; ++i)
+        connect(addAction(View1, QStringLiteral("View%1").arg(i), views[i], QString()), &QAction::triggered, this,
+                [this, i] { lvStockMainOL->setCurrentRow(i); });
+    NoListViewing1 = addAction(View1, "NoListViewing1", "No List Viewing", "Shift+Up");
+    ListViewing1 = addAction(View1, "ListViewing1", "List Viewing", "Shift+Down");
+    connect(NoListViewing1, &QAction::triggered, this, [this] {
+        wwDBGrid1->setFixedHeight(0);
+        wwDBGrid1->hide();
+    });
+    connect(ListViewing1, &QAction::triggered, this, [this] {
+        wwDBGrid1->setFixedHeight(113);
+        wwDBGrid1->show();
+    });
+
+    Tools1 = addMergedMenu("&Tools", "Tools1");
+    connect(addAction(Tools1, "SaveBookmark1", "Save Bookmark", "Ctrl+S"), &QAction::triggered, this,
+            [this] { wwDBNavigator1->BtnClick(TDBNavigator::SaveBookmark); });
+    connect(addAction(Tools1, "RestoreBookmark1", "Restore Bookmark", "Ctrl+R"), &QAction::triggered, this,
+            [this] { wwDBNavigator1->BtnClick(TDBNavigator::RestoreBookmark); });
+    connect(addAction(Tools1, "TrimmingSearchRecord1", "Trimming Search Record", "F1"), &QAction::triggered,
+            bbtnTrimLookup, &QToolButton::click);
+    LineTools << addAction(Tools1, "RetrieveDocument1", "Retrieve Document", "F3")
+              << addAction(Tools1, "RetrieveDetails1", "Retrieve Details", "F4")
+              << addAction(Tools1, "ItemDiscountBy1", "Item Discount By %", "F5")
+              << addAction(Tools1, "SubtotalDiscountBy1", "Sub Total Discount By %", "F6");
+    QAction *import = addAction(Tools1, "ImportDetailsFrom1", "Import Details From...", "F7");
+    import->setVisible(false);
+    LineTools << import;
+    addAction(Tools1, "ExportDetailsTo1", "Export Details To ...", "F8")->setVisible(false);
+    SerialNumberEntry1 = addAction(Tools1, "SerialNumberEntry1", "Serial Number Entry", "F9");
+    LineTools << SerialNumberEntry1;
+    addAction(Tools1, "StockInformation1", "Stock Information", "F11");
+    QAction *foc = addAction(Tools1, "FOCItem1", "F.O.C. Item", "F12");
+    foc->setVisible(false);
+    LineTools << foc;
+    addAction(Tools1, "Settlement1", "Settlement", "Ctrl+F12")->setVisible(false);
+    ClearAllRecord1 = addAction(Tools1, "ClearAllRecord1", "Clear All Record", "Ctrl+F11");
+    connect(ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
+
+    Process1 = addMergedMenu("&Process", "Process1");
+    Back1 = addAction(Process1, "Back1", "Back", "Alt+B");
+    Update1 = addAction(Process1, "Update1", "Update", "Alt+U");
+    Erase1 = addAction(Process1, "Erase1", "Erase", "Alt+E");
+    connect(Back1, &QAction::triggered, this, [this] { if (bbtnHold1->isEnabled()) bbtnHold1Click(); });
+    connect(Update1, &QAction::triggered, this, [this] { if (bbtnPost1->isEnabled()) bbtnPost1Click(); });
+    connect(Erase1, &QAction::triggered, this, [this] { if (bbtnTrash1->isEnabled()) bbtnTrash1Click(); });
+    ProcessSeparator = Process1->addSeparator();
+    Paste1 = addAction(Process1, "CopyDetails1", "Copy Details", "Alt+C");
+    Paste2 = addAction(Process1, "PasteDetails1", "Paste Details", "Alt+P");
+    addAction(Process1, "CancelDocument1", "Cancel Document", "Alt+A")->setVisible(false);
+
+    Store1 = addMergedMenu("&Store", "Store1");
+    SelectStore1 = addAction(Store1, "SelectStore1", "Select Store", "Ctrl+Alt+S");
+}
+
+void TfrmStkMain::FormShow()
+{
+    // 2. only a main store chooses its issuing store
+    const bool mainStore = MAIN_STORE.toUpper() == "Y";
+    wwDBLookupComboDlg11->setEnabled(mainStore);
+    SelectStore1->setEnabled(mainStore);
+    // 3. the Update command's name
+    if (!postsStock(STOCK_POST)) {
+        bbtnPost1->setText("L&ock");
+        Update1->setText("L&ock");
+    }
+    // 4. serial numbers
+    SerialNumberEntry1->setVisible(SERIAL_NUMBER.toUpper() == "T");
+    // 5. paste needs lines on the clipboard
+    Paste2->setEnabled(ClipboardHasLines);
+    // 6. rights
+    const TSession &session = CurrentSession();
+    const bool back = session.HasAccess("HOLDDC"), update = session.HasAccess("POSTDC"),
+               erase = session.HasAccess("CANCDC");
+    bbtnHold1->setVisible(back);
+    Back1->setVisible(back);
+    bbtnPost1->setVisible(update);
+    Update1->setVisible(update);
+    bbtnTrash1->setVisible(erase);
+    Erase1->setVisible(erase);
+    ProcessSeparator->setVisible(back || update || erase);
+    ClearAllRecord1->setEnabled(session.HasAccess("CLEARL"));
+    PreparePdfFolder(documents::PostingSettings::FromProgram().pdfFolder, QDate::currentDate().year());
+    wwDBNavigator1->setFocus();
+    if (lvStockMainOL->currentRow() < 0)
+        lvStockMainOL->setCurrentRow(int(Folder::Hold));
+}
+
+bool TfrmStkMain::PreparePdfFolder(const QString &pdfFolder, int year)
+{
+    if (pdfFolder.trimmed().isEmpty())
+        return true;
+    const QString folder = os::joinPath(os::joinPath(os::nativePath(pdfFolder.trimmed()), "Y" + QString::number(year)),
+                                        m_dm.kind().pdfFolder);
+    if (QDir().mkpath(folder))
+        return true;
+    ui::showError("Cannot CREATE " + folder);
+    return false;
+}
+
+void TfrmStkMain::FormActivate()
+{
+    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Activate", AppPath, QString());
+}
+
+void TfrmStkMain::FormClose(bool &canClose)
+{
+    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Close", AppPath, QString());
+}
+
+void TfrmStkMain::lvStockMainOLSelectItem(int index)
+{
+    for (int i = 0; i < lvStockMainOL->count(); ++i)
+        lvStockMainOL->item(i)->setData(Qt::UserRole, i == index ? 1 : 0);   // open / closed image
+    if (index < 0)
+        return;
+    if (index == 5) {
+        close();
+        return;
+    }
+    m_folder = Folder(index);
+    m_dm.SelectFolder(m_folder);
+    const FolderCommands commands = CommandsOfFolder(m_folder, STOCK_POST);
+    for (QAction *tool : LineTools)
+        tool->setEnabled(commands.lineTools);
+    bbtnHold1->setEnabled(commands.back);
+    bbtnPost1->setEnabled(commands.updateErase);
+    bbtnTrash1->setEnabled(commands.updateErase);
+    ApplyLineGridEditability();
+}
+
+void TfrmStkMain::ApplyLineGridEditability()
+{
+    db::Table &header = m_dm.tblMLedger();
+    const bool any = header.active() && !header.isEmpty();
+    const bool editable = any && LineGridEditable(m_folder, header["S_ASK_APPROVE"].asTrimmed(),
+                                                  header["S_STATUS"].asTrimmed(), STOCK_POST);
+    wwDBGrid2->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                        : QAbstractItemView::NoEditTriggers);
+    wwDBNavigator33->setEnabled(editable);
+    wwDBNavigator33->setReadOnly(!editable);
+}
+
+documents::EditState TfrmStkMain::editState() const
+{
+    return {m_dm.tblMLedger().inEditMode(), m_dm.tblSLedger().inEditMode()};
+}
+
+void TfrmStkMain::bbtnPost1Click()
+{
+    documents::DocumentPosting(m_dm, documents::PostingSettings::FromProgram())
+        .Update(m_dm.CurrentId, documents::FolderStatus(m_folder), editState());
+    m_dm.RefreshDatasets();
+    ApplyLineGridEditability();
+}
+
+void TfrmStkMain::bbtnHold1Click()
+{
+    documents::DocumentPosting(m_dm, documents::PostingSettings::FromProgram()).Back(m_dm.CurrentId, editState());
+    m_dm.RefreshDatasets();
+}
+
+void TfrmStkMain::bbtnTrash1Click()
+{
+    documents::DocumentPosting(m_dm, documents::PostingSettings::FromProgram())
+        .Erase(m_dm.CurrentId, documents::FolderStatus(m_folder), editState());
+    m_dm.RefreshDatasets();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The window every stock document kind derives from: the record navigator,
+// the document list, the header area, the line grid with its command bar,
+// the status folder bar and the menus. The base decides which folder lists
+// what, when lines may change, how the Update command is named and which
+// rights hide which commands; a kind adds its header fields, its line
+// columns and its own commands, and calls these handlers first.
+#include "DocumentPosting.h"
+#include "dm_StkMain.h"
+
+#include "platform/ui/MdiChildForm.h"
+
+#include <QString>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class QComboBox;
+class TDBNavigator;
+
+// What a folder offers.
+struct FolderCommands {
+    bool linesEditable;
+    bool back;
+    bool updateErase;
+    bool lineTools;
+};
+FolderCommands CommandsOfFolder(documents::Folder folder, const QString &stockPost);
+// The line grid accepts changes only in the Hold folder (or the Locked one
+// while stock is posted) for a header not awaiting approval whose status
+// the folder allows.
+bool LineGridEditable(documents::Folder folder, const QString &askApprove, const QString &status,
+                      const QString &stockPost);
+
+class TfrmStkMain : public ui::MdiChildForm {
+    Q_OBJECT
+public:
+    // The kind's window creates its data module and passes it here.
+    explicit TfrmStkMain(TdmStkMain &dm, QWidget *parent = nullptr);
+    ~TfrmStkMain() override;
+
+    TdmStkMain &dm() const { return m_dm; }
+
+    // ---- controls (names are the window's design names) ----
+    QWidget *Panel1 = nullptr;
+    TDBNavigator *wwDBNavigator1 = nullptr;
+    QToolButton *bbtnTrimLookup = nullptr;
+    QToolButton *bbtnPrint = nullptr;
+    QLabel *Panel2 = nullptr;
+    QComboBox *wwDBLookupComboDlg11 = nullptr;
+    QTableView *wwDBGrid1 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QGroupBox *GroupBox1 = nullptr, *GroupBox3 = nullptr, *GroupBox5 = nullptr, *GroupBox2 = nullptr,
+              *GroupBox6 = nullptr;
+    QTableView *wwDBGrid2 = nullptr;
+    QGroupBox *GroupBox4 = nullptr;
+    TDBNavigator *wwDBNavigator33 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *bbtnHold1 = nullptr, *bbtnPost1 = nullptr, *bbtnTrash1 = nullptr;
+    QLabel *DCOutBarGroup1 = nullptr;
+    QListWidget *lvStockMainOL = nullptr;
+
+    QMenu *Navigator1 = nullptr, *View1 = nullptr, *Tools1 = nullptr, *Process1 = nullptr, *Store1 = nullptr;
+    QAction *Back1 = nullptr, *Update1 = nullptr, *Erase1 = nullptr, *ProcessSeparator = nullptr;
+    QAction *ClearAllRecord1 = nullptr, *SerialNumberEntry1 = nullptr, *Paste1 = nullptr, *Paste2 = nullptr,
+            *SelectStore1 = nullptr, *ListViewing1 = nullptr, *NoListViewing1 = nullptr;
+    QList<QAction *> LineTools;   // Retrieve Document ... F.O.C. Item
+
+    // ---- handlers ----
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose(bool &canClose) override;
+    // Folder item 0..4 selected (5 closes the window).
+    virtual void lvStockMainOLSelectItem(int index);
+    // Applies the line-grid rule to the current header.
+    void ApplyLineGridEditability();
+    virtual void bbtnPost1Click();
+    virtual void bbtnHold1Click();
+    virtual void bbtnTrash1Click();
+    virtual void ClearAllRecord1Click() {}
+    // With DIRECT_PRINTER_PDF set: makes this year's folder of the kind's PDF
+    // copies; "Cannot CREATE " and the path when it cannot. False then.
+    bool PreparePdfFolder(const QString &pdfFolder, int year);
+
+    // Whether the line clipboard holds lines (set by the clipboard's owner).
+    static bool ClipboardHasLines;
+
+protected:
+    documents::EditState editState() const;
+
+private:
+    void buildMenus();
+    QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut);
+    TdmStkMain &m_dm;
+    documents::Folder m_folder = documents::Folder::Hold;
+};

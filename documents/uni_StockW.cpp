@@ -1,0 +1,57 @@
+#include "uni_StockW.h"
+
+#include "DocumentKind.h"
+#include "OpenDocuments.h"
+#include "dm_StkMain.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QThread>
+
+namespace documents {
+
+const QString DocumentChangedText =
+    QStringLiteral("Document Changed !\r\nDocument has been changed by other user, refresh will be execute now.");
+
+bool CheckLedgerStatus(const QString &id, const QString &status, db::Database stk)
+{
+    return db::exists(stk, "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ? AND S_STATUS = ?", {id, status});
+}
+
+void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk)
+{
+    db::exec(stk, "UPDATE STK_SLEDGER SET S_DATE = ? WHERE S_ID = ?", {QDateTime(date, QTime()), id});
+}
+
+int RefreshLinePrices(const QString &letter)
+{
+    TdmStkMain *dm = OpenDocumentOf(letter);
+    if (!dm || !dm->hooks().repricesLines() || dm->CurrentId.isEmpty())
+        return 0;
+    const LedgerHeader header = dm->Header(dm->CurrentId);
+    const std::vector<LedgerLine> lines = dm->Lines(dm->CurrentId);
+    int done = 0;
+    dm->ShowProgress(0, int(lines.size()));
+    try {
+        for (const LedgerLine &line : lines) {
+            dm->ShowProgress(done + 1, int(lines.size()));
+            const auto values = dm->hooks().repriceLine(header, line, dm->app());
+            if (!values.empty())
+                dm->WriteLineValues(header.id, line.seqNo, values);
+            ++done;
+        }
+    } catch (const std::exception &e) {
+        dm->UpdateTotals(header.id);
+        dm->HideProgress();
+        ui::showError(QString::fromUtf8(e.what()));
+        return -1;
+    }
+    dm->UpdateTotals(header.id);
+    QThread::msleep(100);
+    dm->HideProgress();
+    return done;
+}
+
+} // namespace documents

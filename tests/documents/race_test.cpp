@@ -1,0 +1,173 @@
+// Races on real databases: two postings of one document, two users taking
+// numbers at once, a posting while another process holds the store, and a
+// posting process killed in the middle of its transaction.
+#include "DocumentFixture.h"
+
+#include "documents/uni_StockW.h"
+#include "shell/StoreLock.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+using namespace documents;
+
+namespace {
+
+// Messages from several threads: recorded under a lock, questions answered Yes.
+class ThreadSafeDialogs : public ui::ScriptedDialogs {
+public:
+    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts << text;
+        return ui::Yes;
+    }
+    QStringList all()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_texts;
+};
+
+// A user of another workstation: connections of its own.
+struct Workstation {
+    Workstation(testsupport::TestEnv &env, const QString &name, const QString &letter)
+    {
+        sys = db::connectDirect("CoRace" + name + "Sys", env.dbFile("POSSYS"));
+        app = db::connectDirect("CoRace" + name + "App", env.dbFile("POSAPP"));
+        stk = db::connectDirect("CoRace" + name + "Stk", env.dbFile("POSSTK"));
+        dm = std::make_unique<TdmStkMain>(letter, sys, app, stk);
+        names = {"CoRace" + name + "Sys", "CoRace" + name + "App", "CoRace" + name + "Stk"};
+    }
+    ~Workstation()
+    {
+        dm.reset();
+        for (const QString &n : names)
+            db::disconnect(n);
+    }
+    db::Database sys, app, stk;
+    std::unique_ptr<TdmStkMain> dm;
+    QStringList names;
+};
+
+// Runs both at the same moment.
+void together(const std::function<void()> &a, const std::function<void()> &b)
+{
+    std::atomic<int> ready{0};
+    auto run = [&](const std::function<void()> &f) {
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+        f();
+    };
+    std::thread first(run, a), second(run, b);
+    first.join();
+    second.join();
+}
+
+} // namespace
+
+class RaceTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        SetLogSettings(LogSettings());   // the log file is not shared between threads
+    }
+};
+
+TEST_F(RaceTest, TwoPostingsOfOneDocumentMoveStockOnce)
+{
+    // once with the store lock, once for a kind that posts without it
+    for (const bool locking : {true, false}) {
+        DocumentKind kind = testkind::Kind();
+        kind.takesStoreLock = locking;
+        RegisterKind(kind, hooks);
+        db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+        const QString id = documentWith({5, 7});
+        ThreadSafeDialogs dialogs;
+        Workstation a(env, "A", "A"), b(env, "B", "A");
+        PostingResult ra{}, rb{};
+        together([&] { ra = DocumentPosting(*a.dm, settings()).Update(id, "H"); },
+                 [&] { rb = DocumentPosting(*b.dm, settings()).Update(id, "H"); });
+        EXPECT_EQ(int(ra == PostingResult::Done) + int(rb == PostingResult::Done), 1)
+            << locking << " " << dialogs.all().join(" | ").toStdString();
+        EXPECT_DOUBLE_EQ(balance("P1").toDouble(), 5) << locking;
+        EXPECT_DOUBLE_EQ(balance("P2").toDouble(), 7) << locking;
+        EXPECT_EQ(status(id), "P");
+        EXPECT_EQ(mark(), "");
+        for (const QString &text : dialogs.all())
+            EXPECT_TRUE(text == StoreLockedText || text == DocumentChangedText) << text.toStdString();
+    }
+}
+
+TEST_F(RaceTest, TwoUsersTakingNumbersLeaveTheCounterAtTheHighest)
+{
+    ThreadSafeDialogs dialogs;
+    Workstation a(env, "A", "A"), b(env, "B", "A");
+    QStringList madeA, madeB;
+    constexpr int Each = 15;
+    together([&] { for (int i = 0; i < Each; ++i) madeA << a.dm->NewDocument(); },
+             [&] { for (int i = 0; i < Each; ++i) madeB << b.dm->NewDocument(); });
+    const QString highest = db::scalar(stk(), "SELECT MAX(S_REFNO) FROM STK_MLEDGER").toString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE").toString(), highest);
+    // a number both computed is stored once; the second one's start was refused
+    const int stored = db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER").toInt();
+    EXPECT_EQ(stored, 2 * Each - int(madeA.count(QString()) + madeB.count(QString())));
+    for (const QString &text : dialogs.all())
+        EXPECT_EQ(text, ReferenceExistsText);
+    EXPECT_GE(highest.toLongLong(), Each);
+}
+
+TEST_F(RaceTest, APostingWhileAnotherProcessHoldsTheStoreIsRefused)
+{
+    const QString id = documentWith({1});
+    const db::Database other = db::connectDirect("CoOtherHolder", env.dbFile("POSSYS"));
+    ASSERT_EQ(WriteDocumentUpdate(other, "S01", "R").result, LockResult::Taken);
+    DocumentPosting posting(*dm, settings());
+    EXPECT_EQ(posting.Update(id), PostingResult::Refused);
+    EXPECT_EQ(env.dialogs().last(), StoreLockedText);
+    EXPECT_EQ(mark(), "R") << "the holder's mark is left alone";
+    ASSERT_EQ(WriteDocumentUpdate(other, "S01", "").result, LockResult::Taken);
+    EXPECT_EQ(posting.Update(id), PostingResult::Done);
+    db::disconnect("CoOtherHolder");
+}
+
+TEST_F(RaceTest, AKilledPostingLeavesNothingAndDoesNotHoldTheStore)
+{
+    db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                    " VALUES ('S01', 'P1', '1', 'P1-1', 10, 2)");
+    const QString id = documentWith({1, 2, 3, 4, 5});
+    QProcess child;
+    child.start(POSTING_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardOutput();
+        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(said.contains("posting"));
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Busy) << "held while the child lives";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_EQ(status(id), "H");
+    EXPECT_EQ(lineStatuses(id), QStringList(5, "H"));
+    EXPECT_DOUBLE_EQ(balance("P1").toDouble(), 10);
+    EXPECT_TRUE(balance("P2").isNull());
+    EXPECT_EQ(mark(), "A") << "the mark keeps the letter every other program reads";
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken) << "its holder is gone";
+
+    DocumentPosting posting(*dm, settings());
+    ASSERT_EQ(posting.Update(id), PostingResult::Done) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(balance("P1").toDouble(), 19);
+    EXPECT_EQ(mark(), "");
+}
