@@ -45,8 +45,8 @@ std::vector<ui::GridColumn> expenseColumns()
                                      ui::column("M_YEAR", "Year", 6, EditorKind::ReadOnly)};
     for (int n = 1; n <= 9; ++n)
         c.push_back(ui::column(expenseField(n), QString("Expenses %1").arg(n), 11));
-    c.push_back(ui::column("M_EXPENSES_SUM", "Total exp", 14, EditorKind::ReadOnly));
-    c.push_back(ui::column("M_NETSALES_01", "NetSales", 14));
+    c.push_back(ui::column("M_EXPENSES_SUM", "Total exp", 15, EditorKind::ReadOnly));
+    c.push_back(ui::column("M_NETSALES_01", "NetSales", 16));
     c.push_back(ui::column("M_NET_PROFIT", "NetProfit", 14, EditorKind::ReadOnly));
     c.push_back(ui::column("M_NET_PROFIT_SALES", "NetProfit/Sales", 14, EditorKind::ReadOnly));
     c.push_back(ui::column("M_CHANGE", "Change", 16, EditorKind::ReadOnly));
