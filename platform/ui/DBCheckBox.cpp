@@ -1,28 +1,10 @@
 #include "platform/ui/DBCheckBox.h"
 
+#include "platform/ui/FieldLink.h"
 #include "platform/ui/Guard.h"
 
 namespace {
-template <class Control>
-QList<QMetaObject::Connection> follow(db::Dataset *dataset, Control *control)
-{
-    QList<QMetaObject::Connection> links;
-    if (!dataset)
-        return links;
-    const auto refresh = [control] { control->RefreshFromField(); };
-    links << QObject::connect(dataset, &db::Dataset::stateChanged, control, refresh);
-    links << QObject::connect(dataset, &db::Dataset::currentRowChanged, control, refresh);
-    links << QObject::connect(dataset, &db::Dataset::rowsReset, control, refresh);
-    links << QObject::connect(dataset, &db::Dataset::rowChanged, control, refresh);
-    return links;
-}
-
-void unlink(QList<QMetaObject::Connection> &links)
-{
-    for (const auto &c : std::as_const(links))
-        QObject::disconnect(c);
-    links.clear();
-}
+using ui::detail::unlink;
 
 // The field shown, when the dataset is open and has a record.
 db::Field *shownField(db::Dataset *dataset, const QString &name)
@@ -48,7 +30,7 @@ void TDBCheckBox::setDataField(db::Dataset *dataset, const QString &field, const
     m_field = field;
     m_ticked = tickedCode;
     m_clear = clearCode;
-    m_links = follow(dataset, this);
+    m_links = ui::detail::followDataset(dataset, this);
     RefreshFromField();
 }
 
@@ -91,7 +73,7 @@ void TDBMemo::setDataField(db::Dataset *dataset, const QString &field)
     unlink(m_links);
     m_dataset = dataset;
     m_field = field;
-    m_links = follow(dataset, this);
+    m_links = ui::detail::followDataset(dataset, this);
     RefreshFromField();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/DBControls.h"
 
+#include "platform/ui/FieldLink.h"
 #include "platform/ui/Guard.h"
 
 #include <QAbstractItemView>
@@ -7,29 +8,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-namespace {
-// Connects the signals after which a control shows its field again.
-template <class Control>
-QList<QMetaObject::Connection> followDataset(db::Dataset *dataset, Control *control)
-{
-    QList<QMetaObject::Connection> links;
-    if (!dataset)
-        return links;
-    const auto refresh = [control] { control->RefreshFromField(); };
-    links << QObject::connect(dataset, &db::Dataset::stateChanged, control, refresh);
-    links << QObject::connect(dataset, &db::Dataset::currentRowChanged, control, refresh);
-    links << QObject::connect(dataset, &db::Dataset::rowsReset, control, refresh);
-    links << QObject::connect(dataset, &db::Dataset::rowChanged, control, refresh);
-    return links;
-}
-
-void unlink(QList<QMetaObject::Connection> &links)
-{
-    for (const auto &c : std::as_const(links))
-        QObject::disconnect(c);
-    links.clear();
-}
-} // namespace
+using ui::detail::followDataset;
+using ui::detail::unlink;
 
 TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
 {
