@@ -15,6 +15,7 @@
 #include "platform/os/UserSettings.h"
 #include "shell/dlg_SaveLoadGrid.h"
 #include "shell/dm_GridLayout.h"
+#include "tests/support/WindowPictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRadioButton>
@@ -37,33 +37,14 @@ QString folder()
     return f.isEmpty() ? QStringLiteral("/tmp/shots/14") : f;
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-// A window of the main window's area: grabbed at the full screen size.
 void shoot(QWidget *w, const QString &name)
 {
-    w->resize(1366, 768);
-    w->show();
-    settle();
-    w->grab().save(folder() + "/" + name + ".png");
+    testsupport::saveWindowPicture(w, folder() + "/" + name + ".png");
 }
 
-// A dialog: grabbed at its own size, centred on a screen-sized background.
 void shootDialog(QWidget *w, const QString &name)
 {
-    w->show();
-    settle();
-    QPixmap screen(1366, 768);
-    screen.fill(QColor(90, 110, 130));
-    QPainter p(&screen);
-    const QPixmap dialog = w->grab();
-    p.drawPixmap((1366 - dialog.width()) / 2, (768 - dialog.height()) / 2, dialog);
-    p.end();
-    screen.save(folder() + "/" + name + ".png");
+    testsupport::saveDialogPicture(w, folder() + "/" + name + ".png");
 }
 
 class Shots : public MastersTest {

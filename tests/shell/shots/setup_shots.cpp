@@ -13,11 +13,11 @@
 #include "shell/dlg_StockSetup.h"
 #include "shell/dlg_SystemSetup.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/WindowPictures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -31,16 +31,7 @@ QString folder()
 
 void shootDialog(QWidget *w, const QString &name)
 {
-    w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    QPixmap screen(1366, 768);
-    screen.fill(QColor(90, 110, 130));
-    QPainter p(&screen);
-    const QPixmap dialog = w->grab();
-    p.drawPixmap((1366 - dialog.width()) / 2, (768 - dialog.height()) / 2, dialog);
-    p.end();
-    screen.save(folder() + "/" + name + ".png");
+    testsupport::saveDialogPicture(w, folder() + "/" + name + ".png");
 }
 
 QString plain(QString s)
