@@ -55,7 +55,9 @@ TdlgStoreDepartment::TdlgStoreDepartment(TdmStore &data, QWidget *parent) : ui::
     layout->addLayout(bottom);
     connect(lblCopyFromDepartment, &QPushButton::clicked, this, [this] { lblCopyFromDepartmentClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { accept(); });
-    setFixedClientSize(dbgStoreDepartment->fontMetrics().averageCharWidth() * 90, 440);
+    // wide enough for every column whole
+    const QMargins m = layout->contentsMargins();
+    setFixedClientSize(ui::gridFullWidth(dbgStoreDepartment) + m.left() + m.right(), 440);
     // a row being typed is saved as the grid saves it when left
     unsavedRecords().watch(*m_table, ui::OnClose::Save);
 }

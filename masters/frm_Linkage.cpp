@@ -206,7 +206,7 @@ TfrmGroup::TfrmGroup() : TfrmLinkage(GroupDef(), "DEFAULT_GROUP")
                                         TDBNavigator::Last, TDBNavigator::SaveBookmark, TDBNavigator::RestoreBookmark})
         navPurchaser->button(hidden)->hide();
     dbgPurchaser = ui::makeDataGrid(pnlPurchaser, "dbgPurchaser", tblPurchaser(),
-                                    {ui::column("M_CODE", "Code", 24),
+                                    {ui::column("M_CODE", "Code", 30),
                                      ui::column("Purchaser", "Purchaser", 40, ui::EditorKind::ReadOnly)},
                                     !readOnly());
     if (!readOnly())

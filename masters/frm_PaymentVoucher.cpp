@@ -33,7 +33,7 @@ const MasterFileDef &PaymentVoucherDef()
         using ui::EditorKind;
         MasterFileDef d("Payment Voucher", "PaymentVoucher", "MAS_PAYMENT_VOUCHER", "POSAPP", "CoPaymentV",
                         "CoPaymentVStk", "PAYVCH");
-        d.columns = {ui::column("M_CODE", "Code", 12, EditorKind::ReadOnly),
+        d.columns = {ui::column("M_CODE", "Code", 14, EditorKind::ReadOnly),
                      ui::column("M_TYPE", "Type", 6, EditorKind::ReadOnly),
                      ui::column("M_BATCH", "Batch No.", 9, EditorKind::ReadOnly),
                      ui::column("M_DESC1", "Description 1", 28, EditorKind::ReadOnly),

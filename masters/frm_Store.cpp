@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QHeaderView>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -282,7 +283,9 @@ void TfrmStore::buildRecordTab()
                           TDBCodeCombo *&desc) {
         code = ui::make<TDBCodeCombo>(TabSheet2, "cb" + name + "Code");
         code->setDataField(&t, field, {}, {});
-        FixWidth(code, 9);
+        // six capitals and the drop-down arrow
+        code->setFixedWidth(code->fontMetrics().horizontalAdvance(QString(6, QChar('M'))) +
+                            code->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
         QWidget *row = new QWidget(TabSheet2);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
@@ -389,6 +392,8 @@ void TfrmStore::buildRecordTab()
                                       ui::column("M_STORE_GROUP", "Store Group", 14),
                                       ui::column("GroupDesc", "Description", 18, EditorKind::ReadOnly)},
                                      true);
+    dbgOrderGroup->horizontalHeader()->setStretchLastSection(true);
+    dbgOrderGroup->setWordWrap(false);
     og->addWidget(dbgOrderGroup, 1);
     btnStoreDepartment = ui::makeButton(pnlOrderGroup, "btnStoreDepartment", "Store Department");
     btnStoreDepartment->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
@@ -439,11 +444,14 @@ void TfrmStore::buildApiTab()
     FixWidth(edtApiEmail, 50);
     FixWidth(edtApiPassword, 30);
     FixWidth(edtApiKey, 90);
+    for (TDBEdit *e : {edtApiEmail, edtApiPassword, edtApiKey})
+        e->setMinimumWidth(e->maximumWidth());
     cbApiConnect = ui::makeDBCheckBox(TabSheet4, "cbApiConnect", "Connected", tblMaster(), "M_CONNECT");
     ui::addFieldRow(grid, {"Api Email", edtApiEmail});
     ui::addFieldRow(grid, {"Api Password", edtApiPassword});
     ui::addFieldRow(grid, {"Api Key", edtApiKey});
     grid->addWidget(cbApiConnect, grid->rowCount(), 1);
+    grid->setColumnStretch(2, 1);   // the edits stay beside their captions
     layout->addLayout(grid);
     layout->addStretch(1);
 }

@@ -33,15 +33,6 @@ TfrmSupplierN *frmSupplierN = nullptr;
 namespace {
 const QString SysConnection = QStringLiteral("dbSupplierSys");
 
-QWidget *SideBySide(QWidget *parent, const QList<QWidget *> &controls)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *c : controls)
-        layout->addWidget(c, c == controls.first() ? 1 : 0);
-    return row;
-}
 } // namespace
 
 const MasterFileDef &SupplierDef()
@@ -145,7 +136,7 @@ void TfrmSupplierN::buildRecordTab()
     btnTerms->setMaximumWidth(fontMetrics().averageCharWidth() * 5);
     TDBEdit *days = edit("M_DAY");
     days->setMaximumWidth(fontMetrics().averageCharWidth() * 6);
-    ui::addFieldRow(grid2, {"Credit Term", SideBySide(TabSheet2, {cbTerms, days, btnTerms})});
+    ui::addFieldRow(grid2, {"Credit Term", ui::sideBySide(TabSheet2, {cbTerms, days, btnTerms})});
     ui::addFieldRow(grid2, {"Lead Time (Days)", edit("M_LEADTIME")});
     ui::addFieldRow(grid2, {"Order Frequency (Days)", edit("M_ORDERFREQ")});
     ui::addFieldRow(grid2, {"Consigment Rate", edit("M_CONS_RATE")});
@@ -172,7 +163,7 @@ void TfrmSupplierN::buildRecordTab()
     cbSupplierGroup->setDataField(&s, "M_SUPPLIER_GROUP", {}, {});
     btnSupplierGroup = ui::makeButton(TabSheet2, "btnSupplierGroup", "+");
     btnSupplierGroup->setMaximumWidth(fontMetrics().averageCharWidth() * 5);
-    ui::addFieldRow(grid2, {"Supp.Grp", SideBySide(TabSheet2, {cbSupplierGroup, btnSupplierGroup})});
+    ui::addFieldRow(grid2, {"Supp.Grp", ui::sideBySide(TabSheet2, {cbSupplierGroup, btnSupplierGroup})});
     cbInactive = new TDBCheckBox(TabSheet2);
     cbInactive->setText("IN - ACTIVE");
     cbInactive->setObjectName("cbInactive");
@@ -345,7 +336,8 @@ TdlgTermsMain::TdlgTermsMain(TfrmSupplierN &window, QWidget *parent)
 
     window.data().onTermChanged = [this](const QString &action, const QString &code) { Log("#3  ", action, code); };
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 100, fontMetrics().height() * 24);
+    const QMargins m = layout->contentsMargins();
+    resize(qMax(ch * 100, ui::gridFullWidth(dbgTerms) + m.left() + m.right()), fontMetrics().height() * 24);
 }
 
 TdlgTermsMain::~TdlgTermsMain()

@@ -192,7 +192,7 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     group.words = GstSetupGroupWords();
     dbgTaxSystem = ui::makeDataGrid(this, "dbgTaxSystem", *m_table,
                                     {ui::column("M_CODE", "Code", 6), ui::column("M_TAX_SYMBOL", "Symbol", 9),
-                                     ui::column("M_LONGDESC", "Description", 88), trans, group,
+                                     ui::column("M_LONGDESC", "Description", 96), trans, group,
                                      ui::column("M_RATE", "Rate", 8),
                                      ui::column("M_ACTIVE", "Active", 7, EditorKind::CheckBox)},
                                     true);
@@ -222,7 +222,8 @@ TdlgTaxSystemSetup::TdlgTaxSystemSetup(QWidget *parent) : ui::ModalDialog(parent
     layout->addLayout(bottom);
 
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 160, fontMetrics().height() * 34);
+    const QMargins m = layout->contentsMargins();
+    resize(qMax(ch * 160, ui::gridFullWidth(dbgTaxSystem) + m.left() + m.right()), fontMetrics().height() * 34);
 }
 
 TdlgTaxSystemSetup::~TdlgTaxSystemSetup()

@@ -150,6 +150,7 @@ TfrmShift::TfrmShift(QWidget *parent) : TfrmMasterFile(ShiftDef(), parent)
         e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 10);
     ui::addFieldRow(recordGrid, {"Start Time", edtStartTime, "Label3"});
     ui::addFieldRow(recordGrid, {"End Time", edtEndTime, "Label4"});
+    recordGrid->setColumnStretch(2, 1);   // the edits stay beside their captions
     RefreshRecord();
 }
 

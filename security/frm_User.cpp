@@ -28,16 +28,6 @@ TfrmUser *frmUser = nullptr;
 namespace {
 const QString SysConnection = QStringLiteral("CoUserUserGroupDB");
 
-// Controls side by side in one cell of the record grid; the first one stretches.
-QWidget *SideBySide(QWidget *parent, const QList<QWidget *> &controls)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *c : controls)
-        layout->addWidget(c, c == controls.first() ? 1 : 0);
-    return row;
-}
 } // namespace
 
 std::vector<report::Column> UserListingColumns()
@@ -170,12 +160,12 @@ void TfrmUser::buildRecordTab()
     btnPassword->setText("...");
     btnShowPassword = ui::make<QToolButton>(TabSheet2, "btnShowPassword");
     btnShowPassword->setText("ab");
-    ui::addFieldRow(grid, {"Password", SideBySide(TabSheet2, {edtPassword, btnShowPassword, btnPassword})});
+    ui::addFieldRow(grid, {"Password", ui::sideBySide(TabSheet2, {edtPassword, btnShowPassword, btnPassword})});
     edtCardID = ui::makeEdit(TabSheet2, "edtCardID", CardIdFieldWidth);
     edtCardID->setEchoMode(QLineEdit::Password);
     btnCardID = ui::make<QToolButton>(TabSheet2, "btnCardID");
     btnCardID->setText("...");
-    ui::addFieldRow(grid, {"Card ID", SideBySide(TabSheet2, {edtCardID, btnCardID})});
+    ui::addFieldRow(grid, {"Card ID", ui::sideBySide(TabSheet2, {edtCardID, btnCardID})});
     connect(edtPassword, &QLineEdit::textEdited, this,
             [this] { PasswordTyped(edtPassword, "M_PASSWORD", PasswordFieldWidth, "Password"); });
     connect(edtCardID, &QLineEdit::textEdited, this,
@@ -191,7 +181,7 @@ void TfrmUser::buildRecordTab()
     cbGroupDesc->setDataField(&u, "M_USERGROUP", {}, {});
     cbGroupCode->onDropDown = [this] { FillGroupPickers(TdmUser::GroupOrder::ByCode); };
     cbGroupDesc->onDropDown = [this] { FillGroupPickers(TdmUser::GroupOrder::ByDesc); };
-    ui::addFieldRow(grid, {"User Group", SideBySide(TabSheet2, {cbGroupDesc, cbGroupCode})});
+    ui::addFieldRow(grid, {"User Group", ui::sideBySide(TabSheet2, {cbGroupDesc, cbGroupCode})});
 
     cbActive = ui::make<TDBCodeCombo>(TabSheet2, "cbActive");
     cbActive->setDataField(&u, "M_ACTIVE", {"T", "F"}, {"Active", "Inactive"});

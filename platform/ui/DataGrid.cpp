@@ -1,6 +1,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace ui {
@@ -44,6 +45,16 @@ QTableView *makeDataGrid(QWidget *parent, const QString &name, db::Dataset &data
 DatasetModel *gridModel(const QTableView *grid)
 {
     return grid ? qobject_cast<DatasetModel *>(grid->model()) : nullptr;
+}
+
+int gridFullWidth(const QTableView *grid)
+{
+    int width = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() +
+                grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+        if (!grid->isColumnHidden(c))
+            width += grid->columnWidth(c);
+    return width;
 }
 
 } // namespace ui

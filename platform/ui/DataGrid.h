@@ -21,5 +21,8 @@ QTableView *makeDataGrid(QWidget *parent, const QString &name, db::Dataset &data
                          std::vector<GridColumn> columns, bool editable = false);
 // The model of such a grid.
 DatasetModel *gridModel(const QTableView *grid);
+// The width the grid needs to show its visible columns whole, with its row
+// titles, frame and vertical scroll bar: what a dialog around it is given.
+int gridFullWidth(const QTableView *grid);
 
 } // namespace ui

@@ -50,6 +50,16 @@ QHBoxLayout *buttonRow(const QList<QWidget *> &widgets, Qt::Alignment align)
     return row;
 }
 
+QWidget *sideBySide(QWidget *parent, const QList<QWidget *> &controls)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *c : controls)
+        layout->addWidget(c, c == controls.first() ? 1 : 0);
+    return row;
+}
+
 QLabel *addFieldRow(QGridLayout *grid, const FieldRow &row)
 {
     const int r = grid->rowCount() == 1 && !grid->itemAtPosition(0, 0)

@@ -34,6 +34,8 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0);
 // A row of buttons (or other widgets), pushed to the right by default
 // (Qt::AlignLeft or Qt::AlignHCenter to place them otherwise).
 QHBoxLayout *buttonRow(const QList<QWidget *> &widgets, Qt::Alignment align = Qt::AlignRight);
+// Controls side by side in one cell of a field grid; the first one stretches.
+QWidget *sideBySide(QWidget *parent, const QList<QWidget *> &controls);
 
 // One "caption: control" row of a grid. The label is the control's buddy,
 // so an "&" in the caption gives the control an access key.

@@ -3,9 +3,9 @@
 // dialog would preview or print into a PDF, and the PDF's text as pdftotext
 // reads it (layout kept).
 #include "shell/dlg_Report.h"
+#include "tests/platform/report/ReportTestUtil.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QString>
 
 class PdfOutput : public ReportOutput {
@@ -23,6 +23,8 @@ public:
         ++prints;
         return true;
     }
+    // The text of the last rendered PDF, laid out as on the page.
+    QString text() const { return reporttest::pdfText(m_path); }
     int previews = 0, prints = 0;
 
 private:
@@ -31,10 +33,7 @@ private:
 
 inline QString pdfText(const QString &pdf)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return reporttest::pdfText(pdf);
 }
 
 // The templates shipped beside the program.

@@ -1,5 +1,5 @@
 #include "MastersFixture.h"
-#include "PdfListing.h"
+#include "ListingOutput.h"
 
 #include "masters/Register.h"
 #include "masters/frm_Customer.h"
@@ -193,7 +193,7 @@ TEST_F(CustomerTest, TheFilterBindsItsRangesAndTheMonthOfBirth)
     // the listing prints the filtered rows
     filter.cbCodeFrom->setCurrentText("C1");
     frm.data().ApplyFilter(filter.Filter());
-    PdfListing output(env.path("customers.pdf"));
+    PdfOutput output(env.path("customers.pdf"));
     {
         TdlgCustomerDoc doc(frm);
         EXPECT_EQ(doc.documentItems(), QStringList{"Region"});

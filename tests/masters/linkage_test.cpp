@@ -1,14 +1,19 @@
 #include "MastersFixture.h"
-#include "PdfListing.h"
+#include "ListingOutput.h"
 
 #include "masters/Register.h"
+#include "masters/frm_Customer.h"
 #include "masters/frm_Linkage.h"
+#include "platform/os/Paths.h"
 #include "platform/ui/Guard.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <functional>
+#include <memory>
 
 namespace {
 using Nav = TDBNavigator;
@@ -187,7 +192,7 @@ TEST_F(MastersTest, AttributeAndSizeListsKeepTheirOrder)
     EXPECT_EQ(t.indexFieldNames(), "M_DESC");
     t.setIndexFieldNames("M_CODE");
 
-    PdfListing output(env.path("sizes.pdf"));
+    PdfOutput output(env.path("sizes.pdf"));
     TdlgColorSizeDoc dlg(&t);
     dlg.BitBtn1Click();
     const QString text = output.text();
@@ -221,4 +226,47 @@ TEST_F(MastersTest, ClassificationCommandsOpenTheirWindows)
         EXPECT_EQ(window->RunCommand(c.handler), w);
     }
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
+
+TEST_F(MastersTest, ClassificationListingsPrintTheirOwnTableUnderTheirTitle)
+{
+    db::Database app = env.db("POSAPP");
+    db::exec(app, "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES ('ZED', 'Zed Buyer', 'B', 'X')");
+    db::exec(app, "INSERT INTO MAS_GROUP_PURCHASER (M_GROUP, M_CODE) VALUES ('SHOES', 'ZED')");
+    const struct {
+        const MasterFileDef &def;
+        const char *table, *section, *file, *title;
+        std::function<TfrmMasterFile *()> window;
+    } cases[] = {
+        {BrandDef(), "MAS_BRAND", "Brand", "Brand.rtm", "Brand Listing", [] { return new TfrmBrand; }},
+        {CategoryDef(), "MAS_CATEGORY", "Category", "Category.rtm", "Category Listing",
+         [] { return new TfrmCategory; }},
+        {GroupDef(), "MAS_GROUP", "Group", "Group.rtm", "Group Listing", [] { return new TfrmGroup; }},
+        {DepartmentDef(), "MAS_DEPARTMENT", "Department", "Department.rtm", "Department Listing",
+         [] { return new TfrmDepartment; }},
+        {CustomerClassDef(), "MAS_CLASS", "Customer Class", "Customer Class.rtm", "Customer Class Listing",
+         [] { return new TfrmCustomerClass; }},
+        {CustomerGroupDef(), "MAS_TYPE", "Customer Group", "Customer Group.rtm", "Customer Group Listing",
+         [] { return new TfrmCustomerGroup; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        db::exec(app, QString("INSERT INTO %1 (M_CODE, M_DESC, M_ODESC) VALUES ('SHOES', 'Footwear %1', "
+                              "'Kasut')").arg(c.table));
+        std::unique_ptr<TfrmMasterFile> frm(c.window());
+        const QString pdf = env.path(QString(c.table) + ".pdf");
+        PdfOutput output(pdf);
+        TdlgMasterDoc dlg(c.def.listing, &frm->tblMaster());
+        EXPECT_EQ(dlg.documentItems(), QStringList{c.section});
+        EXPECT_EQ(dlg.DefaultTemplate(), os::joinPath(LISTING, c.file));
+        dlg.BitBtn1->click();
+        ASSERT_EQ(output.previews, 1);
+        const QString text = output.text();
+        for (const QString &expected : {QString(c.title), QString("CODE"), QString("DESCRIPTION"),
+                                        QString("OTHER DESCRIPTION"), QString("SHOES"),
+                                        QString("Footwear ") + c.table, QString("Kasut")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+        // the group listing prints groups, not their purchasers
+        EXPECT_FALSE(text.contains("Zed Buyer"));
+    }
 }

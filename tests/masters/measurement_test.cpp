@@ -1,5 +1,5 @@
 #include "MastersFixture.h"
-#include "PdfListing.h"
+#include "ListingOutput.h"
 
 #include "masters/GridEditors.h"
 #include "masters/frm_Measurement.h"
@@ -166,6 +166,24 @@ TEST_F(MeasurementTest, DeletingAMeasurementTakesItsOwnLinksOnly)
     EXPECT_EQ(logCount("Delete", "BOX"), 1);
 }
 
+TEST_F(MeasurementTest, AMeasurementTheDatabaseKeepsKeepsItsLinks)
+{
+    grant({"CHGMAS", "DELMAS"});
+    addLink("KG", 1000, "PCS");
+    db::runScript(app, "SET TERM ^ ;\n"
+                       "CREATE EXCEPTION E_KEEP 'KG is kept'^\n"
+                       "CREATE TRIGGER KEEP_KG FOR MAS_MEASUREMENT BEFORE DELETE AS BEGIN "
+                       "IF (OLD.M_CODE = 'KG') THEN EXCEPTION E_KEEP; END^\n"
+                       "SET TERM ; ^\n");
+    TfrmMeasurement frm;
+    ASSERT_TRUE(frm.tblMaster().locate("M_CODE", "KG"));
+    EXPECT_FALSE(ui::RunGuarded([&] { frm.tblMaster().remove(); }));
+    EXPECT_TRUE(env.dialogs().last().contains("KG is kept")) << env.dialogs().last().toStdString();
+    EXPECT_EQ(codes("POSAPP", "MAS_MEASUREMENT"), (QStringList{"BOX", "KG", "PCS"}));
+    EXPECT_EQ(links(), QStringList{"KG 1000 PCS"});
+    EXPECT_EQ(logCount("Delete", "KG"), 0);
+}
+
 TEST_F(MeasurementTest, ListingPrintsEachMeasurementWithItsLinks)
 {
     grant({"CHGMAS"});
@@ -174,7 +192,7 @@ TEST_F(MeasurementTest, ListingPrintsEachMeasurementWithItsLinks)
     const QString picture = QTY_PICTURE;
     QTY_PICTURE = "0.000";
     TfrmMeasurement frm;
-    PdfListing output(env.path("measurement.pdf"));
+    PdfOutput output(env.path("measurement.pdf"));
     TdlgMeasurementDoc dlg(frm);
     dlg.BitBtn1Click();
     ASSERT_EQ(output.previews, 1);

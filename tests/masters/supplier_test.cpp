@@ -1,5 +1,5 @@
 #include "MastersFixture.h"
-#include "PdfListing.h"
+#include "ListingOutput.h"
 
 #include "masters/dlg_StoreDetailSet.h"
 #include "masters/dm_Tax.h"
@@ -234,7 +234,7 @@ TEST_F(MastersTest, SupplierListingPrintsNamesContactsAndAddress)
              "M_ADDR2, M_ADDR3, M_POSTCODE) VALUES ('SUP1', 'Fresh Farms', 'Ladang Segar', '03-1111', '03-2222', "
              "'Mr Tan', 'tan@farms.my', '30D', '1 Jalan Satu', 'Taman Dua', 'Kuala Lumpur', '50000')");
     TfrmSupplierN frm;
-    PdfListing output(env.path("supplier.pdf"));
+    PdfOutput output(env.path("supplier.pdf"));
     TdlgSupplierDoc dlg(&frm.tblSupplier());
     EXPECT_EQ(dlg.documentItems(), QStringList{"Supplier"});
     dlg.BitBtn1Click();
