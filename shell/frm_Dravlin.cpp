@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DatabaseSetup.h"
 #include "FeatureRegistry.h"
+#include "MainLook.h"
 #include "NavBar.h"
 #include "Settings.h"
 #include "SiblingPrograms.h"
@@ -15,6 +16,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Memory.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/MdiChildForm.h"
 #include "platform/ui/MdiHost.h"
 
@@ -31,6 +33,7 @@
 #include <QProgressBar>
 #include <QDebug>
 #include <QScreen>
+#include <QStyle>
 #include <QTime>
 #include <QSplitter>
 #include <QStatusBar>
@@ -134,12 +137,33 @@ TfrmSystem::TfrmSystem()
     frmSystem = this;
     EndSession();   // nobody is logged in to a new main window
     setObjectName("frmSystem");
-    resize(1022, 720);
+    setWindowIcon(ProgramLogo(64, Title, true));
     buildWindow();
+    placeOnScreen();
+}
+
+void TfrmSystem::placeOnScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(1022, 720);
+        return;
+    }
+    // The frame is not known before the window is first shown: a title bar
+    // and thin borders are assumed, so that the whole window fits.
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QMargins frame(4, qMax(24, title) + 4, 4, 4);
+    const QRect place = MainWindowFrame(screen->availableGeometry(), frame);
+    resize(place.size().shrunkBy(frame));
+    move(place.topLeft());
 }
 
 TfrmSystem::~TfrmSystem()
 {
+    // Windows still open (the program ended on a signal, a test ends) close
+    // while the main window's lists they report to still exist.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    delete takeCentralWidget();
     if (frmSystem == this) {
         frmSystem = nullptr;
         EndSession();
@@ -163,14 +187,17 @@ void TfrmSystem::buildWindow()
 
     auto *splitter = new QSplitter(Qt::Horizontal, central);
     m_nav = new TNavBar(splitter);
-    m_area = new QMdiArea(splitter);
-    m_area->setObjectName("Panel0");
+    m_area = new TBackgroundPanel(splitter);
+    m_area->setLogo(ProgramLogo(300, Title));
     splitter->addWidget(m_nav);
     splitter->addWidget(m_area);
     splitter->setStretchFactor(1, 1);
+    splitter->setHandleWidth(3);
+    splitter->setStyleSheet("QSplitter::handle { background: #000050; }");
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
     m_mdi = new ui::MdiHost(m_area, this);
+    connect(m_mdi, &ui::MdiHost::activeChildChanged, this, &TfrmSystem::markActiveItem);
 
     buildNavigation();
     applyExpandedStates();
@@ -193,8 +220,13 @@ void TfrmSystem::buildWindow()
 
     QStatusBar *status = statusBar();
     status->setObjectName("stbMainMenu");
+    // panels apart from each other, each sunk in its own frame
+    status->setStyleSheet("QStatusBar::item { border: none; }");
     for (int width : {132, 152, 196, 272, 50}) {
         auto *panel = new QLabel(status);
+        panel->setObjectName(QString("stbPanel%1").arg(m_panels.size()));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
         panel->setMinimumWidth(width);
         m_panels << panel;
         status->addWidget(panel, width == 272 ? 1 : 0);
@@ -209,8 +241,15 @@ void TfrmSystem::buildTiles(QWidget *parent)
     m_iconPanel = new QFrame(parent);
     m_iconPanel->setObjectName("Panel1");
     m_iconPanel->setFixedHeight(86);
-    m_iconPanel->setStyleSheet("#Panel1 { background: black; } QToolButton { color: white; }"
-                               " QCheckBox { color: white; }");
+    // The captions stay white on every state of a tile: hovered, pressed,
+    // clicked.
+    m_iconPanel->setStyleSheet(
+        "#Panel1 { background: black; }"
+        " QToolButton { color: white; background: transparent; border: 1px solid transparent;"
+        " border-radius: 4px; padding: 1px; }"
+        " QToolButton:hover { background: #23305e; border-color: #5a78c8; }"
+        " QToolButton:pressed { background: #3451b2; border-color: #8aa4e8; }"
+        " QCheckBox { color: white; }");
     auto *row = new QHBoxLayout(m_iconPanel);
     row->setContentsMargins(4, 2, 4, 2);
     const struct { const char *name, *caption; } tiles[] = {
@@ -223,10 +262,16 @@ void TfrmSystem::buildTiles(QWidget *parent)
     for (const auto &t : tiles) {
         auto *button = new QToolButton(m_iconPanel);
         button->setObjectName(t.name);
-        button->setText(t.caption);
-        button->setFixedSize(75, 57);
+        button->setText(ButtonText(t.caption));
+        button->setToolTip(t.caption);
+        button->setIcon(ui::iconAtSize(TileIcon(t.name), 32));
+        button->setIconSize(QSize(32, 32));
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // 75 x 57, wider where the caption needs it: no caption is cut
+        const int captionWidth = button->fontMetrics().horizontalAdvance(t.caption) + 12;
+        button->setFixedSize(qMax(75, captionWidth), 57);
         row->addWidget(button);
         m_tiles.insert(t.name, button);
         const QString name = t.name;
@@ -249,7 +294,8 @@ void TfrmSystem::buildNavigation()
         m_nav->addGroup(g.name, g.caption);
     for (const FeatureCommand &c : FeatureCommands())
         if (*c.group)
-            m_nav->group(c.group)->addItem(c.item, c.caption);
+            m_nav->group(c.group)->addItem(c.item, c.caption, ui::iconAtSize(NavItemIcon(c.item), 20));
+    m_nav->fitToItems();
     connect(m_nav, &TNavBar::itemClicked, this,
             [this](const QString &item) { RunCommand(item + "Click"); });
 }
@@ -412,8 +458,7 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
         picture = LICENSEE_PICTURE;
     else if (QFileInfo::exists(AppPath + "/Picture/System32/KivoPos.Bmp"))
         picture = AppPath + "/Picture/System32/KivoPos.Bmp";
-    if (!picture.isEmpty())
-        m_area->setBackground(QPixmap(picture));
+    m_area->setPicture(picture.isEmpty() ? QPixmap() : QPixmap(picture));
 
     resolveLimboTransactions();
 
@@ -479,9 +524,7 @@ bool TfrmSystem::FormShow()
         if (UserCode.isEmpty())
             return false;
         ApplyAccessRights();
-        m_panels[3]->setText(LICENSEE_NAME);
-        m_panels[4]->setText(StoreStatusText(DEFAULT_STORE));
-        m_panels[1]->setText(DatabaseModeText(DEFAULT_SERVER, DATABASE_SERVER));
+        ShowStatus();
     }
     CheckDefaultStore(DEFAULT_STORE);
     SetupApplicationLinks();
@@ -508,6 +551,13 @@ void TfrmSystem::ShowUser()
 {
     m_panels[2]->setText("[ " + UserGroup + " ] " + UserName);
     UserLabel = "* [ " + UserGroup + " ] " + UserName + " *";
+}
+
+void TfrmSystem::ShowStatus()
+{
+    m_panels[3]->setText(LICENSEE_NAME);
+    m_panels[4]->setText(StoreStatusText(DEFAULT_STORE));
+    m_panels[1]->setText(DatabaseModeText(DEFAULT_SERVER, DATABASE_SERVER));
 }
 
 void TfrmSystem::SetupApplicationLinks()
@@ -781,6 +831,24 @@ void TfrmSystem::showFormOpenedBlue()
 {
     wwDBComboBox1->setStyleSheet(FormOpenedStyle);
     wwDBComboBox1->repaint();
+}
+
+void TfrmSystem::markActiveItem(ui::MdiChildForm *form)
+{
+    // the navigation item whose command opened the active window
+    QString variable;
+    for (auto it = m_instances.cbegin(); form && it != m_instances.cend(); ++it)
+        if (it.value() == form) {
+            variable = it.key();
+            break;
+        }
+    QString item;
+    for (const FeatureCommand &c : FeatureCommands())
+        if (!variable.isEmpty() && *c.group && variable == c.variable) {
+            item = c.item;
+            break;
+        }
+    m_nav->setCurrentItem(item);
 }
 
 void TfrmSystem::Cascade1Click() { m_mdi->cascade(); }

@@ -17,14 +17,15 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QMdiArea;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class TBackgroundPanel;
 class TNavBar;
 class TNavGroup;
 class TdmMMGroupAccess;
 namespace ui {
+class MdiChildForm;
 class MdiHost;
 }
 
@@ -136,6 +137,7 @@ public:
     // ---- parts, for the subsystems and tests ----
     ui::MdiHost *mdi() const { return m_mdi; }
     TNavBar *navBar() const { return m_nav; }
+    TBackgroundPanel *backgroundPanel() const { return m_area; }
     QAction *action(const QString &name) const;
     QToolButton *tile(const QString &name) const;
     QLabel *statusPanel(int index) const { return m_panels.value(index); }
@@ -145,6 +147,8 @@ public:
     QProgressBar *MemoryGauge = nullptr;
     // Refreshes the user panel and the report label from the user fields.
     void ShowUser();
+    // The company, the default store and the database mode in their panels.
+    void ShowStatus();
     // Exit without asking (start-up failed or the first login was cancelled).
     void terminate();
 
@@ -155,6 +159,8 @@ protected:
 private:
     bool FormClose();
     void buildWindow();
+    void placeOnScreen();
+    void markActiveItem(ui::MdiChildForm *form);
     void buildMenus();
     void buildNavigation();
     void applyExpandedStates();
@@ -168,7 +174,7 @@ private:
     QLabel *m_databaseDesc = nullptr;
     QFrame *m_iconPanel = nullptr;
     TNavBar *m_nav = nullptr;
-    QMdiArea *m_area = nullptr;
+    TBackgroundPanel *m_area = nullptr;
     ui::MdiHost *m_mdi = nullptr;
     QList<QLabel *> m_panels;
     QMenu *m_databaseServer = nullptr;

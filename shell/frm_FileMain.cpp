@@ -3,6 +3,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "shell/Clock.h"
 #include "shell/LookDlg.h"
 #include "shell/Settings.h"
@@ -69,13 +70,18 @@ void TfrmFileMain::buildWindow()
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 2, 4, 2);
     DBNavigator1 = new TDBNavigator("DBNavigator1", Panel1);
-    bbtnTrimLookup = DBNavigator1->addCustomButton("bbtnTrimLookup", "Trimming Search Record");
-    bbtnCopy = DBNavigator1->addCustomButton("bbtnCopy", "Copy");
-    bbtnPaste = DBNavigator1->addCustomButton("bbtnPaste", "Paste");
-    bbtnPrint = DBNavigator1->addCustomButton("bbtnPrint", "Print");
+    bbtnTrimLookup = DBNavigator1->addCustomButton("bbtnTrimLookup", "Trimming Search Record",
+                                                   ui::themeIcon("edit-find", QStyle::SP_FileDialogContentsView));
+    bbtnCopy = DBNavigator1->addCustomButton("bbtnCopy", "Copy", ui::themeIcon("edit-copy", QStyle::SP_FileIcon));
+    bbtnPaste = DBNavigator1->addCustomButton("bbtnPaste", "Paste",
+                                              ui::themeIcon("edit-paste", QStyle::SP_DialogApplyButton));
+    bbtnPrint = DBNavigator1->addCustomButton("bbtnPrint", "Print",
+                                              ui::themeIcon("document-print", QStyle::SP_DialogSaveButton));
     bbtnTrimLookup->setEnabled(false);
     bbtnPaste->setEnabled(false);
     bbtnClose = ui::makeToolButton(Panel1, "bbtnClose", "Close", "Close");
+    bbtnClose->setIcon(ui::themeIcon("window-close", QStyle::SP_DialogCloseButton));
+    bbtnClose->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addWidget(DBNavigator1);
     bar->addStretch(1);
     bar->addWidget(bbtnClose);

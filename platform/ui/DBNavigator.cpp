@@ -3,6 +3,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -19,29 +20,8 @@ QToolButton *ui::makeToolButton(QWidget *parent, const QString &name, const QStr
 
 // ---- TDBNavigator ----------------------------------------------------------------------
 
-namespace {
-struct NavButtonDef {
-    const char *suffix;
-    const char *hint;
-};
-const NavButtonDef NavButtons[TDBNavigator::ButtonCount] = {
-    {"First", "Move to first record"},
-    {"Prior", "Move to prior record"},
-    {"Next", "Move to next record"},
-    {"Last", "Move to last record"},
-    {"Insert", "Insert new record"},
-    {"Delete", "Delete current record"},
-    {"Edit", "Edit current record"},
-    {"Post", "Post changes of current record"},
-    {"Cancel", "Cancel changes made to current record"},
-    {"Refresh", "Refresh the contents of the dataset"},
-    {"SaveBookmark", "Bookmark current record"},
-    {"RestoreBookmark", "Go back to saved bookmark"},
-};
-const char *const NavGlyphs[TDBNavigator::ButtonCount] = {
-    "|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb", "B", "\u21a9"};
-
-} // namespace
+static_assert(int(ui::NavButton::RestoreBookmark) + 1 == TDBNavigator::ButtonCount,
+              "one picture and hint per navigator button");
 
 TDBNavigator::TDBNavigator(const QString &namePrefix, QWidget *parent) : QWidget(parent)
 {
@@ -50,8 +30,12 @@ TDBNavigator::TDBNavigator(const QString &namePrefix, QWidget *parent) : QWidget
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
     for (int i = 0; i < ButtonCount; ++i) {
-        QToolButton *b = ui::makeToolButton(this, namePrefix + NavButtons[i].suffix, NavButtons[i].hint,
-                                        QString::fromUtf8(NavGlyphs[i]));
+        // a picture with the hint as tool tip; the hint is its text for
+        // screen readers, never shown beside the picture
+        const ui::NavButtonLook &look = ui::navigatorButton(ui::NavButton(i));
+        QToolButton *b = ui::makeToolButton(this, namePrefix + look.suffix, look.hint, look.hint);
+        b->setIcon(ui::navigatorIcon(look.button));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         // held buttons repeat: 500 ms before the first repeat, then every 100 ms
         b->setAutoRepeatDelay(500);
         b->setAutoRepeatInterval(100);
@@ -64,9 +48,13 @@ TDBNavigator::TDBNavigator(const QString &namePrefix, QWidget *parent) : QWidget
     }
 }
 
-QToolButton *TDBNavigator::addCustomButton(const QString &name, const QString &hint)
+QToolButton *TDBNavigator::addCustomButton(const QString &name, const QString &hint, const QIcon &icon)
 {
     QToolButton *b = ui::makeToolButton(this, name, hint, hint);
+    if (!icon.isNull()) {
+        b->setIcon(icon);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     layout()->addWidget(b);
     return b;
 }

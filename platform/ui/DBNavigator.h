@@ -6,6 +6,7 @@
 // read-only. A window may append buttons of its own after the standard ones.
 #include "platform/db/Dataset.h"
 
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -39,8 +40,9 @@ public:
 
     QToolButton *button(Button kind) const { return m_buttons[kind]; }
     // Appends a custom button after the standard ones; its click does only
-    // what the owner connects to it.
-    QToolButton *addCustomButton(const QString &name, const QString &hint);
+    // what the owner connects to it. With an icon it shows the picture and
+    // keeps the hint as tool tip; without one it shows the hint.
+    QToolButton *addCustomButton(const QString &name, const QString &hint, const QIcon &icon = QIcon());
 
     // Performs a button's action on the data source (errors shown, as a click
     // does); runs the beforeAction / afterAction hooks around it. Values

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <mutex>
 
@@ -53,6 +54,21 @@ QIcon themeIcon(const QStringList &names, QStyle::StandardPixmap fallback)
 QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
 {
     return themeIcon(QStringList{name}, fallback);
+}
+
+QIcon iconAtSize(const QIcon &icon, int side)
+{
+    QSize source;
+    for (const QSize &size : icon.availableSizes())
+        if (size.width() >= side && (!source.isValid() || size.width() < source.width()))
+            source = size;
+    if (!source.isValid())
+        source = QSize(side, side) * 2;   // a scalable or unknown icon: drawn larger, then scaled
+    QPixmap picture = icon.pixmap(source);
+    if (picture.isNull())
+        return icon;
+    picture.setDevicePixelRatio(1.0);
+    return QIcon(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 const std::vector<NavButtonLook> &NavigatorButtons()

@@ -26,6 +26,12 @@ void setupIconTheme();
 QIcon themeIcon(const QStringList &names, QStyle::StandardPixmap fallback);
 QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback);
 
+// The icon drawn at exactly side x side pixels. A theme that lacks that size
+// (Adwaita's full-colour pictures come in 24 and 48) would give its next
+// smaller picture; here its next larger one is scaled down instead, so that
+// pictures side by side are all of one size and their captions line up.
+QIcon iconAtSize(const QIcon &icon, int side);
+
 // The buttons of a record navigator, in its order.
 enum class NavButton {
     First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh, SaveBookmark, RestoreBookmark

@@ -1,10 +1,22 @@
 #include "platform/db/Connection.h"
+#include "platform/ui/MdiChildForm.h"
+#include "platform/ui/MdiHost.h"
+#include "shell/FeatureCommands.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/MainLook.h"
+#include "shell/NavBar.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/frm_Dravlin.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QPointer>
+#include <QToolButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -93,6 +105,175 @@ TEST(MainWindow, BadDatabasesEndStartUpWithAClearMessage)
             EXPECT_EQ(f.readAll(), QByteArray(16384, 'x'));   // left as it was
         }
     }
+}
+
+TEST(MainWindow, OpensCentredAndWhollyOnTheScreen)
+{
+    const QMargins frame(4, 30, 4, 4);
+    struct Case { QRect available, expected; };
+    const Case cases[] = {
+        // a large screen: the design size, centred
+        {{0, 0, 1920, 1080}, {445, 163, 1030, 754}},
+        // 1366 x 768 with a task bar: as high as the free area, nothing off screen
+        {{0, 0, 1366, 728}, {168, 0, 1030, 728}},
+        // a free area that does not start at the screen's corner
+        {{100, 40, 1366, 728}, {268, 40, 1030, 728}},
+        // smaller than the design in both directions
+        {{0, 0, 800, 600}, {0, 0, 800, 600}},
+    };
+    for (const Case &c : cases) {
+        const QRect placed = MainWindowFrame(c.available, frame);
+        EXPECT_EQ(placed, c.expected) << c.available.width() << "x" << c.available.height();
+        EXPECT_TRUE(c.available.contains(placed));
+    }
+}
+
+TEST(MainWindow, TilesAndItemsShowPicturesAndTheirWholeCaptions)
+{
+    TfrmSystem window;
+    const auto shownAs = [](const QToolButton *b) {
+        // an "&" shows as itself, never as the mark of an access key
+        EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty()) << b->text().toStdString();
+        return QString(b->text()).replace("&&", "&");
+    };
+    const char *tiles[] = {"PanelStore", "PanelSecurity", "PanelStaff", "PanelPOS", "PanelMaintenance",
+                           "PanelDistribution", "PanelInventory", "PanelStockReport", "PanelSalesReport",
+                           "PanelViewAll"};
+    for (const char *name : tiles) {
+        SCOPED_TRACE(name);
+        QToolButton *tile = window.tile(name);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_FALSE(TileIcon(name).name().isEmpty());   // a picture of the icon theme ...
+        EXPECT_EQ(tile->icon().actualSize(QSize(32, 32)), QSize(32, 32));   // ... of one size with the others
+        EXPECT_GE(tile->width(), 75);
+        EXPECT_LE(tile->fontMetrics().horizontalAdvance(shownAs(tile)) + 6, tile->width());
+    }
+    int items = 0;
+    for (const FeatureCommand &c : FeatureCommands()) {
+        if (!*c.group)
+            continue;
+        SCOPED_TRACE(c.item);
+        QToolButton *item = window.navBar()->item(c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(NavItemIcon(c.item).name().isEmpty());
+        EXPECT_EQ(item->icon().actualSize(QSize(20, 20)), QSize(20, 20));
+        EXPECT_EQ(shownAs(item), c.caption);
+        EXPECT_LE(item->sizeHint().width(), window.navBar()->itemRoom());
+        ++items;
+    }
+    EXPECT_GT(items, 40);
+    EXPECT_EQ(window.navBar()->item("biAttributeSize")->toolTip(), "Attribute & Size");
+    // a name nobody gave a picture still gets one
+    EXPECT_FALSE(NavItemIcon("biNoSuchItem").isNull());
+    EXPECT_FALSE(TileIcon("PanelNoSuchTile").isNull());
+}
+
+TEST(MainWindow, BackgroundShowsTheLicenseesPictureOrNoneAndAlwaysTheLogo)
+{
+    for (const bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture ? "picture" : "no picture");
+        TestEnv env;
+        db::AliasTable::instance().clear();
+        QString licensee;
+        if (withPicture) {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            ASSERT_TRUE(picture.save(env.path("Shop.bmp")));
+            licensee = "[LICENSEE]\r\nLICENSEE_PICTURE=" + env.path("Shop.bmp") + "\r\n";
+        }
+        env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")) + licensee);
+        TfrmSystem window;
+        ASSERT_TRUE(window.FormCreate(env.appPath())) << env.dialogs().last().toStdString();
+        const QPixmap picture = window.backgroundPanel()->picture();
+        EXPECT_EQ(picture.isNull(), !withPicture);
+        if (withPicture) {
+            EXPECT_EQ(picture.size(), QSize(40, 30));
+        }
+        EXPECT_FALSE(window.backgroundPanel()->logo().isNull());
+        EXPECT_TRUE(env.dialogs().texts().isEmpty());
+        delete dmMMGroupAccess;
+        dmMMGroupAccess = nullptr;
+    }
+}
+
+namespace {
+class FakeWindow : public ui::MdiChildForm {
+public:
+    explicit FakeWindow(const QString &caption) { setWindowTitle(caption); }
+};
+
+// A created main window with the built-in administrator logged in, who
+// opens the user-group and user windows (here stand-ins of them).
+class AdministratorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::AliasTable::instance().clear();
+        env.writeFile("Register.ini", registerIni(env, env.dbFile("POSSYS")));
+        window = std::make_unique<TfrmSystem>();
+        ASSERT_TRUE(window->FormCreate(env.appPath()));
+        window->UserCode = "SYSDBA";
+        window->UserGroup = "XXXXXX";
+        BeginSession("SYSDBA", "XXXXXX");
+        UserTimeFrom = 1010;
+        UserTimeTo = 3369;
+        TimeNow = 2000;
+        RegisterFeature("TfrmUserGroup", [] { return new FakeWindow("User Group"); });
+        RegisterFeature("TfrmUser", [this] {
+            auto *w = new FakeWindow("User");
+            users = w;
+            return w;
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        EndSession();
+        delete dmMMGroupAccess;
+        dmMMGroupAccess = nullptr;
+    }
+
+    TestEnv env;
+    std::unique_ptr<TfrmSystem> window;
+    QPointer<QWidget> users;
+};
+} // namespace
+
+TEST_F(AdministratorWindow, NavigationBarMarksTheItemOfTheActiveWindowOnly)
+{
+    const auto marked = [&] {
+        QStringList items;
+        for (TNavGroup *g : window->navBar()->groups())
+            for (QToolButton *i : g->items())
+                if (i->property("current").toBool())
+                    items << i->objectName();
+        EXPECT_EQ(items.join(","), window->navBar()->currentItem());
+        return items.join(",");
+    };
+    EXPECT_EQ(marked(), "");
+    QWidget *groups = window->RunCommand("biUserGroupClick");
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(marked(), "biUserGroup");
+    ASSERT_NE(window->RunCommand("biUserClick"), nullptr);
+    EXPECT_EQ(marked(), "biUser");
+    // back to the first window: its item again, and only its item
+    EXPECT_EQ(window->RunCommand("biUserGroupClick"), groups);
+    EXPECT_EQ(marked(), "biUserGroup");
+    groups->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(marked(), "biUser");
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(marked(), "");
+}
+
+// The program ended by a signal destroys its main window with windows open.
+TEST_F(AdministratorWindow, DestroyedWithAWindowStillOpenFreesItCleanly)
+{
+    ASSERT_NE(window->RunCommand("biUserClick"), nullptr);
+    ASSERT_FALSE(users.isNull());
+    window.reset();
+    EXPECT_TRUE(users.isNull());
 }
 
 TEST(MainWindow, ExitAnsweredNoWritesNothing)

@@ -12,7 +12,12 @@
 #include "platform/db/Table.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Preview.h"
+#include "security/Register.h"
+#include "security/dlg_FileAccess.h"
+#include "security/dm_UserGroupAccess.h"
+#include "platform/db/Query.h"
 #include "security/frm_User.h"
+#include "shell/NavBar.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
@@ -25,7 +30,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -36,14 +44,19 @@ namespace {
 
 QTextStream err(stderr);
 
-// Saves the whole screen: the window in front with what lies under it.
-bool saveScreen(const QString &file)
+// Let the windows settle: layouts and scroll bars follow their sizes by events.
+void settleEvents()
 {
-    // Let the windows settle: layouts and scroll bars follow their sizes by events.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Saves the whole screen: the window in front with what lies under it.
+bool saveScreen(const QString &file)
+{
+    settleEvents();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     if (screen.isNull() || !screen.save(file)) {
         err << "cannot save " << file << "\n";
@@ -69,6 +82,11 @@ public:
                                           "\r\n[LICENSEE]\r\nLICENSEE_NAME=My Company\r\n");
         AppPath = env.appPath();
         LICENSEE_NAME = "My Company";
+        DEFAULT_STORE = "HQ";
+        DEFAULT_SERVER = "C";
+        DATABASE_SERVER = "LOCAL";
+        UserTimeFrom = 1010;
+        UserTimeTo = 3369;
         DEFAULT_REPORT_DESIGN = "T";
         dmMMGroupAccess = new TdmMMGroupAccess(env.appPath());
         main = std::make_unique<TfrmSystem>();
@@ -76,6 +94,10 @@ public:
         main->UserName = "SYSTEM ADMINISTRATOR";
         main->UserGroup = "XXXXXX";
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('XXXXXX', 'SDESIG')");
+        for (const char *group : {"SALES", "MANAGE"})
+            db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUP (M_CODE, M_DESC) VALUES (?, ?)",
+                     {group, QString(group) == "SALES" ? "Sales Counter" : "Store Managers"});
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('HQ', 'Head Office', 'P1')");
         const char *users[][6] = {
             {"ANN", "Ann Tan", "Tan Ai Ling", "SALES", "03-7781 2231", "ann.tan@kedaimaju.my"},
             {"BEN", "Ben Lim", "Lim Boon Eng", "SALES", "03-7781 2232", "ben.lim@kedaimaju.my"},
@@ -98,6 +120,32 @@ public:
         dmMMGroupAccess = nullptr;
     }
     TfrmUser &users() { return *users_; }
+    TfrmSystem &mainWindow() { return *main; }
+
+    // The main window as a user meets it after logging in.
+    TfrmSystem &showMain()
+    {
+        main->ShowUser();
+        main->ApplyAccessRights();
+        main->ShowStatus();
+        main->Timer1Timer();
+        main->show();
+        main->SetupApplicationLinks();
+        settleEvents();
+        return *main;
+    }
+
+    // The users' window opened from its navigation item, on one of its pages.
+    TfrmUser *openUsers(int page)
+    {
+        auto *window = qobject_cast<TfrmUser *>(showMain().RunCommand("biUserClick"));
+        if (!window) {
+            err << "the users' window did not open\n";
+            return nullptr;
+        }
+        window->PageControl1->setCurrentIndex(page);
+        return window;
+    }
     QStringList messages() { return env.dialogs().texts(); }
 
 private:
@@ -114,6 +162,72 @@ struct Shot {
 const std::vector<Shot> &shots()
 {
     static const std::vector<Shot> table = {
+        {"main",
+         [](Program &p, const QString &file) {
+             p.showMain();
+             return saveScreen(file);
+         }},
+        {"main-hover",
+         [](Program &p, const QString &file) {
+             // a tile under the mouse and another just clicked: captions stay readable
+             TfrmSystem &main = p.showMain();
+             main.PanelStoreClick("PanelMaintenance");
+             main.tile("PanelStore")->setAttribute(Qt::WA_UnderMouse);
+             main.tile("PanelStore")->update();
+             main.tile("PanelMaintenance")->setDown(true);
+             return saveScreen(file);
+         }},
+        {"main-all-items",
+         [](Program &p, const QString &file) {
+             // every group shown and open, the longest captions among them
+             TfrmSystem &main = p.showMain();
+             main.PanelStoreClick("PanelViewAll");
+             for (TNavGroup *g : main.navBar()->groups())
+                 g->setExpanded(g->objectName() == "bgStockAREntry" || g->objectName() == "bgStockAPEntry" ||
+                                g->objectName() == "bgStockSetup");
+             for (TNavGroup *g : main.navBar()->groups())
+                 for (QToolButton *item : g->items())
+                     item->setVisible(true);
+             return saveScreen(file);
+         }},
+        {"main-window-open",
+         [](Program &p, const QString &file) {
+             TfrmUser *users = p.openUsers(0);
+             if (!users)
+                 return false;
+             users->subWindow()->showNormal();
+             users->subWindow()->resize(640, 360);
+             return saveScreen(file);
+         }},
+        {"master-record",
+         [](Program &p, const QString &file) { return p.openUsers(1) && saveScreen(file); }},
+        {"master-browse",
+         [](Program &p, const QString &file) { return p.openUsers(0) && saveScreen(file); }},
+        {"rights",
+         [](Program &, const QString &file) {
+             // the rights editor as the user-group window opens it, for a group with a few rights
+             db::Database sys = db::connect("CoShotsRights", "POSSYS");
+             for (const char *code : {"REGION", "STORET", "STOREX", "USERGR"})
+                 db::exec(sys, "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('SALES', ?)", {code});
+             bool ok = false;
+             {
+                 db::Query qryusr(sys);
+                 db::Table access(sys, "MAS_USERGROUPACCESS");
+                 access.setIndexFieldNames("M_CODE");
+                 OpenGroupRights(qryusr, "SALES");
+                 TdlgFileAccess editor(qryusr, access, "SALES");
+                 editor.PrepareArea(AccessArea::System);
+                 if (auto *pages = editor.findChild<QTabWidget *>())
+                     pages->setCurrentIndex(1);   // the masters, where the group's rights are
+                 editor.show();
+                 editor.move(QGuiApplication::primaryScreen()->availableGeometry().center() -
+                             editor.rect().center());
+                 ok = saveScreen(file);
+             }
+             sys = db::Database();
+             db::disconnect("CoShotsRights");
+             return ok;
+         }},
         {"listing",
          [](Program &p, const QString &file) {
              TdlgUserDocG dlg(p.users());
@@ -180,6 +294,7 @@ int main(int argc, char **argv)
     const QString folder = QDir(args[1]).absolutePath();
     QDir().mkpath(folder);
     const QStringList wanted = args.mid(2);
+    RegisterSecurityWindows();
 
     bool ok = true;
     for (const Shot &shot : shots()) {
