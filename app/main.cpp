@@ -4,6 +4,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "masters/Register.h"
+#include "items/Register.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
 
     RegisterSecurityWindows();
     RegisterMasterWindows();
+    RegisterItemWindows();
     RegisterShellWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);

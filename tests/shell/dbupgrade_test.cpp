@@ -248,6 +248,8 @@ TEST_F(DbUpgradeTest, TheCatalogueSeesAMissingColumn)
 TEST_F(DbUpgradeTest, RunsTheItemsAboveTheVersionInOrderAndGoesOnPastFailures)
 {
     const QString file = env.dbFile("POSHIS");
+    // a first-release history database, whatever items the history list holds now
+    db::exec(env.db("POSHIS"), "UPDATE TMP_VERSION SET M_VERSION = 44");
     const QList<UpgradeItem> items = ParseUpgradeItems(
         "0044^CREATE TABLE NOT_RUN (A INTEGER)\n"
         "0045^CREATE TABLE T_NEW (M_CODE D_CODE NOT NULL, CONSTRAINT T_NEW_PK PRIMARY KEY (M_CODE))\n"

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the item master's windows with the main window's commands.
+void RegisterItemWindows();
