@@ -11,6 +11,7 @@
 #include <memory>
 
 inline const QString StoreDetailSection = QStringLiteral("STORE_DETAIL");
+inline const QString StoreSearchNotFound = QStringLiteral("Store [ SEARCH ] Not Found.");
 inline const QString StoreDetailDeleteDenied = QStringLiteral("Access Denied.");
 inline const QString StoreOpenQuestion = QStringLiteral("Are Your Sure Want To [ OPEN ] Store ?");
 inline const QString StoreCodeExistsMessage = QStringLiteral("Store Code Exists.");

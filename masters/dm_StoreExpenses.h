@@ -18,6 +18,7 @@
 #include <memory>
 
 inline const QString StoreExpensesSection = QStringLiteral("STORE_EXPENSES");
+inline const QString ExpenseStoreNotFound = QStringLiteral("Store [ SEARCH ] Not Found.");
 inline const QString ExpenseAccessDenied = QStringLiteral("Access Denied");
 
 struct StoreFilter {

@@ -65,9 +65,15 @@ TfrmEmployee::TfrmEmployee(QWidget *parent) : TfrmEmployeeFamily(EmployeeDef(), 
     const int width = fontMetrics().averageCharWidth();
     for (QWidget *w : {static_cast<QWidget *>(edtIC), static_cast<QWidget *>(edtCardID),
                        static_cast<QWidget *>(edtCardDisplay)})
+    {
+        w->setMinimumWidth(width * 28);
         w->setMaximumWidth(width * 34);
+    }
     for (QWidget *w : {static_cast<QWidget *>(cbClass), static_cast<QWidget *>(cbGroup)})
+    {
         w->setMinimumWidth(width * 40);
+        w->setMaximumWidth(width * 56);
+    }
     auto *card = new QHBoxLayout;
     card->addWidget(edtCardID);
     card->addWidget(edtCardDisplay);
@@ -80,6 +86,8 @@ TfrmEmployee::TfrmEmployee(QWidget *parent) : TfrmEmployeeFamily(EmployeeDef(), 
     ui::addFieldRow(recordGrid, {"NRIC", edtIC});
     ui::addFieldRow(recordGrid, {"Class", cbClass});
     ui::addFieldRow(recordGrid, {"Group", cbGroup});
+    for (QWidget *w : {static_cast<QWidget *>(edtIC), static_cast<QWidget *>(cbClass), static_cast<QWidget *>(cbGroup)})
+        recordGrid->setAlignment(w, Qt::AlignLeft);
     row = recordGrid->rowCount();
     recordGrid->addWidget(new QLabel("Card ID", TabSheet2), row, 0);
     recordGrid->addLayout(card, row, 1);

@@ -105,11 +105,21 @@ TfrmEmployeeFamily::TfrmEmployeeFamily(const MasterFileDef &def, QWidget *parent
         row->addWidget(value);
         return value;
     };
+    row->setSpacing(12);
     lblUserUpdate = pair("Last Modified : ", "lblUserUpdate");
     lblDateUpdate = pair("Date Update : ", "lblDateUpdate");
     lblDateInsert = pair("Date Create : ", "lblDateInsert");
     row->addStretch(1);
     static_cast<QVBoxLayout *>(layout())->addWidget(bottom);
+
+    // descriptions are 40 characters: their edits no wider than that
+    const int ch = fontMetrics().averageCharWidth();
+    for (TDBEdit *e : {DBEdit2, DBEdit3})
+        e->setMaximumWidth(ch * 46);
+    DBEdit3->setMinimumWidth(ch * 46);
+    if (auto *codeRow = qobject_cast<QHBoxLayout *>(recordGrid->itemAtPosition(0, 1)->layout()))
+        codeRow->addStretch(1);
+    recordGrid->setAlignment(DBEdit3, Qt::AlignLeft);
 
     db::Table &t = tblMaster();
     for (const char *f : {"M_DATE_UPDATE", "M_DATE_INSERT"})

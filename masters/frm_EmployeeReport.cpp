@@ -32,7 +32,7 @@ namespace {
 std::vector<ui::GridColumn> attendanceColumns(const QStringList &leaves)
 {
     using ui::EditorKind;
-    std::vector<ui::GridColumn> c = {ui::column("A_DATE", "Date", 11, EditorKind::ReadOnly),
+    std::vector<ui::GridColumn> c = {ui::column("A_DATE", "Date", 13, EditorKind::ReadOnly),
                                      ui::column("A_Day", "Day", 5, EditorKind::ReadOnly)};
     for (int k = 1; k <= 5; ++k) {
         c.push_back(ui::column(QString("A_TIME%1_IN").arg(k), QString("%1.In").arg(k), 6));
@@ -40,7 +40,8 @@ std::vector<ui::GridColumn> attendanceColumns(const QStringList &leaves)
     }
     for (const auto &[field, caption] : {std::pair{"A_WORK", "Work"}, {"A_OVER", "Over"}, {"A_SHORT", "Short"},
                                          {"A_OT_TIME", "OT"}})
-        c.push_back(ui::column(field, caption, 6, EditorKind::ReadOnly));
+        // the overtime column also holds its group sums, in bold
+        c.push_back(ui::column(field, caption, QString(field) == "A_OT_TIME" ? 9 : 6, EditorKind::ReadOnly));
     ui::GridColumn leave = ui::column("A_LEAVE_REASON", "Leave", 18, EditorKind::DropDown);
     leave.codes = QStringList{QString()} + leaves;
     leave.words = leave.codes;

@@ -46,11 +46,11 @@ const QStringList CopiedFields = {
 std::vector<ui::GridColumn> dashboardColumns()
 {
     using ui::EditorKind;
-    return {ui::column("M_ID", "ID", 11, EditorKind::ReadOnly),
+    return {ui::column("M_ID", "ID", 15, EditorKind::ReadOnly),
             ui::column("M_STORE", "Store Code", 9, EditorKind::ReadOnly),
             ui::column("M_DESC", "Description", 28, EditorKind::ReadOnly),
             ui::column("M_DESC2", "Other Desc", 20, EditorKind::ReadOnly),
-            ui::column("M_SHORTDESC", "Short Desc", 14, EditorKind::ReadOnly),
+            ui::column("M_SHORTDESC", "Short Desc", 24, EditorKind::ReadOnly),
             ui::column("M_STATUS", "Store Status", 11, EditorKind::ReadOnly),
             ui::column("M_REGION", "Region Group", 11, EditorKind::ReadOnly),
             ui::column("M_AREA", "Area", 8, EditorKind::ReadOnly),
@@ -289,7 +289,7 @@ void TfrmStoreDetail::buildTopBar()
     bar->addWidget(bbtnPaste);
     bar->addSpacing(10);
     edtSearch = ui::makeEdit(panel, "edtSearch", 10);
-    edtSearch->setMaximumWidth(fontMetrics().averageCharWidth() * 12);
+    edtSearch->setMaximumWidth(fontMetrics().averageCharWidth() * 16);
     edtSearch->setPlaceholderText("Store Code");
     bbtnSearch = barButton(panel, "bbtnSearch", "Search");
     bar->addWidget(edtSearch);
@@ -379,7 +379,7 @@ TDBEdit *TfrmStoreDetail::edit(QWidget *page, const QString &name, const QString
 {
     TDBEdit *e = ui::makeDBEdit(page, name, tblStoreDetail(), field);
     if (width > 0)
-        e->setMaximumWidth(fontMetrics().averageCharWidth() * width + 12);
+        e->setFixedWidth(fontMetrics().averageCharWidth() * width + 12);   // as wide as its field
     m_editors << e;
     return e;
 }
@@ -435,7 +435,7 @@ void TfrmStoreDetail::buildRecordPages()
     head->addWidget(new QLabel("Description", TabRecord), 1, 0);
     head->addWidget(edit(TabRecord, "edtDesc", "M_DESC", 40), 1, 1, 1, 3);
     head->addWidget(new QLabel("Short Desc", TabRecord), 1, 4);
-    head->addWidget(edit(TabRecord, "edtShortDesc", "M_SHORTDESC", 20), 1, 5, 1, 2);
+    head->addWidget(edit(TabRecord, "edtShortDesc", "M_SHORTDESC", 24), 1, 5, 1, 2);
     head->addWidget(new QLabel("Other Desc", TabRecord), 2, 0);
     head->addWidget(edit(TabRecord, "edtDesc2", "M_DESC2", 40), 2, 1, 1, 3);
     head->setColumnStretch(7, 1);
@@ -581,7 +581,7 @@ QWidget *TfrmStoreDetail::buildLandlords()
           {"Landlord PTC", "edtLandlordPtc", "M_LANDLORD_PTC", 40}, {"Landlord E-mail", "edtLandlordEmail", "M_LANDLORD_EMAIL", 40},
           {"Landlord Fax", "edtLandlordFax", "M_LANDLORD_FAX", 30}}) {
         TDBEdit *e = ui::makeDBEdit(page, name, l, field);
-        e->setMaximumWidth(fontMetrics().averageCharWidth() * width + 12);
+        e->setFixedWidth(fontMetrics().averageCharWidth() * width + 12);   // as wide as its field
         if (QString(field) == "M_ADDRESS4")
             e->setMaxLength(10);
         m_editors << e;
@@ -683,7 +683,7 @@ void TfrmStoreDetail::bbtnSearchClick()
     bool found = false;
     RunGuarded([&] { found = m_data->Search(code); });
     if (!found)
-        ui::showError("Store [ " + code + " ] Not Found.");
+        ui::showError(StoreSearchNotFound);
 }
 
 void TfrmStoreDetail::bbtnCopyClick()

@@ -41,13 +41,13 @@ std::vector<ui::GridColumn> expenseColumns()
 {
     using ui::EditorKind;
     std::vector<ui::GridColumn> c = {ui::column("M_STORE", "Store", 7, EditorKind::ReadOnly),
-                                     ui::column("M_MONTH", "Month", 6, EditorKind::ReadOnly),
+                                     ui::column("M_MONTH", "Month", 7, EditorKind::ReadOnly),
                                      ui::column("M_YEAR", "Year", 6, EditorKind::ReadOnly)};
     for (int n = 1; n <= 9; ++n)
         c.push_back(ui::column(expenseField(n), QString("Expenses %1").arg(n), 11));
-    c.push_back(ui::column("M_EXPENSES_SUM", "Total exp", 12, EditorKind::ReadOnly));
-    c.push_back(ui::column("M_NETSALES_01", "NetSales", 12));
-    c.push_back(ui::column("M_NET_PROFIT", "NetProfit", 12, EditorKind::ReadOnly));
+    c.push_back(ui::column("M_EXPENSES_SUM", "Total exp", 15, EditorKind::ReadOnly));
+    c.push_back(ui::column("M_NETSALES_01", "NetSales", 16));
+    c.push_back(ui::column("M_NET_PROFIT", "NetProfit", 14, EditorKind::ReadOnly));
     c.push_back(ui::column("M_NET_PROFIT_SALES", "NetProfit/Sales", 14, EditorKind::ReadOnly));
     c.push_back(ui::column("M_CHANGE", "Change", 16, EditorKind::ReadOnly));
     return c;
@@ -409,7 +409,7 @@ void TfrmStoreExpenses::btnSearchClick()
     bool found = false;
     RunGuarded([&] { found = stores.active() && stores.locate("M_CODE", code); });
     if (!found) {
-        ui::showError("Store [ " + code + " ] Not Found.");
+        ui::showError(ExpenseStoreNotFound);
         return;
     }
     SelectStore(stores.row());

@@ -4,6 +4,7 @@
 #include "platform/ui/Guard.h"
 
 #include <QFont>
+#include <algorithm>
 #include <functional>
 #include <QHeaderView>
 #include <QTreeView>
@@ -324,14 +325,26 @@ void TreeGridModel::applySpans()
 {
     if (!m_view)
         return;
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+    int deepest = 0;   // levels above the deepest record
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
         for (int r = 0; r < rowCount(parent); ++r) {
             const QModelIndex i = index(r, 0, parent);
             m_view->setFirstColumnSpanned(r, parent, kind(i) == Kind::Caption);
-            walk(i);
+            if (kind(i) == Kind::Record)
+                deepest = std::max(deepest, depth);
+            walk(i, depth + 1);
         }
     };
-    walk(QModelIndex());
+    walk(QModelIndex(), 0);
+    // The first column's records are indented by their level: the column
+    // grows by that much so that its values keep the width asked for.
+    if (!m_columns.empty()) {
+        const int levels = deepest + (m_view->rootIsDecorated() ? 1 : 0);
+        const int needed = m_columns[0].width * m_view->fontMetrics().averageCharWidth() + 8
+                           + levels * m_view->indentation();
+        if (m_view->columnWidth(0) < needed)
+            m_view->setColumnWidth(0, needed);
+    }
 }
 
 void TreeGridModel::attach(QTreeView *view)

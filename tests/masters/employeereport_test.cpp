@@ -183,6 +183,9 @@ TEST_F(EmployeeReportTest, SearchesChooseByDatesStoreEmployeeOrCard)
     const QModelIndex top = frm.tvEmployee->index(0, 0);
     EXPECT_EQ(frm.tvEmployee->data(top).toString(), "Name : Ann Lee    Record 2");
     EXPECT_EQ(frm.tvEmployee->data(frm.tvEmployee->index(0, 0, top)).toString(), "Store : 001    Record 1");
+    // the day's date, two levels down the tree, still has room for its text
+    const int indent = 3 * frm.Employee->indentation();   // the name, the store and the tree's own margin
+    EXPECT_GE(frm.Employee->columnWidth(0) - indent, frm.Employee->fontMetrics().horizontalAdvance("06/05/2024"));
 
     frm.cbAll->setChecked(false);
     frm.rbCardId->setChecked(true);

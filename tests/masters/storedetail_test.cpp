@@ -328,7 +328,7 @@ TEST_F(StoreDetailTest, CopyPasteAndSearch)
     EXPECT_EQ(t["M_ID"].asString(), "0000000001");
     frm.edtSearch->setText("ZZ");
     frm.bbtnSearchClick();
-    EXPECT_EQ(env.dialogs().last(), "Store [ ZZ ] Not Found.");
+    EXPECT_EQ(env.dialogs().last(), "Store [ SEARCH ] Not Found.");
 
     // the code tables are the settings dialog's, reached through its hook
     QStringList edited;

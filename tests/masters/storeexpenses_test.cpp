@@ -207,7 +207,7 @@ TEST_F(StoreExpensesTest, RowsAreChangedInPlaceButNeverAddedOrDeleted)
 
     frm.edtSearch->setText("009");
     frm.btnSearchClick();
-    EXPECT_EQ(env.dialogs().last(), "Store [ 009 ] Not Found.");
+    EXPECT_EQ(env.dialogs().last(), "Store [ SEARCH ] Not Found.");
 }
 
 TEST_F(StoreExpensesTest, ImportReplacesRowsByStoreMonthAndYearAndMarksFailedLines)
