@@ -12,6 +12,8 @@
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
 
+#include "tests/support/WindowPictures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -24,29 +26,17 @@ const QString Folder = "/tmp/shots/17";
 
 void settle()
 {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    testsupport::settleEvents();
 }
 
 void shoot(QWidget *w, const QString &name)
 {
-    w->resize(1366, 768);
-    w->show();
-    settle();
-    w->grab().save(Folder + "/" + name + ".png");
+    testsupport::saveWindowPicture(w, Folder + "/" + name + ".png");
 }
 
 void shootDialog(QWidget *w, const QString &name)
 {
-    w->show();
-    settle();
-    QPixmap screen(1366, 768);
-    screen.fill(QColor(90, 110, 130));
-    QPainter p(&screen);
-    const QPixmap dialog = w->grab();
-    p.drawPixmap((1366 - dialog.width()) / 2, (768 - dialog.height()) / 2, dialog);
-    p.end();
-    screen.save(Folder + "/" + name + ".png");
+    testsupport::saveDialogPicture(w, Folder + "/" + name + ".png");
 }
 
 class Shots : public ProgramTest {

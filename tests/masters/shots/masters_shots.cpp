@@ -17,6 +17,8 @@
 #include "masters/frm_SupplierN.h"
 #include "masters/frm_Taxable.h"
 
+#include "tests/support/WindowPictures.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -28,33 +30,14 @@ namespace {
 
 QString g_folder = "/tmp/shots/13";
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-// A window of the main window's area: grabbed at the full screen size.
 void shoot(QWidget *w, const QString &name)
 {
-    w->resize(1366, 768);
-    w->show();
-    settle();
-    w->grab().save(g_folder + "/" + name + ".png");
+    testsupport::saveWindowPicture(w, g_folder + "/" + name + ".png");
 }
 
-// A dialog: grabbed at its own size, centred on a screen-sized background.
 void shootDialog(QWidget *w, const QString &name)
 {
-    w->show();
-    settle();
-    QPixmap screen(1366, 768);
-    screen.fill(QColor(90, 110, 130));
-    QPainter p(&screen);
-    const QPixmap dialog = w->grab();
-    p.drawPixmap((1366 - dialog.width()) / 2, (768 - dialog.height()) / 2, dialog);
-    p.end();
-    screen.save(g_folder + "/" + name + ".png");
+    testsupport::saveDialogPicture(w, g_folder + "/" + name + ".png");
 }
 
 class Shots : public MastersTest {
