@@ -5,6 +5,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -39,6 +40,13 @@ bool postsStock(const QString &stockPost)
 }
 const char *const FolderNames[] = {"In Box", "Hold", "Updated", "Erased", "Locked", "Close"};
 } // namespace
+
+QIcon FolderIcon(bool open)
+{
+    static const QIcon closed = ui::themeIcon("folder", QStyle::SP_DirClosedIcon);
+    static const QIcon opened = ui::themeIcon(QStringList{"folder-open", "document-open"}, QStyle::SP_DirOpenIcon);
+    return open ? opened : closed;
+}
 
 FolderCommands CommandsOfFolder(Folder folder, const QString &stockPost)
 {
@@ -79,7 +87,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     DCOutBarGroup1->setStyleSheet("font-weight: bold; padding: 4px; background: palette(mid);");
     lvStockMainOL = ui::make<QListWidget>(this, "lvStockMainOL");
     for (const char *name : FolderNames)
-        lvStockMainOL->addItem(QString::fromLatin1(name));
+        lvStockMainOL->addItem(new QListWidgetItem(FolderIcon(false), QString::fromLatin1(name)));
     lvStockMainOL->setFixedWidth(110);
     bar->addWidget(DCOutBarGroup1);
     bar->addWidget(lvStockMainOL, 1);
@@ -327,8 +335,12 @@ void TfrmStkMain::FormClose(bool &canClose)
 
 void TfrmStkMain::lvStockMainOLSelectItem(int index)
 {
-    for (int i = 0; i < lvStockMainOL->count(); ++i)
-        lvStockMainOL->item(i)->setData(Qt::UserRole, i == index ? 1 : 0);   // open / closed image
+    // The chosen document folder shows open; "Close" is an action, not a folder.
+    for (int i = 0; i < lvStockMainOL->count(); ++i) {
+        const bool open = i == index && i <= int(Folder::Locked);
+        lvStockMainOL->item(i)->setData(Qt::UserRole, open ? 1 : 0);
+        lvStockMainOL->item(i)->setIcon(FolderIcon(open));
+    }
     if (index < 0)
         return;
     if (index == 5) {

@@ -162,6 +162,28 @@ TEST_F(StkMainWindowTest, FoldersListTheirDocumentsAndOfferTheirCommands)
     EXPECT_FALSE(f.bbtnTrash1->isEnabled());
 }
 
+TEST_F(StkMainWindowTest, OnlyTheChosenFolderShowsOpen)
+{
+    TfrmStkMain &f = open();
+    QListWidget &list = *f.lvStockMainOL;
+    const auto iconOf = [&](int row) { return list.item(row)->icon().cacheKey(); };
+    const auto isOpen = [&](int row) { return list.item(row)->data(Qt::UserRole).toInt() == 1; };
+    const int close = list.count() - 1;
+    ASSERT_EQ(list.item(close)->text(), "Close");
+    for (int row = 0; row < list.count(); ++row)
+        EXPECT_FALSE(list.item(row)->icon().isNull()) << row;
+
+    for (const Folder chosen : {Folder::Hold, Folder::Locked, Folder::InBox}) {
+        list.setCurrentRow(int(chosen));
+        const int other = chosen == Folder::Hold ? int(Folder::Erased) : int(Folder::Hold);
+        EXPECT_TRUE(isOpen(int(chosen))) << int(chosen);
+        EXPECT_FALSE(isOpen(other)) << "the folder left before closes again";
+        EXPECT_FALSE(isOpen(close));
+        EXPECT_NE(iconOf(int(chosen)), iconOf(other));
+        EXPECT_EQ(iconOf(other), iconOf(close));
+    }
+}
+
 TEST_F(StkMainWindowTest, TheYearsPdfFolderIsMadeWhenTheWindowOpens)
 {
     TfrmStkMain &f = open();
