@@ -129,11 +129,18 @@ void DocumentPosting::refreshLineDescriptions(const QString &id)
 {
     const std::vector<db::Row> items =
         db::rows(m_doc.stk(), "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    int done = 0;
     for (const db::Row &item : items) {
+        ++done;
         const std::vector<db::Row> master = db::rows(
             m_doc.app(),
             "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK WHERE M_PLULINKID = ?",
             {item.at(0)});
+        if (m_settings.progress)
+            m_settings.progress(QStringLiteral("%1 / %2  %3")
+                                    .arg(done)
+                                    .arg(items.size())
+                                    .arg(master.empty() ? item.at(0).toString() : master.front().at(0).toString()));
         if (master.empty())
             continue;
         QVariantList values = master.front();

@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <functional>
 
 class TdmStkMain;
 
@@ -27,6 +28,9 @@ struct PostingSettings {
     bool updateLedgerDesc = false;
     QString pdfFolder;            // DIRECT_PRINTER_PDF
     bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
+    // Told one line per item while the line descriptions are refreshed, so a
+    // window can show the long refresh running; may be empty.
+    std::function<void(const QString &)> progress;
     bool postsStock() const { return stockPost.trimmed().toUpper() == "Y"; }
     // From the program's settings.
     static PostingSettings FromProgram();

@@ -8,12 +8,14 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "shell/Session.h"
+#include "shell/dlg_SmallWindows.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 #include "platform/os/Paths.h"
 
 #include <QDate>
 #include <QDir>
+#include <QPointer>
 
 #include <QAction>
 #include <QComboBox>
@@ -375,23 +377,43 @@ documents::EditState TfrmStkMain::editState() const
     return {m_dm.tblMLedger().inEditMode(), m_dm.tblSLedger().inEditMode()};
 }
 
+documents::PostingSettings TfrmStkMain::postingSettings()
+{
+    documents::PostingSettings settings = documents::PostingSettings::FromProgram();
+    settings.progress = [this](const QString &line) {
+        if (!m_runningLog)
+            m_runningLog = new TdlgMemoLog(this);
+        m_runningLog->AddLine(line);
+    };
+    return settings;
+}
+
+void TfrmStkMain::closeRunningLog()
+{
+    if (m_runningLog)
+        m_runningLog->close();
+}
+
 void TfrmStkMain::bbtnPost1Click()
 {
-    documents::DocumentPosting(m_dm, documents::PostingSettings::FromProgram())
+    documents::DocumentPosting(m_dm, postingSettings())
         .Update(m_dm.CurrentId, documents::FolderStatus(m_folder), editState());
+    closeRunningLog();
     m_dm.RefreshDatasets();
     ApplyLineGridEditability();
 }
 
 void TfrmStkMain::bbtnHold1Click()
 {
-    documents::DocumentPosting(m_dm, documents::PostingSettings::FromProgram()).Back(m_dm.CurrentId, editState());
+    documents::DocumentPosting(m_dm, postingSettings()).Back(m_dm.CurrentId, editState());
+    closeRunningLog();
     m_dm.RefreshDatasets();
 }
 
 void TfrmStkMain::bbtnTrash1Click()
 {
-    documents::DocumentPosting(m_dm, documents::PostingSettings::FromProgram())
+    documents::DocumentPosting(m_dm, postingSettings())
         .Erase(m_dm.CurrentId, documents::FolderStatus(m_folder), editState());
+    closeRunningLog();
     m_dm.RefreshDatasets();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/ui/MdiChildForm.h"
 
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -23,6 +24,7 @@ class QTableView;
 class QToolButton;
 class QComboBox;
 class TDBNavigator;
+class TdlgMemoLog;
 
 // What a folder offers.
 struct FolderCommands {
@@ -93,10 +95,15 @@ public:
 
 protected:
     documents::EditState editState() const;
+    // The installation's posting switches; the line-description refresh
+    // reports into a running log window that closes when the posting ends.
+    documents::PostingSettings postingSettings();
 
 private:
     void buildMenus();
+    void closeRunningLog();
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut);
     TdmStkMain &m_dm;
     documents::Folder m_folder = documents::Folder::Hold;
+    QPointer<TdlgMemoLog> m_runningLog;
 };

@@ -179,9 +179,16 @@ TEST_F(DocumentTest, TheStoreMarkIsReleasedOnEveryPath)
     db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = 'Renamed P2' WHERE M_PLUCODE = 'P2'");
     PostingSettings s = settings();
     s.updateLedgerDesc = true;
+    QStringList progress;
+    s.progress = [&](const QString &line) { progress << line; };
+    const int items = db::scalar(stk(), "SELECT COUNT(DISTINCT S_PLULINKID) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
     DocumentPosting posting(*dm, s);
     ASSERT_EQ(posting.Update(id), PostingResult::Done);
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DESC = 'Renamed P2'", {id}).toInt(), 1);
+    // the running log is told every item, the last one as the whole count
+    ASSERT_EQ(progress.size(), items);
+    EXPECT_TRUE(progress.last().startsWith(QString("%1 / %1").arg(items))) << progress.last().toStdString();
+    EXPECT_EQ(progress.filter("Renamed P2").size(), 1);
 }
 
 class TwoDatabaseDocumentTest : public DocumentTest {
