@@ -68,13 +68,6 @@ qint64 rowWorked(db::Dataset &ds)
     return WorkedSeconds(ins, outs);
 }
 
-db::Database systemConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The system database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDB();
-}
-
 // A clock time typed into a time column: "hh:mm" on the row's own day; an
 // empty text clears the time.
 void setTimeText(db::Field &field, const QString &text)
@@ -97,7 +90,7 @@ void setTimeText(db::Field &field, const QString &text)
 
 TdmEmployeeReport::TdmEmployeeReport()
 {
-    const db::Database sys = systemConnection();
+    const db::Database sys = SharedSystemConnection();
     m_log = std::make_unique<db::Table>(sys, "TMS_LOG");
     m_log->setObjectName("tblLog");
     m_log->setIndexFieldNames("A_NAME;A_STORE;A_DATE");
@@ -185,7 +178,7 @@ void TdmEmployeeReport::SaveThresholds() const
 QString TdmEmployeeReport::EmployeeByCard(const QString &card) const
 {
     const QString stored = EncodeCardId(card).trimmed();
-    return db::scalar(systemConnection(), "SELECT FIRST 1 M_CODE FROM MAS_EMPLOYEE WHERE M_CARD_ID = ? ORDER BY M_CODE",
+    return db::scalar(SharedSystemConnection(), "SELECT FIRST 1 M_CODE FROM MAS_EMPLOYEE WHERE M_CARD_ID = ? ORDER BY M_CODE",
                       {stored})
         .toString();
 }

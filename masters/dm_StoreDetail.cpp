@@ -16,20 +16,6 @@
 
 namespace {
 
-db::Database systemConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The system database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDB();
-}
-
-db::Database applicationConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The application database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDBApp();
-}
-
 // A clash on a new number is met by taking the next one; after this many
 // clashes in a row the save fails with the database's error.
 constexpr int MaxKeyRetries = 20;
@@ -50,7 +36,7 @@ QString NextStoreDetailId(const QVariant &highest)
 
 TdmStoreDetail::TdmStoreDetail(bool readOnly) : m_readOnly(readOnly)
 {
-    const db::Database sys = systemConnection();
+    const db::Database sys = SharedSystemConnection();
     m_details = std::make_unique<db::Table>(sys, "MAS_STORE_DETAIL");
     m_details->setObjectName("tblStoreDetail");
     m_details->setIndexFieldNames("M_ID");
@@ -83,7 +69,7 @@ TdmStoreDetail::TdmStoreDetail(bool readOnly) : m_readOnly(readOnly)
     m_landlords->onNewRecord = [this](db::Dataset &ds) {
         const QString id = m_details->fieldByName("M_ID").asString();
         ds.fieldByName("M_LINE").setValue(
-            db::scalar(systemConnection(), "SELECT COALESCE(MAX(M_LINE), 0) + 1 FROM MAS_STORE_LANDLORD WHERE M_ID = ?",
+            db::scalar(SharedSystemConnection(), "SELECT COALESCE(MAX(M_LINE), 0) + 1 FROM MAS_STORE_LANDLORD WHERE M_ID = ?",
                        {id})
                 .toInt());
         ds.fieldByName("M_CREATE").setValue(Now());
@@ -135,7 +121,7 @@ void TdmStoreDetail::ReadSettings()
     m_lists.clear();
     m_attachFolder = AppPath + "/";
     const std::vector<db::Row> rows = db::rows(
-        applicationConnection(), "SELECT M_KEYNAME, M_KEYDESC FROM MAS_SETTINGS WHERE M_SECTION = ?",
+        SharedApplicationConnection(), "SELECT M_KEYNAME, M_KEYDESC FROM MAS_SETTINGS WHERE M_SECTION = ?",
         {StoreDetailSection});
     for (const db::Row &r : rows) {
         const QString key = r[0].toString().trimmed().toUpper();
@@ -177,7 +163,7 @@ void TdmStoreDetail::NewRecordDefaults()
     const QDateTime now = Now();
     const QDate today = now.date();
     t.fieldByName("M_ID").setValue(
-        NextStoreDetailId(db::scalar(systemConnection(), "SELECT MAX(M_ID) MAX_ID FROM MAS_STORE_DETAIL")));
+        NextStoreDetailId(db::scalar(SharedSystemConnection(), "SELECT MAX(M_ID) MAX_ID FROM MAS_STORE_DETAIL")));
     t.fieldByName("M_STATUS").setValue("<New>");
     t.fieldByName("M_MALL").clear();
     t.fieldByName("M_CONDITION").setValue("1");
@@ -204,7 +190,7 @@ db::ErrorAction TdmStoreDetail::PostError(const db::DbError &error)
         && m_keyRetries < MaxKeyRetries) {
         ++m_keyRetries;
         m_details->fieldByName("M_ID").setValue(
-            NextStoreDetailId(db::scalar(systemConnection(), "SELECT MAX(M_ID) MAX_ID FROM MAS_STORE_DETAIL")));
+            NextStoreDetailId(db::scalar(SharedSystemConnection(), "SELECT MAX(M_ID) MAX_ID FROM MAS_STORE_DETAIL")));
         return db::ErrorAction::Retry;
     }
     return db::ErrorAction::Fail;
@@ -248,12 +234,12 @@ QString TdmStoreDetail::Attach(const QString &file)
     try {
         // numbered as the highest plus one; a clash with another user takes the next
         for (int attempt = 0;; ++attempt) {
-            const int seq = db::scalar(systemConnection(),
+            const int seq = db::scalar(SharedSystemConnection(),
                                        "SELECT Max(M_SEQNO) MAXI FROM MAS_STORE_ATTACH WHERE M_STORE = ?", {id})
                                 .toInt()
                             + 1;
             try {
-                db::exec(systemConnection(),
+                db::exec(SharedSystemConnection(),
                          "INSERT INTO MAS_STORE_ATTACH (M_STORE, M_SEQNO, M_ATTACHMENT) VALUES (?, ?, ?)",
                          {id, seq, target});
                 break;
@@ -278,8 +264,8 @@ QString TdmStoreDetail::DeleteAttachment()
     const QString id = m_attachments->fieldByName("M_STORE").asString();
     const int seq = int(m_attachments->fieldByName("M_SEQNO").asInteger());
     const QString path = m_attachments->fieldByName("M_ATTACHMENT").asString();
-    db::Transaction tx(systemConnection());
-    db::exec(systemConnection(), "DELETE FROM MAS_STORE_ATTACH WHERE M_STORE = ? AND M_SEQNO = ?", {id, seq});
+    db::Transaction tx(SharedSystemConnection());
+    db::exec(SharedSystemConnection(), "DELETE FROM MAS_STORE_ATTACH WHERE M_STORE = ? AND M_SEQNO = ?", {id, seq});
     // the row goes only with its file
     if (QFileInfo::exists(path) && !QFile::remove(path))
         return "Cannot delete the file " + path + ".";
@@ -305,7 +291,7 @@ TdmStoreDetail::OpenResult TdmStoreDetail::OpenStore()
         t.post();
     if (!CanOpen())
         return OpenResult::NotApplicable;
-    const db::Database sys = systemConnection();
+    const db::Database sys = SharedSystemConnection();
     const QString code = t.fieldByName("M_STORE").asTrimmed();
     OpenResult result = OpenResult::StoreExisted;
     db::Transaction tx(sys);

@@ -8,20 +8,6 @@
 
 namespace {
 
-db::Database systemConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The system database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDB();
-}
-
-db::Database applicationConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The application database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDBApp();
-}
-
 QString expenseField(int n)
 {
     return QString("M_EXPENSES_%1").arg(n, 2, 10, QChar('0'));
@@ -59,7 +45,7 @@ double FactorOf(const QString &text)
 
 TdmStoreExpenses::TdmStoreExpenses()
 {
-    const db::Database sys = systemConnection();
+    const db::Database sys = SharedSystemConnection();
     m_stores = std::make_unique<db::Query>(sys);
     m_stores->setObjectName("tblStore");
     m_storeList = std::make_unique<db::Query>(
@@ -120,7 +106,7 @@ void TdmStoreExpenses::SetFactors(const std::array<double, 9> &factors, double s
 
 QString TdmStoreExpenses::Setting(const QString &key) const
 {
-    return db::scalar(applicationConnection(),
+    return db::scalar(SharedApplicationConnection(),
                       "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = ? AND M_KEYNAME = ?",
                       {StoreExpensesSection, key})
         .toString();
@@ -131,7 +117,7 @@ QStringList TdmStoreExpenses::SaveSettings(const QList<QPair<QString, QString>> 
     QStringList failures;
     for (const auto &[key, value] : values) {
         try {
-            db::exec(applicationConnection(),
+            db::exec(SharedApplicationConnection(),
                      "UPDATE or INSERT into MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) values (?, ?, ?)",
                      {StoreExpensesSection, key, value});
         } catch (const db::DbError &e) {
@@ -207,7 +193,7 @@ int TdmStoreExpenses::Import(const QStringList &lines, const std::function<void(
         placeholders << "?";
     const QString sql = "UPDATE OR INSERT INTO MAS_STORE_EXPENSES (" + columns.join(',') + ",M_CHANGE) VALUES ("
                         + placeholders.join(", ") + ")";
-    const db::Database sys = systemConnection();
+    const db::Database sys = SharedSystemConnection();
     int written = 0;
     for (int l = 1; l < lines.size(); ++l) {
         if (lines[l].trimmed().isEmpty())

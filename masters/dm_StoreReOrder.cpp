@@ -14,27 +14,6 @@
 
 namespace {
 
-db::Database systemConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The system database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDB();
-}
-
-db::Database applicationConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The application database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDBApp();
-}
-
-db::Database stockConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The stock database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDBStk();
-}
-
 // A level as the balance rows take it: a whole number.
 qint64 whole(const QVariant &v)
 {
@@ -51,7 +30,7 @@ double twoDecimals(const QVariant &v)
 
 TdmStoreReOrder::TdmStoreReOrder()
 {
-    m_stock = std::make_unique<db::Table>(applicationConnection(), "MAS_STOCK");
+    m_stock = std::make_unique<db::Table>(SharedApplicationConnection(), "MAS_STOCK");
     m_stock->setObjectName("wwTableStock");
     m_stock->setIndexFieldNames("M_PLUCODE;M_LINKCODE");
     auto readOnly = [](db::Dataset &) { throw db::DatasetError("Cannot modify a read-only dataset"); };
@@ -60,10 +39,10 @@ TdmStoreReOrder::TdmStoreReOrder()
     m_stock->beforeDelete = readOnly;
     m_stock->open();
 
-    m_stores = std::make_unique<db::Query>(systemConnection(), "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE");
+    m_stores = std::make_unique<db::Query>(SharedSystemConnection(), "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE");
     m_stores->open();
 
-    m_levels = std::make_unique<db::Table>(applicationConnection(), "MAS_STOCK_REORD");
+    m_levels = std::make_unique<db::Table>(SharedApplicationConnection(), "MAS_STOCK_REORD");
     m_levels->setObjectName("wwTableStockOrder");
     m_levels->setIndexFieldNames("M_PLULINKID;M_STORE");
     m_levels->setMasterSource(m_stock.get(), "M_PLULINKID", "M_PLULINKID");
@@ -84,7 +63,7 @@ TdmStoreReOrder::TdmStoreReOrder()
     m_levels->afterDelete = [this](db::Dataset &) { LevelsDeleted(m_deletingStore, m_deletingItem); };
     m_levels->open();
 
-    m_movement = std::make_unique<db::Table>(stockConnection(), "STK_MOVEMENT");
+    m_movement = std::make_unique<db::Table>(SharedStockConnection(), "STK_MOVEMENT");
     m_movement->setObjectName("wwTableMovement");
     m_movement->setIndexFieldNames("S_PLULINKID;S_STORE");
     m_movement->setMasterSource(m_stock.get(), "M_PLULINKID", "S_PLULINKID");
@@ -131,7 +110,7 @@ bool TdmStoreReOrder::LocateItem(const QString &key)
 // A saved level row is mirrored into the item's balance row of its store.
 void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
 {
-    db::exec(stockConnection(),
+    db::exec(SharedStockConnection(),
              "Update Stk_Movement Set M_ORDQTY=?, M_MINLEVEL=?, M_NORMLEVL=?, M_MAXLEVEL=? "
              "Where S_Store=? And S_PlulinkId=?",
              {whole(ds.fieldByName("M_ORDQTY").asVariant()), whole(ds.fieldByName("M_MINLEVEL").asVariant()),
@@ -143,7 +122,7 @@ void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
 // A deleted level row leaves the store's balance row without levels.
 void TdmStoreReOrder::LevelsDeleted(const QString &store, const QString &item)
 {
-    db::exec(stockConnection(),
+    db::exec(SharedStockConnection(),
              "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
              "Where S_Store=? And S_PluLinkId=?",
              {store, item});
@@ -153,12 +132,12 @@ void TdmStoreReOrder::LevelsDeleted(const QString &store, const QString &item)
 void TdmStoreReOrder::ZeroStatements(const QString &item)
 {
     for (const db::Row &r :
-         db::rows(applicationConnection(), "SELECT M_STORE FROM MAS_STOCK_REORD WHERE M_PLULINKID = ?", {item}))
-        db::exec(stockConnection(),
+         db::rows(SharedApplicationConnection(), "SELECT M_STORE FROM MAS_STOCK_REORD WHERE M_PLULINKID = ?", {item}))
+        db::exec(SharedStockConnection(),
                  "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
                  "Where S_Store=? And S_PluLinkId=?",
                  {r[0].toString(), item});
-    db::exec(applicationConnection(),
+    db::exec(SharedApplicationConnection(),
              "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
              "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
              "M_DATE_UPDATE=? where m_plulinkid=?",
@@ -171,7 +150,7 @@ bool TdmStoreReOrder::SetZero()
         return false;
     const QString item = Item();
     {
-        db::Transaction tx({applicationConnection(), stockConnection()});
+        db::Transaction tx({SharedApplicationConnection(), SharedStockConnection()});
         ZeroStatements(item);
         tx.commit();
     }
@@ -185,12 +164,12 @@ void TdmStoreReOrder::ReCheck()
     if (item.isEmpty())
         return;
     {
-        db::Transaction tx(stockConnection());
-        for (const db::Row &r : db::rows(applicationConnection(),
+        db::Transaction tx(SharedStockConnection());
+        for (const db::Row &r : db::rows(SharedApplicationConnection(),
                                          "SELECT M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL FROM "
                                          "MAS_STOCK_REORD WHERE M_PLULINKID = ? ORDER BY M_STORE",
                                          {item}))
-            db::exec(stockConnection(),
+            db::exec(SharedStockConnection(),
                      "UPDATE STK_MOVEMENT SET  M_ORDQTY=?,M_MINLEVEL=?,M_NORMLEVL=?,M_MAXLEVEL=?,S_update=? "
                      "Where S_Store=? And S_PluLinkId=?",
                      {twoDecimals(r[1]), twoDecimals(r[2]), twoDecimals(r[3]), twoDecimals(r[4]), Now(),
@@ -203,7 +182,7 @@ void TdmStoreReOrder::ReCheck()
 std::vector<GroupLevels> TdmStoreReOrder::History(const QString &item, const QString &department) const
 {
     std::vector<GroupLevels> out;
-    for (const db::Row &r : db::rows(applicationConnection(),
+    for (const db::Row &r : db::rows(SharedApplicationConnection(),
                                      "SELECT M_STORETYPE, M_ORDQTY_2, M_MINLEVEL_2, M_NORMLEVL_2, M_MAXLEVEL_2, M_USER, "
                                      "M_DATE_UPDATE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND "
                                      "M_STORE_DEPARTMENT=?",
@@ -226,17 +205,17 @@ QStringList TdmStoreReOrder::Update(const QString &item, const QString &departme
 {
     QStringList progress;
     const std::vector<db::Row> stores = db::rows(
-        systemConnection(),
+        SharedSystemConnection(),
         " Select M_Code, M_Type, M_store_department, m_store_group from MAS_STORE  Left join Mas_Store_Ordergroup "
         "on M_Store=M_code and M_Store_Department=? Order by M_Code",
         {department});
     const QString user = CurrentSession().UserCode();
     const QString today = Now().date().toString("dd/MM/yyyy");
-    db::Transaction tx({applicationConnection(), stockConnection()});
-    db::exec(applicationConnection(), "DELETE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND M_STORE_DEPARTMENT=?",
+    db::Transaction tx({SharedApplicationConnection(), SharedStockConnection()});
+    db::exec(SharedApplicationConnection(), "DELETE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND M_STORE_DEPARTMENT=?",
              {item, department});
     for (const GroupLevels &g : groups)
-        db::exec(applicationConnection(),
+        db::exec(SharedApplicationConnection(),
                  "INSERT INTO MAS_STOCK_REORD_LOG(M_PLULINKID,M_STORE_DEPARTMENT,M_STORETYPE,M_ORDQTY_2,M_MINLEVEL_2,"
                  "M_NORMLEVL_2,M_MAXLEVEL_2,M_USER,M_DATE_UPDATE) VALUES (?,?,?,?,?,?,?,?,?)",
                  {item, department, g.group, g.ordqty, g.minlevel, g.normlevl, g.maxlevel, user, today});
@@ -253,7 +232,7 @@ QStringList TdmStoreReOrder::Update(const QString &item, const QString &departme
                                          [&](const GroupLevels &g) { return g.group == group; });
         if (levels == groups.end())
             continue;   // a store whose group has no levels keeps zeros
-        db::exec(applicationConnection(),
+        db::exec(SharedApplicationConnection(),
                  "UPDATE or INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, M_MINLEVEL, "
                  "M_MAXLEVEL) values (?,?,?,?,?,?)",
                  {item, store, levels->ordqty, levels->normlevl, levels->minlevel, levels->maxlevel});

@@ -21,13 +21,6 @@
 
 namespace {
 
-db::Database applicationConnection()
-{
-    if (!dmMMGroupAccess)
-        throw db::DbError("The application database is not open.", 0, 0);
-    return dmMMGroupAccess->CoMainMenuDBApp();
-}
-
 QString loggedInUser()
 {
     return CurrentSession().UserCode();
@@ -37,7 +30,7 @@ QString loggedInUser()
 // never listed).
 std::unique_ptr<db::Table> namedLayouts(const QString &grid)
 {
-    auto table = std::make_unique<db::Table>(applicationConnection(), "TBL_GRID");
+    auto table = std::make_unique<db::Table>(SharedApplicationConnection(), "TBL_GRID");
     table->setObjectName("tblGrid");
     table->setIndexFieldNames("T_GRID;T_NAME");
     table->setRange({grid}, {grid});
@@ -62,7 +55,7 @@ TdlgSaveLoadGrid::TdlgSaveLoadGrid(const QString &grid, const QString &currentNa
                                    const QString &, const QString &propertiesFile, const QString &,
                                    const QString &mode, QWidget *parent)
     : ui::ModalDialog(parent), m_grid(grid), m_gridFile(gridFile), m_propertiesFile(propertiesFile),
-      m_mode(mode.toUpper()), m_data(applicationConnection())
+      m_mode(mode.toUpper()), m_data(SharedApplicationConnection())
 {
     setObjectName("dlgSaveLoadGrid");
     setWindowTitle("Save Load Grid");
@@ -171,12 +164,12 @@ void TdlgSaveLoadGrid::LoadLayout()
 // ---- grid manager ----------------------------------------------------------------------------
 
 TdlgGridManager::TdlgGridManager(const QString &grid, QWidget *parent)
-    : ui::ModalDialog(parent), m_grid(grid), m_data(applicationConnection())
+    : ui::ModalDialog(parent), m_grid(grid), m_data(SharedApplicationConnection())
 {
     setObjectName("dlgGridManager");
     setWindowTitle("Grid Manager");
     m_grids = namedLayouts(grid);
-    m_users = std::make_unique<db::Table>(applicationConnection(), "TBL_GRID_USER");
+    m_users = std::make_unique<db::Table>(SharedApplicationConnection(), "TBL_GRID_USER");
     m_users->setObjectName("tblGridUser");
     m_users->setIndexFieldNames("T_GRID;T_USER");
     m_users->setRange({grid}, {grid});
@@ -224,7 +217,7 @@ TdlgGridManager::TdlgGridManager(const QString &grid, QWidget *parent)
     connect(btnUserDelete, &QPushButton::clicked, this, [this] { btnUserDeleteClick(); });
 
     cbUser->addItem(QString(), QString());
-    for (const db::Row &r : db::rows(applicationConnection(), "Select M_Code, M_DESC From MAs_USER ORDER by M_CODE"))
+    for (const db::Row &r : db::rows(SharedApplicationConnection(), "Select M_Code, M_DESC From MAs_USER ORDER by M_CODE"))
         cbUser->addItem(r[0].toString() + " - " + r[1].toString(), r[0].toString());
     FillLayouts();
     resize(480, 400);

@@ -12,6 +12,27 @@
 
 TdmMMGroupAccess *dmMMGroupAccess = nullptr;
 
+db::Database SharedSystemConnection()
+{
+    if (!dmMMGroupAccess)
+        throw db::DbError("The system database is not open.", 0, 0);
+    return dmMMGroupAccess->CoMainMenuDB();
+}
+
+db::Database SharedApplicationConnection()
+{
+    if (!dmMMGroupAccess)
+        throw db::DbError("The application database is not open.", 0, 0);
+    return dmMMGroupAccess->CoMainMenuDBApp();
+}
+
+db::Database SharedStockConnection()
+{
+    if (!dmMMGroupAccess)
+        throw db::DbError("The stock database is not open.", 0, 0);
+    return dmMMGroupAccess->CoMainMenuDBStk();
+}
+
 namespace {
 const char *const CoMainMenuDBName = "CoMainMenuDB";
 const char *const CoMainMenuDBAppName = "CoMainMenuDBApp";

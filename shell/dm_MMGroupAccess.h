@@ -75,6 +75,13 @@ private:
 
 extern TdmMMGroupAccess *dmMMGroupAccess;
 
+// The program's shared connections, for data modules that open no
+// connection of their own; each throws db::DbError while the program's
+// data module is not there (before login, or in a tool without it).
+db::Database SharedSystemConnection();
+db::Database SharedApplicationConnection();
+db::Database SharedStockConnection();
+
 // Is the store in MAS_STORE? Otherwise shows "Default Store Code Not Found !
 // Please define the default store code." and returns false.
 bool CheckDefaultStore(const QString &store);
