@@ -1,5 +1,5 @@
 #include "MastersFixture.h"
-#include "ListingCapture.h"
+#include "ListingOutput.h"
 
 #include "masters/EmployeeCard.h"
 #include "masters/Register.h"
@@ -272,7 +272,7 @@ TEST_F(EmployeeTest, TheEmployeeListingPrintsTheWindowsEmployees)
     db::exec(sys(), "INSERT INTO MAS_EMPLOYEE (M_CODE, M_DESC, M_IC, M_EMPLOYEE_CLASS) "
                     "VALUES ('E9', 'Siti Aminah', '800101-14-5566', 'FT')");
     TfrmEmployee frm;
-    PdfCapture pdf(env.path("employees.pdf"));
+    PdfOutput pdf(env.path("employees.pdf"));
     TdlgEmployeeDoc dlg(&frm.tblEmployee());
     EXPECT_EQ(dlg.documentItems(), QStringList{"Employee"});
     dlg.BitBtn1->click();

@@ -1,5 +1,5 @@
 #include "MastersFixture.h"
-#include "ListingCapture.h"
+#include "ListingOutput.h"
 
 #include "masters/frm_StoreDetail.h"
 #include "masters/StoreDetailSet.h"
@@ -429,7 +429,7 @@ TEST_F(StoreDetailTest, TheDashboardIsExportedAndTheListingPrintsLandlords)
     EXPECT_EQ(sheet.cell(2, 3), "One Utama");
     EXPECT_EQ(sheet.cell(2, 13), "12,500.50");
 
-    PdfCapture pdf(env.path("detail.pdf"));
+    PdfOutput pdf(env.path("detail.pdf"));
     TdlgStoreDetailDoc dlg(&frm.tblStoreDetail());
     EXPECT_EQ(dlg.windowTitle(), "Document");
     EXPECT_EQ(dlg.documentItems(), QStringList{"Store Detail"});
