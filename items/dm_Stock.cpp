@@ -1,5 +1,7 @@
 #include "items/dm_Stock.h"
 
+#include "items/ItemRules.h"
+
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -142,6 +144,8 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
                            static_cast<db::Dataset *>(tblMovement), static_cast<db::Dataset *>(tblSOH)})
         d->open();
     BirEnabled = m_switches.BirEnabled();
+    m_rules = std::make_unique<ItemRules>(*this);
+    m_rules->Attach();
 }
 
 TdmStock::~TdmStock()
@@ -376,41 +380,6 @@ void TdmStock::DescriptionTyped(db::Dataset &item)
         item.fieldByName("M_SHORTDESC").setValue(desc.left(20));
     if (item.fieldByName("M_ODESC").asString().isEmpty())
         item.fieldByName("M_ODESC").setValue(desc);
-}
-
-void TdmStock::SaveItem(db::Dataset &item, const QDateTime &now)
-{
-    if (item.state() == db::Dataset::State::Insert) {
-        const QString code = item.fieldByName("M_PLUCODE").asString();
-        if (code.trimmed().isEmpty()) {
-            ui::showError("Sku Code Empty !\r\nPlease key in the sku code.");
-            throw db::Abort();
-        }
-        item.fieldByName("M_CREATE").setValue(now);
-        item.fieldByName("M_PLULINKID").setValue(code + "-" + item.fieldByName("M_LINKCODE").asString());
-        if (db::exists(CoStockDB, "SELECT M_PLULINKID FROM MAS_STOCK WHERE M_PLULINKID = ?",
-                       {item.fieldByName("M_PLULINKID").asString()})) {
-            for (const char *field : {"M_PLUCODE", "M_ALU", "M_LINKCODE", "M_BARCODE"})
-                item.fieldByName(field).clear();
-            ui::showError("Sku Code Found !\r\nCode already exist.");
-            throw db::Abort();
-        }
-        const QString type = item.fieldByName("M_TYPE").asString();
-        const bool parent = type == "CS" && item.fieldByName("M_REMARK").asString().isEmpty();
-        if (type != "CS" || parent) {
-            item.fieldByName("M_CS_ROW").setValue(parent ? -1 : 0);
-            item.fieldByName("M_CS_COL").setValue(parent ? -1 : 0);
-        }
-    }
-    item.fieldByName("M_UPDATE").setValue(now);
-}
-
-void TdmStock::AddDefaultStoreRow(const db::Dataset &item, const QDateTime &now)
-{
-    stock::AddBalanceRow(CoStockStkDB,
-                         {DEFAULT_STORE, item.fieldByName("M_PLUCODE").asString(),
-                          item.fieldByName("M_LINKCODE").asString(), item.fieldByName("M_PLULINKID").asString()},
-                         now);
 }
 
 Tax1Rate TdmStock::ReadTax1() const

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QDateTime>
+#include <memory>
 
 // The texts of item types, in the order the window offers them.
 const QStringList &ItemTypeCodes();
@@ -34,6 +35,8 @@ struct Tax1Rate {
     QString rate = QStringLiteral("0");
     bool inclusive = false;
 };
+
+class ItemRules;
 
 class TdmStock {
 public:
@@ -100,12 +103,8 @@ public:
     static void CodeTyped(db::Dataset &item);
     // A description typed: empty short and other descriptions take it.
     static void DescriptionTyped(db::Dataset &item);
-    // Before an item is stored: a new item gets its key (code, "-", link
-    // code) and creation time; every save stamps M_UPDATE. Refusals throw
-    // db::Abort after showing their message.
-    void SaveItem(db::Dataset &item, const QDateTime &now);
-    // After a new item is stored: its balance row in the default store.
-    void AddDefaultStoreRow(const db::Dataset &item, const QDateTime &now);
+    // The record rules of the item and its supplier links (save, delete).
+    ItemRules &rules() const { return *m_rules; }
 
     Tax1Rate ReadTax1() const;
     // Descriptions of the tax codes TAX1 to TAX4 (empty where missing), and
@@ -130,6 +129,7 @@ private:
     db::Query *m_move2 = nullptr;
     bool m_itemReadOnly = false;
     bool m_priceReadOnly = false;
+    std::unique_ptr<ItemRules> m_rules;
 };
 
 // The program-wide instance while the item window is open, else nullptr.

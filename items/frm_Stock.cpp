@@ -1,5 +1,8 @@
 #include "items/frm_Stock.h"
 
+#include "items/ItemRules.h"
+#include "items/dlg_StockChange.h"
+
 #include "platform/db/Field.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Colors.h"
@@ -221,6 +224,7 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     PageControl1->setCurrentWidget(TabSheet2);
     PageControl3->setCurrentWidget(TabSheet6);
     LoadBirPanel();
+    ConnectItemRules();
 }
 
 TfrmStock::~TfrmStock()
@@ -768,7 +772,7 @@ QWidget *TfrmStock::buildPriceLevelPage()
     cxButton3 = ui::makeButton(TabSheet9, "cxButton3", "Scale Link >>");
     cxButton4 = ui::makeButton(TabSheet9, "cxButton4", "Copy Price");
     connect(cxButton1, &QPushButton::clicked, this, [this] { NotAvailable("TdlgPackagePrice"); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { NotAvailable("TdlgStockChange"); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { NotAvailable("ScaleLink"); });
     connect(cxButton4, &QPushButton::clicked, this, [this] { NotAvailable("TdlgCopyPrice"); });
     auto *gst = ui::make<QWidget>(TabSheet9, "pnlGST");
@@ -1360,15 +1364,14 @@ void TfrmStock::ItemPosting()
 {
     db::Table &stock = *m_dm->tblStock;
     m_inserting = stock.state() == db::Dataset::State::Insert;
-    m_dm->SaveItem(stock, Now());
-    if (m_inserting)
-        m_dm->AddDefaultStoreRow(stock, Now());
     DBEdit1->setEnabled(false);
+    m_dm->rules().BeforePost(stock);
 }
 
 void TfrmStock::ItemPosted()
 {
     m_inserting = false;
+    m_dm->rules().AfterPost(*m_dm->tblStock);
     if (m_switches.PRESS_EDIT_TO_CHANGE_DETAIL == "T")
         SetDetailLocked(true);
 }
@@ -1378,4 +1381,66 @@ void TfrmStock::ItemAfterScroll()
     LoadBirPanel();
     const QString status = m_dm->tblStock->isEmpty() ? NewItemStatus : m_dm->tblStock->fieldByName("M_STATUS").asString();
     ComboBox1->setCurrentIndex(status.mid(2, 1) == "1" ? 1 : 0);
+}
+
+// ---- the record rules' view of the window ----------------------------------------------
+
+void TfrmStock::ConnectItemRules()
+{
+    ItemRules &rules = m_dm->rules();
+    rules.caption = windowTitle();
+    rules.autoPriceLevels = AutoPriceLevels;
+    rules.priceRightDenied = PriceRightDenied;
+    rules.entryState = [this] { return ItemEntry(); };
+    rules.showRefusal = [this](const QString &control) {
+        PageControl1->setCurrentWidget(TabSheet2);
+        if (control == "DBEdit1" || m_dm->tblStock->state() == db::Dataset::State::Insert)
+            DBEdit1->setEnabled(true);
+        QWidget *focus = control == "DBEdit1" ? static_cast<QWidget *>(DBEdit1)
+                         : control == "DBEdit3" ? static_cast<QWidget *>(DBEdit3)
+                         : control == "DBEdit7" ? static_cast<QWidget *>(DBEdit7)
+                         : control == "type"    ? static_cast<QWidget *>(wwDBComboBox1->isVisible() ? wwDBComboBox1
+                                                                                                 : wwDBComboBox3)
+                                                : nullptr;
+        if (focus)
+            focus->setFocus();
+    };
+    rules.definePackage = [this] { ToolButton5->click(); };
+}
+
+ItemEntryState TfrmStock::ItemEntry() const
+{
+    ItemEntryState e;
+    e.fourTaxShown = !DBCheckBox13->isHidden();
+    e.serialShown = !DBCheckBox5->isHidden();
+    e.commissionKind = std::max(ComboBox1->currentIndex(), 0);
+    e.copyToShelf = CheckBox6->isChecked();
+    e.exemptAll = CheckBox12->isChecked();
+    e.exemptSenior = CheckBox13->isChecked();
+    e.exemptPwd = CheckBox14->isChecked();
+    e.seniorDiscount = CheckBox10->isChecked();
+    e.pwdDiscount = CheckBox11->isChecked();
+    // an empty percentage counts as 0
+    e.seniorPercent = edSC_Disc->text().trimmed().isEmpty() ? QStringLiteral("0") : edSC_Disc->text();
+    e.pwdPercent = edPWD_Disc->text().trimmed().isEmpty() ? QStringLiteral("0") : edPWD_Disc->text();
+    const auto kept = [](QCheckBox *box, QComboBox *list) {
+        return box->isChecked() && list->currentIndex() >= 0 ? list->currentData().toString() : QString();
+    };
+    e.keepBrand = kept(CheckBox1, DBLookupCombo1);
+    e.keepCategory = kept(CheckBox2, DBLookupCombo2);
+    e.keepGroup = kept(CheckBox3, DBLookupCombo3);
+    e.keepDepartment = kept(CheckBox4, DBLookupCombo4);
+    e.keepType = CheckBox5->isChecked() ? DBLookupCombo5->currentText().left(2) : QString();
+    return e;
+}
+
+void TfrmStock::cxButton2Click()
+{
+    db::Table &stock = *m_dm->tblStock;
+    if (stock.isEmpty() || stock.inEditMode())
+        return;
+    dlgStockChange = new TdlgStockChange(*m_dm, this);
+    dlgStockChange->exec();
+    delete dlgStockChange;
+    dlgStockChange = nullptr;
 }

@@ -7,6 +7,7 @@
 // creates with itself and frees when it closes.
 #include "items/ItemSwitches.h"
 #include "items/dm_Stock.h"
+#include "items/ItemRules.h"
 #include "shell/frm_FileMain.h"
 
 #include <QHash>
@@ -124,6 +125,10 @@ public:
     void LoadBirPanel();
     // The page of a command built by a later part of the program.
     void NotAvailable(const QString &className);
+    // "Price/Cost Log": the log viewer of the current item.
+    void cxButton2Click();
+    // What the window shows beside the record, as the record rules read it.
+    ItemEntryState ItemEntry() const;
 
 protected:
     void FormShow() override;
@@ -151,6 +156,7 @@ private:
     void ItemPosting();
     void ItemPosted();
     void ItemAfterScroll();
+    void ConnectItemRules();
 
     ItemSwitches m_switches;
     QHash<QString, bool> m_display;

@@ -162,3 +162,12 @@ void SerialOut(db::Database stk, const SerialMove &move, const QDate &today)
 }
 
 } // namespace stock
+
+namespace stock {
+
+void SetAverageCostOfItem(db::Database stk, const QString &plulinkid, double cost)
+{
+    db::exec(stk, "Update Stk_Movement Set S_AvgCost = ? Where S_PluLinkID = ?", {roundCost(cost), plulinkid});
+}
+
+} // namespace stock

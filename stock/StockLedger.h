@@ -86,3 +86,11 @@ void SerialIn(db::Database stk, const SerialMove &move, const QDate &today);
 void SerialOut(db::Database stk, const SerialMove &move, const QDate &today);
 
 } // namespace stock
+
+namespace stock {
+
+// Sets the average cost of the item in every store it has a row in, rounded
+// to the cost digits (the item master's UPDATE_AVERAGE_COST).
+void SetAverageCostOfItem(db::Database stk, const QString &plulinkid, double cost);
+
+} // namespace stock

@@ -108,3 +108,16 @@ void AppendLogLine(db::Database history, const QString &pluLinkId, Memo which, c
 }
 
 } // namespace stocklog
+
+namespace stocklog {
+
+void AppendLogLineWithin(db::Database history, const QString &pluLinkId, Memo which, const QString &line)
+{
+    const QString memo = AppendedMemo(ReadLogMemo(history, pluLinkId, which), which, line);
+    db::exec(history,
+             QStringLiteral("UPDATE OR INSERT INTO MAS_STOCK_LOG (M_PLULINKID, %1) VALUES (?, ?) MATCHING (M_PLULINKID)")
+                 .arg(column(which)),
+             {pluLinkId, memo});
+}
+
+} // namespace stocklog

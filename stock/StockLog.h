@@ -42,3 +42,11 @@ void AppendLogLine(db::Database history, const QString &pluLinkId, Memo which, c
 QString ReadLogMemo(db::Database history, const QString &pluLinkId, Memo which);
 
 } // namespace stocklog
+
+namespace stocklog {
+
+// The same inside the transaction the caller holds on the history
+// connection, so that the line commits or rolls back with the change it logs.
+void AppendLogLineWithin(db::Database history, const QString &pluLinkId, Memo which, const QString &line);
+
+} // namespace stocklog

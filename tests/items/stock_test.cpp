@@ -109,6 +109,7 @@ TEST_F(ItemTest, AKeyThatExistsAlreadyIsRefusedAndTheCodesCleared)
     db::Table &stock = *f.dm().tblStock;
     f.DBNavigator1->BtnClick(Nav::Insert);
     stock["M_PLUCODE"].setText("A100");
+    env.dialogs().answer(ui::Cancel);
     f.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Sku Code Found !\r\nCode already exist."});
     EXPECT_EQ(stock.state(), db::Dataset::State::Insert);
@@ -344,8 +345,9 @@ TEST_F(ItemTest, EditLockOpensOnEditAndClosesAfterSave)
     f.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_TRUE(f.detailLocked());
     EXPECT_EQ(db::scalar(app, "SELECT M_DESC FROM MAS_STOCK").toString(), "Changed");
-    EXPECT_EQ(db::scalar(app, "SELECT M_UPDATE FROM MAS_STOCK").toDateTime(),
-              QDateTime(QDate(2024, 5, 6), QTime(9, 30, 15)));
+    // the change stamp is the database server's time, not the program's clock
+    EXPECT_GE(db::scalar(app, "SELECT M_UPDATE FROM MAS_STOCK").toDateTime(),
+              QDateTime::currentDateTime().addSecs(-60));
 }
 
 TEST_F(ItemTest, CommandsOfLaterPartsSayTheyAreNotAvailable)
