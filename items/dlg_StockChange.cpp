@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <algorithm>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,8 +78,10 @@ TdlgStockChange::TdlgStockChange(TdmStock &dm, QWidget *parent) : ui::ModalDialo
     m_user->setObjectName("qryUser");
 
     // display formats
-    for (const char *cost : {"M_UNITCOST", "M_UNITCOST_OLD"})
+    for (const char *cost : {"M_UNITCOST", "M_UNITCOST_OLD"}) {
         m_cost->defineField(cost).setDisplayFormat(COS_PICTURE);
+        m_cost->defineField(cost).setEditFormat(COS_PICTURE);
+    }
     m_cost->defineField("M_UPDATE_COST").setDisplayFormat(StampFormat);
     for (const char *qty : {"M_QTY", "M_OFQTY"})
         m_price->defineField(qty).setDisplayFormat(QTY_PICTURE);
@@ -111,23 +114,27 @@ TdlgStockChange::TdlgStockChange(TdmStock &dm, QWidget *parent) : ui::ModalDialo
     place("Old Cost", box("DBEdit6", "M_UNITCOST_OLD", 12), 1, 1);
     edUserName = ui::makeEdit(this, "edUserName");
     edUserName->setReadOnly(true);
-    place("User", ui::sideBySide(this, {box("DBEdit7", "M_USER", 7), edUserName}), 2, 1);
+    TDBEdit *user = box("DBEdit7", "M_USER", 7);
+    user->setMaximumWidth(user->minimumWidth() + 12);
+    place("User", ui::sideBySide(this, {user, edUserName}), 2, 1);
     place("Date Changed", box("DBEdit8", "M_UPDATE_COST", 20), 3, 1);
     place("Changed From", box("DBEdit9", "M_UNITCOST_FROM", 20), 4, 1);
     costs->setColumnStretch(1, 1);
     costs->setColumnStretch(3, 1);
     layout->addLayout(costs);
 
-    layout->addWidget(title(this, "Label11", "Last Selling Price Changed"));
+    Label11 = title(this, "Label11", "Last Selling Price Changed");
+    layout->addWidget(Label11);
     dbgStockPrice2 = ui::makeDataGrid(this, "dbgStockPrice2", *m_price,
                                       {ui::column("M_LEVEL", "Price Level", 8),
                                        ui::column("M_LEVEL_DESC", "Description", 20),
                                        ui::column("M_QTY", "      Qty", 9), ui::column("M_OFQTY", " Of Qty", 9),
                                        ui::column("M_PRICE_OLD", " Old Price", 10),
                                        ui::column("M_PRICE", "New Price", 10), ui::column("M_USER", "User", 7),
-                                       ui::column("M_UPDATE_PRICE", "Date Changed", 19),
+                                       ui::column("M_UPDATE_PRICE", "Date Changed", 25),
                                        ui::column("M_PRICE_FROM", "Changed From", 20)});
     dbgStockPrice2->setAlternatingRowColors(true);
+    dbgStockPrice2->setWordWrap(false);
     layout->addWidget(dbgStockPrice2, 1);
 
     // the memos: fixed-width lines, shown one at a time
@@ -209,6 +216,10 @@ void TdlgStockChange::toggleMemo(TDBMemo *memo)
     for (TDBMemo *m : {DBMemo1, DBMemo2, DBMemo3})
         m->setVisible(m == memo && show);
     dbgStockPrice2->setVisible(!show);
+    static const QHash<QString, QString> titles = {{"DBMemo1", "Cost Changes"},
+                                                   {"DBMemo2", "Selling Price Changes"},
+                                                   {"DBMemo3", "Offer Price Changes"}};
+    Label11->setText(show ? titles.value(memo->objectName()) : QStringLiteral("Last Selling Price Changed"));
     const bool enabled = show && UserHasAccess("CHGMAS");
     BitBtn5->setEnabled(enabled);
     BitBtn6->setEnabled(enabled);

@@ -34,7 +34,7 @@ public:
     void BitBtnPrintClick();
 
     // ---- controls ----
-    QLabel *lbAttribute = nullptr, *lbSize = nullptr;
+    QLabel *lbAttribute = nullptr, *lbSize = nullptr, *Label11 = nullptr;
     QLineEdit *edAttribute = nullptr, *edSize = nullptr, *edUserName = nullptr;
     QTableView *dbgStockPrice2 = nullptr;
     TDBMemo *DBMemo1 = nullptr, *DBMemo2 = nullptr, *DBMemo3 = nullptr;

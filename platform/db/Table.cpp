@@ -324,6 +324,13 @@ void Table::runKeyQuery()
     m_keyCount = 0;
     m_addedSinceQuery.clear();
     m_removedSinceQuery.clear();
+    // A detail whose master row has no key yet (a new row being typed) has
+    // no rows. Asking the server anyway ("WHERE 1 = 0" with the order's
+    // ORDER BY) makes it walk the whole order index of a large table.
+    if (m_master && m_masterValues.isEmpty()) {
+        m_cursor.close();
+        return;
+    }
     QStringList cols;
     for (const QString &k : m_keyCols)
         cols << quoteIdentifier(k);

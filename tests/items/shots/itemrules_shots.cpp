@@ -33,7 +33,7 @@ TEST_F(Shots, PriceCostLog)
     ATTRIBUTE_SIZE = "T";
     grant({"CHGMAS", "CHGPRI", "STKINF", "STKPRI", "STKSUP", "DELCPL"});
     addItem("A100");
-    db::exec(app, "INSERT INTO MAS_USER (M_CODE, M_DESC) VALUES ('ANN', 'Ann Lee')");
+    db::exec(app, "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES ('ANN', 'Ann Lee', 'CLERK', 'x')");
     db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC) VALUES ('1.NORM', 'Normal price')");
     db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC) VALUES ('2.MEMB', 'Member price')");
     db::exec(app, "UPDATE MAS_STOCK SET M_DESC = 'Apple juice 1 litre carton', M_COLOR = 'GREEN', M_SIZE = '1L', "
