@@ -1,5 +1,7 @@
 #include "items/dm_Stock.h"
 
+#include "items/PriceLevelRules.h"
+
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -129,6 +131,7 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
             CodeTyped(f.dataset());
     };
     tblStock->defineField("M_DESC").onChange = [](db::Field &f) { DescriptionTyped(f.dataset()); };
+    m_priceRules = std::make_unique<PriceLevelRules>(*this);
 
     // the look-ups first: the details' shown descriptions are read from them
     for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblPriceLevel, tblShelf,

@@ -1,5 +1,8 @@
 #include "items/frm_Stock.h"
 
+#include "items/PriceLevelRules.h"
+#include "items/dlg_StockOfferPrice.h"
+
 #include "platform/db/Field.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Colors.h"
@@ -187,6 +190,7 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     EditGST->setText(tax.rate);
     cbInclGST->setChecked(tax.inclusive);
     ProfitInclTax = tax.inclusive && m_switches.ITEM_PROFIT_INCL_TAX == "T";
+    ConnectPriceRules();
 
     applyRights();
     AutoPriceLevels = m_dm->AutoPriceLevels();
@@ -787,6 +791,10 @@ QWidget *TfrmStock::buildPriceLevelPage()
     bottom->addSpacing(16);
     for (QPushButton *b : {cxButton1, cxButton2, cxButton3, cxButton4})
         bottom->addWidget(b);
+    cxButton5 = ui::makeButton(TabSheet9, "cxButton5", "Periodical Offer");
+    connect(cxButton5, &QPushButton::clicked, this,
+            [this] { TdlgStockOfferPrice::Execute(*m_dm->tblStockPrice, this); });
+    bottom->addWidget(cxButton5);
     v->addLayout(bottom);
     return TabSheet9;
 }
@@ -1378,4 +1386,21 @@ void TfrmStock::ItemAfterScroll()
     LoadBirPanel();
     const QString status = m_dm->tblStock->isEmpty() ? NewItemStatus : m_dm->tblStock->fieldByName("M_STATUS").asString();
     ComboBox1->setCurrentIndex(status.mid(2, 1) == "1" ? 1 : 0);
+}
+
+// ---- price rows ----------------------------------------------------------------------
+
+void TfrmStock::ConnectPriceRules()
+{
+    PriceLevelRules &rules = m_dm->priceRules();
+    // a taxable item's tax-inclusive prices are measured net unless profit includes the tax
+    rules.itemTax = [this] {
+        pricemath::Tax tax;
+        tax.adjust = m_dm->tblStock->active() && m_dm->tblStock->fieldByName("M_TAX1").asTrimmed() == "T" &&
+                     cbInclGST->isChecked() && !ProfitInclTax;
+        tax.rate = EditGST->text().trimmed().toDouble();
+        return tax;
+    };
+    rules.windowCaption = [this] { return windowTitle(); };
+    rules.detailEditable = [this](bool editable) { SetDetailLocked(!editable); };
 }
