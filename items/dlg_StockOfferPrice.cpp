@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -83,7 +85,10 @@ TdlgStockOfferPrice::TdlgStockOfferPrice(db::Table &priceRow, QWidget *parent)
     layout->addLayout(bottom);
 
     const int ch = fontMetrics().averageCharWidth();
-    resize(ch * 118, fontMetrics().height() * 22);
+    // wide enough for every column of the grid
+    const int gridWidth = wwDBGrid1->horizontalHeader()->length() + wwDBGrid1->verticalHeader()->sizeHint().width() +
+                          wwDBGrid1->verticalScrollBar()->sizeHint().width() + 4 * ch;
+    resize(qMax(ch * 118, gridWidth), fontMetrics().height() * 22);
 }
 
 TdlgStockOfferPrice::~TdlgStockOfferPrice()

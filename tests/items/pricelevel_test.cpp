@@ -477,3 +477,47 @@ TEST_F(PriceLevelTest, PeriodicalOffersBelongToASavedPriceRowAndItsSwitch)
     TdlgStockOfferPrice dlg(p);
     EXPECT_FALSE(dlg.CheckBox1->isChecked());
 }
+
+TEST_F(PriceLevelTest, ChildrensRowsMeasureAgainstTheChildsCostWithoutTax)
+{
+    addItem("A100");
+    addItem("A100R", "CS", 1, 1);
+    costs("A100R", 5);
+    priceRow("A100R", "RETAIL", 0, 3, 3);
+    prices();
+    frm->cbInclGST->setChecked(true);   // children never adjust for tax
+    frm->EditGST->setText("7");
+    PRICE_ROUNDING_CALCULATION = true;
+    PRICE_ROUNDING_METHOD = 2;   // prices rounded up to whole units
+    AmtRoundDigits = 0;
+    TdmStock &dm = frm->dm();
+    db::Table child3(dm.CoStockDB, "MAS_STOCK");
+    child3.setIndexFieldNames("M_PLUCODE;M_LINKCODE");
+    child3.setFilter("M_PLUCODE = 'A100R'");
+    child3.setFiltered(true);
+    db::Table prices3(dm.CoStockDB, "MAS_STOCK_PRICE");
+    prices3.setIndexFieldNames("M_PLULINKID;M_LEVEL;M_QTY;M_OFQTY");
+    prices3.setMasterSource(&child3, "M_PLULINKID", "M_PLULINKID");
+    dm.priceRules().BindChildRows(prices3, child3);
+    child3.open();
+    prices3.open();
+    ASSERT_FALSE(prices3.isEmpty());
+
+    prices3.edit();
+    prices3["M_MARKUP"].setText("21");
+    EXPECT_DOUBLE_EQ(prices3["M_PRICE"].asFloat(), 19);   // 18.15 rounded up, no tax added
+    EXPECT_DOUBLE_EQ(prices3["M_PROFIT"].asFloat(), 4);   // from the rounded price
+    EXPECT_DOUBLE_EQ(prices3["M_MARKDOWN"].asFloat(), 21.05);
+    prices3.post();
+
+    // the child's own cost drives its rows' cascade
+    child3.edit();
+    child3["M_UNITCOST"].setText("4");
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_PROFIT"), 7);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_MARKUP"), 58.33);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_MARKDOWN"), 36.84);
+    child3.post();
+    // the first save corrected the row's rule for its 3-of-3 deal; the cascade saved it without a word
+    EXPECT_EQ(shown(), MixMatchToRequiredMessage);
+    EXPECT_EQ(db::scalar(app, "SELECT M_MIX_MATCH FROM MAS_STOCK_PRICE").toString(), "R");
+}
