@@ -14,6 +14,7 @@
 #include "stock/StockLog.h"
 
 #include <cmath>
+#include <optional>
 
 using pricemath::Column;
 using pricemath::Kind;
@@ -163,7 +164,7 @@ QString PeriodicalOfferStatus(bool active)
     return PadR(active ? "1" : "0", 20, '0');
 }
 
-int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId)
+int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId, bool inCallersTransaction)
 {
     const QStringList levels = dm.AutoPriceLevels();
     if (levels.isEmpty())
@@ -175,7 +176,9 @@ int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId)
     const double qty = DEFAULT_MIX_MATCH_QTY, ofQty = DEFAULT_MIX_MATCH_OF_QTY;
     const QString rule = CorrectMixMatch(DEFAULT_MIX_MATCH, ofQty, Kind::Item).rule;
     int made = 0;
-    db::Transaction tx(dm.CoStockDB);
+    std::optional<db::Transaction> tx;
+    if (!inCallersTransaction)
+        tx.emplace(dm.CoStockDB);
     for (const QString &level : levels) {
         if (db::exists(dm.CoStockDB,
                        "SELECT 1 FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? AND "
@@ -191,7 +194,8 @@ int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId)
                   timeOfDay(0, 0), timeOfDay(23, 59), Y1980, Y1980, timeOfDay(0, 0), timeOfDay(23, 59)});
         ++made;
     }
-    tx.commit();
+    if (tx)
+        tx->commit();
     return made;
 }
 

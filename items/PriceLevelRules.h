@@ -42,8 +42,10 @@ MixMatchCorrection CorrectMixMatch(const QString &rule, double ofQty, pricemath:
 
 // The item key's price rows for the levels a new item receives: one row per
 // level with the new-row defaults and price 0. Rows already there are kept.
-// Returns the number of rows made.
-int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId);
+// Returns the number of rows made. The rows are written in a transaction of
+// their own unless the caller holds one on the application connection
+// (inCallersTransaction), so that they go with the item's own save.
+int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId, bool inCallersTransaction = false);
 
 // The first character of a price row's status says whether its periodical
 // offers are active; the status is written as that character and nineteen "0".

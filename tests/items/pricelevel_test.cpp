@@ -425,9 +425,16 @@ TEST_F(PriceLevelTest, ANewItemReceivesTheAutomaticLevelsOnce)
     DEFAULT_MIX_MATCH_OF_QTY = 2;
     EXPECT_EQ(CreateAutoPriceLevels(f.dm(), "A100-A100"), 2);
     EXPECT_EQ(CreateAutoPriceLevels(f.dm(), "A100-A100"), 0);
+    // inside the item's own save: they go when it is rolled back
+    addItem("B200");
+    {
+        db::Transaction itemSave(f.dm().CoStockDB);
+        EXPECT_EQ(CreateAutoPriceLevels(f.dm(), "B200-B200", true), 2);
+    }
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PLULINKID = 'B200-B200'").toInt(), 0);
     const std::vector<db::Row> rows =
         db::rows(app, "SELECT M_LEVEL, M_PLUCODE, M_QTY, M_OFQTY, M_MIX_MATCH, M_PRICE, M_TIMEACTIVE2 "
-                      "FROM MAS_STOCK_PRICE ORDER BY M_LEVEL");
+                      "FROM MAS_STOCK_PRICE WHERE M_PLULINKID = 'A100-A100' ORDER BY M_LEVEL");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at(0).toString(), "MEMBER");
     EXPECT_EQ(rows[1].at(0).toString(), "STAFF");
