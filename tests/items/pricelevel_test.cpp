@@ -210,6 +210,13 @@ TEST_F(PriceLevelTest, ACostChangeUpdatesEveryRowInOneTransaction)
     EXPECT_DOUBLE_EQ(p["M_PRICE"].asFloat(), 3);
     p.post();
     EXPECT_FALSE(db::scalar(app, "SELECT M_UPDATE FROM MAS_STOCK").isNull());
+    // stamping and refreshing the item keeps the grid on the row just saved
+    p.setRow(4);
+    p.edit();
+    p["M_PRICE"].setText("30");
+    p.post();
+    EXPECT_EQ(p.row(), 4);
+    EXPECT_EQ(p["M_LEVEL"].asTrimmed(), "L05");
 }
 
 TEST_F(PriceLevelTest, CostCascadeMeasuresEachLevelAgainstItsOwnCost)
