@@ -416,6 +416,37 @@ TEST_F(PriceLevelTest, DeletingARowNeedsTheDeleteRight)
     EXPECT_THROW(p.remove(), db::Abort);
     EXPECT_EQ(shown(), "Delete Denied !\n\rUser not allow delete record.");
     EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK_PRICE").toInt(), 1);
+
+    // with the right the row goes and the item is stamped for the tills
+    frm.reset();
+    env.dialogs().clear();
+    db::exec(app, "UPDATE MAS_STOCK SET M_UPDATE = NULL");
+    grant({"DELMAS"});
+    db::Table &q = *open().dm().tblStockPrice;
+    q.first();
+    q.remove();
+    EXPECT_TRUE(shown().isEmpty()) << shown().toStdString();
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK_PRICE").toInt(), 0);
+    EXPECT_FALSE(db::scalar(app, "SELECT M_UPDATE FROM MAS_STOCK").isNull());
+}
+
+TEST_F(PriceLevelTest, WithoutThePriceRightACostChangeStillKeepsTheMarginsTrue)
+{
+    addItem("A100");
+    priceRow("A100", "RETAIL", 10);
+    setup(QString());
+    grant({"CHGMAS", "STKINF", "STKPRI"});   // no CHGPRI: the price rows are read-only
+    TfrmStock &f = open();
+    db::Table &item = *f.dm().tblStock;
+    item.edit();
+    item["M_UNITCOST"].setText("8");
+    item.post();
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_PROFIT"), 2);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_MARKUP"), 25);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_MARKDOWN"), 20);
+    // and they are read-only again afterwards
+    EXPECT_TRUE(f.dm().priceReadOnly());
+    EXPECT_THROW(f.dm().tblStockPrice->edit(), db::DatasetError);
 }
 
 TEST_F(PriceLevelTest, ANewItemReceivesTheAutomaticLevelsOnce)
