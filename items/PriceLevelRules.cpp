@@ -520,6 +520,9 @@ void PriceLevelRules::costCascade(Side &side)
     if (!prices.active() || side.owner->state() == db::Dataset::State::Insert)
         return;
     const bool item = side.kind == Kind::Item;
+    // a row still being typed is saved with its own rules before the cascade takes the rows over
+    if (prices.inEditMode())
+        prices.post();
     // a user who may not change prices still gets profits that match the cost
     struct Writable {
         TdmStock &dm;
