@@ -98,17 +98,7 @@ QString FourTaxMessage(bool tax1, bool tax2, bool tax3, bool tax4)
     return message;
 }
 
-ItemRules::ItemRules(TdmStock &dm) : m_dm(dm), m_switches(dm.switches())
-{
-    addAutoPriceLevels = [this](db::Dataset &item, const QStringList &levels) {
-        for (const QString &level : levels)
-            db::exec(m_dm.CoStockDB,
-                     "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY) "
-                     "VALUES (?, ?, ?, ?, 1, 1)",
-                     {item["M_PLUCODE"].asString(), item["M_LINKCODE"].asString(), item["M_PLULINKID"].asString(),
-                      level});
-    };
-}
+ItemRules::ItemRules(TdmStock &dm) : m_dm(dm), m_switches(dm.switches()) {}
 
 ItemEntryState ItemRules::entry() const
 {

@@ -85,8 +85,7 @@ public:
     // level for an item that has no price row yet. Called inside the save's
     // transaction after the item row is written, so the rows it writes on the
     // item's connections commit or roll back with the item; it must not ask
-    // the user anything. The price-level rules register their own; the one
-    // set here inserts each level with quantity 1 of 1 and nothing else.
+    // the user anything. The item module sets it to the price-level rules.
     std::function<void(db::Dataset &item, const QStringList &levels)> addAutoPriceLevels;
     // The package prompt's Yes: opens the package window of the saved item.
     std::function<void()> definePackage;

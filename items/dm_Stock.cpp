@@ -1,6 +1,7 @@
 #include "items/dm_Stock.h"
 
 #include "items/ItemRules.h"
+#include "items/PriceLevelRules.h"
 
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -131,6 +132,7 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
             CodeTyped(f.dataset());
     };
     tblStock->defineField("M_DESC").onChange = [](db::Field &f) { DescriptionTyped(f.dataset()); };
+    m_priceRules = std::make_unique<PriceLevelRules>(*this);
 
     // the look-ups first: the details' shown descriptions are read from them
     for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblPriceLevel, tblShelf,
@@ -146,6 +148,11 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
     BirEnabled = m_switches.BirEnabled();
     m_rules = std::make_unique<ItemRules>(*this);
     m_rules->Attach();
+    // A new item's automatic price levels are full price rows, written inside
+    // the item's own save so that they stand or fall with it.
+    m_rules->addAutoPriceLevels = [this](db::Dataset &item, const QStringList &levels) {
+        CreateAutoPriceLevels(*this, item["M_PLULINKID"].asString(), true, &levels);
+    };
 }
 
 TdmStock::~TdmStock()

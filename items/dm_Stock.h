@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <memory>
 
+class PriceLevelRules;
+
 // The texts of item types, in the order the window offers them.
 const QStringList &ItemTypeCodes();
 const QStringList &ItemTypeWords();
@@ -122,8 +124,14 @@ private:
                       const QString &detailFields = QStringLiteral("M_PLULINKID"));
     void refuseWhen(db::Dataset &dataset, const bool &readOnly);
 
+public:
+    // The rules of the price rows (cascades, saving rules, cost cascade).
+    PriceLevelRules &priceRules() { return *m_priceRules; }
+
+private:
     const ItemSwitches &m_switches;
     QObject m_owner;
+    std::unique_ptr<PriceLevelRules> m_priceRules;
     db::Table *m_stock2 = nullptr;
     db::Query *m_qryStock2 = nullptr;
     db::Query *m_move2 = nullptr;

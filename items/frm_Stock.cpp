@@ -2,6 +2,8 @@
 
 #include "items/ItemRules.h"
 #include "items/dlg_StockChange.h"
+#include "items/PriceLevelRules.h"
+#include "items/dlg_StockOfferPrice.h"
 
 #include "platform/db/Field.h"
 #include "platform/ini/IniFile.h"
@@ -190,6 +192,7 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     EditGST->setText(tax.rate);
     cbInclGST->setChecked(tax.inclusive);
     ProfitInclTax = tax.inclusive && m_switches.ITEM_PROFIT_INCL_TAX == "T";
+    ConnectPriceRules();
 
     applyRights();
     AutoPriceLevels = m_dm->AutoPriceLevels();
@@ -791,6 +794,10 @@ QWidget *TfrmStock::buildPriceLevelPage()
     bottom->addSpacing(16);
     for (QPushButton *b : {cxButton1, cxButton2, cxButton3, cxButton4})
         bottom->addWidget(b);
+    cxButton5 = ui::makeButton(TabSheet9, "cxButton5", "Periodical Offer");
+    connect(cxButton5, &QPushButton::clicked, this,
+            [this] { TdlgStockOfferPrice::Execute(*m_dm->tblStockPrice, this); });
+    bottom->addWidget(cxButton5);
     v->addLayout(bottom);
     return TabSheet9;
 }
@@ -1443,4 +1450,21 @@ void TfrmStock::cxButton2Click()
     dlgStockChange->exec();
     delete dlgStockChange;
     dlgStockChange = nullptr;
+}
+
+// ---- price rows ----------------------------------------------------------------------
+
+void TfrmStock::ConnectPriceRules()
+{
+    PriceLevelRules &rules = m_dm->priceRules();
+    // a taxable item's tax-inclusive prices are measured net unless profit includes the tax
+    rules.itemTax = [this] {
+        pricemath::Tax tax;
+        tax.adjust = m_dm->tblStock->active() && m_dm->tblStock->fieldByName("M_TAX1").asTrimmed() == "T" &&
+                     cbInclGST->isChecked() && !ProfitInclTax;
+        tax.rate = EditGST->text().trimmed().toDouble();
+        return tax;
+    };
+    rules.windowCaption = [this] { return windowTitle(); };
+    rules.detailEditable = [this](bool editable) { SetDetailLocked(!editable); };
 }

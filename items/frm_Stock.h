@@ -89,6 +89,7 @@ public:
     QLabel *Label33 = nullptr;
     TDBEdit *DBEdit32 = nullptr, *DBEdit8 = nullptr, *edWhseCost = nullptr, *edMinPrice = nullptr;
     QPushButton *cxButton1 = nullptr, *cxButton2 = nullptr, *cxButton3 = nullptr, *cxButton4 = nullptr;
+    QPushButton *cxButton5 = nullptr;   // "Periodical Offer": the row's periodical offer prices
     QCheckBox *cbInclGST = nullptr;
     QLineEdit *EditGST = nullptr;
 
@@ -140,6 +141,7 @@ private:
     void buildRecordPage();
     QWidget *buildInformationPage();
     QWidget *buildPriceLevelPage();
+    void ConnectPriceRules();   // the price rows' tax, caption and detail panels
     QWidget *buildSupplierPage();
     QWidget *buildStoreOrderingPage();
     QWidget *buildStockInfoPage();

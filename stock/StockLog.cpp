@@ -99,12 +99,17 @@ QString ReadLogMemo(db::Database history, const QString &pluLinkId, Memo which)
 void AppendLogLine(db::Database history, const QString &pluLinkId, Memo which, const QString &line)
 {
     db::Transaction transaction(history);
+    AppendLogLineInTransaction(history, pluLinkId, which, line);
+    transaction.commit();
+}
+
+void AppendLogLineInTransaction(db::Database history, const QString &pluLinkId, Memo which, const QString &line)
+{
     const QString memo = AppendedMemo(ReadLogMemo(history, pluLinkId, which), which, line);
     db::exec(history,
              QStringLiteral("UPDATE OR INSERT INTO MAS_STOCK_LOG (M_PLULINKID, %1) VALUES (?, ?) MATCHING (M_PLULINKID)")
                  .arg(column(which)),
              {pluLinkId, memo});
-    transaction.commit();
 }
 
 } // namespace stocklog

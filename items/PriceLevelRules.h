@@ -1,0 +1,108 @@
+#pragma once
+// The rules of an item's price rows (MAS_STOCK_PRICE): the cascades that keep
+// price, profit, mark-up, mark-down and the offers consistent while a row is
+// typed, the cost cascade over every row when the item's unit or warehouse
+// cost changes, and what happens around a row's save and delete (defaults,
+// mix-and-match correction, price history and its log lines, stamping the
+// item for the tills, rights).
+//
+// The item data module owns one instance for the item's own rows
+// (tblStockPrice); the colour-size windows bind their children's rows with
+// BindChildRows when they exist.
+#include "items/PriceMath.h"
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TdmStock;
+namespace db {
+class Dataset;
+class Table;
+class Field;
+class Transaction;
+} // namespace db
+
+inline const QString MixMatchToRequiredMessage =
+    QStringLiteral("Mix && Match Define Denied !\r\nDefault value set to Every Required Qty.");
+inline const QString MixMatchToNoneMessage = QStringLiteral("Mix && Match Define Denied !\r\nDefault value set to None.");
+inline const QString SamePriceLevelMessage =
+    QStringLiteral("Same Status Of Price Level Found !\r\nPlease insert another status of price level.");
+inline const QString PriceDeleteDeniedMessage = QStringLiteral("Delete Denied !\n\rUser not allow delete record.");
+inline const QString PriceChangeSource = QStringLiteral("Stock Maintenance");
+
+// The mix-and-match rule a row is saved with, and the message shown when the
+// typed one is not allowed for the deal (empty when it stands).
+struct MixMatchCorrection {
+    QString rule;
+    QString message;
+};
+MixMatchCorrection CorrectMixMatch(const QString &rule, double ofQty, pricemath::Kind kind);
+
+// The item key's price rows for the levels a new item receives: one row per
+// level with the new-row defaults and price 0. Rows already there are kept.
+// Returns the number of rows made. The rows are written in a transaction of
+// their own unless the caller holds one on the application connection
+// (inCallersTransaction), so that they go with the item's own save. The
+// levels are the module's automatic ones unless the caller names them.
+int CreateAutoPriceLevels(TdmStock &dm, const QString &pluLinkId, bool inCallersTransaction = false,
+                          const QStringList *levelsGiven = nullptr);
+
+// The first character of a price row's status says whether its periodical
+// offers are active; the status is written as that character and nineteen "0".
+bool PeriodicalOffersActive(const QString &status);
+QString PeriodicalOfferStatus(bool active);
+
+class PriceLevelRules {
+public:
+    // Binds the rules to the data module's tblStockPrice and to the unit and
+    // warehouse cost of tblStock.
+    explicit PriceLevelRules(TdmStock &dm);
+    ~PriceLevelRules();
+    PriceLevelRules(const PriceLevelRules &) = delete;
+    PriceLevelRules &operator=(const PriceLevelRules &) = delete;
+
+    // What the item window supplies while it exists: the tax adjustment of
+    // item rows (taxable item, prices incl. tax, profit not incl. tax, the
+    // rate of its EditGST box), the caption of the window in use for the
+    // activity log, and its detail panels for PRESS_EDIT_TO_CHANGE_DETAIL.
+    std::function<pricemath::Tax()> itemTax;
+    std::function<QString()> windowCaption;
+    std::function<void(bool editable)> detailEditable;
+
+    // The children's rows of the colour-size windows: prices3 is a detail of
+    // the child dataset child3 (its unit cost drives their cost cascade).
+    void BindChildRows(db::Table &prices3, db::Table &child3);
+
+    // The cost cascade over every price row of the current item (or child),
+    // in one transaction: all rows change or none. Prices never change.
+    void ItemCostChanged();
+    void ChildCostChanged();
+
+    // The total cost of a row's deal (item rows by their level's cost kind).
+    double ItemRowCost(const db::Dataset &row) const;
+    double ChildRowCost(const db::Dataset &row) const;
+
+    // The prices a row had when it entered edit (0 for a new row).
+    double EditStartPrice = 0, EditStartDiscPrice = 0;
+    double EditStartPrice3 = 0, EditStartDiscPrice3 = 0;
+
+private:
+    struct Side;
+    void bindRows(Side &side);
+    void columnChanged(Side &side, db::Field &field, pricemath::Column column);
+    void newRow(Side &side, db::Dataset &row);
+    void beforePost(Side &side, db::Dataset &row);
+    void afterPost(Side &side, db::Dataset &row);
+    void beforeDelete(Side &side, db::Dataset &row);
+    void afterDelete(Side &side, db::Dataset &row);
+    void costCascade(Side &side);
+    QString logText(const Side &side, const db::Dataset &row) const;
+    void stampItem(Side &side, const QString &pluLinkId);
+    pricemath::Tax taxOf(const Side &side) const;
+
+    TdmStock &m_dm;
+    std::unique_ptr<Side> m_item, m_child;
+    std::unique_ptr<db::Transaction> m_saving;   // a row's save and its log lines
+};
