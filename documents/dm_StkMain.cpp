@@ -344,15 +344,28 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
                " WHERE M_PLULINKID = ?",
         {line.plulinkid});
     const db::Row snapshot = item.empty() ? db::Row(7) : item.front();
+    QStringList columns{"S_ID", "S_SEQNO", "S_DOCUMENT", "S_REFNO", "S_STORE", "S_DATE", "S_STATUS", "S_PLUCODE",
+                        "S_LINKCODE", "S_PLULINKID", "S_BARCODE", "S_QTY", "S_COST", "S_COSTTOTAL", "S_AVGCOST",
+                        "S_PRICE", "S_TOTAL", "S_REASON", "S_DESC", "S_COLOR", "S_SIZE", "S_BRAND", "S_CATEGORY",
+                        "S_DEPARTMENT", "S_GROUP"};
+    QVariantList bound = QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), "H",
+                                      line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
+                                      roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price,
+                                      line.reason} +
+                         snapshot;
+    for (const auto &[column, value] : line.values) {
+        const qsizetype at = columns.indexOf(column);
+        if (at >= 0)
+            bound[at] = value;
+        else {
+            columns << column;
+            bound << value;
+        }
+    }
     db::exec(m_stk,
-             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_REFNO, S_STORE, S_DATE, S_STATUS, S_PLUCODE,"
-             " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL, S_REASON,"
-             " S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP)"
-             " VALUES (?, ?, ?, ?, ?, ?, 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), line.plucode,
-                          line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
-                          roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price, line.reason} +
-                 snapshot);
+             "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
+                 QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")",
+             bound);
     return seqNo;
 }
 
