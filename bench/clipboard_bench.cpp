@@ -109,8 +109,44 @@ void BM_ReadWorkbookIntoDocument(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 50000);
 }
 
+// The reading alone, to tell it from the writing.
+void BM_ReadWorkbookRows(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        if (documents::ReadWorkbookRows(f.workbook).size() != 50000)
+            state.SkipWithError("rows missing");
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+
+// The engine's own cost of the same 50,000 line rows: one prepared INSERT
+// per row in one transaction, no reading, look-ups or rules.
+void BM_RawLineInserts(benchmark::State &state)
+{
+    fixture();
+    int round = 0;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("RAW-%1").arg(++round);
+        db::Transaction tx(stkDb());
+        for (int r = 0; r < 50000; ++r) {
+            const QString item = QStringLiteral("B%1").arg(r % Items);
+            db::exec(stkDb(),
+                     "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_REFNO, S_STORE, S_DATE, S_STATUS, S_PLUCODE,"
+                     " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL,"
+                     " S_REASON, S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP)"
+                     " VALUES (?, ?, 'A', '1', 'S01', CURRENT_TIMESTAMP, 'H', ?, '1', ?, ?, ?, 0, 0, 0, 0, 0, '',"
+                     " ?, '', '', '', '', '', '')",
+                     {id, r + 1, item, item + "-1", item, double(1 + r % 7), "Item " + item});
+        }
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+
 } // namespace
 
+BENCHMARK(BM_RawLineInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ReadWorkbookRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PasteLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadWorkbookIntoDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
