@@ -150,30 +150,35 @@ std::optional<double> ActiveTaxRate(db::Database app, const QString &transaction
                                {transaction, symbol}));
 }
 
+namespace {
+
+// The tax fields of one side ("O" output on the price, "I" input on the
+// cost): codes from the item, amount, percent and tax when the code is
+// active, then the total with tax (from the tax the line holds otherwise).
+void applyTax(db::Database app, const QString &side, const QString &code, const QString &trans,
+              const QString &type, double amount, const QString &totalColumn, LineValues &line)
+{
+    line.set("S_GST_CODE_" + side, code);
+    line.set("S_GST_TRANS_" + side, trans);
+    line.set("S_GST_TYPE_" + side, type);
+    if (const auto rate = ActiveTaxRate(app, side, code)) {
+        line.set("S_GST_AMT_" + side, amount);
+        line.set("S_GST_PCN_" + side, *rate);
+        line.set("S_GST_TAX_" + side, CostRounded(amount * *rate / 100));
+    }
+    line.set(totalColumn, CostRounded(amount + line.number("S_GST_TAX_" + side)));
+}
+
+} // namespace
+
 void ApplyOutputTax(db::Database app, const ItemRecord &item, double amount, LineValues &line)
 {
-    line.set("S_GST_CODE_O", item.gstCodeOutput);
-    line.set("S_GST_TRANS_O", item.gstTransOutput);
-    line.set("S_GST_TYPE_O", item.gstTypeOutput);
-    if (const auto rate = ActiveTaxRate(app, "O", item.gstCodeOutput)) {
-        line.set("S_GST_AMT_O", amount);
-        line.set("S_GST_PCN_O", *rate);
-        line.set("S_GST_TAX_O", CostRounded(amount * *rate / 100));
-    }
-    line.set("S_GST_PRICE", CostRounded(amount + line.number("S_GST_TAX_O")));
+    applyTax(app, "O", item.gstCodeOutput, item.gstTransOutput, item.gstTypeOutput, amount, "S_GST_PRICE", line);
 }
 
 void ApplyInputTax(db::Database app, const ItemRecord &item, double amount, LineValues &line)
 {
-    line.set("S_GST_CODE_I", item.gstCodeInput);
-    line.set("S_GST_TRANS_I", item.gstTransInput);
-    line.set("S_GST_TYPE_I", item.gstTypeInput);
-    if (const auto rate = ActiveTaxRate(app, "I", item.gstCodeInput)) {
-        line.set("S_GST_AMT_I", amount);
-        line.set("S_GST_PCN_I", *rate);
-        line.set("S_GST_TAX_I", CostRounded(amount * *rate / 100));
-    }
-    line.set("S_GST_COST", CostRounded(amount + line.number("S_GST_TAX_I")));
+    applyTax(app, "I", item.gstCodeInput, item.gstTransInput, item.gstTypeInput, amount, "S_GST_COST", line);
 }
 
 QString StoreDefaultPriceLevel(db::Database sys, const QString &store)
