@@ -27,6 +27,8 @@ struct SubDocument {
     QString caption;   // shown ("Quantity", "Return", "Supply")
 };
 
+struct PasteRuleSet;
+
 struct DocumentKind {
     QString letter;                      // S_DOCUMENT
     QString caption;                     // window caption, also of the log lines
@@ -37,6 +39,8 @@ struct DocumentKind {
     bool takesStoreLock = true;          // posting holds the store's document-update mark
     bool coversApplication = false;      // the posting's transaction covers the application database too
     LinesCopy linesCopy = LinesCopy::Status;
+    // What a pasted clipboard line receives; null: the kind has no line clipboard.
+    std::shared_ptr<const PasteRuleSet> pasteRules;
 };
 
 // The header fields a posting reads.
@@ -78,6 +82,9 @@ struct LineInput {
     double cost = 0;
     double price = 0;
     QString reason;
+    // Further columns of the line (column -> value, names from the program,
+    // never from input); they win over the values above.
+    std::vector<std::pair<QString, QVariant>> values;
 };
 
 // What a posting offers the kind's hooks: its connections (inside the

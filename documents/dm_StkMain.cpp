@@ -332,27 +332,60 @@ bool TdmStkMain::statusStillIs(const QString &id, const QString &expectedStatus)
     return false;
 }
 
-int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line)
+int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line,
+                           SnapshotCache *cache)
 {
-    const double avgCost = roundCost(
-        db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
-                   {header.storeFrom, line.plulinkid})
-            .toDouble());
-    // the item's description and classification as they are now
-    std::vector<db::Row> item = db::rows(
-        m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
-               " WHERE M_PLULINKID = ?",
-        {line.plulinkid});
-    const db::Row snapshot = item.empty() ? db::Row(7) : item.front();
+    auto read = [&] {
+        ItemSnapshot item;
+        item.avgCost = roundCost(
+            db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                       {header.storeFrom, line.plulinkid})
+                .toDouble());
+        // the item's description and classification as they are now
+        std::vector<db::Row> found = db::rows(
+            m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
+                   " WHERE M_PLULINKID = ?",
+            {line.plulinkid});
+        item.fields = found.empty() ? db::Row(7) : found.front();
+        return item;
+    };
+    ItemSnapshot once;
+    const ItemSnapshot *item = &once;
+    if (cache) {
+        auto it = cache->find(line.plulinkid);
+        if (it == cache->end())
+            it = cache->emplace(line.plulinkid, read()).first;
+        item = &it->second;
+    } else
+        once = read();
+    const double avgCost = item->avgCost;
+    const QVariantList &snapshot = item->fields;
+    QStringList columns{"S_ID", "S_SEQNO", "S_DOCUMENT", "S_REFNO", "S_STORE", "S_DATE", "S_STATUS", "S_PLUCODE",
+                        "S_LINKCODE", "S_PLULINKID", "S_BARCODE", "S_QTY", "S_COST", "S_COSTTOTAL", "S_AVGCOST",
+                        "S_PRICE", "S_TOTAL", "S_REASON", "S_DESC", "S_COLOR", "S_SIZE", "S_BRAND", "S_CATEGORY",
+                        "S_DEPARTMENT", "S_GROUP"};
+    QVariantList bound = QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), "H",
+                                      line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
+                                      roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price,
+                                      line.reason} +
+                         snapshot;
+    // the statement of plain lines is built once
+    static const QString plainInsert = "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
+                                       QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+    for (const auto &[column, value] : line.values) {
+        const qsizetype at = columns.indexOf(column);
+        if (at >= 0)
+            bound[at] = value;
+        else {
+            columns << column;
+            bound << value;
+        }
+    }
     db::exec(m_stk,
-             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_REFNO, S_STORE, S_DATE, S_STATUS, S_PLUCODE,"
-             " S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST, S_PRICE, S_TOTAL, S_REASON,"
-             " S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP)"
-             " VALUES (?, ?, ?, ?, ?, ?, 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), line.plucode,
-                          line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
-                          roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price, line.reason} +
-                 snapshot);
+             line.values.empty() ? plainInsert
+                                 : "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
+                                       QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")",
+             bound);
     return seqNo;
 }
 
@@ -392,8 +425,9 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
     }
     db::Transaction tx(m_stk);
     int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    SnapshotCache cache;
     for (const LineInput &line : ruled)
-        insertLine(id, header, ++seqNo, line);
+        insertLine(id, header, ++seqNo, line, &cache);
     UpdateTotals(id);
     tx.commit();
     return true;

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -107,8 +108,15 @@ public:
     QString UserCode() const;
 
 private:
+    // The item's average cost at the store and its description snapshot,
+    // read once per item within one batch of lines.
+    struct ItemSnapshot {
+        double avgCost = 0;
+        QVariantList fields;
+    };
+    using SnapshotCache = std::map<QString, ItemSnapshot>;
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
-                   const documents::LineInput &line);
+                   const documents::LineInput &line, SnapshotCache *cache = nullptr);
     bool statusStillIs(const QString &id, const QString &expectedStatus) const;
     void writeBackNumber(const QString &refNo, bool unconditional);
     void log(const QString &action, const QString &text) const;

@@ -1,10 +1,12 @@
 #include "frm_StkMain.h"
 
 #include "DocumentPosting.h"
+#include "LineClipboard.h"
 
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "shell/Session.h"
@@ -33,7 +35,6 @@
 
 using documents::Folder;
 
-bool TfrmStkMain::ClipboardHasLines = false;
 
 namespace {
 bool postsStock(const QString &stockPost)
@@ -272,8 +273,20 @@ void TfrmStkMain::buildMenus()
     connect(Update1, &QAction::triggered, this, [this] { if (bbtnPost1->isEnabled()) bbtnPost1Click(); });
     connect(Erase1, &QAction::triggered, this, [this] { if (bbtnTrash1->isEnabled()) bbtnTrash1Click(); });
     ProcessSeparator = Process1->addSeparator();
-    Paste1 = addAction(Process1, "CopyDetails1", "Copy Details", "Alt+C");
-    Paste2 = addAction(Process1, "PasteDetails1", "Paste Details", "Alt+P");
+    Copy2 = addAction(Process1, "Copy2", "Copy Details", "Alt+C");
+    Paste2 = addAction(Process1, "Paste2", "Paste Details", "Alt+P");
+    Paste2->setEnabled(false);
+    ppmCopyPaste = new QMenu(this);
+    ppmCopyPaste->setObjectName("ppmCopyPaste");
+    Copy1 = addAction(ppmCopyPaste, "Copy1", "Copy", QString());
+    Paste1 = addAction(ppmCopyPaste, "Paste1", "Paste", QString());
+    for (QAction *copy : {Copy1, Copy2})
+        connect(copy, &QAction::triggered, this, [this] { Copy1Click(); });
+    for (QAction *paste : {Paste1, Paste2})
+        connect(paste, &QAction::triggered, this, [this] { Paste1Click(); });
+    wwDBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(wwDBGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ppmCopyPaste->popup(wwDBGrid2->viewport()->mapToGlobal(at)); });
     addAction(Process1, "CancelDocument1", "Cancel Document", "Alt+A")->setVisible(false);
 
     Store1 = addMergedMenu("&Store", "Store1");
@@ -294,7 +307,8 @@ void TfrmStkMain::FormShow()
     // 4. serial numbers
     SerialNumberEntry1->setVisible(SERIAL_NUMBER.toUpper() == "T");
     // 5. paste needs lines on the clipboard
-    Paste2->setEnabled(ClipboardHasLines);
+    Paste1->setEnabled(documents::Clipboard().filled());
+    Paste2->setEnabled(documents::Clipboard().filled());
     // 6. rights
     const TSession &session = CurrentSession();
     const bool back = session.HasAccess("HOLDDC"), update = session.HasAccess("POSTDC"),
@@ -415,5 +429,38 @@ void TfrmStkMain::bbtnTrash1Click()
     documents::DocumentPosting(m_dm, postingSettings())
         .Erase(m_dm.CurrentId, documents::FolderStatus(m_folder), editState());
     closeRunningLog();
+    m_dm.RefreshDatasets();
+}
+
+void TfrmStkMain::Copy1Click()
+{
+    db::Table &lines = m_dm.tblSLedger();
+    const QVariant seqNo = lines.active() && !lines.isEmpty() ? lines.fieldByName("S_SEQNO").value() : QVariant();
+    wwDBGrid2->setUpdatesEnabled(false);
+    ui::RunGuarded([&] { documents::CopyStockLines(m_dm.kind().letter); });
+    wwDBGrid2->setUpdatesEnabled(true);
+    if (seqNo.isValid())
+        lines.locate("S_SEQNO", seqNo);
+    Paste1->setEnabled(documents::Clipboard().filled());
+    Paste2->setEnabled(documents::Clipboard().filled());
+}
+
+void TfrmStkMain::Paste1Click()
+{
+    const documents::EditState state = editState();
+    QString refusal;
+    if (state.headerEditing)
+        refusal = QStringLiteral("Please Save The Document First");
+    else if (state.lineEditing)
+        refusal = QStringLiteral("Please Save The Item First");
+    else
+        refusal = documents::PasteRefusal(m_dm.kind().letter);
+    if (!refusal.isEmpty()) {
+        ui::showError(refusal);
+        return;
+    }
+    wwDBGrid2->setUpdatesEnabled(false);
+    ui::RunGuarded([&] { documents::PasteStockLines(m_dm.kind().letter); });
+    wwDBGrid2->setUpdatesEnabled(true);
     m_dm.RefreshDatasets();
 }

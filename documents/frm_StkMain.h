@@ -71,6 +71,7 @@ public:
     QMenu *Navigator1 = nullptr, *View1 = nullptr, *Tools1 = nullptr, *Process1 = nullptr, *Store1 = nullptr;
     QAction *Back1 = nullptr, *Update1 = nullptr, *Erase1 = nullptr, *ProcessSeparator = nullptr;
     QAction *ClearAllRecord1 = nullptr, *SerialNumberEntry1 = nullptr, *Paste1 = nullptr, *Paste2 = nullptr,
+            *Copy1 = nullptr, *Copy2 = nullptr,
             *SelectStore1 = nullptr, *ListViewing1 = nullptr, *NoListViewing1 = nullptr;
     QList<QAction *> LineTools;   // Retrieve Document ... F.O.C. Item
 
@@ -90,8 +91,12 @@ public:
     // copies; "Cannot CREATE " and the path when it cannot. False then.
     bool PreparePdfFolder(const QString &pdfFolder, int year);
 
-    // Whether the line clipboard holds lines (set by the clipboard's owner).
-    static bool ClipboardHasLines;
+    // The line clipboard: Copy takes the open document's lines, Paste
+    // appends them to it (the grid's pop-up menu ppmCopyPaste and the
+    // Process menu both call these).
+    QMenu *ppmCopyPaste = nullptr;
+    virtual void Copy1Click();
+    virtual void Paste1Click();
 
 protected:
     documents::EditState editState() const;

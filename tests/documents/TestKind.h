@@ -102,7 +102,7 @@ inline void AddItem(db::Database app, const QString &plucode, double unitCost)
 
 inline documents::LineInput Line(const QString &plucode, double qty, double cost = 0)
 {
-    return {plucode, "1", plucode + "-1", plucode, qty, cost, 0, QString()};
+    return {plucode, "1", plucode + "-1", plucode, qty, cost, 0, QString(), {}};
 }
 
 } // namespace testkind

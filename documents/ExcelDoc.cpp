@@ -1,0 +1,211 @@
+#include "ExcelDoc.h"
+
+#include "platform/db/Sql.h"
+#include "platform/files/Workbook.h"
+
+#include <QFile>
+#include <unordered_map>
+
+namespace documents {
+
+namespace {
+
+QString quoted(const QString &cell)
+{
+    if (!cell.contains(',') && !cell.contains('"'))
+        return cell;
+    QString inner = cell;
+    inner.replace("\"", "\"\"");
+    return '"' + inner + '"';
+}
+
+// Splits one line into fields as a spreadsheet program splits comma-separated
+// text: a quoted field may hold commas and doubled quotes.
+QStringList splitFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (inQuotes) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"')
+                inQuotes = false;
+            else
+                field += c;
+        } else if (c == '"' && field.isEmpty())
+            inQuotes = true;
+        else if (c == ',') {
+            fields << field;
+            field.clear();
+        } else
+            field += c;
+    }
+    fields << field;
+    return fields;
+}
+
+} // namespace
+
+QString ImportRow::field(int n) const
+{
+    if (n == 0)
+        return QString::number(number);
+    return n - 1 < cells.size() ? cells[n - 1] : QString();
+}
+
+QString ImportRow::text() const
+{
+    QString t = QString::number(number);
+    for (const QString &cell : cells)
+        t += ',' + quoted(cell);
+    if (trailingComma)
+        t += ',';
+    return t;
+}
+
+ImportRow ImportRow::parse(const QString &text)
+{
+    QStringList fields = splitFields(text);
+    ImportRow row;
+    row.number = fields.takeFirst().trimmed().toInt();
+    if (!fields.isEmpty() && fields.last().isEmpty() && text.endsWith(',')) {
+        fields.removeLast();
+        row.trailingComma = true;
+    }
+    row.cells = fields;
+    return row;
+}
+
+std::vector<ImportRow> &ImportRows()
+{
+    static std::vector<ImportRow> rows;
+    return rows;
+}
+
+std::vector<ImportRow> ReadWorkbookRows(const QString &path)
+{
+    const files::Sheet sheet = files::readFirstSheet(path);
+    int columns = 1;
+    for (int c = 1; c <= 20 && !sheet.cell(1, c).isEmpty(); ++c)
+        ++columns;
+    std::vector<ImportRow> rows;
+    for (int r = 1; r <= 99999 && !sheet.cell(r, 1).isEmpty(); ++r) {
+        ImportRow row;
+        row.number = r;
+        row.trailingComma = true;
+        for (int c = 1; c <= columns; ++c)
+            row.cells << sheet.cell(r, c);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ImportRow> ReadCsvRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw files::FileError("Cannot read " + path + ": " + file.errorString());
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    std::vector<ImportRow> rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        ImportRow row = ImportRow::parse("0," + line);
+        row.number = int(i + 1);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QStringList CheckImportCodes(db::Database app, const std::vector<ImportRow> &rows)
+{
+    QStringList log;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const QString code = rows[i].field(1);
+        const bool known =
+            db::exists(app, "SELECT 1 FROM MAS_STOCK WHERE M_PLUCODE = ?", {code}) ||
+            db::exists(app, "SELECT 1 FROM MAS_STOCK WHERE M_BARCODE = ?", {code}) ||
+            db::exists(app, "SELECT 1 FROM MAS_STOCK WHERE M_ALU = ?", {code});
+        if (!known)
+            log << rows[i].text() + " ... [Error End]";
+    }
+    if (log.isEmpty())
+        log << " * Clear * ";
+    return log;
+}
+
+void ConvertImportCodesToSku(db::Database app, std::vector<ImportRow> &rows)
+{
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ImportRow &row = rows[i];
+        const QString code = row.field(1);
+        QString sku = db::scalar(app,
+                                 "SELECT FIRST 1 M_PLUCODE FROM MAS_STOCK WHERE M_PLUCODE = ? OR M_ALU = ? OR M_BARCODE = ?",
+                                 {code, code, code})
+                          .toString();
+        if (sku.isEmpty()) {
+            const QString key =
+                db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK_BARCODE WHERE M_BARCODE = ?", {code})
+                    .toString();
+            sku = key.isEmpty() ? QStringLiteral("<ERROR>") : key.section('-', 0, 0);
+        }
+        if (row.cells.isEmpty())
+            row.cells << sku;
+        else
+            row.cells[0] = sku;
+        // the replaced code goes after the row's text: a trailing "," of the
+        // row then separates an empty cell from it
+        if (row.trailingComma)
+            row.cells << QString();
+        row.cells << " <-" + code;
+        row.trailingComma = false;
+    }
+}
+
+std::vector<ImportRow> RowsForCallers(std::vector<ImportRow> rows)
+{
+    if (rows.size() == 1)
+        rows.insert(rows.begin(), ImportRow{0, {"0", "0"}, false});
+    return rows;
+}
+
+std::vector<LineInput> ImportLines(db::Database app, const std::vector<ImportRow> &rows, QStringList *unknown)
+{
+    // the item keys of the codes the rows name, read in one pass
+    struct Key {
+        QString linkcode, plulinkid, barcode;
+    };
+    std::unordered_map<QString, Key> keys;
+    for (const db::Row &r : db::rows(app, "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE FROM MAS_STOCK"))
+        keys.emplace(r.at(0).toString(), Key{r.at(1).toString(), r.at(2).toString(), r.at(3).toString()});
+    std::vector<LineInput> lines;
+    lines.reserve(rows.size());
+    for (const ImportRow &row : rows) {
+        if (row.number == 0)
+            continue;
+        const QString code = row.field(1).trimmed();
+        const auto found = keys.find(code);
+        if (found == keys.end()) {
+            if (unknown)
+                *unknown << code;
+            continue;
+        }
+        LineInput line;
+        line.plucode = code;
+        line.linkcode = found->second.linkcode;
+        line.plulinkid = found->second.plulinkid;
+        line.barcode = found->second.barcode;
+        line.qty = row.field(2).trimmed().toDouble();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace documents
