@@ -1,5 +1,7 @@
 #include "items/dm_Stock.h"
 
+#include "items/ItemStoreViews.h"
+
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -142,6 +144,7 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
                            static_cast<db::Dataset *>(tblMovement), static_cast<db::Dataset *>(tblSOH)})
         d->open();
     BirEnabled = m_switches.BirEnabled();
+    InstallStoreRules(*this);
 }
 
 TdmStock::~TdmStock()
