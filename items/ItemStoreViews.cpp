@@ -1,6 +1,7 @@
 #include "items/ItemStoreViews.h"
 
 #include "items/dm_Stock.h"
+#include "masters/dm_Tax.h"
 #include "platform/db/Field.h"
 #include "shell/Clock.h"
 #include "stock/StockLedger.h"
@@ -33,19 +34,6 @@ QString PurchaseStatusDesc(const QString &status)
         return "Updated";
     if (status == "T")
         return "Erased";
-    return QString();
-}
-
-QString TaxGroupDesc(const QString &group)
-{
-    if (group == "S")
-        return "Standard-Rated";
-    if (group == "Z")
-        return "Zero-Rated";
-    if (group == "E")
-        return "Exempted";
-    if (group == "O")
-        return "Out-Of-Scope";
     return QString();
 }
 
@@ -203,7 +191,7 @@ void InstallStoreRules(TdmStock &dm)
         closed(*tax, [tax] {
             tax->addCalculatedField("GroupDesc", QMetaType::QString, 20);
             tax->onCalcFields = [](db::Dataset &d) {
-                d.fieldByName("GroupDesc").setValue(TaxGroupDesc(d.fieldByName("M_TAX_GROUP").asString()));
+                d.fieldByName("GroupDesc").setValue(TaxGroupName(d.fieldByName("M_TAX_GROUP").asString()));
             };
         });
 }

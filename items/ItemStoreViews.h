@@ -3,7 +3,7 @@
 // store (edited, with what a save writes elsewhere) and the stock views of
 // the current period, last month, the year to date and last year with their
 // totals and turn rates; also the shown names of purchase-line statuses and
-// tax groups.
+// (GroupDesc of the tax look-ups) tax groups.
 #include <QString>
 #include <memory>
 
@@ -29,8 +29,6 @@ StockTotals StockViewTotals(const StockCounters &c);
 
 // "H" Hold, "P" Updated, "T" Erased, else empty.
 QString PurchaseStatusDesc(const QString &status);
-// "S" Standard-Rated, "Z" Zero-Rated, "E" Exempted, "O" Out-Of-Scope, else empty.
-QString TaxGroupDesc(const QString &group);
 
 // ---- the rules of the store datasets ---------------------------------------------------
 

@@ -1005,7 +1005,9 @@ QWidget *TfrmStock::buildIncomingPoPage()
             TabSheet8, "wwDBGrid6", *m_dm->tblSPurchase,
             {ro("S_REFNO", "Purch.Ref no", 12), ro("S_INVOICENO", "Purch.InvC", 12), ro("S_SUPPLIER", "Supplier", 8),
              ro("S_DATE", "Doc Date", 10), ro("S_QTY", "Quantity", 9), ro("S_COST", "Order Cost", 10),
-             ro("S_DUEQTY", "DueQty", 8), ro("S_SENTQTY", "SentQty", 8)});
+             ro("S_DUEQTY", "DueQty", 8), ro("S_SENTQTY", "SentQty", 8), ro("S_ETD", "ETD-ShipDate", 10),
+             ro("S_QTY_PER_BOX", "Qty/Box", 8), ro("S_CBM_PER_CARTON", "Cbm/Carton", 8),
+             ro("S_CARTONTOTAL", "Ttl.Carton", 8), ro("S_STOCKNO", "Stock No.", 12), ro("StatusDesc", "StatusDesc", 9)});
         v->addWidget(wwDBGrid6, 1);
     } else {
         auto *none = ui::makeLabel(TabSheet8, "lblNoPurchases", "No purchase order lines are kept yet.");

@@ -215,6 +215,11 @@ void TfrmStock::InstallEntryRules()
         });
     });
 
+    // the column filter follows a choice in any of its lists
+    for (QComboBox *list : {DBLookupCombo1, DBLookupCombo2, DBLookupCombo3, DBLookupCombo4, DBLookupCombo5,
+                            wwDBLookupCboSupp})
+        connect(list, &QComboBox::activated, this, [this] { ApplyColumnFilter(); });
+
     // the user's linkage restriction
     RunGuarded([this] { m_search->ApplyUserLinkFilter(); });
     ShowTurnOverPhoto();

@@ -247,6 +247,8 @@ TEST_F(EntryTest, AChosenOutputTaxCodeFillsItsGroupAndTicksItsTaxBox)
         db::exec(app, sql);
     addItem("A1");
     TdmStock &m = module();
+    ASSERT_TRUE(m.tblTaxO->locate("M_TAX_SYMBOL", "SR"));
+    EXPECT_EQ(m.tblTaxO->fieldByName("GroupDesc").asString(), "Standard-Rated");
     db::Table &item = *m.tblStock;
     item.edit();
     item["M_TAX1"].setValue("T");
@@ -499,8 +501,6 @@ TEST_F(EntryTest, StockViewTotalsAndTurnRates)
     }
     EXPECT_EQ(PurchaseStatusDesc("P"), "Updated");
     EXPECT_EQ(PurchaseStatusDesc("L"), "");
-    EXPECT_EQ(TaxGroupDesc("O"), "Out-Of-Scope");
-    EXPECT_EQ(TaxGroupDesc("X"), "");
 }
 
 TEST_F(EntryTest, StockViewsOfTheItemShowStoreNamesTotalsAndBalances)
