@@ -25,7 +25,8 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
+    // kept to the end of the process: the databases go with the environment
+    static Fixture &f = *new Fixture;
     if (!f.dm) {
         testsupport::TestEnv &env = bench::env();
         DEFAULT_STORE = "S001";
@@ -39,7 +40,8 @@ Fixture &fixture()
 }
 
 // One search each of an extra barcode, a main barcode, a code and an ALU,
-// spread over the catalogue.
+// spread over the catalogue, in a window that has been in use (its key list
+// read once).
 void BM_FastSearch200k(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -57,7 +59,38 @@ void BM_FastSearch200k(benchmark::State &state)
     }
     state.counters["searches"] = benchmark::Counter(4.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FastSearch200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastSearch200k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The first search of a freshly opened item module for an item near the end
+// of the catalogue: the item table reads its key list up to the found item.
+void BM_FastSearchFirstJump200k(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dm = std::make_unique<TdmStock>(f.switches);
+        ItemSearch search(*dm, "P");
+        state.ResumeTiming();
+        if (!search.FastSearch("I199998")) {
+            state.SkipWithError("the search did not find its item");
+            return;
+        }
+        state.PauseTiming();
+        dm.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FastSearchFirstJump200k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The statements alone, without making the item current.
+void BM_FastSearchKey200k(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        for (const char *text : {"EXTRA150000", "9550000123456", "I199998", "AI000042"})
+            benchmark::DoNotOptimize(FastSearchKey(f.dm->CoStockDB, text));
+}
+BENCHMARK(BM_FastSearchKey200k)->Unit(benchmark::kMillisecond);
 
 // Brand and type ticked, then the first screen of the browse list; then the
 // filter taken off again (back to the whole catalogue).

@@ -14,6 +14,7 @@
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
 
+#include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +51,7 @@ TdlgStockCodes::TdlgStockCodes(TdmStock &dm, const QString &caption, const QStri
     v->addWidget(navigator, 0, Qt::AlignLeft);
     grid = ui::makeDataGrid(this, stamp ? "wwDBGrid1" : "wwDBGrid2", *m_table,
                             {ui::column(field, title, 28)}, true);
+    grid->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(grid, 1);
     m_table->open();
     unsavedRecords().watch(*m_table, ui::OnClose::Ask);

@@ -182,6 +182,8 @@ public:
     void OpenStockAlu();
     void OpenMoreSetting();
     void OpenShelfMain();
+    // The Incoming PO page's filter of the item's purchase-order lines.
+    void BtnPO_FilterClick();
     ItemSearch &search() const { return *m_search; }
     // Called by the new-code dialog: the code of the item being inserted.
     void WriteNewCode(const QString &code);

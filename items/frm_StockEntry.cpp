@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 #include "shell/LookDlg.h"
@@ -28,6 +29,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -219,6 +221,21 @@ void TfrmStock::InstallEntryRules()
     for (QComboBox *list : {DBLookupCombo1, DBLookupCombo2, DBLookupCombo3, DBLookupCombo4, DBLookupCombo5,
                             wwDBLookupCboSupp})
         connect(list, &QComboBox::activated, this, [this] { ApplyColumnFilter(); });
+
+    // the Incoming PO page: the item's purchase-order lines of the default store
+    rewire(findChild<QPushButton *>("BtnPO_Filter"), this, [this] { BtnPO_FilterClick(); });
+    if (m_dm->tblSPurchase)
+        RunGuarded([this] {
+            m_dm->tblSPurchase->open();
+            BtnPO_FilterClick();
+        });
+    if (wwDBGrid6) {
+        // the stock number is a long text field: shown at the width of its usual values
+        const ui::DatasetModel *model = ui::gridModel(wwDBGrid6);
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->column(c).field == "S_STOCKNO")
+                wwDBGrid6->setColumnWidth(c, wwDBGrid6->fontMetrics().horizontalAdvance(QString(14, '0')));
+    }
 
     // the user's linkage restriction
     RunGuarded([this] { m_search->ApplyUserLinkFilter(); });
@@ -465,6 +482,40 @@ void TfrmStock::ShowTurnOverPhoto()
     db::Table &stock = *m_dm->tblStock;
     const QString name = stock.active() && !stock.isEmpty() ? stock.fieldByName("M_PHOTO_NAME").asString() : QString();
     showPicture(Image10, name.trimmed().isEmpty() ? QString() : PictureFile(m_switches.STOCK_PHOTO_PATH, name));
+}
+
+// ---- incoming purchase orders -------------------------------------------------------------
+
+void TfrmStock::BtnPO_FilterClick()
+{
+    db::Table *lines = m_dm->tblSPurchase;
+    if (!lines)
+        return;
+    const auto *docDate = findChild<QCheckBox *>("cbDocDate");
+    const auto *from = findChild<QLineEdit *>("edPoDateFrom");
+    const auto *to = findChild<QLineEdit *>("edPoDateTo");
+    const auto *status = findChild<QComboBox *>("cbPoStatus");
+    const auto *open = findChild<QCheckBox *>("cbOpenPO");
+    QString filter = "S_DOCUMENT=" + db::quoted("P") + " AND S_STORE=" + db::quoted(DEFAULT_STORE);
+    if (docDate && docDate->isChecked()) {
+        const QDate first = db::parseDate(from->text()), last = db::parseDate(to->text());
+        if (!first.isValid() || !last.isValid()) {
+            ui::showError("Invalid Date !\r\n" + (first.isValid() ? to->text() : from->text()));
+            return;
+        }
+        filter += " AND S_DATE>=" + db::quoted(first.toString("dd/MM/yyyy") + " 00:00:00") + " AND S_DATE<=" +
+                  db::quoted(last.toString("dd/MM/yyyy") + " 23:59:59");
+    }
+    static const QHash<QString, QString> letters{{"Hold", "H"}, {"Updated", "P"}, {"Erased", "T"}};
+    if (status && letters.contains(status->currentText()))
+        filter += " AND S_STATUS=" + db::quoted(letters.value(status->currentText()));
+    if (open && open->isChecked())
+        filter += " AND S_DUEQTY>0";
+    RunGuarded([&] {
+        lines->setFiltered(false);
+        lines->setFilter(filter);
+        lines->setFiltered(true);
+    });
 }
 
 // ---- the small windows -----------------------------------------------------------------------

@@ -298,3 +298,42 @@ TEST_F(ItemTest, MoreSettingStoresScaleStatusAndOpenPriceFlags)
     TdlgMoreSetting normal(f.dm(), "T", "T", &f);
     EXPECT_FALSE(normal.gbScale->isVisibleTo(&normal));
 }
+
+TEST_F(ItemTest, IncomingPoPageListsTheItemsOpenPurchaseLinesOfTheDefaultStore)
+{
+    addItem("A1");
+    const struct {
+        const char *id;
+        const char *store, *document, *status, *date;
+        double due;
+    } lines[] = {{"S001-P-1", "S001", "P", "H", "2024-03-01", 5},   // shown
+                 {"S002-P-1", "S002", "P", "H", "2024-03-01", 5},   // another store
+                 {"S001-S-1", "S001", "S", "H", "2024-03-01", 5},   // a sales order
+                 {"S001-P-2", "S001", "P", "P", "2024-03-02", 0},   // received in full
+                 {"S001-P-3", "S001", "P", "T", "2023-12-31", 4}};  // last year
+    for (const auto &l : lines)
+        db::exec(stk,
+                 "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_STORE, S_DOCUMENT, S_STATUS, S_DATE, S_PLULINKID, S_DUEQTY) "
+                 "VALUES (?, 1, ?, ?, ?, ?, 'A1-A1', ?)",
+                 {QString(l.id), QString(l.store), QString(l.document), QString(l.status),
+                  QDateTime(QDate::fromString(l.date, Qt::ISODate), QTime(10, 0)), l.due});
+    grant({"CHGMAS", "STKINF"});
+    TfrmStock &f = open();
+    db::Table &po = *f.dm().tblSPurchase;
+    const auto ids = [&po] {
+        QStringList list;
+        for (po.first(); !po.eof(); po.next())
+            list << po.fieldByName("S_ID").asString();
+        return list;
+    };
+    EXPECT_EQ(ids(), QStringList{"S001-P-1"});
+    EXPECT_EQ(po.fieldByName("StatusDesc").asString(), "Hold");
+    f.findChild<QCheckBox *>("cbOpenPO")->setChecked(false);
+    f.BtnPO_FilterClick();
+    EXPECT_EQ(ids(), QStringList({"S001-P-1", "S001-P-2"}));
+    f.findChild<QCheckBox *>("cbDocDate")->setChecked(false);
+    f.findChild<QComboBox *>("cbPoStatus")->setCurrentText("Erased");
+    f.BtnPO_FilterClick();
+    EXPECT_EQ(ids(), QStringList{"S001-P-3"});
+    EXPECT_EQ(po.fieldByName("StatusDesc").asString(), "Erased");
+}

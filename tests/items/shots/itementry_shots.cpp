@@ -49,8 +49,8 @@ TEST_F(Shots, SmallItemWindows)
         db::exec(app, "INSERT INTO MAS_SHELF (M_CODE, M_DESC, M_ODESC) VALUES (?, ?, ?)",
                  {QString(code), QString(desc), QString(desc)});
     db::exec(stk,
-             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STATUS, S_REFNO, S_INVOICENO, S_SUPPLIER, S_DATE, S_PLULINKID, "
-             "S_QTY, S_COST, S_DUEQTY, S_SENTQTY, S_STOCKNO) VALUES ('S001-P-0000000012-S001', 1, 'P', 'H', '0000000012', "
+             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_STORE, S_DOCUMENT, S_STATUS, S_REFNO, S_INVOICENO, S_SUPPLIER, S_DATE, S_PLULINKID, "
+             "S_QTY, S_COST, S_DUEQTY, S_SENTQTY, S_STOCKNO) VALUES ('S001-P-0000000012-S001', 1, 'S001', 'P', 'H', '0000000012', "
              "'INV-2024-118', 'SUP001', '2024-05-02', 'I000000-I000000', 24, 3.2, 24, 0, 'ST-77')");
     setup("AUTO_PLUCODE_PREFIX=2\r\nAUTO_PLUCODE_CODE=5", "[POS]\r\nPLU_WITH_WEIGHT=T\r\n");
     TfrmStock &f = open();
