@@ -16,6 +16,7 @@
 #include "platform/ui/Layout.h"
 #include "shell/LookDlg.h"
 #include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -237,8 +238,20 @@ void TfrmStock::InstallEntryRules()
                 wwDBGrid6->setColumnWidth(c, wwDBGrid6->fontMetrics().horizontalAdvance(QString(14, '0')));
     }
 
-    // the user's linkage restriction
+    // the user's linkage restriction, also in the filter list of that linkage
     RunGuarded([this] { m_search->ApplyUserLinkFilter(); });
+    if (UserLinkType >= 1 && UserLinkType <= 4 && !UserLinkSQL.isEmpty()) {
+        QComboBox *filters[] = {nullptr, DBLookupCombo1, DBLookupCombo2, DBLookupCombo3, DBLookupCombo4};
+        db::Query *lists[] = {nullptr, m_dm->tblBrand, m_dm->tblCategory, m_dm->tblGroup, m_dm->tblDepartment};
+        QComboBox *filter = filters[UserLinkType];
+        db::Query &list = *lists[UserLinkType];
+        filter->clear();
+        for (list.first(); !list.eof(); list.next()) {
+            const QString code = list.fieldByName("M_CODE").asString().trimmed();
+            filter->addItem(code + "  " + list.fieldByName("M_DESC").asString().trimmed(), code);
+        }
+        list.first();
+    }
     ShowTurnOverPhoto();
 }
 

@@ -10,6 +10,7 @@
 #include "items/frm_Shelf.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBNavigator.h"
+#include "shell/UserLinkFilter.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -336,4 +337,43 @@ TEST_F(ItemTest, IncomingPoPageListsTheItemsOpenPurchaseLinesOfTheDefaultStore)
     f.BtnPO_FilterClick();
     EXPECT_EQ(ids(), QStringList{"S001-P-3"});
     EXPECT_EQ(po.fieldByName("StatusDesc").asString(), "Erased");
+}
+
+TEST_F(ItemTest, AUserRestrictedToOneBrandSeesEveryBrandOfATypeWhileTheTypeFilterIsOn)
+{
+    addItem("A1");
+    addItem("A2", "CP");
+    addItem("B2", "CP");
+    db::exec(app, "UPDATE MAS_STOCK SET M_BRAND = 'BA' WHERE M_PLUCODE STARTING WITH 'A'");
+    db::exec(app, "UPDATE MAS_STOCK SET M_BRAND = 'BB' WHERE M_PLUCODE = 'B2'");
+    db::exec(app, "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('BA', 'Brand A')");
+    db::exec(app, "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('BB', 'Brand B')");
+    struct Restriction {
+        Restriction()
+        {
+            UserLinkType = 1;
+            UserLinkSQL = "Select * From Mas_Brand Where M_Code In ('BA')";
+            UserLinkFilter = "(M_Brand='BA')";
+        }
+        ~Restriction()
+        {
+            UserLinkType = 0;
+            UserLinkSQL.clear();
+            UserLinkFilter.clear();
+        }
+    } restriction;
+    grant({"CHGMAS", "STKINF"});
+    TfrmStock &f = open();
+    EXPECT_EQ(f.DBLookupCombo1->count(), 1);
+    EXPECT_EQ(f.dm().tblStock->recordCount(), 2);
+    auto *brandList = f.findChild<TDBCodeCombo *>("wwDBLookupCombo6");
+    f.RefreshLinkageList(brandList, 1, true);
+    EXPECT_EQ(brandList->count(), 1);
+    f.DBLookupCombo5->setCurrentIndex(f.DBLookupCombo5->findData("CP"));
+    f.CheckBox5->setChecked(true);
+    EXPECT_EQ(f.dm().tblStock->recordCount(), 2);   // A2 and B2
+    EXPECT_TRUE(f.dm().tblStock->locate("M_PLUCODE", "B2"));
+    f.CheckBox5->setChecked(false);
+    EXPECT_EQ(f.dm().tblStock->recordCount(), 2);   // A1 and A2
+    EXPECT_FALSE(f.dm().tblStock->locate("M_PLUCODE", "B2"));
 }
