@@ -139,10 +139,14 @@ void ItemRules::Attach()
         BeforeDelete(d);
     };
     stock.afterDelete = [this](db::Dataset &d) { AfterDelete(d); };
-    stock.fieldByName("M_UNITCOST").onChange = [](db::Field &f) {
+    // the price rows' cost cascade hangs on the same field: run it after this rule
+    db::Field &unitCost = stock.fieldByName("M_UNITCOST");
+    unitCost.onChange = [previous = std::move(unitCost.onChange)](db::Field &f) {
         db::Field &order = f.dataset().fieldByName("M_ORDERCOST");
         if (order.isNull() || order.asFloat() == 0)
             order.setValue(f.asVariant());
+        if (previous)
+            previous(f);
     };
 
     // typed numbers are kept as rounded as they are shown

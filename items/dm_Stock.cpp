@@ -2,6 +2,7 @@
 
 #include "items/ItemRules.h"
 #include "items/PriceLevelRules.h"
+#include "items/ItemStoreViews.h"
 
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -153,6 +154,7 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
     m_rules->addAutoPriceLevels = [this](db::Dataset &item, const QStringList &levels) {
         CreateAutoPriceLevels(*this, item["M_PLULINKID"].asString(), true, &levels);
     };
+    InstallStoreRules(*this);
 }
 
 TdmStock::~TdmStock()

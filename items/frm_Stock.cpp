@@ -228,6 +228,7 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     PageControl3->setCurrentWidget(TabSheet6);
     LoadBirPanel();
     ConnectItemRules();
+    InstallEntryRules();
 }
 
 TfrmStock::~TfrmStock()
@@ -1015,7 +1016,9 @@ QWidget *TfrmStock::buildIncomingPoPage()
             TabSheet8, "wwDBGrid6", *m_dm->tblSPurchase,
             {ro("S_REFNO", "Purch.Ref no", 12), ro("S_INVOICENO", "Purch.InvC", 12), ro("S_SUPPLIER", "Supplier", 8),
              ro("S_DATE", "Doc Date", 10), ro("S_QTY", "Quantity", 9), ro("S_COST", "Order Cost", 10),
-             ro("S_DUEQTY", "DueQty", 8), ro("S_SENTQTY", "SentQty", 8)});
+             ro("S_DUEQTY", "DueQty", 8), ro("S_SENTQTY", "SentQty", 8), ro("S_ETD", "ETD-ShipDate", 10),
+             ro("S_QTY_PER_BOX", "Qty/Box", 8), ro("S_CBM_PER_CARTON", "Cbm/Carton", 8),
+             ro("S_CARTONTOTAL", "Ttl.Carton", 8), ro("S_STOCKNO", "Stock No.", 12), ro("StatusDesc", "StatusDesc", 9)});
         v->addWidget(wwDBGrid6, 1);
     } else {
         auto *none = ui::makeLabel(TabSheet8, "lblNoPurchases", "No purchase order lines are kept yet.");
@@ -1274,7 +1277,12 @@ void TfrmStock::bbtnPasteClick()
 
 void TfrmStock::bbtnTrimLookupClick()
 {
-    NotAvailable("TfrmStock.TrimmingSearch");
+    RunGuarded([this] {
+        LDlgTrim->LookupTable = &m_search->qryStock();
+        QVariant key;
+        if (LDlgTrim->Execute(this) && LDlgTrim->GetFieldValue("M_PLULINKID", key))
+            m_dm->tblStock->locate("M_PLULINKID", key);
+    });
 }
 
 void TfrmStock::SubPageInformation()
@@ -1328,23 +1336,26 @@ void TfrmStock::ApplyBrowseColumns()
 
 void TfrmStock::ApplyColumnFilter()
 {
-    QStringList parts;
-    const auto add = [&parts](QCheckBox *box, QComboBox *list, const QString &field) {
-        if (box->isChecked() && list->currentIndex() >= 0)
-            parts << field + " = " + db::quoted(list->currentData().toString());
+    const auto chosen = [](QCheckBox *box, QComboBox *list) {
+        return box->isChecked() && list->currentIndex() >= 0 ? list->currentData().toString() : QString();
     };
-    add(CheckBox1, DBLookupCombo1, "M_BRAND");
-    add(CheckBox2, DBLookupCombo2, "M_CATEGORY");
-    add(CheckBox3, DBLookupCombo3, "M_GROUP");
-    add(CheckBox4, DBLookupCombo4, "M_DEPARTMENT");
-    add(CheckBox5, DBLookupCombo5, "M_TYPE");
-    add(CheckBox8, wwDBLookupCboSupp, "M_DEFAULT_SUPPLIER");
-    db::Table &stock = *m_dm->tblStock;
-    RunGuarded([&] {
-        stock.checkBrowseMode();
-        stock.setFilter(parts.join(" and "));
-        stock.setFiltered(!parts.isEmpty());
-    });
+    ColumnFilterChoices c;
+    c.brand = chosen(CheckBox1, DBLookupCombo1);
+    c.category = chosen(CheckBox2, DBLookupCombo2);
+    c.group = chosen(CheckBox3, DBLookupCombo3);
+    c.department = chosen(CheckBox4, DBLookupCombo4);
+    c.type = chosen(CheckBox5, DBLookupCombo5);
+    c.supplier = chosen(CheckBox8, wwDBLookupCboSupp);
+    // a filtered linkage is not typed in the record while its tick stays
+    const std::pair<QCheckBox *, QStringList> lists[] = {
+        {CheckBox1, {"wwDBLookupCombo1", "wwDBLookupCombo6"}}, {CheckBox2, {"wwDBLookupCombo2", "wwDBLookupCombo8"}},
+        {CheckBox3, {"wwDBLookupCombo3", "wwDBLookupCombo9"}}, {CheckBox4, {"wwDBLookupCombo4", "wwDBLookupCombo10"}},
+        {CheckBox5, {"wwDBComboBox1", "wwDBComboBox3"}}};
+    for (const auto &[box, names] : lists)
+        for (const QString &name : names)
+            if (QWidget *w = findChild<QWidget *>(name))
+                w->setEnabled(!box->isChecked());
+    RunGuarded([&] { m_search->ApplyColumnFilter(c); });
 }
 
 void TfrmStock::LoadBirPanel()

@@ -8,6 +8,7 @@
 #include "items/ItemSwitches.h"
 #include "items/dm_Stock.h"
 #include "items/ItemRules.h"
+#include "items/ItemSearch.h"
 #include "shell/frm_FileMain.h"
 
 #include <QHash>
@@ -168,6 +169,37 @@ private:
     bool m_rightInfo = true, m_rightPrice = true, m_rightSupplier = true;
     QHash<QString, QLabel *> m_captions;    // caption labels by their text
     QHash<QString, QWidget *> m_captionControls;
+
+public:
+    // ---- entry rules and searches (frm_StockEntry.cpp) ----
+    // Fast search: from the search box (its trimmed text) or asked for.
+    void ToolButton2Click(bool fromSearchBox);
+    void acAutoCodeExecute();          // Auto Code, Ctrl+A
+    void AutoFormatPluCode1Click();    // F9
+    bool wwDBComboBox1DropDown();      // false: the type stays, the list stays closed
+    void wwDBComboBox1Change();
+    // A code ("P"), barcode ("B") or ALU ("A") edit left: EAN completion.
+    void CodeEditExit(TDBEdit *edit, const QString &kind);
+    void Label29Click(const QString &caption);
+    void BitBtn11Click();              // picture "Load"
+    void BitBtn6Click();               // picture "Clear"
+    void acFastLoadExecute();          // "Fast Load F12"
+    void ShowTurnOverPhoto();
+    void RefreshLinkageList(TDBCodeCombo *combo, int kind, bool descriptionFirst);
+    void OpenStockBarcode();
+    void OpenStockAlu();
+    void OpenMoreSetting();
+    void OpenShelfMain();
+    // The Incoming PO page's filter of the item's purchase-order lines.
+    void BtnPO_FilterClick();
+    ItemSearch &search() const { return *m_search; }
+    // Called by the new-code dialog: the code of the item being inserted.
+    void WriteNewCode(const QString &code);
+
+private:
+    void InstallEntryRules();
+    void saveAndContinue();
+    std::unique_ptr<ItemSearch> m_search;
 };
 
 extern TfrmStock *frmStock;

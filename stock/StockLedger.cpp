@@ -5,6 +5,8 @@
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <cfenv>
+#include <cmath>
 
 namespace stock {
 
@@ -159,6 +161,26 @@ void SerialOut(db::Database stk, const SerialMove &move, const QDate &today)
              "UPDATE STK_MOVEMENT_SN SET S_STATUS = 'T', S_MODIFY_DATE = ?"
              " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE_IN = ?",
              {today, move.plulinkid, move.serial, move.store});
+}
+
+qint64 WholeLevel(double level)
+{
+    // nearbyint follows the current rounding mode: make sure it is the
+    // nearest-even one whatever a caller left behind
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double whole = std::nearbyint(level);
+    std::fesetround(previous);
+    return qint64(whole);
+}
+
+int SetOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels)
+{
+    return db::exec(stk,
+                    "UPDATE STK_MOVEMENT SET M_ORDQTY = ?, M_MINLEVEL = ?, M_NORMLEVL = ?, M_MAXLEVEL = ? "
+                    "WHERE S_STORE = ? AND S_PLULINKID = ?",
+                    {WholeLevel(levels.reorder), WholeLevel(levels.minimum), WholeLevel(levels.normal),
+                     WholeLevel(levels.maximum), store, plulinkid});
 }
 
 } // namespace stock

@@ -68,6 +68,19 @@ void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, doub
 // Sets the average cost of the row, rounded to the cost digits.
 void SetAverageCost(db::Database stk, const BalanceKey &key, double cost);
 
+// A store's four order levels of an item written into its balance row as
+// whole numbers (each rounded to the nearest integer, halves to the even
+// neighbour: 2.5 gives 2, 3.5 gives 4). A store without a row of the item is
+// left as it is. Returns the number of rows changed (0 or 1).
+struct OrderLevels {
+    double reorder = 0;   // M_ORDQTY
+    double minimum = 0;   // M_MINLEVEL
+    double normal = 0;    // M_NORMLEVL
+    double maximum = 0;   // M_MAXLEVEL
+};
+qint64 WholeLevel(double level);
+int SetOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels);
+
 // The balance of a row; 0 when there is none.
 double Balance(db::Database stk, const QString &store, const QString &plulinkid);
 

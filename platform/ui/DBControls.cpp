@@ -190,6 +190,8 @@ void TDBCodeCombo::RefreshFromField()
 
 void TDBCodeCombo::showPopup()
 {
+    if (canDropDown && !canDropDown())
+        return;
     if (onDropDown)
         onDropDown();
     QComboBox::showPopup();

@@ -80,6 +80,8 @@ public:
 
     // Runs when the list drops down.
     std::function<void()> onDropDown;
+    // Asked before the list drops down; false keeps it closed.
+    std::function<bool()> canDropDown;
 
     void showPopup() override;
 
