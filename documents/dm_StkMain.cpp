@@ -80,6 +80,19 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_tblMLedger->afterScroll = [this](db::Dataset &ds) {
         CurrentId = ds.isEmpty() ? QString() : ds["S_ID"].asString();
     };
+    m_tblMovement = std::make_unique<db::Table>(m_stk, "STK_MOVEMENT");
+    m_tblMovement->setMasterSource(m_tblSLedger.get(), "S_PLUCODE;S_LINKCODE;S_PLULINKID",
+                                   "S_PLUCODE;S_LINKCODE;S_PLULINKID");
+    m_tblStore = std::make_unique<db::Table>(m_sys, "MAS_STORE");
+    m_tblReference = std::make_unique<db::Table>(m_stk, "STK_REFERENCE");
+    m_tblReference->setFilter("S_DOCUMENT = " + db::quoted(m_kind.letter));
+    m_tblReference->setFiltered(true);
+    m_tblReference->setMasterSource(m_tblStore.get(), "M_CODE", "S_STORE_FROM");
+    m_tblStock = std::make_unique<db::Table>(m_app, "MAS_STOCK");
+    m_qrySumTotal = std::make_unique<db::Query>(
+        m_stk, "Select Sum(S_Qty) As S_QTY, Sum(S_CostTotal) As S_COSTTOTAL, Sum(S_Total) As S_TOTAL\n"
+               "From Stk_SLedger Where S_ID = :S_ID");
+    hookDatasetEvents();
     RegisterOpenDocument(m_kind.letter, this);
 }
 
@@ -98,6 +111,7 @@ void TdmStkMain::SelectFolder(Folder folder)
         m_tblSLedger->open();
     m_tblMLedger->first();
     CurrentId = m_tblMLedger->isEmpty() ? QString() : (*m_tblMLedger)["S_ID"].asString();
+    openModelDatasets();
 }
 
 void TdmStkMain::RefreshDatasets()
@@ -431,11 +445,12 @@ void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector
 
 void TdmStkMain::UpdateTotals(const QString &id)
 {
-    const std::vector<db::Row> sums = db::rows(
-        m_stk, "SELECT COALESCE(SUM(S_QTY), 0), COALESCE(SUM(S_COSTTOTAL), 0), COALESCE(SUM(S_TOTAL), 0)"
-               " FROM STK_SLEDGER WHERE S_ID = ?",
-        {id});
-    const db::Row &s = sums.front();
+    db::Query &sums = *m_qrySumTotal;
+    sums.close();
+    sums.paramByName("S_ID") = id;
+    sums.open();
+    const double qty = sums["S_QTY"].asFloat(), cost = sums["S_COSTTOTAL"].asFloat(), total = sums["S_TOTAL"].asFloat();
+    sums.close();
     db::exec(m_stk, "UPDATE STK_MLEDGER SET S_QTY = ?, S_COSTTOTAL = ?, S_TOTAL = ? WHERE S_ID = ?",
-             {roundQty(s.at(0).toDouble()), roundCost(s.at(1).toDouble()), s.at(2).toDouble(), id});
+             {roundQty(qty), roundCost(cost), total, id});
 }

@@ -13,12 +13,18 @@
 #include "tests/support/ProgramFixture.h"
 
 #include "tests/support/WindowPictures.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
+#include "shell/dlg_SmallWindows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -108,4 +114,81 @@ TEST_F(Shots, SmallWindows)
     TdlgApprovalFolder folder(env.db("POSSTK"), env.db("POSAPP"));
     folder.Prepare("A");
     shootDialog(&folder, "ApprovalFolder");
+}
+
+TEST_F(Shots, SearchesAndPackageHistory)
+{
+    MAIN_STORE = "Y";
+    testkind::AddStore(env.db("POSSYS"), "S02");
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_DESC = 'Harbour Road Branch' WHERE M_CODE = 'S02'");
+    for (int i = 0; i < 4; ++i)
+        dm->NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_REMARK = 'Shelf count of aisle ' || S_REFNO");
+    TfrmStkMain f(*dm);
+    f.show();
+    settle();
+    f.lvStockMainOL->setCurrentRow(1);   // Hold
+    // the store lookup and the trimming search, as their windows open
+    const auto shootLookup = [](TLookupProperties &lookup, const QString &name) {
+        lookup.OnInitDialog = [name](TfrmLookupDlg &w) {
+            QTimer::singleShot(0, &w, [&w, name] {
+                settle();
+                shootDialog(&w, name);
+                w.reject();
+            });
+        };
+    };
+    shootLookup(*f.wwDBLookupComboDlg11, "StoreLookup");
+    f.SelectStore1->trigger();
+    shootLookup(*f.LDlgTrim, "TrimmingSearch");
+    f.bbtnTrimLookup->click();
+    MAIN_STORE = "";
+
+    // the history of a package: its components' balances
+    db::Database app = env.db("POSAPP"), stk = env.db("POSSTK");
+    testkind::AddItem(app, "PK", 30);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'HM', M_DESC = 'Phone starter pack' WHERE M_PLUCODE = 'PK'");
+    for (const auto &[component, desc] : {std::pair{"P1", "Handset"}, {"P2", "Charger"}, {"P3", "SIM card"}}) {
+        db::exec(app, "UPDATE MAS_STOCK SET M_DESC = ? WHERE M_PLUCODE = ?", {desc, component});
+        db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                      " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, 1)",
+                 {component, QString(component) + "-1"});
+    }
+    for (const auto &[item, commitOut, balance] : {std::tuple{"P1", 0, 12}, {"P2", 1, 30}, {"P3", 0, 45}})
+        db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_COMMIT_OUT, S_BALANCE)"
+                      " VALUES ('S01', ?, '1', ?, ?, ?)",
+                 {item, QString(item) + "-1", commitOut, balance});
+    dm->CurrentId = id;
+    TdlgStkMainInfo info(*dm, "Adjustment - Stock History");
+    info.Prepare({"PK-1", "Store S01", "Supplier", "", "", "Quantity", ""});
+    info.wwDBLookupCombo1->setCurrentIndex(1);
+    shootDialog(&info, "StkMainInfo_Package");
+}
+
+TEST_F(Shots, RunningLog)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nUPDATE_LEDGER_DESC=T\r\n");
+    const QString held = dm->NewDocument();
+    std::vector<documents::LineInput> lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.push_back(testkind::Line(QString("P%1").arg(i), i, 1));
+    dm->AddLines(held, "H", lines);
+    TfrmStkMain f(*dm);
+    f.show();
+    settle();
+    f.lvStockMainOL->setCurrentRow(1);
+    dm->tblMLedger().locate("S_ID", held);
+    dm->CurrentId = held;
+    auto hooks = std::static_pointer_cast<testkind::AddQuantityHooks>(documents::FindKind("A")->hooks);
+    bool shot = false;
+    hooks->onLine = [&](int) {
+        if (auto *log = f.findChild<TdlgMemoLog *>(); log && !shot) {
+            shot = true;
+            settle();
+            shootDialog(log, "RunningLog");
+        }
+    };
+    env.dialogs().answer(ui::Yes);
+    f.bbtnPost1Click();
+    hooks->onLine = nullptr;
 }
