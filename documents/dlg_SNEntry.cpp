@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 using documents::SerialRow;
@@ -29,9 +30,9 @@ struct BufferColumn {
     int width;
 };
 const BufferColumn Columns[] = {
-    {"S_NO", "No.", 5},           {"S_HM_NO", "HM No.", 6},      {"S_HMPLU", "Plu Code", 15},
-    {"S_HMDESC", "Description", 30}, {"S_HMCOLOR", "Attr", 10}, {"S_HMSIZE", "Size", 10},
-    {"S_SN", "S/Number", 22},     {"S_DELETE", "Delete ", 7},    {"S_STATUS", "Status", 40},
+    {"S_NO", "No.", 5},           {"S_HM_NO", "HM No.", 6},      {"S_HMPLU", "Plu Code", 14},
+    {"S_HMDESC", "Description", 26}, {"S_HMCOLOR", "Attr", 8},  {"S_HMSIZE", "Size", 8},
+    {"S_SN", "S/Number", 22},     {"S_DELETE", "Delete ", 7},    {"S_STATUS", "Status", 42},
 };
 enum Column { No, HmNo, HmPlu, HmDesc, HmColor, HmSize, Sn, Delete, Status, ColumnCount };
 
@@ -199,6 +200,12 @@ void TdlgSNEntry::applyLayout()
     // with too many saved serials only the ticks for deletion can change
     m_model->serialEditable = !excess;
     BitBtn4->setVisible(!package && !excess);
+    // wide enough for every column shown, the serial's among them
+    int width = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (shown[c])
+            width += wwDBGrid1->columnWidth(c);
+    resize(std::min(width + 60, 1340), height());
 }
 
 void TdlgSNEntry::BitBtn4Click()

@@ -7,6 +7,7 @@
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/dlg_ChangeDetails.h"
 #include "documents/dlg_SpecialInst.h"
+#include "documents/dlg_SNEntry.h"
 #include "documents/dlg_StkMainInfo.h"
 #include "documents/frm_StkMain.h"
 #include "shell/Settings.h"
@@ -191,4 +192,58 @@ TEST_F(Shots, RunningLog)
     env.dialogs().answer(ui::Yes);
     f.bbtnPost1Click();
     hooks->onLine = nullptr;
+}
+
+TEST_F(Shots, SerialNumberEntry)
+{
+    const QString folder = "/tmp/shots/23";
+    QDir().mkpath(folder);
+    ATTRIBUTE_SIZE = "T";
+    db::Database app = env.db("POSAPP"), stk = env.db("POSSTK");
+    const QString doc = dm->NewDocument();
+    testkind::AddItem(app, "PK", 30);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'HM', M_DESC = 'Phone starter pack' WHERE M_PLUCODE = 'PK'");
+    for (const auto &[component, desc, qty] : {std::tuple{"P1", "Handset", 1}, {"P2", "Battery", 2}}) {
+        db::exec(app, "UPDATE MAS_STOCK SET M_DESC = ?, M_SN = 'T', M_COLOR = 'Black', M_SIZE = 'STD'"
+                      " WHERE M_PLUCODE = ?",
+                 {desc, component});
+        db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                      " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, ?)",
+                 {component, QString(component) + "-1", qty});
+    }
+    dm->AddLines(doc, "H", {testkind::Line("P3", 5), testkind::Line("P4", 3), testkind::Line("PK", 2)});
+    // the register already holds one of the serials typed
+    db::exec(stk, "INSERT INTO STK_MOVEMENT_SN (S_PLULINKID, S_SN, S_STORE, S_STATUS) VALUES ('P3-1', '356938035643809', 'S01', 'F')");
+    for (const char *sn : {"A100", "A101", "A102", "A103", "A104"})
+        db::exec(stk, "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN) VALUES (?, 2, 'P4-1', '', ?)",
+                 {doc, sn});
+    const auto shot = [&](TdlgSNEntry &d, const QString &name) {
+        d.show();
+        settle();
+        testsupport::saveDialogPicture(&d, folder + "/" + name + ".png");
+        d.hide();
+    };
+    auto hooks = std::static_pointer_cast<testkind::AddQuantityHooks>(documents::FindKind("A")->hooks);
+    hooks->serialsIn = documents::SerialRule::Receiving();
+    {   // a plain line: typed serials, checked, one in stock already and one typed twice
+        TdlgSNEntry d(*dm);
+        d.Prepare(doc, "NM", 5, "P3-1", 1);
+        const char *typed[] = {"356938035643801", "356938035643809", "356938035643817", "356938035643817", ""};
+        for (int i = 0; i < 5; ++i)
+            d.entry().SetSerial(i, typed[i]);
+        d.BitBtn3Click();
+        shot(d, "SNEntry_Checked");
+    }
+    {   // a line reduced from 5 units to 3: the saved serials with the Delete column
+        TdlgSNEntry d(*dm);
+        d.Prepare(doc, "NM", 3, "P4-1", 2);
+        d.entry().SetDeleted(3, true);
+        shot(d, "SNEntry_Excess");
+    }
+    {   // a package of two tracked components at quantity 2
+        TdlgSNEntry d(*dm);
+        d.Prepare(doc, "HM", 2, "PK-1", 3);
+        shot(d, "SNEntry_Package");
+    }
+    ATTRIBUTE_SIZE.clear();
 }
