@@ -375,16 +375,29 @@ TEST_F(SerialTest, TheWindowShowsTheColumnsOfTheLineAndSavesOnOk)
     packageDialog.Prepare(doc, "HM", 1, "PK-1", package);
     EXPECT_FALSE(packageDialog.VisibleColumns().contains("Attr"));
 
-    // typed serials, OK: stored and closed
+    // typed serials, a title click sorts by its column, OK: stored and closed
     TdlgSNEntry dialog(*dm);
     dialog.Prepare(doc, "NM", 2, "P1-1", plain);
     dialog.show();
     QAbstractItemModel &model = *dialog.wwDBGrid1->model();
-    model.setData(model.index(0, 6), "S1");
-    model.setData(model.index(1, 6), "S2");
+    model.setData(model.index(0, 6), "S2");
+    model.setData(model.index(1, 6), "S1");
+    dialog.wwDBGrid1TitleButtonClick(6);
+    EXPECT_EQ(model.index(0, 6).data().toString(), "S1");
+    EXPECT_EQ(model.index(0, 0).data().toInt(), 2);
+    dialog.wwDBGrid1TitleButtonClick(0);
+    EXPECT_EQ(model.index(0, 6).data().toString(), "S2");
     dialog.BitBtn1Click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(saved(plain), QStringList({"S1", "S2"}));
+
+    // Auto S/N asks where to start
+    TdlgSNEntry numbered(*dm);
+    numbered.Prepare(doc, "NM", 2, "P1-1", plain);
+    env.dialogs().answerText(QString("500"));
+    numbered.BitBtn4Click();
+    EXPECT_EQ(numbered.entry().Rows()[0].sn, "500");
+    EXPECT_EQ(numbered.entry().Rows()[1].sn, "501");
 
     // posting mode: asked by the Update button, nothing shown
     QPushButton update;
