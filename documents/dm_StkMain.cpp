@@ -391,7 +391,24 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
     return seqNo;
 }
 
-bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines)
+namespace {
+// Column names come from the kinds' hooks and the data modules, never from input.
+void updateLineColumns(db::Database stk, const QString &id, int seqNo,
+                       const std::vector<std::pair<QString, QVariant>> &values)
+{
+    QStringList sets;
+    QVariantList bound;
+    for (const auto &[column, value] : values) {
+        sets << column + " = ?";
+        bound << value;
+    }
+    bound << id << seqNo;
+    db::exec(stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
+}
+} // namespace
+
+bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines,
+                          const std::vector<std::vector<std::pair<QString, QVariant>>> &extras)
 {
     if (!statusStillIs(id, expectedStatus))
         return false;
@@ -406,8 +423,11 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
     }
     db::Transaction tx(m_stk);
     int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
-    for (const LineInput &line : ruled)
-        insertLine(id, header, ++seqNo, line);
+    for (size_t i = 0; i < ruled.size(); ++i) {
+        insertLine(id, header, ++seqNo, ruled[i]);
+        if (i < extras.size() && !extras[i].empty())
+            updateLineColumns(m_stk, id, seqNo, extras[i]);
+    }
     UpdateTotals(id);
     tx.commit();
     return true;
@@ -427,15 +447,7 @@ bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, in
 
 void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
 {
-    // Column names come from the kind's hook, never from input.
-    QStringList sets;
-    QVariantList bound;
-    for (const auto &[column, value] : values) {
-        sets << column + " = ?";
-        bound << value;
-    }
-    bound << id << seqNo;
-    db::exec(m_stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
+    updateLineColumns(m_stk, id, seqNo, values);
     const db::Row qc = db::rows(m_stk, "SELECT S_QTY, S_COST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
                                 {id, seqNo})
                            .front();
