@@ -111,11 +111,25 @@ SupplierItem::SupplierItem(EntryMode mode, db::Database app, db::Database stk)
 {
     // In memory and on this screen's own connection: nobody else sees it.
     m_work = std::make_unique<db::LocalDatabase>(QStringLiteral(":memory:"));
+    createWorkTable();
+    createWorkIndexes();
+}
+
+void SupplierItem::createWorkTable()
+{
+    m_work->exec("DROP TABLE IF EXISTS TMP_STOCK_SUPP");
     m_work->exec("CREATE TABLE TMP_STOCK_SUPP (M_PLUCODE VARCHAR(15), M_LINKCODE VARCHAR(40), M_PLULINKID VARCHAR(56),"
                  " M_CS_ROW INTEGER, M_CS_COL INTEGER, M_DESC VARCHAR(40), M_COLOR VARCHAR(10), M_SIZE VARCHAR(10),"
                  " M_BRAND VARCHAR(6), M_CATEGORY VARCHAR(6), M_GROUP VARCHAR(6), M_DEPARTMENT VARCHAR(6),"
                  " M_SHELF VARCHAR(20), M_SUPPLIER VARCHAR(6), M_BALANCE DOUBLE, M_COST DOUBLE, M_ORIGCOST DOUBLE,"
-                 " M_PRICE DOUBLE, M_ORIGPRICE DOUBLE, PRIMARY KEY (M_PLUCODE, M_LINKCODE))");
+                 " M_PRICE DOUBLE, M_ORIGPRICE DOUBLE)");
+}
+
+// After the rows are in: building an index once is faster than keeping it
+// up to date row by row.
+void SupplierItem::createWorkIndexes()
+{
+    m_work->exec("CREATE UNIQUE INDEX TMP_STOCK_SUPP_PK ON TMP_STOCK_SUPP (M_PLUCODE, M_LINKCODE)");
     m_work->exec("CREATE UNIQUE INDEX TMP_STOCK_SUPP_ID ON TMP_STOCK_SUPP (M_PLULINKID)");
 }
 
@@ -145,7 +159,7 @@ bool SupplierItem::Build(ItemOption option, const QString &supplier, const Entry
 
 void SupplierItem::buildItems(ItemOption option, const QString &supplier, const ItemLinks &links)
 {
-    m_work->exec("DELETE FROM TMP_STOCK_SUPP");
+    createWorkTable();
     m_where.clear();
     m_whereValues.clear();
     m_criteria.clear();
@@ -171,29 +185,26 @@ void SupplierItem::buildItems(ItemOption option, const QString &supplier, const 
                       " AND COALESCE(M_CS_ROW, 0) >= 0 AND COALESCE(M_CS_COL, 0) >= 0)";
         values << supplier;
     }
-    const std::vector<db::Row> items = db::rows(
+    // the parent of attribute-size items is never offered
+    conditions << "NOT (COALESCE(M_CS_ROW, 0) < 0 AND COALESCE(M_CS_COL, 0) < 0)";
+    const bool supplierColumn = m_mode == EntryMode::Purchase && option == ItemOption::SupplierItems;
+    values.prepend(m_mode == EntryMode::Receiving ? 1 : 0);
+    values.prepend(supplierColumn ? supplier : QString());
+    // rows in the order of the work table's INSERT below
+    const std::vector<db::Row> offered = db::rows(
         m_app,
         "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_COLOR, M_SIZE, COALESCE(M_CS_ROW, 0),"
         " COALESCE(M_CS_COL, 0), COALESCE(M_BRAND, ''), COALESCE(M_CATEGORY, ''), COALESCE(M_GROUP, ''),"
-        " COALESCE(M_DEPARTMENT, ''), " +
-            costColumn + " FROM MAS_STOCK" + (conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND ")),
+        " COALESCE(M_DEPARTMENT, ''), CAST(? AS VARCHAR(6)), " + costColumn + ", IIF(CAST(? AS INTEGER) = 1, " +
+            costColumn + ", 0) FROM MAS_STOCK WHERE " + conditions.join(" AND "),
         values);
-
-    const bool supplierColumn = m_mode == EntryMode::Purchase && option == ItemOption::SupplierItems;
     m_work->exec("BEGIN");
-    for (const db::Row &r : items) {
-        const int csRow = r.at(6).toInt(), csCol = r.at(7).toInt();
-        if (csRow < 0 && csCol < 0)
-            continue;   // the parent of attribute-size items is never offered
-        const double cost = r.at(12).toDouble();
-        m_work->exec("INSERT INTO TMP_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_COLOR, M_SIZE,"
+    m_work->execEach("INSERT INTO TMP_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_COLOR, M_SIZE,"
                      " M_CS_ROW, M_CS_COL, M_BRAND, M_CATEGORY, M_GROUP, M_DEPARTMENT, M_SHELF, M_SUPPLIER,"
                      " M_BALANCE, M_COST, M_ORIGCOST) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, 0, ?, ?)",
-                     {r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5), csRow, csCol, r.at(8), r.at(9),
-                      r.at(10), r.at(11), supplierColumn ? supplier : QString(), cost,
-                      m_mode == EntryMode::Receiving ? cost : 0.0});
-    }
+                     offered);
     m_work->exec("COMMIT");
+    createWorkIndexes();
 }
 
 void SupplierItem::applySupplierCosts(const QString &supplier, const EntryHeader &header)

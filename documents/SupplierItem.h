@@ -107,6 +107,8 @@ public:
                     bool showSellingPrice);
 
 private:
+    void createWorkTable();
+    void createWorkIndexes();
     void buildItems(ItemOption option, const QString &supplier, const ItemLinks &links);
     void applySupplierCosts(const QString &supplier, const EntryHeader &header);
     SupplierItemRow rowOf(const QVariantList &r) const;
