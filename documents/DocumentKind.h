@@ -3,6 +3,8 @@
 // the kind adds its own rules to the shared frames. The kinds live in their
 // own subsystems and register both at start; nothing here asks for a letter
 // by name.
+#include "SerialRule.h"
+
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -132,6 +134,10 @@ public:
     }
     // Whether the kind re-prices its lines at all after a party change.
     virtual bool repricesLines() const { return false; }
+    // How the kind checks its lines' serial numbers; stockIn: the line brings
+    // its serials in (a kind with both directions chooses by it). A rule
+    // that is not `used`: the kind takes no serials.
+    virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
 };
 
 // ---- kinds registry --------------------------------------------------------

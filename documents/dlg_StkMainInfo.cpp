@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ TdlgStkMainInfo::TdlgStkMainInfo(TdmStkMain &dm, const QString &caption, QWidget
     setWindowTitle(caption);
     m_history = std::make_unique<db::Query>(dm.stk());
     m_balances = std::make_unique<db::Query>(dm.stk());
+    m_componentBalances = std::make_unique<db::Query>(dm.stk());
     auto *layout = new QVBoxLayout(this);
     auto *fields = new QGridLayout;
     const struct {
@@ -44,10 +46,25 @@ TdlgStkMainInfo::TdlgStkMainInfo(TdmStkMain &dm, const QString &caption, QWidget
         ++i;
     }
     layout->addLayout(fields);
-    wwDBLookupCombo1 = ui::make<QComboBox>(this, "wwDBLookupCombo1");
-    wwDBEdit8 = ui::makeEdit(this, "wwDBEdit8");
-    wwDBLookupCombo1->hide();
-    wwDBEdit8->hide();
+    // a package's components and their balances
+    m_componentRow = new QWidget(this);
+    auto *componentRow = new QHBoxLayout(m_componentRow);
+    componentRow->setContentsMargins(0, 0, 0, 0);
+    wwDBLookupCombo1 = ui::make<QComboBox>(m_componentRow, "wwDBLookupCombo1");
+    wwDBLookupCombo1->setMinimumWidth(220);
+    wwDBEdit8 = ui::makeEdit(m_componentRow, "wwDBEdit8");
+    wwDBEdit8->setReadOnly(true);
+    componentRow->addWidget(ui::makeLabel(m_componentRow, "LabelComponent", "Component"));
+    componentRow->addWidget(wwDBLookupCombo1);
+    componentRow->addWidget(wwDBEdit8, 1);
+    m_componentRow->hide();
+    layout->addWidget(m_componentRow);
+    wwDBGrid3 = ui::makeDataGrid(this, "wwDBGrid3", *m_componentBalances,
+                                 {ui::column("S_STORE", "Store", 6), ui::column("S_PLUCODE", "Plu Code", 15),
+                                  ui::column("S_COMMIT_IN", "Commit In", 10),
+                                  ui::column("S_COMMIT_OUT", "Commit Out", 10), ui::column("S_BALANCE", "Balance", 10)});
+    wwDBGrid3->hide();
+    layout->addWidget(wwDBGrid3, 2);
     Label8 = ui::makeLabel(this, "Label8", "Document");
     Label8->setStyleSheet("font-weight: bold;");
     layout->addWidget(Label8);
@@ -68,12 +85,11 @@ TdlgStkMainInfo::TdlgStkMainInfo(TdmStkMain &dm, const QString &caption, QWidget
                                  {ui::column("S_STORE", "Store", 6), ui::column("S_COMMIT_IN", "Commit In", 10),
                                   ui::column("S_COMMIT_OUT", "Commit Out", 10), ui::column("S_BALANCE", "Balance", 10)});
     layout->addWidget(wwDBGrid1, 1);
-    wwDBGrid3 = ui::make<QTableView>(this, "wwDBGrid3");
-    wwDBGrid3->hide();
     BitBtn1 = makeCancelButton("BitBtn1", "Cancel");
     layout->addLayout(ui::buttonRow({BitBtn1}));
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { ApplyHistoryFilter(); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { ApplyHistoryFilter(); });
+    connect(wwDBLookupCombo1, &QComboBox::currentIndexChanged, this, [this] { wwDBLookupCombo1Change(); });
     resize(760, 560);
 }
 
@@ -96,11 +112,20 @@ void TdlgStkMainInfo::Prepare(const HistoryRequest &request)
     QLineEdit *edits[] = {wwDBEdit1, wwDBEdit2, wwDBEdit3, wwDBEdit4, wwDBEdit5, wwDBEdit6, wwDBEdit7};
     for (int i = 0; i < 7; ++i)
         edits[i]->setText(item.empty() ? QString() : item.front().at(i).toString());
-    // 6. attribute and size hidden when the installation does not show them
+    // 6. attribute and size hidden when the installation does not show them,
+    // 5. and for a package, which shows its components in place of them and
+    // of the history
     const bool attrSize =
         ini::IniFile(os::joinPath(AppPath, "Setup.ini")).readString("GENERAL", "SHOW_ATTR_SIZE", "Y").toUpper() != "N";
+    const bool package = !item.empty() && item.front().at(7).toString().trimmed() == "HM";
+    m_store = header.storeFrom;
     for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
-        w->setVisible(attrSize);
+        w->setVisible(attrSize && !package);
+    Label8->setVisible(!package);
+    wwDBGrid2->setVisible(!package);
+    m_componentRow->setVisible(package);
+    wwDBGrid3->setVisible(package);
+    showPackage(package ? request.plulinkid : QString());
     // 2. and 3. the history
     ApplyHistoryFilter();
     // 4. the balances per store
@@ -110,6 +135,54 @@ void TdlgStkMainInfo::Prepare(const HistoryRequest &request)
     m_balances->paramByName("S_PLULINKID") = request.plulinkid;
     m_balances->open();
     m_balances->locate("S_STORE", header.storeFrom);
+}
+
+void TdlgStkMainInfo::showPackage(const QString &plulinkid)
+{
+    m_components.clear();
+    m_componentDescriptions.clear();
+    if (!plulinkid.isEmpty())
+        for (const db::Row &r : db::rows(m_dm.app(),
+                                         "SELECT h.M_HMPLULINKID, h.M_HMPLUCODE, s.M_DESC FROM MAS_STOCK_HM h"
+                                         " LEFT JOIN MAS_STOCK s ON s.M_PLULINKID = h.M_HMPLULINKID"
+                                         " WHERE h.M_PLULINKID = ? ORDER BY h.M_HMPLULINKID",
+                                         {plulinkid})) {
+            if (m_components.contains(r.at(0).toString()))
+                continue;
+            m_components << r.at(0).toString();
+            m_componentDescriptions << r.at(2).toString();
+        }
+    // the components' balances in the document's store, one marker per
+    // component (a package without components matches nothing)
+    QStringList marks;
+    for (int i = 0; i < std::max<qsizetype>(1, m_components.size()); ++i)
+        marks << QStringLiteral(":C%1").arg(i);
+    m_componentBalances->close();
+    m_componentBalances->setSql("Select S_Store, S_PluCode, S_PluLinkID, S_Commit_In, S_Commit_Out, S_Balance From Stk_Movement\n"
+                                "Where S_PluLinkID In (" + marks.join(", ") + ") and S_Store = :STORE");
+    for (int i = 0; i < marks.size(); ++i)
+        m_componentBalances->paramByName(QStringLiteral("C%1").arg(i)) =
+            i < m_components.size() ? QVariant(m_components.at(i)) : QVariant();
+    m_componentBalances->paramByName("STORE") = m_store;
+    const QSignalBlocker quiet(wwDBLookupCombo1);
+    wwDBLookupCombo1->clear();
+    for (int i = 0; i < m_components.size(); ++i)
+        wwDBLookupCombo1->addItem(m_components.at(i), m_components.at(i));
+    wwDBLookupCombo1->setCurrentIndex(-1);
+    wwDBEdit8->clear();
+    if (!plulinkid.isEmpty())
+        m_componentBalances->open();
+}
+
+void TdlgStkMainInfo::wwDBLookupCombo1Change()
+{
+    const int i = wwDBLookupCombo1->currentIndex();
+    if (i < 0 || i >= m_components.size())
+        return;
+    wwDBEdit8->setText(m_componentDescriptions.at(i));
+    m_componentBalances->close();
+    m_componentBalances->open();
+    m_componentBalances->locate("S_PLULINKID", m_components.at(i));
 }
 
 void TdlgStkMainInfo::ApplyHistoryFilter()

@@ -52,6 +52,14 @@ public:
 
     db::Query &tblSLedgerInfo() { return *m_history; }
     db::Query &qryQtyMove() { return *m_balances; }
+    // The balances of a package's components in the document's store.
+    db::Query &qryQtyMoveHM() { return *m_componentBalances; }
+    // The keys of the package's components, each once (empty for an item
+    // that is not a package).
+    const QStringList &ComponentKeys() const { return m_components; }
+    // A component chosen: its description, and the components' balances in
+    // the document's store standing on its row.
+    void wwDBLookupCombo1Change();
 
 protected:
     void FormShow() override;
@@ -61,5 +69,9 @@ private:
     TdmStkMain &m_dm;
     HistoryRequest m_request;
     QString m_caption;
-    std::unique_ptr<db::Query> m_history, m_balances;
+    void showPackage(const QString &plulinkid);
+    std::unique_ptr<db::Query> m_history, m_balances, m_componentBalances;
+    QStringList m_components, m_componentDescriptions;
+    QString m_store;
+    QWidget *m_componentRow = nullptr;
 };

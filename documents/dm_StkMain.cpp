@@ -80,6 +80,19 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_tblMLedger->afterScroll = [this](db::Dataset &ds) {
         CurrentId = ds.isEmpty() ? QString() : ds["S_ID"].asString();
     };
+    m_tblMovement = std::make_unique<db::Table>(m_stk, "STK_MOVEMENT");
+    m_tblMovement->setMasterSource(m_tblSLedger.get(), "S_PLUCODE;S_LINKCODE;S_PLULINKID",
+                                   "S_PLUCODE;S_LINKCODE;S_PLULINKID");
+    m_tblStore = std::make_unique<db::Table>(m_sys, "MAS_STORE");
+    m_tblReference = std::make_unique<db::Table>(m_stk, "STK_REFERENCE");
+    m_tblReference->setFilter("S_DOCUMENT = " + db::quoted(m_kind.letter));
+    m_tblReference->setFiltered(true);
+    m_tblReference->setMasterSource(m_tblStore.get(), "M_CODE", "S_STORE_FROM");
+    m_tblStock = std::make_unique<db::Table>(m_app, "MAS_STOCK");
+    m_qrySumTotal = std::make_unique<db::Query>(
+        m_stk, "Select Sum(S_Qty) As S_QTY, Sum(S_CostTotal) As S_COSTTOTAL, Sum(S_Total) As S_TOTAL\n"
+               "From Stk_SLedger Where S_ID = :S_ID");
+    hookDatasetEvents();
     RegisterOpenDocument(m_kind.letter, this);
 }
 
@@ -98,6 +111,7 @@ void TdmStkMain::SelectFolder(Folder folder)
         m_tblSLedger->open();
     m_tblMLedger->first();
     CurrentId = m_tblMLedger->isEmpty() ? QString() : (*m_tblMLedger)["S_ID"].asString();
+    openModelDatasets();
 }
 
 void TdmStkMain::RefreshDatasets()
@@ -410,7 +424,24 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
     return seqNo;
 }
 
-bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines)
+namespace {
+// Column names come from the kinds' hooks and the data modules, never from input.
+void updateLineColumns(db::Database stk, const QString &id, int seqNo,
+                       const std::vector<std::pair<QString, QVariant>> &values)
+{
+    QStringList sets;
+    QVariantList bound;
+    for (const auto &[column, value] : values) {
+        sets << column + " = ?";
+        bound << value;
+    }
+    bound << id << seqNo;
+    db::exec(stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
+}
+} // namespace
+
+bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines,
+                          const std::vector<std::vector<std::pair<QString, QVariant>>> &extras)
 {
     if (!statusStillIs(id, expectedStatus))
         return false;
@@ -428,6 +459,11 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
     SnapshotCache cache;
     for (const LineInput &line : ruled)
         insertLine(id, header, ++seqNo, line, &cache);
+    for (size_t i = 0; i < ruled.size(); ++i) {
+        insertLine(id, header, ++seqNo, ruled[i]);
+        if (i < extras.size() && !extras[i].empty())
+            updateLineColumns(m_stk, id, seqNo, extras[i]);
+    }
     UpdateTotals(id);
     tx.commit();
     return true;
@@ -447,15 +483,7 @@ bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, in
 
 void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
 {
-    // Column names come from the kind's hook, never from input.
-    QStringList sets;
-    QVariantList bound;
-    for (const auto &[column, value] : values) {
-        sets << column + " = ?";
-        bound << value;
-    }
-    bound << id << seqNo;
-    db::exec(m_stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
+    updateLineColumns(m_stk, id, seqNo, values);
     const db::Row qc = db::rows(m_stk, "SELECT S_QTY, S_COST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
                                 {id, seqNo})
                            .front();
@@ -465,11 +493,12 @@ void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector
 
 void TdmStkMain::UpdateTotals(const QString &id)
 {
-    const std::vector<db::Row> sums = db::rows(
-        m_stk, "SELECT COALESCE(SUM(S_QTY), 0), COALESCE(SUM(S_COSTTOTAL), 0), COALESCE(SUM(S_TOTAL), 0)"
-               " FROM STK_SLEDGER WHERE S_ID = ?",
-        {id});
-    const db::Row &s = sums.front();
+    db::Query &sums = *m_qrySumTotal;
+    sums.close();
+    sums.paramByName("S_ID") = id;
+    sums.open();
+    const double qty = sums["S_QTY"].asFloat(), cost = sums["S_COSTTOTAL"].asFloat(), total = sums["S_TOTAL"].asFloat();
+    sums.close();
     db::exec(m_stk, "UPDATE STK_MLEDGER SET S_QTY = ?, S_COSTTOTAL = ?, S_TOTAL = ? WHERE S_ID = ?",
-             {roundQty(s.at(0).toDouble()), roundCost(s.at(1).toDouble()), s.at(2).toDouble(), id});
+             {roundQty(qty), roundCost(cost), total, id});
 }

@@ -7,6 +7,7 @@
 #include "DocumentKind.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
 #include <QDate>
@@ -90,8 +91,11 @@ public:
     // returns its S_SEQNO, 0 when refused. Header totals follow.
     int AddLine(const QString &id, const QString &expectedStatus, const documents::LineInput &line);
     // Adds many lines in one transaction and computes the totals once.
+    // extras, when given, holds per line further columns (column -> value,
+    // names from code only) written with it, after the kind's rules.
     bool AddLines(const QString &id, const QString &expectedStatus,
-                  const std::vector<documents::LineInput> &lines);
+                  const std::vector<documents::LineInput> &lines,
+                  const std::vector<std::vector<std::pair<QString, QVariant>>> &extras = {});
     bool DeleteLine(const QString &id, const QString &expectedStatus, int seqNo);
     // Writes values of one line (column -> value) and its cost total.
     void WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
@@ -107,6 +111,23 @@ public:
     // The user and caption the log lines carry.
     QString UserCode() const;
 
+    // ---- the model's other datasets (opened with the first folder) ----
+    // The balance rows of the current line's item. Read-only here: balances
+    // are written by the stock ledger alone.
+    db::Table &tblMovement() { return *m_tblMovement; }
+    // The numbering row of the issuing store and the kind's letter.
+    db::Table &tblReference() { return *m_tblReference; }
+    // Its current record is the issuing store.
+    db::Table &tblStore() { return *m_tblStore; }
+    // Item look-ups.
+    db::Table &tblStock() { return *m_tblStock; }
+    // Sums over the lines of one document (parameter S_ID): S_QTY,
+    // S_COSTTOTAL, S_TOTAL.
+    db::Query &qrySumTotal() { return *m_qrySumTotal; }
+    // Makes another store the issuing store and lists its documents of the
+    // current folder.
+    void SelectStore(const QString &code);
+
 private:
     // The item's average cost at the store and its description snapshot,
     // read once per item within one batch of lines.
@@ -115,6 +136,23 @@ private:
         QVariantList fields;
     };
     using SnapshotCache = std::map<QString, ItemSnapshot>;
+    // The ledger's rules on the header and line datasets, for changes made
+    // through them (navigators, grids) rather than through the operations.
+    void hookDatasetEvents();
+    void openModelDatasets();
+    void tblMLedgerBeforeInsert();
+    void tblMLedgerBeforeEdit();
+    void tblMLedgerBeforePost();
+    void tblMLedgerAfterPost();
+    void tblMLedgerBeforeDelete();
+    void tblSLedgerBeforeChange();
+    void tblSLedgerBeforePost();
+    void tblSLedgerAfterChange();
+    void tblSLedgerAfterDelete();
+    QString m_postingFromId;     // the key a header had before the save being made
+    QDate m_postingFromDate;     // and its date
+    int m_deletingSeqNo = 0;     // the line being deleted
+
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
                    const documents::LineInput &line, SnapshotCache *cache = nullptr);
     bool statusStillIs(const QString &id, const QString &expectedStatus) const;
@@ -125,5 +163,7 @@ private:
     std::shared_ptr<documents::DocumentHooks> m_hooks;
     db::Database m_sys, m_app, m_stk;
     std::unique_ptr<db::Table> m_tblMLedger, m_tblSLedger;
+    std::unique_ptr<db::Table> m_tblMovement, m_tblReference, m_tblStore, m_tblStock;
+    std::unique_ptr<db::Query> m_qrySumTotal;
     documents::Folder m_folder = documents::Folder::Hold;
 };

@@ -9,6 +9,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/dlg_SmallWindows.h"
 #include "shell/Settings.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -109,8 +111,17 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     bbtnPrint = wwDBNavigator1->addCustomButton("bbtnPrint", "Print");
     Panel2 = ui::makeLabel(Panel1, "Panel2", "Browse");
     Panel2->hide();
-    wwDBLookupComboDlg11 = ui::make<QComboBox>(Panel1, "wwDBLookupComboDlg11");
-    wwDBLookupComboDlg11->addItem(dm.Store);
+    wwDBLookupComboDlg11 = ui::make<TLookupComboDg>(Panel1, "wwDBLookupComboDlg11");
+    wwDBLookupComboDlg11->Caption = "Lookup";
+    wwDBLookupComboDlg11->LookupTable = &dm.tblStore();
+    wwDBLookupComboDlg11->LookupField = "M_CODE";
+    wwDBLookupComboDlg11->setSelected({"M_CODE\t10\tCode", "M_DESC\t70\tDescription"});
+    wwDBLookupComboDlg11->edit()->setReadOnly(true);   // a store is chosen from the list
+    wwDBLookupComboDlg11->edit()->setText(dm.Store);
+    wwDBLookupComboDlg11->setFixedWidth(110);
+    wwDBLookupComboDlg11->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupComboDlg11CloseUp(modified);
+    };
     top->addWidget(wwDBNavigator1);
     top->addWidget(Panel2);
     top->addStretch(1);
@@ -185,8 +196,28 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     connect(bbtnTrash1, &QPushButton::clicked, this, [this] { bbtnTrash1Click(); });
     connect(lvStockMainOL, &QListWidget::currentRowChanged, this, [this](int row) { lvStockMainOLSelectItem(row); });
 
-    // FormCreate: the window is closed through its "Close" folder item only.
+    LDlgTrim = new TLookupDialog(this);
+    LDlgTrim->setObjectName("LDlgTrim");
+    LDlgTrim->Caption = "Trimming Search Record";
+    LDlgTrim->LookupTable = &dm.tblMLedger();
+    LDlgTrim->setSelected({"S_REFNO\t15\tRef.No.", "S_DATE\t11\tDoc.Date", "S_REMARK\t30\tRemark",
+                           "S_USER\t12\t\"Prepare By\""});
+    connect(bbtnTrimLookup, &QToolButton::clicked, this, [this] { bbtnTrimLookupClick(); });
+    connect(SelectStore1, &QAction::triggered, this, [this] { SelectStore1Click(); });
+    // a new document starts in the Hold folder; the header area is open
+    // while the header is being edited
+    wwDBNavigator1->beforeAction = [this](TDBNavigator::Button button) {
+        if (button == TDBNavigator::Insert && lvStockMainOL->currentRow() != int(Folder::Hold))
+            lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    };
+    connect(&dm.tblMLedger(), &db::Dataset::stateChanged, this,
+            [this] { Panel4->setEnabled(m_dm.tblMLedger().inEditMode()); });
+
+    // FormCreate: the window is closed through its "Close" folder item only;
+    // both searches start with the installation's match.
     setCloseCommandEnabled(false);
+    LDlgTrim->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
+    wwDBLookupComboDlg11->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
 }
 
 TfrmStkMain::~TfrmStkMain() = default;
@@ -372,6 +403,35 @@ void TfrmStkMain::lvStockMainOLSelectItem(int index)
     bbtnPost1->setEnabled(commands.updateErase);
     bbtnTrash1->setEnabled(commands.updateErase);
     ApplyLineGridEditability();
+}
+
+void TfrmStkMain::bbtnTrimLookupClick()
+{
+    ui::RunGuarded([this] {
+        if (!m_dm.tblMLedger().active() || !LDlgTrim->Execute(this))
+            return;
+        // the header list stands on the chosen document
+        m_dm.CurrentId = m_dm.tblMLedger()["S_ID"].asString();
+        ApplyLineGridEditability();
+    });
+}
+
+void TfrmStkMain::wwDBLookupComboDlg11CloseUp(bool modified)
+{
+    const QString chosen = wwDBLookupComboDlg11->text().trimmed();
+    if (!modified || chosen.isEmpty() || chosen == m_dm.Store)
+        return;
+    ui::RunGuarded([&] {
+        m_dm.SelectStore(chosen);
+        lvStockMainOLSelectItem(int(m_folder));
+    });
+    wwDBLookupComboDlg11->edit()->setText(m_dm.Store);
+}
+
+void TfrmStkMain::SelectStore1Click()
+{
+    if (wwDBLookupComboDlg11->isEnabled())
+        wwDBLookupComboDlg11->DropDown();
 }
 
 void TfrmStkMain::ApplyLineGridEditability()

@@ -25,6 +25,8 @@ class QToolButton;
 class QComboBox;
 class TDBNavigator;
 class TdlgMemoLog;
+class TLookupComboDg;
+class TLookupDialog;
 
 // What a folder offers.
 struct FolderCommands {
@@ -55,7 +57,7 @@ public:
     QToolButton *bbtnTrimLookup = nullptr;
     QToolButton *bbtnPrint = nullptr;
     QLabel *Panel2 = nullptr;
-    QComboBox *wwDBLookupComboDlg11 = nullptr;
+    TLookupComboDg *wwDBLookupComboDlg11 = nullptr;   // the issuing store
     QTableView *wwDBGrid1 = nullptr;
     QWidget *Panel4 = nullptr;
     QGroupBox *GroupBox1 = nullptr, *GroupBox3 = nullptr, *GroupBox5 = nullptr, *GroupBox2 = nullptr,
@@ -74,6 +76,8 @@ public:
             *Copy1 = nullptr, *Copy2 = nullptr,
             *SelectStore1 = nullptr, *ListViewing1 = nullptr, *NoListViewing1 = nullptr;
     QList<QAction *> LineTools;   // Retrieve Document ... F.O.C. Item
+    // The trimming search over the folder's documents.
+    TLookupDialog *LDlgTrim = nullptr;
 
     // ---- handlers ----
     void FormShow() override;
@@ -87,6 +91,12 @@ public:
     virtual void bbtnHold1Click();
     virtual void bbtnTrash1Click();
     virtual void ClearAllRecord1Click() {}
+    // Finds a document of the folder by the trimming search and opens it.
+    virtual void bbtnTrimLookupClick();
+    // A store chosen in the store lookup becomes the issuing store.
+    void wwDBLookupComboDlg11CloseUp(bool modified);
+    // Store > Select Store: the store lookup, while it is enabled.
+    void SelectStore1Click();
     // With DIRECT_PRINTER_PDF set: makes this year's folder of the kind's PDF
     // copies; "Cannot CREATE " and the path when it cannot. False then.
     bool PreparePdfFolder(const QString &pdfFolder, int year);

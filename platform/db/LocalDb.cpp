@@ -52,6 +52,19 @@ int LocalDatabase::exec(const QString &sql, const QVariantList &values)
     return q.numRowsAffected();
 }
 
+void LocalDatabase::execEach(const QString &sql, const std::vector<QVariantList> &valueLists)
+{
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.prepare(sql))
+        fail(sql, q.lastError());
+    for (const QVariantList &values : valueLists) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.bindValue(int(i), values[i]);
+        if (!q.exec())
+            fail(sql, q.lastError());
+    }
+}
+
 std::vector<QVariantList> LocalDatabase::rows(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(QSqlDatabase::database(m_name, false));

@@ -23,6 +23,8 @@ public:
     // Runs a statement; the rows it changed.
     int exec(const QString &sql, const QVariantList &values = {});
     // Every row of a SELECT.
+    // Runs one statement for each list of values, prepared once.
+    void execEach(const QString &sql, const std::vector<QVariantList> &valueLists);
     std::vector<QVariantList> rows(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     // The key the last INSERT gave its row.

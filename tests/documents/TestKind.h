@@ -21,6 +21,10 @@ public:
     std::function<void(int seqNo)> onLine;    // called before each line's movement
     bool writeApplication = false;            // also stamps the item in the application database
     QStringList printed;                      // files printPdf was asked for
+    // The adjustment's serial rules by direction (tests of other kinds' rules
+    // put theirs here).
+    documents::SerialRule serialsIn = documents::SerialRule::AdjustmentIn();
+    documents::SerialRule serialsOut = documents::SerialRule::AdjustmentOut();
 
     std::vector<std::pair<QString, QVariant>> newHeaderDefaults() const override
     {
@@ -51,6 +55,10 @@ public:
     }
     QString eraseLinesExtra() const override { return QStringLiteral("S_DUEQTY = 0"); }
     QString backLinesExtra() const override { return QStringLiteral("S_DUEQTY = S_QTY"); }
+    documents::SerialRule serialRule(const documents::LedgerHeader &, bool stockIn) const override
+    {
+        return stockIn ? serialsIn : serialsOut;
+    }
     bool printPdf(const QString &id, const QString &file) override
     {
         printed << file;

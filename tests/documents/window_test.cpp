@@ -11,8 +11,18 @@
 #include "documents/dlg_StkMainInfo.h"
 #include "documents/frm_StkMain.h"
 #include "platform/ui/DBCheckBox.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
 #include "shell/Settings.h"
+#include "shell/dlg_SmallWindows.h"
 #include "tests/support/ProgramFixture.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +33,36 @@
 #include <QTableView>
 
 using documents::Folder;
+
+namespace {
+// Types into the search box of a lookup window and presses a key, as a user does.
+void typeInto(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+    }
+}
+void press(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(w, &event);
+}
+// Searches for the text in the lookup's window and chooses the row found;
+// the window is cancelled if it is still open, so a failure never hangs.
+void choose(TLookupProperties &lookup, const QString &text)
+{
+    lookup.OnInitDialog = [text](TfrmLookupDlg &w) {
+        QTimer::singleShot(0, &w, [&w, text] {
+            typeInto(w.edtSearchChr, text);
+            press(w.edtSearchChr, Qt::Key_Return);
+            press(w.edtSearchChr, Qt::Key_Return, Qt::ControlModifier);
+            if (w.isVisible())
+                w.reject();
+        });
+    };
+}
+} // namespace
 
 TEST(StkMainFolders, WhatEachFolderOffers)
 {
@@ -273,4 +313,124 @@ TEST_F(StkMainWindowTest, ChangeDetailsGivesAConfirmedValueOnly)
     d.BitBtnOKClick();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.NewValue(), "7.50");
+}
+
+TEST_F(StkMainWindowTest, TheStoreLookupChangesTheIssuingStoreOfAMainStore)
+{
+    testkind::AddStore(env.db("POSSYS"), "S02");
+    const QString here = held(1);
+    dm->Store = "S02";   // a document of store S02
+    const QString there = held(2);
+    dm->Store = "S01";
+
+    MAIN_STORE = "";
+    TfrmStkMain &f = open();
+    EXPECT_FALSE(f.wwDBLookupComboDlg11->isEnabled());
+    EXPECT_FALSE(f.SelectStore1->isEnabled());
+    EXPECT_EQ(f.wwDBLookupComboDlg11->text(), "S01");
+    form.reset();
+
+    MAIN_STORE = "Y";
+    TfrmStkMain &g = open();
+    ASSERT_TRUE(g.SelectStore1->isEnabled());
+    EXPECT_EQ(dm->CurrentId, here);
+    choose(*g.wwDBLookupComboDlg11, "S02");
+    g.SelectStore1->trigger();
+    EXPECT_EQ(dm->Store, "S02");
+    EXPECT_EQ(g.wwDBLookupComboDlg11->text(), "S02");
+    EXPECT_EQ(dm->CurrentId, there) << "the folder lists the new store's documents";
+    EXPECT_EQ(dm->tblSLedger().recordCount(), 1);
+    MAIN_STORE = "";
+}
+
+TEST_F(StkMainWindowTest, TheTrimmingSearchOpensTheChosenDocument)
+{
+    const QString first = held(1);
+    held(2);
+    const QString third = held(3);
+    TfrmStkMain &f = open();
+    ASSERT_EQ(dm->CurrentId, first);
+    EXPECT_EQ(f.LDlgTrim->Caption, "Trimming Search Record");
+    choose(*f.LDlgTrim, "0000000003");
+    f.bbtnTrimLookup->click();
+    EXPECT_EQ(dm->CurrentId, third);
+    ASSERT_EQ(dm->tblSLedger().recordCount(), 1);
+    EXPECT_DOUBLE_EQ(dm->tblSLedger()["S_QTY"].asFloat(), 3);
+    // a number no document of the folder has: the position stays
+    choose(*f.LDlgTrim, "0000000099");
+    f.bbtnTrimLookup->click();
+    EXPECT_EQ(dm->CurrentId, third);
+    EXPECT_EQ(env.dialogs().last(), "Ref.No. 0000000099 Not Found !");
+}
+
+TEST_F(StkMainWindowTest, TheRunningLogListsEachItemWhileTheDescriptionsAreRefreshed)
+{
+    grant({"POSTDC"});
+    STOCK_POST = "Y";
+    env.writeFile("Setup.ini", "[GENERAL]\r\nUPDATE_LEDGER_DESC=T\r\n");
+    testkind::AddItem(env.db("POSAPP"), "P2", 1);
+    const QString id = dm->NewDocument();
+    dm->AddLines(id, "H", {testkind::Line("P1", 1), testkind::Line("P2", 2)});
+    db::exec(env.db("POSAPP"), "UPDATE MAS_STOCK SET M_DESC = 'Renamed P2' WHERE M_PLUCODE = 'P2'");
+    TfrmStkMain &f = open();
+    // what the log window shows while the lines are being posted
+    QStringList shown;
+    bool visible = false;
+    hooks->onLine = [&](int) {
+        if (auto *log = f.findChild<TdlgMemoLog *>()) {
+            visible = log->isVisible();
+            shown = log->Memo1->toPlainText().split('\n');
+        }
+    };
+    env.dialogs().answer(ui::Yes);
+    f.bbtnPost1->click();
+    ASSERT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "P");
+    EXPECT_TRUE(visible);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.at(0).startsWith("1 / 2")) << shown.at(0).toStdString();
+    EXPECT_TRUE(shown.at(1).startsWith("2 / 2")) << shown.at(1).toStdString();
+    EXPECT_EQ(shown.filter("Renamed P2").size(), 1);
+    // the log closes with the posting
+    auto *log = f.findChild<TdlgMemoLog *>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->isVisible());
+}
+
+TEST_F(StkMainWindowTest, HistoryOfAPackageListsItsComponentsBalances)
+{
+    db::Database app = env.db("POSAPP"), stk = env.db("POSSTK");
+    testkind::AddItem(app, "PK", 10);
+    testkind::AddItem(app, "C1", 1);
+    testkind::AddItem(app, "C2", 2);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'HM' WHERE M_PLUCODE = 'PK'");
+    for (const auto &[component, qty] : {std::pair{"C1", 1}, {"C2", 2}})
+        db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                      " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, ?)",
+                 {component, QString(component) + "-1", qty});
+    for (const auto &[store, item, balance] : {std::tuple{"S01", "C1", 5}, {"S01", "C2", 7}, {"S02", "C1", 9}})
+        db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE)"
+                      " VALUES (?, ?, '1', ?, ?)",
+                 {store, item, QString(item) + "-1", balance});
+    dm->CurrentId = held(1);
+    TdlgStkMainInfo info(*dm, "Adjustment - Stock History");
+    info.Prepare({"PK-1", "Store S01", "Supplier", "", "", "", ""});
+    EXPECT_EQ(info.ComponentKeys(), QStringList({"C1-1", "C2-1"}));
+    EXPECT_FALSE(info.wwDBGrid2->isVisibleTo(&info)) << "a package shows no history";
+    EXPECT_FALSE(info.wwDBEdit3->isVisibleTo(&info));
+    EXPECT_TRUE(info.wwDBGrid3->isVisibleTo(&info));
+    EXPECT_TRUE(info.wwDBLookupCombo1->isVisibleTo(&info));
+    EXPECT_EQ(info.qryQtyMoveHM().recordCount(), 2) << "the components' rows of the document's store only";
+    info.wwDBLookupCombo1->setCurrentIndex(1);
+    EXPECT_EQ(info.wwDBEdit8->text(), "Item C2");
+    EXPECT_EQ(info.qryQtyMoveHM()["S_PLULINKID"].asTrimmed(), "C2-1");
+    EXPECT_DOUBLE_EQ(info.qryQtyMoveHM()["S_BALANCE"].asFloat(), 7);
+
+    // a package without components lists nothing; a plain item shows its history again
+    db::exec(app, "DELETE FROM MAS_STOCK_HM");
+    info.Prepare({"PK-1", "Store S01", "Supplier", "", "", "", ""});
+    EXPECT_TRUE(info.ComponentKeys().isEmpty());
+    EXPECT_EQ(info.qryQtyMoveHM().recordCount(), 0);
+    info.Prepare({"P1-1", "Store S01", "Supplier", "", "", "", ""});
+    EXPECT_TRUE(info.wwDBGrid2->isVisibleTo(&info));
+    EXPECT_FALSE(info.wwDBGrid3->isVisibleTo(&info));
 }

@@ -7,18 +7,25 @@
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/dlg_ChangeDetails.h"
 #include "documents/dlg_SpecialInst.h"
+#include "documents/dlg_SNEntry.h"
 #include "documents/dlg_StkMainInfo.h"
 #include "documents/frm_StkMain.h"
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
 
 #include "tests/support/WindowPictures.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
+#include "shell/dlg_SmallWindows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -108,4 +115,135 @@ TEST_F(Shots, SmallWindows)
     TdlgApprovalFolder folder(env.db("POSSTK"), env.db("POSAPP"));
     folder.Prepare("A");
     shootDialog(&folder, "ApprovalFolder");
+}
+
+TEST_F(Shots, SearchesAndPackageHistory)
+{
+    MAIN_STORE = "Y";
+    testkind::AddStore(env.db("POSSYS"), "S02");
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_DESC = 'Harbour Road Branch' WHERE M_CODE = 'S02'");
+    for (int i = 0; i < 4; ++i)
+        dm->NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_REMARK = 'Shelf count of aisle ' || S_REFNO");
+    TfrmStkMain f(*dm);
+    f.show();
+    settle();
+    f.lvStockMainOL->setCurrentRow(1);   // Hold
+    // the store lookup and the trimming search, as their windows open
+    const auto shootLookup = [](TLookupProperties &lookup, const QString &name) {
+        lookup.OnInitDialog = [name](TfrmLookupDlg &w) {
+            QTimer::singleShot(0, &w, [&w, name] {
+                settle();
+                shootDialog(&w, name);
+                w.reject();
+            });
+        };
+    };
+    shootLookup(*f.wwDBLookupComboDlg11, "StoreLookup");
+    f.SelectStore1->trigger();
+    shootLookup(*f.LDlgTrim, "TrimmingSearch");
+    f.bbtnTrimLookup->click();
+    MAIN_STORE = "";
+
+    // the history of a package: its components' balances
+    db::Database app = env.db("POSAPP"), stk = env.db("POSSTK");
+    testkind::AddItem(app, "PK", 30);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'HM', M_DESC = 'Phone starter pack' WHERE M_PLUCODE = 'PK'");
+    for (const auto &[component, desc] : {std::pair{"P1", "Handset"}, {"P2", "Charger"}, {"P3", "SIM card"}}) {
+        db::exec(app, "UPDATE MAS_STOCK SET M_DESC = ? WHERE M_PLUCODE = ?", {desc, component});
+        db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                      " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, 1)",
+                 {component, QString(component) + "-1"});
+    }
+    for (const auto &[item, commitOut, balance] : {std::tuple{"P1", 0, 12}, {"P2", 1, 30}, {"P3", 0, 45}})
+        db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_COMMIT_OUT, S_BALANCE)"
+                      " VALUES ('S01', ?, '1', ?, ?, ?)",
+                 {item, QString(item) + "-1", commitOut, balance});
+    dm->CurrentId = id;
+    TdlgStkMainInfo info(*dm, "Adjustment - Stock History");
+    info.Prepare({"PK-1", "Store S01", "Supplier", "", "", "Quantity", ""});
+    info.wwDBLookupCombo1->setCurrentIndex(1);
+    shootDialog(&info, "StkMainInfo_Package");
+}
+
+TEST_F(Shots, RunningLog)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nUPDATE_LEDGER_DESC=T\r\n");
+    const QString held = dm->NewDocument();
+    std::vector<documents::LineInput> lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.push_back(testkind::Line(QString("P%1").arg(i), i, 1));
+    dm->AddLines(held, "H", lines);
+    TfrmStkMain f(*dm);
+    f.show();
+    settle();
+    f.lvStockMainOL->setCurrentRow(1);
+    dm->tblMLedger().locate("S_ID", held);
+    dm->CurrentId = held;
+    auto hooks = std::static_pointer_cast<testkind::AddQuantityHooks>(documents::FindKind("A")->hooks);
+    bool shot = false;
+    hooks->onLine = [&](int) {
+        if (auto *log = f.findChild<TdlgMemoLog *>(); log && !shot) {
+            shot = true;
+            settle();
+            shootDialog(log, "RunningLog");
+        }
+    };
+    env.dialogs().answer(ui::Yes);
+    f.bbtnPost1Click();
+    hooks->onLine = nullptr;
+}
+
+TEST_F(Shots, SerialNumberEntry)
+{
+    const QString folder = "/tmp/shots/23";
+    QDir().mkpath(folder);
+    ATTRIBUTE_SIZE = "T";
+    db::Database app = env.db("POSAPP"), stk = env.db("POSSTK");
+    const QString doc = dm->NewDocument();
+    testkind::AddItem(app, "PK", 30);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'HM', M_DESC = 'Phone starter pack' WHERE M_PLUCODE = 'PK'");
+    for (const auto &[component, desc, qty] : {std::tuple{"P1", "Handset", 1}, {"P2", "Battery", 2}}) {
+        db::exec(app, "UPDATE MAS_STOCK SET M_DESC = ?, M_SN = 'T', M_COLOR = 'Black', M_SIZE = 'STD'"
+                      " WHERE M_PLUCODE = ?",
+                 {desc, component});
+        db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                      " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, ?)",
+                 {component, QString(component) + "-1", qty});
+    }
+    dm->AddLines(doc, "H", {testkind::Line("P3", 5), testkind::Line("P4", 3), testkind::Line("PK", 2)});
+    // the register already holds one of the serials typed
+    db::exec(stk, "INSERT INTO STK_MOVEMENT_SN (S_PLULINKID, S_SN, S_STORE, S_STATUS) VALUES ('P3-1', '356938035643809', 'S01', 'F')");
+    for (const char *sn : {"A100", "A101", "A102", "A103", "A104"})
+        db::exec(stk, "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN) VALUES (?, 2, 'P4-1', '', ?)",
+                 {doc, sn});
+    const auto shot = [&](TdlgSNEntry &d, const QString &name) {
+        d.show();
+        settle();
+        testsupport::saveDialogPicture(&d, folder + "/" + name + ".png");
+        d.hide();
+    };
+    auto hooks = std::static_pointer_cast<testkind::AddQuantityHooks>(documents::FindKind("A")->hooks);
+    hooks->serialsIn = documents::SerialRule::Receiving();
+    {   // a plain line: typed serials, checked, one in stock already and one typed twice
+        TdlgSNEntry d(*dm);
+        d.Prepare(doc, "NM", 5, "P3-1", 1);
+        const char *typed[] = {"356938035643801", "356938035643809", "356938035643817", "356938035643817", ""};
+        for (int i = 0; i < 5; ++i)
+            d.entry().SetSerial(i, typed[i]);
+        d.BitBtn3Click();
+        shot(d, "SNEntry_Checked");
+    }
+    {   // a line reduced from 5 units to 3: the saved serials with the Delete column
+        TdlgSNEntry d(*dm);
+        d.Prepare(doc, "NM", 3, "P4-1", 2);
+        d.entry().SetDeleted(3, true);
+        shot(d, "SNEntry_Excess");
+    }
+    {   // a package of two tracked components at quantity 2
+        TdlgSNEntry d(*dm);
+        d.Prepare(doc, "HM", 2, "PK-1", 3);
+        shot(d, "SNEntry_Package");
+    }
+    ATTRIBUTE_SIZE.clear();
 }

@@ -1,0 +1,239 @@
+// The ledger's rules on the data module's datasets: what happens when the
+// header or a line is changed through the datasets themselves (the window's
+// navigators and grids) instead of through the data module's operations.
+// Both paths keep the same rules: a new header is numbered and saved at once,
+// the key follows the reference number, only held headers change, a line is
+// only changed while the document still has the status the window shows.
+#include "dm_StkMain.h"
+
+#include "LedgerRules.h"
+#include "uni_StockW.h"
+
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QDateTime>
+
+using namespace documents;
+
+namespace {
+
+double roundCost(double value)
+{
+    return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+[[noreturn]] void refuse(const QString &text)
+{
+    ui::showError(text);
+    throw db::Abort{};
+}
+
+} // namespace
+
+void TdmStkMain::hookDatasetEvents()
+{
+    db::Table &h = *m_tblMLedger;
+    h.beforeInsert = [this](db::Dataset &) { tblMLedgerBeforeInsert(); };
+    h.beforeEdit = [this](db::Dataset &) { tblMLedgerBeforeEdit(); };
+    h.beforePost = [this](db::Dataset &) { tblMLedgerBeforePost(); };
+    h.afterPost = [this](db::Dataset &) { tblMLedgerAfterPost(); };
+    h.beforeDelete = [this](db::Dataset &) { tblMLedgerBeforeDelete(); };
+
+    db::Table &l = *m_tblSLedger;
+    l.beforeInsert = [this](db::Dataset &) { tblSLedgerBeforeChange(); };
+    l.beforeEdit = [this](db::Dataset &) { tblSLedgerBeforeChange(); };
+    l.beforePost = [this](db::Dataset &) { tblSLedgerBeforePost(); };
+    l.afterPost = [this](db::Dataset &) { tblSLedgerAfterChange(); };
+    l.beforeDelete = [this](db::Dataset &ds) {
+        tblSLedgerBeforeChange();
+        m_deletingSeqNo = ds["S_SEQNO"].asInteger();
+    };
+    l.afterDelete = [this](db::Dataset &) { tblSLedgerAfterDelete(); };
+
+    // Balance rows have one writer, the stock ledger, so that every balance
+    // rule (new-row defaults, counters and their year twins) is in one place.
+    const auto readOnly = [](db::Dataset &) {
+        throw db::DatasetError(QStringLiteral("Balances are changed by postings only."));
+    };
+    m_tblMovement->beforeInsert = readOnly;
+    m_tblMovement->beforeEdit = readOnly;
+    m_tblMovement->beforeDelete = readOnly;
+}
+
+void TdmStkMain::openModelDatasets()
+{
+    if (!m_tblStore->active())
+        m_tblStore->open();
+    m_tblStore->locate("M_CODE", Store);
+    if (!m_tblReference->active())
+        m_tblReference->open();
+    if (!m_tblMovement->active())
+        m_tblMovement->open();
+    if (!m_tblStock->active())
+        m_tblStock->open();
+}
+
+void TdmStkMain::SelectStore(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return;
+    Store = code.trimmed();
+    SelectFolder(m_folder);
+}
+
+// ---- header --------------------------------------------------------------------
+
+void TdmStkMain::tblMLedgerBeforeInsert()
+{
+    // A new header is numbered and stored at once, so that the number is
+    // taken; the dataset's own blank row gives way to it, and the new header
+    // is opened for editing in the Hold folder.
+    const QString id = NewDocument();
+    if (!id.isEmpty()) {
+        if (m_folder != Folder::Hold)
+            SelectFolder(Folder::Hold);
+        m_tblMLedger->refresh();
+        m_tblMLedger->locate("S_ID", id);
+        CurrentId = id;
+        m_tblMLedger->edit();
+    }
+    throw db::Abort{};
+}
+
+void TdmStkMain::tblMLedgerBeforeEdit()
+{
+    const QString denied = EditDenied(m_folder, CurrentId);
+    if (!denied.isEmpty())
+        refuse(denied);
+}
+
+void TdmStkMain::tblMLedgerBeforePost()
+{
+    db::Table &h = *m_tblMLedger;
+    const QString oldId = h["S_ID"].oldValue().toString();
+    const QString refNo = PadReferenceNumber(h["S_REFNO"].asTrimmed());
+    const QString newId =
+        DocumentKey(h["S_STORE_FROM"].asTrimmed(), m_kind.letter, refNo, h["S_STORE_KEY"].asTrimmed());
+    if (newId != oldId && db::exists(m_stk, "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ?", {newId}))
+        refuse(ReferenceExistsText);
+    h["S_UPDATE"].setValue(QDateTime::currentDateTime());
+    h["S_REFNO"].setValue(refNo);
+    h["S_ID"].setValue(newId);
+    m_postingFromId = oldId;
+    m_postingFromDate = h["S_DATE"].oldValue().toDateTime().date();
+}
+
+void TdmStkMain::tblMLedgerAfterPost()
+{
+    db::Table &h = *m_tblMLedger;
+    const QString id = h["S_ID"].asString();
+    bool linesChanged = false;
+    if (!m_postingFromId.isEmpty() && m_postingFromId != id) {
+        // the lines and their serials follow their header's new key
+        db::Transaction tx(m_stk);
+        db::exec(m_stk, "UPDATE STK_SLEDGER SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
+                 {id, h["S_REFNO"].asString(), m_postingFromId});
+        db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {id, m_postingFromId});
+        tx.commit();
+        linesChanged = true;
+    }
+    const QDate date = h["S_DATE"].asDateTime().date();
+    if (date.isValid() && date != m_postingFromDate) {
+        UpdateLinesDate(id, date, m_stk);
+        linesChanged = true;
+    }
+    m_postingFromId.clear();
+    CurrentId = id;
+    if (linesChanged && m_tblSLedger->active())
+        m_tblSLedger->refresh();
+}
+
+void TdmStkMain::tblMLedgerBeforeDelete()
+{
+    // DeleteDocument refuses a header that is not erased, and takes the
+    // lines and their serials with the header in one transaction.
+    if (DeleteDocument(CurrentId))
+        m_tblMLedger->refresh();
+    throw db::Abort{};
+}
+
+// ---- lines -----------------------------------------------------------------------
+
+void TdmStkMain::tblSLedgerBeforeChange()
+{
+    if (m_tblMLedger->inEditMode())
+        m_tblMLedger->post();
+    if (CurrentId.isEmpty())
+        throw db::Abort{};
+    const QString shown = (*m_tblMLedger)["S_STATUS"].asTrimmed();
+    if (!CheckLedgerStatus(CurrentId, shown, m_stk)) {
+        ui::showError(DocumentChangedText);
+        m_tblMLedger->refresh();
+        throw db::Abort{};
+    }
+}
+
+void TdmStkMain::tblSLedgerBeforePost()
+{
+    db::Table &l = *m_tblSLedger;
+    if (l["S_LINKCODE"].asTrimmed().isEmpty())
+        refuse(SkuEmptyText);
+    const LedgerHeader header = Header(CurrentId);
+    LineInput input;
+    input.plucode = l["S_PLUCODE"].asTrimmed();
+    input.linkcode = l["S_LINKCODE"].asTrimmed();
+    input.plulinkid = l["S_PLULINKID"].asTrimmed();
+    if (input.plulinkid.isEmpty())
+        input.plulinkid = input.plucode + "-" + input.linkcode;
+    input.barcode = l["S_BARCODE"].asString();
+    input.qty = l["S_QTY"].asFloat();
+    input.cost = l["S_COST"].asFloat();
+    input.price = l["S_PRICE"].asFloat();
+    input.reason = l["S_REASON"].asString();
+    const QString refusal = m_hooks->lineRules(header, input);
+    if (!refusal.isEmpty())
+        refuse(refusal);
+
+    if (l.state() == db::Dataset::State::Insert) {
+        l["S_SEQNO"].setValue(
+            db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {header.id}));
+        // the item's description and classification as they are now
+        const std::vector<db::Row> item =
+            db::rows(m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
+                            " WHERE M_PLULINKID = ?",
+                     {input.plulinkid});
+        const char *snapshot[] = {"S_DESC", "S_COLOR", "S_SIZE", "S_BRAND", "S_CATEGORY", "S_DEPARTMENT", "S_GROUP"};
+        for (int i = 0; i < 7 && !item.empty(); ++i)
+            if (l[snapshot[i]].asTrimmed().isEmpty())
+                l[snapshot[i]].setValue(item.front().at(i));
+    }
+    l["S_ID"].setValue(header.id);
+    l["S_PLULINKID"].setValue(input.plulinkid);
+    l["S_STORE"].setValue(header.storeFrom);
+    l["S_DATE"].setValue(DayOf(header.date));
+    l["S_REFNO"].setValue(header.refNo);
+    l["S_STATUS"].setValue(QStringLiteral("H"));
+    l["S_DOCUMENT"].setValue(m_kind.letter);
+    l["S_QTY"].setValue(input.qty);
+    l["S_AVGCOST"].setValue(roundCost(
+        db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                   {header.storeFrom, input.plulinkid})
+            .toDouble()));
+    l["S_COSTTOTAL"].setValue(roundCost(input.qty * input.cost));
+}
+
+void TdmStkMain::tblSLedgerAfterChange()
+{
+    UpdateTotals(CurrentId);
+}
+
+void TdmStkMain::tblSLedgerAfterDelete()
+{
+    // the serials of the deleted line go with it; left behind, a later line
+    // given the same number would inherit them
+    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {CurrentId, m_deletingSeqNo});
+    UpdateTotals(CurrentId);
+}
