@@ -440,8 +440,7 @@ void updateLineColumns(db::Database stk, const QString &id, int seqNo,
 }
 } // namespace
 
-bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines,
-                          const std::vector<std::vector<std::pair<QString, QVariant>>> &extras)
+bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines)
 {
     if (!statusStillIs(id, expectedStatus))
         return false;
@@ -459,11 +458,6 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
     SnapshotCache cache;
     for (const LineInput &line : ruled)
         insertLine(id, header, ++seqNo, line, &cache);
-    for (size_t i = 0; i < ruled.size(); ++i) {
-        insertLine(id, header, ++seqNo, ruled[i]);
-        if (i < extras.size() && !extras[i].empty())
-            updateLineColumns(m_stk, id, seqNo, extras[i]);
-    }
     UpdateTotals(id);
     tx.commit();
     return true;

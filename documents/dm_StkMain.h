@@ -91,11 +91,9 @@ public:
     // returns its S_SEQNO, 0 when refused. Header totals follow.
     int AddLine(const QString &id, const QString &expectedStatus, const documents::LineInput &line);
     // Adds many lines in one transaction and computes the totals once.
-    // extras, when given, holds per line further columns (column -> value,
-    // names from code only) written with it, after the kind's rules.
+    // A line's further columns travel in its LineInput::values.
     bool AddLines(const QString &id, const QString &expectedStatus,
-                  const std::vector<documents::LineInput> &lines,
-                  const std::vector<std::vector<std::pair<QString, QVariant>>> &extras = {});
+                  const std::vector<documents::LineInput> &lines);
     bool DeleteLine(const QString &id, const QString &expectedStatus, int seqNo);
     // Writes values of one line (column -> value) and its cost total.
     void WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
