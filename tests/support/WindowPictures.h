@@ -15,6 +15,13 @@ inline void settleEvents()
         QApplication::processEvents();
 }
 
+// A window at the size it has, as it stands.
+inline void saveAsShown(QWidget *w, const QString &file)
+{
+    settleEvents();
+    w->grab().save(file);
+}
+
 // A window of the main window's area: grabbed at the full screen size.
 inline void saveWindowPicture(QWidget *w, const QString &file)
 {

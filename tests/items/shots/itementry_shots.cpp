@@ -4,6 +4,7 @@
 // part of the test suite (it checks nothing).
 #include "../ItemCatalogue.h"
 #include "../ItemFixture.h"
+#include "tests/support/WindowPictures.h"
 
 #include "items/dlg_MoreSetting.h"
 #include "items/dlg_NewStock.h"
@@ -22,9 +23,7 @@ const QString Folder = "/tmp/shots/18b";
 void shoot(QWidget *w, const QString &name)
 {
     w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    w->grab().save(Folder + "/" + name + ".png");
+    testsupport::saveAsShown(w, Folder + "/" + name + ".png");
 }
 
 class Shots : public ItemTest {};

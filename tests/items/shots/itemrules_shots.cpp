@@ -2,6 +2,7 @@
 // item with a cost history and two price levels, for a person to look at;
 // written to /tmp/shots/18a. Not part of the test suite (it checks nothing).
 #include "../ItemFixture.h"
+#include "tests/support/WindowPictures.h"
 
 #include "items/dlg_StockChange.h"
 #include "stock/StockLog.h"
@@ -15,9 +16,7 @@ const QString Folder = "/tmp/shots/18a";
 
 void shoot(QWidget *w, const QString &name)
 {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    w->grab().save(Folder + "/" + name + ".png");
+    testsupport::saveAsShown(w, Folder + "/" + name + ".png");
 }
 
 class Shots : public ItemTest {};

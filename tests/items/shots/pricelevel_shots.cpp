@@ -2,6 +2,7 @@
 // periodical offer dialog at 1366 x 768, for a person to look at; written to
 // /tmp/shots/19. Not part of the test suite (it checks nothing).
 #include "../ItemFixture.h"
+#include "tests/support/WindowPictures.h"
 
 #include "items/dlg_StockOfferPrice.h"
 #include "items/dm_Stock.h"
@@ -19,9 +20,7 @@ const QString Folder = "/tmp/shots/19";
 
 void shoot(QWidget *w, const QString &name)
 {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    w->grab().save(Folder + "/" + name + ".png");
+    testsupport::saveAsShown(w, Folder + "/" + name + ".png");
 }
 
 class Shots : public ItemTest {};
