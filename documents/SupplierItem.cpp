@@ -1,6 +1,7 @@
 #include "SupplierItem.h"
 
 #include "DocumentKind.h"
+#include "LineLookups.h"
 #include "dm_StkMain.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -22,18 +23,10 @@ const QStringList SupplierItem::SortItems = {"Sku Code", "Description", "Brand",
 
 namespace {
 
-double asQty(double v)
-{
-    return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v);
-}
-double asCost(double v)
-{
-    return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v);
-}
-double asPrice(double v)
-{
-    return RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v);
-}
+// quantities, costs and prices are kept as rounded as a line keeps them
+double asQty(double v) { return documents::QtyRounded(v); }
+double asCost(double v) { return documents::CostRounded(v); }
+double asPrice(double v) { return documents::AmountRounded(v); }
 
 // The item master's classification column of each link type.
 const char *const LinkColumns[] = {"", "M_BRAND", "M_CATEGORY", "M_GROUP", "M_DEPARTMENT"};
