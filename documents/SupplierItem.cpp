@@ -344,6 +344,48 @@ void SupplierItem::ApplyFilter(bool checked, const FilterRanges &ranges, bool re
         m_criteria = lines.join("\r\n");
 }
 
+QStringList SupplierItem::FilterCodes(int range) const
+{
+    static const char *const Masters[] = {"MAS_BRAND", "MAS_CATEGORY", "MAS_GROUP", "MAS_DEPARTMENT", "MAS_SHELF"};
+    QStringList codes;
+    if (range < 0 || range > 4)
+        return codes;
+    for (const db::Row &r : db::rows(m_app, QString("SELECT M_CODE FROM %1 ORDER BY M_CODE").arg(Masters[range])))
+        codes << text(r.at(0)).trimmed();
+    return codes;
+}
+
+QHash<QString, StockFigures> SupplierItem::StockFiguresAt(const QString &store) const
+{
+    QHash<QString, StockFigures> figures;
+    for (const db::Row &r : db::rows(m_stk,
+                                     "SELECT S_PLULINKID, S_BALANCE, S_COMMIT_IN, S_COMMIT_OUT, S_LPCOST, S_LPDATE"
+                                     " FROM STK_MOVEMENT WHERE S_STORE = ?",
+                                     {store}))
+        figures.insert(text(r.at(0)), {r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(),
+                                       r.at(4).toDouble(), r.at(5).toDateTime().date()});
+    return figures;
+}
+
+EntryHeader SupplierItem::HeaderOf(const QString &id) const
+{
+    EntryHeader h;
+    const std::vector<db::Row> r =
+        db::rows(m_stk, "SELECT S_DATE, S_CURRENCY, S_FOREIGN, S_LOCAL FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    if (r.empty())
+        return h;
+    h.date = r.front().at(0).toDateTime().date();
+    h.currency = text(r.front().at(1)).trimmed();
+    h.foreign = r.front().at(2).toDouble();
+    h.local = r.front().at(3).toDouble();
+    return h;
+}
+
+QString SupplierItem::SupplierName(const QString &code) const
+{
+    return text(db::scalar(m_app, "SELECT M_DESC FROM MAS_SUPPLIER WHERE M_CODE = ?", {code})).trimmed();
+}
+
 bool SupplierItem::WriteLines(TdmStkMain &dm, const QString &id, const QString &expectedStatus,
                               const QString &priceLevel, bool showSellingPrice)
 {

@@ -9,6 +9,7 @@
 #include "platform/db/LocalDb.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -51,6 +52,12 @@ struct SupplierItemRow {
     double balance = 0;    // the quantity keyed
     double cost = 0;       // order cost (P), unit cost (R)
     double origCost = 0;   // cost in the row's currency (P), copy of the unit cost (R)
+};
+
+// The stock balance row of an item at the screen's store, shown beside it.
+struct StockFigures {
+    double balance = 0, commitIn = 0, commitOut = 0, lpCost = 0;
+    QDate lpDate;
 };
 
 // The ten bounds of the filter: brand, category, group, department, shelf,
@@ -97,6 +104,16 @@ public:
     // up to To); without, shows every row. FilterCriteria follows.
     void ApplyFilter(bool checked, const FilterRanges &ranges, bool reportWithCriteria);
     const QString &FilterCriteria() const { return m_criteria; }
+    // The codes of the master list of a range (0 brand .. 4 shelf), in code
+    // order: what the filter's look-up boxes offer.
+    QStringList FilterCodes(int range) const;
+
+    // The balance rows of the listed items at a store, by item key.
+    QHash<QString, StockFigures> StockFiguresAt(const QString &store) const;
+    // The order date and currency of the document's header.
+    EntryHeader HeaderOf(const QString &id) const;
+    // The supplier's name for the caption line; empty when unknown.
+    QString SupplierName(const QString &code) const;
 
     // OK: every row with a quantity, shown or filtered out, becomes a line
     // of the document in one transaction with the header totals once at the

@@ -1,0 +1,69 @@
+#pragma once
+// "Item Entry Screen": many items of a purchase order or goods receiving in
+// one grid with a quantity column. The user builds the list once (all items
+// or the supplier's), narrows and sorts it, keys quantities, and OK turns
+// every row with a quantity into a line of the document.
+#include "SupplierItem.h"
+#include "dlg_Filteration.h"
+
+#include "platform/ui/ModalDialog.h"
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class SupplierItemModel;
+class TdmStkMain;
+
+class TdlgSupplierItem : public ui::ModalDialog {
+    Q_OBJECT
+public:
+    explicit TdlgSupplierItem(TdmStkMain &dm, QWidget *parent = nullptr);
+    ~TdlgSupplierItem() override;
+
+    // The entry of the document windows: opens the screen for a saved held
+    // document with a supplier (a message says what is missing otherwise).
+    // True when OK wrote lines.
+    static bool Show(TdmStkMain &dm, const QString &id, documents::EntryMode mode, const QString &priceLevel,
+                     QWidget *parent = nullptr);
+
+    // Prepares the screen for the document without showing it: mode,
+    // supplier (code and name) for the caption line, the document's store.
+    void SetMode(documents::EntryMode mode, const QString &docId, const QString &code, const QString &name,
+                 const QString &store, const QString &priceLevel = QString());
+
+    void BitBtn5Click();      // Build
+    void BitBtn4Click();      // Filteration
+    void ComboBox1Change();   // Sort By
+    void BitBtn1Click();      // OK
+    void Action1Execute();    // F8
+
+    // The grid's column titles shown, left to right.
+    QStringList VisibleColumns() const;
+    documents::SupplierItem &list() { return *m_list; }
+
+    QLabel *Label1 = nullptr;        // caption line
+    QLabel *Label2 = nullptr;        // "#Items:" counter
+    QGroupBox *RadioGroup1 = nullptr;
+    QRadioButton *AllItems = nullptr, *SupplierItems = nullptr;
+    QPushButton *BitBtn5 = nullptr, *BitBtn4 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+    QLabel *Label3 = nullptr;        // "Sort By :-"
+    QComboBox *ComboBox1 = nullptr;
+    QTableView *wwDBGrid1 = nullptr;
+
+    FilterState Filter;
+
+private:
+    void setColumns();
+    void showCounter();
+    TdmStkMain &m_dm;
+    documents::EntryMode m_mode = documents::EntryMode::Purchase;
+    QString m_docId, m_supplier, m_store, m_priceLevel;
+    bool m_showSellingPrice = false;
+    std::unique_ptr<documents::SupplierItem> m_list;
+    SupplierItemModel *m_model = nullptr;
+};
