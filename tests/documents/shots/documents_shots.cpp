@@ -8,6 +8,7 @@
 #include "documents/dlg_ChangeDetails.h"
 #include "documents/dlg_SpecialInst.h"
 #include "documents/dlg_SNEntry.h"
+#include "documents/dlg_SupplierItem.h"
 #include "documents/dlg_StkMainInfo.h"
 #include "documents/frm_StkMain.h"
 #include "shell/Settings.h"
@@ -19,6 +20,8 @@
 #include "shell/dlg_SmallWindows.h"
 
 #include <QApplication>
+#include <QRadioButton>
+#include <QTableView>
 #include <QDir>
 #include <QListWidget>
 #include <QPainter>
@@ -246,4 +249,34 @@ TEST_F(Shots, SerialNumberEntry)
         shot(d, "SNEntry_Package");
     }
     ATTRIBUTE_SIZE.clear();
+}
+
+TEST_F(Shots, ItemEntryScreen)
+{
+    const QString folder = "/tmp/shots/23";
+    QDir().mkpath(folder);
+    db::Database app = env.db("POSAPP"), stk = env.db("POSSTK");
+    const char *names[] = {"Rice 5 kg", "Cooking oil 2 l", "Sugar 1 kg", "Tea leaves 250 g", "Milk powder 900 g"};
+    for (int i = 0; i < 5; ++i) {
+        const QString code = QString("SP%1").arg(i + 1);
+        testkind::AddItem(app, code, 3.5 + i);
+        db::exec(app, "UPDATE MAS_STOCK SET M_DESC = ? WHERE M_PLUCODE = ?", {names[i], code});
+        db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER, M_ORDERCOST)"
+                      " VALUES (?, '1', ?, 'SUP', ?)",
+                 {code, code + "-1", 3 + i});
+    }
+    db::exec(app, "UPDATE MAS_STOCK_SUPP SET M_CURRENCY = 'USD', M_CURRENCY_AMT = 1.25 WHERE M_PLUCODE = 'SP2'");
+    const QString doc = dm->NewDocument();
+    db::exec(stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP' WHERE S_ID = ?", {doc});
+    TdlgSupplierItem screen(*dm);
+    screen.SetMode(documents::EntryMode::Purchase, doc, "SUP", "Sunrise Traders", "S01");
+    screen.SupplierItems->setChecked(true);
+    screen.BitBtn5Click();
+    QAbstractItemModel &m = *screen.wwDBGrid1->model();
+    m.setData(m.index(0, 9), "12");
+    m.setData(m.index(1, 9), "4");
+    screen.resize(1366, 768);
+    screen.show();
+    settle();
+    testsupport::saveDialogPicture(&screen, folder + "/ItemEntryScreen.png");
 }
