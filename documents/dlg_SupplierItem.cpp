@@ -1,5 +1,7 @@
 #include "dlg_SupplierItem.h"
 
+#include "dlg_PriceChange.h"
+#include "dlg_SupplierItemDoc.h"
 #include "dm_StkMain.h"
 
 #include "platform/db/Field.h"
@@ -21,12 +23,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -263,6 +267,13 @@ TdlgSupplierItem::TdlgSupplierItem(TdmStkMain &dm, QWidget *parent) : ui::ModalD
     Label2 = ui::makeLabel(this, "Label2", "#Items:0/0");
     right->addWidget(Label2);
     right->addStretch(1);
+    lblHint = ui::makeLabel(this, "lblHint", "[F8] Price Change");
+    lblHint->hide();
+    right->addWidget(lblHint);
+    BitBtn7 = ui::makeButton(this, "BitBtn7", "Print");
+    BitBtn7->setIcon(ui::themeIcon({"document-print", "printer"}, QStyle::SP_FileIcon));
+    BitBtn7->setEnabled(false);
+    right->addWidget(BitBtn7);
     BitBtn1 = ui::makeButton(this, "BitBtn1", "OK");
     BitBtn1->setIcon(ui::themeIcon("emblem-ok-symbolic", QStyle::SP_DialogOkButton));
     BitBtn1->setEnabled(false);
@@ -279,6 +290,14 @@ TdlgSupplierItem::TdlgSupplierItem(TdmStkMain &dm, QWidget *parent) : ui::ModalD
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+    // Enter stores the typed value and goes on to the next cell to key
+    connect(wwDBGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { MoveToNextCell(); });
+            });
+    wwDBGrid1->installEventFilter(this);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     auto *f8 = new QAction(this);
     f8->setObjectName("Action1");
@@ -308,7 +327,38 @@ void TdlgSupplierItem::SetMode(EntryMode mode, const QString &docId, const QStri
     const ini::IniFile setup(SetupIni());
     m_showSellingPrice =
         mode == EntryMode::Receiving && setup.readString("GENERAL", "SHOW_SELLING_PRICE", QString()).toUpper() == "Y";
+    lblHint->setVisible(mode == EntryMode::Receiving);
     m_model->reload();
+}
+
+bool TdlgSupplierItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == wwDBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {   // an open editor takes its own keys
+            MoveToNextCell();
+            return true;
+        }
+    }
+    return ui::ModalDialog::eventFilter(watched, event);
+}
+
+void TdlgSupplierItem::MoveToNextCell()
+{
+    const QModelIndex at = wwDBGrid1->currentIndex();
+    if (!at.isValid())
+        return;
+    const auto editable = [this](int row, int column) {
+        return !wwDBGrid1->isColumnHidden(column) &&
+               (m_model->flags(m_model->index(row, column)) & Qt::ItemIsEditable);
+    };
+    for (int c = at.column() + 1; c < ColumnCount; ++c)
+        if (editable(at.row(), c)) {
+            wwDBGrid1->setCurrentIndex(m_model->index(at.row(), c));
+            return;
+        }
+    if (at.row() + 1 < m_model->rowCount())
+        wwDBGrid1->setCurrentIndex(m_model->index(at.row() + 1, Qty));
 }
 
 bool TdlgSupplierItem::Show(TdmStkMain &dm, const QString &id, EntryMode mode, const QString &priceLevel,
@@ -338,6 +388,7 @@ void TdlgSupplierItem::BitBtn5Click()
     if (!AllItems->isChecked() && !SupplierItems->isChecked())
         return;
     BitBtn1->setEnabled(true);
+    BitBtn7->setEnabled(true);
     // the user's item links already narrow the list; the filter stays off
     if (UserLinkType != 0)
         BitBtn4->setEnabled(false);
@@ -421,8 +472,22 @@ void TdlgSupplierItem::BitBtn4Click()
 
 void TdlgSupplierItem::Action1Execute()
 {
-    // the price change of a receiving row is not offered here
+    const QModelIndex at = wwDBGrid1->currentIndex();
+    if (m_mode == EntryMode::Receiving && at.isValid())
+        TdlgPriceChange::Execute(m_dm.app(), m_model->row(at.row()), this);
     wwDBGrid1->setFocus();
+}
+
+void TdlgSupplierItem::BitBtn7Click()
+{
+    std::unique_ptr<TdlgSupplierItemDoc> listing;
+    if (!ui::RunGuarded([&] {
+            listing = std::make_unique<TdlgSupplierItemDoc>(m_mode, m_list->Rows(), m_model->figures,
+                                                            ComboBox1->currentText(), m_list->FilterCriteria(),
+                                                            this);
+        }))
+        return;
+    listing->exec();
 }
 
 void TdlgSupplierItem::BitBtn1Click()

@@ -40,7 +40,11 @@ public:
     void BitBtn4Click();      // Filteration
     void ComboBox1Change();   // Sort By
     void BitBtn1Click();      // OK
-    void Action1Execute();    // F8
+    void Action1Execute();    // F8: price change of the current row (receiving)
+    void BitBtn7Click();      // Print
+    // Enter in the grid: the next editable cell of the row, else the next
+    // row's quantity.
+    void MoveToNextCell();
 
     // The grid's column titles shown, left to right.
     QStringList VisibleColumns() const;
@@ -51,11 +55,16 @@ public:
     QGroupBox *RadioGroup1 = nullptr;
     QRadioButton *AllItems = nullptr, *SupplierItems = nullptr;
     QPushButton *BitBtn5 = nullptr, *BitBtn4 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+    QPushButton *BitBtn7 = nullptr;  // "Print"
+    QLabel *lblHint = nullptr;       // "[F8] Price Change" (receiving)
     QLabel *Label3 = nullptr;        // "Sort By :-"
     QComboBox *ComboBox1 = nullptr;
     QTableView *wwDBGrid1 = nullptr;
 
     FilterState Filter;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setColumns();

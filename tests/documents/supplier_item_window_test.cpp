@@ -5,14 +5,22 @@
 #include "DocumentFixture.h"
 
 #include "documents/dlg_Filteration.h"
+#include "documents/dlg_PriceChange.h"
 #include "documents/dlg_SupplierItem.h"
+#include "documents/dlg_SupplierItemDoc.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/Report.h"
+#include "shell/Settings.h"
+
+#include <QFile>
+#include <QTest>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -191,4 +199,197 @@ TEST_F(SupplierItemWindowTest, TheFilterNarrowsTheGridAndWritesItsCriteria)
     screen.ComboBox1->setCurrentText("Brand");
     EXPECT_TRUE(screen.VisibleColumns().contains("Brand"));
     EXPECT_EQ(screen.wwDBGrid1->model()->index(4, SkuColumn).data().toString(), "A3");
+}
+
+// ---- price change and listing ------------------------------------------------------------------
+
+namespace {
+
+// Pictures and rounding of the figures below, restored afterwards.
+class Pictures {
+public:
+    Pictures(const QString &amount, const QString &cost, const QString &rate)
+        : m_saved{AMT_PICTURE, COS_PICTURE, RAT_PICTURE}, m_general(GENERAL_ROUNDING_CALCULATION),
+          m_price(PRICE_ROUNDING_CALCULATION)
+    {
+        PRICE_ROUNDING_CALCULATION = true;
+        AMT_PICTURE = amount;
+        COS_PICTURE = cost;
+        RAT_PICTURE = rate;
+        GENERAL_ROUNDING_CALCULATION = true;
+        DerivePictureDigits();
+    }
+    ~Pictures()
+    {
+        AMT_PICTURE = m_saved[0];
+        COS_PICTURE = m_saved[1];
+        RAT_PICTURE = m_saved[2];
+        GENERAL_ROUNDING_CALCULATION = m_general;
+        PRICE_ROUNDING_CALCULATION = m_price;
+        DerivePictureDigits();
+    }
+
+private:
+    QString m_saved[3];
+    bool m_general, m_price;
+};
+
+// Text of the last previewed report, as laid out on its pages.
+class TextOutput : public ReportOutput {
+public:
+    explicit TextOutput(QString path) : m_path(std::move(path)) { install(this); }
+    ~TextOutput() override { install(nullptr); }
+    void preview(report::Report &report, QWidget *) override { report.exportText(m_path); }
+    QString text() const
+    {
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+TEST(PriceChangeFigures, FollowThePriceAgainstTheRowsCost)
+{
+    Pictures pictures("#,##0.00", "#,##0.00", "0.00");
+    const struct {
+        double cost, price, discPrice;
+        double profit, markUp, markDown, discAmt, discPerc;
+    } cases[] = {
+        {10, 12.50, 12.50, 2.50, 25, 20, 0, 0},
+        {0, 12.50, 12.50, 12.50, 0, 0, 0, 0},            // no cost: no percentages
+        {10, 0, 0, -10, -100, 0, 0, 0},                  // no price: no mark-down
+        {10, 12.50, 11, 2.50, 25, 20, 1.50, 12},         // the discount follows the price
+        {3, 10, 10, 7, 233.33, 70, 0, 0},                // rates rounded to two places
+    };
+    for (const auto &c : cases) {
+        documents::PriceFigures row;
+        row.price = c.price;
+        row.discPrice = c.discPrice;
+        documents::PriceChanged(row, c.cost);
+        const std::string at = "cost " + std::to_string(c.cost) + " price " + std::to_string(c.price);
+        EXPECT_DOUBLE_EQ(row.profit, c.profit) << at;
+        EXPECT_DOUBLE_EQ(row.markUp, c.markUp) << at;
+        EXPECT_DOUBLE_EQ(row.markDown, c.markDown) << at;
+        EXPECT_DOUBLE_EQ(row.discAmt, c.discAmt) << at;
+        EXPECT_DOUBLE_EQ(row.discPerc, c.discPerc) << at;
+    }
+}
+
+TEST_F(SupplierItemWindowTest, PriceChangeEditsTheUnitPricesOfEachLevelOnly)
+{
+    Pictures pictures("#,##0.00", "#,##0.00", "0.00");
+    // A1: unit prices of two levels and a deal of level 1 (3 for 30)
+    const char *insert = "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY,"
+                         " M_PRICE, M_DISCPRICE) VALUES ('A1', '1', 'A1-1', ?, ?, ?, ?, ?)";
+    db::exec(app(), insert, {"1", 1, 1, 15, 15});
+    db::exec(app(), insert, {"2", 1, 1, 14, 11});
+    db::exec(app(), insert, {"1", 3, 3, 30, 30});
+
+    TdlgSupplierItem screen(*dm);
+    screen.SetMode(EntryMode::Receiving, doc, "SUP", "Sunrise Traders", "S01");
+    EXPECT_FALSE(screen.lblHint->isHidden());   // "[F8] Price Change"
+    screen.AllItems->setChecked(true);
+    screen.BitBtn5Click();
+    const documents::SupplierItemRow row = [&] {
+        for (const documents::SupplierItemRow &r : screen.list().Rows())
+            if (r.plucode == "A1")
+                return r;
+        return documents::SupplierItemRow{};
+    }();
+    ASSERT_EQ(row.plucode, "A1");
+    ASSERT_DOUBLE_EQ(row.origCost, 10);   // the unit cost, in receiving
+
+    TdlgPriceChange change(app(), row);
+    EXPECT_EQ(change.edtSku->text(), "A1");
+    db::Table &prices = change.tblPrice();
+    ASSERT_EQ(prices.recordCount(), 2);   // the deal row is not offered
+    prices.first();
+    EXPECT_EQ(prices.fieldByName("M_LEVEL").asString().trimmed(), "1");
+    prices.next();
+    prices.edit();
+    prices.fieldByName("M_PRICE").setValue(12.504);   // rounded as a price
+    EXPECT_DOUBLE_EQ(prices.fieldByName("M_PRICE").asFloat(), 12.50);
+    EXPECT_DOUBLE_EQ(prices.fieldByName("M_PROFIT").asFloat(), 2.50);
+    // closing the window saves the price still in edit
+    change.show();
+    change.reject();
+    EXPECT_FALSE(prices.inEditMode());
+    const std::vector<db::Row> stored = db::rows(
+        app(), "SELECT M_PRICE, M_PROFIT, M_MARKUP, M_MARKDOWN, M_DISCAMT, M_DISCPERC FROM MAS_STOCK_PRICE"
+               " WHERE M_PLULINKID = 'A1-1' AND M_LEVEL = '2' AND M_QTY = 1");
+    ASSERT_EQ(stored.size(), 1u);
+    const double expected[] = {12.50, 2.50, 25, 20, 1.50, 12};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(stored[0].at(i).toDouble(), expected[i]) << i;
+    EXPECT_DOUBLE_EQ(db::scalar(app(), "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = 'A1-1'"
+                                       " AND M_LEVEL = '1' AND M_QTY = 3").toDouble(), 30);
+
+    // a purchase order has no price change: F8 only goes back to the grid
+    TdlgSupplierItem purchase(*dm);
+    purchase.SetMode(EntryMode::Purchase, doc, "SUP", "Sunrise Traders", "S01");
+    EXPECT_TRUE(purchase.lblHint->isHidden());
+}
+
+TEST_F(SupplierItemWindowTest, EnterMovesToTheNextCellToKey)
+{
+    TdlgSupplierItem screen(*dm);
+    screen.SetMode(EntryMode::Purchase, doc, "SUP", "Sunrise Traders", "S01");
+    screen.SupplierItems->setChecked(true);
+    screen.BitBtn5Click();
+    screen.show();
+    QAbstractItemModel &m = *screen.wwDBGrid1->model();
+    const int local = rowOf(screen, "A1");
+    // quantity -> order cost of a local row; its dollar column is skipped
+    screen.wwDBGrid1->setCurrentIndex(m.index(local, QtyColumn));
+    QTest::keyClick(screen.wwDBGrid1, Qt::Key_Return);
+    EXPECT_EQ(screen.wwDBGrid1->currentIndex(), m.index(local, CostColumn));
+    // the last cell to key in a row goes on to the next row's quantity
+    QTest::keyClick(screen.wwDBGrid1, Qt::Key_Return);
+    EXPECT_EQ(screen.wwDBGrid1->currentIndex(), m.index(local + 1, QtyColumn));
+    // typing a quantity and Enter stores it and moves on
+    screen.wwDBGrid1->setCurrentIndex(m.index(local, QtyColumn));
+    screen.wwDBGrid1->edit(m.index(local, QtyColumn));
+    auto *editor = screen.wwDBGrid1->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "4");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(screen.wwDBGrid1->currentIndex(), m.index(local, CostColumn));
+    EXPECT_DOUBLE_EQ(m.index(local, QtyColumn).data(Qt::EditRole).toDouble(), 4);
+}
+
+TEST_F(SupplierItemWindowTest, TheListingPrintsTheRowsAsShownWithTheSortAndCriteria)
+{
+    Pictures pictures("#,##0.00", "#,##0.000", "0.00");
+    TextOutput output(env.appPath() + "/listing.txt");
+    TdlgSupplierItem screen(*dm);
+    screen.SetMode(EntryMode::Receiving, doc, "SUP", "Sunrise Traders", "S01");
+    EXPECT_FALSE(screen.BitBtn7->isEnabled());
+    screen.AllItems->setChecked(true);
+    screen.BitBtn5Click();
+    EXPECT_TRUE(screen.BitBtn7->isEnabled());
+    screen.list().SetQuantity("A2-1", 7);
+    // the brands up to B02, with their criteria, in brand order
+    documents::FilterRanges ranges;
+    ranges.to[0] = "B02";
+    screen.list().ApplyFilter(true, ranges, true);
+    screen.ComboBox1->setCurrentText("Brand");
+
+    TdlgSupplierItemDoc listing(EntryMode::Receiving, screen.list().Rows(), {}, screen.ComboBox1->currentText(),
+                                screen.list().FilterCriteria());
+    EXPECT_EQ(listing.DocumentType(), "Item Entry Receiving");
+    listing.BitBtn1Click();   // Preview
+    const QString text = output.text();
+    EXPECT_TRUE(text.contains("Item Entry Receiving")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DOCUMENT :") && text.contains("Receiving"));
+    EXPECT_TRUE(text.contains("SORT BY :") && text.contains("Brand"));
+    EXPECT_TRUE(text.contains("Filter Criteria :-"));
+    EXPECT_TRUE(text.contains("10.000")) << "cost in the cost picture";
+    const int a1 = text.indexOf("A1"), a2 = text.indexOf("A2");
+    EXPECT_TRUE(a1 >= 0 && a2 > a1);
+    EXPECT_FALSE(text.contains("A3")) << "filtered out";
+    EXPECT_EQ(TdlgSupplierItemDoc::ReportName(EntryMode::Purchase), "Item Entry Purchase Order");
 }

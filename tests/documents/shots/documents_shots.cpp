@@ -8,7 +8,9 @@
 #include "documents/dlg_ChangeDetails.h"
 #include "documents/dlg_SpecialInst.h"
 #include "documents/dlg_SNEntry.h"
+#include "documents/dlg_PriceChange.h"
 #include "documents/dlg_SupplierItem.h"
+#include "documents/dlg_SupplierItemDoc.h"
 #include "documents/dlg_StkMainInfo.h"
 #include "documents/frm_StkMain.h"
 #include "shell/Settings.h"
@@ -279,4 +281,42 @@ TEST_F(Shots, ItemEntryScreen)
     screen.show();
     settle();
     testsupport::saveDialogPicture(&screen, folder + "/ItemEntryScreen.png");
+
+    // receiving: the hint of F8 and the price change of the first row
+    const char *insert = "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY,"
+                         " M_PRICE, M_DISCPRICE) VALUES ('SP1', '1', 'SP1-1', ?, 1, 1, ?, ?)";
+    db::exec(app, insert, {"1", 4.90, 4.90});
+    db::exec(app, insert, {"2", 4.60, 4.20});
+    db::exec(app, insert, {"3", 4.40, 4.40});
+    TdlgSupplierItem receiving(*dm);
+    receiving.SetMode(documents::EntryMode::Receiving, doc, "SUP", "Sunrise Traders", "S01");
+    receiving.AllItems->setChecked(true);
+    receiving.BitBtn5Click();
+    receiving.resize(1366, 768);
+    receiving.show();
+    settle();
+    testsupport::saveDialogPicture(&receiving, folder + "/ItemEntryReceiving.png");
+    documents::SupplierItemRow rice;
+    for (const documents::SupplierItemRow &r : receiving.list().Rows())
+        if (r.plucode == "SP1")
+            rice = r;
+    TdlgPriceChange change(app, rice, &receiving);
+    change.show();
+    settle();
+    testsupport::saveDialogPicture(&change, folder + "/PriceChange.png");
+    change.reject();
+    TdlgSupplierItemDoc listing(documents::EntryMode::Receiving, receiving.list().Rows(), {}, "Sku Code", QString(),
+                                &receiving);
+    listing.show();
+    settle();
+    testsupport::saveDialogPicture(&listing, folder + "/ItemEntryListing.png");
+    // the previewed report itself, as a PDF to look at
+    struct PdfOutput : ReportOutput {
+        QString path;
+        PdfOutput() { install(this); }
+        ~PdfOutput() override { install(nullptr); }
+        void preview(report::Report &report, QWidget *) override { report.renderPdf(path); }
+    } pdf;
+    pdf.path = folder + "/ItemEntryListing.pdf";
+    listing.BitBtn1Click();
 }
