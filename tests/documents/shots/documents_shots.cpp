@@ -8,6 +8,7 @@
 #include "documents/dlg_ChangeDetails.h"
 #include "documents/dlg_SpecialInst.h"
 #include "documents/dlg_SNEntry.h"
+#include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_PriceChange.h"
 #include "documents/dlg_SupplierItem.h"
 #include "documents/dlg_SupplierItemDoc.h"
@@ -319,4 +320,24 @@ TEST_F(Shots, ItemEntryScreen)
     } pdf;
     pdf.path = folder + "/ItemEntryListing.pdf";
     listing.BitBtn1Click();
+}
+
+TEST_F(Shots, AttrSizeInput)
+{
+    const QString folder = "/tmp/shots/22";
+    QDir().mkpath(folder);
+    db::Database app = env.db("POSAPP");
+    testkind::AddItem(app, "POLO", 12);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'CS', M_CS = 'CS1', M_CS_ROW = -1, M_CS_COL = -1"
+                  " WHERE M_PLUCODE = 'POLO'");
+    db::exec(app, "INSERT INTO MAS_STOCK_CS (M_CS, M_PLUCODE, M_ROW, M_COLUMN, M_LINKCODE, M_PLULINKID)"
+                  " VALUES ('CS1', 'POLO', ?, ?, '1', 'POLO-1')",
+             {"Black\r\nWhite\r\nNavy\r\nRed", "XS\r\nS\r\nM\r\nL\r\nXL\r\nXXL"});
+    const QString doc = dm->NewDocument();
+    TdlgAttrSizeInput dialog(*dm, doc, "POLO");
+    dialog.setCellText(2, 1, db::formatFloat(QTY_PICTURE, 12));
+    dialog.setCellText(3, 2, db::formatFloat(QTY_PICTURE, 1500));
+    dialog.show();
+    settle();
+    testsupport::saveDialogPicture(&dialog, folder + "/AttrSizeInput.png");
 }

@@ -1,0 +1,221 @@
+#include "dlg_AttrSizeInput.h"
+
+#include "dm_StkMain.h"
+
+#include "platform/db/Field.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/Layout.h"
+#include "shell/Settings.h"
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A cell editor that keeps what was typed however it is left: Esc too
+// closes it with the value stored, and the cell shows it in the picture.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(QString picture, double minimum, double maximum, int decimals, QObject *parent)
+        : QStyledItemDelegate(parent), m_picture(std::move(picture)), m_min(minimum), m_max(maximum),
+          m_decimals(decimals)
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        auto *validator = new QDoubleValidator(m_min, m_max, qMax(0, m_decimals), edit);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+        edit->setAlignment(Qt::AlignRight);
+        return edit;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *edit = static_cast<QLineEdit *>(editor);
+        const double value = documents::MatrixCellValue(index.data().toString());
+        edit->setText(value == 0 ? QString() : QLocale::c().toString(value, 'f', qMax(0, m_decimals)));
+        edit->selectAll();
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        double value = documents::MatrixCellValue(static_cast<QLineEdit *>(editor)->text());
+        value = qBound(m_min, value, m_max);
+        model->setData(index, db::formatFloat(m_picture, value));
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            auto *editor = qobject_cast<QWidget *>(object);
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    QString m_picture;
+    double m_min, m_max;
+    int m_decimals;
+};
+
+} // namespace
+
+TdlgAttrSizeInput::TdlgAttrSizeInput(TdmStkMain &dm, const QString &id, const QString &parentCode, QWidget *parent)
+    : ui::ModalDialog(parent), m_dm(dm), m_id(id)
+{
+    setObjectName("dlgAttrSizeInput");
+    setWindowTitle("Attribute & Size Input");
+    m_header = dm.Header(id);
+    if (const documents::RegisteredKind *kind = documents::FindKind(m_header.letter))
+        m_entry = kind->hooks->matrixEntry(m_header);
+    m_layout = documents::MatrixLayout::Of(dm.app(), parentCode);
+
+    auto *outer = new QVBoxLayout(this);
+    StringGrid1 = ui::make<QTableWidget>(this, "StringGrid1");
+    StringGrid1->setColumnCount(int(m_layout.sizes.size()));
+    StringGrid1->setRowCount(int(m_layout.attributes.size()));
+    StringGrid1->setHorizontalHeaderLabels(m_layout.sizes);
+    StringGrid1->setVerticalHeaderLabels(m_layout.attributes);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(qMax(60, fontMetrics().horizontalAdvance("0,000,000.000") + 8));
+    StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    StringGrid1->setItemDelegate(new CellDelegate(picture(), m_entry.minimum, m_entry.maximum,
+                                                  m_entry.costMode ? CosDecimals : QtyDecimals, StringGrid1));
+    outer->addWidget(StringGrid1, 1);
+
+    Label1 = ui::makeLabel(this, "Label1", "Writing");
+    Label1->hide();
+    ProgressBar1 = ui::make<QProgressBar>(this, "ProgressBar1");
+    ProgressBar1->hide();
+    outer->addWidget(Label1);
+    outer->addWidget(ProgressBar1);
+
+    BitBtn3 = ui::makeButton(this, "BitBtn3", "Clear");
+    BitBtn3->setIcon(ui::themeIcon({"edit-clear", "edit-clear-all"}, QStyle::SP_DialogResetButton));
+    BitBtn1 = ui::makeButton(this, "BitBtn1", "OK");
+    BitBtn1->setIcon(ui::themeIcon("emblem-ok-symbolic", QStyle::SP_DialogOkButton));
+    BitBtn2 = ui::makeButton(this, "BitBtn2", "Cancel");
+    BitBtn2->setIcon(ui::themeIcon("window-close-symbolic", QStyle::SP_DialogCancelButton));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn3);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    outer->addLayout(buttons);
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+
+    BitBtn3Click();
+    // the whole matrix when it fits the screen, else scrolling
+    const int width = StringGrid1->verticalHeader()->sizeHint().width() + StringGrid1->horizontalHeader()->length() + 40;
+    const int height = StringGrid1->horizontalHeader()->sizeHint().height() + StringGrid1->verticalHeader()->length() +
+                       fontMetrics().height() * 6;
+    resize(qBound(586, width, 1300), qBound(282, height, 700));
+}
+
+TdlgAttrSizeInput::~TdlgAttrSizeInput() = default;
+
+bool TdlgAttrSizeInput::Show(TdmStkMain &dm, const QString &id, const QString &parentCode, QWidget *parent)
+{
+    std::unique_ptr<TdlgAttrSizeInput> dialog;
+    if (!ui::RunGuarded([&] { dialog = std::make_unique<TdlgAttrSizeInput>(dm, id, parentCode, parent); }))
+        return false;
+    if (dialog->layout().isEmpty()) {
+        ui::showError("Attribute And Size Blank !\r\nYou should assign the Attribute and Size first.");
+        return false;
+    }
+    return dialog->exec() == QDialog::Accepted;
+}
+
+QString TdlgAttrSizeInput::picture() const
+{
+    return m_entry.costMode ? COS_PICTURE : QTY_PICTURE;
+}
+
+QString TdlgAttrSizeInput::cellText(int column, int row) const
+{
+    const QTableWidgetItem *item = StringGrid1->item(row - 1, column - 1);
+    return item ? item->text() : QString();
+}
+
+void TdlgAttrSizeInput::setCellText(int column, int row, const QString &text)
+{
+    StringGrid1->item(row - 1, column - 1)->setText(text);
+}
+
+void TdlgAttrSizeInput::BitBtn3Click()
+{
+    const QString zero = db::formatFloat(picture(), 0);
+    for (int j = 0; j < StringGrid1->columnCount(); ++j)
+        for (int i = 0; i < StringGrid1->rowCount(); ++i) {
+            auto *item = new QTableWidgetItem(zero);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            StringGrid1->setItem(i, j, item);
+        }
+}
+
+void TdlgAttrSizeInput::BitBtn1Click()
+{
+    // a value still being typed counts
+    if (QWidget *editor = StringGrid1->findChild<QLineEdit *>(); editor && editor->isVisible()) {
+        emit StringGrid1->itemDelegate()->commitData(editor);
+        emit StringGrid1->itemDelegate()->closeEditor(editor);
+    }
+    std::vector<std::vector<double>> cells(size_t(StringGrid1->columnCount()));
+    for (int j = 1; j <= StringGrid1->columnCount(); ++j)
+        for (int i = 1; i <= StringGrid1->rowCount(); ++i)
+            cells[size_t(j - 1)].push_back(documents::MatrixCellValue(cellText(j, i)));
+    const documents::RegisteredKind *kind = documents::FindKind(m_header.letter);
+    if (!kind)
+        return;
+    Label1->setText("Writing");
+    Label1->show();
+    ProgressBar1->setRange(0, 0);
+    ProgressBar1->show();
+    bool written = false;
+    ui::RunGuarded([&] {
+        const std::vector<documents::LineInput> lines =
+            documents::MatrixLines(m_layout, cells, m_header, *kind->hooks, NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+        // the line the parent's code was typed into gives way to the matrix's lines
+        db::Table &pending = m_dm.tblSLedger();
+        if (lines.empty()) {
+            written = true;
+            return;
+        }
+        if (pending.active() && pending.inEditMode())
+            pending.cancel();
+        written = m_dm.AddLines(m_id, m_header.status, lines);
+        if (written && pending.active())
+            pending.refresh();
+    });
+    Label1->hide();
+    ProgressBar1->hide();
+    if (written)
+        accept();
+}
+
+void TdlgAttrSizeInput::BitBtn2Click()
+{
+    db::Table &pending = m_dm.tblSLedger();
+    if (pending.active() && pending.inEditMode())
+        ui::RunGuarded([&] { pending.cancel(); });
+    reject();
+}
