@@ -2,6 +2,7 @@
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -59,36 +60,110 @@ double MatrixCellValue(const QString &text)
     return ok ? value : 0;
 }
 
-std::vector<LineInput> MatrixLines(const MatrixLayout &layout, const std::vector<std::vector<double>> &cells,
-                                   const LedgerHeader &header, DocumentHooks &hooks, bool refuseInactive)
+MatrixDocument MatrixDocument::Read(db::Database sys, db::Database app, db::Database stk, const QString &store,
+                                    const LedgerHeader &header)
 {
-    const MatrixEntry entry = hooks.matrixEntry(header);
+    MatrixDocument d{sys, app, stk, store, {}, {}};
+    d.header.ledger = header;
+    const std::vector<db::Row> found = db::rows(
+        stk, "SELECT S_DATE, S_GST_NO, S_FOREIGN, S_LOCAL, S_CURRENCY FROM STK_MLEDGER WHERE S_ID = ?", {header.id});
+    if (!found.empty()) {
+        d.header.date = found.front().at(0).toDateTime();
+        d.header.gstNo = found.front().at(1).toString();
+        d.header.foreign = found.front().at(2).toDouble();
+        d.header.local = found.front().at(3).toDouble();
+        d.currency = found.front().at(4).toString();
+    }
+    return d;
+}
+
+const MatrixRuleSet &PlainMatrixRules()
+{
+    static const MatrixRuleSet plain;
+    return plain;
+}
+
+namespace {
+
+// The kind's stock-on-hand test of a cell; false when the cell is refused.
+bool stockAccepts(const MatrixRuleSet &rules, const MatrixDocument &d, const ItemRecord &child, double q,
+                  bool costMode)
+{
+    if (PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH != "T")
+        return true;
+    double sign = -1;
+    switch (rules.stockCheck) {
+    case MatrixStockCheck::None:
+        return true;
+    case MatrixStockCheck::Outgoing:
+        if (!rules.stockCheckSkippedFor.isEmpty() &&
+            d.header.ledger.subDocument.trimmed().toUpper() == rules.stockCheckSkippedFor)
+            return true;
+        break;
+    case MatrixStockCheck::IncomingNegative:
+        if (q >= 0 || costMode)
+            return true;
+        sign = 1;
+        break;
+    }
+    // the stored balance of the store: earlier lines of the document are not deducted
+    const std::optional<double> balance = StoreBalance(d.stk, d.store, child.plulinkid);
+    if (balance && *balance + sign * q >= 0)
+        return true;
+    ui::showWarning("Quantity On Hand Not Enough !\r\n" + child.plucode + " : " + child.desc + " : " + child.color +
+                    " : " + child.size);
+    return NOT_ACCEPT_THE_ITEM != "T";
+}
+
+} // namespace
+
+std::vector<LineInput> MatrixLines(const MatrixLayout &layout, const std::vector<std::vector<double>> &cells,
+                                   const MatrixDocument &document, const MatrixRuleSet &rules,
+                                   const PasteSettings &settings)
+{
+    const bool costMode = rules.costMode(document.header.ledger);
     std::vector<LineInput> lines;
     for (int j = 1; j <= int(cells.size()); ++j) {
         for (int i = 1; i <= int(cells[size_t(j - 1)].size()); ++i) {
-            const double value = cells[size_t(j - 1)][size_t(i - 1)];
-            if (entry.anySign ? value == 0 : value <= 0)
+            const double q = cells[size_t(j - 1)][size_t(i - 1)];
+            if (rules.anySign ? q == 0 : q <= 0)
                 continue;
             const QString attribute = layout.attributes.value(i - 1), size = layout.sizes.value(j - 1);
             const auto child = layout.children.constFind(QPoint(j, i));
-            if (child == layout.children.cend()) {
+            const std::optional<ItemRecord> item =
+                child == layout.children.cend() ? std::nullopt : FindItem(document.app, child->plulinkid);
+            if (!item) {
                 ui::showError("Sku Code Not Found !\r\nAttribute : " + attribute + "\r\nSize : " + size);
                 continue;
             }
-            if (refuseInactive && !child->active) {
+            if (NOT_ALLOW_KEY_INACTIVE_ITEM == "T" && item->active.trimmed().toUpper() == "F") {
                 ui::showError("Inactive Item !\r\nOnly active item allow to enter.");
                 continue;
+            }
+            if (!stockAccepts(rules, document, *item, q, costMode))
+                continue;
+            if (rules.duplicateWarning && PROMPT_ALERT_MESSAGE_DUPLICATED_O == "T" &&
+                db::exists(document.stk, "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_PLULINKID = ?",
+                           {document.header.ledger.id, item->plulinkid}))
+                ui::showError("Dupliacte Sku Found !");   // the line is written all the same
+            LineValues values;
+            values.set("S_PLUCODE", layout.parent);
+            values.set("S_LINKCODE", child->linkcode);
+            values.set("S_PLULINKID", child->plulinkid);
+            values.set("S_BARCODE", child->barcode);
+            values.set("S_QTY", q);
+            if (rules.values) {
+                const MatrixContext context{document.sys, document.app,  document.stk, document.store, document.header,
+                                            document.currency, settings, *item,        q,              costMode};
+                rules.values(context, values);
             }
             LineInput line;
             line.plucode = layout.parent;
             line.linkcode = child->linkcode;
             line.plulinkid = child->plulinkid;
             line.barcode = child->barcode;
-            const QString refusal = hooks.matrixLine(header, line, value);
-            if (!refusal.isEmpty()) {
-                ui::showError(refusal);
-                continue;
-            }
+            line.qty = values.number("S_QTY");
+            line.values = values.all();
             lines.push_back(std::move(line));
         }
     }

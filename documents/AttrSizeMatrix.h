@@ -4,6 +4,7 @@
 // by position, and the turning of typed cells into document lines. No
 // widget: the matrix dialog shows the cells and passes them here.
 #include "DocumentKind.h"
+#include "MatrixRules.h"
 
 #include "platform/db/Connection.h"
 
@@ -40,11 +41,26 @@ bool IsMatrixParent(db::Database app, const QString &code);
 // is no number counts as 0.
 double MatrixCellValue(const QString &text);
 
+// The document the matrix fills, as its rules read it.
+struct MatrixDocument {
+    db::Database sys, app, stk;
+    QString store;       // the window's store
+    PasteHeader header;
+    QString currency;    // S_CURRENCY
+    static MatrixDocument Read(db::Database sys, db::Database app, db::Database stk, const QString &store,
+                               const LedgerHeader &header);
+};
+
+// The rules of a kind without its own: a cell above 0 is the quantity.
+const MatrixRuleSet &PlainMatrixRules();
+
 // The lines of the typed cells (cells[j - 1][i - 1], size by size): a cell
-// that does not qualify is skipped silently; a cell whose child is missing,
-// inactive (with NOT_ALLOW_KEY_INACTIVE_ITEM "T") or refused by the kind
-// shows one error box and makes no line.
+// that does not qualify is skipped silently; a cell whose child is missing
+// or inactive (with NOT_ALLOW_KEY_INACTIVE_ITEM "T") shows one error box and
+// makes no line; the kind's stock test warns (and with NOT_ACCEPT_THE_ITEM
+// "T" refuses); the transfer's duplicate warning still lets the line be.
 std::vector<LineInput> MatrixLines(const MatrixLayout &layout, const std::vector<std::vector<double>> &cells,
-                                   const LedgerHeader &header, DocumentHooks &hooks, bool refuseInactive);
+                                   const MatrixDocument &document, const MatrixRuleSet &rules,
+                                   const PasteSettings &settings);
 
 } // namespace documents

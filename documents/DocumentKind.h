@@ -30,6 +30,7 @@ struct SubDocument {
 };
 
 struct PasteRuleSet;
+struct MatrixRuleSet;
 
 struct DocumentKind {
     QString letter;                      // S_DOCUMENT
@@ -43,6 +44,9 @@ struct DocumentKind {
     LinesCopy linesCopy = LinesCopy::Status;
     // What a pasted clipboard line receives; null: the kind has no line clipboard.
     std::shared_ptr<const PasteRuleSet> pasteRules;
+    // What a line made from an attribute-and-size matrix cell receives;
+    // null: a cell is the line's quantity, above 0.
+    std::shared_ptr<const MatrixRuleSet> matrixRules;
 };
 
 // The header fields a posting reads.
@@ -103,15 +107,6 @@ struct PostingContext {
     double unitCost(const QString &plulinkid) const;
 };
 
-// How a kind takes the attribute-and-size matrix of a parent item: which
-// cells become lines and what a cell holds.
-struct MatrixEntry {
-    bool anySign = false;     // a cell other than 0 is a line (else above 0)
-    bool costMode = false;    // cells hold new unit costs, not quantities
-    double minimum = 0;       // the editor's limits
-    double maximum = 9999999;
-};
-
 class DocumentHooks {
 public:
     virtual ~DocumentHooks() = default;
@@ -147,17 +142,6 @@ public:
     // its serials in (a kind with both directions chooses by it). A rule
     // that is not `used`: the kind takes no serials.
     virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
-    // The kind's matrix entry for a document of this header.
-    virtual MatrixEntry matrixEntry(const LedgerHeader &header) const { return {}; }
-    // The kind's values of a line made from a matrix cell (its identity is
-    // set: parent's code, child's link code, key and barcode); a refusal
-    // gives its text and the cell makes no line. By default the cell is the
-    // quantity.
-    virtual QString matrixLine(const LedgerHeader &header, LineInput &line, double cell)
-    {
-        line.qty = cell;
-        return {};
-    }
 };
 
 // ---- kinds registry --------------------------------------------------------

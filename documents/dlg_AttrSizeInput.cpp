@@ -82,8 +82,8 @@ TdlgAttrSizeInput::TdlgAttrSizeInput(TdmStkMain &dm, const QString &id, const QS
     setObjectName("dlgAttrSizeInput");
     setWindowTitle("Attribute & Size Input");
     m_header = dm.Header(id);
-    if (const documents::RegisteredKind *kind = documents::FindKind(m_header.letter))
-        m_entry = kind->hooks->matrixEntry(m_header);
+    const documents::RegisteredKind *kind = documents::FindKind(m_header.letter);
+    m_rules = kind && kind->kind.matrixRules ? kind->kind.matrixRules.get() : &documents::PlainMatrixRules();
     m_layout = documents::MatrixLayout::Of(dm.app(), parentCode);
 
     auto *outer = new QVBoxLayout(this);
@@ -96,8 +96,10 @@ TdlgAttrSizeInput::TdlgAttrSizeInput(TdmStkMain &dm, const QString &id, const QS
     StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
-    StringGrid1->setItemDelegate(new CellDelegate(picture(), m_entry.minimum, m_entry.maximum,
-                                                  m_entry.costMode ? CosDecimals : QtyDecimals, StringGrid1));
+    // a cost is never below 0; quantities as the kind allows
+    const double minimum = costMode() ? 0 : m_rules->minimumFor(m_header);
+    StringGrid1->setItemDelegate(new CellDelegate(picture(), minimum, m_rules->maximum,
+                                                  costMode() ? CosDecimals : QtyDecimals, StringGrid1));
     outer->addWidget(StringGrid1, 1);
 
     Label1 = ui::makeLabel(this, "Label1", "Writing");
@@ -147,7 +149,7 @@ bool TdlgAttrSizeInput::Show(TdmStkMain &dm, const QString &id, const QString &p
 
 QString TdlgAttrSizeInput::picture() const
 {
-    return m_entry.costMode ? COS_PICTURE : QTY_PICTURE;
+    return costMode() ? COS_PICTURE : QTY_PICTURE;
 }
 
 QString TdlgAttrSizeInput::cellText(int column, int row) const
@@ -183,17 +185,16 @@ void TdlgAttrSizeInput::BitBtn1Click()
     for (int j = 1; j <= StringGrid1->columnCount(); ++j)
         for (int i = 1; i <= StringGrid1->rowCount(); ++i)
             cells[size_t(j - 1)].push_back(documents::MatrixCellValue(cellText(j, i)));
-    const documents::RegisteredKind *kind = documents::FindKind(m_header.letter);
-    if (!kind)
-        return;
     Label1->setText("Writing");
     Label1->show();
     ProgressBar1->setRange(0, 0);
     ProgressBar1->show();
     bool written = false;
     ui::RunGuarded([&] {
-        const std::vector<documents::LineInput> lines =
-            documents::MatrixLines(m_layout, cells, m_header, *kind->hooks, NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+        const documents::MatrixDocument document =
+            documents::MatrixDocument::Read(m_dm.sys(), m_dm.app(), m_dm.stk(), m_dm.Store, m_header);
+        const std::vector<documents::LineInput> lines = documents::MatrixLines(
+            m_layout, cells, document, *m_rules, documents::PasteSettings::FromSetupIni());
         // the line the parent's code was typed into gives way to the matrix's lines
         db::Table &pending = m_dm.tblSLedger();
         if (lines.empty()) {

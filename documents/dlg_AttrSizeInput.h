@@ -27,7 +27,7 @@ public:
     static bool Show(TdmStkMain &dm, const QString &id, const QString &parentCode, QWidget *parent = nullptr);
 
     const documents::MatrixLayout &layout() const { return m_layout; }
-    bool costMode() const { return m_entry.costMode; }
+    bool costMode() const { return m_rules->costMode(m_header); }
     // Every data cell back to zero in the mode's picture.
     void BitBtn3Click();   // Clear
     // Writes the lines of the qualifying cells in one go and closes; an
@@ -49,6 +49,6 @@ private:
     TdmStkMain &m_dm;
     QString m_id;
     documents::LedgerHeader m_header;
-    documents::MatrixEntry m_entry;
+    const documents::MatrixRuleSet *m_rules = nullptr;
     documents::MatrixLayout m_layout;
 };

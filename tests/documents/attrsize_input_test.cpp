@@ -42,16 +42,6 @@ void AddShirt(db::Database app)
         }
 }
 
-struct SignedHooks : documents::DocumentHooks {
-    documents::MatrixEntry matrixEntry(const documents::LedgerHeader &) const override
-    {
-        documents::MatrixEntry e;
-        e.anySign = true;
-        e.minimum = -9999999;
-        return e;
-    }
-};
-
 } // namespace
 
 class AttrSizeInputTest : public DocumentTest {
@@ -66,9 +56,16 @@ protected:
     void TearDown() override
     {
         NOT_ALLOW_KEY_INACTIVE_ITEM.clear();
+        PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH.clear();
+        NOT_ACCEPT_THE_ITEM.clear();
+        PROMPT_ALERT_MESSAGE_DUPLICATED_O.clear();
         QTY_PICTURE = savedPicture;
         DerivePictureDigits();
         DocumentTest::TearDown();
+    }
+    documents::MatrixDocument matrixDocument()
+    {
+        return documents::MatrixDocument::Read(sys(), app(), stk(), "S01", dm->Header(doc));
     }
     std::vector<db::Row> lines()
     {
@@ -90,9 +87,10 @@ TEST_F(AttrSizeInputTest, CellsBecomeLinesSizeBySizeAndMissingChildrenAreNamed)
 
     // cells[size][attribute]
     const std::vector<std::vector<double>> cells = {{1, 2}, {0, -3}, {4, 5}};
-    const documents::LedgerHeader header = dm->Header(doc);
-    documents::DocumentHooks plain;
-    const std::vector<documents::LineInput> above = documents::MatrixLines(layout, cells, header, plain, false);
+    const documents::MatrixDocument document = matrixDocument();
+    const documents::PasteSettings settings;
+    const std::vector<documents::LineInput> above =
+        documents::MatrixLines(layout, cells, document, documents::PlainMatrixRules(), settings);
     // S/Red, S/Blue, L/Red: the negative cell is skipped, Blue / L has no child
     ASSERT_EQ(above.size(), 3u);
     EXPECT_EQ(above[0].linkcode, "1-001-001");
@@ -103,21 +101,128 @@ TEST_F(AttrSizeInputTest, CellsBecomeLinesSizeBySizeAndMissingChildrenAreNamed)
     EXPECT_DOUBLE_EQ(above[1].qty, 2);
     EXPECT_EQ(env.dialogs().last(), "Sku Code Not Found !\r\nAttribute : Blue\r\nSize : L");
 
-    // a kind that takes any sign (a delivery return, an adjustment)
-    SignedHooks signedHooks;
-    const std::vector<documents::LineInput> any = documents::MatrixLines(layout, cells, header, signedHooks, false);
+    // a kind that takes any sign (an adjustment, a delivery)
+    const std::vector<documents::LineInput> any =
+        documents::MatrixLines(layout, cells, document, *documents::AdjustmentMatrixRules(), settings);
     ASSERT_EQ(any.size(), 4u);
     EXPECT_EQ(any[2].linkcode, "1-002-002");
     EXPECT_DOUBLE_EQ(any[2].qty, -3);
 
     // an inactive child is refused when inactive items may not be keyed
     db::exec(app(), "UPDATE MAS_STOCK SET M_ACTIVE = 'F' WHERE M_LINKCODE = '1-001-002'");
-    const documents::MatrixLayout inactive = documents::MatrixLayout::Of(app(), "SHIRT");
+    NOT_ALLOW_KEY_INACTIVE_ITEM = "T";
     env.dialogs().clear();
-    EXPECT_EQ(documents::MatrixLines(inactive, cells, header, plain, true).size(), 2u);
+    EXPECT_EQ(documents::MatrixLines(layout, cells, document, documents::PlainMatrixRules(), settings).size(), 2u);
     EXPECT_EQ(env.dialogs().texts(), QStringList({"Inactive Item !\r\nOnly active item allow to enter.",
                                                   "Sku Code Not Found !\r\nAttribute : Blue\r\nSize : L"}));
-    EXPECT_EQ(documents::MatrixLines(inactive, cells, header, plain, false).size(), 3u);
+    NOT_ALLOW_KEY_INACTIVE_ITEM = "F";
+    EXPECT_EQ(documents::MatrixLines(layout, cells, document, documents::PlainMatrixRules(), settings).size(), 3u);
+}
+
+// What each kind writes into a cell's line (one cell: Red / S, child
+// 1-001-001 with unit cost 10 and order cost 10).
+TEST_F(AttrSizeInputTest, EachKindFillsTheCellsLineByItsOwnRules)
+{
+    const documents::MatrixLayout layout = documents::MatrixLayout::Of(app(), "SHIRT");
+    const QString child = "SHIRT-1-001-001";
+    const auto one = [&](const documents::MatrixRuleSet &rules, const documents::MatrixDocument &d,
+                         const documents::PasteSettings &settings, double q) {
+        std::vector<documents::LineInput> lines = documents::MatrixLines(layout, {{q}}, d, rules, settings);
+        documents::LineValues values;
+        if (lines.size() == 1)
+            for (const auto &[column, value] : lines.front().values)
+                values.set(column, value);
+        return std::pair{int(lines.size()), values};
+    };
+    documents::PasteSettings settings;
+    documents::MatrixDocument d = matrixDocument();
+    db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                    " VALUES ('S01', 'SHIRT', '1-001-001', ?, 3, 7.5)",
+             {child});
+
+    // quotation: the store's average only when asked, then due quantity
+    settings.SET_AS_AVG_COST_QUOTATION = true;
+    auto [n, q] = one(*documents::QuotationMatrixRules(), d, settings, 2);
+    ASSERT_EQ(n, 1);
+    EXPECT_DOUBLE_EQ(q.number("S_COST"), 7.5);
+    EXPECT_DOUBLE_EQ(q.number("S_COSTTOTAL"), 15);
+    EXPECT_DOUBLE_EQ(q.number("S_DUEQTY"), 2);
+    db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+    EXPECT_DOUBLE_EQ(one(*documents::QuotationMatrixRules(), d, settings, 2).second.number("S_COST"), 10)
+        << "no balance row in the store: the unit cost";
+
+    // purchase order: a special cost inside its window wins over the second cost;
+    // a foreign order with a zero local rate keeps the cost unconverted
+    d.header.ledger.supplier = "SUP";
+    d.header.date = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
+    db::exec(app(), "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER, M_ORDERCOST,"
+                    " M_SPCORDERCOST, M_DATEFROM, M_DATETO, M_ORDERCOST2, M_COSTDATE2)"
+                    " VALUES ('SHIRT', '1-001-001', ?, 'SUP', 9, 6, ?, ?, 8, ?)",
+             {child, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0)),
+              QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
+    d.currency = "USD";
+    d.header.foreign = 4;
+    d.header.local = 0;
+    auto [pn, p] = one(*documents::PurchaseMatrixRules(), d, settings, 3);
+    ASSERT_EQ(pn, 1);
+    EXPECT_DOUBLE_EQ(p.number("S_COST"), 6);
+    EXPECT_DOUBLE_EQ(p.number("S_COSTTOTAL"), 18);
+    EXPECT_DOUBLE_EQ(p.number("S_DUEQTY"), 3);
+    EXPECT_FALSE(p.has("S_PRICE")) << "no selling price unless SHOW_SELLING_PRICE_PURCHASE is T";
+    d.header.date = QDateTime(QDate(2026, 4, 10), QTime(0, 0));
+    d.header.local = 2;   // 4 foreign for 2 local
+    EXPECT_DOUBLE_EQ(one(*documents::PurchaseMatrixRules(), d, settings, 1).second.number("S_COST"), 16)
+        << "second cost 8 converted";
+
+    // adjustment: -5 against a balance of 3 warns, and is refused when items
+    // short of stock are not accepted; an average-cost adjustment takes costs
+    db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                    " VALUES ('S01', 'SHIRT', '1-001-001', ?, 3, 7.5)",
+             {child});
+    PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "T";
+    env.dialogs().clear();
+    EXPECT_EQ(one(*documents::AdjustmentMatrixRules(), d, settings, -5).first, 1);
+    EXPECT_EQ(env.dialogs().last(), "Quantity On Hand Not Enough !\r\nSHIRT : Shirt : Red : S");
+    NOT_ACCEPT_THE_ITEM = "T";
+    EXPECT_EQ(one(*documents::AdjustmentMatrixRules(), d, settings, -5).first, 0);
+    env.dialogs().clear();
+    EXPECT_EQ(one(*documents::AdjustmentMatrixRules(), d, settings, 2).first, 1);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << "stock coming in is not tested";
+    d.header.ledger.subDocument = "ac";
+    auto [an, a] = one(*documents::AdjustmentMatrixRules(), d, settings, 12.5);
+    ASSERT_EQ(an, 1);
+    EXPECT_DOUBLE_EQ(a.number("S_QTY"), 0);
+    EXPECT_DOUBLE_EQ(a.number("S_AVGCOST"), 7.5);
+    EXPECT_DOUBLE_EQ(a.number("S_COST"), 12.5);
+
+    // transfer out: a child already on the document warns, the line is written
+    PROMPT_ALERT_MESSAGE_DUPLICATED_O = "T";
+    NOT_ACCEPT_THE_ITEM = "F";
+    d.header.ledger.subDocument.clear();
+    db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY)"
+                    " VALUES (?, 1, 'SHIRT', '1-001-001', ?, 1)",
+             {doc, child});
+    env.dialogs().clear();
+    auto [on, o] = one(*documents::TransferOutMatrixRules(), d, settings, 2);
+    EXPECT_EQ(on, 1);
+    EXPECT_TRUE(env.dialogs().texts().contains("Dupliacte Sku Found !"));
+    EXPECT_DOUBLE_EQ(o.number("S_COSTTOTAL"), 20);
+
+    // a delivery return takes negative cells without the stock test
+    d.header.ledger.subDocument = "DR";
+    env.dialogs().clear();
+    auto [dn, dr] = one(*documents::DeliveryMatrixRules(), d, settings, -4);
+    EXPECT_EQ(dn, 1);
+    EXPECT_DOUBLE_EQ(dr.number("S_QTY"), -4);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    // a stock take carries the identity and the quantity only
+    auto [tn, t] = one(*documents::StockTakeMatrixRules(), d, settings, 6);
+    EXPECT_EQ(tn, 1);
+    QStringList columns;
+    for (const auto &[column, value] : t.all())
+        columns << column;
+    EXPECT_EQ(columns, QStringList({"S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BARCODE", "S_QTY"}));
 }
 
 TEST(AttrSizeCellValue, ReadsGroupedNumbers)
