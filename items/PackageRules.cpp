@@ -10,6 +10,7 @@
 #include "shell/Settings.h"
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
+#include "stock/StockLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,9 @@ void PackageRules::Attach()
         hm.addCalculatedField(s.name, s.type);
     hm.fieldByName("Unit Cost").setDisplayFormat(COS_PICTURE);
     hm.addCalculatedField("Total Cost", QMetaType::Double).setDisplayFormat(TotalDisplayFormat(COS_PICTURE));
-    hm.onCalcFields = [this](db::Dataset &row) {
+    hm.onCalcFields = [this, previous = hm.onCalcFields](db::Dataset &row) {
+        if (previous)
+            previous(row);
         // a package holds a handful of components: one read per row shown
         const auto found = db::rows(m_dm.CoStockDB,
                                     "SELECT M_DESC, M_COLOR, M_SIZE, M_STOCKPACK, M_UNITCOST, M_TYPE, M_SHORTDESC, "
@@ -82,21 +85,54 @@ void PackageRules::Attach()
         const double unit = found.empty() ? 0.0 : found.front().value(4).toDouble();
         row["Total Cost"].setValue(TotalCost(row["M_QTY"].asFloat(), unit));
     };
-    hm.onNewRecord = [this](db::Dataset &row) { NewRow(row); };
-    hm.defineField("M_HMPLUCODE").onChange = [this](db::Field &f) {
+    // every handler keeps the one already there
+    hm.onNewRecord = [this, previous = hm.onNewRecord](db::Dataset &row) {
+        if (previous)
+            previous(row);
+        NewRow(row);
+    };
+    db::Field &code = hm.defineField("M_HMPLUCODE");
+    code.onChange = [this, previous = code.onChange](db::Field &f) {
+        if (previous)
+            previous(f);
         const auto state = f.dataset().state();
         if (state == db::Dataset::State::Insert || state == db::Dataset::State::Edit)
             CodeTyped(f.dataset());
     };
-    hm.afterPost = [this](db::Dataset &row) { RowPosted(row); };
-    hm.onPostError = [this](db::Dataset &row, const db::DbError &e) { return PostError(row, e); };
-    const auto guard = hm.beforeDelete;
-    hm.beforeDelete = [this, guard](db::Dataset &row) {
-        if (guard)
-            guard(row);
+    // a component is never changed while its package is unsaved, nor by a
+    // user without the right to change items
+    for (auto *h : {&hm.beforeInsert, &hm.beforeEdit})
+        *h = [this, previous = *h](db::Dataset &row) {
+            if (previous)
+                previous(row);
+            if (ReadOnly)
+                throw db::DatasetError(QStringLiteral("Cannot modify a read-only dataset"));
+            if (m_dm.tblStock->inEditMode())
+                m_dm.tblStock->post();
+        };
+    hm.afterPost = [this, previous = hm.afterPost](db::Dataset &row) {
+        if (previous)
+            previous(row);
+        RowPosted(row);
+    };
+    hm.onPostError = [this, previous = hm.onPostError](db::Dataset &row, const db::DbError &e) {
+        const db::ErrorAction action = PostError(row, e);
+        if (action == db::ErrorAction::Fail && previous)
+            return previous(row, e);
+        return action;
+    };
+    hm.beforeDelete = [this, previous = hm.beforeDelete](db::Dataset &row) {
+        if (previous)
+            previous(row);
+        if (ReadOnly)
+            throw db::DatasetError(QStringLiteral("Cannot modify a read-only dataset"));
         RowDeleting(row);
     };
-    hm.afterDelete = [this](db::Dataset &row) { RowDeleted(row); };
+    hm.afterDelete = [this, previous = hm.afterDelete](db::Dataset &row) {
+        if (previous)
+            previous(row);
+        RowDeleted(row);
+    };
 }
 
 // ---- the rows ----------------------------------------------------------------------------
@@ -268,12 +304,17 @@ double PackageRules::PriceAtLevel(const QString &level, std::vector<ComponentPri
     std::vector<double> totals;
     const QString key = m_dm.tblStock->fieldByName("M_PLULINKID").asString();
     for (const db::Row &r : db::rows(m_dm.CoStockDB,
-                                     "SELECT M_HMPLULINKID, M_QTY FROM MAS_STOCK_HM WHERE M_PLULINKID = ? "
-                                     "ORDER BY M_HMPLULINKID",
+                                     "SELECT H.M_HMPLULINKID, H.M_QTY, H.M_HMPLUCODE, S.M_DESC, S.M_COLOR, S.M_SIZE "
+                                     "FROM MAS_STOCK_HM H LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
+                                     "WHERE H.M_PLULINKID = ? ORDER BY H.M_HMPLULINKID",
                                      {key})) {
         ComponentPrice c;
         c.key = r.value(0).toString();
         c.qty = r.value(1).toDouble();
+        c.code = r.value(2).toString().trimmed();
+        c.desc = r.value(3).toString().trimmed();
+        c.attribute = r.value(4).toString().trimmed();
+        c.size = r.value(5).toString().trimmed();
         const auto price = db::rows(m_dm.CoStockDB,
                                     "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ? "
                                     "ORDER BY M_QTY, M_OFQTY",
@@ -285,4 +326,189 @@ double PackageRules::PriceAtLevel(const QString &level, std::vector<ComponentPri
             out->push_back(c);
     }
     return SumFixed4(totals);
+}
+
+// ---- packages seen from one of their components ------------------------------------------
+
+PriceMargins MarginsForCost(double price, double qty, double unitCost)
+{
+    PriceMargins m;
+    const double rowCost = RoundValue(CosRoundDigits, RoundNearest, true, qty * unitCost);
+    m.profit = RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, price - rowCost);
+    if (rowCost == 0) {
+        m.markup = 100;
+        m.markdown = 0;
+        return m;
+    }
+    m.markup = RoundValue(RatRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
+                          m.profit / rowCost * 100);
+    m.markdown = rowCost > price || price == 0
+                     ? 0.0
+                     : RoundValue(RatRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
+                                  m.profit / price * 100);
+    return m;
+}
+
+PackageUtilities::PackageUtilities(TdmStock &dm) : m_dm(dm) {}
+
+std::vector<PackageOfItem> PackageUtilities::PackagesContaining(const QString &itemKey) const
+{
+    std::vector<PackageOfItem> list;
+    for (const db::Row &r : db::rows(m_dm.CoStockDB,
+                                     "SELECT H.M_PLUCODE, H.M_PLULINKID, H.M_LINKCODE, S.M_DESC, H.M_QTY, "
+                                     "S.M_UNITCOST, S.M_ORDERCOST FROM MAS_STOCK_HM H "
+                                     "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_PLULINKID "
+                                     "WHERE H.M_HMPLULINKID = ? ORDER BY H.M_PLULINKID",
+                                     {itemKey})) {
+        PackageOfItem p;
+        p.code = r.value(0).toString().trimmed();
+        p.key = r.value(1).toString();
+        p.linkCode = r.value(2).toString();
+        p.desc = r.value(3).toString();
+        p.qty = r.value(4).toDouble();
+        p.unitCost = r.value(5).toDouble();
+        p.orderCost = r.value(6).toDouble();
+        list.push_back(p);
+    }
+    return list;
+}
+
+PackageCosts PackageUtilities::CostsOf(const QString &packageKey) const
+{
+    std::vector<double> unit, order;
+    for (const db::Row &r : db::rows(m_dm.CoStockDB,
+                                     "SELECT H.M_QTY, S.M_UNITCOST, S.M_ORDERCOST FROM MAS_STOCK_HM H "
+                                     "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
+                                     "WHERE H.M_PLULINKID = ?",
+                                     {packageKey})) {
+        unit.push_back(PackageRules::TotalCost(r.value(0).toDouble(), r.value(1).toDouble()));
+        order.push_back(PackageRules::TotalCost(r.value(0).toDouble(), r.value(2).toDouble()));
+    }
+    return {SumFixed4(unit), SumFixed4(order)};
+}
+
+void PackageUtilities::UpdateCosts(const QString &packageKey, int costs)
+{
+    const auto package = db::rows(m_dm.CoStockDB,
+                                  "SELECT M_PLUCODE, M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {packageKey});
+    if (package.empty())
+        return;
+    const QString code = package.front().value(0).toString().trimmed();
+    const double oldUnit = package.front().value(1).toDouble();
+    const PackageCosts sums = CostsOf(packageKey);
+    const auto rounded = [](double v) {
+        return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v);
+    };
+    const double unit = rounded(sums.unit), order = rounded(sums.order);
+    const QString user = CurrentSession().UserCode();
+    {
+        db::Transaction transaction({m_dm.CoStockDB, m_dm.CoStockHisDB});
+        const QDateTime now = Now();
+        if (costs & OrderCost)
+            db::exec(m_dm.CoStockDB, "UPDATE MAS_STOCK SET M_ORDERCOST = ?, M_UPDATE = ? WHERE M_PLULINKID = ?",
+                     {order, now, packageKey});
+        // costs are compared as the ten-thousandths they are kept in
+        const bool unitChanged = (costs & UnitCost) && std::llround(oldUnit * 10000) != std::llround(unit * 10000);
+        if (costs & UnitCost)
+            db::exec(m_dm.CoStockDB, "UPDATE MAS_STOCK SET M_UNITCOST = ?, M_UPDATE = ? WHERE M_PLULINKID = ?",
+                     {unit, now, packageKey});
+        if (unitChanged && m_dm.switches().STOCK_LOG == "T") {
+            db::exec(m_dm.CoStockDB,
+                     "UPDATE MAS_STOCK SET M_USER = ?, M_UPDATE_COST = ?, M_UNITCOST_OLD = ?, M_UNITCOST_FROM = ? "
+                     "WHERE M_PLULINKID = ?",
+                     {user, now, oldUnit, PackageUtilitiesSource, packageKey});
+            stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, packageKey, stocklog::Memo::Cost,
+                                          stocklog::CostLogLine(now, user, oldUnit, unit, PackageUtilitiesSource));
+        }
+        if (unitChanged)
+            for (const db::Row &p : db::rows(m_dm.CoStockDB,
+                                             "SELECT M_LEVEL, M_QTY, M_OFQTY, M_PRICE FROM MAS_STOCK_PRICE "
+                                             "WHERE M_PLULINKID = ?",
+                                             {packageKey})) {
+                const PriceMargins m = MarginsForCost(p.value(3).toDouble(), p.value(1).toDouble(), unit);
+                db::exec(m_dm.CoStockDB,
+                         "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ? "
+                         "WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? AND M_OFQTY = ?",
+                         {m.profit, m.markup, m.markdown, packageKey, p.value(0), p.value(1), p.value(2)});
+            }
+        transaction.commit();
+    }
+    if (costs & UnitCost)
+        TryWriteActivityLog("#3  ", user, caption + " - Unit Cost", "Post", AppPath, code);
+    if (costs & OrderCost)
+        TryWriteActivityLog("#3  ", user, caption + " - Order Cost", "Post", AppPath, code);
+}
+
+std::pair<QString, QString> PackageUtilities::PackageByCode(const QString &packageCode) const
+{
+    const auto found = db::rows(m_dm.CoStockDB,
+                                "SELECT M_PLULINKID, M_LINKCODE FROM MAS_STOCK WHERE M_PLUCODE = ? "
+                                "AND (M_TYPE = 'HM' OR M_TYPE = 'CP')",
+                                {packageCode.trimmed()});
+    if (found.empty())
+        return {};
+    return {found.front().value(0).toString(), found.front().value(1).toString()};
+}
+
+bool PackageUtilities::IsLinked(const QString &packageCode, const QString &itemKey) const
+{
+    return db::exists(m_dm.CoStockDB, "SELECT 1 FROM MAS_STOCK_HM WHERE M_PLUCODE = ? AND M_HMPLULINKID = ?",
+                      {packageCode.trimmed(), itemKey});
+}
+
+bool PackageUtilities::AddToPackage(const QString &packageCode, const QString &itemKey, double qty)
+{
+    const auto [packageKey, packageLink] = PackageByCode(packageCode);
+    if (packageKey.isEmpty()) {
+        ui::Dialogs::instance().message(SkuNotFoundMessage, ui::MsgType::Error, ui::Ok);
+        return false;
+    }
+    if (IsLinked(packageCode, itemKey)) {
+        ui::Dialogs::instance().message(SkuLinkedMessage, ui::MsgType::Error, ui::Ok);
+        return false;
+    }
+    const auto item = db::rows(m_dm.CoStockDB, "SELECT M_PLUCODE, M_LINKCODE FROM MAS_STOCK WHERE M_PLULINKID = ?",
+                               {itemKey});
+    if (item.empty()) {
+        ui::Dialogs::instance().message(SkuNotFoundMessage, ui::MsgType::Error, ui::Ok);
+        return false;
+    }
+    db::exec(m_dm.CoStockDB,
+             "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE, "
+             "M_HMPLULINKID, M_QTY) VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {packageCode.trimmed(), packageLink, packageKey, item.front().value(0), item.front().value(1), itemKey,
+              qty});
+    return true;
+}
+
+bool PackageUtilities::ChangeQuantity(const QString &packageCode, const QString &itemKey, double qty)
+{
+    if (db::exec(m_dm.CoStockDB, "UPDATE MAS_STOCK_HM SET M_QTY = ? WHERE M_PLUCODE = ? AND M_HMPLULINKID = ?",
+                 {qty, packageCode.trimmed(), itemKey}) == 0) {
+        ui::Dialogs::instance().message(SkuNotFoundMessage, ui::MsgType::Error, ui::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool PackageUtilities::RemoveFromPackage(const QString &packageCode, const QString &itemKey)
+{
+    const auto row = db::rows(m_dm.CoStockDB,
+                              "SELECT M_PLULINKID FROM MAS_STOCK_HM WHERE M_PLUCODE = ? AND M_HMPLULINKID = ?",
+                              {packageCode.trimmed(), itemKey});
+    if (row.empty()) {
+        ui::Dialogs::instance().message(SkuNotFoundMessage + "\r\nPlu Code : " + packageCode.trimmed(),
+                                        ui::MsgType::Error, ui::Ok);
+        return false;
+    }
+    const QString packageKey = row.front().value(0).toString();
+    // the package's costs without the item first, then the row goes
+    db::exec(m_dm.CoStockDB, "UPDATE MAS_STOCK_HM SET M_QTY = 0 WHERE M_PLULINKID = ? AND M_HMPLULINKID = ?",
+             {packageKey, itemKey});
+    if (db::exists(m_dm.CoStockDB, "SELECT 1 FROM MAS_STOCK WHERE M_PLULINKID = ? AND (M_TYPE = 'HM' OR M_TYPE = 'CP')",
+                   {packageKey}))
+        UpdateCosts(packageKey, BothCosts);
+    db::exec(m_dm.CoStockDB, "DELETE FROM MAS_STOCK_HM WHERE M_PLULINKID = ? AND M_HMPLULINKID = ?",
+             {packageKey, itemKey});
+    return true;
 }

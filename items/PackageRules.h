@@ -8,6 +8,7 @@
 // that a package of many components adds exactly what the rows show.
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TdmStock;
@@ -28,6 +29,9 @@ inline const QString NoComponentsMessage =
 inline const QString PackagePostErrorMessage =
     QStringLiteral("Post Error Occur !\r\nPlease post with the proper procedure.");
 inline const QString PackageDeleteDeniedMessage = QStringLiteral("Delete Denied !\n\rUser not allow delete record.");
+inline const QString NoPackageSelectionMessage =
+    QStringLiteral("No Selection !\r\nPlease tick at least one from the list.");
+inline const QString PackageUtilitiesSource = QStringLiteral("Packaging Utilities");
 
 // The display format of a component's total for a cost or amount picture:
 // thousands separators and the picture's decimals (1 to 4); a picture with no
@@ -40,7 +44,7 @@ double SumFixed4(const std::vector<double> &values);
 
 // One component row of the package price at a level.
 struct ComponentPrice {
-    QString key;
+    QString key, code, desc, attribute, size;
     double qty = 0, unitPrice = 0, totalPrice = 0;
 };
 
@@ -62,6 +66,8 @@ public:
     // for the row, then the attribute-and-size position of the chosen item.
     QString PickedFromList = QStringLiteral("N");
     int PickedRow = 0, PickedCol = 0;
+    // Without the right to change items the components are only shown.
+    bool ReadOnly = false;
 
     // Binds the rules, the shown columns and the totals to tblStockHM.
     void Attach();
@@ -92,5 +98,68 @@ private:
     void log(const QString &action, const db::Dataset &row) const;
     int componentCount() const;
 
+    TdmStock &m_dm;
+};
+
+// ---- packages seen from one of their components ------------------------------------------
+
+// A package that holds the item, with the item's quantity in it.
+struct PackageOfItem {
+    QString code, key, linkCode, desc;
+    double qty = 0, unitCost = 0, orderCost = 0;
+};
+
+// The profit, mark-up and mark-down of a price row against a new unit cost
+// of its item: the row's cost is its quantity's cost rounded to the cost
+// digits; with no cost the mark-up is 100 and the mark-down 0; a cost above
+// the price gives no mark-down. A price of 0 (only below a negative cost)
+// gives a mark-down of 0 instead of a division by zero.
+struct PriceMargins {
+    double profit = 0, markup = 0, markdown = 0;
+};
+PriceMargins MarginsForCost(double price, double qty, double unitCost);
+
+// The unit and order cost of a package from its components: each row's
+// quantity times the component's cost rounded to the cost digits, added as
+// fixed point with four decimals.
+struct PackageCosts {
+    double unit = 0, order = 0;
+};
+
+// The packaging utilities' work on the packages that hold the current item.
+// Every change is stored with bound values and the package's log lines in
+// one transaction.
+class PackageUtilities {
+public:
+    enum Cost { UnitCost = 1, OrderCost = 2, BothCosts = 3 };
+
+    explicit PackageUtilities(TdmStock &dm);
+
+    // The caption the activity log names.
+    QString caption = QStringLiteral("Stock Packaging Utilities");
+
+    std::vector<PackageOfItem> PackagesContaining(const QString &itemKey) const;
+    PackageCosts CostsOf(const QString &packageKey) const;
+    // Recalculates and saves the chosen costs of a package (a changed unit
+    // cost re-derives the package's price rows and, with the cost log on,
+    // is logged), then writes the activity log lines.
+    void UpdateCosts(const QString &packageKey, int costs);
+
+    // The package entry: adds the item to a package ("Sku Code Linked !"
+    // when it is in it already, "Sku Code Not Found !" for an unknown
+    // package) or changes its quantity there. Return false after the message.
+    bool AddToPackage(const QString &packageCode, const QString &itemKey, double qty);
+    bool ChangeQuantity(const QString &packageCode, const QString &itemKey, double qty);
+    // Takes the item out of a package: its quantity set to 0, the package's
+    // costs recalculated without it, then its row deleted. False (after the
+    // message naming the package) when the item is not in it.
+    bool RemoveFromPackage(const QString &packageCode, const QString &itemKey);
+
+    // A package (type HM or CP) by its code: its key and link code, or
+    // empty values when there is none.
+    std::pair<QString, QString> PackageByCode(const QString &packageCode) const;
+    bool IsLinked(const QString &packageCode, const QString &itemKey) const;
+
+private:
     TdmStock &m_dm;
 };

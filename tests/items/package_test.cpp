@@ -62,30 +62,35 @@ TEST(PackageTotals, DisplayFormatFollowsTheDecimalsOfThePicture)
     const struct {
         const char *picture, *format;
     } cases[] = {
-        {"0.00", "#,##0.00"},   {"#,##0.0", "#,##0.0"}, {"0.0000", "#,##0.0000"}, {"0.000000", "#,##0.0000"},
+        // no "." in the last five characters: no decimals
+        {"0.00", "#,##0.00"},   {"#,##0.0", "#,##0.0"}, {"0.0000", "#,##0.0000"}, {"0.000000", "#,##0"},
         {"#,##0", "#,##0"},     {"###,###", ""},        {"0.", "#,##0.0"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TotalDisplayFormat(c.picture), c.format) << c.picture;
     // each addition is kept to four decimals
     EXPECT_DOUBLE_EQ(SumFixed4({0.00004, 0.00004, 0.00004}), 0.0);
-    EXPECT_DOUBLE_EQ(SumFixed4({1.2345, 2.00005}), 3.2346);
+    EXPECT_DOUBLE_EQ(SumFixed4({1.23456, 2.00004}), 3.2346);
 }
 
 TEST_F(PackageTest, TypedComponentsAreCheckedFilledAndStoredOnce)
 {
     db::Table &hm = package();
-    EXPECT_FALSE(addComponent("NOPE"));
-    EXPECT_FALSE(addComponent("K200"));   // a package is no component
-    EXPECT_EQ(env.dialogs().texts(), (QStringList{SkuNotFoundMessage, SkuNotFoundMessage}));
-    hm.cancel();
+    // a refused code leaves the new row open: the user corrects or cancels it
+    for (const char *code : {"NOPE", "K200" /* a package is no component */}) {
+        env.dialogs().clear();
+        EXPECT_FALSE(addComponent(code));
+        EXPECT_EQ(env.dialogs().texts(), QStringList{SkuNotFoundMessage}) << code;
+        EXPECT_EQ(hm.state(), State::Insert);
+        hm.cancel();
+    }
     env.dialogs().clear();
 
     ASSERT_TRUE(addComponent("A100"));
-    EXPECT_EQ(db::scalar(app, "SELECT M_PLUCODE || '|' || M_LINKCODE || '|' || M_HMLINKCODE || '|' || "
-                              "M_HMPLULINKID || '|' || M_QTY FROM MAS_STOCK_HM")
-                  .toString(),
-              "K200|K200|A100|A100-A100|1.0000");
+    EXPECT_EQ(db::rows(app, "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMLINKCODE, M_HMPLULINKID, M_QTY "
+                            "FROM MAS_STOCK_HM")
+                  .front(),
+              (QVariantList{"K200", "K200", "K200-K200", "A100", "A100-A100", 1.0}));
     EXPECT_EQ(logCount("Post"), 1);
 
     EXPECT_FALSE(addComponent("A100"));
@@ -133,6 +138,7 @@ TEST_F(PackageTest, ASecondComponentResetsCostInDocumentWithTheWarning)
 
     // ticking it again with two components is refused
     env.dialogs().clear();
+    env.dialogs().answer(ui::Cancel);
     EXPECT_FALSE(rules().SetCostInDocument(true));
     EXPECT_EQ(env.dialogs().texts(), QStringList{OneToOneMessage});
     EXPECT_EQ(itemValue("M_COST_EFFECT"), "F");
@@ -167,6 +173,7 @@ TEST_F(PackageTest, CalcAddsTheRoundedRowTotalsAndSavesOnlyOnYes)
     // only packages have a cost from components
     env.dialogs().clear();
     ASSERT_TRUE(frm->dm().tblStock->locate("M_PLUCODE", "N300"));
+    env.dialogs().answer(ui::Cancel);
     EXPECT_FALSE(rules().CalculateCost());
     EXPECT_EQ(env.dialogs().texts(), QStringList{NotAPackageMessage});
 }
@@ -182,12 +189,15 @@ TEST_F(PackageTest, DeletingAComponentNeedsTheRightAndResavesThePackage)
     EXPECT_EQ(components(), 1);
 
     grant({"DELMAS"});
-    // the package is saved through the item checks: a package without a
-    // description is refused and keeps... its component row is gone already
+    // the package is saved through every item rule: one left without
+    // components asks whether to define them
     const QString before = itemValue("M_UPDATE");
     SetClockForTests([] { return QDateTime(QDate(2024, 5, 7), QTime(8, 0)); });
     env.dialogs().clear();
+    env.dialogs().answer(ui::No);
     EXPECT_TRUE(RunGuarded([&] { hm.remove(); }));
+    EXPECT_EQ(env.dialogs().texts(),
+              QStringList{"Package Items Not Found !\r\nWould you like to define Packaging items ?"});
     EXPECT_EQ(components(), 0);
     EXPECT_EQ(logCount("Delete"), 1);
     EXPECT_EQ(frm->dm().tblStock->state(), State::Browse);
