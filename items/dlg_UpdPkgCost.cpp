@@ -48,6 +48,8 @@ TdlgUpdPkgCost::TdlgUpdPkgCost(TdmStock &dm, QWidget *parent) : ui::ModalDialog(
     ListView1->setColumnCount(ColumnCount);
     ListView1->setHeaderLabels({"Sku Code", "Description", "Quantity", "Unit Cost", "Order Cost"});
     ListView1->setRootIsDecorated(false);
+    for (int c : {Qty, Unit, Order})
+        ListView1->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->setAlternatingRowColors(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const int charWidth = fontMetrics().horizontalAdvance('0');

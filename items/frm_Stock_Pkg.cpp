@@ -207,7 +207,8 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
     v->addWidget(wwDBGrid1, 1);
 
     unsavedRecords().watch(hm, ui::OnClose::Ask);
-    resize(qMax(ui::gridFullWidth(wwDBGrid1) + 24, 760), fontMetrics().height() * 26);
+    m_size = QSize(qMax(ui::gridFullWidth(wwDBGrid1) + 48, 760), fontMetrics().height() * 26);
+    resize(m_size);
 }
 
 TfrmStock_Pkg::~TfrmStock_Pkg()

@@ -58,6 +58,9 @@ public:
     // The drop-down's choice: the pick list's row of the chosen item.
     void LookupChosen(TfrmLookupDlg &dialog);
 
+    // Wide enough for every shown column of the grid.
+    QSize sizeHint() const override { return m_size; }
+
 protected:
     void FormShow() override;
     void FormActivate() override;
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<OtherWindowsDisabled> m_others;
     bool m_logged = false;
     bool m_closed = false;
+    QSize m_size;
 };
 
 // The one package window while it is open.
