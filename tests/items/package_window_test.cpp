@@ -99,14 +99,20 @@ TEST_F(PackageWindowTest, ComponentsAreTypedAndCalcSavesTheCost)
 {
     TfrmStock_Pkg *w = packaging();
     ASSERT_NE(w, nullptr);
-    db::Table &hm = *frm->dm().tblStockHM;
+    // typed into the grid's code column: an unknown code is refused there
+    auto *model = w->wwDBGrid1->model();
+    env.dialogs().clear();
+    w->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
+    model->setData(model->index(0, 0), "NOPE");
+    EXPECT_EQ(env.dialogs().texts(), QStringList{SkuNotFoundMessage});
     for (const char *code : {"A100", "B100"}) {
-        w->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
-        hm["M_HMPLUCODE"].setText(code);
+        if (!frm->dm().tblStockHM->inEditMode())
+            w->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
+        const int row = w->wwDBGrid1->currentIndex().isValid() ? w->wwDBGrid1->currentIndex().row() : 0;
+        model->setData(model->index(row, 0), code);
         w->wwDBNavigator1->BtnClick(TDBNavigator::Post);
     }
     EXPECT_EQ(components(), 2);
-    auto *model = w->wwDBGrid1->model();
     EXPECT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->data(model->index(0, 1)).toString(), "Item A100");
     EXPECT_EQ(model->data(model->index(0, 7)).toString(), "1.01");
