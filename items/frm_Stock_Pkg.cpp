@@ -81,8 +81,9 @@ OtherWindowsDisabled::OtherWindowsDisabled(QWidget *self) : m_active(QApplicatio
         m_active = frmStock;
         others << frmStock;
     }
+    // a window holding this one (its parent) would take it along when disabled
     for (QWidget *w : std::as_const(others))
-        if (w && w != self && w->isEnabled()) {
+        if (w && w != self && !w->isAncestorOf(self) && w->isEnabled()) {
             w->setEnabled(false);
             m_disabled << w;
         }
@@ -348,8 +349,10 @@ void OpenPackagePrice(TfrmStock &form)
                                         ui::Cancel);
         return;
     }
+    // held by the main window: the item window is disabled while it is open
+    QWidget *owner = frmSystem ? static_cast<QWidget *>(frmSystem) : static_cast<QWidget *>(&form);
     TdlgCalPrice *dialog = nullptr;
-    ui::RunGuarded([&] { dialog = new TdlgCalPrice(dm, &form); });
+    ui::RunGuarded([&] { dialog = new TdlgCalPrice(dm, owner); });
     if (!dialog)
         return;
     dialog->setAttribute(Qt::WA_DeleteOnClose);

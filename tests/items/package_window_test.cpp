@@ -6,6 +6,7 @@
 #include "items/dlg_CalPrice.h"
 #include "items/frm_Stock_Pkg.h"
 #include "platform/db/Field.h"
+#include "platform/ui/MdiHost.h"
 #include "shell/LookCboDlg2.h"
 
 #include <QApplication>
@@ -171,17 +172,21 @@ TEST_F(PackageWindowTest, PackageCalcPricesTheComponentsAtTheChosenLevel)
     db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE, "
                   "M_HMPLULINKID, M_QTY) VALUES ('K200', 'K200', 'K200-K200', 'B100', 'B100', 'B100-B100', 1)");
     open();
+    window->mdi()->show(frm.get());   // the item window as the main window holds it
     // only packages have a package price
     ASSERT_TRUE(frm->dm().tblStock->locate("M_PLUCODE", "A100"));
     env.dialogs().answer(ui::Cancel);
     frm->cxButton1->click();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Not A Package Item !\r\nCalculate price denied."});
-    EXPECT_EQ(frm->findChild<TdlgCalPrice *>(), nullptr);
+    EXPECT_EQ(window->findChild<TdlgCalPrice *>(), nullptr);
 
     ASSERT_TRUE(frm->dm().tblStock->locate("M_PLUCODE", "K200"));
     frm->cxButton1->click();
-    auto *dlg = frm->findChild<TdlgCalPrice *>();
+    auto *dlg = window->findChild<TdlgCalPrice *>();
     ASSERT_NE(dlg, nullptr);
+    // the item window waits while the calculator is open
+    EXPECT_FALSE(frm->isEnabled());
+    EXPECT_TRUE(dlg->isEnabled());
     dlg->wwDBLookupCombo1->setCurrentIndex(dlg->wwDBLookupCombo1->findData("L1"));
     dlg->wwDBLookupCombo1CloseUp();
     ASSERT_EQ(dlg->wwDBGrid1->rowCount(), 2);
@@ -189,4 +194,5 @@ TEST_F(PackageWindowTest, PackageCalcPricesTheComponentsAtTheChosenLevel)
     EXPECT_EQ(dlg->wwDBGrid1->item(1, 5)->text(), "0.00");   // no price at the level
     EXPECT_EQ(dlg->edPackagePrice->text(), "2,501.00");
     dlg->close();
+    EXPECT_TRUE(frm->isEnabled());
 }

@@ -94,7 +94,7 @@ TEST_F(Shots, PackageWindows)
     delete frmStock_Pkg;
 
     f.cxButton1->click();
-    if (auto *price = f.findChild<TdlgCalPrice *>()) {
+    if (auto *price = window->findChild<TdlgCalPrice *>()) {
         price->wwDBLookupCombo1->setCurrentIndex(price->wwDBLookupCombo1->findData("1.NORM"));
         price->wwDBLookupCombo1CloseUp();
         testsupport::saveDialogPicture(price, Folder + "/CalPrice.png");
