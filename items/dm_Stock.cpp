@@ -2,6 +2,7 @@
 
 #include "items/ItemRules.h"
 #include "items/PriceLevelRules.h"
+#include "items/PackageRules.h"
 #include "items/ItemStoreViews.h"
 
 #include "platform/db/Field.h"
@@ -134,6 +135,8 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
     };
     tblStock->defineField("M_DESC").onChange = [](db::Field &f) { DescriptionTyped(f.dataset()); };
     m_priceRules = std::make_unique<PriceLevelRules>(*this);
+    m_packageRules = std::make_unique<PackageRules>(*this);
+    m_packageRules->Attach();
 
     // the look-ups first: the details' shown descriptions are read from them
     for (db::Query *q : {tblGroup, tblDepartment, tblCategory, tblBrand, tblMeasurement, tblPriceLevel, tblShelf,

@@ -18,6 +18,7 @@
 #include <memory>
 
 class PriceLevelRules;
+class PackageRules;
 
 // The texts of item types, in the order the window offers them.
 const QStringList &ItemTypeCodes();
@@ -138,6 +139,13 @@ private:
     bool m_itemReadOnly = false;
     bool m_priceReadOnly = false;
     std::unique_ptr<ItemRules> m_rules;
+
+public:
+    // The rules of a package's components (tblStockHM), its cost and price.
+    PackageRules &packageRules() { return *m_packageRules; }
+
+private:
+    std::unique_ptr<PackageRules> m_packageRules;
 };
 
 // The program-wide instance while the item window is open, else nullptr.

@@ -2,6 +2,7 @@
 
 #include "items/ItemRules.h"
 #include "items/dlg_StockChange.h"
+#include "items/frm_Stock_Pkg.h"
 #include "items/PriceLevelRules.h"
 #include "items/dlg_StockOfferPrice.h"
 
@@ -229,6 +230,7 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     LoadBirPanel();
     ConnectItemRules();
     InstallEntryRules();
+    InstallPackageCommands(*this);
 }
 
 TfrmStock::~TfrmStock()

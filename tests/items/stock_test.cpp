@@ -354,7 +354,7 @@ TEST_F(ItemTest, CommandsOfLaterPartsSayTheyAreNotAvailable)
 {
     grant({"STKBAL"});
     TfrmStock &f = open();
-    for (QPushButton *b : {f.ToolButton5, f.btnOpening, f.cxButton4}) {
+    for (QPushButton *b : {f.btnOpening, f.cxButton4}) {
         env.dialogs().clear();
         b->setEnabled(true);
         b->click();
