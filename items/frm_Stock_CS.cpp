@@ -1,7 +1,8 @@
 #include "items/frm_Stock_CS.h"
 
+#include "items/ChildRules.h"
+#include "items/ColourSize.h"
 #include "items/ItemSwitches.h"
-#include "items/PriceLevelRules.h"
 #include "items/dlg_AttrSizeInput2.h"
 #include "items/dm_Stock.h"
 #include "items/frm_Stock.h"
@@ -323,44 +324,39 @@ TfrmStock_CS::TfrmStock_CS(TdmStock &dm, QWidget *parent) : ui::ModalDialog(pare
     m_canChange = UserHasAccess("CHGMAS");
     const bool canPrice = UserHasAccess("CHGPRI");
 
+    m_matrix = std::make_unique<ColourSizeMatrix>(dm);
+    m_matrix->caption = windowTitle();
+    ColourSizeWindowCaption = windowTitle();
     ReadParentFields();
-    tblStock3 = new db::Table(dm.CoStockDB, "MAS_STOCK", this);
-    tblStock3->setObjectName("tblStock3");
-    tblStock3->setIndexFieldNames("M_REMARK;M_PLULINKID");
-    tblStock3->setRange({ParentCode}, {ParentCode});
-    for (const char *f : {"M_COLOR", "M_SIZE", "M_CS_ROW", "M_CS_COL", "M_CS"})
-        tblStock3->defineField(f).setReadOnly(true);
-    tblStockPrice3 = new db::Table(dm.CoStockDB, "MAS_STOCK_PRICE", this);
-    tblStockPrice3->setObjectName("tblStockPrice3");
-    tblStockPrice3->setIndexFieldNames("M_PLULINKID;M_LEVEL;M_QTY;M_OFQTY");
-    tblStockPrice3->setMasterSource(tblStock3, "M_PLULINKID", "M_PLULINKID");
-    tblColorSize = new db::Query(dm.CoStockDB, "SELECT * FROM MAS_COLORSIZE ORDER BY M_CODE", this);
-    tblColorSize->setObjectName("tblColorSize");
-    tblStockCS = new db::Query(dm.CoStockDB, "SELECT * FROM MAS_STOCK_CS WHERE M_PLUCODE = :CODE", this);
-    tblStockCS->setObjectName("tblStockCS");
-    tblStockCS->paramByName("CODE").setValue(ParentCode);
-    childRules();
-    dm.priceRules().BindChildRows(*tblStockPrice3, *tblStock3);
-    // rights: a refusal comes before whatever the rules bound already
-    const auto refuse = [](std::function<void(db::Dataset &)> &event, const bool refused) {
+    tblStock3 = dm.tblStock3;
+    tblStockPrice3 = dm.tblStockPrice3;
+    // rights: a refusal comes before the rules bound already, for as long as
+    // this window is open
+    m_refuseChildren = std::make_shared<bool>(!m_canChange);
+    m_refusePrices = std::make_shared<bool>(!canPrice);
+    const auto refuse = [](std::function<void(db::Dataset &)> &event, std::shared_ptr<bool> refused) {
         event = [old = event, refused](db::Dataset &d) {
-            if (refused)
+            if (*refused)
                 throw db::Abort();
             if (old)
                 old(d);
         };
     };
-    refuse(tblStock3->beforeInsert, true);   // children come from Create only
-    refuse(tblStock3->beforeEdit, !m_canChange);
-    refuse(tblStock3->beforeDelete, !m_canChange);
+    refuse(tblStock3->beforeEdit, m_refuseChildren);
+    refuse(tblStock3->beforeDelete, m_refuseChildren);
     for (auto *event : {&tblStockPrice3->beforeInsert, &tblStockPrice3->beforeEdit, &tblStockPrice3->beforeDelete})
-        refuse(*event, !canPrice);
-    tblStockPrice3->addLookupField("LK_LEVEL_DESC", QMetaType::QString, dm.tblPriceLevel, "M_LEVEL", "M_CODE",
-                                   "M_DESC");
+        refuse(*event, m_refusePrices);
+    if (!tblStockPrice3->active() && !tblStockPrice3->findField("LK_LEVEL_DESC"))
+        tblStockPrice3->addLookupField("LK_LEVEL_DESC", QMetaType::QString, dm.tblPriceLevel, "M_LEVEL", "M_CODE",
+                                       "M_DESC");
+    tblColorSize = new db::Query(dm.CoStockDB, "SELECT * FROM MAS_COLORSIZE ORDER BY M_CODE", this);
+    tblColorSize->setObjectName("tblColorSize");
+    tblStockCS = new db::Query(dm.CoStockDB, "SELECT * FROM MAS_STOCK_CS WHERE M_PLUCODE = :CODE", this);
+    tblStockCS->setObjectName("tblStockCS");
+    tblStockCS->paramByName("CODE").setValue(ParentCode);
     tblColorSize->open();
     tblStockCS->open();
-    tblStock3->open();
-    tblStockPrice3->open();
+    m_matrix->OpenChildren();
 
     auto *main = new QVBoxLayout(this);
     auto *split = new QSplitter(Qt::Vertical, this);
@@ -405,8 +401,12 @@ TfrmStock_CS::~TfrmStock_CS()
         g->setModel(nullptr);
     wwDBNavigator10->setDataSource(nullptr);
     wwDBNavigator12->setDataSource(nullptr);
-    for (db::Dataset *d : std::initializer_list<db::Dataset *>{tblStockPrice3, tblStock3, tblStockCS, tblColorSize})
-        d->close();
+    *m_refuseChildren = false;
+    *m_refusePrices = false;
+    ColourSizeWindowCaption.clear();
+    ui::RunGuarded([this] { m_matrix->CloseChildren(); });
+    tblStockCS->close();
+    tblColorSize->close();
 }
 
 bool TfrmStock_CS::switchOn(const QString &key) const
@@ -416,43 +416,10 @@ bool TfrmStock_CS::switchOn(const QString &key) const
 
 void TfrmStock_CS::ReadParentFields()
 {
-    const db::Table &item = *m_dm.tblStock;
-    ParentCode = item["M_PLUCODE"].asString();
-    ParentLink = item["M_LINKCODE"].asString();
-    ParentCS = item["M_CS"].asTrimmed();
-}
-
-QString TfrmStock_CS::childLink(int r, int c) const
-{
-    return ParentLink + "-" + QString("%1").arg(c, 3, 10, QChar('0')) + "-" + QString("%1").arg(r, 3, 10, QChar('0'));
-}
-
-void TfrmStock_CS::childRules()
-{
-    // A child keeps its barcode and ALU unique and records when it changed.
-    tblStock3->afterEdit = [](db::Dataset &d) { d["M_UPDATE"].setValue(Now()); };
-    tblStock3->beforePost = [this](db::Dataset &d) {
-        const QString key = d["M_PLULINKID"].asString();
-        const auto clash = [&](const QString &field) {
-            const QString value = d[field].asTrimmed();
-            return !value.isEmpty() &&
-                   db::exists(m_dm.CoStockDB,
-                              "SELECT 1 FROM MAS_STOCK WHERE " + field + " = ? AND M_PLULINKID <> ?", {value, key});
-        };
-        const QString refusal = clash("M_BARCODE") ? QStringLiteral("Barcode Found !\r\nCode already exist.")
-                                : clash("M_ALU")   ? QStringLiteral("Alu Found !\r\nCode already exist.")
-                                                   : QString();
-        if (!refusal.isEmpty()) {
-            ui::Dialogs::instance().message(refusal, ui::MsgType::Error, ui::Cancel);
-            d.cancel();
-            throw db::Abort();
-        }
-    };
-    tblStock3->afterPost = [this](db::Dataset &d) {
-        TryWriteActivityLog("#3  ", frmSystem ? frmSystem->UserCode : QString(), windowTitle(), "Post", AppPath,
-                            d["M_PLUCODE"].asTrimmed() + " " + d["M_COLOR"].asTrimmed() + " " +
-                                d["M_SIZE"].asTrimmed());
-    };
+    const coloursize::ParentSnapshot &parent = m_matrix->ReadParentFields();
+    ParentCode = parent.text("M_PLUCODE");
+    ParentLink = parent.text("M_LINKCODE");
+    ParentCS = parent.text("M_CS").trimmed();
 }
 
 void TfrmStock_CS::buildSetup(QWidget *page)
@@ -473,13 +440,11 @@ void TfrmStock_CS::buildSetup(QWidget *page)
     g->addWidget(mmColumn, 1, 2);
     BitBtn17 = ui::makeButton(Panel12, "BitBtn17", "Create");
     BitBtn17->setToolTip("Create Colour && Size");
-    connect(BitBtn17, &QPushButton::clicked, this, [this] {
-        ui::RunGuarded([this] {
-            if (createMatrix)
-                createMatrix((*tblColorSize)["M_CODE"].asTrimmed(), mmRow->toPlainText(), mmColumn->toPlainText());
-        });
-    });
-    g->addWidget(BitBtn17, 2, 1, 1, 2, Qt::AlignLeft);
+    connect(BitBtn17, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn17Click(); }); });
+    g->addWidget(BitBtn17, 2, 1, Qt::AlignLeft);
+    Gauge1 = ui::make<QProgressBar>(Panel12, "Gauge1");
+    Gauge1->setValue(0);
+    g->addWidget(Gauge1, 2, 2);
     const auto masterMoved = [this](db::Dataset &d, db::Field *) {
         if (!d.active() || d.isEmpty())
             return;
@@ -487,6 +452,7 @@ void TfrmStock_CS::buildSetup(QWidget *page)
         mmColumn->setPlainText(d["M_COLUMN"].asString());
     };
     tblColorSize->onDataChange = masterMoved;
+    masterMoved(*tblColorSize, nullptr);   // the first master is current already
     h->addWidget(Panel12);
 
     Panel18 = new QWidget(page);
@@ -733,10 +699,32 @@ void TfrmStock_CS::showFaces()
 
 void TfrmStock_CS::ShowItemLayout()
 {
-    const AttrSizeLayout layout = ReadAttrSizeLayout(m_dm.CoStockDB, ParentCode);
-    mmRowLayout->setPlainText(layout.attributes.join("\n"));
-    mmColLayout->setPlainText(layout.sizes.join("\n"));
-    matrix->setLayout(layout.attributes, layout.sizes);
+    const QStringList attributes = m_matrix->Attributes(), sizes = m_matrix->Sizes();
+    mmRowLayout->setPlainText(attributes.join("\n"));
+    mmColLayout->setPlainText(sizes.join("\n"));
+    matrix->setLayout(attributes, sizes);
+}
+
+void TfrmStock_CS::BitBtn17Click()
+{
+    if (tblColorSize->isEmpty())
+        return;
+    m_matrix->progress = [this](int k, int total) {
+        Gauge1->setMaximum(std::max(1, total));
+        Gauge1->setValue(k);
+    };
+    const bool made =
+        m_matrix->Create((*tblColorSize)["M_CODE"].asTrimmed(), mmRow->toPlainText(), mmColumn->toPlainText());
+    m_matrix->progress = nullptr;
+    Gauge1->setValue(0);
+    if (!made)
+        return;
+    ReadParentFields();
+    tblStockCS->paramByName("CODE").setValue(ParentCode);
+    tblStockCS->close();
+    tblStockCS->open();
+    tblStock3->refresh();
+    showFaces();
 }
 
 void TfrmStock_CS::FormClose(bool &)
@@ -788,7 +776,7 @@ void TfrmStock_CS::BitBtn26Click()
                     t = QString::asprintf("%d,%d", col, r);
                     continue;
                 }
-                const auto it = values.constFind(childLink(r, col).trimmed());
+                const auto it = values.constFind(m_matrix->ChildLinkCode(col, r).trimmed());
                 t = it == values.constEnd() ? NilCell : MatrixCellText(c, *it);
             }
     });
@@ -803,7 +791,7 @@ void TfrmStock_CS::StringGrid1SelectCell(int c, int r)
 {
     LastMatrixCol = c;
     LastMatrixRow = r;
-    ui::RunGuarded([&] { tblStock3->locate("M_LINKCODE", childLink(r, c)); });
+    ui::RunGuarded([&] { m_matrix->LocateChild(c, r); });
 }
 
 bool TfrmStock_CS::WriteCell(int r, int c, const QVariant &value)
@@ -813,23 +801,10 @@ bool TfrmStock_CS::WriteCell(int r, int c, const QVariant &value)
         return false;
     bool written = false;
     ui::RunGuarded([&] {
-        if (!tblStock3->locate("M_LINKCODE", childLink(r, c)))
-            return;
-        db::Table &child = *tblStock3;
-        child.edit();
-        child[choice.field].setValue(value);
-        try {
-            child.post();
-        } catch (...) {
-            if (child.inEditMode())
-                child.cancel();
-            throw;
-        }
-        written = child.state() == db::Dataset::State::Browse;
-        if (!written && child.inEditMode())
-            child.cancel();
-        // the cell shows what the child holds now
-        matrix->setText(r, c, MatrixCellText(choice, child[choice.field].value()));
+        written = m_matrix->WriteChildField(c, r, choice.field, value);
+        // the cell shows what the child holds now (a refused change is gone)
+        if (m_matrix->LocateChild(c, r))
+            matrix->setText(r, c, MatrixCellText(choice, (*tblStock3)[choice.field].value()));
     });
     return written;
 }
@@ -850,18 +825,18 @@ void TfrmStock_CS::DefaultMatrixSize1Click()
 
 void TfrmStock_CS::pmiAddRowClick(bool attribute)
 {
-    if (ParentCS.isEmpty()) {
-        ui::showError("Attribute And Size Blank !\r\nYou should assign the Attribute and Size first.");
+    if (!m_matrix->CanAddLine())
         return;
-    }
     TdlgCSModify dlg(attribute ? "ADD ATTRIBUTE" : "ADD SIZE", this);
-    if (dlg.exec() != QDialog::Accepted || dlg.text().isEmpty() || !addLine)
+    if (dlg.exec() != QDialog::Accepted)
         return;
     ui::RunGuarded([&] {
-        addLine(attribute, dlg.text());
+        if (!m_matrix->AddLine(attribute ? ColourSizeMatrix::Axis::Attribute : ColourSizeMatrix::Axis::Size,
+                               dlg.text()))
+            return;
+        ReadParentFields();
         ShowItemLayout();
         BitBtn26Click();
-        tblStock3->refresh();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -26,6 +27,7 @@ class QTableView;
 class QWidget;
 class TDBNavigator;
 class TdmStock;
+class ColourSizeMatrix;
 
 // One choice of what the matrix shows.
 struct MatrixChoice {
@@ -94,18 +96,15 @@ public:
     explicit TfrmStock_CS(TdmStock &dm, QWidget *parent = nullptr);
     ~TfrmStock_CS() override;
 
-    // ---- what the matrix operations of the item need (set by their owner) ----
-    // Create: turn the item into a parent with its children from the master.
-    std::function<void(const QString &masterCode, const QString &rows, const QString &columns)> createMatrix;
-    // "New Attribute" / "New Size": append the line and create its children.
-    std::function<void(bool attribute, const QString &name)> addLine;
+    // The matrix operations of the parent (create, add a line, write a child).
+    ColourSizeMatrix &operations() { return *m_matrix; }
 
     // ---- state ----
     int LastMatrixCol = 1, LastMatrixRow = 1, LastMatrixChoice = 0;
     QString ParentCode, ParentLink, ParentCS;   // the snapshot of the parent
 
-    db::Table *tblStock3 = nullptr;        // the children
-    db::Table *tblStockPrice3 = nullptr;   // the current child's price rows
+    db::Table *tblStock3 = nullptr;        // the children (the data module's)
+    db::Table *tblStockPrice3 = nullptr;   // the current child's price rows (the data module's)
     db::Query *tblColorSize = nullptr;     // the masters
     db::Query *tblStockCS = nullptr;       // the item's layout row
 
@@ -115,6 +114,7 @@ public:
     QTableView *wwDBGrid4 = nullptr, *wwDBGrid5 = nullptr, *wwDBGrid1 = nullptr, *dbgStockPrice3 = nullptr;
     QPlainTextEdit *mmRow = nullptr, *mmColumn = nullptr, *mmRowLayout = nullptr, *mmColLayout = nullptr;
     QPushButton *BitBtn17 = nullptr, *BitBtn1 = nullptr;
+    QProgressBar *Gauge1 = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
     QButtonGroup *choices = nullptr;
     QTableView *StringGrid1 = nullptr;
@@ -151,12 +151,14 @@ private:
     void buildLinear(QWidget *page);
     void buildPrices(QWidget *host);
     void showFaces();
-    void childRules();
+    void BitBtn17Click();
     void log(const QString &action);
     bool switchOn(const QString &key) const;
-    QString childLink(int r, int c) const;
 
     TdmStock &m_dm;
+    std::unique_ptr<ColourSizeMatrix> m_matrix;
+    // Rights refused on the module's children datasets while this window is open.
+    std::shared_ptr<bool> m_refuseChildren, m_refusePrices;
     QHash<QString, bool> m_display;
     bool m_canChange = false;
     bool m_filling = false;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -30,12 +31,13 @@ protected:
         addItem("1001");
     }
     // The item window on the parent, then the matrix window over it.
-    TfrmStock_CS &openMatrix(const QStringList &rights = {"CHGMAS", "CHGPRI", "STKPRI"})
+    TfrmStock_CS &openMatrix(const QStringList &rights = {"CHGMAS", "CHGPRI", "STKPRI"},
+                             const QString &parentKey = "2001-2001")
     {
         grant(rights);
         BeginSession(window->UserCode, window->UserGroup);
         open();
-        EXPECT_TRUE(frm->dm().tblStock->locate("M_PLULINKID", "2001-2001"));
+        EXPECT_TRUE(frm->dm().tblStock->locate("M_PLULINKID", parentKey));
         cs = std::make_unique<TfrmStock_CS>(frm->dm());
         cs->show();
         return *cs;
@@ -195,6 +197,23 @@ TEST_F(StockCSWindowTest, NewAttributeOnAnItemWithoutMatrixIsRefused)
     w.pmiAddRowClick(true);
     EXPECT_EQ(env.dialogs().texts().last(),
               "Attribute And Size Blank !\r\nYou should assign the Attribute and Size first.");
+}
+
+TEST_F(StockCSWindowTest, CreateFromTheSetupFaceShowsTheNewMatrix)
+{
+    addItem("3001", "CS", -1, -1);
+    db::exec(app, "INSERT INTO MAS_COLORSIZE (M_CODE, M_DESC, M_ROW, M_COLUMN) VALUES ('M1', 'Shoes', ?, ?)",
+             {"Tan\r\nGrey", "40\r\n41\r\n42"});
+    TfrmStock_CS &w = openMatrix({"CHGMAS", "CHGPRI", "STKPRI"}, "3001-3001");
+    ASSERT_TRUE(w.Panel12->isVisible());
+    EXPECT_EQ(w.mmColumn->toPlainText().split('\n').size(), 3);
+    env.dialogs().answer(ui::Yes);
+    w.BitBtn17->click();
+    EXPECT_TRUE(w.Panel18->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MAS_STOCK WHERE M_REMARK = '3001'"), 6);
+    ASSERT_EQ(w.matrix->rowCount(), 2);
+    ASSERT_EQ(w.matrix->columnCount(), 3);
+    EXPECT_EQ(w.matrix->text(2, 3), "Grey,42");
 }
 
 } // namespace
