@@ -232,11 +232,20 @@ void TdlgAttrSizeInput2::setCell(int r, int c, const QString &text)
     item->setFlags(flags);
 }
 
+void TdlgAttrSizeInput2::fitColumns()
+{
+    // every cell readable, the " >>" mark included; never below the default width
+    StringGrid1->resizeColumnsToContents();
+    for (int c = 0; c < StringGrid1->columnCount(); ++c)
+        StringGrid1->setColumnWidth(c, std::max(60, StringGrid1->columnWidth(c) + 6));
+}
+
 void TdlgAttrSizeInput2::BitBtn3Click()
 {
     for (int c = 1; c <= m_layout.sizes.size(); ++c)
         for (int r = 1; r <= m_layout.attributes.size(); ++r)
             setCell(r, c, format(0));
+    fitColumns();
     const bool package = Mode == "PKG";
     for (QWidget *w : std::initializer_list<QWidget *>{wwDBLookupCombo1, SpinEdit1, findChild<QLabel *>("Label2"),
                                                       findChild<QLabel *>("Label3")})
@@ -293,6 +302,7 @@ void TdlgAttrSizeInput2::wwDBLookupCombo1CloseUp()
             m_shadow[size_t(r - 1)][size_t(c - 1)] = text;
         }
     ProgressBar1->hide();
+    fitColumns();
     StringGrid1->show();
     StringGrid1->setFocus();
 }
@@ -305,6 +315,7 @@ void TdlgAttrSizeInput2::CellEdited(int r, int c, double value)
     if (Mode != "PKG" && text != m_shadow[size_t(r - 1)][size_t(c - 1)])
         text += ChangedSuffix;
     setCell(r, c, text);
+    fitColumns();
 }
 
 void TdlgAttrSizeInput2::Button1Click()
@@ -316,6 +327,7 @@ void TdlgAttrSizeInput2::Button1Click()
         for (int r = 1; r <= m_layout.attributes.size(); ++r)
             if (cell(r, c) != NilCell)
                 setCell(r, c, text);
+    fitColumns();
 }
 
 void TdlgAttrSizeInput2::reportMissing(int r, int c) const

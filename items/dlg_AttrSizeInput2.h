@@ -93,6 +93,7 @@ public:
 
 private:
     void ShowLayout();
+    void fitColumns();
     bool writeOffer();
     bool writePackage();
     QString picture() const;

@@ -41,6 +41,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
@@ -145,6 +146,77 @@ private:
         return v;
     }
     CSMatrixModel *m_model;
+};
+
+// Keeps the first columns of a grid in view while the others scroll: a second
+// view of the same rows, laid over the grid's left edge, sharing its
+// selection, editors and vertical scrolling.
+class FrozenColumns : public QObject {
+public:
+    explicit FrozenColumns(QTableView *grid) : QObject(grid), m_grid(grid)
+    {
+        setObjectName("frozenColumns");
+        m_view = new QTableView(grid);
+        m_view->setObjectName(grid->objectName() + "Frozen");
+        m_view->setModel(grid->model());
+        m_view->setSelectionModel(grid->selectionModel());
+        m_view->setItemDelegate(grid->itemDelegate());
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (QAbstractItemDelegate *d = grid->itemDelegateForColumn(c))
+                m_view->setItemDelegateForColumn(c, d);
+        m_view->setEditTriggers(grid->editTriggers());
+        m_view->setSelectionBehavior(grid->selectionBehavior());
+        m_view->setAlternatingRowColors(grid->alternatingRowColors());
+        m_view->setStyleSheet(grid->styleSheet());
+        m_view->horizontalHeader()->setStyleSheet(grid->horizontalHeader()->styleSheet());
+        m_view->verticalHeader()->hide();
+        m_view->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+        m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setFrameShape(QFrame::NoFrame);
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { place(); });
+        grid->viewport()->installEventFilter(this);
+        m_view->hide();
+    }
+    void setCount(int count)
+    {
+        m_count = count;
+        for (int c = 0; c < m_grid->model()->columnCount(); ++c)
+            m_view->setColumnHidden(c, c >= count);
+        m_view->setVisible(count > 0);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        if (m_count <= 0)
+            return;
+        int width = 0;
+        for (int c = 0; c < m_count && c < m_grid->model()->columnCount(); ++c) {
+            m_view->setColumnWidth(c, m_grid->columnWidth(c));
+            width += m_grid->columnWidth(c);
+        }
+        m_view->setGeometry(m_grid->verticalHeader()->width() + m_grid->frameWidth(), m_grid->frameWidth(), width,
+                            m_grid->viewport()->height() + m_grid->horizontalHeader()->height());
+        m_view->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
+    }
+
+    QTableView *m_grid;
+    QTableView *m_view = nullptr;
+    int m_count = 0;
 };
 } // namespace
 
@@ -357,6 +429,16 @@ TfrmStock_CS::TfrmStock_CS(TdmStock &dm, QWidget *parent) : ui::ModalDialog(pare
     tblColorSize->open();
     tblStockCS->open();
     m_matrix->OpenChildren();
+    for (const char *f : {"M_PRICE", "M_PROFIT", "M_DISCAMT", "M_DISCPRICE"})
+        tblStockPrice3->fieldByName(f).setDisplayFormat(AMT_PICTURE);
+    for (const char *f : {"M_MARKUP", "M_MARKDOWN", "M_DISCPERC"})
+        tblStockPrice3->fieldByName(f).setDisplayFormat(RAT_PICTURE);
+    for (const char *f : {"M_DATEFROM", "M_DATETO"})
+        tblStockPrice3->fieldByName(f).setDisplayFormat("dd/mm/yyyy");
+    for (const char *f : {"M_TIMEFROM", "M_TIMETO"})
+        tblStockPrice3->fieldByName(f).setDisplayFormat("hh:nn");
+    for (const char *f : {"M_UNITCOST", "M_ORDERCOST"})
+        tblStock3->fieldByName(f).setDisplayFormat(COS_PICTURE);
 
     auto *main = new QVBoxLayout(this);
     auto *split = new QSplitter(Qt::Vertical, this);
@@ -849,10 +931,10 @@ void TfrmStock_CS::LockColumn(QTableView *grid, QLineEdit *count, int step)
 {
     const int n = std::clamp(count->text().toInt() + step, 0, 9);
     count->setText(QString::number(n));
-    // the locked columns stay in view: the grid scrolls the others only
-    grid->horizontalHeader()->setFirstSectionMovable(false);
-    for (int i = 0; i < grid->model()->columnCount(); ++i)
-        grid->horizontalHeader()->setSectionResizeMode(i, i < n ? QHeaderView::Fixed : QHeaderView::Interactive);
+    auto *frozen = static_cast<FrozenColumns *>(grid->findChild<QObject *>("frozenColumns", Qt::FindDirectChildrenOnly));
+    if (!frozen)
+        frozen = new FrozenColumns(grid);
+    frozen->setCount(n);
 }
 
 bool TfrmStock_CS::eventFilter(QObject *watched, QEvent *event)

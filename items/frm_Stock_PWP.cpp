@@ -124,7 +124,7 @@ TfrmStock_PWP::TfrmStock_PWP(db::Database app, QWidget *parent)
         itemColumns.push_back(ui::column("LK_M_COLOR", "Attribute", 10, ui::EditorKind::ReadOnly));
         itemColumns.push_back(ui::column("LK_M_SIZE", "Size", 10, ui::EditorKind::ReadOnly));
     }
-    ui::GridColumn level = ui::column("M_LEVEL", "P.Level", 8, ui::EditorKind::DropDown);
+    ui::GridColumn level = ui::column("M_LEVEL", "P.Level", 10, ui::EditorKind::DropDown);
     for (const auto &row : db::rows(app, "SELECT M_CODE FROM MAS_PRICELEVEL ORDER BY M_CODE"))
         level.codes << row.value(0).toString().trimmed();
     level.words = level.codes;

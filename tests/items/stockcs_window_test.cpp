@@ -185,6 +185,11 @@ TEST_F(StockCSWindowTest, CellSizeBarsAndColumnLocks)
     w.LockColumn(w.wwDBGrid1, w.edtLockStock, 1);
     w.LockColumn(w.wwDBGrid1, w.edtLockStock, 1);
     EXPECT_EQ(w.lockedColumns(w.wwDBGrid1), 2);
+    auto *frozen = w.wwDBGrid1->findChild<QTableView *>("wwDBGrid1Frozen");
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isHidden());
+    EXPECT_FALSE(frozen->isColumnHidden(1));
+    EXPECT_TRUE(frozen->isColumnHidden(2));
     w.LockColumn(w.dbgStockPrice3, w.edtLockPrice, -1);
     EXPECT_EQ(w.lockedColumns(w.dbgStockPrice3), 0);
 }

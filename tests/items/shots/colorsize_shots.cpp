@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
