@@ -1,6 +1,7 @@
 #include "items/frm_Stock_PWP.h"
 
 #include "items/dlg_AttrSizeInput2.h"
+#include "items/frm_Stock_CS.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBNavigator.h"
@@ -18,28 +19,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 QPointer<TfrmStock_PWP> frmStock_PWP;
 
-// Cells shown for reference only: dark grey text on a light background.
-class DimCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_Selected)
-            return;
-        option->palette.setColor(QPalette::Text, QColor(85, 85, 85));
-        option->backgroundBrush = QColor(240, 240, 240);
-    }
-};
 } // namespace
 
 TfrmStock_PWP::TfrmStock_PWP(db::Database app, QWidget *parent)
@@ -135,7 +120,7 @@ TfrmStock_PWP::TfrmStock_PWP(db::Database app, QWidget *parent)
     // description, attribute and size are shown, not typed: dark grey on light
     for (int c = 1; c < int(itemColumns.size()); ++c)
         if (itemColumns[size_t(c)].field.startsWith("LK_"))
-            wwDBGrid2->setItemDelegateForColumn(c, new DimCellDelegate(wwDBGrid2));
+            wwDBGrid2->setItemDelegateForColumn(c, new ColourCellDelegate(QColor(85, 85, 85), QColor(240, 240, 240), wwDBGrid2));
     lower->addWidget(wwDBGrid2, 3);
 
     auto *refBox = new QGroupBox("Pricing Reference", page);

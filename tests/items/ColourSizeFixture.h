@@ -3,7 +3,7 @@
 // price levels and price rows, for the windows that show or pick children.
 #include "ItemFixture.h"
 
-class ColourSizeTest : public ItemTest {
+class MatrixItemsTest : public ItemTest {
 protected:
     void SetUp() override
     {

@@ -15,11 +15,11 @@ namespace {
 const QStringList Attrs{"Red", "Blue"};
 const QStringList Sizes{"S", "M"};
 
-class AttrSize2Test : public ColourSizeTest {
+class AttrSize2Test : public MatrixItemsTest {
 protected:
     void SetUp() override
     {
-        ColourSizeTest::SetUp();
+        MatrixItemsTest::SetUp();
         addChildren("2001", Attrs, Sizes);
         addItem("PK1", "HM");
         addItem("1001");

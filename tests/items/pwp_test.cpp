@@ -11,11 +11,11 @@ namespace {
 
 using State = db::Dataset::State;
 
-class PwpTest : public ColourSizeTest {
+class PwpTest : public MatrixItemsTest {
 protected:
     void SetUp() override
     {
-        ColourSizeTest::SetUp();
+        MatrixItemsTest::SetUp();
         addLevel("L2");
         addLevel("L1");
         addItem("1001");

@@ -21,11 +21,11 @@ namespace {
 const QStringList Attrs{"Red", "Blue"};
 const QStringList Sizes{"S", "M", "L"};
 
-class StockCSWindowTest : public ColourSizeTest {
+class StockCSWindowTest : public MatrixItemsTest {
 protected:
     void SetUp() override
     {
-        ColourSizeTest::SetUp();
+        MatrixItemsTest::SetUp();
         addChildren("2001", Attrs, Sizes);
         db::exec(app, "DELETE FROM MAS_STOCK WHERE M_PLULINKID = '2001-2001-003-002'");   // Blue/L never made
         addItem("1001");
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         cs.reset();
-        ColourSizeTest::TearDown();
+        MatrixItemsTest::TearDown();
     }
     void choose(int choice)
     {

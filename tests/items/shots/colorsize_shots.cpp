@@ -23,11 +23,11 @@ const QString Folder = "/tmp/shots/20";
 const QStringList Attrs{"Red", "Navy Blue", "White", "Black"};
 const QStringList Sizes{"XS", "S", "M", "L", "XL", "XXL"};
 
-class Shots : public ColourSizeTest {
+class Shots : public MatrixItemsTest {
 protected:
     void SetUp() override
     {
-        ColourSizeTest::SetUp();
+        MatrixItemsTest::SetUp();
         QDir().mkpath(Folder);
         grant({"CHGMAS", "CHGPRI", "STKPRI", "STKINF", "DELMAS"});
         BeginSession(window->UserCode, window->UserGroup);
