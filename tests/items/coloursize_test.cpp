@@ -51,6 +51,9 @@ protected:
         ItemTest::SetUp();
         AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
         QtyRoundDigits = -3;
+        DEFAULT_MIX_MATCH = "N";
+        DEFAULT_MIX_MATCH_QTY = 1;
+        DEFAULT_MIX_MATCH_OF_QTY = 1;
         GENERAL_ROUNDING_CALCULATION = true;
         PRICE_ROUNDING_CALCULATION = false;
         setup("");
