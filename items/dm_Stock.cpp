@@ -4,6 +4,7 @@
 #include "items/PriceLevelRules.h"
 #include "items/PackageRules.h"
 #include "items/ItemStoreViews.h"
+#include "items/ChildRules.h"
 
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -158,6 +159,12 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
         CreateAutoPriceLevels(*this, item["M_PLULINKID"].asString(), true, &levels);
     };
     InstallStoreRules(*this);
+    tblStock3 = detail("tblStock3", CoStockDB, "MAS_STOCK", "M_REMARK;M_PLULINKID", "M_PLUCODE", "M_REMARK");
+    tblStockPrice3 = detail("tblStockPrice3", CoStockDB, "MAS_STOCK_PRICE", "M_PLULINKID;M_LEVEL;M_QTY;M_OFQTY");
+    tblStockSupp3 = detail("tblStockSupp3", CoStockDB, "MAS_STOCK_SUPP", "M_PLULINKID;M_SUPPLIER");
+    for (db::Table *t : {tblStockPrice3, tblStockSupp3})
+        t->setMasterSource(tblStock3, "M_PLULINKID", "M_PLULINKID");
+    InstallChildRules(*this);
 }
 
 TdmStock::~TdmStock()

@@ -129,6 +129,12 @@ public:
     // The rules of the price rows (cascades, saving rules, cost cascade).
     PriceLevelRules &priceRules() { return *m_priceRules; }
 
+    // The colour-size children of the current item (MAS_STOCK by M_REMARK),
+    // the current child's price rows and supplier links; opened by the
+    // colour-size windows, with the children's rules attached.
+    db::Table *tblStock3 = nullptr, *tblStockPrice3 = nullptr, *tblStockSupp3 = nullptr;
+    double EditStartUnitCost3 = 0;
+
 private:
     const ItemSwitches &m_switches;
     QObject m_owner;

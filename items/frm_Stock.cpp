@@ -1,4 +1,5 @@
 #include "items/frm_Stock.h"
+#include "items/frm_Stock_CS.h"
 
 #include "items/ItemRules.h"
 #include "items/dlg_StockChange.h"
@@ -1047,6 +1048,7 @@ QWidget *TfrmStock::buildToolPanel()
     btnUpdateAS = tool("ToolButton7", "Update AS", "TfrmUpdateChildren");
     btnOpening = tool("ToolButton8", "Opening", "TdlgOpeningBalance");
     btnPwP = tool("ToolButton9", "P with P", "TfrmStock_PWP");
+    WireColourSizeTools(*this, btnAttrSize, btnPwP);
     h->addSpacing(16);
     wwDBEditCd = ui::makeEdit(panel, "wwDBEditCd", 10);
     wwDBEditCd->setFixedWidth(wwDBEditCd->fontMetrics().horizontalAdvance(QString(12, '0')));
