@@ -1,6 +1,7 @@
 #include "items/frm_Stock_Pkg.h"
 
 #include "items/PackageRules.h"
+#include "items/dlg_AttrSizeInput2.h"
 #include "items/dlg_CalPrice.h"
 #include "items/dlg_UpdPkgCost.h"
 #include "items/dm_Stock.h"
@@ -122,6 +123,15 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
         const QSignalBlocker quiet(cbCostEffect);
         cbCostEffect->setChecked(false);
     };
+    // an attribute-and-size parent's code: its children in one grid, each
+    // given a quantity becoming a component
+    rules.attributeSizeGrid = [this](const QString &code) {
+        db::Table &package = *m_dm.tblStock;
+        ShowAttrSizeForPackage(m_dm.CoStockDB,
+                               {package["M_PLUCODE"].asTrimmed(), package["M_LINKCODE"].asTrimmed(),
+                                package["M_PLULINKID"].asTrimmed()},
+                               code, this, [this] { ui::RunGuarded([this] { m_dm.tblStockHM->refresh(); }); });
+    };
 
     auto *v = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
@@ -225,6 +235,7 @@ TfrmStock_Pkg::~TfrmStock_Pkg()
     rules.ReadOnly = false;
     rules.caption.clear();
     rules.costEffectReset = nullptr;
+    rules.attributeSizeGrid = nullptr;
 }
 
 void TfrmStock_Pkg::log(const QString &action)
