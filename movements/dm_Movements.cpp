@@ -69,8 +69,9 @@ bool TdmMovement::QuantityAccepted(const QString &id, const QString &plulinkid, 
 {
     if (!Settings().promptQtyNotEnough)
         return true;
-    return movements::QuantityAccepted(description(), Settings(), stk(), app(), Store, plulinkid,
-                                       Header(id).subDocument, qty);
+    // only the adjustment's test looks at the sub-document
+    const QString subDocument = description().onHand == OnHandCheck::Reductions ? Header(id).subDocument : QString();
+    return movements::QuantityAccepted(description(), Settings(), stk(), app(), Store, plulinkid, subDocument, qty);
 }
 
 QString TdmMovement::SupplierInvoiceRefusal(const QString &invoiceNo, const QString &currentId) const
