@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "masters/Register.h"
 #include "items/Register.h"
+#include "movements/MovementKinds.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     RegisterMasterWindows();
     RegisterItemWindows();
     RegisterShellWindows();
+    movements::RegisterMovementKinds();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

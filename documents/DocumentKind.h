@@ -36,6 +36,16 @@ struct DocumentKind {
     QString letter;                      // S_DOCUMENT
     QString caption;                     // window caption, also of the log lines
     QString pdfFolder;                   // folder of its PDF copies under the year
+    // Where the kind keeps its headers and lines (a kind may keep its own
+    // tables of the ledger's layout until it is posted).
+    QString headerTable = QStringLiteral("STK_MLEDGER");
+    QString lineTable = QStringLiteral("STK_SLEDGER");
+    // A line is added or changed only while the document still has the
+    // status the window shows.
+    bool linesCheckStatus = true;
+    // A new header date is written into the stored lines at once (otherwise
+    // the lines take it when they are saved).
+    bool linesFollowDate = true;
     std::vector<SubDocument> subDocuments;
     QString defaultSubDocument;          // a new header's S_SUB_DOCUMENT
     bool refusesNonDefaultStore = false; // posting refused for a store whose M_DEFAULT is "F"
@@ -64,6 +74,9 @@ struct LedgerHeader {
     QString supplier;
     QString customer;
     QString storeTo;
+    QString currency;
+    double local = 0;      // local side of the exchange rate; 0: no conversion
+    double foreign = 0;
 };
 
 // A line as the per-line hook sees it.
@@ -89,7 +102,9 @@ struct LineInput {
     double price = 0;
     QString reason;
     // Further columns of the line (column -> value, names from the program,
-    // never from input); they win over the values above.
+    // never from input); they win over the values above. A line saved
+    // through the line dataset brings its current values of the columns its
+    // kind's rules name (DocumentHooks::lineRuleColumns) here.
     std::vector<std::pair<QString, QVariant>> values;
 };
 
@@ -115,6 +130,8 @@ public:
     // The kind's rules of a line being saved: may change its values; a
     // refusal gives its text (shown, and nothing is saved).
     virtual QString lineRules(const LedgerHeader &header, LineInput &line) { return {}; }
+    // Columns of a line the kind's line rules read besides the common ones.
+    virtual QStringList lineRuleColumns() const { return {}; }
     // The kind's own checks before posting; a refusal shows its own message
     // and returns false.
     virtual bool checkBeforePosting(const LedgerHeader &header, db::Database stk) { return true; }

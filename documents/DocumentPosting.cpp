@@ -117,7 +117,7 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
         ui::showError(NoReferenceText);
         return false;
     }
-    if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_PLUCODE > ''",
+    if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
                                  {header.id})) {
         ui::showError(NoItemText);
         return false;
@@ -125,29 +125,62 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
     return true;
 }
 
-void DocumentPosting::refreshLineDescriptions(const QString &id)
+namespace {
+const QString DescriptionColumns = QStringLiteral("S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP");
+constexpr int ItemsPerRead = 200;
+} // namespace
+
+DocumentPosting::LineDescriptions DocumentPosting::readLineDescriptions(const QString &id)
 {
-    const std::vector<db::Row> items =
-        db::rows(m_doc.stk(), "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    // Only the document's own items are read from the master, a slice of
+    // keys at a time.
+    QStringList items;
+    for (const db::Row &row : db::rows(m_doc.stk(), "SELECT DISTINCT S_PLULINKID FROM " + m_doc.kind().lineTable + " WHERE S_ID = ?", {id}))
+        items << row.at(0).toString();
+    LineDescriptions found;
+    for (qsizetype from = 0; from < items.size(); from += ItemsPerRead) {
+        const QStringList slice = items.mid(from, ItemsPerRead);
+        QVariantList keys;
+        for (const QString &key : slice)
+            keys << key;
+        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
+        for (const db::Row &row :
+             db::rows(m_doc.app(),
+                      "SELECT M_PLULINKID, M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP"
+                      " FROM MAS_STOCK WHERE M_PLULINKID IN (" + marks + ")",
+                      keys))
+            found.emplace(row.at(0).toString(), row.mid(1));
+    }
     int done = 0;
-    for (const db::Row &item : items) {
+    for (const QString &item : items) {
         ++done;
-        const std::vector<db::Row> master = db::rows(
-            m_doc.app(),
-            "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK WHERE M_PLULINKID = ?",
-            {item.at(0)});
-        if (m_settings.progress)
-            m_settings.progress(QStringLiteral("%1 / %2  %3")
-                                    .arg(done)
-                                    .arg(items.size())
-                                    .arg(master.empty() ? item.at(0).toString() : master.front().at(0).toString()));
-        if (master.empty())
+        if (!m_settings.progress)
             continue;
-        QVariantList values = master.front();
-        values << id << item.at(0);
+        const auto it = found.find(item);
+        m_settings.progress(QStringLiteral("%1 / %2  %3")
+                                .arg(done)
+                                .arg(items.size())
+                                .arg(it == found.end() ? item : it->second.at(0).toString()));
+    }
+    return found;
+}
+
+void DocumentPosting::writeLineDescriptions(const QString &id, const LineDescriptions &descriptions)
+{
+    // Inside the posting's transaction: a posting rolled back leaves the
+    // lines' texts as they were. Only lines whose texts differ are written,
+    // each by its key; items the master no longer has are left alone.
+    for (const db::Row &line : db::rows(m_doc.stk(), "SELECT S_SEQNO, S_PLULINKID, " + DescriptionColumns +
+                                                         " FROM " + m_doc.kind().lineTable + " WHERE S_ID = ?",
+                                        {id})) {
+        const auto it = descriptions.find(line.at(1).toString());
+        if (it == descriptions.end() || line.mid(2) == it->second)
+            continue;
+        QVariantList values = it->second;
+        values << id << line.at(0);
         db::exec(m_doc.stk(),
-                 "UPDATE STK_SLEDGER SET S_DESC = ?, S_COLOR = ?, S_SIZE = ?, S_BRAND = ?, S_CATEGORY = ?,"
-                 " S_DEPARTMENT = ?, S_GROUP = ? WHERE S_ID = ? AND S_PLULINKID = ?",
+                 "UPDATE " + m_doc.kind().lineTable + " SET S_DESC = ?, S_COLOR = ?, S_SIZE = ?, S_BRAND = ?, S_CATEGORY = ?,"
+                 " S_DEPARTMENT = ?, S_GROUP = ? WHERE S_ID = ? AND S_SEQNO = ?",
                  values);
     }
 }
@@ -176,7 +209,7 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
     if (!extra.isEmpty())
         sets += ", " + extra;
     values << header.id;
-    db::exec(m_doc.stk(), "UPDATE STK_SLEDGER SET " + sets + " WHERE S_ID = ?", values);
+    db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", values);
 }
 
 QString DocumentPosting::PdfFile(const QString &id, int year) const
@@ -222,9 +255,12 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             return PostingResult::Refused;
         }
     }
+    // The master's texts are read before the transaction; they are written
+    // into the lines inside it.
+    std::optional<LineDescriptions> descriptions;
     if (m_settings.updateLedgerDesc) {
         try {
-            refreshLineDescriptions(id);
+            descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
             ui::showError(e.text());
             return PostingResult::Refused;   // the mark goes with `mark`
@@ -246,7 +282,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             const int rows = db::exec(
                 m_doc.stk(),
-                "UPDATE STK_MLEDGER SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?",
+                "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?",
                 {target, m_doc.UserCode(), QDateTime::currentDateTime(), DayOf(header.date), id, expected});
             if (rows != 1)
                 throw DocumentChanged{};
@@ -255,8 +291,11 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                 throw DocumentChanged{};
             throw;
         }
+        // the lines take the posting's date and texts in the same transaction
         if (m_settings.replaceDocDate)
-            UpdateLinesDate(id, header.date, m_doc.stk());
+            UpdateLinesDate(id, header.date, m_doc.stk(), m_doc.kind().lineTable);
+        if (descriptions)
+            writeLineDescriptions(id, *descriptions);
         log(post ? "Post" : "Lock", id);
         if (post) {
             PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
@@ -299,9 +338,10 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         return PostingResult::Refused;
     if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
         return PostingResult::Cancelled;
+    std::optional<LineDescriptions> descriptions;
     if (erase && m_settings.updateLedgerDesc) {
         try {
-            refreshLineDescriptions(id);
+            descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
             ui::showError(e.text());
             return PostingResult::Refused;
@@ -311,7 +351,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         db::Transaction tx(m_doc.stk());
         int rows = 0;
         try {
-            rows = db::exec(m_doc.stk(), "UPDATE STK_MLEDGER SET S_STATUS = ?, S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = ?",
+            rows = db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = ?",
                             {target, QDateTime::currentDateTime(), id, expected});
         } catch (const db::DbError &e) {
             if (IsWriteCollision(e))
@@ -324,7 +364,9 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         const QString extra = erase ? m_doc.hooks().eraseLinesExtra() : m_doc.hooks().backLinesExtra();
         if (!extra.isEmpty())
             sets = extra + ", " + sets;
-        db::exec(m_doc.stk(), "UPDATE STK_SLEDGER SET " + sets + " WHERE S_ID = ?", {target, id});
+        db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", {target, id});
+        if (descriptions)
+            writeLineDescriptions(id, *descriptions);
         PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
         if (erase)
             m_doc.hooks().afterErase(context);

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 
 class TdmStkMain;
 
@@ -80,7 +81,11 @@ private:
     PostingResult statusChange(const QString &id, const QString &expected, const QString &target, EditState state,
                                bool erase);
     bool commonChecks(const LedgerHeader &header, EditState state, bool needLines);
-    void refreshLineDescriptions(const QString &id);
+    // The item master's current texts of the document's items (key ->
+    // description, colour, size, brand, category, department, group).
+    using LineDescriptions = std::map<QString, QVariantList>;
+    LineDescriptions readLineDescriptions(const QString &id);
+    void writeLineDescriptions(const QString &id, const LineDescriptions &descriptions);
     void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra);
     void printPdf(const QString &id);
     void log(const QString &action, const QString &text) const;

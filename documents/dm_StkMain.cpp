@@ -55,7 +55,7 @@ double roundQty(double value)
 
 const QString HeaderColumns = QStringLiteral(
     "S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_SUB_DOCUMENT, S_STATUS, S_DATE, S_INVOICENO,"
-    " S_ACCTCODE, S_SUPPLIER, S_CUSTOMER, S_STORE_TO");
+    " S_ACCTCODE, S_SUPPLIER, S_CUSTOMER, S_STORE_TO, S_CURRENCY, S_LOCAL, S_FOREIGN");
 
 } // namespace
 
@@ -72,9 +72,9 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_kind = registered->kind;
     m_hooks = registered->hooks;
     Store = DEFAULT_STORE;
-    m_tblMLedger = std::make_unique<db::Table>(m_stk, "STK_MLEDGER");
+    m_tblMLedger = std::make_unique<db::Table>(m_stk, m_kind.headerTable);
     m_tblMLedger->setIndexFieldNames("S_REFNO");
-    m_tblSLedger = std::make_unique<db::Table>(m_stk, "STK_SLEDGER");
+    m_tblSLedger = std::make_unique<db::Table>(m_stk, m_kind.lineTable);
     m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
     m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");
     m_tblMLedger->afterScroll = [this](db::Dataset &ds) {
@@ -91,7 +91,7 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_tblStock = std::make_unique<db::Table>(m_app, "MAS_STOCK");
     m_qrySumTotal = std::make_unique<db::Query>(
         m_stk, "Select Sum(S_Qty) As S_QTY, Sum(S_CostTotal) As S_COSTTOTAL, Sum(S_Total) As S_TOTAL\n"
-               "From Stk_SLedger Where S_ID = :S_ID");
+               "From " + m_kind.lineTable + " Where S_ID = :S_ID");
     hookDatasetEvents();
     RegisterOpenDocument(m_kind.letter, this);
 }
@@ -208,8 +208,11 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
     const QString storeKey = DEFAULT_STORE;
     const QString id = DocumentKey(Store, m_kind.letter, refNo, storeKey);
 
+    // The "Insert" line comes before the first save, so that a refused
+    // save leaves its trace too.
+    log("Insert", id);
     // First save: the duplicate test, then the header, then the number.
-    if (db::exists(m_stk, "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ?", {id})) {
+    if (db::exists(m_stk, "SELECT 1 FROM " + m_kind.headerTable + " WHERE S_ID = ?", {id})) {
         ui::showError(ReferenceExistsText);
         return QString();
     }
@@ -230,13 +233,12 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
     }
     const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(", ");
     try {
-        db::exec(m_stk, "INSERT INTO STK_MLEDGER (" + columns.join(", ") + ") VALUES (" + marks + ")", values);
+        db::exec(m_stk, "INSERT INTO " + m_kind.headerTable + " (" + columns.join(", ") + ") VALUES (" + marks + ")", values);
     } catch (const db::KeyViolation &) {
         ui::showError(ReferenceExistsText);
         return QString();
     }
     writeBackNumber(refNo, unconditional);
-    log("Insert", id);
     CurrentId = id;
     return id;
 }
@@ -250,9 +252,9 @@ bool TdmStkMain::ChangeReferenceNumber(const QString &id, const QString &typedRe
         return true;
     try {
         db::Transaction tx(m_stk);
-        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_ID = ?, S_REFNO = ?, S_UPDATE = ? WHERE S_ID = ?",
+        db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_ID = ?, S_REFNO = ?, S_UPDATE = ? WHERE S_ID = ?",
                  {newId, refNo, QDateTime::currentDateTime(), id});
-        db::exec(m_stk, "UPDATE STK_SLEDGER SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?", {newId, refNo, id});
+        db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?", {newId, refNo, id});
         db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {newId, id});
         tx.commit();
     } catch (const db::KeyViolation &) {
@@ -276,9 +278,10 @@ QString TdmStkMain::EditDenied(Folder folder, const QString &id) const
 void TdmStkMain::ChangeDate(const QString &id, const QDate &date)
 {
     db::Transaction tx(m_stk);
-    db::exec(m_stk, "UPDATE STK_MLEDGER SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
+    db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
              {DayOf(date), QDateTime::currentDateTime(), id});
-    UpdateLinesDate(id, date, m_stk);
+    if (m_kind.linesFollowDate)
+        UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
     tx.commit();
 }
 
@@ -293,8 +296,8 @@ bool TdmStkMain::DeleteDocument(const QString &id)
         // The line serials go with their lines: left behind, they would be
         // inherited by a later document that is given the same key.
         db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
-        db::exec(m_stk, "DELETE FROM STK_SLEDGER WHERE S_ID = ?", {id});
-        db::exec(m_stk, "DELETE FROM STK_MLEDGER WHERE S_ID = ? AND S_STATUS = 'T'", {id});
+        db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
+        db::exec(m_stk, "DELETE FROM " + m_kind.headerTable + " WHERE S_ID = ? AND S_STATUS = 'T'", {id});
         tx.commit();
     }
     log("Delete", id);
@@ -306,7 +309,7 @@ bool TdmStkMain::DeleteDocument(const QString &id)
 LedgerHeader TdmStkMain::Header(const QString &id) const
 {
     LedgerHeader h;
-    const std::vector<db::Row> rows = db::rows(m_stk, "SELECT " + HeaderColumns + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    const std::vector<db::Row> rows = db::rows(m_stk, "SELECT " + HeaderColumns + " FROM " + m_kind.headerTable + " WHERE S_ID = ?", {id});
     if (rows.empty())
         return h;
     const db::Row &r = rows.front();
@@ -323,6 +326,9 @@ LedgerHeader TdmStkMain::Header(const QString &id) const
     h.supplier = r.at(10).toString();
     h.customer = r.at(11).toString();
     h.storeTo = r.at(12).toString();
+    h.currency = r.at(13).toString();
+    h.local = r.at(14).toDouble();
+    h.foreign = r.at(15).toDouble();
     return h;
 }
 
@@ -331,7 +337,7 @@ std::vector<LedgerLine> TdmStkMain::Lines(const QString &id) const
     std::vector<LedgerLine> lines;
     for (const db::Row &r : db::rows(m_stk,
                                      "SELECT S_SEQNO, S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY, S_COST, S_PRICE"
-                                     " FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                                     " FROM " + m_kind.lineTable + " WHERE S_ID = ? ORDER BY S_SEQNO",
                                      {id}))
         lines.push_back({r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
                          r.at(4).toString(), r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble()});
@@ -340,7 +346,7 @@ std::vector<LedgerLine> TdmStkMain::Lines(const QString &id) const
 
 bool TdmStkMain::statusStillIs(const QString &id, const QString &expectedStatus) const
 {
-    if (CheckLedgerStatus(id, expectedStatus, m_stk))
+    if (!m_kind.linesCheckStatus || CheckLedgerStatus(id, expectedStatus, m_stk, m_kind.headerTable))
         return true;
     ui::showError(DocumentChangedText);
     return false;
@@ -384,7 +390,7 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
                                       line.reason} +
                          snapshot;
     // the statement of plain lines is built once
-    static const QString plainInsert = "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
+    const QString plainInsert = "INSERT INTO " + m_kind.lineTable + " (" + columns.join(", ") + ") VALUES (" +
                                        QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
     for (const auto &[column, value] : line.values) {
         const qsizetype at = columns.indexOf(column);
@@ -397,7 +403,7 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
     }
     db::exec(m_stk,
              line.values.empty() ? plainInsert
-                                 : "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
+                                 : "INSERT INTO " + m_kind.lineTable + " (" + columns.join(", ") + ") VALUES (" +
                                        QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")",
              bound);
     return seqNo;
@@ -418,7 +424,7 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
         ui::showError(refusal);
         return 0;
     }
-    const int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    const int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
     insertLine(id, header, seqNo, ruled);
     UpdateTotals(id);
     return seqNo;
@@ -426,7 +432,7 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
 
 namespace {
 // Column names come from the kinds' hooks and the data modules, never from input.
-void updateLineColumns(db::Database stk, const QString &id, int seqNo,
+void updateLineColumns(db::Database stk, const QString &lineTable, const QString &id, int seqNo,
                        const std::vector<std::pair<QString, QVariant>> &values)
 {
     QStringList sets;
@@ -436,7 +442,7 @@ void updateLineColumns(db::Database stk, const QString &id, int seqNo,
         bound << value;
     }
     bound << id << seqNo;
-    db::exec(stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
+    db::exec(stk, "UPDATE " + lineTable + " SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
 }
 } // namespace
 
@@ -454,7 +460,7 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
         }
     }
     db::Transaction tx(m_stk);
-    int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
     SnapshotCache cache;
     for (const LineInput &line : ruled)
         insertLine(id, header, ++seqNo, line, &cache);
@@ -469,7 +475,19 @@ bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, in
         return false;
     db::Transaction tx(m_stk);
     db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-    db::exec(m_stk, "DELETE FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)
+{
+    if (!statusStillIs(id, expectedStatus))
+        return false;
+    db::Transaction tx(m_stk);
+    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
+    db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
     UpdateTotals(id);
     tx.commit();
     return true;
@@ -477,11 +495,11 @@ bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, in
 
 void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
 {
-    updateLineColumns(m_stk, id, seqNo, values);
-    const db::Row qc = db::rows(m_stk, "SELECT S_QTY, S_COST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+    updateLineColumns(m_stk, m_kind.lineTable, id, seqNo, values);
+    const db::Row qc = db::rows(m_stk, "SELECT S_QTY, S_COST FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?",
                                 {id, seqNo})
                            .front();
-    db::exec(m_stk, "UPDATE STK_SLEDGER SET S_COSTTOTAL = ? WHERE S_ID = ? AND S_SEQNO = ?",
+    db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_COSTTOTAL = ? WHERE S_ID = ? AND S_SEQNO = ?",
              {roundCost(qc.at(0).toDouble() * qc.at(1).toDouble()), id, seqNo});
 }
 
@@ -493,6 +511,6 @@ void TdmStkMain::UpdateTotals(const QString &id)
     sums.open();
     const double qty = sums["S_QTY"].asFloat(), cost = sums["S_COSTTOTAL"].asFloat(), total = sums["S_TOTAL"].asFloat();
     sums.close();
-    db::exec(m_stk, "UPDATE STK_MLEDGER SET S_QTY = ?, S_COSTTOTAL = ?, S_TOTAL = ? WHERE S_ID = ?",
+    db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_QTY = ?, S_COSTTOTAL = ?, S_TOTAL = ? WHERE S_ID = ?",
              {roundQty(qty), roundCost(cost), total, id});
 }

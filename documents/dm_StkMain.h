@@ -76,7 +76,8 @@ public:
     // Header changes: refused outside the Hold folder and for a header not on
     // hold; gives the refusal's text, empty when the change may go on.
     QString EditDenied(documents::Folder folder, const QString &id) const;
-    // Changes the document date and writes it into the lines.
+    // Changes the document date and writes it into the lines (a kind whose
+    // lines take the date when they are saved leaves them).
     void ChangeDate(const QString &id, const QDate &date);
     // Deletes an erased header with its lines and their serials in one
     // transaction and logs "Delete"; refused for any other status.
@@ -95,6 +96,9 @@ public:
     bool AddLines(const QString &id, const QString &expectedStatus,
                   const std::vector<documents::LineInput> &lines);
     bool DeleteLine(const QString &id, const QString &expectedStatus, int seqNo);
+    // Clear All: deletes every line with its serials in one transaction, so
+    // that a later line given a freed number inherits no serials.
+    bool ClearLines(const QString &id, const QString &expectedStatus);
     // Writes values of one line (column -> value) and its cost total.
     void WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
     // Header totals from the lines.

@@ -117,7 +117,7 @@ void TdmStkMain::tblMLedgerBeforePost()
     const QString refNo = PadReferenceNumber(h["S_REFNO"].asTrimmed());
     const QString newId =
         DocumentKey(h["S_STORE_FROM"].asTrimmed(), m_kind.letter, refNo, h["S_STORE_KEY"].asTrimmed());
-    if (newId != oldId && db::exists(m_stk, "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ?", {newId}))
+    if (newId != oldId && db::exists(m_stk, "SELECT 1 FROM " + m_kind.headerTable + " WHERE S_ID = ?", {newId}))
         refuse(ReferenceExistsText);
     h["S_UPDATE"].setValue(QDateTime::currentDateTime());
     h["S_REFNO"].setValue(refNo);
@@ -134,15 +134,15 @@ void TdmStkMain::tblMLedgerAfterPost()
     if (!m_postingFromId.isEmpty() && m_postingFromId != id) {
         // the lines and their serials follow their header's new key
         db::Transaction tx(m_stk);
-        db::exec(m_stk, "UPDATE STK_SLEDGER SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
+        db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
                  {id, h["S_REFNO"].asString(), m_postingFromId});
         db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {id, m_postingFromId});
         tx.commit();
         linesChanged = true;
     }
     const QDate date = h["S_DATE"].asDateTime().date();
-    if (date.isValid() && date != m_postingFromDate) {
-        UpdateLinesDate(id, date, m_stk);
+    if (m_kind.linesFollowDate && date.isValid() && date != m_postingFromDate) {
+        UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
         linesChanged = true;
     }
     m_postingFromId.clear();
@@ -169,7 +169,7 @@ void TdmStkMain::tblSLedgerBeforeChange()
     if (CurrentId.isEmpty())
         throw db::Abort{};
     const QString shown = (*m_tblMLedger)["S_STATUS"].asTrimmed();
-    if (!CheckLedgerStatus(CurrentId, shown, m_stk)) {
+    if (m_kind.linesCheckStatus && !CheckLedgerStatus(CurrentId, shown, m_stk, m_kind.headerTable)) {
         ui::showError(DocumentChangedText);
         m_tblMLedger->refresh();
         throw db::Abort{};
@@ -193,13 +193,16 @@ void TdmStkMain::tblSLedgerBeforePost()
     input.cost = l["S_COST"].asFloat();
     input.price = l["S_PRICE"].asFloat();
     input.reason = l["S_REASON"].asString();
+    for (const QString &column : m_hooks->lineRuleColumns())
+        if (const db::Field *field = l.findField(column))
+            input.values.emplace_back(column, field->value());
     const QString refusal = m_hooks->lineRules(header, input);
     if (!refusal.isEmpty())
         refuse(refusal);
 
     if (l.state() == db::Dataset::State::Insert) {
         l["S_SEQNO"].setValue(
-            db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {header.id}));
+            db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM " + m_kind.lineTable + " WHERE S_ID = ?", {header.id}));
         // the item's description and classification as they are now
         const std::vector<db::Row> item =
             db::rows(m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
@@ -223,6 +226,10 @@ void TdmStkMain::tblSLedgerBeforePost()
                    {header.storeFrom, input.plulinkid})
             .toDouble()));
     l["S_COSTTOTAL"].setValue(roundCost(input.qty * input.cost));
+    // the kind's own columns of the line, as its rules set them
+    for (const auto &[column, value] : input.values)
+        if (db::Field *field = l.findField(column))
+            field->setValue(value);
 }
 
 void TdmStkMain::tblSLedgerAfterChange()

@@ -15,14 +15,14 @@ namespace documents {
 const QString DocumentChangedText =
     QStringLiteral("Document Changed !\r\nDocument has been changed by other user, refresh will be execute now.");
 
-bool CheckLedgerStatus(const QString &id, const QString &status, db::Database stk)
+bool CheckLedgerStatus(const QString &id, const QString &status, db::Database stk, const QString &headerTable)
 {
-    return db::exists(stk, "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ? AND S_STATUS = ?", {id, status});
+    return db::exists(stk, "SELECT S_STATUS FROM " + headerTable + " WHERE S_ID = ? AND S_STATUS = ?", {id, status});
 }
 
-void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk)
+void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk, const QString &lineTable)
 {
-    db::exec(stk, "UPDATE STK_SLEDGER SET S_DATE = ? WHERE S_ID = ?", {QDateTime(date, QTime()), id});
+    db::exec(stk, "UPDATE " + lineTable + " SET S_DATE = ? WHERE S_ID = ?", {QDateTime(date, QTime()), id});
 }
 
 int RefreshLinePrices(const QString &letter)

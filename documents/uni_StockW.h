@@ -13,10 +13,12 @@ namespace documents {
 extern const QString DocumentChangedText;
 
 // True when the header of that key still has that status.
-bool CheckLedgerStatus(const QString &id, const QString &status, db::Database stk);
+bool CheckLedgerStatus(const QString &id, const QString &status, db::Database stk,
+                       const QString &headerTable = QStringLiteral("STK_MLEDGER"));
 // Writes the date into every line of the document; a database error reaches
 // the caller.
-void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk);
+void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk,
+                     const QString &lineTable = QStringLiteral("STK_SLEDGER"));
 // Re-prices every line of the open document of the letter through its kind's
 // rule, then computes the header totals once. An error stops the loop and is
 // shown; lines already done keep their new values. Returns the lines done,

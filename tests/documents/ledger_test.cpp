@@ -59,7 +59,7 @@ TEST_F(DocumentTest, NewDocumentsAreNumberedAndSavedAtOnce)
 
     EXPECT_EQ(dm->NewDocument("45"), "S01-A-0000000045-S01");
     EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE").toString(), "0000000045");
-    EXPECT_EQ(logActions().count("Insert"), 4);
+    EXPECT_EQ(logActions().count("Insert"), 5) << "the refused start is logged too";
 }
 
 TEST_F(DocumentTest, DuplicateNumberStoresNothing)
@@ -166,4 +166,21 @@ TEST_F(DocumentTest, RefreshLinePricesReportsAnErrorAndKeepsTheLinesDone)
     EXPECT_EQ(costs, (std::vector<double>{9, 9, 1.25, 1.25}));
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 20.5);
     EXPECT_EQ(RefreshLinePrices("Q"), 0) << "no open quotation: nothing happens";
+}
+
+TEST_F(DocumentTest, ClearAllTakesTheLinesSerialsSoANewLineInheritsNone)
+{
+    const QString id = documentWith({1, 2});
+    db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 1, 'P1-1', 'SN1')", {id});
+    ASSERT_TRUE(dm->ClearLines(id, "H"));
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 0);
+    // the next line of the same item takes number 1 again, without serials
+    EXPECT_EQ(dm->AddLine(id, "H", testkind::Line("P1", 1)), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER_SN WHERE S_ID = ?", {id}).toInt(), 0);
+    // a view that no longer shows the document's status clears nothing
+    env.dialogs().clear();
+    EXPECT_FALSE(dm->ClearLines(id, "T"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{DocumentChangedText});
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
 }

@@ -141,6 +141,48 @@ TEST_F(DocumentTest, TheDateReplacedByThePostingDateReachesEveryLine)
                          {id, today, today}).toInt(), 2);
 }
 
+TEST_F(DocumentTest, ARolledBackPostingLeavesTheLinesDatesAndTextsAsTheyWere)
+{
+    const QString id = documentWith({1, 1, 1});
+    dm->ChangeDate(id, QDate(2024, 3, 1));
+    const QString before = db::scalar(stk(), "SELECT MIN(S_DESC) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString();
+    db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = ? WHERE M_PLUCODE = 'P1'", {"Renamed 'P1'"});
+    PostingSettings s = settings();
+    s.replaceDocDate = true;
+    s.updateLedgerDesc = true;
+    DocumentPosting posting(*dm, s);
+    const QDateTime old(QDate(2024, 3, 1), QTime(0, 0));
+    const auto datesAndTexts = [&] {
+        return db::rows(stk(), "SELECT S_DATE, S_DESC FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id});
+    };
+    const std::vector<db::Row> kept = datesAndTexts();
+    ASSERT_EQ(kept.front(), (db::Row{old, before}));
+    hooks->failAtLine = 2;
+    ASSERT_EQ(posting.Update(id), PostingResult::RolledBack);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_DATE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDateTime(), old);
+    EXPECT_EQ(datesAndTexts(), kept);
+    // a failing erase takes its refreshed texts back the same way
+    hooks->failAtLine = 0;
+    const QString other = documentWith({1});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_DESC = 'Old' WHERE S_ID = ?", {other});
+    struct FailingErase : testkind::AddQuantityHooks {
+        void afterErase(PostingContext &) override { throw std::runtime_error("erase failed"); }
+    };
+    RegisterKind(testkind::Kind(), std::make_shared<FailingErase>());
+    {
+        TdmStkMain erasing("A", sys(), app(), stk());
+        EXPECT_EQ(DocumentPosting(erasing, s).Erase(other), PostingResult::RolledBack);
+    }
+    RegisterKind(testkind::Kind(), hooks);
+    EXPECT_EQ(status(other), "H");
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_DESC FROM STK_SLEDGER WHERE S_ID = ?", {other}).toString(), "Old");
+    // once the posting commits, dates and texts reach every line with it
+    ASSERT_EQ(posting.Update(id), PostingResult::Done);
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    EXPECT_EQ(datesAndTexts(), (std::vector<db::Row>{{today, QString("Renamed 'P1'")}, {today, QString("Item P2")},
+                                                      {today, QString("Renamed 'P1'")}}));
+}
+
 namespace {
 // A message service whose every message fails, as a broken screen would.
 class FailingDialogs : public ui::ScriptedDialogs {

@@ -171,3 +171,38 @@ TEST_F(RaceTest, AKilledPostingLeavesNothingAndDoesNotHoldTheStore)
     EXPECT_DOUBLE_EQ(balance("P1").toDouble(), 19);
     EXPECT_EQ(mark(), "");
 }
+
+TEST_F(RaceTest, AnEraseFromAStaleViewLosesToTheUpdateOfAnotherUser)
+{
+    const QString id = documentWith({2});
+    ThreadSafeDialogs dialogs;
+    Workstation poster(env, "Poster", "A"), eraser(env, "Eraser", "A");
+    // both windows show the document on hold; the poster's posting holds its
+    // status change uncommitted while the eraser tries
+    PostingResult erased{};
+    std::thread erasing;
+    hooks->onLine = [&](int) {
+        if (erasing.joinable())
+            return;
+        erasing = std::thread([&] { erased = DocumentPosting(*eraser.dm, settings()).Erase(id, "H"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    EXPECT_EQ(DocumentPosting(*poster.dm, settings()).Update(id, "H"), PostingResult::Done);
+    ASSERT_TRUE(erasing.joinable());
+    erasing.join();
+    hooks->onLine = nullptr;
+    EXPECT_EQ(erased, PostingResult::Changed);
+    EXPECT_EQ(dialogs.all(), QStringList{DocumentChangedText});
+    EXPECT_EQ(status(id), "P");
+    EXPECT_EQ(lineStatuses(id), QStringList{"P"});
+    EXPECT_DOUBLE_EQ(balance("P1").toDouble(), 2);
+
+    // later, from the same stale view: Erase and Back change nothing
+    for (const QString &shown : {QString("H"), QString()}) {
+        EXPECT_EQ(DocumentPosting(*eraser.dm, settings()).Erase(id, shown), PostingResult::Changed);
+        EXPECT_EQ(status(id), "P");
+    }
+    EXPECT_EQ(DocumentPosting(*eraser.dm, settings()).Back(id), PostingResult::Changed);
+    EXPECT_EQ(status(id), "P");
+    EXPECT_EQ(dialogs.all(), QStringList(4, DocumentChangedText));
+}

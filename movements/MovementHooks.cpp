@@ -1,0 +1,45 @@
+#include "MovementHooks.h"
+
+#include "shell/Session.h"
+
+namespace movements {
+
+std::vector<std::pair<QString, QVariant>> MovementHooks::newHeaderDefaults() const
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString &total : m_description.zeroedHeaderTotals)
+        values.emplace_back(total, 0.0);
+    if (m_description.salespersonIsUser)
+        values.emplace_back("S_SALESPERSON", CurrentSession().UserCode());
+    if (m_description.resetsSecondApproval) {
+        values.emplace_back("S_APPROVAL_2", "F");
+        values.emplace_back("S_APPROVE_NAME_2", "");
+    }
+    if (m_description.takesSingleDestination && destinationStores) {
+        const QStringList stores = destinationStores();
+        if (stores.size() == 1)
+            values.emplace_back("S_STORE_TO", stores.front());
+    }
+    return values;
+}
+
+QString MovementHooks::lineRules(const documents::LedgerHeader &header, documents::LineInput &line)
+{
+    return SaveLine(m_description, settings, header, line);
+}
+
+QStringList MovementHooks::lineRuleColumns() const
+{
+    switch (m_description.lineSave) {
+    case LineSave::InputTax:
+        return {"S_GST_PCN_I", "S_COSTDISC"};
+    case LineSave::TransferTaxes:
+        return {"S_GST_PCN_I", "S_GST_PCN_O", "S_TOTAL"};
+    case LineSave::Adjustment:
+    case LineSave::Plain:
+        break;
+    }
+    return {};
+}
+
+} // namespace movements

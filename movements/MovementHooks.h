@@ -1,0 +1,33 @@
+#pragma once
+// The hooks every movement kind registers: its header defaults and its line
+// rules, read from its description. The kind issues add their postings by
+// deriving from it.
+#include "MovementKinds.h"
+#include "MovementRules.h"
+
+#include "documents/DocumentKind.h"
+
+#include <functional>
+
+namespace movements {
+
+class MovementHooks : public documents::DocumentHooks {
+public:
+    explicit MovementHooks(MovementDescription description) : m_description(std::move(description)) {}
+    const MovementDescription &description() const { return m_description; }
+
+    // Set by the open document's data module when it is created.
+    MovementSettings settings;
+    // The destination stores a new document may take (a kind that takes the
+    // only one asks it at each new document); empty function: none.
+    std::function<QStringList()> destinationStores;
+
+    std::vector<std::pair<QString, QVariant>> newHeaderDefaults() const override;
+    QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
+    QStringList lineRuleColumns() const override;
+
+private:
+    MovementDescription m_description;
+};
+
+} // namespace movements

@@ -1,0 +1,166 @@
+#include "MovementKinds.h"
+
+#include "MovementHooks.h"
+
+#include "platform/db/Sql.h"
+
+namespace movements {
+
+namespace {
+
+documents::DocumentKind kind(const QString &letter, const QString &caption, const QString &pdfFolder,
+                             bool refusesNonDefaultStore, bool takesStoreLock, bool coversApplication,
+                             documents::LinesCopy linesCopy)
+{
+    documents::DocumentKind k;
+    k.letter = letter;
+    k.caption = caption;
+    k.pdfFolder = pdfFolder;
+    k.refusesNonDefaultStore = refusesNonDefaultStore;
+    k.takesStoreLock = takesStoreLock;
+    k.coversApplication = coversApplication;
+    k.linesCopy = linesCopy;
+    return k;
+}
+
+std::vector<MovementDescription> build()
+{
+    using documents::LinesCopy;
+    std::vector<MovementDescription> all;
+
+    MovementDescription a;
+    a.kind = kind("A", "Stock Adjustment", "Adjustment", true, true, false, LinesCopy::DateAndStatus);
+    a.kind.subDocuments = {{"AQ", "Quantity"}, {"AC", "Avg. Cost"}};
+    a.kind.defaultSubDocument = "AQ";
+    a.bandCaption = "STOCK ADJUSTMENT";
+    a.dataModuleClass = "TdmAdjustment";
+    a.dataModuleVariable = "dmAdjustment";
+    a.windowClass = "TfrmAdjustment";
+    a.windowVariable = "frmAdjustment";
+    a.accessCode = "ADJUST";
+    a.sysDatabase = "CoAdjustmentSysDB";
+    a.appDatabase = "CoAdjustmentAppDB";
+    a.stkDatabase = "CoAdjustmentStkDB";
+    a.newRowCounters = {"S_ADJUST", "S_ADJUST_COST", "S_YADJUST", "S_YADJUST_COST"};
+    a.lineSave = LineSave::Adjustment;
+    a.onHand = OnHandCheck::Reductions;
+    a.roundsTypedCost = true;
+    all.push_back(a);
+
+    MovementDescription c;
+    c.kind = kind("C", "Production", "Production", false, true, false, LinesCopy::DateAndStatus);
+    c.bandCaption = "PRODUCTION";
+    c.dataModuleClass = "TdmProduction";
+    c.dataModuleVariable = "dmProduction";
+    c.windowClass = "TfrmProduction";
+    c.windowVariable = "frmProduction";
+    c.accessCode = "PRODUC";
+    c.sysDatabase = "CoProductionSysDB";
+    c.appDatabase = "CoProductionAppDB";
+    c.stkDatabase = "CoProductionStkDB";
+    c.newRowCounters = {"S_PROIN", "S_PROIN_COST", "S_YPROIN", "S_YPROIN_COST",
+                        "S_PROOUT", "S_PROOUT_COST", "S_YPROOUT", "S_YPROOUT_COST"};
+    c.lineSave = LineSave::Plain;
+    c.onHand = OnHandCheck::Production;
+    c.nonInventoryExempt = false;
+    c.refusesSerialItemChange = false;
+    c.hasMatrixEntry = false;
+    all.push_back(c);
+
+    MovementDescription e;
+    e.kind = kind("E", "Stock Return", "Return", true, true, true, LinesCopy::Status);
+    e.bandCaption = "STOCK RETURN";
+    e.dataModuleClass = "TdmReturn";
+    e.dataModuleVariable = "dmReturn";
+    e.windowClass = "TfrmReturn";
+    e.windowVariable = "frmReturn";
+    e.accessCode = "RETURN";
+    e.sysDatabase = "CoReturnSysDB";
+    e.appDatabase = "CoReturnAppDB";
+    e.stkDatabase = "CoReturnStkDB";
+    e.newRowCounters = {"S_RETURN", "S_RETURN_COST", "S_YRETURN", "S_YRETURN_COST"};
+    e.zeroedHeaderTotals = {"S_COSTTOTAL"};
+    e.salespersonIsUser = true;
+    e.testsSupplierInvoice = true;
+    e.editAllowsLockedLine = true;
+    e.lineSave = LineSave::InputTax;
+    all.push_back(e);
+
+    MovementDescription n;
+    n.kind = kind("N", "Supplier Return Note", "Return", true, false, true, LinesCopy::Status);
+    n.kind.headerTable = "AP_SRF";
+    n.kind.lineTable = "AP_SRF_DETAIL";
+    n.kind.linesCheckStatus = false;
+    n.kind.linesFollowDate = false;
+    n.bandCaption = "SUPPLIER RETURN NOTE";
+    n.dataModuleClass = "TdmSupplierReturn";
+    n.dataModuleVariable = "dmSupplierReturn";
+    n.windowClass = "TfrmSupplierRetrun";
+    n.windowVariable = "frmSupplierRetrun";
+    n.accessCode = "APSRFX";
+    n.sysDatabase = "CoSuppReturnSysDB";
+    n.appDatabase = "CoSuppReturnAppDB";
+    n.stkDatabase = "CoSuppReturnStkDB";
+    n.zeroedHeaderTotals = {"S_COSTTOTAL"};
+    n.salespersonIsUser = true;
+    n.resetsSecondApproval = true;
+    n.testsSupplierInvoice = true;
+    n.refusesDuplicateInvoiceAlways = true;
+    n.editAllowsLockedLine = true;
+    n.lineSave = LineSave::InputTax;
+    n.roundsTypedCost = true;
+    n.hasItemHistory = false;
+    n.hasMatrixEntry = false;
+    all.push_back(n);
+
+    MovementDescription o;
+    o.kind = kind("O", "Stock Transfer", "TransferOut", false, true, false, LinesCopy::DateAndStatus);
+    o.bandCaption = "STOCK TRANSFER";
+    o.dataModuleClass = "TdmTransferOut";
+    o.dataModuleVariable = "dmTransferOut";
+    o.windowClass = "TfrmTransferOut";
+    o.windowVariable = "frmTransferOut";
+    o.accessCode = "TRFOUT";
+    o.sysDatabase = "CoTransferOutSysDB";
+    o.appDatabase = "CoTransferOutAppDB";
+    o.stkDatabase = "CoTransferOutStkDB";
+    o.newRowCounters = {"S_TRFIN", "S_TRFIN_COST", "S_TRFOUT", "S_TRFOUT_COST",
+                        "S_YTRFIN", "S_YTRFIN_COST", "S_YTRFOUT", "S_YTRFOUT_COST"};
+    o.zeroedHeaderTotals = {"S_COSTNETTTL", "S_NETTOTAL"};
+    o.takesSingleDestination = true;
+    o.lineSave = LineSave::TransferTaxes;
+    all.push_back(o);
+    return all;
+}
+
+} // namespace
+
+const std::vector<MovementDescription> &Descriptions()
+{
+    static const std::vector<MovementDescription> all = build();
+    return all;
+}
+
+const MovementDescription *Description(const QString &letter)
+{
+    for (const MovementDescription &d : Descriptions())
+        if (d.kind.letter == letter)
+            return &d;
+    return nullptr;
+}
+
+QString FolderFilter(const MovementDescription &description, const QString &status, const QString &store)
+{
+    QString filter = "S_Document = " + db::quoted(description.kind.letter);
+    if (!status.isEmpty())
+        filter += " and S_Status = " + db::quoted(status);
+    return filter + " and S_Store_From = " + db::quoted(store);
+}
+
+void RegisterMovementKinds()
+{
+    for (const MovementDescription &d : Descriptions())
+        documents::RegisterKind(d.kind, std::make_shared<MovementHooks>(d));
+}
+
+} // namespace movements

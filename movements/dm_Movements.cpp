@@ -1,0 +1,102 @@
+#include "dm_Movements.h"
+
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <stdexcept>
+
+using namespace movements;
+
+TdmMovement::TdmMovement(const QString &letter, db::Database sys, db::Database app, db::Database stk)
+    : TdmStkMain(letter, sys, app, stk)
+{
+    const documents::RegisteredKind *registered = documents::FindKind(letter);
+    m_movementHooks = std::dynamic_pointer_cast<MovementHooks>(registered->hooks);
+    if (!m_movementHooks)
+        throw std::logic_error(("the kind " + letter + " is not a movement document").toStdString());
+    m_movementHooks->settings = MovementSettings::FromProgram();
+    m_movementHooks->destinationStores = [this] {
+        QStringList stores;
+        for (const db::Row &row : db::rows(this->sys(), "SELECT M_CODE FROM MAS_STORE WHERE M_CODE <> ? ORDER BY M_CODE",
+                                           {Store}))
+            stores << row.at(0).toString().trimmed();
+        return stores;
+    };
+
+    // the supplier-invoice test comes before the header's own save rules
+    db::Table &header = tblMLedger();
+    header.beforePost = [this, previous = header.beforePost](db::Dataset &ds) {
+        const QString refusal =
+            SupplierInvoiceRefusal(ds["S_INVOICENO"].asTrimmed(), ds["S_ID"].oldValue().toString());
+        if (!refusal.isEmpty()) {
+            ui::showError(refusal);
+            throw db::Abort{};
+        }
+        if (previous)
+            previous(ds);
+    };
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        attachLineFieldRules();
+    };
+}
+
+void TdmMovement::attachLineFieldRules()
+{
+    db::Table &lines = tblSLedger();
+    db::Field &qty = lines["S_QTY"];
+    qty.onValidate = [this, previous = qty.onValidate](db::Field &field) {
+        db::Table &l = tblSLedger();
+        QString plulinkid = l["S_PLULINKID"].asTrimmed();
+        if (!QuantityAccepted(CurrentId, plulinkid, field.asFloat()))
+            throw db::Abort{};
+        if (previous)
+            previous(field);
+    };
+    db::Field &code = lines["S_PLUCODE"];
+    code.onChange = [this, previous = code.onChange](db::Field &field) {
+        if (previous)
+            previous(field);
+        db::Table &l = tblSLedger();
+        if (ItemChangeRefused(l.state() == db::Dataset::State::Edit, l["S_PLULINKID"].asTrimmed()))
+            throw db::Abort{};
+    };
+}
+
+bool TdmMovement::QuantityAccepted(const QString &id, const QString &plulinkid, double qty) const
+{
+    if (!Settings().promptQtyNotEnough)
+        return true;
+    // only the adjustment's test looks at the sub-document
+    const QString subDocument = description().onHand == OnHandCheck::Reductions ? Header(id).subDocument : QString();
+    return movements::QuantityAccepted(description(), Settings(), stk(), app(), Store, plulinkid, subDocument, qty);
+}
+
+QString TdmMovement::SupplierInvoiceRefusal(const QString &invoiceNo, const QString &currentId) const
+{
+    return movements::SupplierInvoiceRefusal(description(), Settings(), stk(), invoiceNo, currentId);
+}
+
+bool TdmMovement::ItemChangeRefused(bool lineEditing, const QString &plulinkid) const
+{
+    if (!description().refusesSerialItemChange || !lineEditing || plulinkid.isEmpty() ||
+        !IsSerialItem(app(), plulinkid))
+        return false;
+    ui::showError(SerialChangeDeniedText);
+    return true;
+}
+
+QString TdmMovement::HeaderEditDenied(documents::Folder folder, const QString &id,
+                                      const QString &currentLineStatus) const
+{
+    if (folder != documents::Folder::Hold)
+        return documents::InvalidFolderText;
+    const QString status = Header(id).status;
+    if (status == "H" || (description().editAllowsLockedLine && currentLineStatus == "L"))
+        return QString();
+    if (!description().editAllowsLockedLine && (status == "T" || status == "L"))
+        return QString();
+    return documents::OnlyHoldText;
+}

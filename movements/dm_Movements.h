@@ -1,0 +1,58 @@
+#pragma once
+// The data modules of the five movement documents: the ledger model of the
+// base with the kind's rules attached to its datasets. Other dialogs reach
+// the open one through the registry of open documents by its letter.
+#include "MovementHooks.h"
+
+#include "documents/dm_StkMain.h"
+
+class TdmMovement : public TdmStkMain {
+public:
+    TdmMovement(const QString &letter, db::Database sys, db::Database app, db::Database stk);
+
+    const movements::MovementDescription &description() const { return m_movementHooks->description(); }
+    // The switches read when the window opens (also given to the kind's hooks).
+    const movements::MovementSettings &Settings() const { return m_movementHooks->settings; }
+    void SetSettings(const movements::MovementSettings &settings) { m_movementHooks->settings = settings; }
+
+    // The on-hand test of a quantity for an item of the open document;
+    // shows its warnings, false when refused.
+    bool QuantityAccepted(const QString &id, const QString &plulinkid, double qty) const;
+    // The supplier-invoice test of a header save (empty: the save goes on).
+    QString SupplierInvoiceRefusal(const QString &invoiceNo, const QString &currentId) const;
+    // An edited line may not take a serial-tracked item: shows the refusal
+    // and gives true when refused.
+    bool ItemChangeRefused(bool lineEditing, const QString &plulinkid) const;
+    // Header edits: only in the Hold folder; a kind that allows it also for
+    // a document whose current line is locked.
+    QString HeaderEditDenied(documents::Folder folder, const QString &id, const QString &currentLineStatus) const;
+
+private:
+    void attachLineFieldRules();
+    std::shared_ptr<movements::MovementHooks> m_movementHooks;
+};
+
+class TdmAdjustment : public TdmMovement {
+public:
+    TdmAdjustment(db::Database sys, db::Database app, db::Database stk) : TdmMovement("A", sys, app, stk) {}
+};
+
+class TdmProduction : public TdmMovement {
+public:
+    TdmProduction(db::Database sys, db::Database app, db::Database stk) : TdmMovement("C", sys, app, stk) {}
+};
+
+class TdmReturn : public TdmMovement {
+public:
+    TdmReturn(db::Database sys, db::Database app, db::Database stk) : TdmMovement("E", sys, app, stk) {}
+};
+
+class TdmSupplierReturn : public TdmMovement {
+public:
+    TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk) : TdmMovement("N", sys, app, stk) {}
+};
+
+class TdmTransferOut : public TdmMovement {
+public:
+    TdmTransferOut(db::Database sys, db::Database app, db::Database stk) : TdmMovement("O", sys, app, stk) {}
+};
