@@ -2,6 +2,9 @@
 
 #include "MovementHooks.h"
 
+#include "documents/MatrixRules.h"
+#include "documents/PasteRules.h"
+
 #include "platform/db/Sql.h"
 
 namespace movements {
@@ -45,6 +48,8 @@ std::vector<MovementDescription> build()
     a.lineSave = LineSave::Adjustment;
     a.onHand = OnHandCheck::Reductions;
     a.roundsTypedCost = true;
+    a.kind.pasteRules = documents::AdjustmentPasteRules();
+    a.kind.matrixRules = documents::AdjustmentMatrixRules();
     all.push_back(a);
 
     MovementDescription c;
@@ -65,6 +70,7 @@ std::vector<MovementDescription> build()
     c.nonInventoryExempt = false;
     c.refusesSerialItemChange = false;
     c.hasMatrixEntry = false;
+    c.kind.pasteRules = documents::ProductionPasteRules();
     all.push_back(c);
 
     MovementDescription e;
@@ -84,6 +90,8 @@ std::vector<MovementDescription> build()
     e.testsSupplierInvoice = true;
     e.editAllowsLockedLine = true;
     e.lineSave = LineSave::InputTax;
+    e.kind.pasteRules = documents::ReturnPasteRules();
+    e.kind.matrixRules = documents::ReturnMatrixRules();
     all.push_back(e);
 
     MovementDescription n;
@@ -129,6 +137,8 @@ std::vector<MovementDescription> build()
     o.zeroedHeaderTotals = {"S_COSTNETTTL", "S_NETTOTAL"};
     o.takesSingleDestination = true;
     o.lineSave = LineSave::TransferTaxes;
+    o.kind.pasteRules = documents::TransferOutPasteRules();
+    o.kind.matrixRules = documents::TransferOutMatrixRules();
     all.push_back(o);
     return all;
 }
