@@ -1,7 +1,8 @@
 // Store activation of 10,000 items in 50 stores, as the wizard does it for
 // each item in turn: the candidate stores (every store without a balance row
 // of the item), then one transaction writing a balance row per store. The
-// target is under 5 s for all 500,000 rows.
+// target is under 5 s for all 500,000 rows. CPU time is reported beside the
+// wall time: each item's commit waits on the disk.
 #include "bench/BenchEnv.h"
 #include "items/ItemTools.h"
 #include "items/dm_Stock.h"
@@ -45,10 +46,12 @@ void BM_ActivateItemsInFiftyStores(benchmark::State &state)
     auto dm = std::make_unique<TdmStock>(switches);
     db::Table &stock = *dm->tblStock;
     const QStringList groups{"G0", "G1", "G2", "G3", "G4"};
+    const int items = int(state.range(0));
     int created = 0;
     for (auto _ : state) {
         created = 0;
-        for (stock.first(); !stock.eof(); stock.next()) {
+        int done = 0;
+        for (stock.first(); !stock.eof() && done < items; stock.next(), ++done) {
             QStringList stores;
             for (const QString &c : ActivationCandidates(*dm, QString(), groups))
                 stores << c.section(',', 0, 0);
@@ -58,11 +61,13 @@ void BM_ActivateItemsInFiftyStores(benchmark::State &state)
         db::exec(stk, "DELETE FROM STK_MOVEMENT WHERE S_STORE <> 'S000'");
         state.ResumeTiming();
     }
-    if (created != Items * Stores)
+    if (created != items * Stores)
         state.SkipWithError("not every store was activated");
     state.counters["rows"] = double(created);
 }
-BENCHMARK(BM_ActivateItemsInFiftyStores)->Unit(benchmark::kMillisecond)->Iterations(2);
+// 1,000 items for a quick figure, 10,000 for the target; each item is one
+// run of the wizard with its own commit.
+BENCHMARK(BM_ActivateItemsInFiftyStores)->Arg(1000)->Arg(Items)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHash>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -98,6 +99,7 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
                                          ui::column("M_NORMLEVL", "Norm Order", 10),
                                          ui::column("M_MINLEVEL", "Min Level", 10),
                                          ui::column("M_MAXLEVEL", "Max Level", 10)});
+        v->addWidget(new QLabel("Levels in the stores' stock records", pnlMoveOrder));
         v->addWidget(dbgMoveOrder);
         static_cast<QBoxLayout *>(form.cxTabSheet7->layout())->addWidget(pnlMoveOrder, 1);
         pnlMoveOrder->hide();

@@ -202,7 +202,8 @@ QWidget *TdlgActivateStock::buildLog()
     auto *v = new QVBoxLayout(page);
     MemoLog = ui::make<QPlainTextEdit>(page, "MemoLog");
     MemoLog->setReadOnly(true);
-    MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // the values are at the end of each statement: wrapped, they stay in sight
+    MemoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     v->addWidget(MemoLog, 1);
     return page;
 }
@@ -284,6 +285,7 @@ void TdlgActivateStock::start()
         MemoLog->appendPlainText("No store record created.");
         return;
     }
+    MemoLog->appendPlainText(QString::number(created) + " Store Record Created.");
     ui::showInfo(ActivateDoneMessage(created));
 }
 
