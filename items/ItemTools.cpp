@@ -346,64 +346,50 @@ void CopyItemRows(TdmStock &dm, const QString &sourceId, const CopyTarget &targe
         if (log)
             log(line);
     };
-    const QString to = db::quoted(target.id), from = db::quoted(sourceId);
-    const auto rowsCopied = [&](const QString &label, const QStringList &values) {
+    const auto copied = [&say, &target](const QString &label, const QStringList &values) {
         for (const QString &v : values)
-            say(label + target.id + " | " + v);
-    };
-    const auto column = [](const std::vector<db::Row> &rows) {
-        QStringList values;
-        for (const db::Row &r : rows)
-            values << r[0].toString();
-        return values;
+            say(label + " | " + target.id + " | " + v);
     };
     const QDateTime now = Now();
+    // the three application tables: what the log shows, what runs
+    const struct {
+        QString table, label, shownSelect, distinct, insert;
+        QVariantList extra;   // values of the insert after the source key's place
+    } tables[] = {
+        {"Mas_Stock_Price", "Mas_Stock_price", "Mas_Stock_price", "M_LEVEL",
+         "INSERT INTO MAS_STOCK_PRICE (" + PriceColumns +
+             ", M_PLUCODE, M_LINKCODE, M_PLULINKID, M_PROMTYPE, M_PROMCODE, M_PROMDESC) SELECT " + PriceColumns +
+             ", ?, ?, ?, '', '', '' FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?",
+         {target.code, target.linkcode, target.id}},
+        {"Mas_Stock_SUPP", "M_Stock_SUPP", "Mas_Stock_SUPP", "M_SUPPLIER",
+         "INSERT INTO MAS_STOCK_SUPP (" + SupplierColumns + ", M_PLUCODE, M_LINKCODE, M_PLULINKID) SELECT " +
+             SupplierColumns + ", ?, ?, ? FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ?",
+         {target.code, target.linkcode, target.id}},
+        {"MAS_STOCK_REORD", "MAS_STOCK_REORD", "MAS_STOCK_REORD", "M_STORE",
+         "INSERT INTO MAS_STOCK_REORD (M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL, M_PLULINKID, "
+         "M_DATE_CREATE, M_DATE_UPDATE) SELECT M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL, ?, ?, ? "
+         "FROM MAS_STOCK_REORD WHERE M_PLULINKID = ?",
+         {target.id, now, now}},
+    };
     db::Transaction tx({dm.CoStockDB, dm.CoStockStkDB});
-
-    say("Delete From Mas_Stock_Price Where M_PluLinkId=" + to);
-    db::exec(dm.CoStockDB, "Delete From Mas_Stock_Price Where M_PluLinkId = ?", {target.id});
-    say("Select * From Mas_Stock_price Where M_PluLinkId=" + from);
-    rowsCopied("Mas_Stock_price | ",
-               column(db::rows(dm.CoStockDB, "SELECT M_LEVEL FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? "
-                                             "ORDER BY M_LEVEL, M_QTY, M_OFQTY",
-                               {sourceId})));
-    db::exec(dm.CoStockDB,
-             "INSERT INTO MAS_STOCK_PRICE (" + PriceColumns +
-                 ", M_PLUCODE, M_LINKCODE, M_PLULINKID, M_PROMTYPE, M_PROMCODE, M_PROMDESC) SELECT " + PriceColumns +
-                 ", ?, ?, ?, '', '', '' FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?",
-             {target.code, target.linkcode, target.id, sourceId});
-
-    say("Delete From Mas_Stock_SUPP Where M_PluLinkId=" + to);
-    db::exec(dm.CoStockDB, "Delete From Mas_Stock_SUPP Where M_PluLinkId = ?", {target.id});
-    say("Select * From Mas_Stock_SUPP Where M_PluLinkId=" + from);
-    rowsCopied("M_Stock_SUPP | ", column(db::rows(dm.CoStockDB,
-                                                  "SELECT M_SUPPLIER FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? "
-                                                  "ORDER BY M_SUPPLIER",
-                                                  {sourceId})));
-    db::exec(dm.CoStockDB,
-             "INSERT INTO MAS_STOCK_SUPP (" + SupplierColumns + ", M_PLUCODE, M_LINKCODE, M_PLULINKID) SELECT " +
-                 SupplierColumns + ", ?, ?, ? FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ?",
-             {target.code, target.linkcode, target.id, sourceId});
-
-    say("Delete From MAS_STOCK_REORD Where M_PluLinkId=" + to);
-    db::exec(dm.CoStockDB, "Delete From MAS_STOCK_REORD Where M_PluLinkId = ?", {target.id});
-    say("Select * From MAS_STOCK_REORD Where M_PluLinkId=" + from);
-    rowsCopied("MAS_STOCK_REORD | ", column(db::rows(dm.CoStockDB,
-                                                     "SELECT M_STORE FROM MAS_STOCK_REORD WHERE M_PLULINKID = ? "
-                                                     "ORDER BY M_STORE",
-                                                     {sourceId})));
-    db::exec(dm.CoStockDB,
-             "INSERT INTO MAS_STOCK_REORD (M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL, M_PLULINKID, "
-             "M_DATE_CREATE, M_DATE_UPDATE) SELECT M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL, ?, ?, ? "
-             "FROM MAS_STOCK_REORD WHERE M_PLULINKID = ?",
-             {target.id, now, now, sourceId});
-
-    say("Delete From STK_MOVEMENT Where S_PluLinkId=" + to);
-    say("Select * From STK_MOVEMENT Where S_PluLinkId=" + from);
-    rowsCopied("STK_MOVEMENT | ",
-               stock::CopyBalanceRows(dm.CoStockStkDB, sourceId,
-                                      stock::BalanceKey{QString(), target.code, target.linkcode, target.id},
-                                      target.unitCost, now));
+    for (const auto &t : tables) {
+        say("Delete From " + t.table + " Where M_PluLinkId=" + db::quoted(target.id));
+        db::exec(dm.CoStockDB, "DELETE FROM " + t.table + " WHERE M_PLULINKID = ?", {target.id});
+        say("Select * From " + t.shownSelect + " Where M_PluLinkId=" + db::quoted(sourceId));
+        QStringList values;
+        for (const db::Row &r : db::rows(dm.CoStockDB,
+                                         "SELECT " + t.distinct + " FROM " + t.table +
+                                             " WHERE M_PLULINKID = ? ORDER BY " + t.distinct,
+                                         {sourceId}))
+            values << r[0].toString();
+        copied(t.label, values);
+        db::exec(dm.CoStockDB, t.insert, t.extra + QVariantList{sourceId});
+    }
+    say("Delete From STK_MOVEMENT Where S_PluLinkId=" + db::quoted(target.id));
+    say("Select * From STK_MOVEMENT Where S_PluLinkId=" + db::quoted(sourceId));
+    copied("STK_MOVEMENT", stock::CopyBalanceRows(dm.CoStockStkDB, sourceId,
+                                                  stock::BalanceKey{QString(), target.code, target.linkcode, target.id},
+                                                  target.unitCost, now));
     tx.commit();
 }
 
