@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -80,12 +81,62 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     wire(button("btnMovement"), this, [this] { btnMovementClick(); });
     wire(button("btnReCheck"), this, [this] { btnReCheckClick(); });
 
-    auto *activate = new QAction("Activate Stock", &form);
-    activate->setObjectName("ActivateStock1");
-    activate->setShortcut(QKeySequence("Ctrl+F11"));
-    activate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(activate, &QAction::triggered, this, [this] { ui::RunGuarded([this] { ActivateStock1Click(); }); });
-    form.addAction(activate);
+    // the item window's entries of the Tools and Page menus
+    QMenu *toolsMenu = form.findChild<QMenu *>("Tools1");
+    QMenu *pageMenu = form.findChild<QMenu *>("Page1");
+    QMenu *priceMenu = toolsMenu ? new QMenu("Price Level", toolsMenu) : nullptr;
+    if (toolsMenu)
+        toolsMenu->addSeparator();
+    const auto command = [this, &form](QMenu *menu, const QString &name, const QString &caption,
+                                       const QKeySequence &key, std::function<void()> run) {
+        auto *a = new QAction(caption, &form);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [run] { ui::RunGuarded(run); });
+        form.addAction(a);
+        if (menu)
+            menu->addAction(a);
+        return a;
+    };
+    const auto tool = [this](const QString &className) { return [this, className] { RunItemTool(className, m_form); }; };
+    command(toolsMenu, "Packaging1", "Packaging", QKeySequence(Qt::Key_F4), [this] { ToolButton5Click(); });
+    command(toolsMenu, "AttributeSize1", "Attribute && Size", QKeySequence(Qt::Key_F5), [this] { btnAttrSizeClick(); })
+        ->setVisible(!form.btnAttrSize->isHidden());
+    command(toolsMenu, "UpdateAS1", "Update AS", QKeySequence(Qt::Key_F6), [this] { btnUpdateASClick(); })
+        ->setVisible(!form.btnUpdateAS->isHidden());
+    command(toolsMenu, "PurchaseWithPurchase1", "Purchase With Purchase", QKeySequence(Qt::Key_F7),
+            [this] { btnPwPClick(); });
+    command(toolsMenu, "OpeningBalance1", "Opening Balance", QKeySequence(Qt::Key_F8), [this] { btnOpeningClick(); })
+        ->setVisible(!form.btnOpening->isHidden());
+    command(toolsMenu, "StockTaxable1", "Stock Taxable", QKeySequence("Ctrl+T"), [this] { StockTaxable1Click(); });
+    command(toolsMenu, "FastTracking1", "Fast Tracking", QKeySequence(Qt::Key_F2), [this] {
+        if (!refused(CommandRefusal(ItemCommand::FastTracking, CurrentItemFacts(m_form.dm()))))
+            RunItemTool("TdlgFastTracking", m_form);
+    });
+    command(toolsMenu, "MultipleBarcode1", "Multiple Barcode", QKeySequence("Ctrl+B"), [this] {
+        if (savesFirst())
+            m_form.OpenStockBarcode();
+    });
+    command(toolsMenu, "CheckMultipleBarcode1", "Check Multiple Barcode", QKeySequence(), [this] {
+        if (!m_form.dm().tblStock->inEditMode())
+            RunItemTool("TdlgCheckBarcode", m_form);
+    });
+    command(toolsMenu, "ExcelUpdate1", "Excel Update", QKeySequence("Ctrl+I"), tool("TdlgExelUtil"));
+    command(toolsMenu, "ActivateStock1", "Activate Stock", QKeySequence("Ctrl+F11"), [this] { ActivateStock1Click(); });
+    command(toolsMenu, "ExcelImportDataMaintenance1", "Excel Import - Data Maintenance", QKeySequence(),
+            tool("TdlgPluExcel"));
+    command(toolsMenu, "ExcelImportPriceLevel1", "Excel Import - Price Level", QKeySequence(),
+            tool(PriceImportName));
+    if (priceMenu) {
+        toolsMenu->addMenu(priceMenu);
+        command(priceMenu, "PricePresetting1", "Price Presetting", QKeySequence(), tool("TdlgPricePreset"));
+        command(priceMenu, "PriceFromAvgCost1", "Price From Avg.Cost", QKeySequence(), tool("TdlgPriceFromAvgCost"));
+        command(priceMenu, "PriceProfitRecalculation1", "Price Profit Recalculation", QKeySequence(),
+                tool("TdlgPriceProfitCalc"));
+    }
+    command(pageMenu, "StockTurnOverEnquiry1", "Stock Turn Over Enquiry", QKeySequence("Ctrl+3"),
+            tool("TdlgStockTurnEnq"));
 
     // the per-store levels as the balance rows hold them, under the level grid
     m_moveOrder = MakeMoveOrderQuery(form.dm());
@@ -120,6 +171,26 @@ bool ItemCommands::refused(const QString &message)
         return false;
     ui::showError(message);
     return true;
+}
+
+bool ItemCommands::savesFirst()
+{
+    db::Table &stock = *m_form.dm().tblStock;
+    if (stock.inEditMode())
+        stock.post();   // the save rules may refuse: the command then stops with their message
+    return !stock.inEditMode();
+}
+
+void ItemCommands::StockTaxable1Click()
+{
+    if (!savesFirst())
+        return;
+    // the item table is read again also when the dialog fails
+    struct Refresh {
+        db::Table &stock;
+        ~Refresh() { stock.refresh(); }
+    } refresh{*m_form.dm().tblStock};
+    RunItemTool("TdlgStockTaxable", m_form);
 }
 
 void ItemCommands::reopenMoveOrder()

@@ -38,6 +38,7 @@ inline const QString UpdateChildrenWindowName = QStringLiteral("TfrmUpdateChildr
 inline const QString OpeningBalanceWindowName = QStringLiteral("TdlgOpeningBalance");
 inline const QString PurchaseWithPurchaseName = QStringLiteral("TfrmStock_PWP");
 inline const QString PackagePriceWindowName = QStringLiteral("TdlgPackagePrice");
+inline const QString PriceImportName = QStringLiteral("TfrmStock.PriceImport");
 
 // ---- the commands of one item window ------------------------------------------------------
 
@@ -64,6 +65,7 @@ public:
     void btnMovementClick();      // "Movement"
     void btnReCheckClick();       // "Re-Check"
     void ActivateStock1Click();   // "Activate Stock", Ctrl+F11
+    void StockTaxable1Click();    // "Stock Taxable", Ctrl+T
     // The item saved while "Copy Mode" is ticked: the copy dialog.
     void ItemSavedInCopyMode();
 
@@ -73,6 +75,7 @@ public:
 
 private:
     bool refused(const QString &message);
+    bool savesFirst();   // saves a pending edit of the item; false when it stays pending
     void reopenMoveOrder();
 
     TfrmStock &m_form;

@@ -448,7 +448,9 @@ TEST_F(CopyTest, ASourceWithoutLevelsLeavesNoneAndAFailureKeepsEverything)
 #include "items/dlg_StoreReOrdN.h"
 #include "shell/SiblingPrograms.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -714,4 +716,47 @@ TEST_F(CommandTest, SavingInCopyModeOpensTheCopyDialog)
     stock.post();
     EXPECT_EQ(shownFrom, "SRC");
     EXPECT_EQ(count(app, "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PLULINKID = 'NEW-NEW' AND M_LEVEL = '1'"), 1);
+}
+
+TEST_F(CommandTest, MenuCommandsSaveOrRefuseFirstAndReachTheirTools)
+{
+    addItem("A1");
+    grant({"CHGMAS", "STKINF"});
+    TfrmStock &f = open();
+    db::Table &stock = *f.dm().tblStock;
+    const auto action = [&f](const char *name) {
+        QAction *a = f.findChild<QAction *>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    // every entry is on the window's menus
+    QMenu *tools = f.findChild<QMenu *>("Tools1");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->actions().contains(action("ActivateStock1")));
+    EXPECT_EQ(action("ActivateStock1")->shortcut(), QKeySequence("Ctrl+F11"));
+
+    // Fast Tracking refuses while the item is typed; nothing registered says so
+    stock.edit();
+    action("FastTracking1")->trigger();
+    EXPECT_EQ(env.dialogs().last(), SaveDataFirstMessage);
+    stock.cancel();
+    env.dialogs().clear();
+    action("FastTracking1")->trigger();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Not available yet"});
+
+    // Stock Taxable saves the pending edit first, then the tool, then the item is read again
+    QString seen;
+    RegisterItemTool("TdlgStockTaxable", [&](TfrmStock &form) {
+        seen = form.dm().tblStock->fieldByName("M_DESC").asString();
+        db::exec(app, "UPDATE MAS_STOCK SET M_DESC = 'Changed by the tool' WHERE M_PLUCODE = 'A1'");
+        throw std::runtime_error("tool failed");
+    });
+    stock.edit();
+    stock["M_DESC"].setText("Typed");
+    action("StockTaxable1")->trigger();
+    RegisterItemTool("TdlgStockTaxable", {});
+    EXPECT_EQ(seen, "Typed");
+    EXPECT_EQ(stock.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(stock["M_DESC"].asString(), "Changed by the tool");
+    EXPECT_EQ(env.dialogs().last(), "tool failed");
 }
