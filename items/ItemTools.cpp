@@ -257,7 +257,8 @@ int WriteStoreTypeLevels(TdmStock &dm, const std::vector<StoreTypeLevels> &types
 
 // ---- store activation ------------------------------------------------------------------------
 
-QStringList ActivationCandidates(TdmStock &dm, const QString &department, const QStringList &groups)
+QStringList ActivationCandidates(db::Database sys, db::Database stk, const QString &key, const QString &department,
+                                 const QStringList &groups)
 {
     const bool byDepartment = !department.trimmed().isEmpty();
     QString sql;
@@ -278,19 +279,23 @@ QStringList ActivationCandidates(TdmStock &dm, const QString &department, const 
         sql += " And (" + terms.join(" or ") + ")";
     }
     sql += byDepartment ? " Order by M_STORE" : " Order by M_Code";
-    const QString key = itemKey(dm);
     QSet<QString> stocked;
     for (const db::Row &r :
-         db::rows(dm.CoStockStkDB, "Select S_Store From Stk_Movement Where S_plulinkid = ? Order by S_Store", {key}))
+         db::rows(stk, "Select S_Store From Stk_Movement Where S_plulinkid = ? Order by S_Store", {key}))
         stocked.insert(r[0].toString());
     QStringList candidates;
-    for (const db::Row &r : db::rows(dm.CoStockSysDB, sql, values)) {
+    for (const db::Row &r : db::rows(sys, sql, values)) {
         const QString code = r[0].toString();
         if (stocked.contains(code))
             continue;
         candidates << QStringList{code, r[1].toString(), r[2].toString(), r[3].toString()}.join(",");
     }
     return candidates;
+}
+
+QStringList ActivationCandidates(TdmStock &dm, const QString &department, const QStringList &groups)
+{
+    return ActivationCandidates(dm.CoStockSysDB, dm.CoStockStkDB, itemKey(dm), department, groups);
 }
 
 QString ActivationStatementText(const stock::BalanceKey &item, const QString &store, double unitCost)
@@ -302,6 +307,14 @@ QString ActivationStatementText(const stock::BalanceKey &item, const QString &st
            ",'N','Now')";
 }
 
+int ActivateItem(db::Database stk, const stock::BalanceKey &item, const QStringList &stores, double unitCost)
+{
+    db::Transaction tx(stk);
+    const int created = stock::ActivateBalanceRows(stk, item, stores, unitCost, Now());
+    tx.commit();
+    return created;
+}
+
 int ActivateStores(TdmStock &dm, const QStringList &stores, const std::function<void(const QString &)> &log)
 {
     db::Table &item = *dm.tblStock;
@@ -311,12 +324,7 @@ int ActivateStores(TdmStock &dm, const QStringList &stores, const std::function<
     if (log)
         for (const QString &store : stores)
             log(ActivationStatementText(key, store, cost));
-    int created = 0;
-    {
-        db::Transaction tx(dm.CoStockStkDB);
-        created = stock::ActivateBalanceRows(dm.CoStockStkDB, key, stores, cost, Now());
-        tx.commit();
-    }
+    const int created = ActivateItem(dm.CoStockStkDB, key, stores, cost);
     if (dm.tblMovement->active())
         dm.tblMovement->refresh();
     return created;
