@@ -278,6 +278,9 @@ void ItemCommands::btnCreateAllClick()
     TdmStock &dm = m_form.dm();
     if (dm.tblStock->inEditMode() || dm.tblStock->isEmpty())
         return;
+    // the levels it writes are those a hand edit needs the change right for
+    if (refused(dm.itemReadOnly() ? ChangeDeniedMessage : QString()))
+        return;
     if (!ui::confirm(CreateAllQuestion))
         return;
     {

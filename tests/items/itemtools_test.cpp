@@ -631,7 +631,7 @@ TEST_F(CommandTest, ToolButtonsCheckTheirPreconditionsThenOpenTheRegisteredTool)
     stock.cancel();
 }
 
-TEST_F(CommandTest, ClearAllAndReCheckNeedTheChangeRight)
+TEST_F(CommandTest, StoreLevelWritersNeedTheChangeRight)
 {
     addItem("A1");
     balance("S001", "A1-A1");
@@ -641,7 +641,8 @@ TEST_F(CommandTest, ClearAllAndReCheckNeedTheChangeRight)
     ItemCommands &c = commands(f);
     c.btnClearAllClick();
     c.btnReCheckClick();
-    EXPECT_EQ(env.dialogs().texts(), (QStringList{ChangeDeniedMessage, ChangeDeniedMessage}));
+    c.btnCreateAllClick();
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{ChangeDeniedMessage, ChangeDeniedMessage, ChangeDeniedMessage}));
     EXPECT_EQ(count(app, "SELECT COUNT(*) FROM MAS_STOCK_REORD"), 1);
 }
 
