@@ -1,6 +1,7 @@
 #include "items/frm_Stock.h"
 #include "items/frm_Stock_CS.h"
 
+#include "items/ItemCommands.h"
 #include "items/ItemRules.h"
 #include "items/dlg_StockChange.h"
 #include "items/frm_Stock_Pkg.h"
@@ -232,12 +233,15 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     ConnectItemRules();
     InstallEntryRules();
     InstallPackageCommands(*this);
+    new ItemCommands(*this);   // the tools' commands, owned by the window
 }
 
 TfrmStock::~TfrmStock()
 {
     if (frmStock == this)
         frmStock = nullptr;
+    // the commands' datasets follow the item: they go before the data module
+    delete findChild<ItemCommands *>(QString(), Qt::FindDirectChildrenOnly);
     // the grids let go of the datasets before the data module goes
     for (QTableView *v : findChildren<QTableView *>())
         v->setModel(nullptr);
@@ -873,7 +877,7 @@ QWidget *TfrmStock::buildStoreOrderingPage()
     row->addWidget(wwDBGrid3, 1);
     auto *buttons = new QVBoxLayout;
     for (const auto &[name, caption] : {std::pair{"btnCreateAll", "Create All"}, std::pair{"btnClearAll", "Clear All"},
-                                        std::pair{"btnMovement", "Movement"}}) {
+                                        std::pair{"btnMovement", "Movement"}, std::pair{"btnReCheck", "Re-Check"}}) {
         auto *b = ui::makeButton(cxTabSheet7, name, caption);
         connect(b, &QPushButton::clicked, this, [this] { NotAvailable("TfrmStock.StoreLevels"); });
         buttons->addWidget(b);
@@ -1394,6 +1398,8 @@ void TfrmStock::ItemPosted()
 {
     m_inserting = false;
     m_dm->rules().AfterPost(*m_dm->tblStock);
+    if (auto *commands = findChild<ItemCommands *>(QString(), Qt::FindDirectChildrenOnly))
+        commands->ItemSavedInCopyMode();
     if (m_switches.PRESS_EDIT_TO_CHANGE_DETAIL == "T")
         SetDetailLocked(true);
 }

@@ -1,5 +1,7 @@
 #include "items/frm_Stock_CS.h"
 
+#include "items/ItemCommands.h"
+
 #include "items/ChildRules.h"
 #include "items/ColourSize.h"
 #include "items/ItemSwitches.h"
@@ -988,24 +990,18 @@ void ShowStockColourSize(TdmStock &dm, QWidget *parent)
     frmStock_CS->raise();
 }
 
-void WireColourSizeTools(TfrmStock &form, QPushButton *attrSize, QPushButton *pwp)
+void WireColourSizeTools(TfrmStock &, QPushButton *, QPushButton *)
 {
-    QObject::disconnect(attrSize, &QPushButton::clicked, nullptr, nullptr);
-    QObject::disconnect(pwp, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(attrSize, &QPushButton::clicked, &form, [&form] {
+    // the item window's commands check their preconditions (a child has
+    // become its parent by then) and run these
+    RegisterItemTool(AttributeSizeWindowName, [](TfrmStock &form) {
         ui::RunGuarded([&form] {
-            TdmStock &dm = form.dm();
-            db::Table &item = *dm.tblStock;
-            if (item.inEditMode() || item.isEmpty() || item["M_TYPE"].asTrimmed() != "CS")
+            if (form.dm().tblStock->inEditMode())
                 return;
-            // a child opens its parent's matrix
-            const QString parent = item["M_REMARK"].asTrimmed();
-            if (!parent.isEmpty() && !item.locate("M_PLUCODE;M_CS_ROW;M_CS_COL", {parent, -1, -1}))
-                return;
-            ShowStockColourSize(dm, &form);
+            ShowStockColourSize(form.dm(), &form);
         });
     });
-    QObject::connect(pwp, &QPushButton::clicked, &form, [&form] {
+    RegisterItemTool(PurchaseWithPurchaseName, [](TfrmStock &form) {
         ui::RunGuarded([&form] {
             if (form.dm().tblStock->inEditMode()) {
                 ui::showError("Please Save The Stock First !");

@@ -1,5 +1,6 @@
 #include "items/frm_Stock_Pkg.h"
 
+#include "items/ItemCommands.h"
 #include "items/PackageRules.h"
 #include "items/dlg_AttrSizeInput2.h"
 #include "items/dlg_CalPrice.h"
@@ -370,17 +371,10 @@ void OpenPackagePrice(TfrmStock &form)
     dialog->show();
 }
 
-void InstallPackageCommands(TfrmStock &form)
+void InstallPackageCommands(TfrmStock &)
 {
-    TfrmStock *f = &form;
-    for (QPushButton *b : {form.ToolButton5, form.cxButton1})
-        QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(form.ToolButton5, &QPushButton::clicked, f, [f] { OpenPackaging(*f); });
-    QObject::connect(form.cxButton1, &QPushButton::clicked, f, [f] { OpenPackagePrice(*f); });
-    auto *packaging = new QAction("Packaging", f);
-    packaging->setObjectName("acPackaging");
-    packaging->setShortcut(QKeySequence(Qt::Key_F4));
-    packaging->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(packaging, &QAction::triggered, f, [f] { OpenPackaging(*f); });
-    f->addAction(packaging);
+    // the item window's commands check their preconditions and run these
+    RegisterItemTool(PackageWindowName, [](TfrmStock &f) { OpenPackaging(f); });
+    RegisterItemTool(PackageUtilityName, [](TfrmStock &f) { OpenPackaging(f); });
+    RegisterItemTool(PackagePriceWindowName, [](TfrmStock &f) { OpenPackagePrice(f); });
 }

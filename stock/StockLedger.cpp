@@ -193,3 +193,59 @@ void SetAverageCostOfItem(db::Database stk, const QString &plulinkid, double cos
 }
 
 } // namespace stock
+
+namespace stock {
+
+double ActivationCost(double unitCost)
+{
+    // "#0.00": halves go away from zero, as a formatted figure does
+    return std::round(unitCost * 100.0 + (unitCost >= 0 ? 1e-9 : -1e-9)) / 100.0;
+}
+
+int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores, double unitCost,
+                        const QDateTime &now)
+{
+    const double cost = ActivationCost(unitCost);
+    int inserted = 0;
+    for (const QString &store : stores)
+        inserted += db::exec(stk,
+                             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST, "
+                             "S_STKTAKE_FLAG, S_UPDATE) VALUES (?, ?, ?, ?, ?, 'N', ?)",
+                             {store, item.plucode, item.linkcode, item.plulinkid, cost, now});
+    return inserted;
+}
+
+QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const BalanceKey &target, double unitCost,
+                            const QDateTime &now)
+{
+    // read first: the source and the target may share no row, but the
+    // target's rows go before the source's are written
+    const std::vector<db::Row> source =
+        db::rows(stk,
+                 "SELECT S_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL FROM STK_MOVEMENT "
+                 "WHERE S_PLULINKID = ? ORDER BY S_STORE",
+                 {sourceId});
+    db::exec(stk, "DELETE FROM STK_MOVEMENT WHERE S_PLULINKID = ?", {target.plulinkid});
+    QStringList stores;
+    for (const db::Row &r : source) {
+        db::exec(stk,
+                 "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST, M_ORDQTY, "
+                 "M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL, S_UPDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {r[0], target.plucode, target.linkcode, target.plulinkid, unitCost, r[1], r[2], r[3], r[4], now});
+        stores << r[0].toString();
+    }
+    return stores;
+}
+
+int RecheckOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels,
+                       const QDateTime &now)
+{
+    const auto kept = [](double v) { return std::round(v * 100.0) / 100.0; };
+    return db::exec(stk,
+                    "UPDATE STK_MOVEMENT SET M_ORDQTY = ?, M_MINLEVEL = ?, M_NORMLEVL = ?, M_MAXLEVEL = ?, "
+                    "S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+                    {kept(levels.reorder), kept(levels.minimum), kept(levels.normal), kept(levels.maximum), now,
+                     store, plulinkid});
+}
+
+} // namespace stock

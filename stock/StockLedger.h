@@ -107,3 +107,33 @@ namespace stock {
 void SetAverageCostOfItem(db::Database stk, const QString &plulinkid, double cost);
 
 } // namespace stock
+
+namespace stock {
+
+// ---- the item tools' writes ---------------------------------------------------------
+
+// Balance rows of the item for the stores given (store activation): balance,
+// counters and levels at the table's defaults, the average cost the unit cost
+// to two decimals (7.126 gives 7.13), stock-take flag "N", stamped `now`. The
+// caller passes only stores without a row; one that has a row makes it throw.
+// Returns the number of rows inserted.
+int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores, double unitCost,
+                        const QDateTime &now);
+
+// The unit cost as the activation writes it: two decimals, halves away from zero.
+double ActivationCost(double unitCost);
+
+// Replaces the target item's balance rows by one per store of the source item,
+// with the source row's four order levels; the average cost is `unitCost`,
+// every other balance field empty, stamped `now`. Returns the stores copied,
+// in store order.
+QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const BalanceKey &target, double unitCost,
+                            const QDateTime &now);
+
+// A store's four order levels written as they are kept (two decimals) and
+// the row stamped; a store without a row of the item is left as it is.
+// Returns the number of rows changed (0 or 1).
+int RecheckOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels,
+                       const QDateTime &now);
+
+} // namespace stock
