@@ -107,3 +107,12 @@ namespace stock {
 void SetAverageCostOfItem(db::Database stk, const QString &plulinkid, double cost);
 
 } // namespace stock
+
+namespace stock {
+
+// Registers a serial that enters the stock for the first time (an opening
+// stock): status "F" in the store, in by the move's document. Unlike
+// SerialIn a serial the item has already is refused: db::KeyViolation.
+void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today);
+
+} // namespace stock
