@@ -81,6 +81,8 @@ public:
             return text(r, index.column());
         case Qt::EditRole:   // the field's plain text, what an export writes
             return text(r, index.column());
+        case Qt::ToolTipRole:   // the reason, wherever the user points on the row
+            return r.log.trimmed().isEmpty() ? QVariant() : QVariant(r.log);
         case Qt::ForegroundRole:
             return r.log.trimmed().isEmpty() ? QVariant() : QVariant(QBrush(Qt::red));
         case Qt::TextAlignmentRole:
@@ -153,10 +155,11 @@ TdlgDataDetail::TdlgDataDetail(const QString &workFolder, const priceimport::Wri
     wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(wwDBGrid1->fontMetrics().height() + 6);
     wwDBGrid1->verticalHeader()->hide();
-    const int charWidth = wwDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // widths in average characters, so that the columns up to the message fit a 1366-pixel screen
+    const int charWidth = wwDBGrid1->fontMetrics().averageCharWidth();
     for (int c = 0; c < int(std::size(Columns)); ++c)
-        wwDBGrid1->setColumnWidth(c, std::max(Columns[c].width * charWidth + 8,
-                                              wwDBGrid1->fontMetrics().horizontalAdvance(Columns[c].caption) + 16));
+        wwDBGrid1->setColumnWidth(c, std::max(Columns[c].width * charWidth + 4,
+                                              wwDBGrid1->fontMetrics().horizontalAdvance(Columns[c].caption) + 12));
     v->addWidget(wwDBGrid1, 1);
 
     lblStatus = ui::makeLabel(this, "lblStatus", QString());
@@ -182,7 +185,8 @@ TdlgDataDetail::TdlgDataDetail(const QString &workFolder, const priceimport::Wri
     connect(btnExcelOut, &QPushButton::clicked, this, [this] { btnExcelOutClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
-    resize(1100, 560);
+    // wide enough to show the message column on a 1366-pixel screen
+    resize(1350, 680);
     showRows(Filter::All);
 }
 

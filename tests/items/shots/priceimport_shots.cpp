@@ -69,7 +69,7 @@ TEST_F(Shots, PricePreview)
     c.now = QDateTime::currentDateTime();
     TdlgDataDetail dlg(priceimport::WorkTable::Folder(env.appPath(), "ANN"), c);
     dlg.SetKind("PRICE");
-    dlg.wwDBGrid1->selectRow(2);
+    dlg.wwDBGrid1->selectRow(0);
     testsupport::saveDialogPicture(&dlg, Folder + "/imp_preview_all.png");
     dlg.btnErrorClick();
     testsupport::saveDialogPicture(&dlg, Folder + "/imp_preview_error.png");
