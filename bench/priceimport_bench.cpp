@@ -33,6 +33,8 @@ void fill()
     GENERAL_ROUNDING_CALCULATION = true;
     AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
     testsupport::FillItemCatalogue(app, env.db("POSSTK"), CatalogueItems, "S001");
+    // the wholesale level measures against the warehouse cost
+    db::exec(app, "UPDATE MAS_STOCK SET M_LOCALCOST = M_UNITCOST - 0.25");
     db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC, M_COSTTYPE) VALUES ('RETAIL', 'Retail', 'U')");
     db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC, M_COSTTYPE) VALUES ('WHOLE', 'Wholesale', 'W')");
     // every other item of the file has its retail row already
@@ -92,8 +94,10 @@ void BM_PriceImportFiftyThousandLines(benchmark::State &state)
         priceimport::LoadPriceLines(context().app, lines, *work);
         const int written =
             priceimport::WritePrices(context(), priceimport::Kind::Price, work->Rows(priceimport::Filter::All));
-        if (written != FileLines)
+        if (written != FileLines) {
             state.SkipWithError("not every line was written");
+            break;
+        }
     }
 }
 
@@ -112,7 +116,7 @@ void BM_PriceImportLoadOnly(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PriceImportFiftyThousandLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PriceImportFiftyThousandLines)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PriceImportLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

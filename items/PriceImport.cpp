@@ -48,6 +48,20 @@ void forKeys(db::Database connection, const QString &sqlBeforeIn, const QVariant
     }
 }
 
+// Runs a data statement ending in "... IN (<keys>)" over the keys in batches.
+void execForKeys(db::Database connection, const QString &sqlBeforeIn, const QVariantList &leading,
+                 const QStringList &keys)
+{
+    constexpr qsizetype Batch = 200;
+    for (qsizetype from = 0; from < keys.size(); from += Batch) {
+        const QStringList part = keys.mid(from, Batch);
+        QVariantList values = leading;
+        for (const QString &k : part)
+            values << k;
+        db::exec(connection, sqlBeforeIn + " IN (" + marks(part.size()) + ")", values);
+    }
+}
+
 QString keyOf(const QString &code)
 {
     return code + QLatin1Char('-') + code;
@@ -361,6 +375,7 @@ int WritePrices(const WriterContext &c, Kind kind, const std::vector<WorkRow> &r
     const QDateTime today(c.now.date(), QTime(0, 0));
 
     db::Transaction transaction({c.app, c.his});
+    QStringList stamped;
     int written = 0;
     const int total = int(rows.size());
     for (int i = 0; i < total; ++i) {
@@ -419,11 +434,8 @@ int WritePrices(const WriterContext &c, Kind kind, const std::vector<WorkRow> &r
         }
         oldPrice.insert(priceKey, row.price);
 
-        // 3. the item is stamped for the tills
-        db::exec(c.app,
-                 "UPDATE MAS_STOCK SET M_UPDATE = ?, M_DATE_CHANGE = ?, M_USER = ?, M_USER_CHANGE = ? "
-                 "WHERE M_PLULINKID = ?",
-                 {c.now, today, c.user, c.user, key});
+        // 3. the item is stamped for the tills (below, all at once: the stamp is the same for all)
+        stamped << key;
 
         // 4. a changed price is logged
         if (old != 0 && !samePrice(old, row.price))
@@ -444,6 +456,10 @@ int WritePrices(const WriterContext &c, Kind kind, const std::vector<WorkRow> &r
         }
         ++written;
     }
+    stamped.removeDuplicates();
+    execForKeys(c.app, "UPDATE MAS_STOCK SET M_UPDATE = ?, M_DATE_CHANGE = ?, M_USER = ?, M_USER_CHANGE = ? "
+                       "WHERE M_PLULINKID",
+                {c.now, today, c.user, c.user}, stamped);
     transaction.commit();
     return written;
 }
