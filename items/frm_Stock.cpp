@@ -7,6 +7,7 @@
 #include "items/frm_Stock_Pkg.h"
 #include "items/PriceLevelRules.h"
 #include "items/dlg_StockOfferPrice.h"
+#include "items/dlg_ImportPrice.h"
 
 #include "platform/db/Field.h"
 #include "platform/ini/IniFile.h"
@@ -933,7 +934,7 @@ QWidget *TfrmStock::buildShelfPage()
     auto *row = new QHBoxLayout;
     Label_Excel_In_Log = ui::makeLabel(cxTabSheet4, "Label_Excel_In_Log", QString());
     auto *excel = ui::makeButton(cxTabSheet4, "btnExcelIn", "Excel In");
-    connect(excel, &QPushButton::clicked, this, [this] { NotAvailable("TfrmStock.ShelfImport"); });
+    connect(excel, &QPushButton::clicked, this, [this] { ExcelInShelves(*this); });
     row->addWidget(Label_Excel_In_Log, 1);
     row->addWidget(excel);
     v->addLayout(row);

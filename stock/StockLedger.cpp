@@ -248,4 +248,13 @@ int RecheckOrderLevels(db::Database stk, const QString &store, const QString &pl
                      store, plulinkid});
 }
 
+void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today)
+{
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT_SN (S_PLULINKID, S_SN, S_STORE, S_STATUS, S_STORE_IN, S_DATE_IN,"
+             " S_REFNO_IN, S_DOCUMENT_IN, S_MODIFY_DATE) VALUES (?, ?, ?, 'F', ?, ?, ?, ?, ?)",
+             {move.plulinkid, move.serial, move.store, move.store, move.documentDate, move.refNo, move.letter,
+              today});
+}
+
 } // namespace stock

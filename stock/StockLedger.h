@@ -136,4 +136,9 @@ QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const Bal
 int RecheckOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels,
                        const QDateTime &now);
 
+// Registers a serial that enters the stock for the first time (an opening
+// stock): status "F" in the store, in by the move's document. Unlike
+// SerialIn a serial the item has already is refused: db::KeyViolation.
+void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today);
+
 } // namespace stock

@@ -1,0 +1,118 @@
+#include "items/dlg_ImportPrice.h"
+
+#include "items/dlg_DataDetail.h"
+#include "items/dm_Stock.h"
+#include "items/frm_Stock.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/WaitWindow.h"
+#include "shell/Clock.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/frm_FileMain.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString CsvFilter = QStringLiteral("CSV (Comma delimited) (*.csv);;All files (*.*)");
+
+// The file's lines; an empty list when it holds nothing but blanks.
+QStringList linesOf(const QString &file)
+{
+    const QStringList lines = priceimport::ReadLines(file);
+    return lines.join(QString()).trimmed().isEmpty() ? QStringList() : lines;
+}
+
+} // namespace
+
+priceimport::WriterContext PriceWriterContext(TfrmStock &form)
+{
+    priceimport::WriterContext c;
+    c.app = form.dm().CoStockDB;
+    c.his = form.dm().CoStockHisDB;
+    c.user = CurrentSession().UserCode();
+    c.now = Now();
+    c.pricesInclTax = form.cbInclGST && form.cbInclGST->isChecked() && !form.ProfitInclTax;
+    c.taxRate = form.EditGST ? form.EditGST->text().trimmed().toDouble() : 0.0;
+    c.rounding = pricemath::Rounding::FromSettings();
+    return c;
+}
+
+void ExcelImportPriceLevel(TfrmStock &form)
+{
+    if (!UserHasAccess("CHGPRI")) {
+        ui::showError(priceimport::RightDeniedMessage);
+        return;
+    }
+    const QString file = ui::Dialogs::instance().openFile("Excel Import - Price Level", QString(), CsvFilter);
+    if (!file.isEmpty())
+        ImportPriceFile(form, file);
+}
+
+void ImportPriceFile(TfrmStock &form, const QString &file)
+{
+    QString folder;
+    const bool loaded = ui::RunGuarded([&] {
+        const QStringList lines = linesOf(file);
+        if (lines.isEmpty())
+            return;
+        ui::ProgressScope progress("Excel Import - Price Level", &form);
+        progress.setRange(0, 100);
+        folder = priceimport::WorkTable::Folder(AppPath, CurrentSession().UserCode());
+        auto work = priceimport::WorkTable::Create(folder);
+        priceimport::LoadPriceLines(form.dm().CoStockDB, lines, *work, [&](int done, int total) {
+            progress.setValue(total > 0 ? qRound(double(done) / total * 100.0) : 100);
+            progress.keepAlive();
+        });
+    });
+    if (!loaded || folder.isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        TdlgDataDetail preview(folder, PriceWriterContext(form), &form);
+        preview.afterWrite = [&form] {
+            form.dm().tblStock->refresh();
+            form.dm().tblStockPrice->refresh();
+        };
+        preview.Execute("PRICE");
+    });
+}
+
+void ExcelInShelves(TfrmStock &form)
+{
+    if (!UserHasAccess("CHGMAS")) {
+        ui::showError(priceimport::RightDeniedMessage);
+        return;
+    }
+    const QString file = ui::Dialogs::instance().openFile("Excel In", QString(), CsvFilter);
+    if (!file.isEmpty())
+        ImportShelfFile(form, file);
+}
+
+void ImportShelfFile(TfrmStock &form, const QString &file)
+{
+    QLabel *log = form.Label_Excel_In_Log;
+    bool blank = false;
+    const bool done = ui::RunGuarded([&] {
+        const QStringList lines = linesOf(file);
+        blank = lines.isEmpty();
+        if (blank)
+            return;
+        priceimport::ImportShelves(form.dm().CoStockDB, lines, Now(), [log](const QString &statement) {
+            if (log)
+                log->setText(statement);
+        });
+    });
+    if (!done || blank) {
+        if (log)
+            log->clear();
+        return;
+    }
+    form.dm().tblStoreShelf->refresh();
+    if (log)
+        log->setText(priceimport::ShelfDoneMessage);
+    ui::showInfo(priceimport::ShelfDoneMessage);
+}

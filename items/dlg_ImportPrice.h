@@ -1,0 +1,21 @@
+#pragma once
+// The item window's two CSV imports: "Excel Import - Price Level" (file,
+// work table, the "Data Detail" preview whose OK writes) and "Excel In" of
+// the Store Shelf Details page (file straight into the item's shelves).
+#include "items/PriceImport.h"
+
+class TfrmStock;
+
+// What the price writer takes from the item window: its connections, the
+// user, the tax box and rate, the rounding settings and the time now.
+priceimport::WriterContext PriceWriterContext(TfrmStock &form);
+
+// "Excel Import - Price Level"; needs CHGPRI. The file is chosen through the
+// Dialogs service; a file with nothing but blanks does nothing.
+void ExcelImportPriceLevel(TfrmStock &form);
+// The same for a file already chosen (tests, the tool that fills the table).
+void ImportPriceFile(TfrmStock &form, const QString &file);
+
+// "Excel In" of the shelves; needs CHGMAS.
+void ExcelInShelves(TfrmStock &form);
+void ImportShelfFile(TfrmStock &form, const QString &file);
