@@ -1,7 +1,9 @@
 #include "frm_StkMain.h"
 
 #include "DocumentPosting.h"
+#include "AttrSizeMatrix.h"
 #include "LineClipboard.h"
+#include "dlg_AttrSizeInput.h"
 
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
@@ -32,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -159,6 +162,22 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                                   ui::column("S_QTY", "Quantity", 10), ui::column("S_COST", "Cost", 10),
                                   ui::column("S_COSTTOTAL", "Total Cost", 12), ui::column("S_REASON", "Remark", 20)});
     main->addWidget(wwDBGrid2, 1);
+
+    // The code of an attribute-and-size parent typed into a line opens its
+    // matrix instead: the code is not taken, and the matrix's lines replace
+    // the line being entered.
+    db::Field &lineCode = dm.tblSLedger().fieldByName("S_PLUCODE");
+    lineCode.onValidate = [window = QPointer<TfrmStkMain>(this), previous = lineCode.onValidate](db::Field &f) {
+        if (window && documents::IsMatrixParent(window->m_dm.app(), f.asTrimmed())) {
+            const QString parent = f.asTrimmed();
+            QTimer::singleShot(0, window, [window, parent] {
+                TdlgAttrSizeInput::Show(window->m_dm, window->m_dm.CurrentId, parent, window);
+            });
+            throw db::Abort{};
+        }
+        if (previous)
+            previous(f);
+    };
 
     // line bar
     GroupBox4 = ui::make<QGroupBox>(this, "GroupBox4");

@@ -6,6 +6,7 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/dlg_ApprovalFolder.h"
+#include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_ChangeDetails.h"
 #include "documents/dlg_SpecialInst.h"
 #include "documents/dlg_StkMainInfo.h"
@@ -21,6 +22,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -433,4 +436,37 @@ TEST_F(StkMainWindowTest, HistoryOfAPackageListsItsComponentsBalances)
     info.Prepare({"P1-1", "Store S01", "Supplier", "", "", "", ""});
     EXPECT_TRUE(info.wwDBGrid2->isVisibleTo(&info));
     EXPECT_FALSE(info.wwDBGrid3->isVisibleTo(&info));
+}
+
+TEST_F(StkMainWindowTest, TheCodeOfAnAttributeSizeParentOpensItsMatrix)
+{
+    db::Database app = env.db("POSAPP");
+    testkind::AddItem(app, "SHIRT", 10);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TYPE = 'CS', M_CS = 'CS1', M_CS_ROW = -1, M_CS_COL = -1"
+                  " WHERE M_PLUCODE = 'SHIRT'");
+    db::exec(app, "INSERT INTO MAS_STOCK_CS (M_CS, M_PLUCODE, M_ROW, M_COLUMN, M_LINKCODE, M_PLULINKID)"
+                  " VALUES ('CS1', 'SHIRT', 'Red', ?, '1', 'SHIRT-1')",
+             {"S\r\nM"});
+    const QString id = dm->NewDocument();
+    TfrmStkMain &f = open();
+    dm->SelectFolder(Folder::Hold);
+    ASSERT_EQ(dm->CurrentId, id);
+    db::Table &lines = dm->tblSLedger();
+    lines.append();
+    // the parent's code is not taken; the matrix opens over the window
+    QPointer<TdlgAttrSizeInput> matrix;
+    QTimer::singleShot(50, [&] {
+        matrix = f.findChild<TdlgAttrSizeInput *>();
+        if (matrix)
+            matrix->BitBtn2Click();   // Cancel drops the pending line
+    });
+    EXPECT_NO_THROW(ui::RunGuarded([&] { lines["S_PLUCODE"].setValue("SHIRT"); }));
+    EXPECT_TRUE(lines["S_PLUCODE"].asTrimmed().isEmpty());
+    QTRY_VERIFY(!lines.inEditMode());
+    EXPECT_EQ(lines.recordCount(), 0);
+    // a plain item's code is taken as before
+    lines.append();
+    lines["S_PLUCODE"].setValue("P1");
+    EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "P1");
+    lines.cancel();
 }
