@@ -212,6 +212,20 @@ TfrmUpdateAll::TfrmUpdateAll(TdmStock &dm, QWidget *parent) : QWidget(parent, Qt
             d->open();
     dm.tblStock3->first();
 
+    // figures shown with the settings' pictures
+    dm.tblStock3->defineField("M_UNITCOST").setDisplayFormat(COS_PICTURE);
+    dm.tblStockPrice3->defineField("M_PROFIT").setDisplayFormat(COS_PICTURE);
+    for (const char *f : {"M_MAXLEVEL", "M_MINLEVEL", "M_NORMLEVEL", "M_ORDQTY"})
+        dm.tblStock3->defineField(f).setDisplayFormat(QTY_PICTURE);
+    for (const char *f : {"M_QTY", "M_OFQTY"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat(QTY_PICTURE);
+    for (const char *f : {"M_MARKUP", "M_MARKDOWN", "M_DISCPERC"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat(RAT_PICTURE);
+    for (const char *f : {"M_PRICE", "M_DISCAMT", "M_DISCPRICE"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat(AMT_PICTURE);
+    for (const char *f : {"M_DATEFROM", "M_DATETO"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat("dd/mm/yyyy");
+
     auto *v = new QVBoxLayout(this);
     auto *split = new QSplitter(Qt::Vertical, this);
     wwDBGrid1 = ui::makeDataGrid(
@@ -252,7 +266,10 @@ TfrmUpdateAll::TfrmUpdateAll(TdmStock &dm, QWidget *parent) : QWidget(parent, Qt
     const int rowHeight = CheckListBox1->sizeHintForRow(0);
     const int columnWidth = CheckListBox1->sizeHintForColumn(0) + 24;
     CheckListBox1->setGridSize(QSize(columnWidth, rowHeight));
-    CheckListBox1->setFixedSize(columnWidth * 4 + 8, rowHeight * 8 + 8);
+    CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CheckListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CheckListBox1->setFixedSize(columnWidth * 4 + 2 * CheckListBox1->frameWidth() + 8,
+                                (rowHeight + 2) * 8 + 2 * CheckListBox1->frameWidth() + 8);
 
     auto *buttons = new QVBoxLayout;
     const auto button = [&](const QString &name, const QString &caption, const QString &icon,
