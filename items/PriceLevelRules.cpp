@@ -1,4 +1,5 @@
 #include "items/PriceLevelRules.h"
+#include "platform/db/Statements.h"
 
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
@@ -409,7 +410,9 @@ void PriceLevelRules::beforePost(Side &side, db::Dataset &row)
     const QString level = row.fieldByName("M_LEVEL").asTrimmed();
     const double qty = row.fieldByName("M_QTY").asFloat(), ofQty = row.fieldByName("M_OFQTY").asFloat();
     // the row and its log lines are saved together or not at all
-    m_saving = std::make_unique<db::Transaction>(std::initializer_list<db::Database>{m_dm.CoStockDB, m_dm.CoStockHisDB});
+    // a caller's transaction over both databases carries the row and its lines
+    if (!db::detail::inTransaction(m_dm.CoStockDB))
+        m_saving = std::make_unique<db::Transaction>(std::initializer_list<db::Database>{m_dm.CoStockDB, m_dm.CoStockHisDB});
     try {
         if (priceChanged) {
             row.fieldByName("M_USER").setValue(user);
@@ -544,7 +547,10 @@ void PriceLevelRules::costCascade(Side &side)
     const pricemath::Tax tax = taxOf(side);
     const pricemath::Rounding rounding = pricemath::Rounding::FromSettings();
     try {
-        db::Transaction tx(m_dm.CoStockDB);
+        // in the caller's transaction when it holds one
+        std::optional<db::Transaction> tx;
+        if (!db::detail::inTransaction(m_dm.CoStockDB))
+            tx.emplace(m_dm.CoStockDB);
         if (item)
             prices.refresh();
         for (prices.first(); !prices.eof(); prices.next()) {
@@ -556,7 +562,8 @@ void PriceLevelRules::costCascade(Side &side)
             prices.fieldByName("M_MARKDOWN").setValue(row.markDown);
             prices.post();
         }
-        tx.commit();
+        if (tx)
+            tx->commit();
     } catch (...) {
         // nothing was stored: show every row as the database holds it
         if (prices.inEditMode())

@@ -4,6 +4,8 @@
 #include "items/dlg_ImportPrice.h"
 #include "items/dlg_OpenBalance.h"
 #include "items/frm_Stock.h"
+#include "items/frm_UpdateAll.h"
+#include "platform/ui/Guard.h"
 #include "shell/GuardedFactory.h"
 
 void RegisterItemWindows()
@@ -12,4 +14,13 @@ void RegisterItemWindows()
     // tools the item window's commands run after their own checks
     RegisterItemTool(OpeningBalanceWindowName, OpenOpeningBalance);
     RegisterItemTool(PriceImportName, ExcelImportPriceLevel);
+    RegisterItemTool(UpdateChildrenWindowName, [](TfrmStock &form) {
+        ui::RunGuarded([&form] {
+            if (TfrmUpdateAll *open = TfrmUpdateAll::instance()) {
+                open->raise();
+                return;
+            }
+            (new TfrmUpdateAll(form.dm(), &form))->show();   // frees itself when closed
+        });
+    });
 }

@@ -5,6 +5,7 @@
 #include "items/dm_Stock.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/db/Sql.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DataGrid.h"
@@ -17,6 +18,7 @@
 #include "shell/uni_Common.h"
 
 #include <QApplication>
+#include <optional>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,6 +117,24 @@ bool ChildrenUpdate::updateChild(const UpdateTicks &ticks)
     db::Table &child = *m_dm.tblStock3;
     db::Table &prices = *m_dm.tblStockPrice3;
     db::Table &links = *m_dm.tblStockSupp3;
+    // One commit per child: what a child's rules wrote before a refusal is
+    // kept (the refusal comes before its own write); a database error undoes
+    // that child alone.
+    std::optional<db::Transaction> transaction;
+    // the history database takes part only when cost and price changes are logged
+    if (m_dm.switches().STOCK_LOG == "T")
+        transaction.emplace(std::initializer_list<db::Database>{m_dm.CoStockDB, m_dm.CoStockHisDB});
+    else
+        transaction.emplace(m_dm.CoStockDB);
+    const auto undo = [&] {
+        transaction.reset();
+        for (db::Table *t : {&links, &prices, &child})
+            if (t->inEditMode())
+                t->cancel();
+        const QString key = child["M_PLULINKID"].asString();
+        child.refresh();
+        child.locate("M_PLULINKID", key);
+    };
     try {
         child.edit();
         for (int tick = 0; tick < UpdateTickCount; ++tick)
@@ -147,14 +167,20 @@ bool ChildrenUpdate::updateChild(const UpdateTicks &ticks)
                 links.post();
             }
         }
+        transaction->commit();
         return true;
     } catch (const db::Abort &) {
+        for (db::Table *t : {&links, &prices, &child})
+            if (t->inEditMode())
+                t->cancel();
+        transaction->commit();
     } catch (const db::DbError &e) {
+        undo();
         ui::showError(e.text());
+    } catch (...) {
+        undo();
+        throw;
     }
-    for (db::Table *t : {&links, &prices, &child})
-        if (t->inEditMode())
-            t->cancel();
     return false;
 }
 
@@ -185,6 +211,20 @@ TfrmUpdateAll::TfrmUpdateAll(TdmStock &dm, QWidget *parent) : QWidget(parent, Qt
         if (!d->active())
             d->open();
     dm.tblStock3->first();
+
+    // figures shown with the settings' pictures
+    dm.tblStock3->defineField("M_UNITCOST").setDisplayFormat(COS_PICTURE);
+    dm.tblStockPrice3->defineField("M_PROFIT").setDisplayFormat(COS_PICTURE);
+    for (const char *f : {"M_MAXLEVEL", "M_MINLEVEL", "M_NORMLEVEL", "M_ORDQTY"})
+        dm.tblStock3->defineField(f).setDisplayFormat(QTY_PICTURE);
+    for (const char *f : {"M_QTY", "M_OFQTY"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat(QTY_PICTURE);
+    for (const char *f : {"M_MARKUP", "M_MARKDOWN", "M_DISCPERC"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat(RAT_PICTURE);
+    for (const char *f : {"M_PRICE", "M_DISCAMT", "M_DISCPRICE"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat(AMT_PICTURE);
+    for (const char *f : {"M_DATEFROM", "M_DATETO"})
+        dm.tblStockPrice3->defineField(f).setDisplayFormat("dd/mm/yyyy");
 
     auto *v = new QVBoxLayout(this);
     auto *split = new QSplitter(Qt::Vertical, this);
@@ -226,7 +266,10 @@ TfrmUpdateAll::TfrmUpdateAll(TdmStock &dm, QWidget *parent) : QWidget(parent, Qt
     const int rowHeight = CheckListBox1->sizeHintForRow(0);
     const int columnWidth = CheckListBox1->sizeHintForColumn(0) + 24;
     CheckListBox1->setGridSize(QSize(columnWidth, rowHeight));
-    CheckListBox1->setFixedSize(columnWidth * 4 + 8, rowHeight * 8 + 8);
+    CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CheckListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CheckListBox1->setFixedSize(columnWidth * 4 + 2 * CheckListBox1->frameWidth() + 8,
+                                (rowHeight + 2) * 8 + 2 * CheckListBox1->frameWidth() + 8);
 
     auto *buttons = new QVBoxLayout;
     const auto button = [&](const QString &name, const QString &caption, const QString &icon,
