@@ -166,18 +166,38 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // The code of an attribute-and-size parent typed into a line opens its
     // matrix instead: the code is not taken, and the matrix's lines replace
     // the line being entered.
-    db::Field &lineCode = dm.tblSLedger().fieldByName("S_PLUCODE");
-    lineCode.onValidate = [window = QPointer<TfrmStkMain>(this), previous = lineCode.onValidate](db::Field &f) {
-        if (window && documents::IsMatrixParent(window->m_dm.app(), f.asTrimmed())) {
-            const QString parent = f.asTrimmed();
-            QTimer::singleShot(0, window, [window, parent] {
-                TdlgAttrSizeInput::Show(window->m_dm, window->m_dm.CurrentId, parent, window);
-            });
-            throw db::Abort{};
-        }
-        if (previous)
-            previous(f);
+    // The line fields exist once the lines have been opened; they stay
+    // across later openings, so the rule is attached once.
+    const auto wireMatrix = [window = QPointer<TfrmStkMain>(this)](db::Dataset &lines) {
+        db::Field *lineCode = lines.findField("S_PLUCODE");
+        if (!lineCode || !window)
+            return;
+        lineCode->onValidate = [window, previous = lineCode->onValidate](db::Field &f) {
+            if (window && documents::IsMatrixParent(window->m_dm.app(), f.asTrimmed())) {
+                const QString parent = f.asTrimmed();
+                QTimer::singleShot(0, window, [window, parent] {
+                    TdlgAttrSizeInput::Show(window->m_dm, window->m_dm.CurrentId, parent, window);
+                });
+                throw db::Abort{};
+            }
+            if (previous)
+                previous(f);
+        };
     };
+    db::Table &lineTable = dm.tblSLedger();
+    if (lineTable.findField("S_PLUCODE")) {
+        wireMatrix(lineTable);
+    } else {
+        lineTable.afterOpen = [wireMatrix, previous = lineTable.afterOpen,
+                               wired = std::make_shared<bool>(false)](db::Dataset &lines) {
+            if (previous)
+                previous(lines);
+            if (!*wired) {
+                *wired = true;
+                wireMatrix(lines);
+            }
+        };
+    }
 
     // line bar
     GroupBox4 = ui::make<QGroupBox>(this, "GroupBox4");

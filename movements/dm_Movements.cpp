@@ -45,6 +45,11 @@ TdmMovement::TdmMovement(const QString &letter, db::Database sys, db::Database a
 
 void TdmMovement::attachLineFieldRules()
 {
+    // fields outlive a closing of their table: attached once, the rules
+    // would otherwise run once more after every reopening
+    if (m_lineRulesAttached)
+        return;
+    m_lineRulesAttached = true;
     db::Table &lines = tblSLedger();
     db::Field &qty = lines["S_QTY"];
     qty.onValidate = [this, previous = qty.onValidate](db::Field &field) {

@@ -29,6 +29,7 @@ public:
 
 private:
     void attachLineFieldRules();
+    bool m_lineRulesAttached = false;
     std::shared_ptr<movements::MovementHooks> m_movementHooks;
 };
 

@@ -12,6 +12,7 @@
 #include "documents/dlg_StkMainInfo.h"
 #include "documents/frm_StkMain.h"
 #include "platform/ui/DBCheckBox.h"
+#include "platform/ui/Guard.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/LookDlg.h"
 #include "shell/Settings.h"
