@@ -9,6 +9,7 @@
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
+#include "tests/support/StockLogLines.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDirIterator>
@@ -79,21 +80,7 @@ protected:
         return db::scalar(sys(), "SELECT M_DOCUMENT_UPDATE FROM MAS_STORE WHERE M_CODE = ?", {store}).toString();
     }
     // The actions of the stock log lines ("Insert", "Post", ...) in order.
-    QStringList logActions() const
-    {
-        QStringList actions;
-        QDirIterator it(env.appPath(), {"Stock_*"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            f.open(QIODevice::ReadOnly);
-            for (const QString &line : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
-                const qsizetype open = line.indexOf('{'), close = line.indexOf('}');
-                if (open >= 0 && close > open)
-                    actions << line.mid(open + 1, close - open - 1).trimmed();
-            }
-        }
-        return actions;
-    }
+    QStringList logActions() const { return testsupport::StockLogActions(env.appPath()); }
 
     testsupport::TestEnv env;
     std::shared_ptr<testkind::AddQuantityHooks> hooks;

@@ -7,6 +7,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
+#include "tests/support/StockLogLines.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>
@@ -82,21 +83,7 @@ protected:
         return db::scalar(stk(), "SELECT " + column + " FROM " + table + " WHERE S_ID = ?", {id}).toString();
     }
     // The actions of the stock log lines ("Insert", "Delete", ...) in order.
-    QStringList logActions() const
-    {
-        QStringList actions;
-        QDirIterator it(env.appPath(), {"Stock_*"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            f.open(QIODevice::ReadOnly);
-            for (const QString &l : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
-                const qsizetype open = l.indexOf('{'), close = l.indexOf('}');
-                if (open >= 0 && close > open)
-                    actions << l.mid(open + 1, close - open - 1).trimmed();
-            }
-        }
-        return actions;
-    }
+    QStringList logActions() const { return testsupport::StockLogActions(env.appPath()); }
 
     testsupport::TestEnv env;
 };

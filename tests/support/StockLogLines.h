@@ -1,0 +1,27 @@
+#pragma once
+// What the stock activity log files under a program folder say: the action
+// of each line (the text between its braces), in file and line order.
+#include <QDirIterator>
+#include <QFile>
+#include <QStringList>
+
+namespace testsupport {
+
+inline QStringList StockLogActions(const QString &folder)
+{
+    QStringList actions;
+    QDirIterator it(folder, {"Stock_*"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+            const qsizetype open = line.indexOf('{'), close = line.indexOf('}');
+            if (open >= 0 && close > open)
+                actions << line.mid(open + 1, close - open - 1).trimmed();
+        }
+    }
+    return actions;
+}
+
+} // namespace testsupport
