@@ -9,7 +9,6 @@
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
 
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,13 +33,7 @@ public:
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        auto *edit = new QLineEdit(parent);
-        auto *validator = new QDoubleValidator(m_min, m_max, qMax(0, m_decimals), edit);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        validator->setLocale(QLocale::c());
-        edit->setValidator(validator);
-        edit->setAlignment(Qt::AlignRight);
-        return edit;
+        return ui::makeNumberEdit(parent, QString(), m_min, m_max, m_decimals);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {

@@ -47,14 +47,7 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        auto *edit = new QLineEdit(parent);
-        edit->setObjectName("CEdtCellAmt");
-        auto *validator = new QDoubleValidator(0, 999999999, m_decimals, edit);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        validator->setLocale(QLocale::c());
-        edit->setValidator(validator);
-        edit->setAlignment(Qt::AlignRight);
-        return edit;
+        return ui::makeNumberEdit(parent, "CEdtCellAmt", 0, 999999999, m_decimals);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {

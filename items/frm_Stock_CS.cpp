@@ -142,10 +142,7 @@ public:
 private:
     static QValidator *number(QObject *parent, int decimals)
     {
-        auto *v = new QDoubleValidator(-999999999, 999999999, decimals, parent);
-        v->setNotation(QDoubleValidator::StandardNotation);
-        v->setLocale(QLocale::c());
-        return v;
+        return ui::numberValidator(parent, -999999999, 999999999, decimals);
     }
     CSMatrixModel *m_model;
 };

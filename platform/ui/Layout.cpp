@@ -4,7 +4,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QDoubleValidator>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace ui {
@@ -35,6 +37,22 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength)
     auto *edit = make<QLineEdit>(parent, name);
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QValidator *numberValidator(QObject *parent, double minimum, double maximum, int decimals)
+{
+    auto *validator = new QDoubleValidator(minimum, maximum, qMax(0, decimals), parent);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    return validator;
+}
+
+QLineEdit *makeNumberEdit(QWidget *parent, const QString &name, double minimum, double maximum, int decimals)
+{
+    auto *edit = make<QLineEdit>(parent, name);
+    edit->setValidator(numberValidator(edit, minimum, maximum, decimals));
+    edit->setAlignment(Qt::AlignRight);
     return edit;
 }
 

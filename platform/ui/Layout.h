@@ -11,6 +11,8 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QObject;
+class QValidator;
 class QPushButton;
 class QWidget;
 
@@ -30,6 +32,11 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &caption);
 // A one-line editor; maxLength 0 leaves Qt's default (no practical limit).
 QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0);
+// Accepts plain numbers (a point for decimals, no grouping) between the
+// bounds with at most `decimals` places, whatever the machine's locale.
+QValidator *numberValidator(QObject *parent, double minimum, double maximum, int decimals);
+// A right-aligned edit taking such numbers: a cell or field editor of figures.
+QLineEdit *makeNumberEdit(QWidget *parent, const QString &name, double minimum, double maximum, int decimals);
 
 // A row of buttons (or other widgets), pushed to the right by default
 // (Qt::AlignLeft or Qt::AlignHCenter to place them otherwise).
