@@ -63,18 +63,7 @@ double MatrixCellValue(const QString &text)
 MatrixDocument MatrixDocument::Read(db::Database sys, db::Database app, db::Database stk, const QString &store,
                                     const LedgerHeader &header)
 {
-    MatrixDocument d{sys, app, stk, store, {}, {}};
-    d.header.ledger = header;
-    const std::vector<db::Row> found = db::rows(
-        stk, "SELECT S_DATE, S_GST_NO, S_FOREIGN, S_LOCAL, S_CURRENCY FROM STK_MLEDGER WHERE S_ID = ?", {header.id});
-    if (!found.empty()) {
-        d.header.date = found.front().at(0).toDateTime();
-        d.header.gstNo = found.front().at(1).toString();
-        d.header.foreign = found.front().at(2).toDouble();
-        d.header.local = found.front().at(3).toDouble();
-        d.currency = found.front().at(4).toString();
-    }
-    return d;
+    return {sys, app, stk, store, ReadPasteHeader(stk, header)};
 }
 
 const MatrixRuleSet &PlainMatrixRules()
@@ -153,8 +142,8 @@ std::vector<LineInput> MatrixLines(const MatrixLayout &layout, const std::vector
             values.set("S_BARCODE", child->barcode);
             values.set("S_QTY", q);
             if (rules.values) {
-                const MatrixContext context{document.sys, document.app,  document.stk, document.store, document.header,
-                                            document.currency, settings, *item,        q,              costMode};
+                const MatrixContext context{document.sys, document.app, document.stk, document.store,
+                                            document.header, settings, *item, q, costMode};
                 rules.values(context, values);
             }
             LineInput line;

@@ -46,7 +46,6 @@ struct MatrixDocument {
     db::Database sys, app, stk;
     QString store;       // the window's store
     PasteHeader header;
-    QString currency;    // S_CURRENCY
     static MatrixDocument Read(db::Database sys, db::Database app, db::Database stk, const QString &store,
                                const LedgerHeader &header);
 };

@@ -100,17 +100,7 @@ bool stockAccepts(const PasteRuleSet &rules, const PasteContext &c, const QStrin
 
 PasteHeader pasteHeader(TdmStkMain &dm)
 {
-    PasteHeader header;
-    header.ledger = dm.Header(dm.CurrentId);
-    const std::vector<db::Row> found = db::rows(
-        dm.stk(), "SELECT S_DATE, S_GST_NO, S_FOREIGN, S_LOCAL FROM STK_MLEDGER WHERE S_ID = ?", {dm.CurrentId});
-    if (!found.empty()) {
-        header.date = found.front().at(0).toDateTime();
-        header.gstNo = found.front().at(1).toString();
-        header.foreign = found.front().at(2).toDouble();
-        header.local = found.front().at(3).toDouble();
-    }
-    return header;
+    return ReadPasteHeader(dm.stk(), dm.Header(dm.CurrentId));
 }
 
 } // namespace

@@ -111,7 +111,7 @@ void purchase(const MatrixContext &c, LineValues &line)
     }
     cost = CostRounded(cost);
     // a zero local rate leaves the cost unconverted rather than dividing by it
-    if (!c.currency.trimmed().isEmpty() && c.header.local != 0)
+    if (!c.header.ledger.currency.trimmed().isEmpty() && c.header.local != 0)
         cost = CostRounded(cost * c.header.foreign / c.header.local);
     line.set("S_COST", cost);
     line.set("S_COSTDISC", 0.0);

@@ -16,7 +16,6 @@ struct MatrixContext {
     db::Database sys, app, stk;
     QString store;               // the window's store
     const PasteHeader &header;
-    QString currency;            // the header's S_CURRENCY
     const PasteSettings &settings;
     const ItemRecord &child;
     double q = 0;                // the cell

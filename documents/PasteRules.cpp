@@ -1,5 +1,7 @@
 #include "PasteRules.h"
 
+#include "platform/db/Sql.h"
+
 #include "platform/ini/IniFile.h"
 #include "shell/Settings.h"
 
@@ -326,6 +328,21 @@ std::shared_ptr<const PasteRuleSet> StockTakePasteRules()
     s.checksPreparedItem = true;
     s.fieldRules = [](const PasteContext &, LineValues &) {};
     return make(s);
+}
+
+PasteHeader ReadPasteHeader(db::Database stk, const LedgerHeader &ledger)
+{
+    PasteHeader header;
+    header.ledger = ledger;
+    const std::vector<db::Row> found =
+        db::rows(stk, "SELECT S_DATE, S_GST_NO, S_FOREIGN, S_LOCAL FROM STK_MLEDGER WHERE S_ID = ?", {ledger.id});
+    if (!found.empty()) {
+        header.date = found.front().at(0).toDateTime();
+        header.gstNo = found.front().at(1).toString();
+        header.foreign = found.front().at(2).toDouble();
+        header.local = found.front().at(3).toDouble();
+    }
+    return header;
 }
 
 } // namespace documents

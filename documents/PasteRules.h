@@ -44,6 +44,10 @@ struct PasteHeader {
     double foreign = 0, local = 0;  // the document rate S_FOREIGN, S_LOCAL
 };
 
+// The header fields of the document the line rules read (beyond the
+// ledger's own): its date, tax number and rate.
+PasteHeader ReadPasteHeader(db::Database stk, const LedgerHeader &ledger);
+
 // One clipboard entry.
 struct ClipEntry {
     QString plucode, description, linkcode, plulinkid;

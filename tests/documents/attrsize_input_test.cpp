@@ -160,7 +160,7 @@ TEST_F(AttrSizeInputTest, EachKindFillsTheCellsLineByItsOwnRules)
                     " VALUES ('SHIRT', '1-001-001', ?, 'SUP', 9, 6, ?, ?, 8, ?)",
              {child, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0)),
               QDateTime(QDate(2026, 1, 1), QTime(0, 0))});
-    d.currency = "USD";
+    d.header.ledger.currency = "USD";
     d.header.foreign = 4;
     d.header.local = 0;
     auto [pn, p] = one(*documents::PurchaseMatrixRules(), d, settings, 3);
