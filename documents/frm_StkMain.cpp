@@ -393,7 +393,7 @@ void TfrmStkMain::FormShow()
     ClearAllRecord1->setEnabled(session.HasAccess("CLEARL"));
     PreparePdfFolder(documents::PostingSettings::FromProgram().pdfFolder, QDate::currentDate().year());
     wwDBNavigator1->setFocus();
-    if (lvStockMainOL->currentRow() < 0)
+    if (lvStockMainOL->currentRow() < 0 && OpensInHoldFolder())
         lvStockMainOL->setCurrentRow(int(Folder::Hold));
 }
 

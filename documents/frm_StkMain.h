@@ -85,8 +85,9 @@ public:
     void FormClose(bool &canClose) override;
     // Folder item 0..4 selected (5 closes the window).
     virtual void lvStockMainOLSelectItem(int index);
-    // Applies the line-grid rule to the current header.
-    void ApplyLineGridEditability();
+    // Applies the line-grid rule to the current header; a kind whose rule
+    // asks more of the document overrides it.
+    virtual void ApplyLineGridEditability();
     virtual void bbtnPost1Click();
     virtual void bbtnHold1Click();
     virtual void bbtnTrash1Click();
@@ -109,6 +110,9 @@ public:
     virtual void Paste1Click();
 
 protected:
+    // Whether showing the window opens the Hold folder when none is chosen;
+    // a kind that opens on its whole list with no folder chosen says no.
+    virtual bool OpensInHoldFolder() const { return true; }
     documents::EditState editState() const;
     // The installation's posting switches; the line-description refresh
     // reports into a running log window that closes when the posting ends.

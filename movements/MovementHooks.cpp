@@ -1,5 +1,6 @@
 #include "MovementHooks.h"
 
+#include "platform/db/Sql.h"
 #include "shell/Session.h"
 
 namespace movements {
@@ -40,6 +41,27 @@ QStringList MovementHooks::lineRuleColumns() const
         break;
     }
     return {};
+}
+
+namespace {
+void copyStatusToLedgerCopy(const MovementDescription &description, documents::PostingContext &context,
+                            const QString &status)
+{
+    const QString ledgerLines = documents::DocumentKind().lineTable;
+    if (description.kind.lineTable == ledgerLines)
+        return;
+    db::exec(context.stk, "UPDATE " + ledgerLines + " SET S_STATUS = ? WHERE S_ID = ?", {status, context.header.id});
+}
+} // namespace
+
+void MovementHooks::afterBack(documents::PostingContext &context)
+{
+    copyStatusToLedgerCopy(m_description, context, QStringLiteral("H"));
+}
+
+void MovementHooks::afterErase(documents::PostingContext &context)
+{
+    copyStatusToLedgerCopy(m_description, context, QStringLiteral("T"));
 }
 
 } // namespace movements

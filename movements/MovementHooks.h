@@ -25,6 +25,10 @@ public:
     std::vector<std::pair<QString, QVariant>> newHeaderDefaults() const override;
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     QStringList lineRuleColumns() const override;
+    // A kind that keeps lines of its own also has the ledger's copy of them
+    // once locked or posted: Back and Erase give that copy the new status too.
+    void afterBack(documents::PostingContext &context) override;
+    void afterErase(documents::PostingContext &context) override;
 
 private:
     MovementDescription m_description;

@@ -1,0 +1,55 @@
+#pragma once
+// What the movement windows differ in beyond their descriptions and column
+// tables, as data, and the small reads the windows make of the databases:
+// the user part of the folder filters, the line-editability rule and the
+// issue-tax setting shared by the returns.
+#include "documents/dm_StkMain.h"
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+namespace movements {
+
+enum class LineEditRule {
+    Folder,     // the folder alone decides (Hold; Locked when stock is posted)
+    Document,   // the folder, the document's approval and status, and its party
+};
+
+struct MovementWindowTraits {
+    LineEditRule lineRule = LineEditRule::Document;
+    // The header field a document needs before its lines may change (the
+    // supplier of a return, the destination of a transfer); empty: none.
+    QString partyField;
+    QString partyCaption;
+    // Whose documents a user with an item link sees: the preparing user, or
+    // for the returns the salesperson.
+    QString userField = QStringLiteral("S_User");
+    bool issueTax = false;                // shows and keeps the returns' issue tax
+    bool latestCostRetitles = false;      // COST_METHOD "LATEST" retitles the average cost column
+    bool erasedFolderAfterErase = false;  // with a PDF folder, erase moves to the Erased folder
+};
+
+// The traits of a kind (letters A C E N O); a plain set for any other.
+const MovementWindowTraits &WindowTraits(const QString &letter);
+
+// The part a folder filter gets for a user with an item link (link type not
+// 0): by the user's group when VIEW_DOCUMENT_BY_USERGROUP is exactly "T",
+// otherwise by the user's code. Empty for a user without a link.
+QString UserFilterPart(const MovementWindowTraits &traits, int userLinkType, const QString &viewByGroup,
+                       const QString &userCode, const QString &userGroup);
+
+// Whether a document's lines may change in a folder.
+bool MovementLinesEditable(const MovementWindowTraits &traits, documents::Folder folder, const QString &askApprove,
+                           const QString &status, const QString &party, const QString &stockPost);
+
+// The returns' issue tax (code and percent) from the application's settings
+// row "Stock_Return_Setting" / "Issue_Tax"; a missing row is created as
+// "TX|6".
+struct IssueTax {
+    QString code;
+    QString percent;
+};
+IssueTax LoadIssueTax(db::Database app);
+
+} // namespace movements

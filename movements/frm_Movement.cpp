@@ -1,0 +1,492 @@
+#include "frm_Movement.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/GuardedFactory.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using documents::Folder;
+
+namespace movements {
+
+namespace {
+std::map<QString, MovementWindowExtras> &extrasByLetter()
+{
+    static std::map<QString, MovementWindowExtras> extras;
+    return extras;
+}
+LineToolsInstaller &lineToolsInstaller()
+{
+    static LineToolsInstaller installer;
+    return installer;
+}
+} // namespace
+
+void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras)
+{
+    extrasByLetter()[letter] = std::move(extras);
+}
+
+const MovementWindowExtras *FindMovementWindowExtras(const QString &letter)
+{
+    const auto it = extrasByLetter().find(letter);
+    return it == extrasByLetter().end() ? nullptr : &it->second;
+}
+
+void SetMovementLineToolsInstaller(LineToolsInstaller installer)
+{
+    lineToolsInstaller() = std::move(installer);
+}
+
+void RegisterMovementWindows()
+{
+    RegisterFeature("TfrmAdjustment", GuardedFactory<TfrmAdjustment>());
+    RegisterFeature("TfrmProduction", GuardedFactory<TfrmProduction>());
+    RegisterFeature("TfrmReturn", GuardedFactory<TfrmReturn>());
+    RegisterFeature("TfrmSupplierRetrun", GuardedFactory<TfrmSupplierRetrun>());
+    RegisterFeature("TfrmTransferOut", GuardedFactory<TfrmTransferOut>());
+}
+
+} // namespace movements
+
+namespace {
+
+// The grids show the line's own snapshot of the item's texts.
+QString shownField(const QString &field)
+{
+    static const std::map<QString, QString> snapshot{
+        {"Description", "S_DESC"}, {"Color", "S_COLOR"}, {"Size", "S_SIZE"}, {"Barcode", "S_BARCODE"}};
+    const auto it = snapshot.find(field);
+    return it == snapshot.end() ? field : it->second;
+}
+
+// Replaces a grid's columns; a column without a title shows its field's name.
+void setGridColumns(QTableView *grid, db::Dataset &dataset, const std::vector<movements::GridColumn> &columns,
+                    const std::map<QString, QString> &titles)
+{
+    const int ch = grid->fontMetrics().averageCharWidth();
+    std::vector<ui::GridColumn> shown;
+    for (const movements::GridColumn &c : columns) {
+        QString title = c.title.isEmpty() ? c.field : c.title;
+        if (const auto it = titles.find(c.field); it != titles.end())
+            title = it->second;
+        shown.push_back(ui::column(shownField(c.field), title, c.width * ch));
+    }
+    QAbstractItemModel *old = grid->model();
+    auto *model = new ui::DatasetModel(dataset, std::move(shown), grid);
+    model->attach(grid);
+    if (old && old != model)
+        old->deleteLater();
+}
+
+// Hides the columns the settings hide and those whose field the lines do
+// not have (yet): a later kind's field never shows as an empty column.
+void hideColumns(QTableView *grid, db::Dataset &dataset, const std::vector<movements::GridColumn> &columns,
+                 const QStringList &hidden)
+{
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const QString &field = columns[size_t(i)].field;
+        const bool missing = dataset.active() && !dataset.findField(shownField(field));
+        grid->setColumnHidden(i, hidden.contains(field) || missing);
+    }
+}
+
+TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field, int chars)
+{
+    auto *edit = new TDBEdit(parent);
+    edit->setObjectName(name);
+    edit->setDataField(&dataset, field);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+    return edit;
+}
+
+} // namespace
+
+TfrmMovement::TfrmMovement(std::unique_ptr<TdmMovement> dataModule, QWidget *parent)
+    : MovementModuleOwner(std::move(dataModule)), TfrmStkMain(*module, parent)
+{
+    create();
+}
+
+TfrmMovement::~TfrmMovement() = default;
+
+QString TfrmMovement::setting(const QString &key) const
+{
+    const auto it = Settings.find(key);
+    return it == Settings.end() ? QString() : it->second;
+}
+
+void TfrmMovement::create()
+{
+    const movements::MovementDescription &d = description();
+    m_traits = &movements::WindowTraits(d.kind.letter);
+    setObjectName(d.windowVariable);
+    setWindowTitle(d.kind.caption);
+    buildHeader();
+
+    // the window opens with no folder chosen and no status command
+    bbtnHold1->setEnabled(false);
+    bbtnPost1->setEnabled(false);
+    bbtnTrash1->setEnabled(false);
+    Back1->setEnabled(false);
+    Update1->setEnabled(false);
+    Erase1->setEnabled(false);
+
+    // the working store: the installation's default, or the first store
+    db::Table &stores = module->tblStore();
+    if (!stores.active()) {
+        stores.setIndexFieldNames("M_CODE");
+        stores.open();
+    }
+    if (!stores.locate("M_CODE", DEFAULT_STORE))
+        stores.first();
+    StoreCode = stores.isEmpty() ? DEFAULT_STORE : stores["M_CODE"].asTrimmed();
+    module->Store = StoreCode;
+    wwDBLookupComboDlg11->edit()->setText(StoreCode);
+
+    SetupFile = std::make_unique<ini::IniFile>(os::joinPath(AppPath, "Setup.ini"));
+    Settings = movements::ReadWindowSettings(d.kind.letter, *SetupFile);
+    movements::MovementSettings rules = movements::MovementSettings::FromProgram();
+    rules.showCurrency = setting("SHOW_CURRENCY_DELIVERY") == "T";
+    rules.notAllowSuppInvcReturn = setting("NOT_ALLOW_SUPP_INVC_RETURN") == "T";
+    module->SetSettings(rules);
+    PdfFolder = documents::PostingSettings::FromProgram().pdfFolder;
+
+    // the whole list of the store, on its last document
+    module->SelectFolder(Folder::InBox);
+    applyFolderFilter();
+    applyColumns();
+
+    if (m_traits->issueTax) {
+        const movements::IssueTax tax = movements::LoadIssueTax(module->app());
+        wwDBEditTaxCode->setText(tax.code);
+        wwDBEditTaxPct->setText(tax.percent);
+    }
+
+    connect(&module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
+        showLineCount();
+        ApplyLineGridEditability();
+    });
+    showLineCount();
+    if (const auto &install = movements::lineToolsInstaller(); install)
+        install(*this, *module, d);
+}
+
+void TfrmMovement::buildHeader()
+{
+    const movements::MovementDescription &d = description();
+    db::Table &header = module->tblMLedger();
+
+    // the band caption and the store's name in the top bar
+    auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout());
+    Label24 = ui::makeLabel(Panel1, "Label24", d.bandCaption);
+    QFont band = Label24->font();
+    band.setBold(true);
+    band.setPointSizeF(band.pointSizeF() * 1.4);
+    Label24->setFont(band);
+    Label24->setStyleSheet("color: navy; padding-left: 12px;");
+    top->insertWidget(2, Label24);
+    DBEdit1 = ui::makeEdit(Panel1, "DBEdit1");
+    DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::NoFocus);
+    DBEdit1->setMinimumWidth(DBEdit1->fontMetrics().averageCharWidth() * 32);
+    top->addWidget(DBEdit1);
+
+    // the document
+    GroupBox1->setTitle("Document");
+    auto *doc = new QGridLayout;
+    DBEdit2 = fieldEdit(GroupBox1, "DBEdit2", header, "S_REFNO", 12);
+    ui::addFieldRow(doc, {"Ref.No.", DBEdit2});
+    ui::addFieldRow(doc, {"Doc.Date", fieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12)});
+    ui::addFieldRow(doc, {"Process At", fieldEdit(GroupBox1, "wwDBLookupCombo1", header, "S_STORE_KEY", 6)});
+    qobject_cast<QVBoxLayout *>(GroupBox1->layout())->addLayout(doc);
+    GroupBox1->show();
+
+    GroupBox3->setTitle("Details");
+    auto *details = new QGridLayout;
+    if (!m_traits->partyField.isEmpty()) {
+        PartyEdit = fieldEdit(GroupBox3, "PartyEdit", header, m_traits->partyField, 10);
+        PartyEdit->setUpperCase(true);
+        ui::addFieldRow(details, {m_traits->partyCaption, PartyEdit});
+        // lines may change only once the document has its party
+        connect(PartyEdit, &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
+    }
+    ui::addFieldRow(details, {"Prepare By", fieldEdit(GroupBox3, "DBEdit5", header, "S_USER", 8)});
+    ui::addFieldRow(details, {"Remarks", fieldEdit(GroupBox3, "DBEdit6", header, "S_REMARK", 36)});
+    qobject_cast<QVBoxLayout *>(GroupBox3->layout())->addLayout(details);
+    GroupBox3->show();
+
+    GroupBox5->setTitle("Status");
+    auto *status = new QGridLayout;
+    TDBEdit *statusEdit = fieldEdit(GroupBox5, "DBEdit7", header, "S_STATUS", 3);
+    statusEdit->setReadOnly(true);
+    ui::addFieldRow(status, {"Status", statusEdit});
+    CEdit1 = ui::makeEdit(GroupBox5, "CEdit1");
+    CEdit1->setReadOnly(true);
+    CEdit1->setAlignment(Qt::AlignRight);
+    CEdit1->setMaximumWidth(CEdit1->fontMetrics().averageCharWidth() * 8);
+    TDBEdit *qty = fieldEdit(GroupBox5, "DBEdit8", header, "S_QTY", 10);
+    qty->setReadOnly(true);
+    qty->setAlignment(Qt::AlignRight);
+    ui::addFieldRow(status, {"# Item/Qty", ui::sideBySide(GroupBox5, {CEdit1, qty})});
+    qobject_cast<QVBoxLayout *>(GroupBox5->layout())->addLayout(status);
+    qobject_cast<QVBoxLayout *>(GroupBox5->layout())->addStretch(1);
+    GroupBox5->show();
+
+    // the returns' issue tax, in the command bar: it is a setting, not a
+    // field of the document
+    if (m_traits->issueTax) {
+        Panel_IssueGST = ui::make<QWidget>(GroupBox4, "Panel_IssueGST");
+        auto *row = new QHBoxLayout(Panel_IssueGST);
+        row->setContentsMargins(0, 0, 0, 0);
+        wwDBEditTaxCode = ui::makeEdit(Panel_IssueGST, "wwDBEditTaxCode", 4);
+        wwDBEditTaxPct = ui::makeEdit(Panel_IssueGST, "wwDBEditTaxPct", 2);
+        for (QLineEdit *e : {wwDBEditTaxCode, wwDBEditTaxPct})
+            e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 7);
+        bbtnIssue_Tax = ui::makeButton(Panel_IssueGST, "bbtnIssue_Tax", "=");
+        bbtnIssue_Tax->setMaximumWidth(bbtnIssue_Tax->fontMetrics().averageCharWidth() * 5);
+        row->addWidget(ui::makeLabel(Panel_IssueGST, "Label_IssueTax", "Issue_Tax"));
+        row->addWidget(wwDBEditTaxCode);
+        row->addWidget(wwDBEditTaxPct);
+        row->addWidget(bbtnIssue_Tax);
+        auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout());
+        bar->insertWidget(2, Panel_IssueGST);
+    }
+}
+
+void TfrmMovement::applyColumns()
+{
+    const QString letter = description().kind.letter;
+    std::map<QString, QString> titles;
+    // the tax titles are the installation's words for its tax
+    for (const auto &[field, key] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"S_GST_CODE_I", "FORM_TAX_CODE_I"}, {"S_GST_PCN_I", "FORM_TAX_PCN_I"},
+             {"S_GST_TAX_I", "FORM_TAX_AMT_I"},   {"S_GST_COST", "FORM_TAX_COST_I"},
+             {"S_GST_CODE_O", "FORM_TAX_CODE_O"}, {"S_GST_PCN_O", "FORM_TAX_PCN_O"},
+             {"S_GST_TAX_O", "FORM_TAX_AMT_O"},   {"S_GST_PRICE", "FORM_TAX_PRICE_O"}})
+        if (Settings.count(key))
+            titles[field] = setting(key);
+    if (m_traits->latestCostRetitles && COST_METHOD.toUpper() == "LATEST")
+        titles["S_AVGCOST"] = " Lts.Cost";
+
+    const auto headerColumns = movements::HeaderListColumns(letter);
+    const auto lineColumns = movements::LineGridColumns(letter);
+    setGridColumns(wwDBGrid1, module->tblMLedger(), headerColumns, {});
+    setGridColumns(wwDBGrid2, module->tblSLedger(), lineColumns, titles);
+    std::map<QString, QString> values = Settings;
+    values["ATTRIBUTE_SIZE"] = ATTRIBUTE_SIZE.toUpper();
+    hideColumns(wwDBGrid1, module->tblMLedger(), headerColumns, {});
+    hideColumns(wwDBGrid2, module->tblSLedger(), lineColumns, movements::HiddenLineFields(letter, values));
+}
+
+void TfrmMovement::FormShow()
+{
+    TfrmStkMain::FormShow();
+    // the settings read at showing
+    for (const movements::WindowSetting &s : movements::WindowSettings()) {
+        if (s.when != movements::SettingTime::Showing || !s.kinds.contains(description().kind.letter))
+            continue;
+        const QString value = SetupFile->readString("GENERAL", s.key, s.defaultValue);
+        Settings[s.key] = s.upper ? value.toUpper() : value;
+    }
+    applyColumns();
+    if (Settings.count("ENABLE_CHANGE_STORE")) {
+        const bool change = setting("ENABLE_CHANGE_STORE") == "T";
+        wwDBLookupComboDlg11->setEnabled(change);
+        SelectStore1->setEnabled(change);
+    }
+    showStoreName();
+    showLineCount();
+    Back1->setEnabled(bbtnHold1->isEnabled());
+    Update1->setEnabled(bbtnPost1->isEnabled());
+    Erase1->setEnabled(bbtnTrash1->isEnabled());
+}
+
+void TfrmMovement::showStoreName()
+{
+    db::Table &stores = module->tblStore();
+    if (!stores.active() || !stores.locate("M_CODE", StoreCode)) {
+        DBEdit1->clear();
+        return;
+    }
+    const QString view = setting("STORE_VIEW");
+    const QString field = view == "1" ? "M_ODESC" : view == "2" ? "M_SHORTDESC" : "M_DESC";
+    const db::Field *f = stores.findField(field);
+    DBEdit1->setText(f ? f->asTrimmed() : QString());
+}
+
+void TfrmMovement::showLineCount()
+{
+    db::Table &lines = module->tblSLedger();
+    const bool any = module->tblMLedger().active() && !module->tblMLedger().isEmpty() && lines.active();
+    CEdit1->setText(QString::number(any ? lines.recordCount() : 0));
+}
+
+std::optional<Folder> TfrmMovement::CurrentFolder() const
+{
+    const int row = lvStockMainOL->currentRow();
+    if (row < 0 || row > int(Folder::Locked))
+        return std::nullopt;
+    return Folder(row);
+}
+
+void TfrmMovement::applyFolderFilter()
+{
+    db::Table &header = module->tblMLedger();
+    const QString user = movements::UserFilterPart(*m_traits, UserLinkType, setting("VIEW_DOCUMENT_BY_USERGROUP"),
+                                                   CurrentSession().UserCode(), CurrentSession().Group());
+    if (!user.isEmpty()) {
+        header.setFilter(header.filter() + user);
+        header.setFiltered(true);
+    }
+    header.last();
+    module->CurrentId = header.isEmpty() ? QString() : header["S_ID"].asString();
+}
+
+void TfrmMovement::lvStockMainOLSelectItem(int index)
+{
+    TfrmStkMain::lvStockMainOLSelectItem(index);
+    if (index == 5)
+        return;   // the window is closing
+    if (index < 0) {
+        for (QWidget *w : std::initializer_list<QWidget *>{bbtnHold1, bbtnPost1, bbtnTrash1})
+            w->setEnabled(false);
+    } else {
+        StoreCode = module->Store;
+        applyFolderFilter();
+        showStoreName();
+    }
+    Back1->setEnabled(bbtnHold1->isEnabled());
+    Update1->setEnabled(bbtnPost1->isEnabled());
+    Erase1->setEnabled(bbtnTrash1->isEnabled());
+    showLineCount();
+    ApplyLineGridEditability();
+}
+
+void TfrmMovement::ApplyLineGridEditability()
+{
+    db::Table &header = module->tblMLedger();
+    const std::optional<Folder> folder = CurrentFolder();
+    bool editable = false;
+    if (folder && header.active() && !header.isEmpty()) {
+        const db::Field *party = m_traits->partyField.isEmpty() ? nullptr : header.findField(m_traits->partyField);
+        editable = movements::MovementLinesEditable(*m_traits, *folder, header["S_ASK_APPROVE"].asTrimmed(),
+                                                    header["S_STATUS"].asTrimmed(),
+                                                    party ? party->asTrimmed() : QString(), STOCK_POST);
+    }
+    wwDBGrid2->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                        : QAbstractItemView::NoEditTriggers);
+    wwDBNavigator33->setEnabled(editable);
+    wwDBNavigator33->setReadOnly(!editable);
+}
+
+bool TfrmMovement::CheckDocumentSaved()
+{
+    if (module->tblMLedger().inEditMode()) {
+        ui::showError(documents::SaveDocumentFirstText);
+        return false;
+    }
+    if (module->tblSLedger().inEditMode()) {
+        ui::showError(documents::SaveItemFirstText);
+        return false;
+    }
+    return true;
+}
+
+void TfrmMovement::EnableDocumentControls(bool enabled)
+{
+    Panel1->setEnabled(enabled);
+    GroupBox4->setEnabled(enabled);
+    lvStockMainOL->setEnabled(enabled);
+}
+
+void TfrmMovement::reselectFolder()
+{
+    const int row = lvStockMainOL->currentRow();
+    if (row >= 0)
+        lvStockMainOLSelectItem(row);
+}
+
+void TfrmMovement::bbtnHold1Click()
+{
+    if (!CheckDocumentSaved())
+        return;
+    ui::RunGuarded([this] {
+        documents::PostingSettings settings = postingSettings();
+        settings.updateLedgerDesc = setting("UPDATE_LEDGER_DESC").toUpper() == "T";
+        settings.pdfFolder = PdfFolder;
+        documents::DocumentPosting(*module, settings).Back(module->CurrentId, editState());
+    });
+    reselectFolder();
+}
+
+void TfrmMovement::bbtnTrash1Click()
+{
+    if (!CheckDocumentSaved())
+        return;
+    const QString id = module->CurrentId;
+    if (id.isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (!ui::confirm(documents::ConfirmEraseText))
+        return;
+    const movements::MovementWindowExtras *extras = movements::FindMovementWindowExtras(description().kind.letter);
+    documents::PostingResult result = documents::PostingResult::Refused;
+    ui::RunGuarded([&] {
+        if (extras && extras->beforeErase)
+            extras->beforeErase(*this, id);
+        documents::PostingSettings settings = postingSettings();
+        settings.updateLedgerDesc = setting("UPDATE_LEDGER_DESC").toUpper() == "T";
+        settings.pdfFolder = PdfFolder;
+        settings.confirm = false;   // asked above, before the extras
+        const std::optional<Folder> folder = CurrentFolder();
+        result = documents::DocumentPosting(*module, settings)
+                     .Erase(id, folder ? documents::FolderStatus(*folder) : QString(), editState());
+    });
+    reselectFolder();
+    if (result != documents::PostingResult::Done || !m_traits->erasedFolderAfterErase || PdfFolder.trimmed().isEmpty())
+        return;
+    lvStockMainOL->setCurrentRow(int(Folder::Erased));
+    if (!QDir(PdfFolder.trimmed()).exists() || !module->tblMLedger().locate("S_ID", id))
+        return;
+    module->CurrentId = id;
+    if (extras && extras->printErased)
+        ui::RunGuarded([&] { extras->printErased(*this, id); });
+}
+
+void TfrmMovement::ClearAllRecord1Click()
+{
+    TfrmStkMain::ClearAllRecord1Click();
+    db::Table &header = module->tblMLedger();
+    if (!header.active() || header.isEmpty() || header["S_STATUS"].asTrimmed() != "H")
+        return;
+    if (!ui::confirm(QStringLiteral("Are you sure want to Clear All ?")))
+        return;
+    const QString id = module->CurrentId;
+    // a document another user changed meanwhile says so and keeps its lines
+    ui::RunGuarded([&] { module->ClearLines(id, QStringLiteral("H")); });
+    module->RefreshDatasets();
+    showLineCount();
+}

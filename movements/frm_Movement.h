@@ -1,0 +1,145 @@
+#pragma once
+// The window of the five movement documents: one class on the document
+// window base, laid out from the kind's description, its column tables and
+// its settings. The thin classes below only choose the kind; everything
+// that differs between the kinds is data.
+#include "MovementLayout.h"
+#include "MovementWindowData.h"
+#include "dm_Movements.h"
+
+#include "documents/frm_StkMain.h"
+#include "platform/ini/IniFile.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class TDBEdit;
+class TfrmMovement;
+
+namespace movements {
+
+// What a kind's own issue adds to its window. Empty functions: nothing.
+struct MovementWindowExtras {
+    // Runs after Erase was confirmed and before the status changes (the
+    // returns give a note without a credit-note number its number here).
+    std::function<void(TfrmMovement &, const QString &id)> beforeErase;
+    // Prints an erased document to its PDF file (the window stands on it).
+    std::function<void(TfrmMovement &, const QString &id)> printErased;
+};
+void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras);
+const MovementWindowExtras *FindMovementWindowExtras(const QString &letter);
+
+// Adds the line tools (their menu entries and buttons) to a window; called
+// once, at the end of the window's creation, when set.
+using LineToolsInstaller = std::function<void(TfrmStkMain &, TdmMovement &, const MovementDescription &)>;
+void SetMovementLineToolsInstaller(LineToolsInstaller installer);
+
+// Connects the five windows to the main window's commands.
+void RegisterMovementWindows();
+
+} // namespace movements
+
+// The data module is created before the window base, which needs it.
+struct MovementModuleOwner {
+    explicit MovementModuleOwner(std::unique_ptr<TdmMovement> m) : module(std::move(m)) {}
+    std::unique_ptr<TdmMovement> module;
+};
+
+// A kind's data module on connections of its own, named after the module
+// (CoAdjustmentSysDB ...).
+template <class Module>
+std::unique_ptr<TdmMovement> OpenMovementModule(const QString &letter)
+{
+    const movements::MovementDescription *d = movements::Description(letter);
+    if (!d)
+        throw std::logic_error(("no movement kind " + letter).toStdString());
+    return std::make_unique<Module>(db::connect(d->sysDatabase, "POSSYS"), db::connect(d->appDatabase, "POSAPP"),
+                                    db::connect(d->stkDatabase, "POSSTK"));
+}
+
+class TfrmMovement : private MovementModuleOwner, public TfrmStkMain {
+public:
+    // The window takes the kind's data module and works on its connections.
+    explicit TfrmMovement(std::unique_ptr<TdmMovement> dataModule, QWidget *parent = nullptr);
+    ~TfrmMovement() override;
+
+    TdmMovement &dmMovement() const { return *module; }
+    const movements::MovementDescription &description() const { return module->description(); }
+    const movements::MovementWindowTraits &traits() const { return *m_traits; }
+
+    // ---- what the window holds for its lifetime ----
+    QString StoreCode;
+    std::unique_ptr<ini::IniFile> SetupFile;
+    QString PdfFolder;
+    // The settings read when the window was created or shown (key -> value,
+    // upper-cased where the setting says so).
+    std::map<QString, QString> Settings;
+    QString setting(const QString &key) const;
+
+    // ---- controls beyond the base ----
+    QLabel *Label24 = nullptr;            // the band caption
+    QLineEdit *DBEdit1 = nullptr;         // the store's name
+    TDBEdit *DBEdit2 = nullptr;           // reference number
+    TDBEdit *PartyEdit = nullptr;         // supplier or destination, when the kind has one
+    QLineEdit *CEdit1 = nullptr;          // number of lines
+    QWidget *Panel_IssueGST = nullptr;
+    QLineEdit *wwDBEditTaxCode = nullptr, *wwDBEditTaxPct = nullptr;
+    QPushButton *bbtnIssue_Tax = nullptr;
+
+    // ---- operations ----
+    void ApplyLineGridEditability() override;
+    void ApplyLineEditability() { ApplyLineGridEditability(); }
+    // False (after its message) while the header or a line is unsaved.
+    bool CheckDocumentSaved();
+    void EnableDocumentControls(bool enabled);
+    // The folder chosen; nullopt while none is.
+    std::optional<documents::Folder> CurrentFolder() const;
+
+    // ---- handlers ----
+    void FormShow() override;
+    void lvStockMainOLSelectItem(int index) override;
+    void bbtnHold1Click() override;
+    void bbtnTrash1Click() override;
+    void ClearAllRecord1Click() override;
+
+protected:
+    bool OpensInHoldFolder() const override { return false; }
+
+private:
+    void create();
+    void buildHeader();
+    void applyColumns();
+    void applyFolderFilter();
+    void showLineCount();
+    void showStoreName();
+    // Lists the folder again after Back or Erase, whatever their outcome:
+    // the folder's filter is back at once and the list is current.
+    void reselectFolder();
+    const movements::MovementWindowTraits *m_traits = nullptr;
+};
+
+class TfrmAdjustment : public TfrmMovement {
+public:
+    TfrmAdjustment() : TfrmMovement(OpenMovementModule<TdmAdjustment>("A")) {}
+};
+class TfrmProduction : public TfrmMovement {
+public:
+    TfrmProduction() : TfrmMovement(OpenMovementModule<TdmProduction>("C")) {}
+};
+class TfrmReturn : public TfrmMovement {
+public:
+    TfrmReturn() : TfrmMovement(OpenMovementModule<TdmReturn>("E")) {}
+};
+class TfrmSupplierRetrun : public TfrmMovement {
+public:
+    TfrmSupplierRetrun() : TfrmMovement(OpenMovementModule<TdmSupplierReturn>("N")) {}
+};
+class TfrmTransferOut : public TfrmMovement {
+public:
+    TfrmTransferOut() : TfrmMovement(OpenMovementModule<TdmTransferOut>("O")) {}
+};

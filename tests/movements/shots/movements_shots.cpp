@@ -1,0 +1,94 @@
+// Pictures of the five movement document windows at 1366 x 768, each on a
+// held document with a few lines, for a person to look at. Not part of the
+// test suite (it checks nothing); the pictures go to /tmp/shots/24.
+#include "movements/frm_Movement.h"
+
+#include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/WindowPictures.h"
+
+#include <QDir>
+#include <QListWidget>
+
+namespace {
+
+const QString Folder = "/tmp/shots/24";
+
+class Shots : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        QDir().mkpath(Folder);
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        ATTRIBUTE_SIZE = "T";
+        grant({"HOLDDC", "POSTDC", "CANCDC", "CLEARL"});
+        env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nITEM_REMARK_ADJUSTMENT=T\r\nITEM_REMARK_RETURN=T\r\n"
+                                   "SHOW_ITEM_REMARK_TRANSFER=T\r\nSHOW_AVG_COST_TRANSFER=T\r\n");
+        movements::RegisterMovementKinds();
+        const db::Database sys = env.db("POSSYS"), app = env.db("POSAPP"), stk = env.db("POSSTK");
+        for (const char *store : {"S01", "S02"})
+            db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                          " M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
+                     {store, QString(store) == "S01" ? "Head Office Warehouse" : "Riverside Branch"});
+        db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('SUP01', 'Sunrise Traders')");
+        const char *names[] = {"Jasmine Rice 5kg", "Olive Oil 1L", "Green Tea 100 Bags", "Dish Soap Lemon 750ml",
+                               "Paper Towels 6 Rolls", "Orange Juice 2L"};
+        for (int i = 1; i <= 6; ++i) {
+            const QString code = QString("10000%1").arg(i);
+            db::exec(app,
+                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN)"
+                     " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, ?, ?, 0, ?, 0, 0, 0, 0, 'NM', 'F')",
+                     {code, code + "-1", names[i - 1], "955" + code + "0", 1.25 * i, 1.25 * i,
+                      QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                          " VALUES ('S01', ?, '1', ?, 500, ?)",
+                     {code, code + "-1", 1.25 * i});
+        }
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        for (const auto &d : movements::Descriptions())
+            documents::UnregisterKind(d.kind.letter);
+    }
+
+    void shoot(const QString &letter, const QString &name)
+    {
+        TfrmMovement f(std::make_unique<TdmMovement>(letter, env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK")));
+        TdmMovement &dm = f.dmMovement();
+        for (int round = 0; round < 2; ++round) {
+            const QString id = dm.NewDocument();
+            db::exec(env.db("POSSTK"),
+                     "UPDATE " + dm.kind().headerTable +
+                         " SET S_SUPPLIER = 'SUP01', S_STORE_TO = 'S02', S_REMARK = 'Monthly count, aisle 4' WHERE S_ID = ?",
+                     {id});
+            std::vector<documents::LineInput> lines;
+            for (int i = 1; i <= 6; ++i) {
+                const QString code = QString("10000%1").arg(i);
+                lines.push_back({code, "1", code + "-1", "955" + code + "0", double(i * 2), 1.25 * i, 2.5 * i,
+                                 "Shelf recount", {}});
+            }
+            dm.AddLines(id, "H", lines);
+        }
+        f.resize(1366, 768);
+        f.show();
+        testsupport::settleEvents();
+        f.lvStockMainOL->setCurrentRow(1);   // Hold
+        testsupport::saveWindowPicture(&f, Folder + "/" + name + ".png");
+        f.ListViewing1->trigger();
+        testsupport::saveWindowPicture(&f, Folder + "/" + name + "_List.png");
+    }
+};
+
+} // namespace
+
+TEST_F(Shots, Adjustment) { shoot("A", "Adjustment"); }
+TEST_F(Shots, Production) { shoot("C", "Production"); }
+TEST_F(Shots, Return) { shoot("E", "Return"); }
+TEST_F(Shots, SupplierReturn) { shoot("N", "SupplierReturn"); }
+TEST_F(Shots, TransferOut) { shoot("O", "TransferOut"); }

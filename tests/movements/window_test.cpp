@@ -1,0 +1,489 @@
+// The movement documents' window: opening through the main menu behind the
+// kind's access code and the user's time window, the folders and what each
+// offers, whose documents a user with an item link sees, the line-grid rule,
+// Back and Erase through the posting engine (the supplier return note's
+// ledger copy too), a stale view losing to another user's change, Clear
+// All, the PDF folder that cannot be made, and the issue-tax setting.
+#include "movements/frm_Movement.h"
+
+#include "documents/DocumentPosting.h"
+#include "documents/OpenDocuments.h"
+#include "platform/os/Paths.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/DBNavigator.h"
+#include "shell/FeatureCommands.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+#include "shell/uni_Common.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/StockLogLines.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+
+using documents::Folder;
+using movements::LineEditRule;
+
+namespace {
+const QString Level = "Access Denied !\r\nUser was not allow to entry this section (LEVEL).";
+const QString Time = "Access Denied !\r\nUser was not allow to entry this section (TIME).";
+const QString Changed =
+    "Document Changed !\r\nDocument has been changed by other user, refresh will be execute now.";
+} // namespace
+
+TEST(MovementWindowRules, WhoseDocumentsAUserSeesAndWhenLinesMayChange)
+{
+    const auto &a = movements::WindowTraits("A");
+    const auto &e = movements::WindowTraits("E");
+    const struct {
+        const movements::MovementWindowTraits *traits;
+        int link;
+        const char *byGroup;
+        QString expected;
+    } users[] = {
+        {&a, 0, "T", ""},   // no item link: every document of the store
+        {&a, 1, "T", " and S_APPROVE_NAME_1 = 'G1'"},
+        {&a, 2, "F", " and S_User = 'U''1'"},
+        {&a, 3, "t", " and S_User = 'U''1'"},   // only exactly "T" goes by group
+        {&e, 4, "", " and S_SalesPerson = 'U''1'"},
+        {&e, 1, "T", " and S_APPROVE_NAME_1 = 'G1'"},
+    };
+    for (const auto &u : users)
+        EXPECT_EQ(movements::UserFilterPart(*u.traits, u.link, u.byGroup, "U'1", "G1"), u.expected)
+            << u.link << u.byGroup;
+
+    const auto &c = movements::WindowTraits("C");
+    const auto &o = movements::WindowTraits("O");
+    const struct {
+        const movements::MovementWindowTraits *traits;
+        Folder folder;
+        const char *ask, *status, *party, *stockPost;
+        bool editable;
+    } lines[] = {
+        {&a, Folder::Hold, "F", "H", "", "", true},
+        {&a, Folder::Hold, "T", "H", "", "Y", false},    // awaiting approval
+        {&c, Folder::Hold, "T", "H", "", "", true},      // production asks only the folder
+        {&c, Folder::Locked, "", "L", "", "", false},
+        {&c, Folder::Locked, "", "P", "", "Y", true},
+        {&e, Folder::Hold, "F", "H", "  ", "", false},   // a return without its supplier
+        {&e, Folder::Hold, "F", "H", "SUP", "", true},
+        {&o, Folder::Hold, "F", "H", "", "", false},     // a transfer without its destination
+        {&o, Folder::Locked, "F", "L", "S02", "Y", true},
+        {&o, Folder::Locked, "F", "L", "S02", "", false},
+        {&a, Folder::Erased, "F", "T", "", "Y", false},
+    };
+    for (const auto &l : lines)
+        EXPECT_EQ(movements::MovementLinesEditable(*l.traits, l.folder, l.ask, l.status, l.party, l.stockPost),
+                  l.editable)
+            << int(l.folder) << l.ask << l.status << l.party << l.stockPost;
+}
+
+class MovementWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "";
+        LogSettings logs;
+        logs.STOCKE_LOG = true;
+        SetLogSettings(logs);
+        movements::RegisterMovementKinds();
+        movements::RegisterMovementWindows();
+        for (const char *store : {"S01", "S02"})
+            db::exec(sys(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                            " M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
+                     {store, QString("Store ") + store});
+        db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('SUP', 'Sunrise Traders')");
+        db::exec(app(),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN)"
+                 " VALUES ('P1', '1', 'P1-1', 'Item P1', 'P1', 1, 1, 0, 0, 0, 0, 2.5, 2.5, 0, ?, 0, 0, 0, 0, 'NM', 'F')",
+                 {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                        " VALUES ('S01', 'P1', '1', 'P1-1', 100, 2.5)");
+        TimeNow = 2000;
+        UserTimeFrom = 0;
+        UserTimeTo = 9999;
+        window->UserCode = "U1";
+        window->UserGroup = "G1";
+        BeginSession("U1", "G1");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UserLinkType = 0;
+        ProgramTest::TearDown();
+        for (const auto &d : movements::Descriptions())
+            documents::UnregisterKind(d.kind.letter);
+        STOCK_POST = "";
+    }
+    db::Database sys() { return env.db("POSSYS"); }
+    db::Database app() { return env.db("POSAPP"); }
+    db::Database stk() { return env.db("POSSTK"); }
+
+    TfrmMovement &open(const QString &letter)
+    {
+        form = std::make_unique<TfrmMovement>(std::make_unique<TdmMovement>(letter, sys(), app(), stk()));
+        form->resize(1366, 700);
+        form->show();
+        return *form;
+    }
+    // A held document of the open window with one line; its status set
+    // afterwards by statement when another is wanted.
+    QString document(const QString &status = "H", const QString &store = QString())
+    {
+        TdmMovement &dm = form->dmMovement();
+        const QString keep = dm.Store;
+        if (!store.isEmpty())
+            dm.Store = store;
+        const QString id = dm.NewDocument();
+        dm.Store = keep;
+        db::exec(stk(), "UPDATE " + dm.kind().headerTable + " SET S_SUPPLIER = 'SUP', S_STORE_TO = 'S02' WHERE S_ID = ?",
+                 {id});
+        documents::LineInput line{"P1", "1", "P1-1", "P1", 1, 2.5, 0, QString(), {}};
+        EXPECT_GT(dm.AddLine(id, "H", line), 0);
+        if (status != "H") {
+            db::exec(stk(), "UPDATE " + dm.kind().headerTable + " SET S_STATUS = ? WHERE S_ID = ?", {status, id});
+            db::exec(stk(), "UPDATE " + dm.kind().lineTable + " SET S_STATUS = ? WHERE S_ID = ?", {status, id});
+        }
+        return id;
+    }
+    QString status(const QString &table, const QString &id)
+    {
+        return db::scalar(stk(), "SELECT MAX(S_STATUS) FROM " + table + " WHERE S_ID = ?", {id}).toString();
+    }
+    QStringList listed()
+    {
+        QStringList ids;
+        db::Table &h = form->dmMovement().tblMLedger();
+        for (h.first(); !h.eof(); h.next())
+            ids << h["S_ID"].asString();
+        return ids;
+    }
+    QStringList stockLogActions() const { return testsupport::StockLogActions(env.appPath()); }
+
+    std::unique_ptr<TfrmMovement> form;
+};
+
+TEST_F(MovementWindowTest, TheMenuOpensEachKindBehindItsAccessCodeAndTheUsersHours)
+{
+    for (const movements::MovementDescription &d : movements::Descriptions()) {
+        const FeatureCommand *command = nullptr;
+        for (const FeatureCommand &c : FeatureCommands())
+            if (QString(c.code) == d.accessCode && QString(c.className) == d.windowClass)
+                command = &c;
+        ASSERT_NE(command, nullptr) << d.windowClass.toStdString();
+        env.dialogs().clear();
+        EXPECT_EQ(window->RunCommand(command->handler), nullptr);
+        EXPECT_EQ(env.dialogs().texts(), QStringList{Level}) << d.windowClass.toStdString();
+
+        grant({d.accessCode});
+        env.dialogs().clear();
+        TimeNow = 10000;   // after the user's hours
+        EXPECT_EQ(window->RunCommand(command->handler), nullptr);
+        EXPECT_EQ(env.dialogs().texts(), QStringList{Time}) << d.windowClass.toStdString();
+        TimeNow = 2000;
+
+        env.dialogs().clear();
+        QWidget *opened = window->RunCommand(command->handler);
+        ASSERT_NE(opened, nullptr) << d.windowClass.toStdString() << env.dialogs().texts().join("|").toStdString();
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(opened->windowTitle(), d.kind.caption);
+        EXPECT_EQ(window->instance(d.windowVariable), opened);
+        EXPECT_EQ(window->RunCommand(command->handler), opened) << "one window of a kind";
+        auto *movement = dynamic_cast<TfrmMovement *>(opened);
+        ASSERT_NE(movement, nullptr);
+        EXPECT_EQ(movement->dmMovement().kind().letter, d.kind.letter);
+        EXPECT_EQ(movement->Label24->text(), d.bandCaption);
+        EXPECT_EQ(movement->StoreCode, "S01");
+        EXPECT_EQ(documents::OpenDocumentOf(d.kind.letter), &movement->dmMovement());
+    }
+}
+
+TEST_F(MovementWindowTest, FoldersListTheirDocumentsAndOfferTheirCommands)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC", "CLEARL"});
+    for (const char *stockPost : {"", "Y"}) {
+        STOCK_POST = stockPost;
+        TfrmMovement &f = open("A");
+        const QString held = document("H"), posted = document("P"), erased = document("T"), locked = document("L");
+        document("H", "S02");   // another store's
+        const bool posts = STOCK_POST == "Y";
+        EXPECT_EQ(f.bbtnPost1->text(), posts ? "&Update" : "L&ock");
+        EXPECT_EQ(f.Update1->text(), posts ? "Update" : "L&ock");
+        form.reset();
+
+        TfrmMovement &g = open("A");
+        // opening: no folder, no command, the store's whole list on its last document
+        EXPECT_EQ(g.lvStockMainOL->currentRow(), -1);
+        for (QPushButton *b : {g.bbtnHold1, g.bbtnPost1, g.bbtnTrash1})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        for (QAction *a : {g.Back1, g.Update1, g.Erase1})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_EQ(listed(), (QStringList{held, posted, erased, locked}));
+        EXPECT_EQ(g.dmMovement().CurrentId, locked);
+
+        const struct {
+            Folder folder;
+            QStringList ids;
+            bool updateErase, back, lines;
+        } folders[] = {
+            {Folder::InBox, {held, posted, erased, locked}, false, false, false},
+            {Folder::Hold, {held}, true, false, true},
+            {Folder::Updated, {posted}, false, false, false},
+            {Folder::Erased, {erased}, false, true, false},
+            {Folder::Locked, {locked}, posts, false, posts},
+        };
+        for (const auto &c : folders) {
+            g.lvStockMainOL->setCurrentRow(int(c.folder));
+            EXPECT_EQ(listed(), c.ids) << int(c.folder) << stockPost;
+            EXPECT_EQ(g.dmMovement().CurrentId, c.ids.last());
+            EXPECT_EQ(g.bbtnPost1->isEnabled(), c.updateErase) << int(c.folder) << stockPost;
+            EXPECT_EQ(g.bbtnTrash1->isEnabled(), c.updateErase) << int(c.folder) << stockPost;
+            EXPECT_EQ(g.Erase1->isEnabled(), c.updateErase) << int(c.folder) << stockPost;
+            EXPECT_EQ(g.bbtnHold1->isEnabled(), c.back) << int(c.folder) << stockPost;
+            EXPECT_EQ(g.Back1->isEnabled(), c.back) << int(c.folder) << stockPost;
+            EXPECT_EQ(g.wwDBNavigator33->isEnabled(), c.lines) << int(c.folder) << stockPost;
+        }
+        form.reset();
+        db::exec(stk(), "DELETE FROM STK_SLEDGER");
+        db::exec(stk(), "DELETE FROM STK_MLEDGER");
+    }
+}
+
+TEST_F(MovementWindowTest, AUserWithAnItemLinkSeesOnlyTheirDocuments)
+{
+    TfrmMovement &f = open("E");
+    const QString mine = document("H"), other = document("H");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SALESPERSON = ?, S_APPROVE_NAME_1 = ? WHERE S_ID = ?",
+             {CurrentSession().UserCode(), CurrentSession().Group(), mine});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SALESPERSON = 'ZZ', S_APPROVE_NAME_1 = 'ZZ' WHERE S_ID = ?", {other});
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    EXPECT_EQ(listed(), (QStringList{mine, other})) << "no item link: the whole store";
+    UserLinkType = 1;
+    for (const char *byGroup : {"T", "F"}) {
+        f.Settings["VIEW_DOCUMENT_BY_USERGROUP"] = byGroup;
+        f.lvStockMainOL->setCurrentRow(int(Folder::InBox));
+        EXPECT_EQ(listed(), QStringList{mine}) << byGroup;
+        f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+        EXPECT_EQ(listed(), QStringList{mine}) << byGroup;
+    }
+}
+
+TEST_F(MovementWindowTest, BackAndEraseGoThroughTheEngineAndTheNoteTakesItsLedgerCopyAlong)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    for (const char *letter : {"A", "N"}) {
+        TfrmMovement &f = open(letter);
+        const QString table = f.dmMovement().kind().headerTable, lines = f.dmMovement().kind().lineTable;
+        const QString id = document("H");
+        // a note locked once and held back has the ledger's copy of its lines
+        db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_STORE, S_DOCUMENT, S_STATUS) VALUES (?, 99, 'S01', ?, 'H')",
+                 {id, letter});
+        f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+        ASSERT_EQ(f.dmMovement().CurrentId, id);
+
+        env.dialogs().answer(ui::No);
+        f.Erase1->trigger();
+        EXPECT_EQ(status(table, id), "H") << "not confirmed";
+
+        env.dialogs().answer(ui::Yes);
+        f.bbtnTrash1->click();
+        EXPECT_EQ(status(table, id), "T") << letter;
+        EXPECT_EQ(status(lines, id), "T") << letter;
+        EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 99", {id}).toString(),
+                  "T")
+            << letter << ": the note's ledger copy follows its own lines";
+        EXPECT_TRUE(listed().isEmpty()) << "the erased document left the Hold folder";
+
+        f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
+        ASSERT_EQ(f.dmMovement().CurrentId, id);
+        env.dialogs().answer(ui::Yes);
+        f.bbtnHold1->click();
+        EXPECT_EQ(status(table, id), "H");
+        EXPECT_EQ(status(lines, id), "H");
+        EXPECT_EQ(status("STK_SLEDGER", id), "H") << letter;
+        EXPECT_TRUE(listed().isEmpty());
+        form.reset();
+    }
+    EXPECT_EQ(stockLogActions().filter(QRegularExpression("^(Trash|Hold)$")),
+              (QStringList{"Trash", "Hold", "Trash", "Hold"}));
+}
+
+TEST_F(MovementWindowTest, AStaleViewLosesToAnotherUsersChangeAndTheFolderIsListedAgainAtOnce)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    STOCK_POST = "Y";
+    TfrmMovement &f = open("A");
+    const QString id = document("H"), other = document("H");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    f.dmMovement().tblMLedger().locate("S_ID", id);
+    ASSERT_EQ(f.dmMovement().CurrentId, id);
+
+    // another workstation locks the document the window still shows as held
+    const db::Database otherUser = db::connectDirect("CoOtherWorkstation", env.dbFile("POSSTK"));
+    {
+        db::Transaction tx(otherUser);
+        db::exec(otherUser, "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
+        tx.commit();
+    }
+    db::disconnect("CoOtherWorkstation");
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    f.bbtnTrash1->click();
+    EXPECT_EQ(env.dialogs().last(), Changed);
+    EXPECT_EQ(status("STK_MLEDGER", id), "L") << "never reaches Trash";
+    EXPECT_EQ(listed(), QStringList{other}) << "the Hold folder's list, read again";
+    EXPECT_EQ(f.dmMovement().tblMLedger().filter().contains("S_STATUS = 'H'"), true);
+
+    // Back from a stale Erased view of a document another user held back
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'T' WHERE S_ID = ?", {other});
+    f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'H' WHERE S_ID = ?", {other});
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    f.bbtnHold1->click();
+    EXPECT_EQ(env.dialogs().last(), Changed);
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(MovementWindowTest, UnsavedWorkOrNoDocumentStopsBackAndEraseWithTheirTexts)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    TfrmMovement &f = open("O");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    f.bbtnTrash1->click();
+    EXPECT_EQ(env.dialogs().last(), "Not Found !\r\nReference No. not exist.") << "an empty folder";
+    f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
+    env.dialogs().clear();
+    f.bbtnHold1->click();
+    EXPECT_EQ(env.dialogs().last(), "Not Found !\r\nReference No. not exist.");
+
+    const QString id = document("H");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    f.dmMovement().tblMLedger().edit();
+    env.dialogs().clear();
+    EXPECT_FALSE(f.CheckDocumentSaved());
+    f.bbtnTrash1->click();
+    EXPECT_EQ(env.dialogs().texts(),
+              (QStringList{"Please Save The Document First", "Please Save The Document First"}));
+    f.dmMovement().tblMLedger().cancel();
+    EXPECT_EQ(status("STK_MLEDGER", id), "H");
+    EXPECT_TRUE(f.CheckDocumentSaved());
+
+    f.EnableDocumentControls(false);
+    EXPECT_FALSE(f.Panel1->isEnabled());
+    EXPECT_FALSE(f.GroupBox4->isEnabled());
+    EXPECT_FALSE(f.lvStockMainOL->isEnabled());
+    f.EnableDocumentControls(true);
+    EXPECT_TRUE(f.lvStockMainOL->isEnabled());
+}
+
+TEST_F(MovementWindowTest, TheLinesOfAReturnWaitForItsSupplier)
+{
+    TfrmMovement &f = open("E");
+    const QString id = document("H");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = '' WHERE S_ID = ?", {id});
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    EXPECT_EQ(f.wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP' WHERE S_ID = ?", {id});
+    f.dmMovement().RefreshDatasets();
+    f.ApplyLineEditability();
+    EXPECT_NE(f.wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(f.CEdit1->text(), "1");
+}
+
+TEST_F(MovementWindowTest, ClearAllTakesTheLinesWithTheirSerials)
+{
+    grant({"CLEARL"});
+    TfrmMovement &f = open("A");
+    const QString id = document("H");
+    db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 1, 'P1-1', 'SN1')", {id});
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    env.dialogs().answer(ui::No);
+    f.ClearAllRecord1->trigger();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
+    env.dialogs().answer(ui::Yes);
+    f.ClearAllRecord1->trigger();
+    EXPECT_EQ(env.dialogs().shown().last().text, "Are you sure want to Clear All ?");
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER_SN WHERE S_ID = ?", {id}).toInt(), 0);
+    EXPECT_EQ(f.CEdit1->text(), "0");
+
+    // not held: nothing is asked, nothing happens
+    const QString posted = document("P");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Updated));
+    env.dialogs().clear();
+    f.ClearAllRecord1->trigger();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {posted}).toInt(), 1);
+}
+
+TEST_F(MovementWindowTest, APdfFolderThatCannotBeMadeIsSaidAndTheWindowStillOpensWithItsIssueTax)
+{
+    env.writeFile("blocker", "a file where the folder should be");
+    const QString pdf = env.path("blocker");
+    writeRegister("[PRINTER]\r\nDIRECT_PRINTER_PDF=" + pdf + "\r\n");
+    TfrmMovement &f = open("E");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.PdfFolder, pdf);
+    ASSERT_FALSE(env.dialogs().texts().isEmpty());
+    EXPECT_TRUE(env.dialogs().last().startsWith("Cannot CREATE " + os::nativePath(pdf)))
+        << env.dialogs().last().toStdString();
+    EXPECT_TRUE(env.dialogs().last().endsWith("Return"));
+    // the steps after it still ran: the missing issue tax was created
+    EXPECT_EQ(f.wwDBEditTaxCode->text(), "TX");
+    EXPECT_EQ(f.wwDBEditTaxPct->text(), "6");
+    EXPECT_EQ(db::scalar(app(), "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = 'Stock_Return_Setting'"
+                                " AND M_KEYNAME = 'Issue_Tax'")
+                  .toString(),
+              "TX|6");
+    form.reset();
+    db::exec(app(), "UPDATE MAS_SETTINGS SET M_KEYVALUE = 'SR|10' WHERE M_KEYNAME = 'Issue_Tax'");
+    TfrmMovement &n = open("N");
+    EXPECT_EQ(n.wwDBEditTaxCode->text(), "SR");
+    EXPECT_EQ(n.wwDBEditTaxPct->text(), "10");
+    form.reset();
+    EXPECT_EQ(open("A").Panel_IssueGST, nullptr) << "only the returns keep an issue tax";
+}
+
+TEST_F(MovementWindowTest, TheColumnsFollowTheSettings)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=t\r\nFORM_TAX_CODE_I=Tax Code\r\nSHOW_BARCODE_ALL=T\r\n");
+    const auto columnOf = [](QTableView *grid, const QString &title) {
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            if (grid->model()->headerData(i, Qt::Horizontal).toString() == title)
+                return i;
+        return -1;
+    };
+    TfrmMovement &e = open("E");
+    const int tax = columnOf(e.wwDBGrid2, "Tax Code");
+    ASSERT_GE(tax, 0);
+    EXPECT_FALSE(e.wwDBGrid2->isColumnHidden(tax)) << "SHOW_GST_ALL is upper-cased";
+    EXPECT_FALSE(e.wwDBGrid2->isColumnHidden(columnOf(e.wwDBGrid2, "Barcode")));
+    EXPECT_TRUE(e.wwDBGrid2->isColumnHidden(columnOf(e.wwDBGrid2, "Remark"))) << "ITEM_REMARK_RETURN missing";
+    EXPECT_GE(columnOf(e.wwDBGrid1, "      Grd.Total"), 0) << "titles keep their leading blanks";
+    form.reset();
+
+    COST_METHOD = "LATEST";
+    TfrmMovement &a = open("A");
+    EXPECT_GE(columnOf(a.wwDBGrid2, " Lts.Cost"), 0);
+    COST_METHOD = "AVERAGE";
+    form.reset();
+    TfrmMovement &o = open("O");
+    EXPECT_EQ(columnOf(o.wwDBGrid2, " Lts.Cost"), -1);
+    const int outputTax = columnOf(o.wwDBGrid2, "VAT/GST");
+    ASSERT_GE(outputTax, 0) << "the default word for the output tax";
+    EXPECT_FALSE(o.wwDBGrid2->isColumnHidden(outputTax));
+}
