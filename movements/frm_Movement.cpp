@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,19 +86,27 @@ QString shownField(const QString &field)
 void setGridColumns(QTableView *grid, db::Dataset &dataset, const std::vector<movements::GridColumn> &columns,
                     const std::map<QString, QString> &titles)
 {
-    const int ch = grid->fontMetrics().averageCharWidth();
+    // widths count in digits, the widest characters of codes and figures
+    const int ch = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     std::vector<ui::GridColumn> shown;
     for (const movements::GridColumn &c : columns) {
         QString title = c.title.isEmpty() ? c.field : c.title;
         if (const auto it = titles.find(c.field); it != titles.end())
             title = it->second;
-        shown.push_back(ui::column(shownField(c.field), title, c.width * ch));
+        shown.push_back(ui::column(shownField(c.field), title, (c.width + 2) * ch));
     }
     QAbstractItemModel *old = grid->model();
     auto *model = new ui::DatasetModel(dataset, std::move(shown), grid);
     model->attach(grid);
     if (old && old != model)
-        old->deleteLater();
+        delete old;
+    // the kind's widths (and a little room), never narrower than the title;
+    // a wide field does not widen its column beyond them
+    const QFontMetrics titleFont(grid->horizontalHeader()->font());
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const QString title = model->headerData(i, Qt::Horizontal).toString();
+        grid->setColumnWidth(i, std::max((columns[size_t(i)].width + 2) * ch, titleFont.horizontalAdvance(title) + 2 * ch));
+    }
 }
 
 // Hides the columns the settings hide and those whose field the lines do
@@ -143,6 +152,7 @@ void TfrmMovement::create()
     m_traits = &movements::WindowTraits(d.kind.letter);
     setObjectName(d.windowVariable);
     setWindowTitle(d.kind.caption);
+    DCOutBarGroup1->setText("Status");
     buildHeader();
 
     // the window opens with no folder chosen and no status command
@@ -292,8 +302,12 @@ void TfrmMovement::applyColumns()
 
     const auto headerColumns = movements::HeaderListColumns(letter);
     const auto lineColumns = movements::LineGridColumns(letter);
-    setGridColumns(wwDBGrid1, module->tblMLedger(), headerColumns, {});
-    setGridColumns(wwDBGrid2, module->tblSLedger(), lineColumns, titles);
+    // the titles are creation settings: the columns are laid out once
+    if (!m_columnsBuilt) {
+        setGridColumns(wwDBGrid1, module->tblMLedger(), headerColumns, {});
+        setGridColumns(wwDBGrid2, module->tblSLedger(), lineColumns, titles);
+        m_columnsBuilt = true;
+    }
     std::map<QString, QString> values = Settings;
     values["ATTRIBUTE_SIZE"] = ATTRIBUTE_SIZE.toUpper();
     hideColumns(wwDBGrid1, module->tblMLedger(), headerColumns, {});

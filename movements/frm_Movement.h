@@ -121,6 +121,7 @@ private:
     // the folder's filter is back at once and the list is current.
     void reselectFolder();
     const movements::MovementWindowTraits *m_traits = nullptr;
+    bool m_columnsBuilt = false;
 };
 
 class TfrmAdjustment : public TfrmMovement {

@@ -245,7 +245,7 @@ void DatasetModel::revert()
 
 void DatasetModel::syncView()
 {
-    if (!m_view || !m_dataset)
+    if (!m_view || !m_dataset || m_view->model() != this)
         return;
     const int row = m_dataset->row();
     const QModelIndex cur = m_view->currentIndex();
@@ -286,7 +286,9 @@ void DatasetModel::attach(QTableView *view)
                 }
                 RunGuarded([&] { m_dataset->setRow(current.row()); });
             });
-    connect(m_dataset, &db::Dataset::currentRowChanged, view, [this](int) { syncView(); });
+    // the model's own connection: a model the view gave up for another one
+    // no longer follows the dataset
+    connect(m_dataset, &db::Dataset::currentRowChanged, this, [this](int) { syncView(); });
     fitColumns();
 }
 
