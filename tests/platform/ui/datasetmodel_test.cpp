@@ -256,3 +256,23 @@ TEST_F(DatasetModelTest, ColumnsFitTheirCaptionsAndTheirValues)
     EXPECT_GT(view.columnWidth(1), 30 * view.fontMetrics().averageCharWidth());
     EXPECT_EQ(view.columnWidth(2), 400);
 }
+
+TEST_F(DatasetModelTest, AGridGivenOtherColumnsFollowsTheDatasetThroughItsNewModelOnly)
+{
+    db::Table staff(db, "STAFF");
+    staff.open();
+    QTableView view;
+    auto *first = new ui::DatasetModel(staff, columns(), &view);
+    first->attach(&view);
+    view.show();
+    // another column set for the same grid; the first model is freed
+    std::vector<ui::GridColumn> fewer = columns();
+    fewer.resize(2);
+    auto *second = new ui::DatasetModel(staff, fewer, &view);
+    second->attach(&view);
+    delete first;
+    staff.setRow(7);   // the freed model must not be told
+    EXPECT_EQ(view.model(), second);
+    EXPECT_EQ(view.currentIndex().row(), 7);
+    EXPECT_EQ(view.currentIndex().model(), second);
+}
