@@ -1,6 +1,8 @@
 #include "frm_Movement.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LedgerRules.h"
+#include "platform/ui/EnterToTab.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
@@ -15,6 +17,7 @@
 #include "shell/UserLinkFilter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -193,6 +196,38 @@ void TfrmMovement::create()
         wwDBEditTaxCode->setText(tax.code);
         wwDBEditTaxPct->setText(tax.percent);
     }
+
+    // Enter moves from one header box to the next where the installation wants it
+    if (ENTER_TO_TAB.toUpper() == "T")
+        ui::EnterToTab::install(Panel4);
+    // A reference number typed short is padded with leading zeros as the
+    // box is left, so the user sees the number the document will keep.
+    connect(DBEdit2, &QLineEdit::editingFinished, this, [this] {
+        db::Table &header = module->tblMLedger();
+        if (!header.inEditMode() || !DBEdit2->UpdateRecord())
+            return;
+        const QString typed = header["S_REFNO"].asTrimmed();
+        if (!typed.isEmpty() && typed.size() < 10)
+            ui::RunGuarded([&] { header["S_REFNO"].setValue(documents::PadReferenceNumber(typed)); });
+    });
+    // Leaving the header area saves the header being edited.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        db::Table &header = module->tblMLedger();
+        if (!from || !Panel4->isAncestorOf(from) || (to && Panel4->isAncestorOf(to)) || !header.inEditMode())
+            return;
+        if (to && !isAncestorOf(to))
+            return;   // a message box or another window: the user comes back
+        ui::RunGuarded([&] { header.post(); });
+    });
+    // Another store lists its documents from the In Box again.
+    wwDBLookupComboDlg11->OnCloseUp = [this, previous = wwDBLookupComboDlg11->OnCloseUp](
+                                          TLookupComboDg &box, db::Dataset *data, bool modified) {
+        const QString before = module->Store;
+        if (previous)
+            previous(box, data, modified);
+        if (module->Store != before)
+            lvStockMainOL->setCurrentRow(int(Folder::InBox));
+    };
 
     connect(&module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
         showLineCount();

@@ -10,6 +10,7 @@
 #include "documents/OpenDocuments.h"
 #include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "shell/FeatureCommands.h"
 #include "shell/Session.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTest>
 
 using documents::Folder;
 using movements::LineEditRule;
@@ -486,4 +488,28 @@ TEST_F(MovementWindowTest, TheColumnsFollowTheSettings)
     const int outputTax = columnOf(o.wwDBGrid2, "VAT/GST");
     ASSERT_GE(outputTax, 0) << "the default word for the output tax";
     EXPECT_FALSE(o.wwDBGrid2->isColumnHidden(outputTax));
+}
+
+TEST_F(MovementWindowTest, AShortReferenceNumberIsPaddedAsItsBoxIsLeft)
+{
+    TfrmMovement &f = open("N");
+    document("H");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    db::Table &header = f.dmMovement().tblMLedger();
+    const struct {
+        const char *typed, *kept;
+    } cases[] = {{"123", "0000000123"}, {" 77 ", "0000000077"}, {"12345678901", "12345678901"}};
+    for (const auto &c : cases) {
+        header.edit();
+        header["S_REFNO"].setValue(QString(c.typed));
+        f.DBEdit2->setFocus();
+        QTest::keyClick(f.DBEdit2, Qt::Key_Return);
+        EXPECT_EQ(header["S_REFNO"].asTrimmed(), c.kept) << c.typed;
+        header.cancel();
+    }
+    // not being edited: the box is left alone
+    const QString shown = header["S_REFNO"].asTrimmed();
+    QTest::keyClick(f.DBEdit2, Qt::Key_Return);
+    EXPECT_EQ(header["S_REFNO"].asTrimmed(), shown);
+    EXPECT_FALSE(header.inEditMode());
 }
