@@ -513,3 +513,39 @@ TEST_F(MovementWindowTest, AShortReferenceNumberIsPaddedAsItsBoxIsLeft)
     EXPECT_EQ(header["S_REFNO"].asTrimmed(), shown);
     EXPECT_FALSE(header.inEditMode());
 }
+
+TEST_F(MovementWindowTest, AReturnsEraseRunsItsKindsExtrasAndShowsTheErasedFolderWithAPdfFolder)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    const QString pdf = env.path("Pdf");
+    writeRegister("[PRINTER]\r\nDIRECT_PRINTER_PDF=" + pdf + "\r\n");
+    QStringList calls;
+    movements::MovementWindowExtras extras;
+    extras.beforeErase = [&](TfrmMovement &w, const QString &id) {
+        calls << "number " + id + " " + status("STK_MLEDGER", id) + " " + w.PdfFolder;
+    };
+    extras.printErased = [&](TfrmMovement &w, const QString &id) {
+        calls << "print " + id + " " + w.dmMovement().CurrentId + " " + status("STK_MLEDGER", id);
+    };
+    movements::RegisterMovementWindowExtras("E", extras);
+    TfrmMovement &e = open("E");
+    const QString id = document("H");
+    e.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    env.dialogs().answer(ui::Yes);
+    e.bbtnTrash1->click();
+    movements::RegisterMovementWindowExtras("E", {});
+    EXPECT_EQ(calls, (QStringList{"number " + id + " H " + pdf, "print " + id + " " + id + " T"}));
+    EXPECT_EQ(e.lvStockMainOL->currentRow(), int(Folder::Erased));
+    form.reset();
+
+    // a kind without the Erased step stays in its folder
+    calls.clear();
+    TfrmMovement &a = open("A");
+    const QString adjustment = document("H");
+    a.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    env.dialogs().answer(ui::Yes);
+    a.bbtnTrash1->click();
+    EXPECT_EQ(status("STK_MLEDGER", adjustment), "T");
+    EXPECT_EQ(a.lvStockMainOL->currentRow(), int(Folder::Hold));
+    EXPECT_TRUE(calls.isEmpty());
+}
