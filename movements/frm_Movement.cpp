@@ -191,10 +191,19 @@ void TfrmMovement::create()
     applyFolderFilter();
     applyColumns();
 
+    if (Settings.count("UNCUT_SOH_SUPPLIER"))
+        UncutSuppliers = movements::UncutSohSuppliers(setting("UNCUT_SOH_SUPPLIER"));
     if (m_traits->issueTax) {
         const movements::IssueTax tax = movements::LoadIssueTax(module->app());
         wwDBEditTaxCode->setText(tax.code);
         wwDBEditTaxPct->setText(tax.percent);
+        const movements::MovementWindowExtras *extras = movements::FindMovementWindowExtras(d.kind.letter);
+        bbtnIssue_Tax->setEnabled(extras && extras->applyIssueTax);
+        connect(bbtnIssue_Tax, &QPushButton::clicked, this, [this] {
+            const movements::MovementWindowExtras *x = movements::FindMovementWindowExtras(description().kind.letter);
+            if (x && x->applyIssueTax)
+                ui::RunGuarded([&] { x->applyIssueTax(*this); });
+        });
     }
 
     // Enter moves from one header box to the next where the installation wants it

@@ -30,6 +30,9 @@ struct MovementWindowExtras {
     std::function<void(TfrmMovement &, const QString &id)> beforeErase;
     // Prints an erased document to its PDF file (the window stands on it).
     std::function<void(TfrmMovement &, const QString &id)> printErased;
+    // The issue-tax "=" button: writes the typed tax into the setting and
+    // the held document's lines. Without it the button stays disabled.
+    std::function<void(TfrmMovement &)> applyIssueTax;
 };
 void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras);
 const MovementWindowExtras *FindMovementWindowExtras(const QString &letter);
@@ -80,6 +83,9 @@ public:
     // upper-cased where the setting says so).
     std::map<QString, QString> Settings;
     QString setting(const QString &key) const;
+    // The suppliers whose returns leave the stock on hand uncut, ending in
+    // "NORMAL_END" (a kind that reads UNCUT_SOH_SUPPLIER only).
+    QStringList UncutSuppliers;
 
     // ---- controls beyond the base ----
     QLabel *Label24 = nullptr;            // the band caption

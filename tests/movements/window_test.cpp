@@ -447,6 +447,8 @@ TEST_F(MovementWindowTest, APdfFolderThatCannotBeMadeIsSaidAndTheWindowStillOpen
     // the steps after it still ran: the missing issue tax was created
     EXPECT_EQ(f.wwDBEditTaxCode->text(), "TX");
     EXPECT_EQ(f.wwDBEditTaxPct->text(), "6");
+    EXPECT_FALSE(f.bbtnIssue_Tax->isEnabled()) << "nothing applies the issue tax yet";
+    EXPECT_EQ(f.UncutSuppliers, QStringList{"NORMAL_END"});
     EXPECT_EQ(db::scalar(app(), "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = 'Stock_Return_Setting'"
                                 " AND M_KEYNAME = 'Issue_Tax'")
                   .toString(),
@@ -456,6 +458,7 @@ TEST_F(MovementWindowTest, APdfFolderThatCannotBeMadeIsSaidAndTheWindowStillOpen
     TfrmMovement &n = open("N");
     EXPECT_EQ(n.wwDBEditTaxCode->text(), "SR");
     EXPECT_EQ(n.wwDBEditTaxPct->text(), "10");
+    EXPECT_TRUE(n.UncutSuppliers.isEmpty()) << "only the return outwards keeps the list";
     form.reset();
     EXPECT_EQ(open("A").Panel_IssueGST, nullptr) << "only the returns keep an issue tax";
 }
