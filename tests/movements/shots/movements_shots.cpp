@@ -4,6 +4,7 @@
 #include "movements/frm_Movement.h"
 
 #include "platform/db/Sql.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/WindowPictures.h"
@@ -24,6 +25,9 @@ protected:
         DEFAULT_STORE = "S01";
         STOCK_POST = "Y";
         ATTRIBUTE_SIZE = "T";
+        window->UserCode = "MARY";
+        window->UserGroup = "STORES";
+        BeginSession("MARY", "STORES");
         grant({"HOLDDC", "POSTDC", "CANCDC", "CLEARL"});
         env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nITEM_REMARK_ADJUSTMENT=T\r\nITEM_REMARK_RETURN=T\r\n"
                                    "SHOW_ITEM_REMARK_TRANSFER=T\r\nSHOW_AVG_COST_TRANSFER=T\r\n");
