@@ -1,4 +1,5 @@
 #include "MovementHooks.h"
+#include "MovementLineTools.h"
 
 #include "shell/Session.h"
 
@@ -40,6 +41,12 @@ QStringList MovementHooks::lineRuleColumns() const
         break;
     }
     return {};
+}
+
+documents::SerialRule MovementHooks::serialRule(const documents::LedgerHeader &, bool stockIn) const
+{
+    const LineToolSet &tools = LineToolsOf(m_description.kind.letter);
+    return stockIn ? tools.serialIn : tools.serialOut;
 }
 
 } // namespace movements

@@ -25,6 +25,8 @@ public:
     std::vector<std::pair<QString, QVariant>> newHeaderDefaults() const override;
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     QStringList lineRuleColumns() const override;
+    // The serial rule of the kind's line tools (in or out of stock).
+    documents::SerialRule serialRule(const documents::LedgerHeader &header, bool stockIn) const override;
 
 private:
     MovementDescription m_description;
