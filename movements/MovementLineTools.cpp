@@ -15,12 +15,15 @@
 #include "shell/LookDlg.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
 #include "shell/dlg_SmallWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QTableView>
 #include <QToolButton>
 #include <cmath>
@@ -70,11 +73,15 @@ std::map<QString, LineToolSet> makeToolSets()
     a.clipboard = true;
     a.lineSearch = true;
     a.lineSearchShown = false;
+    a.itemKeys = LineToolSet::ItemKeys::EscAndSerialLock;
+    a.serialFont = true;
 
     LineToolSet &c = sets["C"];
     c.serialMenu = false;
     c.clipboard = true;
     c.lineSearch = true;
+    c.itemKeys = LineToolSet::ItemKeys::EscOnly;
+    c.itemBaseCondition = "(M_Type='CP')";   // countable packages only
 
     LineToolSet &e = sets["E"];
     e.serialEntry = e.serialCheck = true;
@@ -86,6 +93,8 @@ std::map<QString, LineToolSet> makeToolSets()
     e.pasteParty = PasteParty::Supplier;
     e.handheldImport = e.handheldFileMustExist = true;
     e.lineSearch = true;
+    e.itemKeys = LineToolSet::ItemKeys::EscAndSerialLock;
+    e.partyLock = e.serialFont = true;
 
     // The note keeps its lines in tables of its own, which have no serial
     // entry: its posting has no serials to check.
@@ -94,6 +103,7 @@ std::map<QString, LineToolSet> makeToolSets()
     n.memoShortcut = "Ctrl+M";
     n.pasteParty = PasteParty::Supplier;
     n.handheldImport = n.handheldFileMustExist = true;
+    n.partyLock = n.serialFont = true;
 
     LineToolSet &o = sets["O"];
     o.serialEntry = o.serialCheck = true;
@@ -104,6 +114,14 @@ std::map<QString, LineToolSet> makeToolSets()
     o.pasteParty = PasteParty::DestinationStore;
     o.handheldImport = true;
     o.lineSearch = true;
+    o.itemKeys = LineToolSet::ItemKeys::EscAndSerialLock;
+    o.partyLock = o.serialFont = true;
+    for (LineToolSet *set : {&a, &e, &o})
+        set->enterAsTab = true;
+    c.enterAsTab = true;
+    // attribute-size parents (row and column -1) are never offered
+    for (LineToolSet *set : {&a, &e, &n, &o})
+        set->itemBaseCondition = "(M_CS_Row >= 0) and (M_CS_Col >= 0)";
     return sets;
 }
 
@@ -148,6 +166,50 @@ const LineToolSet &LineToolsOf(const QString &letter)
     return it == sets.end() ? none : it->second;
 }
 
+QString UserLinkItemFilter(const QString &letter)
+{
+    const QString base = LineToolsOf(letter).itemBaseCondition;
+    if (UserLinkType < 1 || UserLinkType > 4 || UserLinkFilter.isEmpty() || base.isEmpty())
+        return QString();
+    return "(" + UserLinkFilter + ") and " + base;
+}
+
+QString UserLinkListCondition()
+{
+    static const char *const fields[] = {"", "M_Brand", "M_Category", "M_Group", "M_Department"};
+    if (UserLinkType < 1 || UserLinkType > 4 || UserLinkFilter.isEmpty())
+        return QString();
+    return "\r\nand " + QString::fromLatin1(fields[UserLinkType]) + " In " + UserLinkCodes;
+}
+
+CellColours LineCellColours(const QString &letter, const QString &field, bool serialTracked)
+{
+    static const QStringList light = {"Description", "Color", "Size", "StockPack"};
+    static const QStringList blueish = {"S_BARCODE", "Alu", "OtherDesc"};
+    const QColor yellow(Qt::yellow);
+    CellColours colours;
+    if (light.contains(field) || (letter == "A" && field == "S_AVGCOST"))
+        colours.background = QPalette().color(QPalette::Light);
+    else if (blueish.contains(field) || (letter == "A" && field == "S_COSTTOTAL"))
+        colours.background = QColor(210, 241, 255);
+    else if ((letter == "E" || letter == "N") && (field == "Percentage" || field == "ItemDprc"))
+        colours.background = QColor(206, 224, 205);
+    else if (letter == "O" && (field == "S_COST" || field == "S_COSTTOTAL"))
+        colours.background = QColor(250, 209, 207);
+    else if (letter == "O" && (field == "S_PRICE" || field == "S_TOTAL"))
+        colours.background = yellow;
+    if (serialTracked && LineToolsOf(letter).serialFont)
+        colours.font = QColor(Qt::blue);
+    if (letter == "A" && (field == "S_SENTQTY" || field == "S_NEW_BALANCE"))
+        colours.background = yellow;
+    return colours;
+}
+
+int ToggledHeaderHeight(int current, int designedGroupHeight)
+{
+    return current >= 300 ? current - designedGroupHeight : current + designedGroupHeight;
+}
+
 MovementLineTools::MovementLineTools(TfrmStkMain &form, TdmMovement &dm, const MovementDescription &description)
     : QObject(&form), m_form(form), m_dm(dm), m_letter(description.kind.letter), m_tools(LineToolsOf(m_letter))
 {
@@ -162,6 +224,7 @@ MovementLineTools::MovementLineTools(TfrmStkMain &form, TdmMovement &dm, const M
     };
     hasAccess = [](const QString &code) { return CurrentSession().HasAccess(code); };
     install();
+    ApplyUserLinkFilter();
 }
 
 void MovementLineTools::install()
@@ -251,6 +314,64 @@ bool MovementLineTools::CheckDocumentSaved()
         return false;
     }
     return true;
+}
+
+void MovementLineTools::ApplyUserLinkFilter()
+{
+    const QString filter = UserLinkItemFilter(m_letter);
+    if (filter.isEmpty())
+        return;
+    db::Table &items = m_dm.tblStock();
+    items.setFilter(filter);
+    items.setFiltered(true);
+}
+
+void MovementLineTools::LookupComboDg1KeyPress(QChar &key)
+{
+    if (m_tools.itemKeys == LineToolSet::ItemKeys::None)
+        return;
+    db::Table &lines = m_dm.tblSLedger();
+    if (key == QChar(27)) {
+        if (lines.inEditMode())
+            lines.cancel();
+        return;
+    }
+    if (key == QChar(13) || m_tools.itemKeys != LineToolSet::ItemKeys::EscAndSerialLock || !lines.active() ||
+        lines.isEmpty())
+        return;
+    if (serialItem(m_dm.app(), lines["S_PLULINKID"].asTrimmed()))
+        key = QChar(0);
+}
+
+void MovementLineTools::MoveFocusOnEnter(QChar key)
+{
+    if (!m_tools.enterAsTab || key != QChar(13))
+        return;
+    // the Tab key's own move to the next control in tab order
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QWidget *focused = m_form.focusWidget();
+    QCoreApplication::sendEvent(focused ? focused : &m_form, &tab);
+}
+
+void MovementLineTools::LockPartyCombo(QWidget *partyBox, QWidget *next, bool focusNext)
+{
+    if (!m_tools.partyLock || !partyBox)
+        return;
+    db::Table &lines = m_dm.tblSLedger();
+    const bool locked = lines.active() && !lines.isEmpty() && NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER == "T";
+    partyBox->setEnabled(!locked);
+    if (!focusNext)
+        return;
+    if (!locked)
+        partyBox->setFocus();
+    else if (next)
+        next->setFocus();
+}
+
+void MovementLineTools::cxButtonGridSizeClick(QWidget *panel, int designedGroupHeight)
+{
+    if (panel)
+        panel->setFixedHeight(ToggledHeaderHeight(panel->height(), designedGroupHeight));
 }
 
 // ---- serial numbers ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "documents/PasteRules.h"
 #include "documents/SerialRule.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -58,9 +59,34 @@ struct LineToolSet {
     bool handheldFileMustExist = false;
     bool lineSearch = false;           // the line navigator's search button
     bool lineSearchShown = true;       // the button is there but hidden
+    enum class ItemKeys { None, EscOnly, EscAndSerialLock };
+    ItemKeys itemKeys = ItemKeys::None;   // the line's item code box
+    bool enterAsTab = false;
+    QString itemBaseCondition;         // the items a line may take, before the user's links
+    bool partyLock = false;            // the party box locks once lines exist
+    bool serialFont = false;           // serial-tracked lines in a blue font
 };
 // The tools of a kind (letters A C E N O).
 const LineToolSet &LineToolsOf(const QString &letter);
+
+// The item-table filter of the user's links for a kind: "(" + links + ") and "
+// + the kind's base condition; empty when the user has no links.
+QString UserLinkItemFilter(const QString &letter);
+// The condition the item drop-down's list query gets on a new line
+// ("\r\nand M_Brand In ('B01')"); empty when the user has no links.
+QString UserLinkListCondition();
+
+// The colours of a line-grid cell that is not highlighted; an invalid
+// colour leaves the grid's own.
+struct CellColours {
+    QColor background;
+    QColor font;
+};
+CellColours LineCellColours(const QString &letter, const QString &field, bool serialTracked);
+
+// The height a header panel toggles to: one of 300 pixels or more loses
+// the designed height of the header groups, a lower one gains it.
+int ToggledHeaderHeight(int current, int designedGroupHeight);
 
 // The line whose serials a loader opens or checks.
 struct SerialLoad {
@@ -101,6 +127,20 @@ public:
     void DirectPrintToPDF1Click();
     // False after its message when the header or a line is still being edited.
     bool CheckDocumentSaved();
+    // Restricts the items a line may take to the user's links (once, at creation).
+    void ApplyUserLinkFilter();
+    // A key typed into the line's item code box: Esc cancels the line's
+    // edit; any other key but Enter becomes the null character on a
+    // serial-tracked line, whose item may not be typed over.
+    void LookupComboDg1KeyPress(QChar &key);
+    // Enter moves the focus on as Tab does (the key itself passes on).
+    void MoveFocusOnEnter(QChar key);
+    // The party box (partyBox) locks once the document has lines and the
+    // installation forbids changing the party; focusNext moves the focus to
+    // the party box, or to next while it is locked.
+    void LockPartyCombo(QWidget *partyBox, QWidget *next, bool focusNext);
+    // The "Grid Size" button: the panel toggles by the designed height.
+    void cxButtonGridSizeClick(QWidget *panel, int designedGroupHeight);
 
     // While a batch run posts returns: the serial check shows no message.
     bool BatchRun = false;

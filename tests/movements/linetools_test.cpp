@@ -11,6 +11,8 @@
 #include "movements/MovementLineTools.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBNavigator.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -476,5 +478,119 @@ TEST_F(LineToolsTest, EachKindsWindowOffersItsTools)
         // installing twice adds nothing
         movements::InstallMovementLineTools(*form, *dm, dm->description());
         EXPECT_EQ(form->findChildren<MovementLineTools *>().size(), 1);
+    }
+}
+
+TEST_F(LineToolsTest, TheUsersLinksNarrowTheItemsALineMayTake)
+{
+    db::exec(app(), "UPDATE MAS_STOCK SET M_BRAND = 'B01', M_CS_ROW = 0, M_CS_COL = 0");
+    db::exec(app(), "UPDATE MAS_STOCK SET M_BRAND = 'B02' WHERE M_PLUCODE = 'P2'");
+    addItem("FAM", "CS", 1);   // an attribute-size parent of the linked brand
+    db::exec(app(), "UPDATE MAS_STOCK SET M_BRAND = 'B01', M_CS_ROW = -1, M_CS_COL = -1 WHERE M_PLUCODE = 'FAM'");
+    addItem("PK", "CP", 1);
+    db::exec(app(), "UPDATE MAS_STOCK SET M_BRAND = 'B01', M_CS_ROW = 0, M_CS_COL = 0 WHERE M_PLUCODE = 'PK'");
+    const auto items = [this] {
+        QStringList codes;
+        db::Table &stock = dm->tblStock();
+        for (stock.first(); !stock.eof(); stock.next())
+            codes << stock["M_PLUCODE"].asTrimmed();
+        codes.sort();
+        return codes;
+    };
+    const struct {
+        int type;
+        QString letter;
+        QString listCondition;
+        QStringList items;
+    } cases[] = {
+        {0, "A", "", {"FAM", "P1", "P2", "PK", "SN1"}},
+        {1, "A", "\r\nand M_Brand In ('B01')", {"P1", "PK", "SN1"}},
+        {1, "N", "\r\nand M_Brand In ('B01')", {"P1", "PK", "SN1"}},
+        {1, "C", "\r\nand M_Brand In ('B01')", {"PK"}},
+        {4, "O", "\r\nand M_Department In ('B01')", {}},
+    };
+    for (const auto &c : cases) {
+        UserLinkType = c.type;
+        UserLinkCodes = "('B01')";
+        UserLinkFilter = c.type == 4 ? "(M_Department='B01')" : "(M_Brand='B01')";
+        open(c.letter);
+        EXPECT_EQ(movements::UserLinkListCondition(), c.listCondition) << c.letter.toStdString();
+        EXPECT_EQ(items(), c.items) << c.letter.toStdString() << " " << items().join(',').toStdString();
+    }
+    UserLinkType = 0;
+    UserLinkCodes.clear();
+    UserLinkFilter.clear();
+}
+
+TEST_F(LineToolsTest, TheItemBoxKeysThePartyLockAndTheGridSize)
+{
+    setBalance("SN1", 10);
+    const struct {
+        QString letter;
+        QString plucode;
+        QChar key;
+        QChar passed;
+    } keys[] = {
+        {"A", "SN1", 'x', QChar(0)}, {"A", "SN1", QChar(13), QChar(13)}, {"A", "P1", 'x', 'x'},
+        {"C", "SN1", 'x', 'x'},      {"O", "SN1", '7', QChar(0)},         {"N", "SN1", 'x', 'x'},
+    };
+    for (const auto &k : keys) {
+        MovementLineTools &t = open(k.letter, {line(k.plucode, 1, 1)}, k.letter == "A" ? "AQ" : QString());
+        QChar key = k.key;
+        t.LookupComboDg1KeyPress(key);
+        EXPECT_EQ(key, k.passed) << k.letter.toStdString() << " " << k.plucode.toStdString();
+    }
+    // Esc drops the line being edited
+    MovementLineTools &e = open("E", {line("P1", 1, 1)});
+    dm->tblSLedger().edit();
+    QChar esc(27);
+    e.LookupComboDg1KeyPress(esc);
+    EXPECT_FALSE(dm->tblSLedger().inEditMode());
+
+    // the supplier is fixed once lines exist, where the installation says so
+    QWidget party, next;
+    for (const auto &[setting, lines, enabled] :
+         {std::tuple{"T", 1, false}, {"T", 0, true}, {"F", 1, true}, {"", 1, true}}) {
+        NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = setting;
+        MovementLineTools &t = open("E", lines ? std::vector<LineInput>{line("P1", 1, 1)} : std::vector<LineInput>{});
+        party.setEnabled(!enabled);
+        t.LockPartyCombo(&party, &next, true);
+        EXPECT_EQ(party.isEnabled(), enabled) << setting << " " << lines;
+    }
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.clear();
+
+    // a header of exactly 300 pixels counts as expanded
+    EXPECT_EQ(movements::ToggledHeaderHeight(300, 277), 23);
+    EXPECT_EQ(movements::ToggledHeaderHeight(299, 277), 576);
+    EXPECT_EQ(movements::ToggledHeaderHeight(277, 277), 554);
+    EXPECT_EQ(movements::ToggledHeaderHeight(554, 277), 277);
+}
+
+TEST_F(LineToolsTest, LineGridCellColoursOfEachKind)
+{
+    using movements::LineCellColours;
+    const QColor light = QPalette().color(QPalette::Light), none;
+    const struct {
+        QString letter, field;
+        bool serial;
+        QColor background, font;
+    } cases[] = {
+        {"A", "Description", false, light, none},
+        {"A", "S_AVGCOST", true, light, Qt::blue},
+        {"A", "S_BARCODE", false, QColor(210, 241, 255), none},
+        {"A", "S_NEW_BALANCE", true, Qt::yellow, Qt::blue},
+        {"A", "S_QTY", false, none, none},
+        {"C", "Alu", true, QColor(210, 241, 255), none},   // production keeps the font
+        {"C", "S_AVGCOST", false, none, none},
+        {"E", "Percentage", true, QColor(206, 224, 205), Qt::blue},
+        {"N", "ItemDprc", false, QColor(206, 224, 205), none},
+        {"O", "S_COSTTOTAL", false, QColor(250, 209, 207), none},
+        {"O", "S_PRICE", true, Qt::yellow, Qt::blue},
+        {"O", "S_SENTQTY", false, none, none},
+    };
+    for (const auto &c : cases) {
+        const movements::CellColours got = LineCellColours(c.letter, c.field, c.serial);
+        EXPECT_EQ(got.background, c.background) << c.letter.toStdString() << " " << c.field.toStdString();
+        EXPECT_EQ(got.font, c.font) << c.letter.toStdString() << " " << c.field.toStdString();
     }
 }
