@@ -2,6 +2,7 @@
 
 #include "dm_Movements.h"
 
+#include "documents/DocumentPosting.h"
 #include "documents/LineClipboard.h"
 #include "documents/dlg_SNEntry.h"
 #include "documents/frm_StkMain.h"
@@ -33,15 +34,11 @@ namespace movements {
 
 const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
 const QString AverageCostSerialText = QStringLiteral("Invalid Sub Document Found : Avg. Cost");
-const QString RefNoMissingText = QStringLiteral("Not Found !\r\nReference No. not exist.");
-const QString ItemNotFoundText = QStringLiteral("Item Not Found !");
 const QString LedgerNotSavedText = QStringLiteral("Ledger Not Save Yet !");
 const QString LineNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
 const QString ClearAllQuestionText = QStringLiteral("Are you sure want to Clear All ?");
 const QString PrintDeniedText =
     QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
-const QString DocumentNotSavedText = QStringLiteral("Please Save The Document First");
-const QString LineNotSavedYetText = QStringLiteral("Please Save The Item First");
 const QString NotAvailableText = QStringLiteral("Not available yet");
 
 QString SerialErrorText(const QString &plucode)
@@ -306,11 +303,11 @@ QString MovementLineTools::folderCaption() const
 bool MovementLineTools::CheckDocumentSaved()
 {
     if (m_dm.tblMLedger().inEditMode()) {
-        ui::showError(DocumentNotSavedText);
+        ui::showError(documents::SaveDocumentFirstText);
         return false;
     }
     if (m_dm.tblSLedger().inEditMode()) {
-        ui::showError(LineNotSavedYetText);
+        ui::showError(documents::SaveItemFirstText);
         return false;
     }
     return true;
@@ -386,7 +383,7 @@ void MovementLineTools::SerialNumberEntry99Click()
             return;
         }
         if (!headerHasRefNo()) {
-            ui::showError(RefNoMissingText);
+            ui::showError(documents::NoReferenceText);
             return;
         }
         db::Table &header = m_dm.tblMLedger();
@@ -459,12 +456,12 @@ void MovementLineTools::PLUMemoEntry1Click()
 {
     ui::RunGuarded([&] {
         if (!headerHasRefNo()) {
-            ui::showError(RefNoMissingText);
+            ui::showError(documents::NoReferenceText);
             return;
         }
         db::Table &lines = m_dm.tblSLedger();
         if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty()) {
-            ui::showError(ItemNotFoundText);
+            ui::showError(documents::NoItemText);
             return;
         }
         if (m_dm.tblMLedger().inEditMode()) {
@@ -578,7 +575,7 @@ void MovementLineTools::RetrieveFromPDAPalm1Click()
     if (!CheckDocumentSaved())
         return;
     if (!headerHasRefNo()) {
-        ui::showError(RefNoMissingText);
+        ui::showError(documents::NoReferenceText);
         return;
     }
     if (m_dm.tblMLedger()["S_STATUS"].asTrimmed() != "H") {

@@ -23,17 +23,13 @@ class TLookupDialog;
 
 namespace movements {
 
-// Texts of the tools.
+// Texts of the tools (and the ledger's own of documents/DocumentPosting.h).
 extern const QString NoSerialTrackingText;     // "No Serial Number Tracking !"
 extern const QString AverageCostSerialText;    // "Invalid Sub Document Found : Avg. Cost"
-extern const QString RefNoMissingText;         // "Not Found !\r\nReference No. not exist."
-extern const QString ItemNotFoundText;         // "Item Not Found !"
 extern const QString LedgerNotSavedText;       // "Ledger Not Save Yet !"
 extern const QString LineNotSavedText;         // "Access Denied !\n\rStock record not save yet."
 extern const QString ClearAllQuestionText;     // "Are you sure want to Clear All ?"
 extern const QString PrintDeniedText;          // "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."
-extern const QString DocumentNotSavedText;     // "Please Save The Document First"
-extern const QString LineNotSavedYetText;      // "Please Save The Item First"
 extern const QString NotAvailableText;         // "Not available yet"
 // "Plu Code : " + code + CR LF + "Serial Number Error !"
 QString SerialErrorText(const QString &plucode);
