@@ -661,4 +661,10 @@ MovementLineTools *LineToolsOfWindow(TfrmStkMain &form)
     return form.findChild<MovementLineTools *>("MovementLineTools", Qt::FindDirectChildrenOnly);
 }
 
+bool CheckLineSerials(TfrmStkMain &form, QObject *sender)
+{
+    MovementLineTools *tools = LineToolsOfWindow(form);
+    return !tools || tools->CheckLineSerials(sender);
+}
+
 } // namespace movements

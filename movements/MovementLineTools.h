@@ -172,5 +172,8 @@ private:
 void InstallMovementLineTools(TfrmStkMain &form, TdmMovement &dm, const MovementDescription &kind);
 // The tools installed on a window; nullptr when none.
 MovementLineTools *LineToolsOfWindow(TfrmStkMain &form);
+// The serial check a kind's posting runs before its confirmation (sender:
+// the Update button when a user posts); true on a window without the tools.
+bool CheckLineSerials(TfrmStkMain &form, QObject *sender);
 
 } // namespace movements

@@ -182,7 +182,7 @@ TEST_F(LineToolsTest, ThePostingsSerialCheckAsksTheStoredSerialsOfEachTrackedLin
 
     // a tracked line without its serials stops the posting with its message
     MovementLineTools *t = &withRealLoader("E", {line("P1", 1, 1), line("SN1", 2, 1)});
-    EXPECT_FALSE(t->CheckLineSerials(&update));
+    EXPECT_FALSE(movements::CheckLineSerials(*form, form->bbtnPost1));
     EXPECT_EQ(env.dialogs().texts(), QStringList{error});
     // with its serials it passes
     for (const char *sn : {"S1", "S2"})
