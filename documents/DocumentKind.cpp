@@ -35,4 +35,22 @@ const RegisteredKind *FindKind(const QString &letter)
     return it == kinds().constEnd() ? nullptr : &it.value();
 }
 
+namespace {
+std::shared_ptr<HandheldFiles> &handheldFiles()
+{
+    static std::shared_ptr<HandheldFiles> registered;
+    return registered;
+}
+} // namespace
+
+void RegisterHandheldFiles(std::shared_ptr<HandheldFiles> files)
+{
+    handheldFiles() = std::move(files);
+}
+
+HandheldFiles *RegisteredHandheldFiles()
+{
+    return handheldFiles().get();
+}
+
 } // namespace documents

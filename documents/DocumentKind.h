@@ -10,9 +10,13 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QWidget;
+class TdmStkMain;
 
 namespace documents {
 
@@ -31,6 +35,7 @@ struct SubDocument {
 
 struct PasteRuleSet;
 struct MatrixRuleSet;
+struct PrintRequest;
 
 struct DocumentKind {
     QString letter;                      // S_DOCUMENT
@@ -57,6 +62,9 @@ struct DocumentKind {
     // What a line made from an attribute-and-size matrix cell receives;
     // null: a cell is the line's quantity, above 0.
     std::shared_ptr<const MatrixRuleSet> matrixRules;
+    // Opens the kind's print dialog for the open document (filled by the
+    // kind's print dialogs); empty: printing is not available yet.
+    std::function<void(const PrintRequest &)> printDialog;
 };
 
 // The header fields a posting reads.
@@ -173,5 +181,37 @@ void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks
 void UnregisterKind(const QString &letter);
 // The kind of a letter; nullptr when none registered.
 const RegisteredKind *FindKind(const QString &letter);
+
+// ---- print dialogs and handheld files ---------------------------------------
+
+// What a kind's print dialog is opened for.
+struct PrintRequest {
+    TdmStkMain *document = nullptr;   // the open document (its current header)
+    QWidget *parent = nullptr;
+    // Direct print to PDF: only the dialog's "Print - PDF" command works.
+    bool directPdfOnly = false;
+};
+
+// The handheld-terminal file dialogs, which the stock-take subsystem
+// registers at start: the document windows import handheld files through
+// them without knowing that subsystem.
+class HandheldFiles {
+public:
+    virtual ~HandheldFiles() = default;
+    // "File List": the document kind's handheld files whose names start with
+    // prefix (the working store); true when one was chosen with OK, folder and
+    // file then naming it.
+    virtual bool ChooseFile(const QString &letter, const QString &prefix, QWidget *parent, QString &folder,
+                            QString &file) = 0;
+    // Checks each record of the file against the items and the stock, shows
+    // them, and on confirmation inserts the accepted ones as lines of the
+    // open document of the letter. showGst ticks the dialog's "GST" box.
+    virtual void Validate(const QString &letter, const QString &folder, const QString &file, bool showGst,
+                          QWidget *parent) = 0;
+};
+// nullptr unregisters.
+void RegisterHandheldFiles(std::shared_ptr<HandheldFiles> files);
+// nullptr while nobody registered them.
+HandheldFiles *RegisteredHandheldFiles();
 
 } // namespace documents

@@ -1,4 +1,5 @@
 #include "MovementHooks.h"
+#include "MovementLineTools.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
@@ -62,6 +63,12 @@ void MovementHooks::afterBack(documents::PostingContext &context)
 void MovementHooks::afterErase(documents::PostingContext &context)
 {
     copyStatusToLedgerCopy(m_description, context, QStringLiteral("T"));
+}
+
+documents::SerialRule MovementHooks::serialRule(const documents::LedgerHeader &, bool stockIn) const
+{
+    const LineToolSet &tools = LineToolsOf(m_description.kind.letter);
+    return stockIn ? tools.serialIn : tools.serialOut;
 }
 
 } // namespace movements

@@ -29,6 +29,8 @@ public:
     // once locked or posted: Back and Erase give that copy the new status too.
     void afterBack(documents::PostingContext &context) override;
     void afterErase(documents::PostingContext &context) override;
+    // The serial rule of the kind's line tools (in or out of stock).
+    documents::SerialRule serialRule(const documents::LedgerHeader &header, bool stockIn) const override;
 
 private:
     MovementDescription m_description;

@@ -1,4 +1,5 @@
 #include "frm_Movement.h"
+#include "MovementLineTools.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
@@ -40,11 +41,6 @@ std::map<QString, MovementWindowExtras> &extrasByLetter()
     static std::map<QString, MovementWindowExtras> extras;
     return extras;
 }
-LineToolsInstaller &lineToolsInstaller()
-{
-    static LineToolsInstaller installer;
-    return installer;
-}
 } // namespace
 
 void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras)
@@ -56,11 +52,6 @@ const MovementWindowExtras *FindMovementWindowExtras(const QString &letter)
 {
     const auto it = extrasByLetter().find(letter);
     return it == extrasByLetter().end() ? nullptr : &it->second;
-}
-
-void SetMovementLineToolsInstaller(LineToolsInstaller installer)
-{
-    lineToolsInstaller() = std::move(installer);
 }
 
 void RegisterMovementWindows()
@@ -243,8 +234,7 @@ void TfrmMovement::create()
         ApplyLineGridEditability();
     });
     showLineCount();
-    if (const auto &install = movements::lineToolsInstaller(); install)
-        install(*this, *module, d);
+    movements::InstallMovementLineTools(*this, *module, d);
 }
 
 void TfrmMovement::buildHeader()

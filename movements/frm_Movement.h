@@ -37,11 +37,6 @@ struct MovementWindowExtras {
 void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras);
 const MovementWindowExtras *FindMovementWindowExtras(const QString &letter);
 
-// Adds the line tools (their menu entries and buttons) to a window; called
-// once, at the end of the window's creation, when set.
-using LineToolsInstaller = std::function<void(TfrmStkMain &, TdmMovement &, const MovementDescription &)>;
-void SetMovementLineToolsInstaller(LineToolsInstaller installer);
-
 // Connects the five windows to the main window's commands.
 void RegisterMovementWindows();
 
