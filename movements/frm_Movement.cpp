@@ -476,6 +476,14 @@ void TfrmMovement::reselectFolder()
         lvStockMainOLSelectItem(row);
 }
 
+void TfrmMovement::bbtnPost1Click()
+{
+    if (movements::MovementLineTools *tools = movements::LineToolsOfWindow(*this);
+        tools && !tools->CheckLineSerials(bbtnPost1))
+        return;
+    TfrmStkMain::bbtnPost1Click();
+}
+
 void TfrmMovement::bbtnHold1Click()
 {
     if (!CheckDocumentSaved())

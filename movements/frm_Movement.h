@@ -104,6 +104,8 @@ public:
     // ---- handlers ----
     void FormShow() override;
     void lvStockMainOLSelectItem(int index) override;
+    // The lines' serials are checked before the posting is asked for.
+    void bbtnPost1Click() override;
     void bbtnHold1Click() override;
     void bbtnTrash1Click() override;
     void ClearAllRecord1Click() override;
