@@ -28,7 +28,7 @@ namespace {
 
 std::vector<HistoryMember> buildMembers()
 {
-    const HistoryColumn date{"S_DATE", "Doc.Date", 11}, store{"S_STORE", "Store", 6}, ref{"S_REFNO", "Ref.No.", 11},
+    const HistoryColumn date{"S_DATE", "Doc.Date", 11}, store{"S_STORE", "Store", 6}, ref{"S_REFNO", "Ref.No.", 16},
         qty{"S_QTY", "Quantity", 10};
     std::vector<HistoryMember> all;
     HistoryMember a;
@@ -182,8 +182,18 @@ void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)
     // the member's history columns in place of the base's
     std::vector<ui::GridColumn> columns;
     for (const movements::HistoryColumn &c : m_member.columns)
-        columns.push_back(ui::column(c.field, c.field == "S_AVGCOST" && !avgCostTitle.isEmpty() ? avgCostTitle : c.title,
-                                     c.width));
+    {
+        ui::GridColumn g = ui::column(c.field, c.field == "S_AVGCOST" && !avgCostTitle.isEmpty() ? avgCostTitle : c.title,
+                                      c.width);
+        // the installation's display formats
+        if (c.field == "S_QTY")
+            g.format = QTY_PICTURE;
+        else if (c.field == "S_AVGCOST" || c.field == "S_COST")
+            g.format = COS_PICTURE;
+        else if (c.field == "S_COSTDISC" || c.field.endsWith("TOTAL") || c.field == "S_PRICE")
+            g.format = AMT_PICTURE;
+        columns.push_back(g);
+    }
     QTableView *grid = ui::makeDataGrid(this, "wwDBGrid2", *m_info, columns);
     delete layout()->replaceWidget(wwDBGrid2, grid);
     wwDBGrid2->hide();

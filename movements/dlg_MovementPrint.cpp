@@ -111,6 +111,7 @@ std::vector<PrintMember> buildMembers()
     c.continuationMark = true;
     c.logsPrintDirect = true;
     c.snTrackingBox = false;
+    c.listingLogLines = true;
     PrintType cp;
     cp.title = cp.base = "Production";
     cp.report = "ppRProduction";
@@ -127,7 +128,7 @@ std::vector<PrintMember> buildMembers()
                                               {"ppDBGTotal", Picture::Amount},  {"ppDBTDisc", Picture::Amount},
                                               {"ppDBNTotal", Picture::Amount}};
     std::vector<LineColumn> moneyColumns = {col("NO", "LINE_NO", 9, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 26),
-                                            col("DESCRIPTION", "S_DESC", 51), col("QUANTITY", "S_QTY", 18, "ppDBQty", true),
+                                            col("DESCRIPTION", "S_DESC", 44), col("QUANTITY", "S_QTY", 18, "ppDBQty", true),
                                             col("UOM", "UOM", 12),        col("UNIT COST", "S_COST", 22, "ppDBCost", true),
                                             col("DPRC", "S_COSTDISC", 20, "ppDBDisc", true),
                                             col("TOTAL", "S_COSTTOTAL", 24, "ppDBTotal", true)};
@@ -394,55 +395,59 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
         sub.align = report::Align::Center;
         sub.font.size = 10;
     }
-    std::vector<BlockLine> left;
+    // the party and store blocks, two side by side, the next ones under them
+    std::vector<std::vector<BlockLine>> blocks;
+    auto withContact = [](std::vector<BlockLine> block, const QString &dataset) {
+        block.push_back({"CONTACT :", dataset, {"M_PTC"}});
+        return block;
+    };
     if (member.partyBlock == "SUPPLIER") {
-        left.push_back({"[ RETURN TO ]", {}, {}, true});
-        left.push_back({{}, "DBSupplier", {"M_CODE", "M_DESC"}});
+        std::vector<BlockLine> supplier = {{"[ RETURN TO ]", {}, {}, true}, {{}, "DBSupplier", {"M_CODE", "M_DESC"}}};
         for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"})
-            left.push_back({{}, "DBSupplier", {f}});
-        left.push_back({"TEL :", "DBSupplier", {"M_TEL"}});
-        left.push_back({"FAX :", "DBSupplier", {"M_FAX"}});
-        left.push_back({"CONTACT :", "DBSupplier", {"M_PTC"}});
-        for (const BlockLine &l : storeBlock("[ FROM STORE ]", "DBStore"))
-            left.push_back(l);
-        left.push_back({"CONTACT :", "DBStore", {"M_PTC"}});
+            supplier.push_back({{}, "DBSupplier", {f}});
+        supplier.push_back({"TEL :", "DBSupplier", {"M_TEL"}});
+        supplier.push_back({"FAX :", "DBSupplier", {"M_FAX"}});
+        blocks.push_back(withContact(supplier, "DBSupplier"));
+        blocks.push_back(withContact(storeBlock("[ FROM STORE ]", "DBStore"), "DBStore"));
     } else if (member.partyBlock == "STORETO") {
-        for (const BlockLine &l : storeBlock("[ FROM STORE ]", "DBStore"))
-            left.push_back(l);
-        left.push_back({"CONTACT :", "DBStore", {"M_PTC"}});
-        for (const BlockLine &l : storeBlock("[ TO STORE ]", "DBStoreTo"))
-            left.push_back(l);
-        left.push_back({"CONTACT :", "DBStoreTo", {"M_PTC"}});
+        blocks.push_back(withContact(storeBlock("[ FROM STORE ]", "DBStore"), "DBStore"));
+        blocks.push_back(withContact(storeBlock("[ TO STORE ]", "DBStoreTo"), "DBStoreTo"));
     } else {
-        left.push_back({"[ STORE ]", {}, {}, true});
-        left.push_back({{}, "", {"S_STORE_FROM"}});
-        left.back().fields << "DBStore.M_DESC";
+        blocks.push_back({{"[ STORE ]", {}, {}, true}, {{}, "", {"S_STORE_FROM", "DBStore.M_DESC"}}});
     }
     if (member.storeKeyBlock)
-        for (const BlockLine &l : storeBlock("[ PROCESS AT ]", "DBStoreKey"))
-            left.push_back(l);
+        blocks.push_back(storeBlock("[ PROCESS AT ]", "DBStoreKey"));
 
     const double top = t.subBanner.isEmpty() ? 10 : 15;
-    const double leftWidth = 108;
-    double y = top;
-    for (const BlockLine &l : left) {
-        double x = 0;
-        if (!l.caption.isEmpty()) {
-            b.label(head, x, y, l.heading ? leftWidth : 18, l.caption, l.heading);
-            x = l.heading ? leftWidth : 18;
-        }
-        for (int i = 0; i < l.fields.size(); ++i) {
-            QString ds = l.dataset, f = l.fields.at(i);
-            if (f.contains('.')) {
-                ds = f.section('.', 0, 0);
-                f = f.section('.', 1);
+    const double leftWidth = 112;
+    const double blockWidth = blocks.size() > 1 ? leftWidth / 2 - 2 : leftWidth;
+    double columnBottom[2] = {top, top};
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        const int column = int(n % 2);
+        const double x0 = column * (leftWidth / 2);
+        double y = columnBottom[column] + (n >= 2 ? 2 : 0);
+        for (const BlockLine &l : blocks[n]) {
+            double x = x0;
+            if (!l.caption.isEmpty()) {
+                const double w = l.heading ? blockWidth : 17;
+                b.label(head, x, y, w, l.caption, l.heading);
+                x += w;
             }
-            const double w = (i + 1 < l.fields.size()) ? 22 : leftWidth - x;
-            b.field(head, x, y, w, ds, f);
-            x += w;
+            for (int i = 0; i < l.fields.size(); ++i) {
+                QString ds = l.dataset, f = l.fields.at(i);
+                if (f.contains('.')) {
+                    ds = f.section('.', 0, 0);
+                    f = f.section('.', 1);
+                }
+                const double w = (i + 1 < l.fields.size()) ? 14 : x0 + blockWidth - x;
+                b.field(head, x, y, w, ds, f);
+                x += w;
+            }
+            y += line;
         }
-        y += line;
+        columnBottom[column] = y;
     }
+    double y = std::max(columnBottom[0], columnBottom[1]);
     const double leftBottom = y;
 
     // right block: reference, date, page, print date, status and key, user, remark, store text
@@ -505,7 +510,7 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
             f.align = report::Align::Right;
         }
         if (c.visible)
-            x += c.width;
+            x += c.width + (c.numeric ? 2 : 0);
     }
     b.add(colHead, ElementKind::Line, "ppLine", 0, 6.2, width, 0.5);
     if (!t.serialMemo.isEmpty()) {
@@ -533,7 +538,7 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
     memo.field = "S_MEMO";
     memo.stretch = true;
     const double sigY = 26;
-    const double sigW = width / std::max<qsizetype>(1, member.signatures.size());
+    const double sigW = std::min(60.0, width / std::max<qsizetype>(1, member.signatures.size()));
     for (int i = 0; i < member.signatures.size(); ++i) {
         b.add(summary, ElementKind::Line, "ppLine", i * sigW + 2, sigY, sigW - 6, 0.5);
         b.label(summary, i * sigW + 2, sigY + 1, sigW - 6, member.signatures.at(i));
@@ -833,6 +838,8 @@ void TdlgMovementDoc::RadioButton1Click()
 
 void TdlgMovementDoc::DesignBoxClick()
 {
+    if (m_member.listingLogLines)
+        TdlgReport::cbDesignClick();
     TryWriteStockLog("#3  ", CurrentSession().UserCode(), m_title, "Design",
                      AppPath, cbDesign->isChecked() ? "Tick" : "Un-Tick");
 }
@@ -846,12 +853,16 @@ void TdlgMovementDoc::DirectPdfOnly()
 
 void TdlgMovementDoc::FormShow()
 {
+    if (m_member.listingLogLines)
+        TdlgReport::FormShow();
     if (m_member.logsActivateAndDesign)
         TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Activate", AppPath, QString());
 }
 
 void TdlgMovementDoc::FormClose(bool &canClose)
 {
+    if (m_member.listingLogLines)
+        TdlgReport::FormClose(canClose);
     m_linesQuiet.reset();
     TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Close", AppPath, QString());
 }
@@ -922,6 +933,8 @@ QString TdlgMovementDoc::BitBtn1Click(Output output)
         report.setCachePages(CACHE_PAGE == "T");
         movements::AttachPrintHandlers(report, m_member, m_type, data);
         const QString user = CurrentSession().UserCode();
+        if (m_member.listingLogLines && output != Output::Pdf)
+            WriteLog("#3  ", DocumentType(), output == Output::Print ? "Print" : "Preview");
         switch (output) {
         case Output::Preview:
             if (t.logsPreviewAndPrint)

@@ -77,6 +77,7 @@ struct PrintMember {
     bool logsActivateAndDesign = true; // "Activate" and the three boxes' "Design" lines
     bool logsPrintDirect = false;
     bool snTrackingBox = true; // "SN Tracking" offered when SERIAL_NUMBER is "T"
+    bool listingLogLines = false;   // the listing dialog's activity-log lines first (C)
 };
 
 const std::vector<PrintMember> &PrintMembers();

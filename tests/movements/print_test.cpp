@@ -340,6 +340,11 @@ TEST_F(PrintTest, DirectPdfLeavesOnlyPrintPdf)
     EXPECT_FALSE(dlg.BitBtn2->isEnabled());
     EXPECT_FALSE(dlg.BitBtn3->isEnabled());
     EXPECT_TRUE(dlg.BitBtn4->isEnabled());
+    // a name that would leave the kind's folder: refused with its name, nothing written
+    auto ret = document("E", "P", 0, QString(), "A/B/../x");
+    EXPECT_TRUE(movements::DirectPrintMovementToPdf(ret->description(), *ret, pdfRoot()).isEmpty());
+    EXPECT_TRUE(env.dialogs().last().contains("AB/../x-" + ret->CurrentId)) << env.dialogs().last().toStdString();
+    EXPECT_FALSE(QDir(pdfRoot()).exists());
     // no PDF root: "Print - PDF" is not offered and nothing is written
     TdlgMovementDoc none(*dm, "  ");
     EXPECT_FALSE(none.BitBtn4->isVisibleTo(&none));
