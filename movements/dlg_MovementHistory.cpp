@@ -157,6 +157,21 @@ TdlgMovementInfo::TdlgMovementInfo(TdmMovement &dm, QWidget *parent)
         };
     }
     buildHistoryGrid(QString());
+    // the parts' texts and quantity per package, looked up by key
+    m_parts = std::make_unique<db::Query>(
+        dm.app(), "SELECT h.M_HMPLULINKID, s.M_DESC, s.M_COLOR, s.M_SIZE, h.M_QTY FROM MAS_STOCK_HM h"
+                  " LEFT JOIN MAS_STOCK s ON s.M_PLULINKID = h.M_HMPLULINKID WHERE h.M_PLULINKID = :PACKAGE");
+    db::Query &balances = qryQtyMoveHM();
+    const struct {
+        const char *name, *result;
+        QMetaType::Type type;
+    } lookups[] = {{"PartDesc", "M_DESC", QMetaType::QString},
+                   {"PartColor", "M_COLOR", QMetaType::QString},
+                   {"PartSize", "M_SIZE", QMetaType::QString},
+                   {"HMQty", "M_QTY", QMetaType::Double}};
+    for (const auto &l : lookups)
+        balances.addLookupField(l.name, l.type, m_parts.get(), "S_PLULINKID", "M_HMPLULINKID", l.result);
+    buildPartsGrid(true);
 
     // the parts view's store
     cbStore = ui::make<QComboBox>(this, "cbStore");
@@ -176,6 +191,27 @@ TdlgMovementInfo::TdlgMovementInfo(TdmMovement &dm, QWidget *parent)
 }
 
 TdlgMovementInfo::~TdlgMovementInfo() = default;
+
+void TdlgMovementInfo::buildPartsGrid(bool attrSize)
+{
+    std::vector<ui::GridColumn> columns = {ui::column("S_PLUCODE", "Plu Code", 14), ui::column("PartDesc", "Description", 30)};
+    if (attrSize) {
+        columns.push_back(ui::column("PartColor", "Attribute", 10));
+        columns.push_back(ui::column("PartSize", "Size", 8));
+    }
+    for (const auto &[field, title] : {std::pair{"HMQty", "Qty / Package"}, std::pair{"S_COMMIT_IN", "Commit In"},
+                                       std::pair{"S_COMMIT_OUT", "Commit Out"}, std::pair{"S_BALANCE", "Balance"}}) {
+        ui::GridColumn c = ui::column(field, title, 11);
+        c.format = QTY_PICTURE;
+        columns.push_back(c);
+    }
+    QTableView *grid = ui::makeDataGrid(this, "wwDBGrid3", qryQtyMoveHM(), columns);
+    delete layout()->replaceWidget(wwDBGrid3, grid);
+    grid->setVisible(wwDBGrid3->isVisibleTo(this));
+    wwDBGrid3->hide();
+    wwDBGrid3->deleteLater();
+    wwDBGrid3 = grid;
+}
 
 void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)
 {
@@ -247,6 +283,9 @@ void TdlgMovementInfo::Fill(const QString &plulinkid, double lineQty, const move
         db::scalar(m_dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString().trimmed();
     m_partsView = m_member.partsByQuantity ? lineQty > 0 : type == "HM";
     request.packageView = m_partsView ? 1 : 0;
+    m_parts->close();
+    m_parts->paramByName("PACKAGE") = plulinkid;
+    m_parts->open();
     {
         const QSignalBlocker quiet1(CheckBox1), quiet2(CheckBox2);
         CheckBox1->setChecked(false);
@@ -293,9 +332,12 @@ void TdlgMovementInfo::Fill(const QString &plulinkid, double lineQty, const move
 
 void TdlgMovementInfo::applySettings()
 {
-    const bool attrSize = m_member.showsAttrSize && movements::setupValue("SHOW_ATTR_SIZE") != "N" && !m_partsView;
+    const bool shown = movements::setupValue("SHOW_ATTR_SIZE") != "N";
+    const bool attrSize = m_member.showsAttrSize && shown && !m_partsView;
     for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
         w->setVisible(attrSize);
+    // the parts' attribute and size follow the installation's switch
+    buildPartsGrid(shown);
     auto hide = [this](const QString &field, bool hidden) {
         for (size_t i = 0; i < m_member.columns.size(); ++i)
             if (m_member.columns[i].field == field)
@@ -386,6 +428,7 @@ void TdlgMovementInfo::FormClose(bool &canClose)
     m_info->close();
     qryQtyMove().close();
     qryQtyMoveHM().close();
+    m_parts->close();
     // the document's store table back on the working store
     if (m_dm.tblStore().active())
         m_dm.tblStore().locate("M_CODE", m_storeCode);

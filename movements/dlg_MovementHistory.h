@@ -94,10 +94,12 @@ protected:
 private:
     void applySettings();
     void buildHistoryGrid(const QString &avgCostTitle);
+    void buildPartsGrid(bool attrSize);
 
     TdmMovement &m_dm;
     const movements::HistoryMember &m_member;
     std::unique_ptr<db::Table> m_info;
+    std::unique_ptr<db::Query> m_parts;   // the package's parts with their item texts
     QString m_baseFilter, m_partList, m_storeCode, m_item;
     bool m_partsView = false;
     bool m_filling = false;

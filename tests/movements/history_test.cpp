@@ -201,6 +201,9 @@ TEST_F(HistoryTest, AProductionLineMakingPackagesShowsItsPartsInTheWorkingStore)
         EXPECT_FALSE(dlg.wwDBEdit3->isVisibleTo(&dlg)) << "production hides attribute and size";
         db::Query &parts = dlg.qryQtyMoveHM();
         EXPECT_EQ(parts.recordCount(), 2);
+        ASSERT_TRUE(parts.locate("S_PLULINKID", "P2-1"));
+        EXPECT_EQ(parts["PartDesc"].asString(), "Item P2");
+        EXPECT_EQ(parts["HMQty"].asFloat(), 3);
         // another store re-reads the parts there
         dlg.cbStore->setCurrentIndex(dlg.cbStore->findData("S02"));
         EXPECT_EQ(parts.recordCount(), 1);
