@@ -117,7 +117,9 @@ void TdlgStkMainInfo::Prepare(const HistoryRequest &request)
     // of the history
     const bool attrSize =
         ini::IniFile(os::joinPath(AppPath, "Setup.ini")).readString("GENERAL", "SHOW_ATTR_SIZE", "Y").toUpper() != "N";
-    const bool package = !item.empty() && item.front().at(7).toString().trimmed() == "HM";
+    const bool package = request.packageView < 0
+                             ? !item.empty() && item.front().at(7).toString().trimmed() == "HM"
+                             : request.packageView > 0;
     m_store = header.storeFrom;
     for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
         w->setVisible(attrSize && !package);

@@ -27,6 +27,9 @@ struct HistoryRequest {
     QString subDocumentText; // appended to the caption after " : "
     QString extraFilter;     // the sub-document's lines ("S_Qty <> 0")
     QString partyColumn = QStringLiteral("S_SUPPLIER");   // the line column of the party
+    // The package view (components in place of the store balances): -1 by
+    // the item's type ("HM"), 0 never, 1 always.
+    int packageView = -1;
 };
 
 class TdlgStkMainInfo : public ui::ModalDialog {
@@ -39,7 +42,7 @@ public:
     void ShowHistory(const HistoryRequest &request);
     // Fills without showing (ShowHistory's steps 1 to 6).
     void Prepare(const HistoryRequest &request);
-    void ApplyHistoryFilter();
+    virtual void ApplyHistoryFilter();
 
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr;

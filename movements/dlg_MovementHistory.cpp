@@ -1,0 +1,449 @@
+#include "dlg_MovementHistory.h"
+
+#include "dm_Movements.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Layout.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace movements {
+
+namespace {
+
+std::vector<HistoryMember> buildMembers()
+{
+    const HistoryColumn date{"S_DATE", "Doc.Date", 11}, store{"S_STORE", "Store", 6}, ref{"S_REFNO", "Ref.No.", 16},
+        qty{"S_QTY", "Quantity", 10};
+    std::vector<HistoryMember> all;
+    HistoryMember a;
+    a.letter = "A";
+    a.dialogClass = "TdlgAdjustmentInfo";
+    a.caption = "Adjustment - Stock History";
+    a.columns = {date, store, ref, {"S_REASON", "Reason", 24}, qty, {"S_AVGCOST", "Avg.Cost", 10},
+                 {"S_COST", "Adjust To", 10}};
+    a.bySubDocument = true;
+    all.push_back(a);
+
+    HistoryMember c;
+    c.letter = "C";
+    c.dialogClass = "TdlgProductionInfo";
+    c.caption = "Production - Stock History";
+    c.columns = {date, store, ref, qty};
+    c.showsAttrSize = false;
+    c.partsByQuantity = true;
+    all.push_back(c);
+
+    HistoryMember e;
+    e.letter = "E";
+    e.dialogClass = "TdlgReturnInfo";
+    e.caption = "Return Outwards - Stock History";
+    e.columns = {date,
+                 store,
+                 {"S_SUPPLIER", "Supplier", 8},
+                 ref,
+                 qty,
+                 {"S_COST", "Unit Cost", 10},
+                 {"S_COSTDISC", "Dprc (-)", 9},
+                 {"Percentage", "Dprc (%)", 8, false},
+                 {"S_COSTTOTAL", "Total", 11}};
+    e.partyWord = "Supplier";
+    e.partyHeaderField = "S_SUPPLIER";
+    e.partyLineField = "S_Supplier";
+    all.push_back(e);
+
+    HistoryMember o;
+    o.letter = "O";
+    o.dialogClass = "TdlgTransferOutInfo";
+    o.caption = "Transfer Out - Stock History";
+    o.columns = {date,
+                 store,
+                 {"S_STORE_TO", "Store To", 7},
+                 ref,
+                 qty,
+                 {"S_COST", "Unit Cost", 10},
+                 {"S_COSTTOTAL", "Total", 11},
+                 {"S_PRICE", "Unit Price", 10},
+                 {"S_TOTAL", "Price Total", 11}};
+    o.partyWord = "Store To";
+    o.partyHeaderField = "S_STORE_TO";
+    o.partyLineField = "S_Store_To";
+    all.push_back(o);
+    return all;
+}
+
+QString setupValue(const QString &key)
+{
+    return ini::IniFile(os::joinPath(AppPath, "Setup.ini")).readString("GENERAL", key, QString()).trimmed().toUpper();
+}
+
+} // namespace
+
+const std::vector<HistoryMember> &HistoryMembers()
+{
+    static const std::vector<HistoryMember> members = buildMembers();
+    return members;
+}
+
+const HistoryMember *HistoryMemberOf(const QString &letter)
+{
+    for (const HistoryMember &m : HistoryMembers())
+        if (m.letter == letter)
+            return &m;
+    return nullptr;
+}
+
+QString HistoryBaseFilter(const HistoryMember &member, const QString &subDocument)
+{
+    QString filter = "S_Document = " + db::quoted(member.letter) + " and S_Status = 'P'";
+    // adjustments by cost carry quantity 0: each sub-document shows its own lines
+    if (member.bySubDocument)
+        filter += subDocument.trimmed().toUpper() == "AC" ? " and S_Qty = 0" : " and S_Qty <> 0";
+    return filter;
+}
+
+QString HistoryFilter(const HistoryMember &member, const QString &base, bool onlyStore, bool onlyParty,
+                      const QString &store, const QString &party)
+{
+    QString filter = base;
+    if (onlyParty && !member.partyLineField.isEmpty())
+        filter += " and " + member.partyLineField + " = " + db::quoted(party);
+    if (onlyStore)
+        filter += " and S_Store = " + db::quoted(store);
+    return filter;
+}
+
+double HistoryPercentage(double costDisc, double costTotal)
+{
+    const double sum = costDisc + costTotal;
+    if (costDisc == 0 || sum == 0)
+        return 0;
+    return RoundValue(RatRoundDigits, 0, true, costDisc / sum * 100);
+}
+
+} // namespace movements
+
+// ---- the dialog --------------------------------------------------------------------------
+
+TdlgMovementInfo::TdlgMovementInfo(TdmMovement &dm, QWidget *parent)
+    : TdlgStkMainInfo(dm, movements::HistoryMemberOf(dm.kind().letter)->caption, parent), m_dm(dm),
+      m_member(*movements::HistoryMemberOf(dm.kind().letter))
+{
+    setObjectName(m_member.dialogClass.mid(1));
+    m_info = std::make_unique<db::Table>(dm.stk(), "STK_SLEDGER");
+    m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
+    if (m_member.letter == "E") {
+        m_info->addCalculatedField("Percentage", QMetaType::Double);
+        m_info->onCalcFields = [](db::Dataset &ds) {
+            const bool shown = ds.property("showPercentage").toBool();
+            ds["Percentage"].setValue(shown ? movements::HistoryPercentage(ds["S_COSTDISC"].asFloat(),
+                                                                          ds["S_COSTTOTAL"].asFloat())
+                                            : QVariant());
+        };
+    }
+    buildHistoryGrid(QString());
+    // the parts' texts and quantity per package, looked up by key
+    m_parts = std::make_unique<db::Query>(
+        dm.app(), "SELECT h.M_HMPLULINKID, s.M_DESC, s.M_COLOR, s.M_SIZE, h.M_QTY FROM MAS_STOCK_HM h"
+                  " LEFT JOIN MAS_STOCK s ON s.M_PLULINKID = h.M_HMPLULINKID WHERE h.M_PLULINKID = :PACKAGE");
+    db::Query &balances = qryQtyMoveHM();
+    const struct {
+        const char *name, *result;
+        QMetaType::Type type;
+    } lookups[] = {{"PartDesc", "M_DESC", QMetaType::QString},
+                   {"PartColor", "M_COLOR", QMetaType::QString},
+                   {"PartSize", "M_SIZE", QMetaType::QString},
+                   {"HMQty", "M_QTY", QMetaType::Double}};
+    for (const auto &l : lookups)
+        balances.addLookupField(l.name, l.type, m_parts.get(), "S_PLULINKID", "M_HMPLULINKID", l.result);
+    buildPartsGrid(true);
+
+    // the parts view's store
+    cbStore = ui::make<QComboBox>(this, "cbStore");
+    cbStore->setMinimumWidth(200);
+    for (const db::Row &r : db::rows(dm.sys(), "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE"))
+        cbStore->addItem(r.at(0).toString().trimmed() + "  " + r.at(1).toString().trimmed(), r.at(0).toString().trimmed());
+    if (auto *row = wwDBLookupCombo1->parentWidget(); row && row->layout()) {
+        auto *h = static_cast<QHBoxLayout *>(row->layout());
+        h->insertWidget(0, cbStore);
+        h->insertWidget(0, ui::makeLabel(row, "LabelStore", "Store"));
+    }
+    connect(cbStore, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            OpenPartBalances(cbStore->currentData().toString());
+    });
+    resize(900, 620);
+}
+
+TdlgMovementInfo::~TdlgMovementInfo() = default;
+
+void TdlgMovementInfo::buildPartsGrid(bool attrSize)
+{
+    std::vector<ui::GridColumn> columns = {ui::column("S_PLUCODE", "Plu Code", 14), ui::column("PartDesc", "Description", 30)};
+    if (attrSize) {
+        columns.push_back(ui::column("PartColor", "Attribute", 10));
+        columns.push_back(ui::column("PartSize", "Size", 8));
+    }
+    for (const auto &[field, title] : {std::pair{"HMQty", "Qty / Package"}, std::pair{"S_COMMIT_IN", "Commit In"},
+                                       std::pair{"S_COMMIT_OUT", "Commit Out"}, std::pair{"S_BALANCE", "Balance"}}) {
+        ui::GridColumn c = ui::column(field, title, 11);
+        c.format = QTY_PICTURE;
+        columns.push_back(c);
+    }
+    QTableView *grid = ui::makeDataGrid(this, "wwDBGrid3", qryQtyMoveHM(), columns);
+    delete layout()->replaceWidget(wwDBGrid3, grid);
+    grid->setVisible(wwDBGrid3->isVisibleTo(this));
+    wwDBGrid3->hide();
+    wwDBGrid3->deleteLater();
+    wwDBGrid3 = grid;
+}
+
+void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)
+{
+    // the member's history columns in place of the base's
+    std::vector<ui::GridColumn> columns;
+    for (const movements::HistoryColumn &c : m_member.columns)
+    {
+        ui::GridColumn g = ui::column(c.field, c.field == "S_AVGCOST" && !avgCostTitle.isEmpty() ? avgCostTitle : c.title,
+                                      c.width);
+        // the installation's display formats
+        if (c.field == "S_QTY")
+            g.format = QTY_PICTURE;
+        else if (c.field == "S_AVGCOST" || c.field == "S_COST")
+            g.format = COS_PICTURE;
+        else if (c.field == "S_COSTDISC" || c.field.endsWith("TOTAL") || c.field == "S_PRICE")
+            g.format = AMT_PICTURE;
+        columns.push_back(g);
+    }
+    QTableView *grid = ui::makeDataGrid(this, "wwDBGrid2", *m_info, columns);
+    delete layout()->replaceWidget(wwDBGrid2, grid);
+    wwDBGrid2->hide();
+    wwDBGrid2->deleteLater();
+    wwDBGrid2 = grid;
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < int(m_member.columns.size()))
+            wwDBGrid1TitleButtonClick(m_member.columns.at(size_t(section)).field);
+    });
+}
+
+void TdlgMovementInfo::Fill(const QString &plulinkid, double lineQty, const movements::HistoryContext &context)
+{
+    m_filling = true;
+    const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
+    m_storeCode = context.storeCode.isEmpty() ? header.storeFrom : context.storeCode;
+    auto storeName = [&](const QString &code) {
+        return db::scalar(m_dm.sys(), "SELECT M_DESC FROM MAS_STORE WHERE M_CODE = ?", {code}).toString().trimmed();
+    };
+    m_item = plulinkid;
+    m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
+    HistoryRequest request;
+    request.plulinkid = plulinkid;
+    request.storeName = context.storeName.isEmpty() ? storeName(header.storeFrom) : context.storeName;
+    request.partyWord = m_member.partyWord;
+    if (m_member.partyHeaderField == "S_SUPPLIER") {
+        request.partyCode = header.supplier;
+        request.partyName = context.partyName.isEmpty()
+                                ? db::scalar(m_dm.app(), "SELECT M_DESC FROM MAS_SUPPLIER WHERE M_CODE = ?",
+                                             {header.supplier})
+                                      .toString()
+                                      .trimmed()
+                                : context.partyName;
+    } else if (m_member.partyHeaderField == "S_STORE_TO") {
+        request.partyCode = header.storeTo;
+        request.partyName = context.partyName.isEmpty() ? storeName(header.storeTo) : context.partyName;
+    }
+    // 3. the adjustment's caption names its sub-document
+    if (m_member.bySubDocument) {
+        request.subDocumentText = context.subDocumentText;
+        if (request.subDocumentText.isEmpty()) {
+            const bool byCost = header.subDocument.trimmed().toUpper() == "AC";
+            request.subDocumentText = !byCost ? "Quantity" : COST_METHOD == "LATEST" ? "Latest Cost" : "Avg.Cost";
+        }
+    }
+    // 4. the base filter
+    m_baseFilter = movements::HistoryBaseFilter(m_member, header.subDocument);
+    // 6. the parts view: a package (or, in production, a line that makes packages)
+    const QString type =
+        db::scalar(m_dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString().trimmed();
+    m_partsView = m_member.partsByQuantity ? lineQty > 0 : type == "HM";
+    request.packageView = m_partsView ? 1 : 0;
+    m_parts->close();
+    m_parts->paramByName("PACKAGE") = plulinkid;
+    m_parts->open();
+    {
+        const QSignalBlocker quiet1(CheckBox1), quiet2(CheckBox2);
+        CheckBox1->setChecked(false);
+        CheckBox2->setChecked(false);
+    }
+    Prepare(request);
+
+    // 5. the adjustment shows the columns of its sub-document
+    auto columnOf = [this](const QString &field) {
+        for (size_t i = 0; i < m_member.columns.size(); ++i)
+            if (m_member.columns[i].field == field)
+                return int(i);
+        return -1;
+    };
+    if (m_member.bySubDocument) {
+        const bool byCost = header.subDocument.trimmed().toUpper() == "AC";
+        if (byCost)
+            buildHistoryGrid("Latest Cost");
+        wwDBGrid2->setColumnHidden(columnOf("S_QTY"), byCost);
+        wwDBGrid2->setColumnHidden(columnOf("S_AVGCOST"), !byCost);
+        wwDBGrid2->setColumnHidden(columnOf("S_COST"), !byCost);
+    }
+    CheckBox2->setVisible(!m_member.partyWord.isEmpty());
+    applySettings();
+
+    // the history stays; the parts view shows the parts' balances in the
+    // working store in place of the balances per store
+    Label8->setVisible(true);
+    wwDBGrid2->setVisible(true);
+    wwDBGrid1->setVisible(!m_partsView);
+    QStringList parts;
+    for (const QString &k : ComponentKeys())
+        parts << db::quoted(k);
+    m_partList = parts.join(",");
+    if (m_partsView) {
+        const QSignalBlocker quiet(cbStore);
+        cbStore->setCurrentIndex(cbStore->findData(m_storeCode));
+        OpenPartBalances(m_storeCode);
+    } else {
+        qryQtyMove().locate("S_STORE", m_storeCode);
+    }
+    m_filling = false;
+}
+
+void TdlgMovementInfo::applySettings()
+{
+    const bool shown = movements::setupValue("SHOW_ATTR_SIZE") != "N";
+    const bool attrSize = m_member.showsAttrSize && shown && !m_partsView;
+    for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
+        w->setVisible(attrSize);
+    // the parts' attribute and size follow the installation's switch
+    buildPartsGrid(shown);
+    auto hide = [this](const QString &field, bool hidden) {
+        for (size_t i = 0; i < m_member.columns.size(); ++i)
+            if (m_member.columns[i].field == field)
+                wwDBGrid2->setColumnHidden(int(i), hidden);
+    };
+    if (m_member.letter == "E") {
+        hide("Percentage", movements::setupValue("SHOW_PERCENTAGE_FIGURE_ALL") != "T");
+        m_info->setProperty("showPercentage", movements::setupValue("SHOW_OTHER_COST_RECEIVE") == "T");
+    }
+    if (m_member.letter == "O") {
+        // the price switch is tested against "Y", the cost switch against "T"
+        const bool prices = movements::setupValue("SHOW_SELLING_PRICE_TRANSFER") == "Y";
+        const bool costs = movements::setupValue("SHOW_AVG_COST_TRANSFER") == "T";
+        hide("S_PRICE", !prices);
+        hide("S_TOTAL", !prices);
+        hide("S_COST", !costs);
+        hide("S_COSTTOTAL", !costs);
+    }
+}
+
+void TdlgMovementInfo::ApplyHistoryFilter()
+{
+    if (!m_info)
+        return;
+    const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
+    const QString party = m_member.partyHeaderField == "S_STORE_TO" ? header.storeTo : header.supplier;
+    const QString filter = movements::HistoryFilter(m_member, m_baseFilter, CheckBox1->isChecked(),
+                                                    !m_member.partyWord.isEmpty() && CheckBox2->isChecked(),
+                                                    header.storeFrom, party);
+    m_info->close();
+    m_info->setRange({m_item}, {m_item});
+    m_info->setFilter(filter);
+    m_info->setFiltered(true);
+    m_info->open();
+}
+
+void TdlgMovementInfo::wwDBGrid1TitleButtonClick(const QString &field)
+{
+    for (const movements::HistoryColumn &c : m_member.columns)
+        if (c.field == field && !c.sortable)
+            return;
+    m_info->setIndexFieldNames("S_PLULINKID;" + field);
+    m_info->setRange({m_item}, {m_item});
+    const int section = [&] {
+        for (size_t i = 0; i < m_member.columns.size(); ++i)
+            if (m_member.columns[i].field == field)
+                return int(i);
+        return -1;
+    }();
+    wwDBGrid2->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
+}
+
+QString TdlgMovementInfo::SortedColumn() const
+{
+    const QString index = m_info->indexFieldNames().toUpper();
+    if (index == "S_PLULINKID;S_DATE" || index == "S_PLULINKID;S_DATE;S_ID")
+        return "S_DATE";
+    for (const movements::HistoryColumn &c : m_member.columns)
+        if (c.sortable && index == "S_PLULINKID;" + c.field.toUpper())
+            return c.field;
+    return QString();
+}
+
+void TdlgMovementInfo::OpenPartBalances(const QString &store)
+{
+    db::Query &q = qryQtyMoveHM();
+    q.close();
+    q.paramByName("STORE") = store;
+    // a package without parts runs no query: its grid stays empty
+    if (!ComponentKeys().isEmpty())
+        q.open();
+}
+
+void TdlgMovementInfo::ShowHistory(const QString &plulinkid, double lineQty, const movements::HistoryContext &context)
+{
+    Fill(plulinkid, lineQty, context);
+    exec();
+}
+
+void TdlgMovementInfo::FormShow()
+{
+    TdlgStkMainInfo::FormShow();
+}
+
+void TdlgMovementInfo::FormClose(bool &canClose)
+{
+    TdlgStkMainInfo::FormClose(canClose);
+    m_info->close();
+    qryQtyMove().close();
+    qryQtyMoveHM().close();
+    m_parts->close();
+    // the document's store table back on the working store
+    if (m_dm.tblStore().active())
+        m_dm.tblStore().locate("M_CODE", m_storeCode);
+}
+
+namespace movements {
+
+bool ShowMovementHistory(QWidget *parent, TdmMovement &dm, const QString &plulinkid, double lineQty,
+                         const HistoryContext &context)
+{
+    if (plulinkid.trimmed().isEmpty() || !HistoryMemberOf(dm.kind().letter))
+        return false;
+    TdlgMovementInfo dlg(dm, parent);
+    dlg.ShowHistory(plulinkid, lineQty, context);
+    return true;
+}
+
+} // namespace movements

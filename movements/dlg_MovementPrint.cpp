@@ -1,0 +1,993 @@
+#include "dlg_MovementPrint.h"
+
+#include "dm_Movements.h"
+
+#include "documents/LedgerRules.h"
+#include "platform/db/Sql.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/frm_FileMain.h"
+#include "shell/uni_Common.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <map>
+
+namespace movements {
+
+const QString PrintRefusalText =
+    QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
+
+namespace {
+
+// Line columns shared by the members.
+LineColumn col(const QString &caption, const QString &field, double width, const QString &element = QString(),
+               bool numeric = false, bool visible = true)
+{
+    return LineColumn{caption, field, element, width, numeric, visible};
+}
+
+std::vector<LineColumn> itemColumns()
+{
+    return {col("NO", "LINE_NO", 10, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 30),
+            col("DESCRIPTION", "S_DESC", 70)};
+}
+
+std::vector<PrintMember> buildMembers()
+{
+    std::vector<PrintMember> all;
+    const std::vector<ElementFormat> qty = {{"ppDBQty", Picture::Quantity}};
+
+    // A: the count shown as "n)", the running number present but hidden.
+    std::vector<LineColumn> aHead = {col("NO", "LINE_COUNT", 10, "ppDBCount"),
+                                     col("", "LINE_NO", 1, "ppVariable1", false, false),
+                                     col("PLU CODE", "S_PLUCODE", 28), col("DESCRIPTION", "S_DESC", 56),
+                                     col("ATTR", "S_COLOR", 12, "ppDBAttr", false, false),
+                                     col("SIZE", "S_SIZE", 12, "ppDBSize", false, false)};
+    PrintMember a;
+    a.letter = "A";
+    a.dialogClass = "TdlgAdjustmentDoc";
+    a.storeText = "M_ADJUST";
+    a.userCaption = "PREPARE BY";
+    a.userField = "S_USER";
+    a.signatures = {"Authorised Signature(s)"};
+    a.serialNames = true;
+    a.continuationMark = true;
+    PrintType aq;
+    aq.choice = "Adjustment (Quantity)";
+    aq.title = "Adjustment By Quantity";
+    aq.base = "Adjustment";
+    aq.snTitle = "Adjustment By Quantity With Serial Number";
+    aq.snBase = "Adjustment SN";
+    aq.report = "ppRAdjustment";
+    aq.banner = "A D J U S T M E N T";
+    aq.subBanner = "[ Q u a n t i t y ]";
+    aq.serialMemo = "ppMemoSNQ";
+    aq.serialLabel = "ppLbSNQ";
+    aq.columns = aHead;
+    aq.columns.push_back(col("QUANTITY", "S_QTY", 22, "ppDBQty", true));
+    aq.columns.push_back(col("UOM", "UOM", 14));
+    aq.columns.push_back(col("REASON", "S_REASON", 42));
+    aq.formats = qty;
+    PrintType ac = aq;
+    ac.choice = "Adjustment (Average Cost)";
+    ac.title = "Adjustment By Average Cost";
+    ac.base = "Adjustment By Average Cost";
+    ac.snTitle = "Adjustment By Average Cost With Serial Number";
+    ac.snBase = "Adjustment By Average Cost SN";
+    ac.report = "ppRAdjustmentC";
+    ac.subBanner = "[ A v e r a g e   C o s t ]";
+    ac.serialMemo = "ppMemoSNC";
+    ac.serialLabel = "ppLbSNC";
+    ac.yearFolder = false;
+    ac.logsPreviewAndPrint = false;
+    ac.columns = aHead;
+    ac.columns.push_back(col("AVG.COST", "S_AVGCOST", 22, "ppDBText29", true));
+    ac.columns.push_back(col("ADJ.TO", "S_COST", 22, "ppDBText30", true));
+    ac.columns.push_back(col("REASON", "S_REASON", 34));
+    ac.formats = {{"ppDBQty", Picture::Quantity}, {"ppDBText29", Picture::Cost}, {"ppDBText30", Picture::Cost}};
+    a.types = {aq, ac};
+    all.push_back(a);
+
+    PrintMember c;
+    c.letter = "C";
+    c.dialogClass = "TdlgProductionDoc";
+    c.storeText = "M_PRODUCE";
+    c.userCaption = "PREPARE BY";
+    c.userField = "S_USER";
+    c.signatures = {"Authorised Signature(s)"};
+    c.continuationMark = true;
+    c.logsPrintDirect = true;
+    c.snTrackingBox = false;
+    c.listingLogLines = true;
+    PrintType cp;
+    cp.title = cp.base = "Production";
+    cp.report = "ppRProduction";
+    cp.banner = "P R O D U C T I O N";
+    cp.columns = itemColumns();
+    cp.columns.push_back(col("QUANTITY", "S_QTY", 30, "ppDBQty", true));
+    cp.columns.push_back(col("UOM", "UOM", 20));
+    cp.formats = qty;
+    c.types = {cp};
+    all.push_back(c);
+
+    const std::vector<ElementFormat> money = {{"ppDBQty", Picture::Quantity},   {"ppDBCost", Picture::Amount},
+                                              {"ppDBDisc", Picture::Amount},    {"ppDBTotal", Picture::Amount},
+                                              {"ppDBGTotal", Picture::Amount},  {"ppDBTDisc", Picture::Amount},
+                                              {"ppDBNTotal", Picture::Amount}};
+    std::vector<LineColumn> moneyColumns = {col("NO", "LINE_NO", 9, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 26),
+                                            col("DESCRIPTION", "S_DESC", 44), col("QUANTITY", "S_QTY", 18, "ppDBQty", true),
+                                            col("UOM", "UOM", 12),        col("UNIT COST", "S_COST", 22, "ppDBCost", true),
+                                            col("DPRC", "S_COSTDISC", 20, "ppDBDisc", true),
+                                            col("TOTAL", "S_COSTTOTAL", 24, "ppDBTotal", true)};
+    PrintMember e;
+    e.letter = "E";
+    e.dialogClass = "TdlgReturnDoc";
+    e.storeText = "M_RETURN";
+    e.partyBlock = "SUPPLIER";
+    e.storeKeyBlock = true;
+    e.userCaption = "RETURN BY";
+    e.userField = "S_SALESPERSON";
+    e.signatures = {"Authorised Signature(s)", "Returned By", "Supplier's Signature(s)", "Received By"};
+    e.serialNames = true;
+    e.continuationMark = true;
+    e.totals = true;
+    e.totalsLastPageOnly = true;
+    e.pdfNameWithInvoice = true;
+    e.logsPrintDirect = true;
+    PrintType er;
+    er.title = er.base = "Return Outwards";
+    er.snTitle = "Return Outwards With Serial Number";
+    er.snBase = "Return Outwards SN";
+    er.report = "ppRReturn";
+    er.banner = "R E T U R N   O U T W A R D S";
+    er.serialMemo = "ppMemoSN";
+    er.serialLabel = "ppLbSN";
+    er.columns = moneyColumns;
+    er.formats = money;
+    e.types = {er};
+    all.push_back(e);
+
+    PrintMember n = e;
+    n.letter = "N";
+    n.dialogClass = "TdlgSupplierReturnDoc";
+    n.serialNames = false;
+    n.continuationMark = false;
+    n.totalsLastPageOnly = false;
+    n.logsActivateAndDesign = false;
+    n.snTrackingBox = false;
+    PrintType nr = er;
+    nr.title = nr.base = "Supplier Return Note";
+    nr.snTitle.clear();
+    nr.snBase.clear();
+    nr.banner = "S U P P L I E R   R E T U R N   N O T E";
+    nr.serialMemo.clear();
+    nr.serialLabel.clear();
+    n.types = {nr};
+    all.push_back(n);
+
+    PrintMember o;
+    o.letter = "O";
+    o.dialogClass = "TdlgTransferOutDoc";
+    o.storeText = "M_TRFOUT";
+    o.partyBlock = "STORETO";
+    o.storeKeyBlock = true;
+    o.userCaption = "PREPARE BY";
+    o.userField = "S_USER";
+    o.signatures = {"Authorised Signature(s)", "Transfer By", "Received By"};
+    o.serialNames = true;
+    o.continuationMark = true;
+    PrintType ot;
+    ot.title = ot.base = "Transfer Out";
+    ot.snTitle = "Transfer Out With Serial Number";
+    ot.snBase = "Transfer Out SN";
+    ot.report = "ppRTransferOut";
+    ot.banner = "T R A N S F E R   O U T";
+    ot.serialMemo = "ppMemoSN";
+    ot.serialLabel = "ppLbSN";
+    ot.columns = itemColumns();
+    ot.columns.push_back(col("QUANTITY", "S_QTY", 30, "ppDBQty", true));
+    ot.columns.push_back(col("UOM", "UOM", 20));
+    ot.columns.push_back(col("UNIT PRICE", "S_PRICE", 24, "ppDBText22", true, false));
+    ot.formats = {{"ppDBQty", Picture::Quantity}, {"ppDBText22", Picture::Amount}};
+    o.types = {ot};
+    all.push_back(o);
+    return all;
+}
+
+QString pictureOf(Picture p)
+{
+    switch (p) {
+    case Picture::Quantity: return QTY_PICTURE;
+    case Picture::Cost: return COS_PICTURE;
+    case Picture::Amount: return AMT_PICTURE;
+    }
+    return QString();
+}
+
+constexpr double InchMm = 25.4;
+constexpr double SerialLineMm = 0.15 * InchMm;
+
+} // namespace
+
+const std::vector<PrintMember> &PrintMembers()
+{
+    static const std::vector<PrintMember> members = buildMembers();
+    return members;
+}
+
+const PrintMember *PrintMemberOf(const QString &letter)
+{
+    for (const PrintMember &m : PrintMembers())
+        if (m.letter == letter)
+            return &m;
+    return nullptr;
+}
+
+QString PrintRefusal(const QString &status, bool holdsPrintRight)
+{
+    if (holdsPrintRight || status == "P" || status == "L")
+        return QString();
+    return PrintRefusalText;
+}
+
+QString SerialMemoText(const QStringList &serials, int perRow, int width)
+{
+    // A row of no serials or a width of nothing would print nothing (or
+    // divide by nothing): one per row, and serials kept whole.
+    perRow = std::max(1, perRow);
+    QString text;
+    int inRow = 0;
+    for (const QString &sn : serials) {
+        text += width > 0 ? PadR(sn, width, ' ') : sn.trimmed();
+        if (++inRow == perRow) {
+            text += '\n';
+            inRow = 0;
+        }
+    }
+    return text;
+}
+
+int SerialMemoLines(const QString &text)
+{
+    int lines = 0;
+    for (const QString &l : text.split('\n'))
+        if (!l.trimmed().isEmpty())
+            ++lines;
+    return lines;
+}
+
+double SerialMemoHeightMm(const QString &text)
+{
+    return SerialMemoLines(text) * SerialLineMm;
+}
+
+QString InvoicePdfName(const QString &invoiceNo, const QString &id)
+{
+    QString invoice = invoiceNo.trimmed();
+    if (invoice.isEmpty())
+        return id;
+    const int slash = invoice.indexOf('/');
+    if (slash >= 0)
+        invoice.remove(slash, 1);
+    return invoice + "-" + id;
+}
+
+QString MovementPdfPath(const PrintMember &member, int type, const QString &root, const QString &kindFolder,
+                        int year, const QString &id, const QString &invoiceNo, QString *refusal)
+{
+    const QString name = member.pdfNameWithInvoice ? InvoicePdfName(invoiceNo, id) : id;
+    // The name comes from what users typed: it must stay a file of the kind's folder.
+    if (!documents::IsSafeFileKey(name)) {
+        if (refusal)
+            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + name;
+        return QString();
+    }
+    QString folder = os::nativePath(root.trimmed());
+    if (member.types.at(size_t(type)).yearFolder)
+        folder = os::joinPath(folder, "Y" + QString::number(year));
+    return os::joinPath(os::joinPath(folder, kindFolder), name + ".pdf");
+}
+
+// ---- the built-in layouts --------------------------------------------------------
+
+namespace {
+
+class LayoutBuilder {
+public:
+    explicit LayoutBuilder(report::Template &tpl) : m_tpl(tpl) {}
+
+    report::Element &add(report::Band &band, report::ElementKind kind, const QString &prefix, double x, double y,
+                         double w, double h)
+    {
+        report::Element e;
+        e.kind = kind;
+        e.name = prefix + QString::number(++m_count);
+        e.x = x;
+        e.y = y;
+        e.width = w;
+        e.height = h;
+        e.font.size = 8;
+        band.elements.push_back(e);
+        return band.elements.back();
+    }
+    report::Element &label(report::Band &band, double x, double y, double w, const QString &text, bool bold = false,
+                           const QString &name = QString())
+    {
+        report::Element &e = add(band, report::ElementKind::Label, "ppLabel", x, y, w, 4.5);
+        e.text = text;
+        e.font.bold = bold;
+        if (!name.isEmpty())
+            e.name = name;
+        return e;
+    }
+    report::Element &field(report::Band &band, double x, double y, double w, const QString &dataset,
+                           const QString &field, const QString &name = QString())
+    {
+        report::Element &e = add(band, report::ElementKind::Field, "ppDBField", x, y, w, 4.5);
+        e.dataset = dataset;
+        e.field = field;
+        if (!name.isEmpty())
+            e.name = name;
+        return e;
+    }
+
+private:
+    report::Template &m_tpl;
+    int m_count = 0;
+};
+
+// One line of a header block: a caption and up to two fields of a dataset.
+struct BlockLine {
+    QString caption;
+    QString dataset;
+    QStringList fields;
+    bool heading = false;
+};
+
+std::vector<BlockLine> storeBlock(const QString &heading, const QString &dataset)
+{
+    std::vector<BlockLine> b;
+    if (!heading.isEmpty())
+        b.push_back({heading, {}, {}, true});
+    b.push_back({{}, dataset, {"M_DESC"}});
+    for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"})
+        b.push_back({{}, dataset, {f}});
+    b.push_back({"TEL :", dataset, {"M_TEL"}});
+    b.push_back({"FAX :", dataset, {"M_FAX"}});
+    return b;
+}
+
+} // namespace
+
+report::Template BuiltInLayout(const PrintMember &member, int type, bool serialForm)
+{
+    using report::BandKind;
+    using report::ElementKind;
+    const PrintType &t = member.types.at(size_t(type));
+    report::Template tpl;
+    tpl.name = serialForm && !t.snTitle.isEmpty() ? t.snTitle : t.title;
+    LayoutBuilder b(tpl);
+    const double width = tpl.pageWidth();
+    const double line = 4.5;
+
+    // ---- page header ----
+    report::Band head;
+    head.kind = BandKind::PageHeader;
+    report::Element &banner = b.label(head, 0, 0, width, t.banner, true, "ppLblTitle");
+    banner.height = 8;
+    banner.font.size = 14;
+    banner.align = report::Align::Center;
+    if (!t.subBanner.isEmpty()) {
+        report::Element &sub = b.label(head, 0, 8, width, t.subBanner, true, "ppLblSubTitle");
+        sub.align = report::Align::Center;
+        sub.font.size = 10;
+    }
+    // the party and store blocks, two side by side, the next ones under them
+    std::vector<std::vector<BlockLine>> blocks;
+    auto withContact = [](std::vector<BlockLine> block, const QString &dataset) {
+        block.push_back({"CONTACT :", dataset, {"M_PTC"}});
+        return block;
+    };
+    if (member.partyBlock == "SUPPLIER") {
+        std::vector<BlockLine> supplier = {{"[ RETURN TO ]", {}, {}, true}, {{}, "DBSupplier", {"M_CODE", "M_DESC"}}};
+        for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"})
+            supplier.push_back({{}, "DBSupplier", {f}});
+        supplier.push_back({"TEL :", "DBSupplier", {"M_TEL"}});
+        supplier.push_back({"FAX :", "DBSupplier", {"M_FAX"}});
+        blocks.push_back(withContact(supplier, "DBSupplier"));
+        blocks.push_back(withContact(storeBlock("[ FROM STORE ]", "DBStore"), "DBStore"));
+    } else if (member.partyBlock == "STORETO") {
+        blocks.push_back(withContact(storeBlock("[ FROM STORE ]", "DBStore"), "DBStore"));
+        blocks.push_back(withContact(storeBlock("[ TO STORE ]", "DBStoreTo"), "DBStoreTo"));
+    } else {
+        blocks.push_back({{"[ STORE ]", {}, {}, true}, {{}, "", {"S_STORE_FROM", "DBStore.M_DESC"}}});
+    }
+    if (member.storeKeyBlock)
+        blocks.push_back(storeBlock("[ PROCESS AT ]", "DBStoreKey"));
+
+    const double top = t.subBanner.isEmpty() ? 10 : 15;
+    const double leftWidth = 112;
+    const double blockWidth = blocks.size() > 1 ? leftWidth / 2 - 2 : leftWidth;
+    double columnBottom[2] = {top, top};
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        const int column = int(n % 2);
+        const double x0 = column * (leftWidth / 2);
+        double y = columnBottom[column] + (n >= 2 ? 2 : 0);
+        for (const BlockLine &l : blocks[n]) {
+            double x = x0;
+            if (!l.caption.isEmpty()) {
+                const double w = l.heading ? blockWidth : 17;
+                b.label(head, x, y, w, l.caption, l.heading);
+                x += w;
+            }
+            for (int i = 0; i < l.fields.size(); ++i) {
+                QString ds = l.dataset, f = l.fields.at(i);
+                if (f.contains('.')) {
+                    ds = f.section('.', 0, 0);
+                    f = f.section('.', 1);
+                }
+                const double w = (i + 1 < l.fields.size()) ? 14 : x0 + blockWidth - x;
+                b.field(head, x, y, w, ds, f);
+                x += w;
+            }
+            y += line;
+        }
+        columnBottom[column] = y;
+    }
+    double y = std::max(columnBottom[0], columnBottom[1]);
+    const double leftBottom = y;
+
+    // right block: reference, date, page, print date, status and key, user, remark, store text
+    const double rx = leftWidth + 4, capW = 28, valW = width - rx - capW;
+    y = top;
+    auto rightField = [&](const QString &caption, const QString &ds, const QString &f, const QString &fmt = QString()) {
+        b.label(head, rx, y, capW, caption, true);
+        report::Element &e = b.field(head, rx + capW, y, valW, ds, f);
+        e.format = fmt;
+        y += line;
+        return &e;
+    };
+    rightField("OUR REF NO :", "", "S_REFNO");
+    rightField("DATE :", "", "S_DATE", "dd/mm/yyyy");
+    b.label(head, rx, y, capW, "PAGE :", true);
+    report::Element &page = b.add(head, ElementKind::System, "ppSystemVariable", rx + capW, y, valW, line);
+    page.system = report::SystemValue::PageOfPages;
+    page.text = "%1 of %2";
+    y += line;
+    b.label(head, rx, y, capW, "PRINT DATE :", true);
+    report::Element &printed = b.add(head, ElementKind::System, "ppSystemVariable", rx + capW, y, valW, line);
+    printed.system = report::SystemValue::PrintDate;
+    printed.format = "dd/mm/yyyy";
+    y += line;
+    b.label(head, rx, y, capW, "STATUS/KEY :", true);
+    b.field(head, rx + capW, y, 8, "", "S_STATUS");
+    b.field(head, rx + capW + 8, y, valW - 8, "", "S_STORE_KEY");
+    y += line;
+    b.label(head, rx, y, capW, member.userCaption, true);
+    b.field(head, rx + capW, y, 16, "", member.userField);
+    b.field(head, rx + capW + 16, y, valW - 16, "DBUser", "M_DESC");
+    y += line;
+    rightField("REMARK", "", "S_REMARK");
+    b.field(head, rx, y, width - rx, "DBStore", member.storeText);
+    y += line;
+    head.height = std::max(leftBottom, y) + 2;
+    b.add(head, ElementKind::Line, "ppLine", 0, head.height - 1, width, 0.5);
+    tpl.bands.push_back(head);
+
+    // ---- the lines: a detail report over DBSLedger, one group per S_ID ----
+    report::SubReport lines;
+    lines.name = "Lines";
+    lines.dataset = "DBSLedger";
+    lines.masterField = "S_ID";
+    lines.detailField = "S_ID";
+    report::Band colHead;
+    colHead.kind = BandKind::ColumnHeader;
+    colHead.height = 7;
+    report::Band detail;
+    detail.kind = BandKind::Detail;
+    detail.height = 5;
+    double x = 0;
+    for (const LineColumn &c : t.columns) {
+        report::Element &cap = b.label(colHead, x, 1, c.width, c.caption, true);
+        cap.visible = c.visible;
+        report::Element &f = b.field(detail, x, 0.5, c.width, "", c.field, c.element);
+        f.visible = c.visible;
+        if (c.numeric) {
+            cap.align = report::Align::Right;
+            f.align = report::Align::Right;
+        }
+        if (c.visible)
+            x += c.width + (c.numeric ? 2 : 0);
+    }
+    b.add(colHead, ElementKind::Line, "ppLine", 0, 6.2, width, 0.5);
+    if (!t.serialMemo.isEmpty()) {
+        report::Element &lb = b.label(detail, 10, 5, 10, "SN : ", false, t.serialLabel);
+        lb.visible = false;
+        report::Element &memo = b.add(detail, ElementKind::Memo, "ppMemo", 20, 5, width - 20, 0);
+        memo.name = t.serialMemo;
+        memo.font.family = "Courier New";
+        memo.visible = false;
+    }
+    lines.bands = {colHead, detail};
+    tpl.subReports.push_back(lines);
+
+    report::Band main;
+    main.kind = BandKind::Detail;
+    main.height = 6;
+    b.add(main, ElementKind::SubReport, "ppSubReport", 0, 0, width, 5).subReport = "Lines";
+    tpl.bands.push_back(main);
+
+    // ---- summary: special instruction and signatures ----
+    report::Band summary;
+    summary.kind = BandKind::Summary;
+    b.label(summary, 0, 2, 60, "SPECIAL INSTRUCTION", true);
+    report::Element &memo = b.add(summary, ElementKind::Memo, "ppDBMemo", 0, 7, width, 5);
+    memo.field = "S_MEMO";
+    memo.stretch = true;
+    const double sigY = 26;
+    const double sigW = std::min(60.0, width / std::max<qsizetype>(1, member.signatures.size()));
+    for (int i = 0; i < member.signatures.size(); ++i) {
+        b.add(summary, ElementKind::Line, "ppLine", i * sigW + 2, sigY, sigW - 6, 0.5);
+        b.label(summary, i * sigW + 2, sigY + 1, sigW - 6, member.signatures.at(i));
+    }
+    summary.height = sigY + 7;
+    tpl.bands.push_back(summary);
+
+    // ---- page footer: totals, continuation mark, page ----
+    report::Band foot;
+    foot.kind = BandKind::PageFooter;
+    double fy = 1;
+    if (member.totals) {
+        const struct {
+            const char *caption, *field, *element, *label;
+        } totals[] = {{"SUB TOTAL :", "S_COSTTOTAL", "ppDBGTotal", "ppLblGTotal"},
+                      {"SUB TOTAL DEPRECIATE :", "S_COSTTTLDISC", "ppDBTDisc", "ppLblTDisc"},
+                      {"GRAND TOTAL :", "S_COSTNETTTL", "ppDBNTotal", "ppLblNTotal"}};
+        for (const auto &tt : totals) {
+            report::Element &l = b.label(foot, width - 90, fy, 56, tt.caption, true, tt.label);
+            l.align = report::Align::Right;
+            report::Element &f = b.field(foot, width - 32, fy, 32, "", tt.field, tt.element);
+            f.align = report::Align::Right;
+            fy += line;
+        }
+    }
+    report::Element &cont = b.label(foot, 0, fy, 60, "Continue To Next...", true, "ppLblContinue");
+    cont.visible = member.continuationMark;
+    report::Element &pg = b.add(foot, ElementKind::System, "ppSystemVariable", width - 50, fy, 50, line);
+    pg.align = report::Align::Right;
+    foot.height = fy + line + 1;
+    tpl.bands.push_back(foot);
+    return tpl;
+}
+
+// ---- the datasets --------------------------------------------------------------------
+
+MovementPrintData::MovementPrintData(const MovementDescription &kind, db::Database sys, db::Database app,
+                                     db::Database stk)
+    : m_kind(kind), m_sys(sys), m_app(app), m_stk(stk)
+{
+    const QString storeSql = QStringLiteral("SELECT * FROM MAS_STORE WHERE M_CODE = :M_CODE");
+    m_header = std::make_unique<db::Query>(stk, "SELECT * FROM " + kind.kind.headerTable + " WHERE S_ID = :S_ID");
+    m_store = std::make_unique<db::Query>(sys, storeSql);
+    m_storeKey = std::make_unique<db::Query>(sys, storeSql);
+    m_storeTo = std::make_unique<db::Query>(sys, storeSql);
+    m_user = std::make_unique<db::Query>(app, "SELECT M_CODE, M_DESC, M_ODESC, M_USERGROUP FROM MAS_USER"
+                                              " WHERE M_CODE = :M_CODE");
+    m_supplier = std::make_unique<db::Query>(app, "SELECT * FROM MAS_SUPPLIER WHERE M_CODE = :M_CODE");
+    m_lines = std::make_unique<db::MemoryDataset>();
+}
+
+QString MovementPrintData::HeaderValue(const QString &field) const
+{
+    if (!m_header->active() || m_header->isEmpty())
+        return QString();
+    db::Field *f = m_header->findField(field);
+    return f ? f->asString().trimmed() : QString();
+}
+
+void MovementPrintData::Load(const QString &id, bool sortBySku, int serialsPerRow, int serialWidth,
+                             bool withSerials)
+{
+    m_header->close();
+    m_header->paramByName("S_ID") = id;
+    m_header->open();
+    auto openOn = [](db::Query &q, const QString &code) {
+        q.close();
+        q.paramByName("M_CODE") = code;
+        q.open();
+    };
+    openOn(*m_store, HeaderValue("S_STORE_FROM"));
+    openOn(*m_storeKey, HeaderValue("S_STORE_KEY"));
+    openOn(*m_storeTo, HeaderValue("S_STORE_TO"));
+    openOn(*m_supplier, HeaderValue("S_SUPPLIER"));
+    const PrintMember *member = PrintMemberOf(m_kind.kind.letter);
+    openOn(*m_user, HeaderValue(member ? member->userField : QStringLiteral("S_USER")));
+
+    // The lines in print order, with what the report adds to each.
+    db::Query q(m_stk, "SELECT * FROM " + m_kind.kind.lineTable + " WHERE S_ID = :S_ID ORDER BY " +
+                           (sortBySku ? QStringLiteral("S_ID, S_PLUCODE, S_LINKCODE") : QStringLiteral("S_ID, S_SEQNO")));
+    q.paramByName("S_ID") = id;
+    q.open();
+    std::vector<db::MemoryDataset::Column> columns;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        columns.push_back({q.field(i).name(), q.field(i).type()});
+    for (const char *extra : {"LINE_NO", "LINE_COUNT", "UOM", "SN_TEXT"})
+        columns.push_back({extra, QMetaType::QString});
+    const int keyIndex = q.fieldByName("S_PLULINKID").index();
+    const int seqIndex = q.fieldByName("S_SEQNO").index();
+    std::vector<db::Row> rows;
+    QStringList keys;
+    for (q.first(); !q.eof(); q.next()) {
+        db::Row r;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            r << q.field(i).value();
+        rows.push_back(r);
+        if (!keys.contains(r.at(keyIndex).toString()))
+            keys << r.at(keyIndex).toString();
+    }
+    // the unit of each item, read by key in slices (the item master is in
+    // another database)
+    std::map<QString, QString> units;
+    for (qsizetype from = 0; from < keys.size(); from += 200) {
+        const QStringList slice = keys.mid(from, 200);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &k : slice) {
+            marks << "?";
+            values << k;
+        }
+        for (const db::Row &u : db::rows(m_app, "SELECT M_PLULINKID, M_STOCKPACK FROM MAS_STOCK WHERE M_PLULINKID IN (" +
+                                                    marks.join(", ") + ")",
+                                         values))
+            units[u.at(0).toString()] = u.at(1).toString().trimmed();
+    }
+    // the serial numbers of each line, in their table's order
+    std::map<std::pair<int, QString>, QStringList> serials;
+    if (withSerials)
+        for (const db::Row &s : db::rows(m_stk, "SELECT S_SEQNO, S_PLULINKID, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ?"
+                                                " ORDER BY S_SEQNO, S_PLULINKID, S_SN",
+                                         {id}))
+            serials[{s.at(0).toInt(), s.at(1).toString()}] << s.at(2).toString();
+    int n = 0;
+    for (db::Row &r : rows) {
+        ++n;
+        const QString key = r.at(keyIndex).toString();
+        auto sn = serials.find({r.at(seqIndex).toInt(), key});
+        r << QString::number(n) + "." << QString::number(n) + ")" << units[key]
+          << (sn == serials.end() ? QString() : SerialMemoText(sn->second, serialsPerRow, serialWidth));
+    }
+    m_lines->close();
+    m_lines->setColumns(columns);
+    m_lines->setRows(std::move(rows));
+    m_lines->open();
+}
+
+void MovementPrintData::Attach(report::Report &report)
+{
+    report.addDetail("DBMLedger", m_header.get());
+    report.addDetail("DBSLedger", m_lines.get());
+    report.addDetail("DBStore", m_store.get());
+    report.addDetail("DBStoreKey", m_storeKey.get());
+    report.addDetail("DBStoreTo", m_storeTo.get());
+    report.addDetail("DBUser", m_user.get());
+    report.addDetail("DBSupplier", m_supplier.get());
+}
+
+void AttachPrintHandlers(report::Report &report, const PrintMember &member, int type, MovementPrintData &data)
+{
+    const PrintType &t = member.types.at(size_t(type));
+    // Continuation mark on every page but the last; the return's totals on
+    // the last page only.
+    if (member.continuationMark || member.totalsLastPageOnly)
+        report.onBeforeBand(report::BandKind::PageFooter, [&member](report::Report &r, const report::BandContext &ctx) {
+            const bool last = ctx.lastPage();
+            if (member.continuationMark)
+                r.setVisible("ppLblContinue", !last);
+            if (member.totalsLastPageOnly)
+                for (const char *e : {"ppDBGTotal", "ppDBTDisc", "ppDBNTotal", "ppLblGTotal", "ppLblTDisc", "ppLblNTotal"})
+                    r.setVisible(e, last);
+        });
+    if (t.serialMemo.isEmpty())
+        return;
+    // The serial numbers under each line: the memo as high as its lines
+    // (0.15 inch each), the band grown by as much; nothing for a line
+    // without serials.
+    report.onBeforeBand(report::BandKind::Detail, [&t, &data](report::Report &r, const report::BandContext &ctx) {
+        report::SubReport *lines = r.templ().findSubReport("Lines");
+        if (!lines)
+            return;
+        report::Band *detail = nullptr;
+        for (report::Band &b : lines->bands)
+            if (&b == &ctx.band)
+                detail = &b;
+        db::MemoryDataset &ds = data.lines();
+        if (!detail || !ds.active() || ds.isEmpty())
+            return;
+        const QString text = ds.fieldByName("SN_TEXT").asString();
+        const bool any = !text.trimmed().isEmpty();
+        r.setLabel(t.serialMemo, any ? text : QString());
+        r.setVisible(t.serialMemo, any);
+        r.setVisible(t.serialLabel, any);
+        const double height = any ? SerialMemoHeightMm(text) : 0;
+        r.setHeight(t.serialMemo, height);
+        detail->height = 5 + height;
+    });
+}
+
+} // namespace movements
+
+// ---- the dialog ------------------------------------------------------------------------
+
+using movements::PrintMember;
+using movements::PrintType;
+
+TdlgMovementDoc::TdlgMovementDoc(TdmMovement &dm, const QString &pdfRoot, QWidget *parent)
+    : TdlgReport(parent), m_dm(dm), m_member(*movements::PrintMemberOf(dm.kind().letter)), m_pdfRoot(pdfRoot),
+      m_id(dm.CurrentId)
+{
+    setObjectName(QString(m_member.dialogClass).mid(1));
+    setWindowTitle("Document");
+    // The printing handlers are this dialog's own; the base keeps the
+    // variant list, its buttons and Cancel.
+    QObject::disconnect(BitBtn1, &QPushButton::clicked, this, nullptr);
+    QObject::disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);
+    QObject::disconnect(cbDesign, &QCheckBox::clicked, this, nullptr);
+    BitBtn4 = ui::makeButton(this, "BitBtn4", "Print - PDF");
+    BitBtn4->setIcon(QIcon::fromTheme("application-pdf", style()->standardIcon(QStyle::SP_DriveFDIcon)));
+    for (int i = 0; i < layout()->count(); ++i)
+        if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(i)->layout()); row && row->indexOf(BitBtn1) >= 0)
+            row->insertWidget(row->indexOf(BitBtn2), BitBtn4);
+    cbSort = ui::makeCheckBox(this, "cbSort", "Sort By Sku Code");
+    cbSN = ui::makeCheckBox(this, "cbSN", "SN Tracking");
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(cbSort);
+    boxes->addWidget(cbSN);
+    boxes->addStretch(1);
+    static_cast<QVBoxLayout *>(layout())->insertLayout(3, boxes);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Preview); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Print); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Pdf); });
+    if (m_member.logsActivateAndDesign)
+        for (QCheckBox *box : {cbDesign, cbSort, cbSN})
+            connect(box, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
+
+    // 1. "Print - PDF" only with a PDF root
+    BitBtn4->setVisible(!m_pdfRoot.trimmed().isEmpty());
+    // 2. the window's line grid does not follow the report
+    if (dm.tblSLedger().active())
+        m_linesQuiet = std::make_unique<db::DisableControls>(dm.tblSLedger());
+    // 6. serial numbers per printed row and their width
+    m_serialsPerRow = SN_COLUMN.trimmed().toInt();
+    m_serialWidth = SN_LENGTH.trimmed().toInt();
+    // 7. "SN Tracking" only where serials are tracked
+    cbSN->setVisible(m_member.snTrackingBox && SERIAL_NUMBER == "T");
+    // 4. the document type
+    if (m_member.types.size() > 1) {
+        const bool byCost = m_dm.Header(m_id).subDocument.trimmed().toUpper() == "AC";
+        setDocumentItems({});
+        // a group of their own: the base's items come and go with the titles
+        auto *types = new QWidget(rgDocument);
+        auto *typesLayout = new QVBoxLayout(types);
+        typesLayout->setContentsMargins(0, 0, 0, 0);
+        RadioButton1 = new QRadioButton(m_member.types.at(0).choice, types);
+        RadioButton1->setObjectName("RadioButton1");
+        RadioButton2 = new QRadioButton(COST_METHOD == "LATEST" ? QStringLiteral("Adjustment (Latest Cost)")
+                                                                : m_member.types.at(1).choice,
+                                        types);
+        RadioButton2->setObjectName("RadioButton2");
+        typesLayout->addWidget(RadioButton1);
+        typesLayout->addWidget(RadioButton2);
+        rgDocument->layout()->addWidget(types);
+        // only the document's own type can be printed
+        (byCost ? RadioButton2 : RadioButton1)->setChecked(true);
+        (byCost ? RadioButton1 : RadioButton2)->setEnabled(false);
+        m_type = byCost ? 1 : 0;
+        RadioButton1->setText(m_member.types.at(0).title);
+        RadioButton2->setText(m_member.types.at(1).title);
+        connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+        connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    }
+    connect(cbSN, &QCheckBox::toggled, this, [this] { DeriveNames(); });
+    // 3. and 5. rights and the variant list (through the base)
+    DeriveNames();
+}
+
+TdlgMovementDoc::~TdlgMovementDoc() = default;
+
+QString TdlgMovementDoc::TemplateFolderPath() const
+{
+    return TemplateFolder(FORM, "Form");
+}
+
+void TdlgMovementDoc::DeriveNames()
+{
+    const PrintType &t = m_member.types.at(size_t(m_type));
+    const bool serial = m_member.serialNames && !t.snTitle.isEmpty() && !cbSN->isHidden() && cbSN->isChecked();
+    const QString title = serial ? t.snTitle : t.title;
+    const QString base = serial ? t.snBase : t.base;
+    if (title == m_title && base == m_base)
+        return;
+    m_title = title;
+    m_base = base;
+    // The variant list always belongs to the title it prints under: entry i
+    // of another title's list would print a variant file of this title that
+    // may not exist.
+    ListingCreate(m_title, TemplateFolderPath(), m_base + ".rtm", nullptr);
+    if (RadioButton1)
+        setDocumentItems({});
+}
+
+void TdlgMovementDoc::RadioButton1Click()
+{
+    m_type = RadioButton2 && RadioButton2->isChecked() ? 1 : 0;
+    DeriveNames();
+}
+
+void TdlgMovementDoc::DesignBoxClick()
+{
+    if (m_member.listingLogLines)
+        TdlgReport::cbDesignClick();
+    TryWriteStockLog("#3  ", CurrentSession().UserCode(), m_title, "Design",
+                     AppPath, cbDesign->isChecked() ? "Tick" : "Un-Tick");
+}
+
+void TdlgMovementDoc::DirectPdfOnly()
+{
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    BitBtn3->setEnabled(false);
+}
+
+void TdlgMovementDoc::FormShow()
+{
+    if (m_member.listingLogLines)
+        TdlgReport::FormShow();
+    if (m_member.logsActivateAndDesign)
+        TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Activate", AppPath, QString());
+}
+
+void TdlgMovementDoc::FormClose(bool &canClose)
+{
+    if (m_member.listingLogLines)
+        TdlgReport::FormClose(canClose);
+    m_linesQuiet.reset();
+    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Close", AppPath, QString());
+}
+
+bool TdlgMovementDoc::CreateTemplateWhenMissing(const QString &defaultFile)
+{
+    const PrintType &t = m_member.types.at(size_t(m_type));
+    report::saveTemplate(movements::BuiltInLayout(m_member, m_type, m_base != t.base), defaultFile);
+    return true;
+}
+
+QString TdlgMovementDoc::PdfFile(QString *refusal) const
+{
+    return movements::MovementPdfPath(m_member, m_type, m_pdfRoot, m_dm.description().kind.pdfFolder,
+                                      QDate::currentDate().year(), m_id, m_dm.Header(m_id).invoiceNo, refusal);
+}
+
+QString TdlgMovementDoc::BitBtn1Click(Output output)
+{
+    const int variant = CBoxReport->currentIndex();
+    // 1. the default entry is not designed when the installation forbids it
+    if (DEFAULT_REPORT_DESIGN == "F" && cbDesign->isChecked() && variant == 0) {
+        ui::showInfo("Default Report Not Allow To Design !");
+        return QString();
+    }
+    // 5. the template of the chosen entry
+    const QString file = VariantFile(variant);
+    QString written;
+    ui::RunGuarded([&] {
+        if (variant == 0 && !os::fileExists(file))
+            CreateTemplateWhenMissing(file);
+        report::Template tpl;
+        try {
+            tpl = report::loadTemplate(os::findFile(file));
+        } catch (const report::ReportError &e) {
+            ui::showError(e.message());
+            return;
+        }
+        // 8. the designer, for those who hold the right; nothing printed
+        if (cbDesign->isChecked()) {
+            if (UserHasAccess("SDESIG"))
+                ReportOutput::instance().design(os::findFile(file), this, {});
+            else
+                ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+            return;
+        }
+        QString pdf;
+        if (output == Output::Pdf) {
+            QString refusal;
+            pdf = PdfFile(&refusal);
+            if (pdf.isEmpty()) {
+                ui::showError(refusal);
+                return;
+            }
+        }
+        // 3. and 4. the document in the chosen order (the store of keying is
+        // read with the header)
+        const PrintType &t = m_member.types.at(size_t(m_type));
+        movements::MovementPrintData data(m_dm.description(), m_dm.sys(), m_dm.app(), m_dm.stk());
+        data.Load(m_id, cbSort->isChecked(), m_serialsPerRow, m_serialWidth, !t.serialMemo.isEmpty());
+        report::Report report(tpl, &data.header());
+        data.Attach(report);
+        report.setTitle(m_title);
+        report.setPrinterName(DEFAULT_PRINTER.trimmed());
+        for (const movements::ElementFormat &f : t.formats)
+            report.setDisplayFormat(f.element, movements::pictureOf(f.picture));
+        // 6. the cache
+        report.setCachePages(CACHE_PAGE == "T");
+        movements::AttachPrintHandlers(report, m_member, m_type, data);
+        const QString user = CurrentSession().UserCode();
+        if (m_member.listingLogLines && output != Output::Pdf)
+            WriteLog("#3  ", DocumentType(), output == Output::Print ? "Print" : "Preview");
+        switch (output) {
+        case Output::Preview:
+            if (t.logsPreviewAndPrint)
+                TryWriteStockLog("#3  ", user, m_title, "Preview", AppPath, QString());
+            ReportOutput::instance().preview(report, this);
+            break;
+        case Output::Print:
+            if (t.logsPreviewAndPrint)
+                TryWriteStockLog("#3  ", user, m_title, "Print", AppPath, QString());
+            if (!ReportOutput::instance().print(report))
+                ui::showError("Print Failed !\r\nThe report could not be printed.");
+            break;
+        case Output::Pdf:
+            // the kind's folders under the PDF root are made when needed
+            QDir().mkpath(QFileInfo(pdf).absolutePath());
+            report.renderPdf(pdf);
+            if (m_member.logsPrintDirect)
+                TryWriteStockLog("#3  ", user, m_title, "PrintDirect", AppPath, QString());
+            written = pdf;
+            break;
+        }
+    });
+    return written;
+}
+
+namespace movements {
+
+bool ShowMovementPrint(QWidget *parent, const MovementDescription &kind, TdmMovement &dm, PrintMode mode,
+                       const QString &pdfRoot)
+{
+    if (!PrintMemberOf(kind.kind.letter) || dm.CurrentId.isEmpty())
+        return false;
+    if (mode == PrintMode::Dialog) {
+        const QString refusal = PrintRefusal(dm.Header(dm.CurrentId).status, UserHasAccess("PRUNPS"));
+        if (!refusal.isEmpty()) {
+            ui::showError(refusal);
+            return false;
+        }
+    }
+    TdlgMovementDoc dlg(dm, pdfRoot, parent);
+    if (mode == PrintMode::DirectPdf)
+        dlg.DirectPdfOnly();
+    dlg.exec();
+    return true;
+}
+
+QString DirectPrintMovementToPdf(const MovementDescription &kind, TdmMovement &dm, const QString &pdfRoot)
+{
+    if (!PrintMemberOf(kind.kind.letter) || dm.CurrentId.isEmpty() || pdfRoot.trimmed().isEmpty())
+        return QString();
+    TdlgMovementDoc dlg(dm, pdfRoot);
+    dlg.DirectPdfOnly();
+    return dlg.BitBtn1Click(TdlgMovementDoc::Output::Pdf);
+}
+
+} // namespace movements
