@@ -293,7 +293,7 @@ EntryResult TransferEntry::EnterItem(const documents::LedgerHeader &header, cons
         }
         found = db::rows(m_app,
                          "SELECT FIRST 1 " + ItemColumns +
-                             " FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?"
+                             " FROM MAS_STOCK WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?"
                              " ORDER BY M_LINKCODE",
                          {code, entry.csRow, entry.csCol});
     }
