@@ -5,6 +5,7 @@
 
 #include "documents/OpenDocuments.h"
 #include "movements/TransferEntry.h"
+#include "movements/TransferEvents.h"
 
 using namespace movements;
 
@@ -289,4 +290,47 @@ TEST_F(TransferEntryTest, ANewDestinationRepricesTheLinesOrOnlyTakesTheStore)
     EXPECT_FALSE(DestinationSaved(*dm, id)) << "no lines: nothing asked";
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     hooks()->entry = nullptr;
+}
+
+TEST_F(TransferEntryTest, TheRulesRunThroughTheTransfersDatasets)
+{
+    db::exec(sys(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT) VALUES ('S03', 'S03', 'NM', 'T')");
+    stockRow("S01", "P1", 10, 2.2);
+    TransferEntry entry(sys(), app(), stk(), "S01", prices(true));
+    TransferEvents events(*dm, entry);
+    QStringList matrices;
+    events.openMatrix = [&](const QString &code) { matrices << code; };
+    dm->SelectFolder(documents::Folder::Hold);
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    db::Table &l = dm->tblSLedger();
+    l.append();
+    l["S_PLUCODE"].setValue("P1");
+    EXPECT_EQ(l["S_PLULINKID"].asTrimmed(), "P1-1");
+    EXPECT_DOUBLE_EQ(l["S_AVGCOST"].asFloat(), 2.2);
+    EXPECT_DOUBLE_EQ(l["S_PRICE"].asFloat(), 10) << "the offer of the document date";
+    l["S_QTY"].setValue(3.0);
+    EXPECT_DOUBLE_EQ(l["S_TOTAL"].asFloat(), 30);
+    EXPECT_DOUBLE_EQ(l["S_COSTTOTAL"].asFloat(), 7.5);
+    l.post();
+    EXPECT_DOUBLE_EQ(column("STK_MLEDGER", "S_NETTOTAL", id).toDouble(), 30);
+    // an unknown code is refused and the line keeps its item
+    l.edit();
+    EXPECT_THROW(l["S_PLUCODE"].setValue("NOPE"), db::Abort);
+    EXPECT_EQ(l["S_PLUCODE"].asTrimmed(), "P1");
+    l.cancel();
+    // picked: the list's barcode, the unrounded cost
+    l.append();
+    ASSERT_TRUE(events.ItemPicked("P2-1", "EXTRA-7"));
+    EXPECT_EQ(l["S_PLUCODE"].asTrimmed(), "P2");
+    EXPECT_EQ(l["S_BARCODE"].asTrimmed(), "EXTRA-7");
+    l.post();
+    // a new destination: Yes re-prices at its level
+    dm->tblMLedger().edit();
+    dm->tblMLedger()["S_STORE_TO"].setValue("S03");
+    env.dialogs().answer(ui::Yes);
+    dm->tblMLedger().post();
+    EXPECT_EQ(env.dialogs().last(), RefreshPriceQuestion);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_PRICE FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 1", {id}).toDouble(), 7);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_STORE_TO = 'S03'", {id}).toInt(), 2);
 }
