@@ -2,7 +2,11 @@
 // import, the handheld export and the marketplace push.
 #include "TransferFixture.h"
 
+#include "documents/frm_StkMain.h"
 #include "movements/TransferTools.h"
+#include "movements/TransferWindowTools.h"
+
+#include <QAction>
 
 using namespace movements;
 
@@ -170,4 +174,32 @@ TEST_F(TransferToolsTest, HandheldExportAndMarketplacePushGoThroughTheirRegistri
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     EXPECT_TRUE(PushToMarketplace(*dm, documents::Folder::Updated, id));
     EXPECT_EQ(pushed, (QStringList{"S02", id, "1"}));
+}
+
+TEST_F(TransferToolsTest, TheWindowsCommandsReachTheTools)
+{
+    const QString id = transferWith({{"P1", 1, 2.5, 2.5}, {"P2", 2, 8, 4}});
+    TransferEntry entry(sys(), app(), stk(), "S01", TransferSettings());
+    TfrmStkMain form(*dm);
+    TransferWindowTools tools(form, entry);
+    tools.destinationText = [] { return QStringLiteral("S02"); };
+    ASSERT_TRUE(tools.FOCItem1 && tools.CloneCopy1 && tools.ClonePaste1 && tools.ExportToPDAPalmFormat1 &&
+                tools.UpdatePriceQuantityParser1);
+    EXPECT_EQ(tools.FOCItem1->text(), "FOC Stock");
+    EXPECT_EQ(tools.FOCItem1->shortcut(), QKeySequence("F12"));
+    EXPECT_EQ(tools.ExportToPDAPalmFormat1->shortcut(), QKeySequence("F8"));
+    dm->SelectFolder(documents::Folder::Hold);
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    ASSERT_TRUE(dm->tblSLedger().locate("S_SEQNO", 2));
+    tools.FOCItem1->trigger();
+    EXPECT_EQ(lines(id, "S_AVGCOST"), (QStringList{"2.5", "0"}));
+    tools.CloneCopy1->trigger();
+    EXPECT_EQ(tools.cloneBuffer().records.size(), 2u);
+    env.dialogs().answer(ui::Yes);
+    tools.ClonePaste1->trigger();
+    EXPECT_EQ(lines(id, "S_SEQNO"), (QStringList{"1", "2", "3", "4"}));
+    env.dialogs().clear();
+    tools.UpdatePriceQuantityParser1->trigger();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << "from Hold: nothing";
 }
