@@ -30,8 +30,11 @@ void writeQuietly(db::Field &field, const std::function<void()> &write)
 
 TransferEvents::TransferEvents(TdmMovement &document, TransferEntry &entry) : m_document(document), m_entry(entry)
 {
-    if (auto *hooks = dynamic_cast<TransferHooks *>(&document.hooks()))
+    // the posting reads the switches the window read when it opened
+    if (auto *hooks = dynamic_cast<TransferHooks *>(&document.hooks())) {
         hooks->entry = &entry;
+        hooks->transfer = entry.settings();
+    }
     db::Table &lines = document.tblSLedger();
     db::Table &header = document.tblMLedger();
     if (lines.active() && header.active())

@@ -16,7 +16,8 @@ class TransferEvents {
 public:
     // Attaches the rules to the data module's line and header datasets
     // (opened by the module's first folder); both must outlive this object's
-    // use. The module's hooks get the entry for the re-pricing.
+    // use. The module's hooks get the entry for the re-pricing and its
+    // switches for the posting.
     TransferEvents(TdmMovement &document, TransferEntry &entry);
     ~TransferEvents();
     TransferEvents(const TransferEvents &) = delete;
