@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <any>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -128,6 +129,9 @@ struct PostingContext {
     QDate today;
     // M_UNITCOST of the item; 0 for an item the master no longer has.
     double unitCost(const QString &plulinkid) const;
+    // What a kind's hooks keep for the length of one posting (set by
+    // beginPosting, read by postLine).
+    std::any kindState;
 };
 
 class DocumentHooks {
@@ -145,6 +149,12 @@ public:
     virtual bool checkBeforePosting(const LedgerHeader &header, db::Database stk) { return true; }
     // The stock movement of one line (only when the installation posts stock).
     virtual void postLine(PostingContext &context, const LedgerLine &line) {}
+    // Before the first postLine of a posting, inside its transaction: a kind
+    // may read what its lines need once for the whole document.
+    virtual void beginPosting(PostingContext &context) {}
+    // The kind's own header sums after the common ones (inside the caller's
+    // transaction, when there is one).
+    virtual void updateTotals(const QString &id, db::Database stk) {}
     // Extra line columns Back and Erase set besides S_STATUS ("S_DUEQTY = S_QTY").
     virtual QString backLinesExtra() const { return {}; }
     virtual QString eraseLinesExtra() const { return {}; }

@@ -299,9 +299,10 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         log(post ? "Post" : "Lock", id);
         if (post) {
             PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
-                                   QDate::currentDate()};
+                                   QDate::currentDate(), {}};
             context.header.status = target;
             const std::vector<LedgerLine> lines = m_doc.Lines(id);
+            m_doc.hooks().beginPosting(context);
             int done = 0;
             for (const LedgerLine &line : lines) {
                 m_doc.hooks().postLine(context, line);
@@ -367,7 +368,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", {target, id});
         if (descriptions)
             writeLineDescriptions(id, *descriptions);
-        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
         if (erase)
             m_doc.hooks().afterErase(context);
         else

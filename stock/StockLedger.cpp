@@ -258,3 +258,96 @@ void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today)
 }
 
 } // namespace stock
+
+namespace stock {
+
+namespace {
+
+QString moveStatement(const CounterColumns &c, bool byRowAverage, bool setsAverage)
+{
+    const QString cost = byRowAverage ? QStringLiteral("? * S_AVGCOST") : QStringLiteral("?");
+    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, %1 = %1 + ?, %2 = %2 + %3")
+                      .arg(c.quantity, c.cost, cost);
+    if (c.yearQuantity)
+        sql += QStringLiteral(", %1 = %1 + ?, %2 = %2 + %3").arg(c.yearQuantity, c.yearCost, cost);
+    // the average goes last: the cost twins above read the one before it
+    if (setsAverage)
+        sql += QStringLiteral(", S_AVGCOST = ?");
+    return sql + QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
+}
+
+void insertTransferRow(db::Database stk, const BalanceKey &key, double unitCost, const QDateTime &now)
+{
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
+             " S_TRFIN, S_TRFIN_COST, S_YTRFIN, S_YTRFIN_COST, S_TRFOUT, S_TRFOUT_COST, S_YTRFOUT, S_YTRFOUT_COST,"
+             " S_UPDATE) VALUES (?, ?, ?, ?, 0, ?, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
+             {key.store, key.plucode, key.linkcode, key.plulinkid, unitCost, now});
+}
+
+} // namespace
+
+bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow)
+{
+    const CounterColumns &c = ColumnsOf(move.counter);
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool byRowAverage = !move.cost.has_value();
+    const double cost = byRowAverage ? move.quantity : *move.cost;
+    auto values = [&](bool withAverage) {
+        QVariantList v{move.balance, move.quantity, cost};
+        if (c.yearQuantity)
+            v << move.quantity << cost;
+        if (withAverage)
+            v << *move.average;
+        v << now << key.store << key.plulinkid;
+        return v;
+    };
+    const bool setsAverage = move.average.has_value();
+    if (db::exec(stk, moveStatement(c, byRowAverage, setsAverage), values(setsAverage)) > 0)
+        return true;
+    // a new row keeps the unit cost it starts with
+    insertTransferRow(stk, key, unitCostOfNewRow, now);
+    db::exec(stk, moveStatement(c, byRowAverage, false), values(false));
+    return false;
+}
+
+bool TouchBalanceRow(db::Database stk, const BalanceKey &key, double unitCostOfNewRow)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (db::exec(stk, "UPDATE STK_MOVEMENT SET S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 {now, key.store, key.plulinkid}) > 0)
+        return true;
+    insertTransferRow(stk, key, unitCostOfNewRow, now);
+    return false;
+}
+
+void SerialTransferOut(db::Database stk, const QString &plulinkid, const QString &serial, const QString &store,
+                       const QDate &today)
+{
+    db::exec(stk,
+             "UPDATE STK_MOVEMENT_SN SET S_STATUS = 'T', S_MODIFY_DATE = ?"
+             " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE = ?",
+             {today, plulinkid, serial, store});
+}
+
+void SerialTransferIn(db::Database stk, const SerialMove &move, const QString &fromStore, const QDate &today)
+{
+    if (db::exec(stk,
+                 "UPDATE STK_MOVEMENT_SN SET S_STATUS = 'F', S_MODIFY_DATE = ?"
+                 " WHERE S_STORE = ? AND S_PLULINKID = ? AND S_SN = ?",
+                 {today, move.store, move.plulinkid, move.serial}) > 0)
+        return;
+    const QVariantList in{move.store, fromStore, move.documentDate, move.refNo, move.letter, today,
+                          move.plulinkid, move.serial};
+    if (db::exec(stk,
+                 "UPDATE STK_MOVEMENT_SN SET S_STORE = ?, S_STATUS = 'F', S_STORE_IN = ?, S_DATE_IN = ?,"
+                 " S_REFNO_IN = ?, S_DOCUMENT_IN = ?, S_MODIFY_DATE = ? WHERE S_PLULINKID = ? AND S_SN = ?",
+                 in) > 0)
+        return;
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT_SN (S_STORE, S_STATUS, S_STORE_IN, S_DATE_IN, S_REFNO_IN, S_DOCUMENT_IN,"
+             " S_MODIFY_DATE, S_PLULINKID, S_SN) VALUES (?, 'F', ?, ?, ?, ?, ?, ?, ?)",
+             in);
+}
+
+} // namespace stock

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace stock {
 
@@ -140,5 +141,43 @@ int RecheckOrderLevels(db::Database stk, const QString &store, const QString &pl
 // stock): status "F" in the store, in by the move's document. Unlike
 // SerialIn a serial the item has already is refused: db::KeyViolation.
 void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today);
+
+} // namespace stock
+
+namespace stock {
+
+// ---- transfers between stores ------------------------------------------------------
+
+// One store's side of a stock transfer: the balance moves by `balance`, the
+// counter and its year twin by `quantity`, their cost twins by `cost` (or,
+// without it, by quantity x the row's own average cost as it was before
+// this write). `average`: the row's new average cost, taken only by a row
+// that existed before. Nothing is rounded.
+struct StoreMove {
+    Counter counter = Counter::TransferOut;
+    double balance = 0;
+    double quantity = 0;
+    std::optional<double> cost;
+    std::optional<double> average;
+};
+
+// Writes one side of a transfer into the store's row of the item; a store
+// without a row gets one first (balance and counters 0, average cost
+// `unitCostOfNewRow` as it is). True when the row existed before.
+bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow);
+
+// Saves the store's row of the item with its quantities unchanged (an item
+// that keeps no stock of its own); appended when missing. True when it existed.
+bool TouchBalanceRow(db::Database stk, const BalanceKey &key, double unitCostOfNewRow);
+
+// A serial leaving a store by a transfer: its row in that store turns "T".
+void SerialTransferOut(db::Database stk, const QString &plulinkid, const QString &serial, const QString &store,
+                       const QDate &today);
+// A serial arriving at the destination of a transfer. The register keeps
+// one row per serial: a row of the destination store is back in stock
+// ("F"); a row elsewhere (the source's, just turned "T") moves to the
+// destination, in by the transfer; an unknown serial gets its row. Either
+// way the serial is in stock ("F") at the destination.
+void SerialTransferIn(db::Database stk, const SerialMove &move, const QString &fromStore, const QDate &today);
 
 } // namespace stock

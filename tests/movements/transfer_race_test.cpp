@@ -1,0 +1,122 @@
+// A transfer posted by two workstations at once moves stock once; a posting
+// process killed in the middle of its transaction leaves both stores as
+// they were.
+#include "TransferFixture.h"
+
+#include "documents/uni_StockW.h"
+#include "shell/StoreLock.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+using namespace documents;
+
+namespace {
+
+// Messages from two threads, recorded under a lock.
+class LockedDialogs : public ui::ScriptedDialogs {
+public:
+    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts << text;
+        return ui::Yes;
+    }
+    QStringList all()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_texts;
+};
+
+// A workstation of its own: its connections and its transfer module.
+struct Station {
+    Station(testsupport::TestEnv &env, const QString &name)
+    {
+        for (const char *db : {"POSSYS", "POSAPP", "POSSTK"})
+            names << "CoTrf" + name + db;
+        sys = db::connectDirect(names[0], env.dbFile("POSSYS"));
+        app = db::connectDirect(names[1], env.dbFile("POSAPP"));
+        stk = db::connectDirect(names[2], env.dbFile("POSSTK"));
+        dm = std::make_unique<TdmTransferOut>(sys, app, stk);
+        dm->Store = "S01";
+    }
+    ~Station()
+    {
+        dm.reset();
+        for (const QString &n : names)
+            db::disconnect(n);
+    }
+    db::Database sys, app, stk;
+    std::unique_ptr<TdmTransferOut> dm;
+    QStringList names;
+};
+
+} // namespace
+
+TEST_F(TransferTest, TwoWorkstationsPostingOneTransferMoveStockOnce)
+{
+    SetLogSettings(LogSettings());   // the log file is not shared between threads
+    stockRow("S01", "P1", 20, 1.70);
+    stockRow("S02", "P1", 3, 1.50);
+    const QString id = transferWith({{"P1", 5, 10, 1.8}, {"K1", 1, 9, 9}});
+    dm.reset();
+    LockedDialogs dialogs;
+    Station a(env, "A"), b(env, "B");
+    PostingResult ra{}, rb{};
+    std::atomic<int> ready{0};
+    auto run = [&](Station &s, PostingResult &r) {
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+        r = DocumentPosting(*s.dm, posting()).Update(id, "H");
+    };
+    std::thread first(run, std::ref(a), std::ref(ra)), second(run, std::ref(b), std::ref(rb));
+    first.join();
+    second.join();
+    EXPECT_EQ(int(ra == PostingResult::Done) + int(rb == PostingResult::Done), 1) << dialogs.all().join("|").toStdString();
+    EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 15);
+    EXPECT_DOUBLE_EQ(row("S02", "P1").at(0).toDouble(), 8);
+    EXPECT_DOUBLE_EQ(row("S02", "C1").at(0).toDouble(), 2);
+    EXPECT_EQ(status(id), "P");
+    EXPECT_EQ(mark(), "");
+    for (const QString &text : dialogs.all())
+        EXPECT_TRUE(text == StoreLockedText || text == DocumentChangedText) << text.toStdString();
+}
+
+TEST_F(TransferTest, AKilledPostingLeavesBothStoresUnchanged)
+{
+    stockRow("S01", "P1", 20, 1.70);
+    stockRow("S02", "P1", 3, 1.50);
+    stockRow("S01", "C1", 30, 1.20);
+    const QString id = transferWith({{"P1", 5, 10, 1.8}, {"K1", 1, 9, 9}, {"P2", 1, 4, 4}, {"P1", 1, 2, 1.8}});
+    const auto rows = allRows();
+    QProcess child;
+    child.start(TRANSFER_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardOutput();
+        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(said.contains("posting"));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_EQ(allRows(), rows) << "neither store changed";
+    EXPECT_EQ(status(id), "H");
+    EXPECT_EQ(lineStatuses(id), QStringList(4, "H"));
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken) << "its holder is gone";
+
+    ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done) << env.dialogs().texts().join("|").toStdString();
+    EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 14);
+    EXPECT_DOUBLE_EQ(row("S02", "P1").at(0).toDouble(), 9);
+}
