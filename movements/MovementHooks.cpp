@@ -1,5 +1,10 @@
 #include "MovementHooks.h"
 #include "MovementLineTools.h"
+#include "dlg_MovementPrint.h"
+#include "dm_Movements.h"
+
+#include "documents/DocumentPosting.h"
+#include "documents/OpenDocuments.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
@@ -63,6 +68,19 @@ void MovementHooks::afterBack(documents::PostingContext &context)
 void MovementHooks::afterErase(documents::PostingContext &context)
 {
     copyStatusToLedgerCopy(m_description, context, QStringLiteral("T"));
+}
+
+bool MovementHooks::printPdf(const QString &id, const QString &)
+{
+    auto *dm = dynamic_cast<TdmMovement *>(documents::OpenDocumentOf(m_description.kind.letter));
+    if (!dm)
+        return false;
+    const QString shown = dm->CurrentId;
+    dm->CurrentId = id;
+    const QString written =
+        DirectPrintMovementToPdf(m_description, *dm, documents::PostingSettings::FromProgram().pdfFolder);
+    dm->CurrentId = shown;
+    return !written.isEmpty();
 }
 
 documents::SerialRule MovementHooks::serialRule(const documents::LedgerHeader &, bool stockIn) const

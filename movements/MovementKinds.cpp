@@ -2,6 +2,7 @@
 
 #include "MovementHooks.h"
 #include "TransferHooks.h"
+#include "dlg_MovementPrint.h"
 
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
@@ -148,7 +149,12 @@ std::vector<MovementDescription> build()
 
 const std::vector<MovementDescription> &Descriptions()
 {
-    static const std::vector<MovementDescription> all = build();
+    static const std::vector<MovementDescription> all = [] {
+        std::vector<MovementDescription> descriptions = build();
+        for (MovementDescription &d : descriptions)
+            d.kind.printDialog = MovementPrintDialog(d.kind.letter);
+        return descriptions;
+    }();
     return all;
 }
 

@@ -108,6 +108,14 @@ TransferEntry::TransferEntry(db::Database sys, db::Database app, db::Database st
     RefreshBalanceSnapshot();
 }
 
+void TransferEntry::SetStore(const QString &store)
+{
+    if (store == m_store)
+        return;
+    m_store = store;
+    RefreshBalanceSnapshot();
+}
+
 void TransferEntry::RefreshBalanceSnapshot()
 {
     m_avgCosts.clear();

@@ -88,6 +88,8 @@ public:
     const TransferSettings &settings() const { return m_settings; }
     // Re-reads the store's balance snapshot (average costs of its rows).
     void RefreshBalanceSnapshot();
+    // The window changed its store: the from store and its snapshot follow.
+    void SetStore(const QString &store);
 
     // An item typed or picked on a line of the document; shows the
     // refusals and warnings and gives the line's new values.

@@ -2,6 +2,7 @@
 
 #include "dm_Movements.h"
 
+#include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
 #include "platform/db/Sql.h"
 #include "platform/os/Paths.h"
@@ -979,6 +980,20 @@ bool ShowMovementPrint(QWidget *parent, const MovementDescription &kind, TdmMove
         dlg.DirectPdfOnly();
     dlg.exec();
     return true;
+}
+
+std::function<void(const documents::PrintRequest &)> MovementPrintDialog(const QString &letter)
+{
+    if (!PrintMemberOf(letter))
+        return {};
+    return [letter](const documents::PrintRequest &request) {
+        auto *dm = dynamic_cast<TdmMovement *>(request.document);
+        const MovementDescription *kind = Description(letter);
+        if (!dm || !kind)
+            return;
+        ShowMovementPrint(request.parent, *kind, *dm, request.directPdfOnly ? PrintMode::DirectPdf : PrintMode::Dialog,
+                          documents::PostingSettings::FromProgram().pdfFolder);
+    };
 }
 
 QString DirectPrintMovementToPdf(const MovementDescription &kind, TdmMovement &dm, const QString &pdfRoot)

@@ -16,6 +16,7 @@
 #include "shell/dlg_Report.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -191,6 +192,9 @@ private:
 namespace movements {
 // Opens the print dialog of the open document of dm modally. Dialog mode
 // refuses an unposted document without PRUNPS (error box, false).
+// The kind's print hook for the document windows' Print and "DirectPrint To
+// PDF" commands; empty for a kind without a print member.
+std::function<void(const documents::PrintRequest &)> MovementPrintDialog(const QString &letter);
 bool ShowMovementPrint(QWidget *parent, const MovementDescription &kind, TdmMovement &dm, PrintMode mode,
                        const QString &pdfRoot);
 // Writes the open document's PDF as "Print - PDF" does, without showing the

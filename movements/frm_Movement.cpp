@@ -1,5 +1,6 @@
 #include "frm_Movement.h"
 #include "MovementLineTools.h"
+#include "dlg_MovementHistory.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
@@ -61,6 +62,7 @@ void RegisterMovementWindows()
     RegisterFeature("TfrmReturn", GuardedFactory<TfrmReturn>());
     RegisterFeature("TfrmSupplierRetrun", GuardedFactory<TfrmSupplierRetrun>());
     RegisterFeature("TfrmTransferOut", GuardedFactory<TfrmTransferOut>());
+    RegisterTransferWindow();
 }
 
 } // namespace movements
@@ -235,6 +237,11 @@ void TfrmMovement::create()
     });
     showLineCount();
     movements::InstallMovementLineTools(*this, *module, d);
+    if (auto *info = findChild<QAction *>("StockInformation1"))
+        connect(info, &QAction::triggered, this, [this] { StockInformation1Click(); });
+    if (const movements::MovementWindowExtras *extras = movements::FindMovementWindowExtras(d.kind.letter);
+        extras && extras->onCreate)
+        extras->onCreate(*this);
 }
 
 void TfrmMovement::buildHeader()
@@ -474,6 +481,20 @@ void TfrmMovement::reselectFolder()
     const int row = lvStockMainOL->currentRow();
     if (row >= 0)
         lvStockMainOLSelectItem(row);
+}
+
+void TfrmMovement::StockInformation1Click()
+{
+    db::Table &lines = module->tblSLedger();
+    if (!lines.active() || lines.isEmpty())
+        return;
+    movements::HistoryContext context;
+    context.storeCode = StoreCode;
+    context.storeName = DBEdit1 ? DBEdit1->text() : QString();
+    ui::RunGuarded([&] {
+        movements::ShowMovementHistory(this, *module, lines.fieldByName("S_PLULINKID").asTrimmed(),
+                                       lines.fieldByName("S_QTY").asFloat(), context);
+    });
 }
 
 void TfrmMovement::bbtnPost1Click()

@@ -33,12 +33,17 @@ struct MovementWindowExtras {
     // The issue-tax "=" button: writes the typed tax into the setting and
     // the held document's lines. Without it the button stays disabled.
     std::function<void(TfrmMovement &)> applyIssueTax;
+    // Adds the kind's own entry rules and tools to the window, once, at the
+    // end of its creation.
+    std::function<void(TfrmMovement &)> onCreate;
 };
 void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras);
 const MovementWindowExtras *FindMovementWindowExtras(const QString &letter);
 
 // Connects the five windows to the main window's commands.
 void RegisterMovementWindows();
+// The transfer window's own parts (entry rules, clone, FOC, Excel In, export).
+void RegisterTransferWindow();
 
 } // namespace movements
 
@@ -104,6 +109,8 @@ public:
     // ---- handlers ----
     void FormShow() override;
     void lvStockMainOLSelectItem(int index) override;
+    // "Stock Information": the kind's item history for the current line.
+    void StockInformation1Click();
     // The lines' serials are checked before the posting is asked for.
     void bbtnPost1Click() override;
     void bbtnHold1Click() override;
