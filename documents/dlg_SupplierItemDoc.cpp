@@ -111,7 +111,7 @@ bool TdlgSupplierItemDoc::CreateTemplateWhenMissing(const QString &defaultFile)
     if (InstallShippedTemplate(target.path(), "Form", target.fileName()))
         return true;
     std::vector<report::Column> columns{{"M_PLUCODE", "SKU CODE", 30}, {"M_DESC", "DESCRIPTION", 70},
-                                        {"M_COLOR", "ATTRIBUTE", 20}, {"M_SIZE", "SIZE", 15},
+                                        {"M_COLOR", "ATTRIBUTE", 24}, {"M_SIZE", "SIZE", 15},
                                         {"M_BALANCE", "QUANTITY", 22, QString(), report::Align::Right}};
     // a count list has no costs
     if (m_mode != EntryMode::StockTake)
