@@ -56,6 +56,22 @@ QString marks(qsizetype n)
     return m.join(", ");
 }
 
+// The user's item links narrow the items to the linked codes, bound; false
+// when the user has no links.
+bool addLinkCondition(const ItemLinks &links, QStringList &conditions, QVariantList &values)
+{
+    if (links.type < 1 || links.type > 4)
+        return false;
+    // a user linked to nothing sees nothing
+    if (links.codes.isEmpty())
+        conditions << "1 = 0";
+    else
+        conditions << QString("%1 IN (%2)").arg(LinkColumns[links.type], marks(links.codes.size()));
+    for (const QString &c : links.codes)
+        values << c;
+    return true;
+}
+
 } // namespace
 
 QStringList ItemLinks::ParseCodes(const QString &quotedList)
@@ -167,16 +183,8 @@ void SupplierItem::buildItems(ItemOption option, const QString &supplier, const 
     const QString costColumn = m_mode == EntryMode::Purchase ? "M_ORDERCOST" : "M_UNITCOST";
     QStringList conditions;
     QVariantList values;
-    const bool linked = links.type >= 1 && links.type <= 4;
-    if (linked) {
-        // a user linked to nothing sees nothing
-        if (links.codes.isEmpty())
-            conditions << "1 = 0";
-        else
-            conditions << QString("%1 IN (%2)").arg(LinkColumns[links.type], marks(links.codes.size()));
-        for (const QString &c : links.codes)
-            values << c;
-    } else if (option == ItemOption::AllItems) {
+    const bool linked = addLinkCondition(links, conditions, values);
+    if (!linked && option == ItemOption::AllItems) {
         // a plain item may have no position at all
         conditions << "COALESCE(M_CS_ROW, 0) >= 0 AND COALESCE(M_CS_COL, 0) >= 0";
     }
@@ -217,15 +225,7 @@ void SupplierItem::buildPrepared(const QString &store, const ItemLinks &links)
     // the store's count list, never a parent of attribute-size items
     QStringList conditions{"M_CODE = ?", "COALESCE(M_CS_ROW, 0) >= 0", "COALESCE(M_CS_COL, 0) >= 0"};
     QVariantList values{store};
-    if (links.type >= 1 && links.type <= 4) {
-        // a user linked to nothing sees nothing
-        if (links.codes.isEmpty())
-            conditions << "1 = 0";
-        else
-            conditions << QString("%1 IN (%2)").arg(LinkColumns[links.type], marks(links.codes.size()));
-        for (const QString &c : links.codes)
-            values << c;
-    }
+    addLinkCondition(links, conditions, values);
     const std::vector<db::Row> prepared = db::rows(
         m_his,
         "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_COLOR, M_SIZE, COALESCE(M_CS_ROW, 0),"
