@@ -56,9 +56,13 @@ void freshParent()
                      {QString(right)});
         BeginSession("U", "G");
     }
-    db::Transaction tx(app);
-    for (const char *table : {"MAS_STOCK_PRICE", "MAS_STOCK_SUPP", "MAS_STOCK_CS", "MAS_STOCK"})
+    // what a created child brings beside it (balance row, logs, extra barcode) goes too
+    db::Database stk = env.db("POSSTK"), his = env.db("POSHIS");
+    db::Transaction tx({app, stk, his});
+    for (const char *table : {"MAS_STOCK_PRICE", "MAS_STOCK_SUPP", "MAS_STOCK_CS", "MAS_STOCK_BARCODE", "MAS_STOCK"})
         db::exec(app, QString("DELETE FROM ") + table);
+    db::exec(stk, "DELETE FROM STK_MOVEMENT");
+    db::exec(his, "DELETE FROM MAS_STOCK_LOG");
     db::exec(app,
              "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_TYPE, M_BARCODE, M_ALU, "
              "M_RECVUNIT, M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, "

@@ -56,6 +56,22 @@ QString marks(qsizetype n)
     return m.join(", ");
 }
 
+// The user's item links narrow the items to the linked codes, bound; false
+// when the user has no links.
+bool addLinkCondition(const ItemLinks &links, QStringList &conditions, QVariantList &values)
+{
+    if (links.type < 1 || links.type > 4)
+        return false;
+    // a user linked to nothing sees nothing
+    if (links.codes.isEmpty())
+        conditions << "1 = 0";
+    else
+        conditions << QString("%1 IN (%2)").arg(LinkColumns[links.type], marks(links.codes.size()));
+    for (const QString &c : links.codes)
+        values << c;
+    return true;
+}
+
 } // namespace
 
 QStringList ItemLinks::ParseCodes(const QString &quotedList)
@@ -99,8 +115,8 @@ ItemLinks ItemLinks::OfUser()
     return links;
 }
 
-SupplierItem::SupplierItem(EntryMode mode, db::Database app, db::Database stk)
-    : m_mode(mode), m_app(app), m_stk(stk)
+SupplierItem::SupplierItem(EntryMode mode, db::Database app, db::Database stk, db::Database his)
+    : m_mode(mode), m_app(app), m_stk(stk), m_his(his)
 {
     // In memory and on this screen's own connection: nobody else sees it.
     m_work = std::make_unique<db::LocalDatabase>(QStringLiteral(":memory:"));
@@ -116,6 +132,10 @@ void SupplierItem::createWorkTable()
                  " M_BRAND VARCHAR(6), M_CATEGORY VARCHAR(6), M_GROUP VARCHAR(6), M_DEPARTMENT VARCHAR(6),"
                  " M_SHELF VARCHAR(20), M_SUPPLIER VARCHAR(6), M_BALANCE DOUBLE, M_COST DOUBLE, M_ORIGCOST DOUBLE,"
                  " M_PRICE DOUBLE, M_ORIGPRICE DOUBLE)");
+    // a stock take's copy of the store's prepared serials, what its listing prints
+    m_work->exec("DROP TABLE IF EXISTS TMP_STOCK_TAKE_SN");
+    m_work->exec("CREATE TABLE TMP_STOCK_TAKE_SN (M_STORE VARCHAR(4), M_PLUCODE VARCHAR(15), M_PLULINKID VARCHAR(56),"
+                 " M_SN VARCHAR(40), M_STATUS VARCHAR(1), M_ADJUST VARCHAR(1))");
 }
 
 // After the rows are in: building an index once is faster than keeping it
@@ -133,7 +153,10 @@ bool SupplierItem::Build(ItemOption option, const QString &supplier, const Entry
     // Every mode reports a failed build the same way: a list silently short
     // of items would be ordered or counted as if complete.
     try {
-        buildItems(option, supplier, links);
+        if (m_mode == EntryMode::StockTake)
+            buildPrepared(supplier, links);
+        else
+            buildItems(option, supplier, links);
         if (m_mode == EntryMode::Purchase && option == ItemOption::SupplierItems)
             applySupplierCosts(supplier, header);
     } catch (const db::DbError &e) {
@@ -160,16 +183,8 @@ void SupplierItem::buildItems(ItemOption option, const QString &supplier, const 
     const QString costColumn = m_mode == EntryMode::Purchase ? "M_ORDERCOST" : "M_UNITCOST";
     QStringList conditions;
     QVariantList values;
-    const bool linked = links.type >= 1 && links.type <= 4;
-    if (linked) {
-        // a user linked to nothing sees nothing
-        if (links.codes.isEmpty())
-            conditions << "1 = 0";
-        else
-            conditions << QString("%1 IN (%2)").arg(LinkColumns[links.type], marks(links.codes.size()));
-        for (const QString &c : links.codes)
-            values << c;
-    } else if (option == ItemOption::AllItems) {
+    const bool linked = addLinkCondition(links, conditions, values);
+    if (!linked && option == ItemOption::AllItems) {
         // a plain item may have no position at all
         conditions << "COALESCE(M_CS_ROW, 0) >= 0 AND COALESCE(M_CS_COL, 0) >= 0";
     }
@@ -198,6 +213,57 @@ void SupplierItem::buildItems(ItemOption option, const QString &supplier, const 
                      offered);
     m_work->exec("COMMIT");
     createWorkIndexes();
+}
+
+void SupplierItem::buildPrepared(const QString &store, const ItemLinks &links)
+{
+    createWorkTable();
+    m_where.clear();
+    m_whereValues.clear();
+    m_criteria.clear();
+    m_total = 0;
+    // the store's count list, never a parent of attribute-size items
+    QStringList conditions{"M_CODE = ?", "COALESCE(M_CS_ROW, 0) >= 0", "COALESCE(M_CS_COL, 0) >= 0"};
+    QVariantList values{store};
+    addLinkCondition(links, conditions, values);
+    const std::vector<db::Row> prepared = db::rows(
+        m_his,
+        "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_COLOR, M_SIZE, COALESCE(M_CS_ROW, 0),"
+        " COALESCE(M_CS_COL, 0), COALESCE(M_BRAND, ''), COALESCE(M_CATEGORY, ''), COALESCE(M_GROUP, ''),"
+        " COALESCE(M_DEPARTMENT, ''), COALESCE(M_SHELF, '') FROM MAS_STOCK_TAKE WHERE " + conditions.join(" AND "),
+        values);
+    const std::vector<db::Row> serials =
+        db::rows(m_his,
+                 "SELECT M_STORE, M_PLUCODE, M_PLULINKID, M_SN, M_STATUS, M_ADJUST FROM MAS_STOCK_TAKE_SN"
+                 " WHERE M_STORE = ?",
+                 {store});
+    m_work->exec("BEGIN");
+    m_work->execEach("INSERT INTO TMP_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_COLOR, M_SIZE,"
+                     " M_CS_ROW, M_CS_COL, M_BRAND, M_CATEGORY, M_GROUP, M_DEPARTMENT, M_SHELF, M_SUPPLIER,"
+                     " M_BALANCE, M_COST, M_ORIGCOST) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 0, 0, 0)",
+                     prepared);
+    m_work->execEach("INSERT INTO TMP_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN, M_STATUS, M_ADJUST)"
+                     " VALUES (?, ?, ?, ?, ?, ?)",
+                     serials);
+    m_work->exec("COMMIT");
+    createWorkIndexes();
+}
+
+QStringList SupplierItem::Serials(const QString &plulinkid) const
+{
+    QStringList out;
+    for (const QVariantList &r :
+         m_work->rows("SELECT M_SN FROM TMP_STOCK_TAKE_SN WHERE M_PLULINKID = ? ORDER BY M_SN", {plulinkid}))
+        out << text(r.at(0));
+    return out;
+}
+
+QHash<QString, QStringList> SupplierItem::SerialsByItem() const
+{
+    QHash<QString, QStringList> out;
+    for (const QVariantList &r : m_work->rows("SELECT M_PLULINKID, M_SN FROM TMP_STOCK_TAKE_SN ORDER BY M_SN"))
+        out[text(r.at(0))] << text(r.at(1));
+    return out;
 }
 
 void SupplierItem::applySupplierCosts(const QString &supplier, const EntryHeader &header)
@@ -306,6 +372,9 @@ void SupplierItem::SetQuantity(const QString &plulinkid, double quantity)
 
 bool SupplierItem::CostEditable(const SupplierItemRow &row, bool currencyColumn) const
 {
+    // a stock take keys counted quantities only
+    if (m_mode == EntryMode::StockTake)
+        return false;
     if (m_mode != EntryMode::Purchase)
         return !currencyColumn;
     return row.shelf.isEmpty() != currencyColumn;
@@ -384,6 +453,11 @@ EntryHeader SupplierItem::HeaderOf(const QString &id) const
 QString SupplierItem::SupplierName(const QString &code) const
 {
     return text(db::scalar(m_app, "SELECT M_DESC FROM MAS_SUPPLIER WHERE M_CODE = ?", {code})).trimmed();
+}
+
+QString SupplierItem::StoreName(db::Database sys, const QString &code)
+{
+    return text(db::scalar(sys, "SELECT M_DESC FROM MAS_STORE WHERE M_CODE = ?", {code})).trimmed();
 }
 
 bool SupplierItem::WriteLines(TdmStkMain &dm, const QString &id, const QString &expectedStatus,

@@ -1,6 +1,6 @@
 #pragma once
-// The item entry screen's list: many items of a purchase order or goods
-// receiving offered in one grid with a quantity column, then
+// The item entry screen's list: many items of a purchase order, goods
+// receiving or stock take offered in one grid with a quantity column, then
 // turned into document lines at OK. The list lives in a work table of its
 // own in-memory database, so that two users (or two screens of one user)
 // never see or empty each other's rows. No widget: the screen shows the
@@ -24,7 +24,7 @@ extern const QString FilterCriteriaTitle;   // "Filter Criteria :-"
 extern const QString SkuNotFoundTitle;      // "Sku Code Not Found !"
 extern const QString InactiveItemText;      // "Inactive Item !" + line break + ...
 
-enum class EntryMode { Purchase, Receiving };   // P, R
+enum class EntryMode { Purchase, Receiving, StockTake };   // P, R, T
 enum class ItemOption { AllItems, SupplierItems };
 
 // The user's item links: 0 none, 1 brand, 2 category, 3 group, 4 department.
@@ -68,14 +68,18 @@ struct FilterRanges {
 
 class SupplierItem {
 public:
-    SupplierItem(EntryMode mode, db::Database app, db::Database stk);
+    // his: the history database, where a stock take finds the store's
+    // prepared items and serials (needed in that mode only).
+    SupplierItem(EntryMode mode, db::Database app, db::Database stk, db::Database his = {});
     ~SupplierItem();
     SupplierItem(const SupplierItem &) = delete;
     SupplierItem &operator=(const SupplierItem &) = delete;
 
     EntryMode mode() const { return m_mode; }
 
-    // Fills the list for the option, the supplier and the user's links.
+    // Fills the list for the option, the supplier and the user's links; a
+    // stock take lists the items prepared for the store given in place of
+    // the supplier, with their serials, whatever the option.
     // Any database error is shown in an error box, in every mode, and gives
     // false; the rows built before it stay.
     bool Build(ItemOption option, const QString &supplier, const EntryHeader &header, const ItemLinks &links);
@@ -108,12 +112,20 @@ public:
     // order: what the filter's look-up boxes offer.
     QStringList FilterCodes(int range) const;
 
+    // Stock take: the serials prepared for the store, of one item (in
+    // serial order) and of every listed item by item key.
+    QStringList Serials(const QString &plulinkid) const;
+    QHash<QString, QStringList> SerialsByItem() const;
+
     // The balance rows of the listed items at a store, by item key.
     QHash<QString, StockFigures> StockFiguresAt(const QString &store) const;
     // The order date and currency of the document's header.
     EntryHeader HeaderOf(const QString &id) const;
     // The supplier's name for the caption line; empty when unknown.
     QString SupplierName(const QString &code) const;
+    // The store's name for a stock take's caption line (sys: the system
+    // database); empty when unknown.
+    static QString StoreName(db::Database sys, const QString &code);
 
     // OK: every row with a quantity, shown or filtered out, becomes a line
     // of the document in one transaction with the header totals once at the
@@ -127,11 +139,12 @@ private:
     void createWorkTable();
     void createWorkIndexes();
     void buildItems(ItemOption option, const QString &supplier, const ItemLinks &links);
+    void buildPrepared(const QString &store, const ItemLinks &links);
     void applySupplierCosts(const QString &supplier, const EntryHeader &header);
     SupplierItemRow rowOf(const QVariantList &r) const;
 
     EntryMode m_mode;
-    db::Database m_app, m_stk;
+    db::Database m_app, m_stk, m_his;
     std::unique_ptr<db::LocalDatabase> m_work;
     int m_total = 0;
     QString m_order = QStringLiteral("M_PLUCODE, M_LINKCODE");

@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -247,6 +248,11 @@ TdlgSupplierItem::TdlgSupplierItem(TdmStkMain &dm, QWidget *parent) : ui::ModalD
     ComboBox1->hide();
     left->addWidget(Label3);
     left->addWidget(ComboBox1);
+    left->addSpacing(12);
+    cbSNTracking = ui::make<QCheckBox>(this, "cbSNTracking");
+    cbSNTracking->setText("S/N Tracking");
+    cbSNTracking->hide();
+    left->addWidget(cbSNTracking);
     left->addStretch(1);
     body->addLayout(left);
 
@@ -319,11 +325,18 @@ void TdlgSupplierItem::SetMode(EntryMode mode, const QString &docId, const QStri
     m_priceLevel = priceLevel;
     Filter = {};
     m_model->list = nullptr;
-    m_list = std::make_unique<documents::SupplierItem>(mode, m_dm.app(), m_dm.stk());
+    m_list = std::make_unique<documents::SupplierItem>(mode, m_dm.app(), m_dm.stk(), m_his);
     m_model->list = m_list.get();
     m_model->costTitle = mode == EntryMode::Purchase ? "Order Cost" : QString::fromLatin1(Columns[Cost].title);
     BitBtn5->setToolTip(store);
-    Label1->setText("Supplier : " + code + " - " + name);
+    const bool stockTake = mode == EntryMode::StockTake;
+    Label1->setText((stockTake ? "Store : " : "Supplier : ") + code + " - " + name);
+    // a stock take offers the store's prepared items, nothing to choose
+    if (stockTake) {
+        AllItems->setChecked(true);
+        RadioGroup1->setEnabled(false);
+        BitBtn5->setEnabled(true);
+    }
     const ini::IniFile setup(SetupIni());
     m_showSellingPrice =
         mode == EntryMode::Receiving && setup.readString("GENERAL", "SHOW_SELLING_PRICE", QString()).toUpper() == "Y";
@@ -361,10 +374,11 @@ void TdlgSupplierItem::MoveToNextCell()
         wwDBGrid1->setCurrentIndex(m_model->index(at.row() + 1, Qty));
 }
 
-bool TdlgSupplierItem::Show(TdmStkMain &dm, const QString &id, EntryMode mode, const QString &priceLevel,
-                            QWidget *parent)
+namespace {
+
+// The screen opens only for a saved document on hold.
+bool heldDocument(const documents::LedgerHeader &header, const QString &id)
 {
-    const documents::LedgerHeader header = dm.Header(id);
     if (id.isEmpty() || header.id.isEmpty()) {
         ui::showError("Not Found !\r\nReference No. not exist.");
         return false;
@@ -373,6 +387,29 @@ bool TdlgSupplierItem::Show(TdmStkMain &dm, const QString &id, EntryMode mode, c
         ui::showError("Edit Denied !\r\nOnly Hold document can edit.");
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool TdlgSupplierItem::ShowPrepared(TdmStkMain &dm, db::Database his, const QString &id, QWidget *parent)
+{
+    const documents::LedgerHeader header = dm.Header(id);
+    if (!heldDocument(header, id))
+        return false;
+    TdlgSupplierItem screen(dm, parent);
+    screen.SetHistory(his);
+    const QString store = header.storeFrom.trimmed();
+    screen.SetMode(EntryMode::StockTake, id, store, documents::SupplierItem::StoreName(dm.sys(), store), store);
+    return screen.exec() == QDialog::Accepted;
+}
+
+bool TdlgSupplierItem::Show(TdmStkMain &dm, const QString &id, EntryMode mode, const QString &priceLevel,
+                            QWidget *parent)
+{
+    const documents::LedgerHeader header = dm.Header(id);
+    if (!heldDocument(header, id))
+        return false;
     if (header.supplier.trimmed().isEmpty()) {
         ui::showError("Supplier Code Empty !\r\nPlease key in the supplier code.");
         return false;
@@ -399,7 +436,9 @@ void TdlgSupplierItem::BitBtn5Click()
         progress.setRange(0, 3);
         progress.step();
         ui::RunGuarded([&] {
-            m_list->Build(option, m_supplier, m_list->HeaderOf(m_docId), documents::ItemLinks::OfUser());
+            // a stock take builds the list of the window's store
+            m_list->Build(option, m_mode == EntryMode::StockTake ? m_store : m_supplier, m_list->HeaderOf(m_docId),
+                          documents::ItemLinks::OfUser());
         });
         progress.step();
         setColumns();
@@ -414,6 +453,7 @@ void TdlgSupplierItem::BitBtn5Click()
     Label3->show();
     ComboBox1->show();
     ComboBox1->setCurrentIndex(0);
+    cbSNTracking->setVisible(m_mode == EntryMode::StockTake);
     wwDBGrid1->setFocus();
     if (m_model->rowCount() > 0)
         wwDBGrid1->setCurrentIndex(m_model->index(0, Qty));
@@ -439,6 +479,9 @@ void TdlgSupplierItem::setColumns()
     shown[LpCost] = shown[LpDate] = lastPurchase;
     // "Curr. Cost" belongs to a purchase order of the supplier's items
     shown[CurrCost] = purchase && SupplierItems->isChecked();
+    // a stock take keys counted quantities, no costs
+    if (m_mode == EntryMode::StockTake)
+        shown[Cost] = false;
     for (int c = 0; c < ColumnCount; ++c)
         wwDBGrid1->setColumnHidden(c, !shown[c]);
 }
@@ -482,9 +525,10 @@ void TdlgSupplierItem::BitBtn7Click()
 {
     std::unique_ptr<TdlgSupplierItemDoc> listing;
     if (!ui::RunGuarded([&] {
-            listing = std::make_unique<TdlgSupplierItemDoc>(m_mode, m_list->Rows(), m_model->figures,
-                                                            ComboBox1->currentText(), m_list->FilterCriteria(),
-                                                            this);
+            const bool serials = m_mode == EntryMode::StockTake && cbSNTracking->isChecked();
+            listing = std::make_unique<TdlgSupplierItemDoc>(
+                m_mode, m_list->Rows(), m_model->figures, ComboBox1->currentText(), m_list->FilterCriteria(),
+                this, serials, serials ? m_list->SerialsByItem() : QHash<QString, QStringList>{});
         }))
         return;
     listing->exec();

@@ -1,6 +1,6 @@
 #pragma once
-// "Item Entry Screen": many items of a purchase order or goods receiving in
-// one grid with a quantity column. The user builds the list once (all items
+// "Item Entry Screen": many items of a purchase order, goods receiving or
+// stock take in one grid with a quantity column. The user builds the list once (all items
 // or the supplier's), narrows and sorts it, keys quantities, and OK turns
 // every row with a quantity into a line of the document.
 #include "SupplierItem.h"
@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -31,8 +32,17 @@ public:
     static bool Show(TdmStkMain &dm, const QString &id, documents::EntryMode mode, const QString &priceLevel,
                      QWidget *parent = nullptr);
 
+    // The entry of the stock-take window ("Prepared Item Entry Screen "):
+    // opens the screen on the items prepared for the held document's store,
+    // read from the history database his. True when OK wrote lines.
+    static bool ShowPrepared(TdmStkMain &dm, db::Database his, const QString &id, QWidget *parent = nullptr);
+
+    // The history database a stock take reads its prepared items from; set
+    // before SetMode.
+    void SetHistory(db::Database his) { m_his = his; }
     // Prepares the screen for the document without showing it: mode,
-    // supplier (code and name) for the caption line, the document's store.
+    // supplier (code and name; for a stock take the store's) for the caption
+    // line, the document's store.
     void SetMode(documents::EntryMode mode, const QString &docId, const QString &code, const QString &name,
                  const QString &store, const QString &priceLevel = QString());
 
@@ -57,6 +67,7 @@ public:
     QPushButton *BitBtn5 = nullptr, *BitBtn4 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr;
     QPushButton *BitBtn7 = nullptr;  // "Print"
     QLabel *lblHint = nullptr;       // "[F8] Price Change" (receiving)
+    QCheckBox *cbSNTracking = nullptr;   // "S/N Tracking" (stock take): the listing with serials
     QLabel *Label3 = nullptr;        // "Sort By :-"
     QComboBox *ComboBox1 = nullptr;
     QTableView *wwDBGrid1 = nullptr;
@@ -70,6 +81,7 @@ private:
     void setColumns();
     void showCounter();
     TdmStkMain &m_dm;
+    db::Database m_his;
     documents::EntryMode m_mode = documents::EntryMode::Purchase;
     QString m_docId, m_supplier, m_store, m_priceLevel;
     bool m_showSellingPrice = false;

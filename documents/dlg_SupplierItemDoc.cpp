@@ -1,7 +1,9 @@
 #include "dlg_SupplierItemDoc.h"
 
+#include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "shell/Settings.h"
+#include "shell/uni_Common.h"
 
 #include <QFileInfo>
 
@@ -20,11 +22,41 @@ const std::vector<db::MemoryDataset::Column> ListColumns = {
 
 } // namespace
 
+documents::SerialMemoText documents::SerialMemo(const QStringList &serials, int perRow, int width)
+{
+    SerialMemoText memo;
+    if (perRow < 1)
+        perRow = 1;
+    int inLine = 0;
+    for (const QString &sn : serials) {
+        memo.text += PadR(sn.trimmed(), width, ' ');
+        if (++inLine == perRow) {
+            memo.text += '\r';
+            inLine = 0;
+        }
+    }
+    if (memo.text.trimmed().isEmpty()) {
+        memo.text.clear();
+        return memo;
+    }
+    memo.rows = int((serials.size() + perRow - 1) / perRow);
+    memo.height = memo.rows * 0.15;
+    return memo;
+}
+
 TdlgSupplierItemDoc::TdlgSupplierItemDoc(EntryMode mode, const std::vector<documents::SupplierItemRow> &rows,
                                          const QHash<QString, documents::StockFigures> &figures,
-                                         const QString &sortBy, const QString &criteria, QWidget *parent)
-    : TdlgReport(parent), m_mode(mode), m_sortBy(sortBy), m_criteria(criteria)
+                                         const QString &sortBy, const QString &criteria, QWidget *parent,
+                                         bool withSerials, QHash<QString, QStringList> serials)
+    : TdlgReport(parent), m_mode(mode), m_withSerials(mode == EntryMode::StockTake && withSerials),
+      m_serials(std::move(serials)), m_sortBy(sortBy), m_criteria(criteria)
 {
+    const ini::IniFile registerIni(RegisterIni());
+    bool ok = false;
+    const int perRow = registerIni.readString("GENERAL", "SN_COLUMN", "4").trimmed().toInt(&ok);
+    m_snColumn = ok && perRow > 0 ? perRow : 4;
+    const int length = registerIni.readString("GENERAL", "SN_LENGTH", "20").trimmed().toInt(&ok);
+    m_snLength = ok && length > 0 ? length : 20;
     setObjectName("dlgSupplierItemDoc");
     m_rows.setObjectName("ppDBSupplierItem");
     m_rows.setColumns(ListColumns);
@@ -39,25 +71,38 @@ TdlgSupplierItemDoc::TdlgSupplierItemDoc(EntryMode mode, const std::vector<docum
     }
     m_rows.setRows(std::move(data));
     m_rows.open();
-    ListingCreate(ReportName(mode), TemplateFolder(FORM, "Form"), TemplateFile(mode), &m_rows);
+    ListingCreate(ReportName(mode, m_withSerials), TemplateFolder(FORM, "Form"), TemplateFile(mode, m_withSerials),
+                  &m_rows);
 }
 
 TdlgSupplierItemDoc::~TdlgSupplierItemDoc() = default;
 
-QString TdlgSupplierItemDoc::ReportName(EntryMode mode)
+QString TdlgSupplierItemDoc::ReportName(EntryMode mode, bool withSerials)
 {
-    return mode == EntryMode::Purchase ? QStringLiteral("Item Entry Purchase Order")
-                                       : QStringLiteral("Item Entry Receiving");
+    switch (mode) {
+    case EntryMode::Purchase: return QStringLiteral("Item Entry Purchase Order");
+    case EntryMode::Receiving: return QStringLiteral("Item Entry Receiving");
+    case EntryMode::StockTake: break;
+    }
+    return withSerials ? QStringLiteral("Item Entry Stock Take With Serial Number")
+                       : QStringLiteral("Item Entry Stock Take");
 }
 
-QString TdlgSupplierItemDoc::TemplateFile(EntryMode mode)
+QString TdlgSupplierItemDoc::TemplateFile(EntryMode mode, bool withSerials)
 {
+    if (mode == EntryMode::StockTake && withSerials)
+        return QStringLiteral("Item Entry Stock Take SN.rtm");
     return ReportName(mode) + ".rtm";
 }
 
 QString TdlgSupplierItemDoc::DocumentName(EntryMode mode)
 {
-    return mode == EntryMode::Purchase ? QStringLiteral("Purchase Order") : QStringLiteral("Receiving");
+    switch (mode) {
+    case EntryMode::Purchase: return QStringLiteral("Purchase Order");
+    case EntryMode::Receiving: return QStringLiteral("Receiving");
+    case EntryMode::StockTake: break;
+    }
+    return QStringLiteral("Stock Take");
 }
 
 bool TdlgSupplierItemDoc::CreateTemplateWhenMissing(const QString &defaultFile)
@@ -65,12 +110,25 @@ bool TdlgSupplierItemDoc::CreateTemplateWhenMissing(const QString &defaultFile)
     const QFileInfo target(defaultFile);
     if (InstallShippedTemplate(target.path(), "Form", target.fileName()))
         return true;
-    report::Template tpl = report::defaultListing(
-        ReportName(m_mode),
-        {{"M_PLUCODE", "SKU CODE", 30}, {"M_DESC", "DESCRIPTION", 70}, {"M_COLOR", "ATTRIBUTE", 20},
-         {"M_SIZE", "SIZE", 15}, {"M_BALANCE", "QUANTITY", 22, QString(), report::Align::Right},
-         {"M_COST", "COST", 24, QString(), report::Align::Right}});
+    std::vector<report::Column> columns{{"M_PLUCODE", "SKU CODE", 30}, {"M_DESC", "DESCRIPTION", 70},
+                                        {"M_COLOR", "ATTRIBUTE", 24}, {"M_SIZE", "SIZE", 15},
+                                        {"M_BALANCE", "QUANTITY", 22, QString(), report::Align::Right}};
+    // a count list has no costs
+    if (m_mode != EntryMode::StockTake)
+        columns.push_back({"M_COST", "COST", 24, QString(), report::Align::Right});
+    report::Template tpl = report::defaultListing(ReportName(m_mode, m_withSerials), columns);
     tpl.name = QFileInfo(defaultFile).completeBaseName();
+    // the item's serials under its row, in a fixed-pitch font so they line up
+    if (report::Band *detail = m_withSerials ? tpl.band(report::BandKind::Detail) : nullptr) {
+        report::Element memo;
+        memo.kind = report::ElementKind::Memo;
+        memo.name = "ppMemoSN";
+        memo.x = 10, memo.y = detail->height, memo.width = tpl.pageWidth() - 10, memo.height = 0;
+        memo.font.family = "Courier New";
+        memo.font.size = 8;
+        memo.stretch = true;
+        detail->elements.push_back(memo);
+    }
     // what the list was narrowed and sorted by, under the company line
     if (report::Band *title = tpl.band(report::BandKind::Title)) {
         auto label = [](const QString &name, double x, double y, double width, const QString &text) {
@@ -110,4 +168,14 @@ void TdlgSupplierItemDoc::PrepareReport(report::Report &report)
                 costFields << e.name;
     for (const QString &name : costFields)
         report.setDisplayFormat(name, COS_PICTURE);
+    if (!m_withSerials)
+        return;
+    // before each row: that item's prepared serials, or an empty memo of no height
+    report.onBeforeBand(report::BandKind::Detail, [this](report::Report &r, const report::BandContext &) {
+        const QString key = m_rows.row() >= 0 ? m_rows.fieldByName("M_PLULINKID").asString() : QString();
+        const documents::SerialMemoText memo = documents::SerialMemo(m_serials.value(key), m_snColumn, m_snLength);
+        // the memo stretches to its lines; the page lays them out at line feeds
+        r.setLabel("ppMemoSN", QString(memo.text).replace('\r', '\n'));
+        r.setVisible("ppMemoSN", memo.rows > 0);
+    });
 }

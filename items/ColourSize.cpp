@@ -211,6 +211,13 @@ pricemath::Row childPriceRow(const QVariantMap &parentRow, double unitCost, cons
     return row;
 }
 
+// A child is saved with what every item save writes beside it (balance row,
+// logs): the item, stock and history databases commit together.
+std::vector<db::Database> ChildDatabases(const TdmStock &dm)
+{
+    return {dm.CoStockDB, dm.CoStockStkDB, dm.CoStockHisDB};
+}
+
 } // namespace
 
 ColourSizeMatrix::ColourSizeMatrix(TdmStock &dm) : m_dm(dm) {}
@@ -296,7 +303,7 @@ bool ColourSizeMatrix::Create(const QString &masterCode, const QString &attribut
 
     const QDateTime now = Now();
     {
-        db::Transaction transaction(m_dm.CoStockDB);
+        db::Transaction transaction(ChildDatabases(m_dm));
         db::exec(m_dm.CoStockDB,
                  "UPDATE MAS_STOCK SET M_CS = ?, M_CS_ROW = -1, M_CS_COL = -1, M_UPDATE = ? WHERE M_PLULINKID = ?",
                  {masterCode, now, key});
@@ -309,6 +316,7 @@ bool ColourSizeMatrix::Create(const QString &masterCode, const QString &attribut
         CreateChildItems(attributes, sizes);
         transaction.commit();
     }
+    ShowAfterSaveMessages();
     TryWriteActivityLog("#3  ", userCode(), caption + "->Create", "Post", AppPath,
                         m_parent.text("M_PLUCODE") + "   # " + masterCode);
     refreshAfterWrite(key);
@@ -321,7 +329,7 @@ int ColourSizeMatrix::CreateChildItems(const QStringList &attributes, const QStr
         return 0;
     std::optional<db::Transaction> own;
     if (!db::detail::inTransaction(m_dm.CoStockDB))
-        own.emplace(m_dm.CoStockDB);
+        own.emplace(ChildDatabases(m_dm));
 
     const ParentCodes parentCodes = m_parent.codes();
     const bool noDash = BarcodeWithoutDashes();
@@ -336,6 +344,7 @@ int ColourSizeMatrix::CreateChildItems(const QStringList &attributes, const QStr
     const int total = int(sizes.size() * attributes.size());
     int k = 0, made = 0;
     QStringList logged;
+    m_afterSaveMessages.clear();
     try {
         for (int c = 1; c <= sizes.size(); ++c) {
             for (int r = 1; r <= attributes.size(); ++r) {
@@ -363,9 +372,11 @@ int ColourSizeMatrix::CreateChildItems(const QStringList &attributes, const QStr
     if (progress)
         progress(0, 0);
     // the log names what was kept: written once the children are stored
-    if (own)
+    if (own) {
         for (const QString &text : std::as_const(logged))
             TryWriteActivityLog("#3  ", userCode(), caption, "Post", AppPath, text);
+        ShowAfterSaveMessages();
+    }
     return made;
 }
 
@@ -384,9 +395,23 @@ void ColourSizeMatrix::writeChild(const ChildCodes &codes, int row, int col, con
         columns << field;
         values << m_parent.value(field);
     }
+    // a new child's costs start from nothing, as a new item's do
+    ItemRules &rules = m_dm.rules();
+    const double unitCost = m_parent.value("M_UNITCOST").toDouble();
+    const ItemRules::CostLog costLog = rules.CostLogOf(0, unitCost, 0, 0);
+    for (const auto &[field, value] : costLog.fields) {
+        columns << field;
+        values << value;
+    }
     db::exec(m_dm.CoStockDB,
              "INSERT INTO MAS_STOCK (" + columns.join(", ") + ") VALUES (" + placeholders(columns.size()) + ")",
              values);
+    const QString message = rules.WriteAfterSave({codes.pluLinkId, codes.pluCode, codes.linkCode,
+                                                  m_parent.text("M_TYPE"), m_parent.text("M_PLUCODE"), codes.barcode,
+                                                  unitCost},
+                                                 costLog.lines, true, now);
+    if (!message.isEmpty())
+        m_afterSaveMessages << message;
 
     for (const QVariantMap &link : m_parent.supplierLinks)
         db::exec(m_dm.CoStockDB,
@@ -401,24 +426,45 @@ void ColourSizeMatrix::writeChild(const ChildCodes &codes, int row, int col, con
     if (m_parent.priceRows.empty())
         return;
     const pricemath::Rounding rounding = pricemath::Rounding::FromSettings();
-    const double unitCost = m_parent.value("M_UNITCOST").toDouble();
     const QDateTime y1980(QDate(1980, 1, 1), QTime(0, 0));
+    PriceLevelRules &priceRules = m_dm.priceRules();
     for (const QVariantMap &p : m_parent.priceRows) {
         const pricemath::Row figures = childPriceRow(p, unitCost, rounding);
         const MixMatchCorrection mix =
             CorrectMixMatch(p.value("M_MIX_MATCH").toString(), figures.ofQty, pricemath::Kind::Child);
+        QStringList priceColumns = {
+            "M_PLUCODE",   "M_LINKCODE",   "M_PLULINKID",  "M_LEVEL",      "M_PRICE",      "M_QTY",
+            "M_OFQTY",     "M_DISCPERC",   "M_MIX_MATCH",  "M_DATEACTIVE", "M_DATEFROM",   "M_DATETO",
+            "M_TIMEACTIVE", "M_TIMEFROM",  "M_TIMETO",     "M_PROFIT",     "M_MARKUP",     "M_MARKDOWN",
+            "M_DISCAMT",   "M_DISCPRICE",  "M_STATUS",     "M_DATEACTIVE2", "M_DATEFROM2", "M_DATETO2",
+            "M_TIMEACTIVE2", "M_TIMEFROM2", "M_TIMETO2"};
+        QVariantList priceValues = {
+            codes.pluCode, codes.linkCode, codes.pluLinkId, p.value("M_LEVEL"), figures.price, figures.qty,
+            figures.ofQty, figures.discPerc, mix.rule, p.value("M_DATEACTIVE"), p.value("M_DATEFROM"),
+            p.value("M_DATETO"), p.value("M_TIMEACTIVE"), p.value("M_TIMEFROM"), p.value("M_TIMETO"),
+            figures.profit, figures.markUp, figures.markDown, figures.discAmt, figures.discPrice,
+            PeriodicalOfferStatus(false), "F", y1980, y1980, "F", p.value("M_TIMEFROM"), p.value("M_TIMETO")};
+        // a new row's prices start from nothing, as a row keyed in the window does
+        const PriceLevelRules::PriceLog priceLog =
+            priceRules.PriceLogOf(p.value("M_LEVEL").toString().trimmed(), figures.qty, figures.ofQty, 0,
+                                  figures.price, 0, figures.discPrice);
+        for (const auto &[field, value] : priceLog.fields) {
+            priceColumns << field;
+            priceValues << value;
+        }
         db::exec(m_dm.CoStockDB,
-                 "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_PRICE, M_QTY, "
-                 "M_OFQTY, M_DISCPERC, M_MIX_MATCH, M_DATEACTIVE, M_DATEFROM, M_DATETO, M_TIMEACTIVE, M_TIMEFROM, "
-                 "M_TIMETO, M_PROFIT, M_MARKUP, M_MARKDOWN, M_DISCAMT, M_DISCPRICE, M_STATUS, M_DATEACTIVE2, "
-                 "M_DATEFROM2, M_DATETO2, M_TIMEACTIVE2, M_TIMEFROM2, M_TIMETO2) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'F', ?, ?, 'F', ?, ?)",
-                 {codes.pluCode, codes.linkCode, codes.pluLinkId, p.value("M_LEVEL"), figures.price, figures.qty,
-                  figures.ofQty, figures.discPerc, mix.rule, p.value("M_DATEACTIVE"), p.value("M_DATEFROM"),
-                  p.value("M_DATETO"), p.value("M_TIMEACTIVE"), p.value("M_TIMEFROM"), p.value("M_TIMETO"),
-                  figures.profit, figures.markUp, figures.markDown, figures.discAmt, figures.discPrice,
-                  PeriodicalOfferStatus(false), y1980, y1980, p.value("M_TIMEFROM"), p.value("M_TIMETO")});
+                 "INSERT INTO MAS_STOCK_PRICE (" + priceColumns.join(", ") + ") VALUES (" +
+                     placeholders(priceColumns.size()) + ")",
+                 priceValues);
+        priceRules.WritePriceLog(codes.pluLinkId, priceLog);
     }
+}
+
+void ColourSizeMatrix::ShowAfterSaveMessages()
+{
+    for (const QString &message : std::as_const(m_afterSaveMessages))
+        ui::showError(message);
+    m_afterSaveMessages.clear();
 }
 
 void ColourSizeMatrix::refreshAfterWrite(const QString &parentKey)
@@ -463,7 +509,7 @@ bool ColourSizeMatrix::AddLine(Axis axis, const QString &name)
     QStringList sizes = MemoLines(layout.front().value(1).toString());
     (axis == Axis::Attribute ? attributes : sizes) << name.left(NameLength);
     {
-        db::Transaction transaction(m_dm.CoStockDB);
+        db::Transaction transaction(ChildDatabases(m_dm));
         db::exec(m_dm.CoStockDB,
                  "UPDATE MAS_STOCK_CS SET M_ROW = ?, M_COLUMN = ? WHERE M_CS = ? AND M_PLULINKID = ?",
                  {MemoText(attributes), MemoText(sizes), csCode, key});
@@ -471,6 +517,7 @@ bool ColourSizeMatrix::AddLine(Axis axis, const QString &name)
         CreateChildItems(attributes, sizes);
         transaction.commit();
     }
+    ShowAfterSaveMessages();
     TryWriteActivityLog("#3  ", userCode(), caption + "->Create", "Post", AppPath,
                         m_parent.text("M_PLUCODE") + "   # " + csCode);
     refreshAfterWrite(key);

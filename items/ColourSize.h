@@ -165,7 +165,10 @@ private:
     void writeChild(const coloursize::ChildCodes &codes, int row, int col, const QString &attribute, const QString &size,
                     const QString &csCode, const QDateTime &now);
     void refreshAfterWrite(const QString &parentKey);
+    // What the children's saves had to say, shown once they are committed.
+    void ShowAfterSaveMessages();
 
     TdmStock &m_dm;
     coloursize::ParentSnapshot m_parent;
+    QStringList m_afterSaveMessages;
 };

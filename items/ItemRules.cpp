@@ -52,9 +52,14 @@ bool ticked(const db::Dataset &item, const char *field)
     return item.fieldByName(field).asString() == "T";
 }
 
+qint64 tenThousandths(double cost)
+{
+    return qRound64(cost * 10000.0);
+}
+
 qint64 tenThousandths(const db::Field &cost)
 {
-    return cost.isNull() ? 0 : qRound64(cost.asFloat() * 10000.0);
+    return cost.isNull() ? 0 : tenThousandths(cost.asFloat());
 }
 
 } // namespace
@@ -315,20 +320,11 @@ void ItemRules::prepareRow(db::Dataset &item, bool inserting)
         item["M_CS_COL"].setValue(-1);
     }
 
-    m_costLines.clear();
-    const auto costLog = [&](double start, const char *costField, const QString &source) {
-        const double cost = item[costField].asFloat();
-        item["M_USER"].setValue(userCode());
-        item["M_UPDATE_COST"].setValue(Now());
-        item["M_UNITCOST_OLD"].setValue(start / 10000.0);
-        item["M_UNITCOST_FROM"].setValue(source);
-        m_costLines << stocklog::CostLogLine(item["M_UPDATE_COST"].asDateTime(), userCode(), start / 10000.0, cost,
-                                             source);
-    };
-    if (m_switches.STOCK_LOG == "T" && qint64(m_dm.EditStartUnitCost) != tenThousandths(item["M_UNITCOST"]))
-        costLog(m_dm.EditStartUnitCost, "M_UNITCOST", UnitCostSource);
-    if (qint64(m_dm.EditStartLocalCost) != tenThousandths(item["M_LOCALCOST"]))
-        costLog(m_dm.EditStartLocalCost, "M_LOCALCOST", LocalCostSource);
+    const CostLog cost = CostLogOf(m_dm.EditStartUnitCost, item["M_UNITCOST"].asFloat(), m_dm.EditStartLocalCost,
+                                   item["M_LOCALCOST"].asFloat());
+    for (const auto &[field, value] : cost.fields)
+        item[field].setValue(value);
+    m_costLines = cost.lines;
 
     const ItemEntryState e = entry();
     const QString attribute = item["M_COLOR"].asTrimmed();
@@ -337,6 +333,25 @@ void ItemRules::prepareRow(db::Dataset &item, bool inserting)
     item["M_USER_CHANGE"].setValue(userCode());
     item["M_DATE_CHANGE"].setValue(QDateTime(Now().date(), QTime(0, 0)));
     item["M_STATUS"].setValue(ItemStatusText(item["M_STATUS"].asString(), e, m_dm.BirEnabled));
+}
+
+ItemRules::CostLog ItemRules::CostLogOf(double startUnitCost, double unitCost, double startLocalCost,
+                                       double localCost) const
+{
+    CostLog log;
+    const auto costLog = [&](double start, double cost, const QString &source) {
+        const QDateTime now = Now();
+        log.fields = {{"M_USER", userCode()},
+                      {"M_UPDATE_COST", now},
+                      {"M_UNITCOST_OLD", start / 10000.0},
+                      {"M_UNITCOST_FROM", source}};
+        log.lines << stocklog::CostLogLine(now, userCode(), start / 10000.0, cost, source);
+    };
+    if (m_switches.STOCK_LOG == "T" && qint64(startUnitCost) != tenThousandths(unitCost))
+        costLog(startUnitCost, unitCost, UnitCostSource);
+    if (qint64(startLocalCost) != tenThousandths(localCost))
+        costLog(startLocalCost, localCost, LocalCostSource);
+    return log;
 }
 
 void ItemRules::BeforePost(db::Dataset &item)
@@ -379,18 +394,13 @@ void ItemRules::storeItem(db::Dataset &item, bool inserting)
         const QDateTime serverNow =
             db::scalar(m_dm.CoStockDB, "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE").toDateTime();
         item["M_UPDATE"].setValue(serverNow);
-        if (inserting)
-            stock::AddBalanceRow(m_dm.CoStockStkDB,
-                                 {DEFAULT_STORE, item["M_PLUCODE"].asString(), item["M_LINKCODE"].asString(), key},
-                                 serverNow);
-        for (const QString &line : std::as_const(m_costLines))
-            stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, key, stocklog::Memo::Cost, line);
         {
             // the row itself, inside this transaction (the outer post finds it stored)
             db::DisableHandlers rowOnly(item, db::PostHandlers);
             item.post();
         }
         written = true;
+        writeItemSatellites(writtenOf(item), m_costLines, inserting, serverNow);
         afterStoreWrites(item, inserting);
         transaction.commit();
     } catch (...) {
@@ -425,24 +435,52 @@ void ItemRules::storeItem(db::Dataset &item, bool inserting)
     m_touched.clear();
 }
 
+ItemRules::WrittenItem ItemRules::writtenOf(const db::Dataset &item)
+{
+    return {item["M_PLULINKID"].asString(), item["M_PLUCODE"].asString(), item["M_LINKCODE"].asString(),
+            item["M_TYPE"].asString(),      item["M_REMARK"].asString(),  item["M_BARCODE"].asString(),
+            item["M_UNITCOST"].asFloat()};
+}
+
+QString ItemRules::WriteAfterSave(const WrittenItem &item, const QStringList &costLines, bool inserting,
+                                  const QDateTime &now)
+{
+    m_afterSaveMessage.clear();
+    writeItemSatellites(item, costLines, inserting, now);
+    const QString message = m_afterSaveMessage;
+    m_afterSaveMessage.clear();
+    return message;
+}
+
+// What every save of an item row does beside the row, whoever wrote it.
+void ItemRules::writeItemSatellites(const WrittenItem &item, const QStringList &costLines, bool inserting,
+                                    const QDateTime &now)
+{
+    if (inserting)
+        stock::AddBalanceRow(m_dm.CoStockStkDB, {DEFAULT_STORE, item.pluCode, item.linkCode, item.key}, now);
+    for (const QString &line : costLines)
+        stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, item.key, stocklog::Memo::Cost, line);
+    if (COST_METHOD != "AVERAGE" && m_switches.UPDATE_AVERAGE_COST == "T")
+        stock::SetAverageCostOfItem(m_dm.CoStockStkDB, item.key, item.unitCost);
+
+    // supplier links take the attribute-and-size position; children keep theirs
+    const bool parent = item.type == "CS" && item.remark.isEmpty();
+    const int position = parent ? -1 : 0;
+    if ((item.type != "CS" || parent) &&
+        db::exec(m_dm.CoStockDB,
+                 "UPDATE MAS_STOCK_SUPP SET M_CS_ROW = ?, M_CS_COL = ? WHERE M_PLULINKID = ? "
+                 "AND (M_CS_ROW IS DISTINCT FROM ? OR M_CS_COL IS DISTINCT FROM ?)",
+                 {position, position, item.key, position, position}) > 0)
+        m_touched << m_dm.tblStockSupp;
+    if (m_switches.AUTO_ADD_MULTIPLE_BARCODE == "T")
+        addExtraBarcode(item);
+}
+
+// The item window's own additions to a new item's save.
 void ItemRules::afterStoreWrites(db::Dataset &item, bool inserting)
 {
     Q_UNUSED(inserting);
     const QString key = item["M_PLULINKID"].asString();
-    if (COST_METHOD != "AVERAGE" && m_switches.UPDATE_AVERAGE_COST == "T")
-        stock::SetAverageCostOfItem(m_dm.CoStockStkDB, key, item["M_UNITCOST"].asFloat());
-
-    // supplier links take the attribute-and-size position; children keep theirs
-    const QString type = item["M_TYPE"].asString();
-    const bool parent = type == "CS" && item["M_REMARK"].asString().isEmpty();
-    const int position = parent ? -1 : 0;
-    if ((type != "CS" || parent) &&
-        db::exec(m_dm.CoStockDB,
-                 "UPDATE MAS_STOCK_SUPP SET M_CS_ROW = ?, M_CS_COL = ? WHERE M_PLULINKID = ? "
-                 "AND (M_CS_ROW IS DISTINCT FROM ? OR M_CS_COL IS DISTINCT FROM ?)",
-                 {position, position, key, position, position}) > 0)
-        m_touched << m_dm.tblStockSupp;
-
     if (ActiveItemWindow == "Stock") {
         if (m_switches.SAVE_SUPPLIER_FOR_NEXT_NEW_ITEM == "T" && !NextItemSuppliers.isEmpty() &&
             !NextItemSuppliers.first().isEmpty() &&
@@ -463,8 +501,6 @@ void ItemRules::afterStoreWrites(db::Dataset &item, bool inserting)
             }
         }
     }
-    if (m_switches.AUTO_ADD_MULTIPLE_BARCODE == "T")
-        addExtraBarcode(item);
 }
 
 void ItemRules::insertRememberedSuppliers(const db::Dataset &item)
@@ -480,10 +516,10 @@ void ItemRules::insertRememberedSuppliers(const db::Dataset &item)
                   item["M_CS_COL"].asVariant()});
 }
 
-void ItemRules::addExtraBarcode(const db::Dataset &item)
+void ItemRules::addExtraBarcode(const WrittenItem &item)
 {
-    const QString barcode = item["M_BARCODE"].asString();
-    const QString key = item["M_PLULINKID"].asString();
+    const QString barcode = item.barcode;
+    const QString key = item.key;
     if (barcode.isEmpty())
         return;
     const QVariant owner =

@@ -109,6 +109,28 @@ public:
     // checks (the default supplier emptied when its link goes).
     void SaveWithoutChecks(db::Dataset &item);
 
+    // ---- items written by other code (the colour-size matrix's children) ----
+    // What the after-save work reads of an item row.
+    struct WrittenItem {
+        QString key, pluCode, linkCode, type, remark, barcode;
+        double unitCost = 0;
+    };
+    // The cost-log stamp of a save whose costs moved from the starting ones
+    // (ten-thousandths): the item's fields to store with the row, and the
+    // cost log lines.
+    struct CostLog {
+        std::vector<std::pair<QString, QVariant>> fields;
+        QStringList lines;
+    };
+    CostLog CostLogOf(double startUnitCost, double unitCost, double startLocalCost, double localCost) const;
+    // The work a save does once the row is written, for a row written by
+    // other code: the new item's balance row, its cost log lines, the average
+    // cost, the extra barcode row. Runs inside the caller's transaction over
+    // the item's three databases. A message for the user ("Multiple Barcode
+    // Found") is returned, not shown: the caller shows it after its commit.
+    QString WriteAfterSave(const WrittenItem &item, const QStringList &costLines, bool inserting,
+                           const QDateTime &now);
+
     // ---- the supplier links ----
     void SupplierTyped(db::Dataset &link);
     void CurrencyTyped(db::Dataset &link);
@@ -126,7 +148,10 @@ private:
     void afterStoreWrites(db::Dataset &item, bool inserting);
     void rememberSaved(db::Dataset &item, bool inserting);
     void insertRememberedSuppliers(const db::Dataset &item);
-    void addExtraBarcode(const db::Dataset &item);
+    void writeItemSatellites(const WrittenItem &item, const QStringList &costLines, bool inserting,
+                             const QDateTime &now);
+    void addExtraBarcode(const WrittenItem &item);
+    static WrittenItem writtenOf(const db::Dataset &item);
     void deleteCascade(const QStringList &keys);
     QStringList childrenOf(const db::Dataset &parent) const;
     ItemEntryState entry() const;

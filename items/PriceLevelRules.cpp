@@ -396,46 +396,63 @@ void PriceLevelRules::beforePost(Side &side, db::Dataset &row)
         ui::showInfo(mix.message);
         row.fieldByName("M_MIX_MATCH").setValue(mix.rule);
     }
-    if (m_dm.switches().STOCK_LOG != "T")
-        return;
-    const double price = row.fieldByName("M_PRICE").asFloat();
-    const double offer = row.fieldByName("M_DISCPRICE").asFloat();
-    const bool priceChanged = fixed4(price) != fixed4(*side.startPrice);
-    const bool offerChanged = fixed4(offer) != fixed4(*side.startDiscPrice);
-    if (!priceChanged && !offerChanged)
-        return;
-    const QDateTime now = Now();
-    const QString user = CurrentSession().UserCode();
     const QString key = row.fieldByName("M_PLULINKID").asString();
-    const QString level = row.fieldByName("M_LEVEL").asTrimmed();
-    const double qty = row.fieldByName("M_QTY").asFloat(), ofQty = row.fieldByName("M_OFQTY").asFloat();
+    const PriceLog log = PriceLogOf(row.fieldByName("M_LEVEL").asTrimmed(), row.fieldByName("M_QTY").asFloat(),
+                                    row.fieldByName("M_OFQTY").asFloat(), *side.startPrice,
+                                    row.fieldByName("M_PRICE").asFloat(), *side.startDiscPrice,
+                                    row.fieldByName("M_DISCPRICE").asFloat());
+    if (log.empty())
+        return;
     // the row and its log lines are saved together or not at all
     // a caller's transaction over both databases carries the row and its lines
     if (!db::detail::inTransaction(m_dm.CoStockDB))
         m_saving = std::make_unique<db::Transaction>(std::initializer_list<db::Database>{m_dm.CoStockDB, m_dm.CoStockHisDB});
     try {
-        if (priceChanged) {
-            row.fieldByName("M_USER").setValue(user);
-            row.fieldByName("M_UPDATE_PRICE").setValue(now);
-            row.fieldByName("M_PRICE_OLD").setValue(*side.startPrice);
-            row.fieldByName("M_PRICE_FROM").setValue(PriceChangeSource);
-            stocklog::AppendLogLineInTransaction(
-                m_dm.CoStockHisDB, key, stocklog::Memo::Price,
-                stocklog::PriceLogLine(now, user, level, qty, ofQty, *side.startPrice, price, PriceChangeSource));
-        }
-        if (offerChanged) {
-            row.fieldByName("M_USER_DISCPRICE").setValue(user);
-            row.fieldByName("M_UPDATE_DISCPRICE").setValue(now);
-            row.fieldByName("M_DISCPRICE_OLD").setValue(*side.startDiscPrice);
-            row.fieldByName("M_DISCPRICE_FROM").setValue(PriceChangeSource);
-            stocklog::AppendLogLineInTransaction(m_dm.CoStockHisDB, key, stocklog::Memo::OfferPrice,
-                                    stocklog::PriceLogLine(now, user, level, qty, ofQty, *side.startDiscPrice, offer,
-                                                           PriceChangeSource));
-        }
+        for (const auto &[field, value] : log.fields)
+            row.fieldByName(field).setValue(value);
+        WritePriceLog(key, log);
     } catch (...) {
         m_saving.reset();
         throw;
     }
+}
+
+PriceLevelRules::PriceLog PriceLevelRules::PriceLogOf(const QString &level, double qty, double ofQty,
+                                                      double startPrice, double price, double startOffer,
+                                                      double offer) const
+{
+    PriceLog log;
+    if (m_dm.switches().STOCK_LOG != "T")
+        return log;
+    const bool priceChanged = fixed4(price) != fixed4(startPrice);
+    const bool offerChanged = fixed4(offer) != fixed4(startOffer);
+    if (!priceChanged && !offerChanged)
+        return log;
+    const QDateTime now = Now();
+    const QString user = CurrentSession().UserCode();
+    if (priceChanged) {
+        log.fields.insert(log.fields.end(), {{"M_USER", user},
+                                             {"M_UPDATE_PRICE", now},
+                                             {"M_PRICE_OLD", startPrice},
+                                             {"M_PRICE_FROM", PriceChangeSource}});
+        log.priceLines << stocklog::PriceLogLine(now, user, level, qty, ofQty, startPrice, price, PriceChangeSource);
+    }
+    if (offerChanged) {
+        log.fields.insert(log.fields.end(), {{"M_USER_DISCPRICE", user},
+                                             {"M_UPDATE_DISCPRICE", now},
+                                             {"M_DISCPRICE_OLD", startOffer},
+                                             {"M_DISCPRICE_FROM", PriceChangeSource}});
+        log.offerLines << stocklog::PriceLogLine(now, user, level, qty, ofQty, startOffer, offer, PriceChangeSource);
+    }
+    return log;
+}
+
+void PriceLevelRules::WritePriceLog(const QString &pluLinkId, const PriceLog &log)
+{
+    for (const QString &line : log.priceLines)
+        stocklog::AppendLogLineInTransaction(m_dm.CoStockHisDB, pluLinkId, stocklog::Memo::Price, line);
+    for (const QString &line : log.offerLines)
+        stocklog::AppendLogLineInTransaction(m_dm.CoStockHisDB, pluLinkId, stocklog::Memo::OfferPrice, line);
 }
 
 QString PriceLevelRules::logText(const Side &side, const db::Dataset &row) const

@@ -84,6 +84,20 @@ public:
     double ItemRowCost(const db::Dataset &row) const;
     double ChildRowCost(const db::Dataset &row) const;
 
+    // The price log of a row whose prices moved from the starting ones (0
+    // for a new row), with STOCK_LOG "T": the row's fields to store with it
+    // and the lines of the price and offer-price memos. Empty otherwise.
+    struct PriceLog {
+        std::vector<std::pair<QString, QVariant>> fields;
+        QStringList priceLines, offerLines;
+        bool empty() const { return fields.empty(); }
+    };
+    PriceLog PriceLogOf(const QString &level, double qty, double ofQty, double startPrice, double price,
+                        double startOffer, double offer) const;
+    // Appends the log's lines to the item's memos, inside the caller's
+    // transaction over the item and history databases.
+    void WritePriceLog(const QString &pluLinkId, const PriceLog &log);
+
     // The prices a row had when it entered edit (0 for a new row).
     double EditStartPrice = 0, EditStartDiscPrice = 0;
     double EditStartPrice3 = 0, EditStartDiscPrice3 = 0;

@@ -90,18 +90,31 @@ bool ChildrenUpdate::Run(const UpdateTicks &ticks)
     const int total = children.recordCount();
     bool done = true;
     int k = 0;
-    children.first();
-    while (!children.eof() && children.row() >= 0) {
-        ++k;
-        if (progress)
-            progress(k, total,
-                     "...Writing " + children["M_COLOR"].asTrimmed() + " : " + children["M_SIZE"].asTrimmed() + "...");
-        if (!updateChild(ticks)) {
-            done = false;
-            break;
+    // One transaction for the run, a savepoint per child: a child is kept or
+    // undone alone as with a commit per child, without a commit's forced
+    // writes for every child. What was kept is committed however the run ends.
+    db::Transaction transaction(runDatabases());
+    m_error.clear();
+    try {
+        children.first();
+        while (!children.eof() && children.row() >= 0) {
+            ++k;
+            if (progress)
+                progress(k, total, "...Writing " + children["M_COLOR"].asTrimmed() + " : " +
+                                       children["M_SIZE"].asTrimmed() + "...");
+            if (!updateChild(ticks)) {
+                done = false;
+                break;
+            }
+            children.next();
         }
-        children.next();
+    } catch (...) {
+        transaction.commit();
+        throw;
     }
+    transaction.commit();
+    if (!m_error.isEmpty())
+        ui::showError(m_error);
     // one re-read of the item form's data for the whole run, back on the parent
     db::Table &item = *m_dm.tblStock;
     item.refresh();
@@ -112,22 +125,28 @@ bool ChildrenUpdate::Run(const UpdateTicks &ticks)
     return done;
 }
 
+std::vector<db::Database> ChildrenUpdate::runDatabases() const
+{
+    // the history database takes part only when cost and price changes are logged
+    if (m_dm.switches().STOCK_LOG == "T")
+        return {m_dm.CoStockDB, m_dm.CoStockHisDB};
+    return {m_dm.CoStockDB};
+}
+
 bool ChildrenUpdate::updateChild(const UpdateTicks &ticks)
 {
     db::Table &child = *m_dm.tblStock3;
     db::Table &prices = *m_dm.tblStockPrice3;
     db::Table &links = *m_dm.tblStockSupp3;
-    // One commit per child: what a child's rules wrote before a refusal is
-    // kept (the refusal comes before its own write); a database error undoes
-    // that child alone.
-    std::optional<db::Transaction> transaction;
-    // the history database takes part only when cost and price changes are logged
-    if (m_dm.switches().STOCK_LOG == "T")
-        transaction.emplace(std::initializer_list<db::Database>{m_dm.CoStockDB, m_dm.CoStockHisDB});
-    else
-        transaction.emplace(m_dm.CoStockDB);
+    // Each child from a savepoint: what a child's rules wrote before a refusal
+    // is kept (the refusal comes before its own write); a database error
+    // undoes that child alone.
+    const std::vector<db::Database> databases = runDatabases();
+    for (const db::Database &d : databases)
+        db::exec(d, "SAVEPOINT CHILD_UPDATE");
     const auto undo = [&] {
-        transaction.reset();
+        for (const db::Database &d : databases)
+            db::exec(d, "ROLLBACK TO SAVEPOINT CHILD_UPDATE");
         for (db::Table *t : {&links, &prices, &child})
             if (t->inEditMode())
                 t->cancel();
@@ -167,16 +186,15 @@ bool ChildrenUpdate::updateChild(const UpdateTicks &ticks)
                 links.post();
             }
         }
-        transaction->commit();
         return true;
     } catch (const db::Abort &) {
         for (db::Table *t : {&links, &prices, &child})
             if (t->inEditMode())
                 t->cancel();
-        transaction->commit();
     } catch (const db::DbError &e) {
         undo();
-        ui::showError(e.text());
+        // shown once the run's transaction is over
+        m_error = e.text();
     } catch (...) {
         undo();
         throw;

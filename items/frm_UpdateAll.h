@@ -9,12 +9,14 @@
 // rule's message and the children done before keep their new values. The
 // item list is re-read once, after the run.
 #include "items/ColourSize.h"
+#include "platform/db/Connection.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -54,6 +56,8 @@ public:
 
 private:
     bool updateChild(const UpdateTicks &ticks);
+    std::vector<db::Database> runDatabases() const;
+    QString m_error;   // a child's database error, shown after the run
     TdmStock &m_dm;
     coloursize::ParentSnapshot m_parent;
 };

@@ -343,3 +343,126 @@ TEST_F(SupplierItemTest, ReceivingLinesTakeTheSellingPriceOnlyWhenShown)
         EXPECT_DOUBLE_EQ(line.at(4).toDouble(), shown ? 39.8 : 0);
     }
 }
+
+// A stock take lists what the store was prepared with: its count list and
+// serials in the history database, never another store's, never a parent.
+class StockTakeItemTest : public SupplierItemTest {
+protected:
+    void SetUp() override
+    {
+        SupplierItemTest::SetUp();
+        // S1: A1 (brand B01, shelf SH1), A2 (no brand, no shelf), the parent PB and its child CB; S2: A3
+        prepared("S1", "A1", "B01", "SH1", 0, 0);
+        prepared("S1", "A2", QVariant(), QVariant(), QVariant(), QVariant());
+        prepared("S1", "PB", "B01", "SH1", -1, -1);
+        prepared("S1", "CB", "B01", "SH2", 1, 2);
+        prepared("S2", "A3", "B03", "SH1", 0, 0);
+        for (const char *sn : {"SN3", "SN1", "SN2"})
+            serial("S1", "A1-1", sn);
+        serial("S2", "A1-1", "SN9");
+        serial("S1", "CB-1", "C1");
+    }
+    db::Database his() { return env.db("POSHIS"); }
+    void prepared(const QString &store, const QString &code, const QVariant &brand, const QVariant &shelf,
+                  const QVariant &row, const QVariant &col)
+    {
+        db::exec(his(),
+                 "INSERT INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BRAND, M_SHELF,"
+                 " M_CS_ROW, M_CS_COL) VALUES (?, ?, '1', ?, ?, ?, ?, ?, ?)",
+                 {store, code, code + "-1", "Item " + code, brand, shelf, row, col});
+    }
+    void serial(const QString &store, const QString &key, const QString &sn)
+    {
+        db::exec(his(), "INSERT INTO MAS_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN) VALUES (?, ?, ?, ?)",
+                 {store, key.left(15), key, sn});
+    }
+    std::unique_ptr<SupplierItem> count(const QString &store, const ItemLinks &links = {})
+    {
+        auto screen = std::make_unique<SupplierItem>(EntryMode::StockTake, app(), stk(), his());
+        EXPECT_TRUE(screen->Build(ItemOption::AllItems, store, {}, links));
+        return screen;
+    }
+};
+
+TEST_F(StockTakeItemTest, ListsTheItemsAndSerialsPreparedForTheStore)
+{
+    const struct {
+        const char *what;
+        QString store;
+        ItemLinks links;
+        QStringList codes;
+        QString counter;
+    } cases[] = {
+        {"the store's items, parent left out", "S1", {}, {"A1", "A2", "CB"}, "#Items:3/3"},
+        {"linked to brand B01", "S1", {1, {"B01"}}, {"A1", "CB"}, "#Items:2/2"},
+        {"linked to nothing", "S1", {1, {}}, {}, "#Items:0/0"},
+        {"another store", "S2", {}, {"A3"}, "#Items:1/1"},
+        {"a store never prepared", "S9", {}, {}, "#Items:0/0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto screen = count(c.store, c.links);
+        EXPECT_EQ(codes(*screen), c.codes);
+        EXPECT_EQ(screen->Counter(), c.counter);
+    }
+    const auto screen = count("S1");
+    const SupplierItemRow a1 = rowOf(*screen, "A1"), a2 = rowOf(*screen, "A2");
+    EXPECT_EQ(a1.shelf, "SH1");
+    EXPECT_EQ(a1.brand, "B01");
+    EXPECT_DOUBLE_EQ(a1.balance, 0);
+    EXPECT_EQ(a2.brand, "");   // nulls read as empty codes
+    EXPECT_EQ(a2.shelf, "");
+    EXPECT_EQ(a2.csRow, 0);
+    // a count keys quantities only
+    EXPECT_FALSE(screen->CostEditable(a1, false));
+    EXPECT_FALSE(screen->CostEditable(a1, true));
+    // the store's serials only, in serial order
+    EXPECT_EQ(screen->Serials("A1-1"), QStringList({"SN1", "SN2", "SN3"}));
+    EXPECT_EQ(screen->SerialsByItem().value("CB-1"), QStringList({"C1"}));
+    EXPECT_TRUE(screen->Serials("A2-1").isEmpty());
+    EXPECT_EQ(count("S2")->Serials("A1-1"), QStringList({"SN9"}));
+}
+
+TEST_F(StockTakeItemTest, TwoUsersCountingTwoStoresKeepTheirOwnRowsAndSerials)
+{
+    const auto first = count("S1");
+    first->SetQuantity("A1-1", 4);
+    const auto second = count("S2");   // built after the first: empties nothing of it
+    second->SetQuantity("A3-1", 1);
+    EXPECT_EQ(codes(*first), QStringList({"A1", "A2", "CB"}));
+    EXPECT_DOUBLE_EQ(rowOf(*first, "A1").balance, 4);
+    EXPECT_EQ(first->Serials("A1-1"), QStringList({"SN1", "SN2", "SN3"}));
+    EXPECT_EQ(codes(*second), QStringList({"A3"}));
+    EXPECT_EQ(second->Serials("A1-1"), QStringList({"SN9"}));
+}
+
+TEST_F(StockTakeItemTest, OkWritesTheCountedQuantitiesAsLines)
+{
+    const auto screen = count("S1");
+    screen->SetQuantity("A1-1", 2.5);
+    screen->SetQuantity("CB-1", 1);
+    // a filter hiding a counted row does not keep it from the document
+    documents::FilterRanges ranges;
+    ranges.to = {"B01", "", "", "", "SH1"};
+    screen->ApplyFilter(true, ranges, false);
+    EXPECT_EQ(codes(*screen), QStringList({"A1", "A2"}));   // CB's shelf SH2 is out
+    ASSERT_TRUE(screen->WriteLines(*dm, doc, "H", QString(), false));
+    const std::vector<db::Row> written = lines("S_LINKCODE, S_PLULINKID, S_QTY");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].at(0).toString(), "A1");
+    EXPECT_EQ(written[0].at(2).toString(), "A1-1");
+    EXPECT_DOUBLE_EQ(written[0].at(3).toDouble(), 2.5);
+    EXPECT_EQ(written[1].at(0).toString(), "CB");
+    EXPECT_DOUBLE_EQ(written[1].at(3).toDouble(), 1);
+}
+
+TEST_F(StockTakeItemTest, ABuildErrorIsShownAsInTheOtherModes)
+{
+    // a history database without the count list
+    SupplierItem screen(EntryMode::StockTake, app(), stk(), stk());
+    EXPECT_FALSE(screen.Build(ItemOption::AllItems, "S1", {}, {}));
+    ASSERT_EQ(env.dialogs().shown().size(), 1);
+    EXPECT_EQ(env.dialogs().shown()[0].type, ui::MsgType::Error);
+    EXPECT_TRUE(env.dialogs().last().contains("MAS_STOCK_TAKE")) << env.dialogs().last().toStdString();
+    EXPECT_EQ(screen.Counter(), "#Items:0/0");
+}

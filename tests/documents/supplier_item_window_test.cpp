@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/report/Report.h"
 #include "shell/Settings.h"
+#include "tests/masters/ListingOutput.h"
 
 #include <QFile>
 #include <QTest>
@@ -392,4 +393,142 @@ TEST_F(SupplierItemWindowTest, TheListingPrintsTheRowsAsShownWithTheSortAndCrite
     EXPECT_TRUE(a1 >= 0 && a2 > a1);
     EXPECT_FALSE(text.contains("A3")) << "filtered out";
     EXPECT_EQ(TdlgSupplierItemDoc::ReportName(EntryMode::Purchase), "Item Entry Purchase Order");
+}
+
+// The stock take's "Prepared Item Entry Screen ": the store's prepared items
+// with no option to choose and no costs; the listing with or without the
+// prepared serials under each item.
+class PreparedItemWindowTest : public SupplierItemWindowTest {
+protected:
+    void SetUp() override
+    {
+        SupplierItemWindowTest::SetUp();
+        for (const char *code : {"A1", "A2"})
+            db::exec(his(),
+                     "INSERT INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BRAND)"
+                     " VALUES ('S01', ?, '1', ?, ?, 'B01')",
+                     {code, QString(code) + "-1", "Item " + QString(code)});
+        for (int i = 1; i <= 9; ++i)
+            db::exec(his(), "INSERT INTO MAS_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN)"
+                            " VALUES ('S01', 'A1-1', 'A1-1', ?)",
+                     {QString("SN%1").arg(i, 3, 10, QChar('0'))});
+    }
+    db::Database his() { return env.db("POSHIS"); }
+    void built(TdlgSupplierItem &screen)
+    {
+        screen.SetHistory(his());
+        screen.SetMode(EntryMode::StockTake, doc, "S01", "Store S01", "S01");
+        screen.BitBtn5Click();
+    }
+};
+
+TEST_F(PreparedItemWindowTest, OpensOnTheStoresPreparedItemsWithoutCosts)
+{
+    // refused as the other modes, but no supplier is asked for
+    const QString posted = dm->NewDocument();
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {posted});
+    for (const auto &[id, message] : {std::pair<QString, QString>{"", "Not Found !\r\nReference No. not exist."},
+                                      {posted, "Edit Denied !\r\nOnly Hold document can edit."}}) {
+        EXPECT_FALSE(TdlgSupplierItem::ShowPrepared(*dm, his(), id));
+        EXPECT_EQ(env.dialogs().last(), message);
+    }
+    const QString noSupplier = dm->NewDocument();
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        if (auto *s = qobject_cast<TdlgSupplierItem *>(QApplication::activeModalWidget())) {
+            caption = s->Label1->text();
+            s->reject();
+        }
+    });
+    EXPECT_FALSE(TdlgSupplierItem::ShowPrepared(*dm, his(), noSupplier));
+    EXPECT_EQ(caption, "Store : S01 - Store S01");
+
+    TdlgSupplierItem screen(*dm);
+    screen.SetHistory(his());
+    screen.SetMode(EntryMode::StockTake, doc, "S01", "Store S01", "S01");
+    // "All Items" preset and fixed: Build at once
+    EXPECT_TRUE(screen.AllItems->isChecked());
+    EXPECT_FALSE(screen.RadioGroup1->isEnabled());
+    EXPECT_TRUE(screen.BitBtn5->isEnabled());
+    EXPECT_TRUE(screen.lblHint->isHidden());
+    EXPECT_TRUE(screen.cbSNTracking->isHidden());
+    screen.BitBtn5Click();
+    EXPECT_EQ(screen.Label2->text(), "#Items:2/2");
+    EXPECT_FALSE(screen.cbSNTracking->isHidden());
+    EXPECT_EQ(screen.VisibleColumns(), QStringList({"Sku Code", "Description", "    Quantity"}));
+    QAbstractItemModel &m = *screen.wwDBGrid1->model();
+    const int a1 = rowOf(screen, "A1");
+    EXPECT_FALSE(m.index(a1, CostColumn).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(a1, QtyColumn), "5"));
+    // F8 only puts the focus back on the grid
+    screen.Action1Execute();
+    EXPECT_EQ(env.dialogs().shown().size(), 2);
+    screen.show();
+    screen.BitBtn1Click();
+    EXPECT_EQ(screen.result(), QDialog::Accepted);
+    const std::vector<db::Row> lines =
+        db::rows(stk(), "SELECT S_PLUCODE, S_QTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {doc});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at(0).toString().trimmed(), "A1");
+    EXPECT_DOUBLE_EQ(lines[0].at(1).toDouble(), 5);
+}
+
+TEST(SerialMemo, PutsTheSerialsInRowsOfTheSetWidth)
+{
+    const auto serials = [](int n) {
+        QStringList out;
+        for (int i = 1; i <= n; ++i)
+            out << QString("S%1").arg(i);
+        return out;
+    };
+    const struct {
+        int count, perRow, rows;
+        double height;
+    } cases[] = {{9, 4, 3, 0.45}, {8, 4, 2, 0.30}, {1, 4, 1, 0.15}, {0, 4, 0, 0}, {5, 1, 5, 0.75}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        const documents::SerialMemoText memo = documents::SerialMemo(serials(c.count), c.perRow, 20);
+        EXPECT_EQ(memo.rows, c.rows);
+        EXPECT_NEAR(memo.height, c.height, 1e-9);
+        EXPECT_EQ(memo.text.count('\r'), c.count / c.perRow);
+    }
+    // each serial trimmed, padded to the width or cut
+    EXPECT_EQ(documents::SerialMemo({" AB ", "ABCDEFGH", "C"}, 2, 5).text, "AB   ABCDE\rC    ");
+    EXPECT_EQ(documents::SerialMemo({" ", ""}, 4, 5).rows, 0);
+}
+
+TEST_F(PreparedItemWindowTest, TheListingPrintsTheSerialsUnderTheirItemWhenTracked)
+{
+    PdfOutput output(env.appPath() + "/count.pdf");
+    TdlgSupplierItem screen(*dm);
+    built(screen);
+    EXPECT_EQ(TdlgSupplierItemDoc::DocumentName(EntryMode::StockTake), "Stock Take");
+    const struct {
+        bool tracked;
+        const char *report;
+    } cases[] = {{false, "Item Entry Stock Take"}, {true, "Item Entry Stock Take With Serial Number"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        TdlgSupplierItemDoc listing(EntryMode::StockTake, screen.list().Rows(), {}, "Sku Code", QString(), nullptr,
+                                    c.tracked, screen.list().SerialsByItem());
+        EXPECT_EQ(listing.DocumentType(), c.report);
+        listing.BitBtn1Click();   // Preview
+        const QString text = output.text();
+        EXPECT_TRUE(text.contains("Stock Take")) << text.toStdString();
+        EXPECT_TRUE(text.contains("A1") && text.contains("A2"));
+        EXPECT_EQ(text.contains("SN001"), c.tracked) << text.toStdString();
+        if (!c.tracked)
+            continue;
+        // four serials a line, A1's three lines before A2
+        const QStringList lines = text.split('\n');
+        QStringList serialLines;
+        for (const QString &l : lines)
+            if (l.contains("SN0"))
+                serialLines << l.simplified();
+        EXPECT_EQ(serialLines, QStringList({"SN001 SN002 SN003 SN004", "SN005 SN006 SN007 SN008", "SN009"}));
+        EXPECT_LT(text.indexOf("SN009"), text.indexOf("A2"));
+    }
+    // the two variants keep their own template files
+    EXPECT_EQ(TdlgSupplierItemDoc::TemplateFile(EntryMode::StockTake, true), "Item Entry Stock Take SN.rtm");
+    EXPECT_EQ(TdlgSupplierItemDoc::TemplateFile(EntryMode::StockTake, false), "Item Entry Stock Take.rtm");
 }

@@ -306,3 +306,99 @@ TEST_F(ColourSizeTest, AMatrixCellIsWrittenThroughTheChildrensRules)
 }
 
 } // namespace
+
+// A child the matrix creates gets what a saved new item gets beside its row:
+// the balance row with the average cost, the cost log line from no cost, the
+// price and offer-price log lines of its price rows, the extra barcode row;
+// all in Create's transaction.
+class ChildAfterSaveTest : public ColourSizeTest {
+protected:
+    void SetUp() override
+    {
+        ColourSizeTest::SetUp();
+        switches.STOCK_LOG = "T";
+        switches.AUTO_ADD_MULTIPLE_BARCODE = "T";
+        switches.UPDATE_AVERAGE_COST = "T";
+    }
+    int count(db::Database d, const QString &sql, const QVariantList &values = {})
+    {
+        return db::scalar(d, sql, values).toInt();
+    }
+};
+
+TEST_F(ChildAfterSaveTest, ACreatedChildGetsTheLogLinesBarcodeRowAndAverageCostOfASavedItem)
+{
+    onParent();
+    ASSERT_TRUE(create());
+    const QStringList keys = children();
+    ASSERT_EQ(keys.size(), 6);
+    const QDateTime now = Now();
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const db::Row stamp = db::rows(app,
+                                       "SELECT M_USER, M_UPDATE_COST, M_UNITCOST_OLD, M_UNITCOST_FROM, M_BARCODE"
+                                       " FROM MAS_STOCK WHERE M_PLULINKID = ?",
+                                       {key})
+                                  .at(0);
+        const QString user = stamp.at(0).toString();
+        EXPECT_FALSE(user.isEmpty());
+        EXPECT_EQ(stamp.at(1).toDateTime(), now);
+        EXPECT_DOUBLE_EQ(stamp.at(2).toDouble(), 0);
+        EXPECT_EQ(stamp.at(3).toString(), "Stock Maintenance");
+        EXPECT_EQ(stocklog::ReadLogMemo(his, key, stocklog::Memo::Cost),
+                  stocklog::AppendedMemo({}, stocklog::Memo::Cost,
+                                         stocklog::CostLogLine(now, user, 0, 4, "Stock Maintenance")));
+        // the price row of 10 less 10 %
+        const db::Row price = db::rows(app,
+                                       "SELECT M_PRICE, M_DISCPRICE, M_PRICE_OLD, M_PRICE_FROM, M_UPDATE_PRICE,"
+                                       " M_DISCPRICE_FROM FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?",
+                                       {key})
+                                  .at(0);
+        EXPECT_DOUBLE_EQ(price.at(1).toDouble(), 9);
+        EXPECT_DOUBLE_EQ(price.at(2).toDouble(), 0);
+        EXPECT_EQ(price.at(3).toString(), "Stock Maintenance");
+        EXPECT_EQ(price.at(4).toDateTime(), now);
+        EXPECT_EQ(price.at(5).toString(), "Stock Maintenance");
+        EXPECT_EQ(stocklog::ReadLogMemo(his, key, stocklog::Memo::Price),
+                  stocklog::AppendedMemo({}, stocklog::Memo::Price,
+                                         stocklog::PriceLogLine(now, user, "RETAIL", 1, 1, 0, 10, "Stock Maintenance")));
+        EXPECT_EQ(stocklog::ReadLogMemo(his, key, stocklog::Memo::OfferPrice),
+                  stocklog::AppendedMemo({}, stocklog::Memo::OfferPrice,
+                                         stocklog::PriceLogLine(now, user, "RETAIL", 1, 1, 0, 9, "Stock Maintenance")));
+        // the extra barcode row, the balance row of the default store at the unit cost
+        EXPECT_EQ(db::scalar(app, "SELECT M_BARCODE FROM MAS_STOCK_BARCODE WHERE M_PLULINKID = ?", {key}),
+                  stamp.at(4));
+        const std::vector<db::Row> balance =
+            db::rows(stk, "SELECT S_STORE, S_AVGCOST FROM STK_MOVEMENT WHERE S_PLULINKID = ?", {key});
+        ASSERT_EQ(balance.size(), 1u);
+        EXPECT_EQ(balance[0].at(0).toString(), DEFAULT_STORE);
+        EXPECT_DOUBLE_EQ(balance[0].at(1).toDouble(), 4);
+    }
+    EXPECT_TRUE(env.dialogs().texts().filter("Multiple Barcode").isEmpty());
+}
+
+TEST_F(ChildAfterSaveTest, ABarcodeHeldElsewhereIsToldOnceTheChildrenAreStored)
+{
+    onParent();
+    db::exec(app, "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('OTHER', '888-001-002')");
+    ASSERT_TRUE(create());
+    EXPECT_EQ(children().size(), 6);
+    EXPECT_EQ(env.dialogs().last(), "Multiple Barcode Found\r\r888-001-002");
+    EXPECT_EQ(count(app, "SELECT COUNT(*) FROM MAS_STOCK_BARCODE WHERE M_BARCODE = '888-001-002'"), 1);
+    EXPECT_EQ(count(app, "SELECT COUNT(*) FROM MAS_STOCK_BARCODE WHERE M_PLULINKID STARTING WITH '1001-A-'"), 5);
+}
+
+TEST_F(ChildAfterSaveTest, AFailedLogWriteLeavesNoChildAndNothingBesideIt)
+{
+    onParent();
+    db::exec(his, "CREATE EXCEPTION E_TEST 'write refused by the test'");
+    db::exec(his, "CREATE TRIGGER T_TEST FOR MAS_STOCK_LOG BEFORE UPDATE AS BEGIN EXCEPTION E_TEST; END");
+    env.dialogs().answer(ui::Yes);
+    // the first child's price line updates the log row its cost line made: fails once rows are written
+    EXPECT_ANY_THROW(matrix->Create("SHIRT", "RED\r\nBLUE\r\n", "S\r\nM\r\nL\r\n"));
+    EXPECT_TRUE(children().isEmpty());
+    EXPECT_TRUE(childValue("1001-A", "M_CS").toString().isEmpty());
+    EXPECT_EQ(count(stk, "SELECT COUNT(*) FROM STK_MOVEMENT"), 0);
+    EXPECT_EQ(count(his, "SELECT COUNT(*) FROM MAS_STOCK_LOG"), 0);
+    EXPECT_EQ(count(app, "SELECT COUNT(*) FROM MAS_STOCK_BARCODE"), 0);
+}

@@ -229,3 +229,23 @@ TEST_F(UpdateAllTest, TheWindowTicksRunsAndComesBackReady)
 }
 
 } // namespace
+
+TEST_F(UpdateAllTest, ADatabaseErrorUndoesThatChildAloneAndKeepsTheOnesBefore)
+{
+    const QStringList keys = childValues("M_PLULINKID");
+    ASSERT_EQ(keys.size(), 4);
+    const QString prices = "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PLULINKID = '" + keys[2] + "'";
+    const QStringList pricesBefore = column(prices);
+    // the third child's old price rows cannot be removed
+    db::exec(app, "CREATE EXCEPTION E_TEST 'write refused by the test'");
+    db::exec(app, "CREATE TRIGGER T_TEST FOR MAS_STOCK_PRICE BEFORE DELETE AS BEGIN IF (OLD.M_PLULINKID = '" +
+                      keys[2] + "') THEN EXCEPTION E_TEST; END");
+    changeParent("M_DESC = 'Changed'");
+    EXPECT_FALSE(run({TickDescription, TickPriceLevel}));
+    EXPECT_TRUE(env.dialogs().last().contains("write refused by the test")) << env.dialogs().last().toStdString();
+    // the first two are kept, the third is as it was (its description too), the fourth not reached
+    EXPECT_EQ(childValues("M_DESC"), QStringList({"Changed", "Changed", "Item 1001", "Item 1001"}));
+    EXPECT_EQ(column(prices), pricesBefore);
+    EXPECT_EQ(dm->tblStock3->fieldByName("M_PLULINKID").asString(), keys[2]);
+    EXPECT_EQ(dm->tblStock3->fieldByName("M_DESC").asString(), "Item 1001");
+}

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <QToolButton>
@@ -340,4 +341,44 @@ TEST_F(Shots, AttrSizeInput)
     dialog.show();
     settle();
     testsupport::saveDialogPicture(&dialog, folder + "/AttrSizeInput.png");
+}
+
+TEST_F(Shots, PreparedItemEntryScreen)
+{
+    const QString folder = "/tmp/shots/23";
+    QDir().mkpath(folder);
+    db::Database his = env.db("POSHIS");
+    const char *names[] = {"Mobile phone X2", "Phone charger 20 W", "Rice 5 kg", "Sugar 1 kg"};
+    for (int i = 0; i < 4; ++i) {
+        const QString code = QString("ST%1").arg(i + 1);
+        db::exec(his,
+                 "INSERT INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BRAND, M_SHELF)"
+                 " VALUES ('S01', ?, '1', ?, ?, 'B01', 'A-01')",
+                 {code, code + "-1", names[i]});
+    }
+    for (int i = 1; i <= 9; ++i)
+        db::exec(his, "INSERT INTO MAS_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN) VALUES ('S01', ?, ?, ?)",
+                 {"ST1-1", "ST1-1", QString("35412000%1").arg(i, 4, 10, QChar('0'))});
+    const QString doc = dm->NewDocument();
+    TdlgSupplierItem screen(*dm);
+    screen.SetHistory(his);
+    screen.SetMode(documents::EntryMode::StockTake, doc, "S01", "Store S01", "S01");
+    screen.BitBtn5Click();
+    screen.cbSNTracking->setChecked(true);
+    QAbstractItemModel &m = *screen.wwDBGrid1->model();
+    m.setData(m.index(0, 9), "9");
+    screen.resize(1366, 768);
+    screen.show();
+    settle();
+    testsupport::saveDialogPicture(&screen, folder + "/PreparedItemEntryScreen.png");
+    TdlgSupplierItemDoc listing(documents::EntryMode::StockTake, screen.list().Rows(), {}, "Sku Code", QString(),
+                                &screen, true, screen.list().SerialsByItem());
+    struct PdfOutput : ReportOutput {
+        QString path;
+        PdfOutput() { install(this); }
+        ~PdfOutput() override { install(nullptr); }
+        void preview(report::Report &report, QWidget *) override { report.renderPdf(path); }
+    } pdf;
+    pdf.path = folder + "/StockTakeListingSN.pdf";
+    listing.BitBtn1Click();
 }
