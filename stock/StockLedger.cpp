@@ -258,3 +258,63 @@ void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today)
 }
 
 } // namespace stock
+
+namespace stock {
+
+namespace {
+
+QString moveStatement(const CounterColumns &c, bool withCost)
+{
+    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, %1 = %1 + ?").arg(c.quantity);
+    if (withCost)
+        sql += QStringLiteral(", %1 = %1 + ? * S_AVGCOST").arg(c.cost);
+    if (c.yearQuantity) {
+        sql += QStringLiteral(", %1 = %1 + ?").arg(c.yearQuantity);
+        if (withCost)
+            sql += QStringLiteral(", %1 = %1 + ? * S_AVGCOST").arg(c.yearCost);
+    }
+    return sql + QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
+}
+
+} // namespace
+
+void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &move,
+                 const std::function<double()> &unitCostOfNewRow)
+{
+    const CounterColumns &c = ColumnsOf(move.counter);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!move.rounded || !GENERAL_ROUNDING_CALCULATION) {
+        QVariantList values{move.balance, move.quantity};
+        if (move.withCost)
+            values << move.quantity;
+        if (c.yearQuantity) {
+            values << move.quantity;
+            if (move.withCost)
+                values << move.quantity;
+        }
+        values << now << key.store << key.plulinkid;
+        const QString sql = moveStatement(c, move.withCost);
+        if (db::exec(stk, sql, values) > 0)
+            return;
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        db::exec(stk, sql, values);
+        return;
+    }
+    std::vector<db::Row> rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
+    if (rows.empty()) {
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
+    }
+    const db::Row &r = rows.front();
+    const double avg = r.at(1).toDouble();
+    const double cost = move.withCost ? move.quantity * avg : 0.0;
+    QVariantList values{roundQty(r.at(0).toDouble() + move.balance), roundQty(r.at(2).toDouble() + move.quantity),
+                        move.withCost ? roundCost(r.at(3).toDouble() + cost) : r.at(3)};
+    if (c.yearQuantity)
+        values << roundQty(r.at(4).toDouble() + move.quantity)
+               << (move.withCost ? roundCost(r.at(5).toDouble() + cost) : r.at(5));
+    values << now << key.store << key.plulinkid;
+    db::exec(stk, writeStatement(c), values);
+}
+
+} // namespace stock
