@@ -86,6 +86,27 @@ void fillFromStore(ItemEntry &entry, db::Database stk, const QString &store, con
     entry.sentQty = row.balance;
 }
 
+// The item of the first row (code, link code, key, barcode, active flag),
+// or the refusal of a missing or inactive one.
+ItemEntry itemOf(const std::vector<db::Row> &rows, bool refuseInactive)
+{
+    ItemEntry entry;
+    if (rows.empty()) {
+        entry.refusal = SkuNotFoundText;
+        return entry;
+    }
+    const db::Row &r = rows.front();
+    if (refuseInactive && r.at(4).toString().trimmed() == "F") {
+        entry.refusal = InactiveItemText;
+        return entry;
+    }
+    entry.plucode = r.at(0).toString();
+    entry.linkcode = r.at(1).toString();
+    entry.plulinkid = r.at(2).toString();
+    entry.barcode = r.at(3).toString();
+    return entry;
+}
+
 } // namespace
 
 bool IsAverageCostAdjustment(const QString &subDocument)
@@ -190,50 +211,29 @@ QHash<QString, double> StoreAvailableQtys(db::Database stk, const QString &store
 ItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                     const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive)
 {
-    ItemEntry entry;
     const std::vector<db::Row> rows =
         db::rows(app,
                  "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE, M_LOCALCOST FROM MAS_STOCK"
                  " WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?"
                  " ORDER BY M_PLULINKID ROWS 1",
                  {plucode, csRow, csCol});
-    if (rows.empty()) {
-        entry.refusal = SkuNotFoundText;
-        return entry;
-    }
-    const db::Row &r = rows.front();
-    if (refuseInactive && r.at(4).toString().trimmed() == "F") {
-        entry.refusal = InactiveItemText;
-        return entry;
-    }
-    entry.plucode = r.at(0).toString();
-    entry.linkcode = r.at(1).toString();
-    entry.plulinkid = r.at(2).toString();
-    entry.barcode = r.at(3).toString();
-    fillFromStore(entry, stk, store, subDocument, r.at(5).toDouble(), warehouseCost);
+    ItemEntry entry = itemOf(rows, refuseInactive);
+    if (entry.refusal.isEmpty())
+        fillFromStore(entry, stk, store, subDocument, rows.front().at(5).toDouble(), warehouseCost);
     return entry;
 }
 
 ItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                      const QString &plulinkid, const QString &pickedBarcode, bool refuseInactive)
 {
-    ItemEntry entry;
     const std::vector<db::Row> rows =
         db::rows(app, "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE FROM MAS_STOCK WHERE M_PLULINKID = ?",
                  {plulinkid});
-    if (rows.empty()) {
-        entry.refusal = SkuNotFoundText;
+    ItemEntry entry = itemOf(rows, refuseInactive);
+    if (!entry.refusal.isEmpty())
         return entry;
-    }
-    const db::Row &r = rows.front();
-    if (refuseInactive && r.at(4).toString().trimmed() == "F") {
-        entry.refusal = InactiveItemText;
-        return entry;
-    }
-    entry.plucode = r.at(0).toString();
-    entry.linkcode = r.at(1).toString();
-    entry.plulinkid = r.at(2).toString();
-    entry.barcode = pickedBarcode.trimmed().isEmpty() ? r.at(3).toString() : pickedBarcode;
+    if (!pickedBarcode.trimmed().isEmpty())
+        entry.barcode = pickedBarcode;
     // a pick values the line at the average cost, whatever the store's flag
     fillFromStore(entry, stk, store, subDocument, 0, false);
     return entry;
@@ -394,27 +394,15 @@ std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(document
     if (auto found = m_caches.value(context.header.id))
         return found;
     auto cache = std::make_shared<Cache>();
-    QStringList keys;
-    for (const db::Row &row :
-         db::rows(context.stk, "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {context.header.id}))
-        keys << row.at(0).toString();
     QStringList packages;
-    for (qsizetype from = 0; from < keys.size(); from += 200) {
-        const QStringList slice = keys.mid(from, 200);
-        QVariantList values;
-        for (const QString &key : slice)
-            values << key;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
-        for (const db::Row &r : db::rows(context.app,
-                                         "SELECT M_PLULINKID, M_TYPE, M_SN, M_COST_EFFECT, M_UNITCOST FROM MAS_STOCK"
-                                         " WHERE M_PLULINKID IN (" + marks + ")",
-                                         values)) {
-            Item item{r.at(1).toString().trimmed(), r.at(2).toString().trimmed(), r.at(3).toString().trimmed(),
-                      r.at(4).toDouble()};
-            if (item.type == "HM")
-                packages << r.at(0).toString();
-            cache->items.insert(r.at(0).toString(), item);
-        }
+    for (const db::Row &r : RowsForKeys(context.app,
+                                        "SELECT M_PLULINKID, M_TYPE, M_SN, M_COST_EFFECT, M_UNITCOST FROM MAS_STOCK",
+                                        "M_PLULINKID", DocumentItems(context.stk, context.header.id))) {
+        Item item{r.at(1).toString().trimmed(), r.at(2).toString().trimmed(), r.at(3).toString().trimmed(),
+                  r.at(4).toDouble()};
+        if (item.type == "HM")
+            packages << r.at(0).toString();
+        cache->items.insert(r.at(0).toString(), item);
     }
     cache->components = ComponentsOf(context.app, packages);
     for (const db::Row &row : db::rows(context.stk,

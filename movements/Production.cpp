@@ -8,25 +8,41 @@
 
 namespace movements {
 
-QHash<QString, std::vector<PackageComponent>> ComponentsOf(db::Database app, const QStringList &packages)
+std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                                 const QStringList &keys, const QString &tail)
 {
-    QHash<QString, std::vector<PackageComponent>> found;
-    for (qsizetype from = 0; from < packages.size(); from += 200) {
-        const QStringList slice = packages.mid(from, 200);
+    std::vector<db::Row> all;
+    for (qsizetype from = 0; from < keys.size(); from += 200) {
+        const QStringList slice = keys.mid(from, 200);
         QVariantList values;
         for (const QString &key : slice)
             values << key;
         const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
-        for (const db::Row &r :
-             db::rows(app,
-                      "SELECT H.M_PLULINKID, H.M_HMPLUCODE, H.M_HMLINKCODE, H.M_HMPLULINKID, H.M_QTY,"
-                      " COALESCE(S.M_UNITCOST, 0) FROM MAS_STOCK_HM H"
-                      " LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID"
-                      " WHERE H.M_PLULINKID IN (" + marks + ") ORDER BY H.M_PLULINKID, H.M_HMPLULINKID",
-                      values))
-            found[r.at(0).toString()].push_back(
-                {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble(), r.at(5).toDouble()});
+        std::vector<db::Row> rows =
+            db::rows(connection, select + " WHERE " + keyColumn + " IN (" + marks + ")" + tail, values);
+        all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
+    return all;
+}
+
+QStringList DocumentItems(db::Database stk, const QString &id)
+{
+    QStringList keys;
+    for (const db::Row &row : db::rows(stk, "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id}))
+        keys << row.at(0).toString();
+    return keys;
+}
+
+QHash<QString, std::vector<PackageComponent>> ComponentsOf(db::Database app, const QStringList &packages)
+{
+    QHash<QString, std::vector<PackageComponent>> found;
+    for (const db::Row &r : RowsForKeys(app,
+                                        "SELECT H.M_PLULINKID, H.M_HMPLUCODE, H.M_HMLINKCODE, H.M_HMPLULINKID, H.M_QTY,"
+                                        " COALESCE(S.M_UNITCOST, 0) FROM MAS_STOCK_HM H"
+                                        " LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID",
+                                        "H.M_PLULINKID", packages, " ORDER BY H.M_PLULINKID, H.M_HMPLULINKID"))
+        found[r.at(0).toString()].push_back(
+            {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble(), r.at(5).toDouble()});
     return found;
 }
 
@@ -101,22 +117,9 @@ std::shared_ptr<const ProductionHooks::Cache> ProductionHooks::cacheFor(document
     if (auto found = m_caches.value(context.header.id))
         return found;
     auto cache = std::make_shared<Cache>();
-    QStringList keys;
-    for (const db::Row &row :
-         db::rows(context.stk, "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {context.header.id}))
-        keys << row.at(0).toString();
-    for (qsizetype from = 0; from < keys.size(); from += 200) {
-        const QStringList slice = keys.mid(from, 200);
-        QVariantList values;
-        for (const QString &key : slice)
-            values << key;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
-        for (const db::Row &r : db::rows(context.app,
-                                         "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID IN (" +
-                                             marks + ")",
-                                         values))
-            cache->unitCosts.insert(r.at(0).toString(), r.at(1).toDouble());
-    }
+    const QStringList keys = DocumentItems(context.stk, context.header.id);
+    for (const db::Row &r : RowsForKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK", "M_PLULINKID", keys))
+        cache->unitCosts.insert(r.at(0).toString(), r.at(1).toDouble());
     cache->components = ComponentsOf(context.app, keys);
     m_caches.insert(context.header.id, cache);
     return cache;

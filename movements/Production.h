@@ -7,6 +7,7 @@
 #include "MovementHooks.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
 
 #include <QHash>
 #include <QString>
@@ -23,6 +24,13 @@ struct PackageComponent {
     double qty = 0;        // parts per package unit
     double unitCost = 0;
 };
+// Rows of a statement for many keys, a slice of keys at a time: select +
+// " WHERE " + keyColumn + " IN (...)" + tail.
+std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                                 const QStringList &keys, const QString &tail = QString());
+// The distinct items of a document's lines.
+QStringList DocumentItems(db::Database stk, const QString &id);
+
 // The parts of the packages given, by package key, in part-key order.
 QHash<QString, std::vector<PackageComponent>> ComponentsOf(db::Database app, const QStringList &packages);
 
