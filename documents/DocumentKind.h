@@ -177,6 +177,13 @@ public:
     // its serials in (a kind with both directions chooses by it). A rule
     // that is not `used`: the kind takes no serials.
     virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
+    // Checks before posting that read the item master too (after
+    // checkBeforePosting, before the question); a refusal shows its own
+    // message and returns false.
+    virtual bool checkItemsBeforePosting(const LedgerHeader &header, db::Database app, db::Database stk)
+    {
+        return true;
+    }
 };
 
 // ---- kinds registry --------------------------------------------------------

@@ -243,6 +243,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     }
     if (!m_doc.hooks().checkBeforePosting(header, m_doc.stk()))
         return PostingResult::Refused;
+    if (!m_doc.hooks().checkItemsBeforePosting(header, m_doc.app(), m_doc.stk()))
+        return PostingResult::Refused;
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
         return PostingResult::Cancelled;
 

@@ -1,8 +1,10 @@
 #include "MovementKinds.h"
 
+#include "Adjustment.h"
 #include "MovementHooks.h"
 #include "TransferHooks.h"
 #include "dlg_MovementPrint.h"
+#include "Production.h"
 
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
@@ -34,7 +36,8 @@ std::vector<MovementDescription> build()
     std::vector<MovementDescription> all;
 
     MovementDescription a;
-    a.kind = kind("A", "Stock Adjustment", "Adjustment", true, true, false, LinesCopy::DateAndStatus);
+    // the average-cost lines write the item master inside the posting
+    a.kind = kind("A", "Stock Adjustment", "Adjustment", true, true, true, LinesCopy::DateAndStatus);
     a.kind.subDocuments = {{"AQ", "Quantity"}, {"AC", "Avg. Cost"}};
     a.kind.defaultSubDocument = "AQ";
     a.bandCaption = "STOCK ADJUSTMENT";
@@ -179,6 +182,9 @@ void RegisterMovementKinds()
     for (const MovementDescription &d : Descriptions())
         documents::RegisterKind(d.kind, std::make_shared<MovementHooks>(d));
     RegisterTransferHooks();
+    // the kinds with postings of their own
+    documents::RegisterKind(Description("A")->kind, std::make_shared<AdjustmentHooks>(*Description("A")));
+    documents::RegisterKind(Description("C")->kind, std::make_shared<ProductionHooks>(*Description("C")));
 }
 
 } // namespace movements

@@ -37,19 +37,6 @@ double roundCost(double value)
     return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
 }
 
-// Without rounding the sums are plain additions, done by the database in one
-// statement; with it every value goes through the program's rounding rule.
-QString addStatement(const CounterColumns &c)
-{
-    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, %1 = %1 + ?, "
-                                 "%2 = %2 + ? * S_AVGCOST")
-                      .arg(c.quantity, c.cost);
-    if (c.yearQuantity)
-        sql += QStringLiteral(", %1 = %1 + ?, %2 = %2 + ? * S_AVGCOST").arg(c.yearQuantity, c.yearCost);
-    sql += QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
-    return sql;
-}
-
 QString readStatement(const CounterColumns &c)
 {
     QString sql = QStringLiteral("SELECT S_BALANCE, S_AVGCOST, %1, %2").arg(c.quantity, c.cost);
@@ -96,33 +83,11 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost)
 void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, double quantity,
                   const std::function<double()> &unitCostOfNewRow)
 {
-    const CounterColumns &c = ColumnsOf(counter);
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!GENERAL_ROUNDING_CALCULATION) {
-        QVariantList values{quantity, quantity, quantity};
-        if (c.yearQuantity)
-            values << quantity << quantity;
-        values << now << key.store << key.plulinkid;
-        // Most lines meet an existing row: one statement for them.
-        if (db::exec(stk, addStatement(c), values) > 0)
-            return;
-        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-        db::exec(stk, addStatement(c), values);
-        return;
-    }
-    std::vector<db::Row> rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
-    if (rows.empty()) {
-        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-        rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
-    }
-    const db::Row &r = rows.front();
-    const double avg = r.at(1).toDouble();
-    QVariantList values{roundQty(r.at(0).toDouble() + quantity), roundQty(r.at(2).toDouble() + quantity),
-                        roundCost(r.at(3).toDouble() + quantity * avg)};
-    if (c.yearQuantity)
-        values << roundQty(r.at(4).toDouble() + quantity) << roundCost(r.at(5).toDouble() + quantity * avg);
-    values << now << key.store << key.plulinkid;
-    db::exec(stk, writeStatement(c), values);
+    BalanceMove move;
+    move.counter = counter;
+    move.balance = quantity;
+    move.quantity = quantity;
+    MoveBalance(stk, key, move, unitCostOfNewRow);
 }
 
 void SetAverageCost(db::Database stk, const BalanceKey &key, double cost)
@@ -348,6 +313,65 @@ void SerialTransferIn(db::Database stk, const SerialMove &move, const QString &f
              "INSERT INTO STK_MOVEMENT_SN (S_STORE, S_STATUS, S_STORE_IN, S_DATE_IN, S_REFNO_IN, S_DOCUMENT_IN,"
              " S_MODIFY_DATE, S_PLULINKID, S_SN) VALUES (?, 'F', ?, ?, ?, ?, ?, ?, ?)",
              in);
+}
+
+namespace {
+
+// Without rounding the sums are plain additions, done by the database in one
+// statement; with it every value goes through the program's rounding rule.
+QString moveStatement(const CounterColumns &c, bool withCost)
+{
+    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, %1 = %1 + ?").arg(c.quantity);
+    if (withCost)
+        sql += QStringLiteral(", %1 = %1 + ? * S_AVGCOST").arg(c.cost);
+    if (c.yearQuantity) {
+        sql += QStringLiteral(", %1 = %1 + ?").arg(c.yearQuantity);
+        if (withCost)
+            sql += QStringLiteral(", %1 = %1 + ? * S_AVGCOST").arg(c.yearCost);
+    }
+    return sql + QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
+}
+
+} // namespace
+
+void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &move,
+                 const std::function<double()> &unitCostOfNewRow)
+{
+    const CounterColumns &c = ColumnsOf(move.counter);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!move.rounded || !GENERAL_ROUNDING_CALCULATION) {
+        QVariantList values{move.balance, move.quantity};
+        if (move.withCost)
+            values << move.quantity;
+        if (c.yearQuantity) {
+            values << move.quantity;
+            if (move.withCost)
+                values << move.quantity;
+        }
+        values << now << key.store << key.plulinkid;
+        const QString sql = moveStatement(c, move.withCost);
+        // most lines meet an existing row: one statement for them
+        if (db::exec(stk, sql, values) > 0)
+            return;
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        db::exec(stk, sql, values);
+        return;
+    }
+    std::vector<db::Row> rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
+    if (rows.empty()) {
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
+    }
+    const db::Row &r = rows.front();
+    const double avg = r.at(1).toDouble();
+    const double cost = move.withCost ? move.quantity * avg : 0.0;
+    QVariantList values{roundQty(r.at(0).toDouble() + move.balance), roundQty(r.at(2).toDouble() + move.quantity),
+                        move.withCost ? roundCost(r.at(3).toDouble() + cost) : r.at(3)};
+    if (c.yearQuantity)
+        values << roundQty(r.at(4).toDouble() + move.quantity)
+               << (move.withCost ? roundCost(r.at(5).toDouble() + cost) : r.at(5));
+    values << now << key.store << key.plulinkid;
+    db::exec(stk, writeStatement(c), values);
 }
 
 } // namespace stock

@@ -180,4 +180,23 @@ void SerialTransferOut(db::Database stk, const QString &plulinkid, const QString
 // way the serial is in stock ("F") at the destination.
 void SerialTransferIn(db::Database stk, const SerialMove &move, const QString &fromStore, const QDate &today);
 
+// ---- movements whose balance and counter differ -------------------------------------
+
+// A balance change booked on a counter: `balance` is added to S_BALANCE,
+// `quantity` to the counter and its year twin, and, with `withCost`,
+// quantity x the row's average cost to their cost twins. The two may differ
+// (a component taken out of stock counts up its production-out counter).
+// `rounded`: quantities to the quantity digits and costs to the cost digits
+// (when the rounding switch is on); otherwise every figure is kept as it
+// comes. A store without a row of the item gets one first (EnsureBalanceRow).
+struct BalanceMove {
+    Counter counter = Counter::Adjust;
+    double balance = 0;
+    double quantity = 0;
+    bool withCost = true;
+    bool rounded = true;
+};
+void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &move,
+                 const std::function<double()> &unitCostOfNewRow);
+
 } // namespace stock

@@ -1,0 +1,475 @@
+#include "Adjustment.h"
+
+#include "Production.h"
+
+#include "documents/DocumentPosting.h"
+#include "documents/SerialEntry.h"
+#include "documents/dm_StkMain.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+#include "stock/StockLedger.h"
+
+#include <QDir>
+#include <cmath>
+
+namespace movements {
+
+const QString ReasonEmptyText = QStringLiteral("Reason found empty.");
+const QString SerialNumberErrorText = QStringLiteral("Serial Number Error !");
+const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
+const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
+const QString AdjustReasonList = QStringLiteral("ADJUST");
+
+namespace {
+
+double roundQty(double value)
+{
+    return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+double roundCost(double value)
+{
+    return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+double roundRate(double value)
+{
+    return RoundValue(RatRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+// A switch of Setup.ini [GENERAL] as the file says it now.
+bool setupSwitch(const QString &key)
+{
+    const ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
+    return setup.readString("GENERAL", key, QString()).trimmed().toUpper() == "T";
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
+        return dbError->text();
+    return QString::fromUtf8(e.what());
+}
+
+struct StoreRow {
+    double avgCost = 0;
+    double balance = 0;
+};
+StoreRow storeRow(db::Database stk, const QString &store, const QString &plulinkid)
+{
+    const std::vector<db::Row> rows =
+        db::rows(stk, "SELECT S_AVGCOST, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 {store, plulinkid});
+    if (rows.empty())
+        return {};
+    return {rows.front().at(0).toDouble(), rows.front().at(1).toDouble()};
+}
+
+void fillFromStore(ItemEntry &entry, db::Database stk, const QString &store, const QString &subDocument,
+                   double localCost, bool warehouseCost)
+{
+    const StoreRow row = storeRow(stk, store, entry.plulinkid);
+    entry.avgCost = roundCost(row.avgCost);
+    if (IsAverageCostAdjustment(subDocument)) {
+        entry.qty = 0;
+        entry.cost = roundCost(entry.avgCost);
+        entry.setsSentQty = false;
+        return;
+    }
+    entry.qty = 1;
+    entry.cost = warehouseCost ? localCost : roundCost(entry.avgCost);
+    entry.sentQty = row.balance;
+}
+
+// The item of the first row (code, link code, key, barcode, active flag),
+// or the refusal of a missing or inactive one.
+ItemEntry itemOf(const std::vector<db::Row> &rows, bool refuseInactive)
+{
+    ItemEntry entry;
+    if (rows.empty()) {
+        entry.refusal = SkuNotFoundText;
+        return entry;
+    }
+    const db::Row &r = rows.front();
+    if (refuseInactive && r.at(4).toString().trimmed() == "F") {
+        entry.refusal = InactiveItemText;
+        return entry;
+    }
+    entry.plucode = r.at(0).toString();
+    entry.linkcode = r.at(1).toString();
+    entry.plulinkid = r.at(2).toString();
+    entry.barcode = r.at(3).toString();
+    return entry;
+}
+
+} // namespace
+
+bool IsAverageCostAdjustment(const QString &subDocument)
+{
+    return subDocument.trimmed().toUpper() == "AC";
+}
+
+// ---- reasons ------------------------------------------------------------------------
+
+std::unique_ptr<db::Table> OpenReasonTable(db::Database app, const QString &user, const QString &caption)
+{
+    auto table = std::make_unique<db::Table>(app, "MAS_REASON");
+    table->setObjectName("tblReason");
+    table->setIndexFieldNames("M_DESC");
+    table->setFilter("M_CODE = " + db::quoted(AdjustReasonList));
+    table->setFiltered(true);
+    table->afterInsert = [previous = table->afterInsert](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        ds["M_CODE"].setValue(AdjustReasonList);
+    };
+    table->beforePost = [previous = table->beforePost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        // a reason without text is dropped without a word
+        if (ds["M_DESC"].asTrimmed().isEmpty()) {
+            ds.cancel();
+            throw db::Abort{};
+        }
+        if (ds["M_CODE"].asTrimmed().isEmpty())
+            ds["M_CODE"].setValue(AdjustReasonList);
+    };
+    table->afterPost = [user, caption, previous = table->afterPost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        TryWriteStockLog("#3  ", user, caption, "Post", AppPath, ds["M_DESC"].asString());
+    };
+    table->beforeDelete = [user, caption, previous = table->beforeDelete](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        TryWriteStockLog("#3  ", user, caption, "Delete", AppPath, ds["M_DESC"].asString());
+    };
+    table->open();
+    return table;
+}
+
+QStringList Reasons(db::Database app, const QString &list)
+{
+    QStringList texts;
+    for (const db::Row &row : db::rows(app, "SELECT M_DESC FROM MAS_REASON WHERE M_CODE = ? ORDER BY M_DESC", {list}))
+        texts << row.at(0).toString();
+    return texts;
+}
+
+bool ReasonsComplete(db::Database stk, const QString &id)
+{
+    try {
+        return !db::exists(stk, "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND COALESCE(TRIM(S_REASON), '') = ''", {id});
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
+    }
+}
+
+bool ReasonToAllLines(db::Database stk, const QString &id, const QString &status, bool editing, const QString &reason)
+{
+    if (status != "H" || id.isEmpty() || editing)
+        return false;
+    try {
+        db::exec(stk, "UPDATE STK_SLEDGER SET S_REASON = ? WHERE S_ID = ?", {reason, id});
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
+    }
+    return true;
+}
+
+// ---- item entry -----------------------------------------------------------------------
+
+double StoreAvailableQty(db::Database stk, const QString &store, const QString &plucode, const QString &linkcode)
+{
+    return db::scalar(stk,
+                      "SELECT COALESCE(S_BALANCE - S_TRANSIT_OUT, 0) FROM STK_MOVEMENT"
+                      " WHERE S_STORE = ? AND S_PLUCODE = ? AND S_LINKCODE = ?",
+                      {store, plucode, linkcode})
+        .toDouble();
+}
+
+QHash<QString, double> StoreAvailableQtys(db::Database stk, const QString &store, const QString &id)
+{
+    QHash<QString, double> found;
+    for (const db::Row &row :
+         db::rows(stk,
+                  "SELECT M.S_PLUCODE, M.S_LINKCODE, COALESCE(M.S_BALANCE - M.S_TRANSIT_OUT, 0) FROM STK_MOVEMENT M"
+                  " WHERE M.S_STORE = ? AND EXISTS (SELECT 1 FROM STK_SLEDGER L WHERE L.S_ID = ?"
+                  " AND L.S_PLUCODE = M.S_PLUCODE AND L.S_LINKCODE = M.S_LINKCODE)",
+                  {store, id}))
+        found.insert(row.at(0).toString() + "\t" + row.at(1).toString(), row.at(2).toDouble());
+    return found;
+}
+
+ItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+                    const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app,
+                 "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE, M_LOCALCOST FROM MAS_STOCK"
+                 " WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?"
+                 " ORDER BY M_PLULINKID ROWS 1",
+                 {plucode, csRow, csCol});
+    ItemEntry entry = itemOf(rows, refuseInactive);
+    if (entry.refusal.isEmpty())
+        fillFromStore(entry, stk, store, subDocument, rows.front().at(5).toDouble(), warehouseCost);
+    return entry;
+}
+
+ItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+                     const QString &plulinkid, const QString &pickedBarcode, bool refuseInactive)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app, "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE FROM MAS_STOCK WHERE M_PLULINKID = ?",
+                 {plulinkid});
+    ItemEntry entry = itemOf(rows, refuseInactive);
+    if (!entry.refusal.isEmpty())
+        return entry;
+    if (!pickedBarcode.trimmed().isEmpty())
+        entry.barcode = pickedBarcode;
+    // a pick values the line at the average cost, whatever the store's flag
+    fillFromStore(entry, stk, store, subDocument, 0, false);
+    return entry;
+}
+
+LineFigures Figures(double sentQty, double qty, double avgCost, double cost, bool warehouseCost)
+{
+    return {sentQty + qty, roundCost(qty * (warehouseCost ? cost : avgCost))};
+}
+
+// ---- workbook import -----------------------------------------------------------------------
+
+ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std::vector<documents::ImportRow> &rows,
+                                   bool warehouseCost, const std::function<void(int)> &progress)
+{
+    ImportOutcome outcome;
+    const documents::LedgerHeader header = dm.Header(id);
+    if (header.status != "H")
+        return outcome;
+    if (header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return outcome;
+    }
+    const bool byCost = IsAverageCostAdjustment(header.subDocument);
+    std::vector<documents::LineInput> lines;
+    const int n = int(rows.size());
+    for (int i = 0; i < n; ++i) {
+        const documents::ImportRow &row = rows[size_t(i)];
+        if (progress)
+            progress(n == 1 ? 100 : int(std::lround(i * 100.0 / (n - 1))));
+        const QString code = row.field(1);
+        if (!db::exists(dm.app(), "SELECT 1 FROM MAS_STOCK WHERE M_PLUCODE = ?", {code})) {
+            ++outcome.skipped;
+            continue;
+        }
+        bool ok = false;
+        const double value = row.field(2).trimmed().toDouble(&ok);
+        if (!ok) {
+            outcome.stoppedAt = row.text();
+            ui::showError("'" + row.field(2) + "' is not a valid floating point value");
+            break;
+        }
+        const ItemEntry entry = KeyedItem(dm.app(), dm.stk(), dm.Store, header.subDocument, code, 0, 0,
+                                          warehouseCost, false);
+        if (!entry.refusal.isEmpty()) {
+            ui::showError(entry.refusal);
+            outcome.stoppedAt = row.text();
+            break;
+        }
+        documents::LineInput line{entry.plucode, entry.linkcode, entry.plulinkid, entry.barcode,
+                                  byCost ? 0.0 : roundQty(value), byCost ? roundCost(value) : entry.cost, 0,
+                                  QString(), {}};
+        line.values.emplace_back("S_AVGCOST", entry.avgCost);
+        if (entry.setsSentQty)
+            line.values.emplace_back("S_SENTQTY", entry.sentQty);
+        lines.push_back(line);
+    }
+    // the lines before a stop are kept; the header total is worked out once
+    if (!lines.empty() && dm.AddLines(id, header.status, lines))
+        outcome.added = int(lines.size());
+    return outcome;
+}
+
+// ---- price rows -----------------------------------------------------------------------------
+
+PriceMargins MarginsAt(double unitCost, double rowQty, double price)
+{
+    PriceMargins m;
+    // the row's cost is always rounded, to the nearest
+    m.cost = RoundValue(CosRoundDigits, 0, true, unitCost * rowQty);
+    m.profit = roundCost(price - m.cost);
+    if (m.cost == 0)
+        return m;
+    m.markUp = roundRate(m.profit / m.cost * 100);
+    m.markDown = price != 0 ? roundRate(m.profit / price * 100) : 0;
+    return m;
+}
+
+void FollowUnitCost(db::Database app, const QString &plulinkid, double unitCost)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app,
+                 "SELECT M_LEVEL, M_QTY, M_OFQTY, M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?"
+                 " ORDER BY M_LEVEL, M_QTY, M_OFQTY",
+                 {plulinkid});
+    for (const db::Row &r : rows) {
+        const PriceMargins m = MarginsAt(unitCost, r.at(1).toDouble(), r.at(3).toDouble());
+        db::exec(app,
+                 "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?"
+                 " WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? AND M_OFQTY = ?",
+                 {m.profit, m.markUp, m.markDown, plulinkid, r.at(0), r.at(1), r.at(2)});
+    }
+}
+
+// ---- posting ----------------------------------------------------------------------------------
+
+bool AdjustmentHooks::checkBeforePosting(const documents::LedgerHeader &header, db::Database stk)
+{
+    {
+        // a new posting reads the item master afresh
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_caches.remove(header.id);
+    }
+    // read from the file at each update: a change needs no restart
+    if (setupSwitch("FORCE_REASON_ADJUSTMENT") && !ReasonsComplete(stk, header.id)) {
+        ui::showError(ReasonEmptyText);
+        return false;
+    }
+    return true;
+}
+
+documents::SerialRule AdjustmentHooks::serialRule(const documents::LedgerHeader &header, bool stockIn) const
+{
+    if (IsAverageCostAdjustment(header.subDocument))
+        return {};
+    return stockIn ? documents::SerialRule::AdjustmentIn() : documents::SerialRule::AdjustmentOut();
+}
+
+bool AdjustmentHooks::checkItemsBeforePosting(const documents::LedgerHeader &header, db::Database app,
+                                              db::Database stk)
+{
+    if (IsAverageCostAdjustment(header.subDocument) || SERIAL_NUMBER.trimmed().toUpper() != "T")
+        return true;
+    const QString folder =
+        serialWorkFolder.isEmpty() ? QDir(AppPath).filePath("Log/Temp/SNCheck/" + header.storeFrom.trimmed())
+                                   : serialWorkFolder;
+    for (const db::Row &line : db::rows(stk, "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
+                                             " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                        {header.id})) {
+        const QString key = line.at(2).toString();
+        const std::vector<db::Row> item =
+            db::rows(app, "SELECT M_SN, M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {key});
+        if (item.empty() || item.front().at(0).toString().trimmed() != "T")
+            continue;
+        const double qty = line.at(3).toDouble();
+        bool passed = false;
+        try {
+            if (!QDir().mkpath(folder))
+                throw std::runtime_error(("Cannot create " + folder).toStdString());
+            // a negative line sends its serials out of the store
+            documents::SerialEntry entry(app, stk, serialRule(header, qty >= 0), QDir(folder).filePath("PosTmp.db"));
+            passed = entry.Verdict({header.id, line.at(0).toInt(), key, item.front().at(1).toString(),
+                                    int(std::lround(std::fabs(qty)))});
+        } catch (const std::exception &e) {
+            ui::showError(errorText(e));
+        }
+        if (!passed) {
+            ui::showError("Plu Code : " + line.at(1).toString() + "\r\n" + SerialNumberErrorText);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(documents::PostingContext &context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (auto found = m_caches.value(context.header.id))
+        return found;
+    auto cache = std::make_shared<Cache>();
+    QStringList packages;
+    for (const db::Row &r : RowsForKeys(context.app,
+                                        "SELECT M_PLULINKID, M_TYPE, M_SN, M_COST_EFFECT, M_UNITCOST FROM MAS_STOCK",
+                                        "M_PLULINKID", DocumentItems(context.stk, context.header.id))) {
+        Item item{r.at(1).toString().trimmed(), r.at(2).toString().trimmed(), r.at(3).toString().trimmed(),
+                  r.at(4).toDouble()};
+        if (item.type == "HM")
+            packages << r.at(0).toString();
+        cache->items.insert(r.at(0).toString(), item);
+    }
+    cache->components = ComponentsOf(context.app, packages);
+    for (const db::Row &row : db::rows(context.stk,
+                                       "SELECT S_SEQNO, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",
+                                       {context.header.id}))
+        cache->serials[row.at(0).toInt()] << row.at(1).toString();
+    m_caches.insert(context.header.id, cache);
+    return cache;
+}
+
+void AdjustmentHooks::postLine(documents::PostingContext &context, const documents::LedgerLine &line)
+{
+    const std::shared_ptr<const Cache> cache = cacheFor(context);
+    const QString store = context.header.storeFrom.trimmed();
+    const stock::BalanceKey key{store, line.plucode, line.linkcode, line.plulinkid};
+    const Item item = cache->items.value(line.plulinkid);
+    const auto unitCost = [&] { return item.unitCost; };
+    const bool byCost = IsAverageCostAdjustment(context.header.subDocument);
+    const double q = line.qty;
+
+    if (byCost) {
+        stock::EnsureBalanceRow(context.stk, key, item.unitCost);
+        stock::SetAverageCost(context.stk, key, line.cost);
+    } else if (item.type == "SI" || item.type == "HM") {
+        // the row exists afterwards; its figures stay
+        stock::EnsureBalanceRow(context.stk, key, item.unitCost);
+    } else {
+        stock::AddToBalance(context.stk, key, stock::Counter::Adjust, q, unitCost);
+    }
+
+    // serials follow the quantity; an average-cost line moves none
+    if (item.serial == "T" && !byCost) {
+        for (const QString &serial : cache->serials.value(line.seqNo)) {
+            const stock::SerialMove move{line.plulinkid, serial, store, context.header.date, context.header.refNo,
+                                         context.header.letter};
+            if (q > 0)
+                stock::SerialIn(context.stk, move, context.today);
+            else
+                stock::SerialOut(context.stk, move, context.today);
+        }
+    }
+
+    if (item.type == "HM" && !byCost) {
+        for (const PackageComponent &part : cache->components.value(line.plulinkid)) {
+            stock::BalanceMove move;
+            move.counter = stock::Counter::Adjust;
+            move.balance = part.qty * q;
+            move.quantity = part.qty * q;
+            move.withCost = item.costEffect == "T";
+            stock::MoveBalance(context.stk, {store, part.plucode, part.linkcode, part.plulinkid}, move,
+                               [&] { return part.unitCost; });
+        }
+    }
+
+    if (byCost) {
+        // the item's costs and its price rows are written in the posting's
+        // transaction: a posting rolled back leaves them as they were
+        const double cost = roundCost(line.cost);
+        const bool unit = setupSwitch("REPLACE_UNIT_COST_ADJUSTMENT");
+        const bool order = setupSwitch("REPLACE_ORDER_COST_ADJUSTMENT");
+        if (unit)
+            db::exec(context.app, "UPDATE MAS_STOCK SET M_UNITCOST = ? WHERE M_PLULINKID = ?", {cost, line.plulinkid});
+        if (order)
+            db::exec(context.app, "UPDATE MAS_STOCK SET M_ORDERCOST = ? WHERE M_PLULINKID = ?", {cost, line.plulinkid});
+        if (unit)
+            FollowUnitCost(context.app, line.plulinkid, cost);
+    }
+}
+
+} // namespace movements

@@ -1,0 +1,151 @@
+#pragma once
+// The stock adjustment's own rules: the reason list, the values an item
+// brings to a line, the store's available quantity, one reason for all
+// lines, the workbook import, the price rows' margins after a new unit cost,
+// and the posting hooks (the reason and serial checks, the movement of one
+// line, the item writes of an average-cost adjustment).
+#include "MovementHooks.h"
+#include "Production.h"
+
+#include "documents/ExcelDoc.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Table.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TdmStkMain;
+
+namespace movements {
+
+extern const QString ReasonEmptyText;       // "Reason found empty."
+extern const QString SerialNumberErrorText; // "Serial Number Error !"
+extern const QString SkuNotFoundText;       // "Sku Code Not Found !"
+extern const QString InactiveItemText;      // "Inactive Item !\r\nOnly active item allow to enter."
+extern const QString AdjustReasonList;      // "ADJUST"
+
+// Whether a sub-document code moves average costs ("AC") rather than quantities.
+bool IsAverageCostAdjustment(const QString &subDocument);
+
+// ---- reasons --------------------------------------------------------------
+
+// The "ADJUST" reasons of MAS_REASON in a table with their rules attached: a
+// new reason belongs to the list; one saved with an empty text is dropped
+// without a word; saves and deletes are written to the stock log under the
+// caption given.
+std::unique_ptr<db::Table> OpenReasonTable(db::Database app, const QString &user, const QString &caption);
+// The texts of the list, in order.
+QStringList Reasons(db::Database app, const QString &list = AdjustReasonList);
+
+// True when every line of the document has a reason. A reason never set
+// counts as empty. A database error shows its text and gives false.
+bool ReasonsComplete(db::Database stk, const QString &id);
+
+// Gives every line of a held document the reason (possibly empty), outside
+// any posting. False (nothing written) when the document is not on hold or
+// something is being edited; a database error is shown and gives false.
+bool ReasonToAllLines(db::Database stk, const QString &id, const QString &status, bool editing,
+                      const QString &reason);
+
+// ---- item entry -----------------------------------------------------------
+
+// The store's balance less its transit-out quantity (0 without a row).
+double StoreAvailableQty(db::Database stk, const QString &store, const QString &plucode, const QString &linkcode);
+// The store's available quantities of several items at once (key: plu code
+// + "\t" + link code), read when the lines are read, so the lines' grid
+// asks nothing per row.
+QHash<QString, double> StoreAvailableQtys(db::Database stk, const QString &store, const QString &id);
+
+// What an item brings to a new adjustment line.
+struct ItemEntry {
+    QString plucode, linkcode, plulinkid, barcode;
+    double qty = 0;
+    double avgCost = 0;      // the store's average cost, at the cost digits
+    double cost = 0;         // "Adjust To"
+    double sentQty = 0;      // the store's balance ("Balance Qty")
+    bool setsSentQty = true; // an average-cost line leaves it
+    QString refusal;         // a text to show; the line takes nothing
+};
+// An item keyed (or imported) at an attribute-size position: its code must
+// exist at that position and be active when inactive items are refused.
+// warehouseCost: the store's "WH.COST" flag (an adjustment by quantity is
+// valued at the item's M_LOCALCOST).
+ItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+                    const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive);
+// An item picked from the lookup list (its extra barcode, if any, wins).
+ItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+                     const QString &plulinkid, const QString &pickedBarcode, bool refuseInactive);
+
+// A line's calculated values: the new balance and the line's value.
+struct LineFigures {
+    double newBalance = 0;
+    double totalCost = 0;
+};
+LineFigures Figures(double sentQty, double qty, double avgCost, double cost, bool warehouseCost);
+
+// ---- workbook import ----------------------------------------------------------
+
+struct ImportOutcome {
+    int added = 0;
+    int skipped = 0;        // rows whose code no item has
+    QString stoppedAt;      // the row text whose value was not a number; empty when none
+};
+// Adds a line for each row (field 1 the item code, field 2 the quantity, or
+// the cost to adjust to for an average-cost document); rows whose code no
+// item has are skipped; the import stops at the first value that is not a
+// number (the lines before it are kept). The header total is worked out
+// once. Shows "Not Found !\r\nReference No. not exist." for a header
+// without a number, and the conversion error.
+ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std::vector<documents::ImportRow> &rows,
+                                   bool warehouseCost, const std::function<void(int percent)> &progress = {});
+
+// ---- price rows -----------------------------------------------------------------
+
+// One price row's margins against a unit cost: Cost = unit cost x M_QTY
+// (cost digits, always rounded), profit = price - Cost, mark-up and
+// mark-down in percent; a Cost of 0 gives both margins 0, a price of 0 a
+// mark-down of 0.
+struct PriceMargins {
+    double cost = 0, profit = 0, markUp = 0, markDown = 0;
+};
+PriceMargins MarginsAt(double unitCost, double rowQty, double price);
+// Recomputes every price row of the item against its new unit cost, on the
+// connection given (inside the caller's transaction).
+void FollowUnitCost(db::Database app, const QString &plulinkid, double unitCost);
+
+// ---- posting ----------------------------------------------------------------------
+
+class AdjustmentHooks : public MovementHooks {
+public:
+    using MovementHooks::MovementHooks;
+    bool checkBeforePosting(const documents::LedgerHeader &header, db::Database stk) override;
+    void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
+    documents::SerialRule serialRule(const documents::LedgerHeader &header, bool stockIn) const override;
+    // The serial numbers of a quantity adjustment's lines (SERIAL_NUMBER "T").
+    bool checkItemsBeforePosting(const documents::LedgerHeader &header, db::Database app,
+                                 db::Database stk) override;
+
+    // Where the serial check keeps its work table; the program's log folder
+    // when empty.
+    QString serialWorkFolder;
+
+private:
+    struct Item {
+        QString type, serial, costEffect;
+        double unitCost = 0;
+    };
+    // What the lines of one posting need of the item master, read once.
+    struct Cache {
+        QHash<QString, Item> items;
+        QHash<QString, std::vector<PackageComponent>> components;
+        QHash<int, QStringList> serials;   // by line number
+    };
+    std::shared_ptr<const Cache> cacheFor(documents::PostingContext &context);
+
+    std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<const Cache>> m_caches;   // by document key
+};
+
+} // namespace movements
