@@ -159,6 +159,16 @@ public:
     // its serials in (a kind with both directions chooses by it). A rule
     // that is not `used`: the kind takes no serials.
     virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
+    // Writes of Update and Erase made after their checks and confirmation
+    // but before their transaction, which stay when it rolls back (a
+    // credit-note number); may change the header the command goes on with.
+    virtual void beforeTransaction(PostingContext &context, bool erase) {}
+    // Inside a posting's transaction, before its lines are walked.
+    virtual void beforeLines(PostingContext &context) {}
+    // Further columns the lines receive with the posted status (column -> value).
+    virtual std::vector<std::pair<QString, QVariant>> postedLinesValues(const PostingContext &context) { return {}; }
+    // The kind's own header sums, after the common totals of every line change.
+    virtual void headerSums(db::Database stk, const QString &id) {}
 };
 
 // ---- kinds registry --------------------------------------------------------

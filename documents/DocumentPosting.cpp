@@ -185,7 +185,8 @@ void DocumentPosting::writeLineDescriptions(const QString &id, const LineDescrip
     }
 }
 
-void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra)
+void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
+                                        const std::vector<std::pair<QString, QVariant>> &kindValues)
 {
     QString sets = QStringLiteral("S_STATUS = ?");
     QVariantList values{status};
@@ -208,6 +209,11 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
     }
     if (!extra.isEmpty())
         sets += ", " + extra;
+    // column names come from the kinds' hooks, never from input
+    for (const auto &[column, value] : kindValues) {
+        sets += ", " + column + " = ?";
+        values << value;
+    }
     values << header.id;
     db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", values);
 }
@@ -269,6 +275,16 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
 
     const bool post = m_settings.postsStock();
     const QString target = post ? QStringLiteral("P") : QStringLiteral("L");
+    {
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        try {
+            m_doc.hooks().beforeTransaction(before, false);
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());
+            return PostingResult::Refused;   // the mark goes with `mark`
+        }
+        header = before.header;
+    }
     if (m_settings.replaceDocDate) {
         ui::showInfo(DatePresetText);
         header.date = QDate::currentDate();
@@ -301,6 +317,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
                                    QDate::currentDate()};
             context.header.status = target;
+            m_doc.hooks().beforeLines(context);
             const std::vector<LedgerLine> lines = m_doc.Lines(id);
             int done = 0;
             for (const LedgerLine &line : lines) {
@@ -309,7 +326,11 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             }
             m_doc.HideProgress();
         }
-        copyStatusToLines(header, target, QString());
+        {
+            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+            posted.header.status = target;
+            copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posted));
+        }
         tx.commit();
     } catch (const DocumentChanged &) {
         ui::showError(DocumentChangedText);
@@ -333,11 +354,21 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
 PostingResult DocumentPosting::statusChange(const QString &id, const QString &expected, const QString &target,
                                             EditState state, bool erase)
 {
-    const LedgerHeader header = m_doc.Header(id);
+    LedgerHeader header = m_doc.Header(id);
     if (!commonChecks(header, state, false))
         return PostingResult::Refused;
     if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
         return PostingResult::Cancelled;
+    if (erase) {
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        try {
+            m_doc.hooks().beforeTransaction(before, true);
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());
+            return PostingResult::Refused;
+        }
+        header = before.header;
+    }
     std::optional<LineDescriptions> descriptions;
     if (erase && m_settings.updateLedgerDesc) {
         try {

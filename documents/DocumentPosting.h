@@ -86,7 +86,8 @@ private:
     using LineDescriptions = std::map<QString, QVariantList>;
     LineDescriptions readLineDescriptions(const QString &id);
     void writeLineDescriptions(const QString &id, const LineDescriptions &descriptions);
-    void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra);
+    void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
+                           const std::vector<std::pair<QString, QVariant>> &kindValues = {});
     void printPdf(const QString &id);
     void log(const QString &action, const QString &text) const;
 

@@ -513,4 +513,5 @@ void TdmStkMain::UpdateTotals(const QString &id)
     sums.close();
     db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_QTY = ?, S_COSTTOTAL = ?, S_TOTAL = ? WHERE S_ID = ?",
              {roundQty(qty), roundCost(cost), total, id});
+    m_hooks->headerSums(m_stk, id);
 }

@@ -1,6 +1,7 @@
 #include "MovementKinds.h"
 
 #include "MovementHooks.h"
+#include "ReturnPosting.h"
 
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
@@ -171,6 +172,7 @@ void RegisterMovementKinds()
 {
     for (const MovementDescription &d : Descriptions())
         documents::RegisterKind(d.kind, std::make_shared<MovementHooks>(d));
+    RegisterReturnHooks();
 }
 
 } // namespace movements

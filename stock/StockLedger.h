@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace stock {
 
@@ -140,5 +141,27 @@ int RecheckOrderLevels(db::Database stk, const QString &store, const QString &pl
 // stock): status "F" in the store, in by the move's document. Unlike
 // SerialIn a serial the item has already is refused: db::KeyViolation.
 void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today);
+
+} // namespace stock
+
+namespace stock {
+
+// ---- goods sent back to a supplier ----------------------------------------------------
+
+// A return to the supplier out of a store's row (inserted first when missing,
+// at the unit cost): the balance loses the quantity and the return counter
+// and its year twin gain it. Their cost twins gain `cost` when given, or
+// quantity x the row's average cost when costAtAverage; otherwise they stay.
+// With recomputeAverage the average becomes (balance x average - cost) /
+// (balance - quantity), from the row's values before the return, but only
+// when both are above 0; otherwise it stays.
+struct ReturnOut {
+    double quantity = 0;
+    std::optional<double> cost;
+    bool costAtAverage = false;
+    bool recomputeAverage = false;
+};
+void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
+                  const std::function<double()> &unitCostOfNewRow);
 
 } // namespace stock
