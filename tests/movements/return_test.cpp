@@ -6,7 +6,13 @@
 #include "movements/ReturnPosting.h"
 #include "platform/db/Table.h"
 
+#include "shell/StoreLock.h"
+
+#include <QMutex>
+#include <QProcess>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <numeric>
 #include <thread>
 
@@ -545,4 +551,106 @@ TEST_F(ReturnTest, AnErrorOnTheThirdOfFiveLinesLeavesBothDatabasesAsBefore)
     EXPECT_EQ(logActions().mid(logActions().size() - 2), (QStringList{"Post", "Roll Back"}));
     EXPECT_EQ(column("STK_MLEDGER", "S_INVOICENO", id), CreditNoteNumber("CN-", QDate::currentDate(), 1))
         << "the credit-note number stays consumed";
+}
+
+namespace {
+
+// Messages from several threads: recorded under a lock, questions answered Yes.
+class ThreadSafeDialogs : public ui::ScriptedDialogs {
+public:
+    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts << text;
+        return ui::Yes;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_texts;
+};
+
+// A user of another workstation: connections of its own.
+struct Workstation {
+    Workstation(testsupport::TestEnv &env, const QString &name)
+    {
+        names = {"CoRet" + name + "Sys", "CoRet" + name + "App", "CoRet" + name + "Stk"};
+        sys = db::connectDirect(names[0], env.dbFile("POSSYS"));
+        app = db::connectDirect(names[1], env.dbFile("POSAPP"));
+        stk = db::connectDirect(names[2], env.dbFile("POSSTK"));
+        dm = std::make_unique<TdmReturn>(sys, app, stk);
+    }
+    ~Workstation()
+    {
+        dm.reset();
+        for (const QString &n : names)
+            db::disconnect(n);
+    }
+    QStringList names;
+    db::Database sys, app, stk;
+    std::unique_ptr<TdmReturn> dm;
+};
+
+} // namespace
+
+TEST_F(ReturnTest, TwoPostingsOfOneReturnMoveTheStockOnce)
+{
+    setRow("P1", 10, 5);
+    const QString id = [&] {
+        auto dm = module("E");
+        return returnOf(*dm, "S01", {line("P1", 4, 5)});
+    }();
+    ThreadSafeDialogs dialogs;
+    Workstation a(env, "A"), b(env, "B");
+    PostingResult first{}, second{};
+    std::atomic<int> ready{0};
+    auto post = [&](Workstation *w, PostingResult *result) {
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+        *result = DocumentPosting(*w->dm, posting()).Update(id, "H");
+    };
+    std::thread one(post, &a, &first), two(post, &b, &second);
+    one.join();
+    two.join();
+    EXPECT_EQ(int(first == PostingResult::Done) + int(second == PostingResult::Done), 1);
+    EXPECT_DOUBLE_EQ(movement("P1").at(0).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(movement("P1").at(2).toDouble(), 4);
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_SUPP").toInt(), 1);
+}
+
+TEST_F(ReturnTest, APostingKilledMidwayLeavesStockAndSupplierLinksAsBefore)
+{
+    setRow("P1", 10, 5);
+    setRow("P2", 10, 5);
+    QString id;
+    {
+        auto dm = module("E");
+        id = returnOf(*dm, "S01", {line("P1", 1, 5), line("P2", 1, 5), line("P1", 1, 5), line("P2", 1, 5)});
+    }
+    QProcess child;
+    child.start(RETURN_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardOutput();
+        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(said.contains("posting"));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "H");
+    EXPECT_DOUBLE_EQ(movement("P1").at(0).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(movement("P2").at(0).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(movement("P1").at(2).toDouble(), 0);
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_SUPP").toInt(), 0);
+    EXPECT_TRUE(db::scalar(app(), "SELECT M_UPDATE FROM MAS_STOCK WHERE M_PLUCODE = 'P1'").isNull());
+    // the store is free again and the return posts in full
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken);
+    auto dm = module("E");
+    ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(movement("P1").at(0).toDouble(), 8);
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_SUPP").toInt(), 2);
 }
