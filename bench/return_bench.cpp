@@ -63,28 +63,26 @@ void prepare()
     tx.commit();
 }
 
-struct Document {
-    std::unique_ptr<TdmReturn> dm;
-    QString id;
-};
-Document &document()
+// The held return of 1,000 lines, made once; each benchmark opens its own
+// data module on it (closed before the databases are).
+const QString &returnId()
 {
-    static Document d;
-    if (d.dm)
-        return d;
+    static QString id;
+    if (!id.isEmpty())
+        return id;
     prepare();
-    d.dm = std::make_unique<TdmReturn>(sysDb(), appDb(), stkDb());
-    d.dm->Store = "S01";
-    d.id = d.dm->NewDocument();
-    db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP', S_GST_NO = 'G1' WHERE S_ID = ?", {d.id});
+    TdmReturn dm(sysDb(), appDb(), stkDb());
+    dm.Store = "S01";
+    id = dm.NewDocument();
+    db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP', S_GST_NO = 'G1' WHERE S_ID = ?", {id});
     std::vector<documents::LineInput> lines;
     for (int i = 0; i < Lines; ++i) {
         documents::LineInput l{item(i), "1", item(i) + "-1", item(i), 1, 2, 0, QString(), {}};
         l.values = {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}};
         lines.push_back(l);
     }
-    d.dm->AddLines(d.id, "H", lines);
-    return d;
+    dm.AddLines(id, "H", lines);
+    return id;
 }
 
 // Back on hold with no supplier links, so that every posting adds them all.
@@ -99,15 +97,17 @@ void holdAgain(const QString &id)
 
 void BM_PostReturn(benchmark::State &state)
 {
-    Document &d = document();
+    const QString id = returnId();
+    TdmReturn dm(sysDb(), appDb(), stkDb());
+    dm.Store = "S01";
     documents::PostingSettings settings;
     settings.stockPost = "Y";
     settings.confirm = false;
     for (auto _ : state) {
         state.PauseTiming();
-        holdAgain(d.id);
+        holdAgain(id);
         state.ResumeTiming();
-        if (documents::DocumentPosting(*d.dm, settings).Update(d.id) != documents::PostingResult::Done)
+        if (documents::DocumentPosting(dm, settings).Update(id) != documents::PostingResult::Done)
             state.SkipWithError("the posting failed");
     }
     state.SetItemsProcessed(state.iterations() * Lines);
@@ -118,17 +118,17 @@ void BM_PostReturn(benchmark::State &state)
 // with the item's change stamp, and the lines' status.
 void BM_RawReturnWrites(benchmark::State &state)
 {
-    Document &d = document();
+    const QString id = returnId();
     const QString balance = QStringLiteral(
         "UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE - ?, S_RETURN = S_RETURN + ?, S_RETURN_COST = S_RETURN_COST + ?,"
         " S_YRETURN = S_YRETURN + ?, S_YRETURN_COST = S_YRETURN_COST + ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
     for (auto _ : state) {
         state.PauseTiming();
-        holdAgain(d.id);
+        holdAgain(id);
         state.ResumeTiming();
         db::Transaction tx({appDb(), stkDb()});
         const QDateTime now = QDateTime::currentDateTime();
-        db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {d.id});
+        db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
         for (int i = 0; i < Lines; ++i) {
             if (isPackage(i)) {
                 for (const QString c : {"A", "B"})
@@ -140,7 +140,7 @@ void BM_RawReturnWrites(benchmark::State &state)
                      {item(i) + "-1", item(i)});
             db::exec(appDb(), "UPDATE MAS_STOCK SET M_UPDATE = ? WHERE M_PLULINKID = ?", {now, item(i) + "-1"});
         }
-        db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {d.id});
+        db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
         tx.commit();
     }
     state.SetItemsProcessed(state.iterations() * Lines);
@@ -148,9 +148,9 @@ void BM_RawReturnWrites(benchmark::State &state)
 
 void BM_HeaderSums(benchmark::State &state)
 {
-    Document &d = document();
+    const QString id = returnId();
     for (auto _ : state)
-        movements::ReturnHeaderSums(stkDb(), d.id);
+        movements::ReturnHeaderSums(stkDb(), id);
     state.SetItemsProcessed(state.iterations() * Lines);
 }
 
