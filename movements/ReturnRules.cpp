@@ -535,18 +535,14 @@ QString GstTotalDetails(TdmMovement &doc, const QString &id, int seqNo)
     return r.at(0).toString() + "," + r.at(1).toString() + "," + r.at(2).toString() + "," + amount + "," + amount + ",";
 }
 
-bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString &answer, EditStateOfWindow state,
-                   bool inHold)
+bool GstTotalAllowed(TdmMovement &doc, const QString &id, int seqNo, EditStateOfWindow state)
 {
     const documents::LedgerHeader header = doc.Header(id);
     if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
         ui::showError(documents::NoReferenceText);
         return false;
     }
-    const std::vector<db::Row> line = db::rows(doc.stk(), "SELECT S_GST_COST, S_PLULINKID FROM " + doc.kind().lineTable +
-                                                              " WHERE S_ID = ? AND S_SEQNO = ?",
-                                               {id, seqNo});
-    if (line.empty()) {
+    if (!db::exists(doc.stk(), "SELECT 1 FROM " + doc.kind().lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})) {
         ui::showError(documents::NoItemText);
         return false;
     }
@@ -558,6 +554,17 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
         ui::showError(StockRecordNotSavedText);
         return false;
     }
+    return true;
+}
+
+bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString &answer, EditStateOfWindow state,
+                   bool inHold)
+{
+    if (!GstTotalAllowed(doc, id, seqNo, state))
+        return false;
+    const std::vector<db::Row> line = db::rows(doc.stk(), "SELECT S_GST_COST, S_PLULINKID FROM " + doc.kind().lineTable +
+                                                              " WHERE S_ID = ? AND S_SEQNO = ?",
+                                               {id, seqNo});
     if (!inHold || answer.trimmed().isEmpty())
         return false;
     bool ok = false;

@@ -128,6 +128,9 @@ struct EditStateOfWindow {
     bool headerEditing = false;
     bool lineEditing = false;
 };
+// Its checks alone, each shown: no reference number, no line, the header or
+// the line unsaved.
+bool GstTotalAllowed(TdmMovement &doc, const QString &id, int seqNo, EditStateOfWindow state);
 bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString &answer, EditStateOfWindow state,
                    bool inHold);
 // The text the change-details dialog shows for a line.
