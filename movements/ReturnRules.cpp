@@ -105,7 +105,7 @@ void resaveLine(TdmMovement &doc, const documents::LedgerHeader &header, int seq
              bound);
 }
 
-bool documentChecks(TdmMovement &doc, const documents::LedgerHeader &header, bool needSupplier)
+bool documentChecks(const documents::LedgerHeader &header, bool needSupplier)
 {
     if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
         ui::showError(documents::NoReferenceText);
@@ -115,7 +115,20 @@ bool documentChecks(TdmMovement &doc, const documents::LedgerHeader &header, boo
         ui::showError(SupplierEmptyText);
         return false;
     }
-    (void)doc;
+    return true;
+}
+
+// Depreciation: a numbered document on hold.
+bool depreciationAllowed(const documents::LedgerHeader &header)
+{
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return false;
+    }
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return false;
+    }
     return true;
 }
 
@@ -446,7 +459,7 @@ void ReturnLineSave(const documents::LedgerHeader &header, bool showCurrency, do
 bool RecomputeCurrency(TdmMovement &doc, const QString &id, bool showCurrency)
 {
     const documents::LedgerHeader header = doc.Header(id);
-    if (!documentChecks(doc, header, true))
+    if (!documentChecks(header, true))
         return false;
     const std::vector<StoredLine> lines = storedLines(doc, id);
     if (lines.empty()) {
@@ -591,12 +604,8 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
 bool SubTotalDepreciation(TdmMovement &doc, const QString &id, double percentage)
 {
     const documents::LedgerHeader header = doc.Header(id);
-    if (!documentChecks(doc, header, false))
+    if (!depreciationAllowed(header))
         return false;
-    if (header.status != "H") {
-        ui::showError(documents::OnlyHoldText);
-        return false;
-    }
     const double costTotal =
         db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
     const double disc = roundCost(percentage * costTotal / 100);
@@ -608,12 +617,8 @@ bool SubTotalDepreciation(TdmMovement &doc, const QString &id, double percentage
 bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double percentage, bool applyToAll)
 {
     const documents::LedgerHeader header = doc.Header(id);
-    if (!documentChecks(doc, header, false))
+    if (!depreciationAllowed(header))
         return false;
-    if (header.status != "H") {
-        ui::showError(documents::OnlyHoldText);
-        return false;
-    }
     if (applyToAll) {
         const QString disc = QStringLiteral("ROUND(S_QTY * S_COST * CAST(? AS DOUBLE PRECISION) / 100, 2)");
         const QString total = "ROUND(S_QTY * S_COST - " + disc + ", 2)";
@@ -671,7 +676,7 @@ bool ClearAllLines(TdmMovement &doc, const QString &id)
     const documents::LedgerHeader header = doc.Header(id);
     if (header.status != "H")
         return false;
-    if (!documentChecks(doc, header, true))
+    if (!documentChecks(header, true))
         return false;
     if (!ui::confirm(ConfirmClearAllText))
         return false;
@@ -694,7 +699,7 @@ int ExcelIn(TdmMovement &doc, const QString &id, const std::vector<documents::Im
     const documents::LedgerHeader header = doc.Header(id);
     if (header.status != "H")
         return 0;
-    if (!documentChecks(doc, header, true))
+    if (!documentChecks(header, true))
         return 0;
     const QString gstNo =
         db::scalar(doc.stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
