@@ -92,6 +92,12 @@ DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
 {
 }
 
+void DocumentPosting::tell(const QString &text) const
+{
+    if (!m_settings.quiet)
+        ui::showError(text);
+}
+
 void DocumentPosting::log(const QString &action, const QString &text) const
 {
     TryWriteStockLog("#3  ", m_doc.UserCode(), m_doc.kind().caption, action, AppPath, text);
@@ -110,16 +116,16 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
     if (needLines && m_doc.kind().refusesNonDefaultStore &&
         db::scalar(m_doc.sys(), "SELECT M_DEFAULT FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom.trimmed()})
                 .toString() == "F") {
-        ui::showError(StoreSettingErrorText);
+        tell(StoreSettingErrorText);
         return false;
     }
     if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
-        ui::showError(NoReferenceText);
+        tell(NoReferenceText);
         return false;
     }
     if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
                                  {header.id})) {
-        ui::showError(NoItemText);
+        tell(NoItemText);
         return false;
     }
     return true;
@@ -229,7 +235,7 @@ QString DocumentPosting::PdfFile(const QString &id, int year) const
 
 void DocumentPosting::printPdf(const QString &id)
 {
-    if (m_settings.pdfFolder.isEmpty() || !QDir(os::nativePath(m_settings.pdfFolder)).exists())
+    if (m_settings.quiet || m_settings.pdfFolder.isEmpty() || !QDir(os::nativePath(m_settings.pdfFolder)).exists())
         return;
     const QString file = PdfFile(id, QDate::currentDate().year());
     if (file.isEmpty() || !QDir(QFileInfo(file).path()).exists())
@@ -244,7 +250,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         return PostingResult::Refused;
     const QString expected = expectedStatus.isEmpty() ? header.status : expectedStatus;
     if (expected != "H" && !(expected == "L" && m_settings.postsStock())) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     }
     if (!m_doc.hooks().checkBeforePosting(header, m_doc.stk()))
@@ -257,7 +263,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         QString error;
         const LockResult taken = mark.take(header.letter, &error);
         if (taken != LockResult::Taken) {
-            ui::showError(taken == LockResult::Busy ? StoreLockedText : error);
+            tell(taken == LockResult::Busy ? StoreLockedText : error);
             return PostingResult::Refused;
         }
     }
@@ -268,7 +274,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
-            ui::showError(e.text());
+            tell(e.text());
             return PostingResult::Refused;   // the mark goes with `mark`
         }
     }
@@ -280,13 +286,14 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             m_doc.hooks().beforeTransaction(before, false);
         } catch (const db::DbError &e) {
-            ui::showError(e.text());
+            tell(e.text());
             return PostingResult::Refused;   // the mark goes with `mark`
         }
         header = before.header;
     }
     if (m_settings.replaceDocDate) {
-        ui::showInfo(DatePresetText);
+        if (!m_settings.quiet)
+            ui::showInfo(DatePresetText);
         header.date = QDate::currentDate();
     }
     std::vector<db::Database> connections{m_doc.stk()};
@@ -333,7 +340,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         }
         tx.commit();
     } catch (const DocumentChanged &) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     } catch (const std::exception &e) {
         // The roll-back handler: the transaction is already rolled back by
@@ -342,7 +349,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         log("Roll Back", id);
         const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
                                                                     : QString::fromUtf8(e.what());
-        ui::showError(text + "\r\n" + RollBackSuffix);
+        tell(text + "\r\n" + RollBackSuffix);
         return PostingResult::RolledBack;
     }
     mark.release();
@@ -364,7 +371,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         try {
             m_doc.hooks().beforeTransaction(before, true);
         } catch (const db::DbError &e) {
-            ui::showError(e.text());
+            tell(e.text());
             return PostingResult::Refused;
         }
         header = before.header;
@@ -374,7 +381,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         try {
             descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
-            ui::showError(e.text());
+            tell(e.text());
             return PostingResult::Refused;
         }
     }
@@ -405,12 +412,12 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
             m_doc.hooks().afterBack(context);
         tx.commit();
     } catch (const DocumentChanged &) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     } catch (const std::exception &e) {
         const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
                                                                     : QString::fromUtf8(e.what());
-        ui::showError(text + "\r\n" + RollBackSuffix);
+        tell(text + "\r\n" + RollBackSuffix);
         return PostingResult::RolledBack;
     }
     log(erase ? "Trash" : "Hold", id);
@@ -428,7 +435,7 @@ PostingResult DocumentPosting::Erase(const QString &id, const QString &expectedS
     if (expected.isEmpty())
         expected = m_doc.Header(id).status;
     if (expected != "H" && !(expected == "L" && m_settings.postsStock())) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     }
     return statusChange(id, expected, QStringLiteral("T"), state, true);

@@ -29,6 +29,9 @@ struct PostingSettings {
     bool updateLedgerDesc = false;
     QString pdfFolder;            // DIRECT_PRINTER_PDF
     bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
+    // A batch runs the command: no box but the save guard's ("Please Save
+    // ..."), no PDF; the caller reads the outcome from the result.
+    bool quiet = false;
     // Told one line per item while the line descriptions are refreshed, so a
     // window can show the long refresh running; may be empty.
     std::function<void(const QString &)> progress;
@@ -90,6 +93,7 @@ private:
                            const std::vector<std::pair<QString, QVariant>> &kindValues = {});
     void printPdf(const QString &id);
     void log(const QString &action, const QString &text) const;
+    void tell(const QString &text) const;   // an error box unless quiet
 
     TdmStkMain &m_doc;
     PostingSettings m_settings;

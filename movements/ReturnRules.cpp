@@ -377,6 +377,15 @@ Values SupplierValues(db::Database app, const QString &supplier, bool inserting)
     return v;
 }
 
+bool ApplySupplierToLines(TdmMovement &doc, const QString &id)
+{
+    if (!db::exists(doc.stk(), "SELECT 1 FROM " + doc.kind().lineTable + " WHERE S_ID = ?", {id}))
+        return false;
+    db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_SUPPLIER = ? WHERE S_ID = ?",
+             {doc.Header(id).supplier, id});
+    return true;
+}
+
 Values CurrencyValues(db::Database app, const QString &currency)
 {
     Values v;

@@ -94,6 +94,9 @@ Values TaxCodeValues(db::Database app, const QString &symbol, double costTotal);
 // The header values of a supplier chosen while the header is edited
 // (inserting: a new header takes the currency code but not its rates).
 Values SupplierValues(db::Database app, const QString &supplier, bool inserting);
+// After a header save that changed the supplier: the lines take it (one
+// statement); false when the document has no line.
+bool ApplySupplierToLines(TdmMovement &doc, const QString &id);
 // The rates of a currency picked in the currency box.
 Values CurrencyValues(db::Database app, const QString &currency);
 

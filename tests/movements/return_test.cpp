@@ -226,6 +226,11 @@ TEST_F(ReturnTest, ItemEntryPricingAndTheHeaderHandlers)
     EXPECT_EQ(SupplierValues(app(), "S01", true), (Values{{"S_GST_NO", "G-1"}, {"S_CURRENCY", "USD"}}))
         << "a new header takes the code, not the rates";
     EXPECT_EQ(SupplierValues(app(), "S01", false).size(), 4u);
+    // a changed supplier reaches the saved lines
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'S99' WHERE S_ID = ?", {id});
+    EXPECT_TRUE(ApplySupplierToLines(*dm, id));
+    EXPECT_EQ(column("STK_SLEDGER", "S_SUPPLIER", id), "S99");
+    EXPECT_FALSE(ApplySupplierToLines(*dm, returnOf(*dm, "S01")));
 }
 
 TEST_F(ReturnTest, CreditNoteNumbersOfOneMonthAreSharedAndGivenOnce)
@@ -519,6 +524,17 @@ TEST_F(ReturnTest, LockOnlyAndTheCreditNoteAtPostingAndErase)
     env.dialogs().clear();
     EXPECT_EQ(DocumentPosting(*dm, posting()).Update(none), PostingResult::Refused);
     EXPECT_EQ(env.dialogs().last(), SupplierEmptyText);
+    // a batch run: the refusals say nothing, the save guard still does
+    hooks->returnSettings.batchRun = true;
+    PostingSettings batch = posting();
+    batch.quiet = true;
+    env.dialogs().clear();
+    EXPECT_EQ(DocumentPosting(*dm, batch).Update(none), PostingResult::Refused);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO = NULL WHERE S_ID = ?", {none});
+    EXPECT_EQ(DocumentPosting(*dm, batch).Update(none), PostingResult::Refused);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(DocumentPosting(*dm, batch).Update(none, QString(), {true, false}), PostingResult::Refused);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{SaveDocumentFirstText});
 }
 
 TEST_F(ReturnTest, AnErrorOnTheThirdOfFiveLinesLeavesBothDatabasesAsBefore)
