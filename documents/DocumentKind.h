@@ -184,6 +184,12 @@ public:
     {
         return true;
     }
+    // Writes of Update and Erase made after their checks and confirmation
+    // but before their transaction, which stay when it rolls back (a
+    // credit-note number); may change the header the command goes on with.
+    virtual void beforeTransaction(PostingContext &context, bool erase) {}
+    // Further columns the lines receive with the posted status (column -> value).
+    virtual std::vector<std::pair<QString, QVariant>> postedLinesValues(const PostingContext &context) { return {}; }
 };
 
 // ---- kinds registry --------------------------------------------------------

@@ -92,6 +92,12 @@ DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
 {
 }
 
+void DocumentPosting::tell(const QString &text) const
+{
+    if (!m_settings.quiet)
+        ui::showError(text);
+}
+
 void DocumentPosting::log(const QString &action, const QString &text) const
 {
     TryWriteStockLog("#3  ", m_doc.UserCode(), m_doc.kind().caption, action, AppPath, text);
@@ -110,16 +116,16 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
     if (needLines && m_doc.kind().refusesNonDefaultStore &&
         db::scalar(m_doc.sys(), "SELECT M_DEFAULT FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom.trimmed()})
                 .toString() == "F") {
-        ui::showError(StoreSettingErrorText);
+        tell(StoreSettingErrorText);
         return false;
     }
     if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
-        ui::showError(NoReferenceText);
+        tell(NoReferenceText);
         return false;
     }
     if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
                                  {header.id})) {
-        ui::showError(NoItemText);
+        tell(NoItemText);
         return false;
     }
     return true;
@@ -185,7 +191,8 @@ void DocumentPosting::writeLineDescriptions(const QString &id, const LineDescrip
     }
 }
 
-void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra)
+void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
+                                        const std::vector<std::pair<QString, QVariant>> &kindValues)
 {
     QString sets = QStringLiteral("S_STATUS = ?");
     QVariantList values{status};
@@ -208,6 +215,11 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
     }
     if (!extra.isEmpty())
         sets += ", " + extra;
+    // column names come from the kinds' hooks, never from input
+    for (const auto &[column, value] : kindValues) {
+        sets += ", " + column + " = ?";
+        values << value;
+    }
     values << header.id;
     db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", values);
 }
@@ -223,7 +235,7 @@ QString DocumentPosting::PdfFile(const QString &id, int year) const
 
 void DocumentPosting::printPdf(const QString &id)
 {
-    if (m_settings.pdfFolder.isEmpty() || !QDir(os::nativePath(m_settings.pdfFolder)).exists())
+    if (m_settings.quiet || m_settings.pdfFolder.isEmpty() || !QDir(os::nativePath(m_settings.pdfFolder)).exists())
         return;
     const QString file = PdfFile(id, QDate::currentDate().year());
     if (file.isEmpty() || !QDir(QFileInfo(file).path()).exists())
@@ -238,7 +250,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         return PostingResult::Refused;
     const QString expected = expectedStatus.isEmpty() ? header.status : expectedStatus;
     if (expected != "H" && !(expected == "L" && m_settings.postsStock())) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     }
     if (!m_doc.hooks().checkBeforePosting(header, m_doc.stk()))
@@ -253,7 +265,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         QString error;
         const LockResult taken = mark.take(header.letter, &error);
         if (taken != LockResult::Taken) {
-            ui::showError(taken == LockResult::Busy ? StoreLockedText : error);
+            tell(taken == LockResult::Busy ? StoreLockedText : error);
             return PostingResult::Refused;
         }
     }
@@ -264,15 +276,26 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
-            ui::showError(e.text());
+            tell(e.text());
             return PostingResult::Refused;   // the mark goes with `mark`
         }
     }
 
     const bool post = m_settings.postsStock();
     const QString target = post ? QStringLiteral("P") : QStringLiteral("L");
+    {
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        try {
+            m_doc.hooks().beforeTransaction(before, false);
+        } catch (const db::DbError &e) {
+            tell(e.text());
+            return PostingResult::Refused;   // the mark goes with `mark`
+        }
+        header = before.header;
+    }
     if (m_settings.replaceDocDate) {
-        ui::showInfo(DatePresetText);
+        if (!m_settings.quiet)
+            ui::showInfo(DatePresetText);
         header.date = QDate::currentDate();
     }
     std::vector<db::Database> connections{m_doc.stk()};
@@ -312,10 +335,14 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             }
             m_doc.HideProgress();
         }
-        copyStatusToLines(header, target, QString());
+        {
+            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+            posted.header.status = target;
+            copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posted));
+        }
         tx.commit();
     } catch (const DocumentChanged &) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     } catch (const std::exception &e) {
         // The roll-back handler: the transaction is already rolled back by
@@ -324,7 +351,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         log("Roll Back", id);
         const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
                                                                     : QString::fromUtf8(e.what());
-        ui::showError(text + "\r\n" + RollBackSuffix);
+        tell(text + "\r\n" + RollBackSuffix);
         return PostingResult::RolledBack;
     }
     mark.release();
@@ -336,17 +363,27 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
 PostingResult DocumentPosting::statusChange(const QString &id, const QString &expected, const QString &target,
                                             EditState state, bool erase)
 {
-    const LedgerHeader header = m_doc.Header(id);
+    LedgerHeader header = m_doc.Header(id);
     if (!commonChecks(header, state, false))
         return PostingResult::Refused;
     if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
         return PostingResult::Cancelled;
+    if (erase) {
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        try {
+            m_doc.hooks().beforeTransaction(before, true);
+        } catch (const db::DbError &e) {
+            tell(e.text());
+            return PostingResult::Refused;
+        }
+        header = before.header;
+    }
     std::optional<LineDescriptions> descriptions;
     if (erase && m_settings.updateLedgerDesc) {
         try {
             descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
-            ui::showError(e.text());
+            tell(e.text());
             return PostingResult::Refused;
         }
     }
@@ -377,12 +414,12 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
             m_doc.hooks().afterBack(context);
         tx.commit();
     } catch (const DocumentChanged &) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     } catch (const std::exception &e) {
         const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
                                                                     : QString::fromUtf8(e.what());
-        ui::showError(text + "\r\n" + RollBackSuffix);
+        tell(text + "\r\n" + RollBackSuffix);
         return PostingResult::RolledBack;
     }
     log(erase ? "Trash" : "Hold", id);
@@ -400,7 +437,7 @@ PostingResult DocumentPosting::Erase(const QString &id, const QString &expectedS
     if (expected.isEmpty())
         expected = m_doc.Header(id).status;
     if (expected != "H" && !(expected == "L" && m_settings.postsStock())) {
-        ui::showError(DocumentChangedText);
+        tell(DocumentChangedText);
         return PostingResult::Changed;
     }
     return statusChange(id, expected, QStringLiteral("T"), state, true);

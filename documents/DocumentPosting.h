@@ -29,6 +29,9 @@ struct PostingSettings {
     bool updateLedgerDesc = false;
     QString pdfFolder;            // DIRECT_PRINTER_PDF
     bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
+    // A batch runs the command: no box but the save guard's ("Please Save
+    // ..."), no PDF; the caller reads the outcome from the result.
+    bool quiet = false;
     // Told one line per item while the line descriptions are refreshed, so a
     // window can show the long refresh running; may be empty.
     std::function<void(const QString &)> progress;
@@ -86,9 +89,11 @@ private:
     using LineDescriptions = std::map<QString, QVariantList>;
     LineDescriptions readLineDescriptions(const QString &id);
     void writeLineDescriptions(const QString &id, const LineDescriptions &descriptions);
-    void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra);
+    void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
+                           const std::vector<std::pair<QString, QVariant>> &kindValues = {});
     void printPdf(const QString &id);
     void log(const QString &action, const QString &text) const;
+    void tell(const QString &text) const;   // an error box unless quiet
 
     TdmStkMain &m_doc;
     PostingSettings m_settings;

@@ -2,9 +2,10 @@
 
 #include "Adjustment.h"
 #include "MovementHooks.h"
+#include "Production.h"
+#include "ReturnPosting.h"
 #include "TransferHooks.h"
 #include "dlg_MovementPrint.h"
-#include "Production.h"
 
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
@@ -185,6 +186,7 @@ void RegisterMovementKinds()
     // the kinds with postings of their own
     documents::RegisterKind(Description("A")->kind, std::make_shared<AdjustmentHooks>(*Description("A")));
     documents::RegisterKind(Description("C")->kind, std::make_shared<ProductionHooks>(*Description("C")));
+    RegisterReturnHooks();
 }
 
 } // namespace movements

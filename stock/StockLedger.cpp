@@ -374,4 +374,39 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
     db::exec(stk, writeStatement(c), values);
 }
 
+void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
+                  const std::function<double()> &unitCostOfNewRow)
+{
+    const QString read = QStringLiteral(
+        "SELECT S_BALANCE, S_AVGCOST, S_RETURN, S_RETURN_COST, S_YRETURN, S_YRETURN_COST FROM STK_MOVEMENT"
+        " WHERE S_STORE = ? AND S_PLULINKID = ?");
+    std::vector<db::Row> rows = db::rows(stk, read, {key.store, key.plulinkid});
+    if (rows.empty()) {
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        rows = db::rows(stk, read, {key.store, key.plulinkid});
+    }
+    const db::Row &r = rows.front();
+    const double balance = r.at(0).toDouble(), average = r.at(1).toDouble();
+    const double q = out.quantity;
+    double cost = 0;
+    const bool costs = out.cost.has_value() || out.costAtAverage;
+    if (out.cost)
+        cost = *out.cost;
+    else if (out.costAtAverage)
+        cost = q * average;
+    double newAverage = average;
+    if (out.recomputeAverage) {
+        const double v = balance * average - cost, n = balance - q;
+        if (n > 0 && v > 0)
+            newAverage = roundCost(v / n);
+    }
+    db::exec(stk,
+             "UPDATE STK_MOVEMENT SET S_BALANCE = ?, S_AVGCOST = ?, S_RETURN = ?, S_RETURN_COST = ?, S_YRETURN = ?,"
+             " S_YRETURN_COST = ?, S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {roundQty(balance - q), newAverage, roundQty(r.at(2).toDouble() + q),
+              costs ? roundCost(r.at(3).toDouble() + cost) : r.at(3).toDouble(), roundQty(r.at(4).toDouble() + q),
+              costs ? roundCost(r.at(5).toDouble() + cost) : r.at(5).toDouble(), key.plucode, key.linkcode,
+              QDateTime::currentDateTime(), key.store, key.plulinkid});
+}
+
 } // namespace stock

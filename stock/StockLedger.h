@@ -199,4 +199,22 @@ struct BalanceMove {
 void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &move,
                  const std::function<double()> &unitCostOfNewRow);
 
+// ---- goods sent back to a supplier ----------------------------------------------------
+
+// A return to the supplier out of a store's row (inserted first when missing,
+// at the unit cost): the balance loses the quantity and the return counter
+// and its year twin gain it. Their cost twins gain `cost` when given, or
+// quantity x the row's average cost when costAtAverage; otherwise they stay.
+// With recomputeAverage the average becomes (balance x average - cost) /
+// (balance - quantity), from the row's values before the return, but only
+// when both are above 0; otherwise it stays.
+struct ReturnOut {
+    double quantity = 0;
+    std::optional<double> cost;
+    bool costAtAverage = false;
+    bool recomputeAverage = false;
+};
+void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
+                  const std::function<double()> &unitCostOfNewRow);
+
 } // namespace stock

@@ -1,0 +1,769 @@
+#include "ReturnRules.h"
+
+#include "dm_Movements.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/db/Field.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QDateTime>
+#include <map>
+#include <memory>
+
+namespace movements {
+
+const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
+const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
+const QString SupplierEmptyText = QStringLiteral("Supplier Code Empty !\r\nPlease key in the supplier code.");
+const QString LedgerNotSavedText = QStringLiteral("Ledger Not Save Yet !");
+const QString StockRecordNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
+const QString ConfirmClearAllText = QStringLiteral("Are You Sure Want to [CLEAR] All ?");
+const QString ClearAllDoneText = QStringLiteral("[CLEAR] All done !");
+
+namespace {
+
+double roundCost(double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double roundQty(double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double roundAmt(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double roundPriceRule(double v) { return RoundValue(CosRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v); }
+double fixedRound(int digits, double v) { return RoundValue(digits, 0, true, v); }
+
+std::optional<QVariant> valueOf(const documents::LineInput &line, const QString &column)
+{
+    for (const auto &[name, value] : line.values)
+        if (name == column && !value.isNull())
+            return value;
+    return std::nullopt;
+}
+
+void set(Values &values, const QString &column, const QVariant &value)
+{
+    for (auto &[name, old] : values)
+        if (name == column) {
+            old = value;
+            return;
+        }
+    values.emplace_back(column, value);
+}
+
+// An active input tax symbol: transaction code, group, rate.
+struct InputTax {
+    QString transaction, group;
+    double rate = 0;
+};
+std::optional<InputTax> activeInputTax(db::Database app, const QString &symbol)
+{
+    const std::vector<db::Row> rows = db::rows(
+        app, "SELECT M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ? AND M_TAX_SYSTEM = '1'"
+             " AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
+        {symbol});
+    if (symbol.isEmpty() || rows.empty())
+        return std::nullopt;
+    return InputTax{rows.front().at(0).toString(), rows.front().at(1).toString(), rows.front().at(2).toDouble()};
+}
+
+// The lines of a document as the tools rewrite them.
+struct StoredLine {
+    int seqNo;
+    double qty, cost, disc, pcn;
+};
+std::vector<StoredLine> storedLines(TdmMovement &doc, const QString &id)
+{
+    std::vector<StoredLine> lines;
+    for (const db::Row &r : db::rows(doc.stk(), "SELECT S_SEQNO, S_QTY, S_COST, S_COSTDISC, S_GST_PCN_I FROM " +
+                                                    doc.kind().lineTable + " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                     {id}))
+        lines.push_back({r.at(0).toInt(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble()});
+    return lines;
+}
+
+// Writes one line's values and its return save values (tax, currency) again.
+void resaveLine(TdmMovement &doc, const documents::LedgerHeader &header, int seqNo, double qty, double cost,
+                double disc, double pcn, std::optional<double> costTotal, bool showCurrency)
+{
+    documents::LineInput line;
+    line.qty = qty;
+    line.cost = cost;
+    line.values = {{"S_COSTDISC", disc}, {"S_GST_PCN_I", pcn}};
+    if (costTotal)
+        line.values.emplace_back("S_COSTTOTAL", *costTotal);
+    ReturnLineSave(header, showCurrency, line);
+    QStringList sets;
+    QVariantList bound;
+    for (const auto &[column, value] : line.values) {
+        sets << column + " = ?";
+        bound << value;
+    }
+    bound << header.id << seqNo;
+    db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?",
+             bound);
+}
+
+bool documentChecks(const documents::LedgerHeader &header, bool needSupplier)
+{
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return false;
+    }
+    if (needSupplier && header.supplier.trimmed().isEmpty()) {
+        ui::showError(SupplierEmptyText);
+        return false;
+    }
+    return true;
+}
+
+// Depreciation: a numbered document on hold.
+bool depreciationAllowed(const documents::LedgerHeader &header)
+{
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return false;
+    }
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList UncutSuppliers(const QString &setting)
+{
+    QStringList codes;
+    for (const QString &field : setting.split(',')) {
+        const QString code = field.trimmed();
+        if (code.isEmpty() || codes.size() == 100)
+            break;
+        codes << code;
+    }
+    return codes;
+}
+
+ReturnSettings ReturnSettings::FromProgram(db::Database sys, const QString &store)
+{
+    ReturnSettings s;
+    const ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
+    auto flag = [&](const char *key) { return setup.readString("GENERAL", key, "F").trimmed().toUpper() == "T"; };
+    s.showGstAll = flag("SHOW_GST_ALL");
+    s.showCurrency = setup.readString("GENERAL", "SHOW_CURRENCY_DELIVERY", "F") == "T";
+    s.lastPurchaseCost = setup.readString("GENERAL", "ITEM_WITH_LPCOST_RETURN", "F") == "T";
+    s.showOtherCost = flag("SHOW_OTHER_COST_RECEIVE");
+    s.notAllowInactive = NOT_ALLOW_KEY_INACTIVE_ITEM == "T";
+    s.warehouseCosting =
+        db::scalar(sys, "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {store}).toString().trimmed() == "T";
+    s.uncutSuppliers = UncutSuppliers(setup.readString("GENERAL", "UNCUT_SOH_SUPPLIER", QString()));
+    s.autoCnSupplier = setup.readString("GENERAL", "AUTO_CN_SUPPLIER", QString());
+    s.autoCnFormat = setup.readString("GENERAL", "AUTO_CN_FORMAT", "CN-");
+    s.calculateAverage = setup.readString("GENERAL", "CALCULATE_AVG_COST_RETURN", "F") == "T" &&
+                         COST_METHOD.trimmed().toUpper() == "AVERAGE";
+    s.nonGstTaxCode = setup.readString("GENERAL", "NON_GST_TAXCODE_RETURN", "NR").toUpper();
+    s.replaceDocDate = REPLACE_DOC_DATE_WITH_POST_DATE.toUpper() == "T";
+    s.cardStore = DEFAULT_STORE;
+    return s;
+}
+
+// ---- line arithmetic ----------------------------------------------------------------
+
+double LineTotal(double cost, double qty, double discount) { return roundCost(cost * qty - discount); }
+
+std::optional<double> UnitCostFromTotal(double total, double discount, double qty)
+{
+    if (qty == 0)
+        return std::nullopt;
+    return roundCost((discount + total) / qty);
+}
+
+double LinePercentage(double discount, double total, bool showOtherCost)
+{
+    if (!showOtherCost || discount == 0 || discount + total == 0)
+        return 0;
+    return fixedRound(RatRoundDigits, discount / (discount + total) * 100);
+}
+
+double ItemDprc(double discount, double qty) { return qty == 0 ? 0 : fixedRound(CosRoundDigits, discount / qty); }
+
+double HeaderPercentage(double totalDiscount, double netTotal)
+{
+    if (totalDiscount == 0 || totalDiscount + netTotal == 0)
+        return 0;
+    return fixedRound(RatRoundDigits, totalDiscount / (totalDiscount + netTotal) * 100);
+}
+
+double NetTotal(double costTotal, double totalDiscount) { return roundCost(costTotal - totalDiscount); }
+
+double GroupSum(double s, double z, double e, double o) { return fixedRound(AmtRoundDigits, s + z + e + o); }
+
+void AttachReturnLineRules(db::Table &lines)
+{
+    // each rule writes the other field with that field's rule kept silent,
+    // so the two never call each other
+    auto writing = std::make_shared<bool>(false);
+    auto total = [writing](db::Field &field) {
+        if (*writing)
+            return;
+        db::Dataset &ds = field.dataset();
+        *writing = true;
+        try {
+            ds["S_COSTTOTAL"].setValue(LineTotal(ds["S_COST"].asFloat(), ds["S_QTY"].asFloat(), ds["S_COSTDISC"].asFloat()));
+        } catch (...) {
+            *writing = false;
+            throw;
+        }
+        *writing = false;
+    };
+    for (const char *name : {"S_QTY", "S_COST", "S_COSTDISC"}) {
+        db::Field &f = lines[name];
+        f.onChange = [total, previous = f.onChange](db::Field &field) {
+            if (previous)
+                previous(field);
+            total(field);
+        };
+    }
+    db::Field &t = lines["S_COSTTOTAL"];
+    t.onChange = [writing, previous = t.onChange](db::Field &field) {
+        if (previous)
+            previous(field);
+        if (*writing)
+            return;
+        db::Dataset &ds = field.dataset();
+        const std::optional<double> cost =
+            UnitCostFromTotal(field.asFloat(), ds["S_COSTDISC"].asFloat(), ds["S_QTY"].asFloat());
+        if (!cost)
+            return;
+        *writing = true;
+        try {
+            ds["S_COST"].setValue(*cost);
+        } catch (...) {
+            *writing = false;
+            throw;
+        }
+        *writing = false;
+    };
+}
+
+// ---- item entry ----------------------------------------------------------------------
+
+Values PriceItem(db::Database app, db::Database stk, const QString &store, const QString &plulinkid, double qty,
+                 const documents::LedgerHeader &header, const QString &gstNo, const ReturnSettings &settings)
+{
+    Values v;
+    const std::vector<db::Row> item = db::rows(
+        app, "SELECT M_UNITCOST, M_LOCALCOST, M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_STOCK"
+             " WHERE M_PLULINKID = ?",
+        {plulinkid});
+    if (item.empty())
+        return v;
+    const db::Row &it = item.front();
+    double cost = roundCost((settings.warehouseCosting ? it.at(1) : it.at(0)).toDouble());
+    if (settings.lastPurchaseCost) {
+        const double lp = db::scalar(stk, "SELECT S_LPCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                                     {store, plulinkid})
+                              .toDouble();
+        if (lp != 0)
+            cost = roundCost(lp);
+    }
+    const double total = LineTotal(cost, qty, 0);
+    set(v, "S_COST", cost);
+    set(v, "S_COSTDISC", 0.0);
+    set(v, "S_COSTTOTAL", total);
+    if (settings.showGstAll && !gstNo.trimmed().isEmpty()) {
+        QString code = it.at(2).toString(), trans = it.at(3).toString(), type = it.at(4).toString();
+        const std::vector<db::Row> supp = db::rows(
+            app, "SELECT M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_SUPPLIER WHERE M_CODE = ?",
+            {header.supplier});
+        if (!supp.empty() && !supp.front().at(0).toString().isEmpty()) {
+            code = supp.front().at(0).toString();
+            trans = supp.front().at(1).toString();
+            type = supp.front().at(2).toString();
+        }
+        set(v, "S_GST_CODE_I", code);
+        set(v, "S_GST_TRANS_I", trans);
+        set(v, "S_GST_TYPE_I", type);
+        double tax = 0;
+        if (const std::optional<InputTax> t = activeInputTax(app, code)) {
+            tax = roundCost(total * t->rate / 100);
+            set(v, "S_GST_AMT_I", total);
+            set(v, "S_GST_PCN_I", t->rate);
+            set(v, "S_GST_TAX_I", tax);
+        }
+        set(v, "S_GST_COST", roundCost(tax + total));
+    }
+    return v;
+}
+
+ItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
+                    const ReturnSettings &settings)
+{
+    ItemEntry entry;
+    if (row == 0 && col == 0 &&
+        db::exists(doc.app(), "SELECT 1 FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_TYPE = 'CS' AND M_CS > ''", {plucode})) {
+        entry.outcome = ItemEntry::Outcome::Matrix;
+        return entry;
+    }
+    const std::vector<db::Row> found = db::rows(
+        doc.app(), "SELECT M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE, M_TYPE FROM MAS_STOCK"
+                   " WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?",
+        {plucode, row, col});
+    if (found.empty()) {
+        ui::showError(SkuNotFoundText);
+        return entry;
+    }
+    const db::Row &it = found.front();
+    if (settings.notAllowInactive && it.at(3).toString() == "F") {
+        ui::showError(InactiveItemText);
+        return entry;
+    }
+    documents::LineInput &line = entry.line;
+    line.plucode = plucode;
+    line.linkcode = it.at(0).toString();
+    line.plulinkid = it.at(1).toString();
+    line.barcode = it.at(2).toString();
+    if (!doc.QuantityAccepted(id, line.plulinkid, 1))
+        return entry;
+    line.qty = 1;
+    const documents::LedgerHeader header = doc.Header(id);
+    const QString gstNo = db::scalar(doc.stk(), "SELECT S_GST_NO FROM " + doc.kind().headerTable + " WHERE S_ID = ?",
+                                     {id})
+                              .toString();
+    line.values = PriceItem(doc.app(), doc.stk(), doc.Store, line.plulinkid, 1, header, gstNo, settings);
+    for (const auto &[column, value] : line.values)
+        if (column == "S_COST")
+            line.cost = value.toDouble();
+    entry.outcome = ItemEntry::Outcome::Accepted;
+    return entry;
+}
+
+Values TaxCodeValues(db::Database app, const QString &symbol, double costTotal)
+{
+    Values v;
+    set(v, "S_GST_CODE_I", symbol);
+    set(v, "S_GST_AMT_I", costTotal);
+    if (const std::optional<InputTax> t = activeInputTax(app, symbol)) {
+        const double tax = roundCost(costTotal * t->rate / 100);
+        set(v, "S_GST_TRANS_I", t->transaction);
+        set(v, "S_GST_TYPE_I", t->group);
+        set(v, "S_GST_PCN_I", t->rate);
+        set(v, "S_GST_TAX_I", tax);
+        set(v, "S_GST_COST", roundCost(tax + costTotal));
+    } else {
+        set(v, "S_GST_TRANS_I", QString());
+        set(v, "S_GST_TYPE_I", QString());
+        set(v, "S_GST_PCN_I", 0.0);
+        set(v, "S_GST_TAX_I", 0.0);
+        set(v, "S_GST_COST", costTotal);
+    }
+    return v;
+}
+
+Values SupplierValues(db::Database app, const QString &supplier, bool inserting)
+{
+    Values v;
+    const std::vector<db::Row> rows =
+        db::rows(app, "SELECT M_GST_NO, M_CURRENCY FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
+    const QString gstNo = rows.empty() ? QString() : rows.front().at(0).toString();
+    const QString currency = rows.empty() ? QString() : rows.front().at(1).toString();
+    set(v, "S_GST_NO", gstNo);
+    set(v, "S_CURRENCY", currency);
+    if (!inserting)
+        for (const auto &pair : CurrencyValues(app, currency))
+            set(v, pair.first, pair.second);
+    return v;
+}
+
+bool ApplySupplierToLines(TdmMovement &doc, const QString &id)
+{
+    if (!db::exists(doc.stk(), "SELECT 1 FROM " + doc.kind().lineTable + " WHERE S_ID = ?", {id}))
+        return false;
+    db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_SUPPLIER = ? WHERE S_ID = ?",
+             {doc.Header(id).supplier, id});
+    return true;
+}
+
+Values CurrencyValues(db::Database app, const QString &currency)
+{
+    Values v;
+    const std::vector<db::Row> rows =
+        db::rows(app, "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = ?", {currency});
+    if (!rows.empty()) {
+        set(v, "S_LOCAL", rows.front().at(0).toDouble());
+        set(v, "S_FOREIGN", rows.front().at(1).toDouble());
+    }
+    return v;
+}
+
+// ---- header sums ------------------------------------------------------------------------
+
+void ReturnHeaderSums(db::Database stk, const QString &id)
+{
+    const db::Row sums =
+        db::rows(stk, "SELECT SUM(S_COSTTOTAL), SUM(S_COSTDISC), SUM(S_QTY), SUM(S_GST_TAX_I), SUM(S_LOCALCOSTTOTAL)"
+                      " FROM STK_SLEDGER WHERE S_ID = ?",
+                 {id})
+            .front();
+    // one sum per tax group and side
+    std::map<QString, std::pair<double, double>> in, out;
+    for (const db::Row &r : db::rows(stk, "SELECT S_GST_TYPE_I, SUM(S_GST_AMT_I), SUM(S_GST_TAX_I) FROM STK_SLEDGER"
+                                          " WHERE S_ID = ? GROUP BY S_GST_TYPE_I",
+                                     {id}))
+        in[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
+    for (const db::Row &r : db::rows(stk, "SELECT S_GST_TYPE_O, SUM(S_GST_AMT_O), SUM(S_GST_TAX_O) FROM STK_SLEDGER"
+                                          " WHERE S_ID = ? GROUP BY S_GST_TYPE_O",
+                                     {id}))
+        out[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
+    const double ttlDisc =
+        db::scalar(stk, "SELECT S_COSTTTLDISC FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
+    const double costTotal = roundCost(sums.at(0).toDouble() + sums.at(3).toDouble());
+    QStringList sets{"S_COSTTOTAL = ?", "S_COSTDISC = ?", "S_COSTNETTTL = ?", "S_QTY = ?", "S_LOCALCOSTTOTAL = ?"};
+    QVariantList bound{costTotal, roundCost(sums.at(1).toDouble()), roundCost(costTotal - ttlDisc),
+                       roundQty(sums.at(2).toDouble()), roundPriceRule(sums.at(4).toDouble())};
+    for (const auto &[side, groups] : {std::pair{QStringLiteral("O"), &out}, std::pair{QStringLiteral("I"), &in}})
+        for (const QString g : {"S", "Z", "E", "O"}) {
+            const auto it = groups->find(g);
+            const std::pair<double, double> s = it == groups->end() ? std::pair{0.0, 0.0} : it->second;
+            sets << "S_GST_AMT_" + g + "_" + side + " = ?" << "S_GST_TAX_" + g + "_" + side + " = ?";
+            bound << roundAmt(s.first) << roundAmt(s.second);
+        }
+    bound << id;
+    db::exec(stk, "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+}
+
+// ---- line save --------------------------------------------------------------------------
+
+void ReturnLineSave(const documents::LedgerHeader &header, bool showCurrency, documents::LineInput &line)
+{
+    const double disc = valueOf(line, "S_COSTDISC").value_or(0).toDouble();
+    const std::optional<QVariant> typed = valueOf(line, "S_COSTTOTAL");
+    const double total = typed ? typed->toDouble() : LineTotal(line.cost, line.qty, disc);
+    const double pcn = valueOf(line, "S_GST_PCN_I").value_or(0).toDouble();
+    const double tax = roundCost(total * pcn / 100);
+    set(line.values, "S_SUPPLIER", header.supplier);
+    set(line.values, "S_COSTDISC", disc);
+    set(line.values, "S_COSTTOTAL", total);
+    set(line.values, "S_GST_AMT_I", total);
+    set(line.values, "S_GST_TAX_I", tax);
+    set(line.values, "S_GST_COST", roundCost(tax + total));
+    if (showCurrency && header.local != 0) {
+        set(line.values, "S_CURRENCY", header.currency);
+        set(line.values, "S_FOREIGN", header.foreign);
+        set(line.values, "S_LOCAL", header.local);
+        const double localDisc = roundPriceRule(disc / header.local * header.foreign);
+        const double localTotal = roundPriceRule(total / header.local * header.foreign);
+        set(line.values, "S_LOCALCOSTDISC", localDisc);
+        set(line.values, "S_LOCALCOSTTOTAL", localTotal);
+        // a quantity of 0 has no cost per unit: the stored one stays
+        if (line.qty != 0)
+            set(line.values, "S_LOCALCOST", roundPriceRule((localTotal - localDisc) / line.qty));
+    }
+}
+
+// ---- tools --------------------------------------------------------------------------------
+
+bool RecomputeCurrency(TdmMovement &doc, const QString &id, bool showCurrency)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (!documentChecks(header, true))
+        return false;
+    const std::vector<StoredLine> lines = storedLines(doc, id);
+    if (lines.empty()) {
+        ui::showError(documents::NoItemText);
+        return false;
+    }
+    if (header.local == 0)
+        return false;
+    int done = 0;
+    for (const StoredLine &l : lines) {
+        resaveLine(doc, header, l.seqNo, l.qty, l.cost, l.disc, l.pcn, std::nullopt, showCurrency);
+        doc.ShowProgress(++done, int(lines.size()));
+    }
+    doc.HideProgress();
+    doc.UpdateTotals(id);
+    return true;
+}
+
+namespace {
+const QString IssueTaxSection = QStringLiteral("Stock_Return_Setting");
+const QString IssueTaxKey = QStringLiteral("Issue_Tax");
+} // namespace
+
+std::pair<QString, QString> ReadIssueTax(db::Database app)
+{
+    const std::vector<db::Row> rows = db::rows(
+        app, "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = ? AND M_KEYNAME = ?", {IssueTaxSection, IssueTaxKey});
+    QString value = QStringLiteral("TX|6");
+    if (rows.empty())
+        db::exec(app, "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES (?, ?, ?)",
+                 {IssueTaxSection, IssueTaxKey, value});
+    else
+        value = rows.front().at(0).toString();
+    const QStringList fields = value.split('|');
+    return {fields.value(0), fields.value(1)};
+}
+
+bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, const QString &percentage)
+{
+    // the percentage box takes two characters; it reaches the statement as a
+    // bound number, never as text
+    bool ok = false;
+    const double pct = percentage.trimmed().toDouble(&ok);
+    if (!ok) {
+        ui::showError("'" + percentage + "' is not a valid floating point value");
+        return false;
+    }
+    try {
+        db::exec(doc.app(), "UPDATE MAS_SETTINGS SET M_KEYVALUE = ? WHERE M_SECTION = ? AND M_KEYNAME = ?",
+                 {symbol + "|" + percentage, IssueTaxSection, IssueTaxKey});
+        db::exec(doc.stk(),
+                 "UPDATE " + doc.kind().lineTable +
+                     " SET S_GST_AMT_I = S_COSTTOTAL, S_GST_PCN_I = ?, S_GST_CODE_I = ?,"
+                     " S_GST_TAX_I = ROUND(S_COSTTOTAL * CAST(? AS DOUBLE PRECISION) / 100, 2),"
+                     " S_GST_COST = S_COSTTOTAL + ROUND(S_COSTTOTAL * CAST(? AS DOUBLE PRECISION) / 100, 2)"
+                     " WHERE S_ID = ?",
+                 {pct, symbol, pct, pct, id});
+        // the current (first) line is saved once more: its tax at the cost
+        // digits, and the header sums follow
+        const std::vector<StoredLine> lines = storedLines(doc, id);
+        if (!lines.empty()) {
+            const StoredLine &l = lines.front();
+            const double total = db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM " + doc.kind().lineTable +
+                                                           " WHERE S_ID = ? AND S_SEQNO = ?",
+                                            {id, l.seqNo})
+                                     .toDouble();
+            resaveLine(doc, doc.Header(id), l.seqNo, l.qty, l.cost, l.disc, l.pcn, total, false);
+            doc.UpdateTotals(id);
+        }
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
+    }
+    return true;
+}
+
+QString GstTotalDetails(TdmMovement &doc, const QString &id, int seqNo)
+{
+    const std::vector<db::Row> rows = db::rows(doc.stk(), "SELECT S_REFNO, S_PLUCODE, S_DESC, S_GST_COST FROM " +
+                                                              doc.kind().lineTable + " WHERE S_ID = ? AND S_SEQNO = ?",
+                                               {id, seqNo});
+    if (rows.empty())
+        return QString();
+    const db::Row &r = rows.front();
+    const QString amount = QString::number(r.at(3).toDouble(), 'f', 2);
+    return r.at(0).toString() + "," + r.at(1).toString() + "," + r.at(2).toString() + "," + amount + "," + amount + ",";
+}
+
+bool GstTotalAllowed(TdmMovement &doc, const QString &id, int seqNo, EditStateOfWindow state)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return false;
+    }
+    if (!db::exists(doc.stk(), "SELECT 1 FROM " + doc.kind().lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})) {
+        ui::showError(documents::NoItemText);
+        return false;
+    }
+    if (state.headerEditing) {
+        ui::showError(LedgerNotSavedText);
+        return false;
+    }
+    if (state.lineEditing) {
+        ui::showError(StockRecordNotSavedText);
+        return false;
+    }
+    return true;
+}
+
+bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString &answer, EditStateOfWindow state,
+                   bool inHold)
+{
+    if (!GstTotalAllowed(doc, id, seqNo, state))
+        return false;
+    const std::vector<db::Row> line = db::rows(doc.stk(), "SELECT S_GST_COST, S_PLULINKID FROM " + doc.kind().lineTable +
+                                                              " WHERE S_ID = ? AND S_SEQNO = ?",
+                                               {id, seqNo});
+    if (!inHold || answer.trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    const double a = answer.trimmed().toDouble(&ok);
+    if (!ok) {
+        ui::showError("'" + answer + "' is not a valid floating point value");
+        return false;
+    }
+    const double d = QString::number(a - line.front().at(0).toDouble(), 'f', 2).toDouble();
+    bool written = true;
+    try {
+        db::exec(doc.stk(),
+                 "UPDATE " + doc.kind().lineTable + " SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
+                 " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
+                 {d, d, id, line.front().at(1), seqNo});
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        written = false;
+    }
+    doc.UpdateTotals(id);
+    return written;
+}
+
+bool SubTotalDepreciation(TdmMovement &doc, const QString &id, double percentage)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (!depreciationAllowed(header))
+        return false;
+    const double costTotal =
+        db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
+    const double disc = roundCost(percentage * costTotal / 100);
+    db::exec(doc.stk(), "UPDATE STK_MLEDGER SET S_COSTTTLDISC = ?, S_COSTNETTTL = ? WHERE S_ID = ?",
+             {disc, NetTotal(costTotal, disc), id});
+    return true;
+}
+
+bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double percentage, bool applyToAll)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (!depreciationAllowed(header))
+        return false;
+    if (applyToAll) {
+        const QString disc = QStringLiteral("ROUND(S_QTY * S_COST * CAST(? AS DOUBLE PRECISION) / 100, 2)");
+        const QString total = "ROUND(S_QTY * S_COST - " + disc + ", 2)";
+        const QString tax = "ROUND(" + total + " * S_GST_PCN_I / 100, 2)";
+        db::exec(doc.stk(),
+                 "UPDATE " + doc.kind().lineTable + " SET S_COSTDISC = " + disc + ", S_COSTTOTAL = " + total +
+                     ", S_GST_AMT_I = " + total + ", S_GST_TAX_I = " + tax + ", S_GST_COST = " + total + " + " + tax +
+                     " WHERE S_ID = ?",
+                 {percentage, percentage, percentage, percentage, percentage, percentage, id});
+        doc.UpdateTotals(id);
+        return true;
+    }
+    for (const StoredLine &l : storedLines(doc, id))
+        if (l.seqNo == seqNo) {
+            resaveLine(doc, header, l.seqNo, l.qty, l.cost, roundCost(l.cost * l.qty * percentage / 100), l.pcn,
+                       std::nullopt, doc.Settings().showCurrency);
+            doc.UpdateTotals(id);
+            return true;
+        }
+    return false;
+}
+
+int ReadReturnCard(TdmMovement &doc, const QString &id, const ReturnSettings &settings)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (header.status != "H" || header.supplier.trimmed().isEmpty())
+        return 0;
+    std::vector<documents::LineInput> lines;
+    for (const db::Row &card : db::rows(doc.stk(), "SELECT S_PLULINKID, S_QTY FROM TMP_STORAGE WHERE S_STORE = ?"
+                                                   " AND S_LINKCODE = ? AND S_IMPORTED = 'H' ORDER BY S_ID",
+                                        {settings.cardStore, header.supplier})) {
+        const std::vector<db::Row> item = db::rows(
+            doc.app(), "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?",
+            {card.at(0)});
+        if (item.empty())
+            continue;   // an item the master no longer has
+        const db::Row &it = item.front();
+        documents::LineInput line;
+        line.plucode = it.at(0).toString();
+        line.linkcode = it.at(1).toString();
+        line.plulinkid = it.at(2).toString();
+        line.barcode = it.at(3).toString();
+        line.qty = roundQty(card.at(1).toDouble());
+        line.cost = roundCost(it.at(4).toDouble());
+        line.values = {{"S_COSTDISC", 0.0}, {"S_COSTTOTAL", LineTotal(line.cost, line.qty, 0)}, {"S_DUEQTY", -9.0}};
+        lines.push_back(line);
+    }
+    if (lines.empty())
+        return 0;
+    return doc.AddLines(id, header.status, lines) ? int(lines.size()) : 0;
+}
+
+bool ClearAllLines(TdmMovement &doc, const QString &id)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (header.status != "H")
+        return false;
+    if (!documentChecks(header, true))
+        return false;
+    if (!ui::confirm(ConfirmClearAllText))
+        return false;
+    try {
+        // serial rows go with their lines, so that a later line given a
+        // freed number inherits none
+        if (!doc.ClearLines(id, header.status))
+            return false;
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
+    }
+    ui::showInfo(ClearAllDoneText);
+    return true;
+}
+
+int ExcelIn(TdmMovement &doc, const QString &id, const std::vector<documents::ImportRow> &rows,
+            const ReturnSettings &settings)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (header.status != "H")
+        return 0;
+    if (!documentChecks(header, true))
+        return 0;
+    const QString gstNo =
+        db::scalar(doc.stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    std::vector<documents::LineInput> lines;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const documents::ImportRow &row = rows[i];
+        const std::vector<db::Row> item = db::rows(
+            doc.app(), "SELECT M_LINKCODE, M_PLULINKID, M_BARCODE FROM MAS_STOCK WHERE M_PLUCODE = ?", {row.field(1).trimmed()});
+        if (item.empty())
+            continue;   // codes no item has are skipped
+        documents::LineInput line;
+        line.plucode = row.field(1).trimmed();
+        line.linkcode = item.front().at(0).toString();
+        line.plulinkid = item.front().at(1).toString();
+        line.barcode = item.front().at(2).toString();
+        line.qty = roundQty(row.field(2).trimmed().toDouble());
+        // column C replaces the item's cost as written; the last purchase
+        // cost wins over both
+        ReturnSettings costing = settings;
+        costing.lastPurchaseCost = false;
+        Values v = PriceItem(doc.app(), doc.stk(), doc.Store, line.plulinkid, line.qty, header, gstNo, costing);
+        double cost = 0;
+        for (const auto &[c, value] : v)
+            if (c == "S_COST")
+                cost = value.toDouble();
+        const QString typedCost = row.field(3).trimmed();
+        if (!typedCost.isEmpty())
+            cost = typedCost.toDouble();
+        if (settings.lastPurchaseCost) {
+            const double lp = db::scalar(doc.stk(), "SELECT S_LPCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                                         {doc.Store, line.plulinkid})
+                                  .toDouble();
+            if (lp != 0)
+                cost = roundCost(lp);
+        }
+        line.cost = cost;
+        const double total = roundCost(cost * line.qty);
+        set(v, "S_COST", cost);
+        set(v, "S_COSTTOTAL", total);
+        set(v, "S_LABELQTY", line.qty);
+        set(v, "S_SEQNO_CALL", 0);
+        const double price = db::scalar(doc.app(), "SELECT FIRST 1 M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?",
+                                        {line.plulinkid})
+                                 .toDouble();
+        line.price = price;
+        set(v, "S_DEFAULT_PRICE", price);
+        set(v, "S_TOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, price * line.qty));
+        line.values = v;
+        lines.push_back(line);
+        doc.ShowProgress(int(i), int(rows.size()) - 1);
+    }
+    doc.HideProgress();
+    if (lines.empty())
+        return 0;
+    return doc.AddLines(id, header.status, lines) ? int(lines.size()) : 0;
+}
+
+} // namespace movements

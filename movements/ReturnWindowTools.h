@@ -1,0 +1,28 @@
+#pragma once
+// The return outwards' commands as the document window runs them: each takes
+// the window (its data module, its current document and line, what it holds
+// unsaved), asks through the dialogs the command needs and re-reads the
+// window's datasets. The rules themselves are the data module's
+// (ReturnRules.h, ReturnPosting.h).
+#include "ReturnRules.h"
+
+class TfrmStkMain;
+
+namespace movements {
+
+// Document menu "Auto C/N No.": a posted return without a credit-note number.
+void ReturnAutoCnNo(TfrmStkMain &form, const ReturnSettings &settings);
+// The "=" of the "Issue_Tax" panel with the two boxes' texts.
+void ReturnIssueTax(TfrmStkMain &form, const QString &symbol, const QString &percentage);
+// Tools, Change Details, "GST Total" (Ctrl+G) on the current line.
+void ReturnGstTotal(TfrmStkMain &form);
+// Tools "Read From Return Card".
+void ReturnReadCard(TfrmStkMain &form, const ReturnSettings &settings);
+// The line grid's pop-up "Clear All".
+void ReturnClearAll(TfrmStkMain &form);
+// The button "Excel In".
+void ReturnExcelIn(TfrmStkMain &form, const ReturnSettings &settings);
+// The "=" beside the currency box (after the header is saved).
+void ReturnCurrencyRecompute(TfrmStkMain &form, const ReturnSettings &settings);
+
+} // namespace movements
