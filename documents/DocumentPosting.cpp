@@ -284,7 +284,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     const bool post = m_settings.postsStock();
     const QString target = post ? QStringLiteral("P") : QStringLiteral("L");
     {
-        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
         try {
             m_doc.hooks().beforeTransaction(before, false);
         } catch (const db::DbError &e) {
@@ -336,7 +336,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             m_doc.HideProgress();
         }
         {
-            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
             posted.header.status = target;
             copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posted));
         }
@@ -369,7 +369,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
     if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
         return PostingResult::Cancelled;
     if (erase) {
-        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate()};
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
         try {
             m_doc.hooks().beforeTransaction(before, true);
         } catch (const db::DbError &e) {

@@ -21,8 +21,6 @@ namespace movements {
 
 const QString ReasonEmptyText = QStringLiteral("Reason found empty.");
 const QString SerialNumberErrorText = QStringLiteral("Serial Number Error !");
-const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
-const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
 const QString AdjustReasonList = QStringLiteral("ADJUST");
 
 namespace {
@@ -70,7 +68,7 @@ StoreRow storeRow(db::Database stk, const QString &store, const QString &plulink
     return {rows.front().at(0).toDouble(), rows.front().at(1).toDouble()};
 }
 
-void fillFromStore(ItemEntry &entry, db::Database stk, const QString &store, const QString &subDocument,
+void fillFromStore(AdjustmentItemEntry &entry, db::Database stk, const QString &store, const QString &subDocument,
                    double localCost, bool warehouseCost)
 {
     const StoreRow row = storeRow(stk, store, entry.plulinkid);
@@ -88,9 +86,9 @@ void fillFromStore(ItemEntry &entry, db::Database stk, const QString &store, con
 
 // The item of the first row (code, link code, key, barcode, active flag),
 // or the refusal of a missing or inactive one.
-ItemEntry itemOf(const std::vector<db::Row> &rows, bool refuseInactive)
+AdjustmentItemEntry itemOf(const std::vector<db::Row> &rows, bool refuseInactive)
 {
-    ItemEntry entry;
+    AdjustmentItemEntry entry;
     if (rows.empty()) {
         entry.refusal = SkuNotFoundText;
         return entry;
@@ -208,7 +206,7 @@ QHash<QString, double> StoreAvailableQtys(db::Database stk, const QString &store
     return found;
 }
 
-ItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+AdjustmentItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                     const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive)
 {
     const std::vector<db::Row> rows =
@@ -217,19 +215,19 @@ ItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, co
                  " WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?"
                  " ORDER BY M_PLULINKID ROWS 1",
                  {plucode, csRow, csCol});
-    ItemEntry entry = itemOf(rows, refuseInactive);
+    AdjustmentItemEntry entry = itemOf(rows, refuseInactive);
     if (entry.refusal.isEmpty())
         fillFromStore(entry, stk, store, subDocument, rows.front().at(5).toDouble(), warehouseCost);
     return entry;
 }
 
-ItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+AdjustmentItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                      const QString &plulinkid, const QString &pickedBarcode, bool refuseInactive)
 {
     const std::vector<db::Row> rows =
         db::rows(app, "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE FROM MAS_STOCK WHERE M_PLULINKID = ?",
                  {plulinkid});
-    ItemEntry entry = itemOf(rows, refuseInactive);
+    AdjustmentItemEntry entry = itemOf(rows, refuseInactive);
     if (!entry.refusal.isEmpty())
         return entry;
     if (!pickedBarcode.trimmed().isEmpty())
@@ -276,7 +274,7 @@ ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std:
             ui::showError("'" + row.field(2) + "' is not a valid floating point value");
             break;
         }
-        const ItemEntry entry = KeyedItem(dm.app(), dm.stk(), dm.Store, header.subDocument, code, 0, 0,
+        const AdjustmentItemEntry entry = KeyedItem(dm.app(), dm.stk(), dm.Store, header.subDocument, code, 0, 0,
                                           warehouseCost, false);
         if (!entry.refusal.isEmpty()) {
             ui::showError(entry.refusal);

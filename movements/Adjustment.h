@@ -4,6 +4,7 @@
 // lines, the workbook import, the price rows' margins after a new unit cost,
 // and the posting hooks (the reason and serial checks, the movement of one
 // line, the item writes of an average-cost adjustment).
+#include "MovementRules.h"
 #include "MovementHooks.h"
 #include "Production.h"
 
@@ -22,8 +23,6 @@ namespace movements {
 
 extern const QString ReasonEmptyText;       // "Reason found empty."
 extern const QString SerialNumberErrorText; // "Serial Number Error !"
-extern const QString SkuNotFoundText;       // "Sku Code Not Found !"
-extern const QString InactiveItemText;      // "Inactive Item !\r\nOnly active item allow to enter."
 extern const QString AdjustReasonList;      // "ADJUST"
 
 // Whether a sub-document code moves average costs ("AC") rather than quantities.
@@ -59,7 +58,7 @@ double StoreAvailableQty(db::Database stk, const QString &store, const QString &
 QHash<QString, double> StoreAvailableQtys(db::Database stk, const QString &store, const QString &id);
 
 // What an item brings to a new adjustment line.
-struct ItemEntry {
+struct AdjustmentItemEntry {
     QString plucode, linkcode, plulinkid, barcode;
     double qty = 0;
     double avgCost = 0;      // the store's average cost, at the cost digits
@@ -72,10 +71,10 @@ struct ItemEntry {
 // exist at that position and be active when inactive items are refused.
 // warehouseCost: the store's "WH.COST" flag (an adjustment by quantity is
 // valued at the item's M_LOCALCOST).
-ItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+AdjustmentItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                     const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive);
 // An item picked from the lookup list (its extra barcode, if any, wins).
-ItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
+AdjustmentItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                      const QString &plulinkid, const QString &pickedBarcode, bool refuseInactive);
 
 // A line's calculated values: the new balance and the line's value.

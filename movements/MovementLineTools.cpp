@@ -34,7 +34,6 @@ namespace movements {
 
 const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
 const QString AverageCostSerialText = QStringLiteral("Invalid Sub Document Found : Avg. Cost");
-const QString LedgerNotSavedText = QStringLiteral("Ledger Not Save Yet !");
 const QString LineNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
 const QString ClearAllQuestionText = QStringLiteral("Are you sure want to Clear All ?");
 const QString PrintDeniedText =

@@ -5,6 +5,7 @@
 // handheld file, the line search, printing and direct printing to PDF.
 // They act on the document base window and the movement data module, so a
 // kind's window gets them with one call and tests run them without it.
+#include "MovementRules.h"
 #include "MovementKinds.h"
 
 #include "documents/DocumentKind.h"
@@ -26,7 +27,6 @@ namespace movements {
 // Texts of the tools (and the ledger's own of documents/DocumentPosting.h).
 extern const QString NoSerialTrackingText;     // "No Serial Number Tracking !"
 extern const QString AverageCostSerialText;    // "Invalid Sub Document Found : Avg. Cost"
-extern const QString LedgerNotSavedText;       // "Ledger Not Save Yet !"
 extern const QString LineNotSavedText;         // "Access Denied !\n\rStock record not save yet."
 extern const QString ClearAllQuestionText;     // "Are you sure want to Clear All ?"
 extern const QString PrintDeniedText;          // "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."

@@ -11,6 +11,9 @@
 
 namespace movements {
 
+extern const QString SkuNotFoundText;         // "Sku Code Not Found !"
+extern const QString InactiveItemText;        // "Inactive Item !\r\nOnly active item allow to enter."
+extern const QString LedgerNotSavedText;      // "Ledger Not Save Yet !"
 extern const QString ZeroQuantityText;        // "0 is not a valid for field 'Quantity'. The allowed range is not 0."
 extern const QString QtyNotEnoughText;        // "Quantity On Hand Not Enough !"
 extern const QString PackageNotEnoughText;    // "Package Item Quantity On Hand Not Enough !\r\nPlu Code : "

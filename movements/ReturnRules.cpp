@@ -18,10 +18,7 @@
 
 namespace movements {
 
-const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
-const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
 const QString SupplierEmptyText = QStringLiteral("Supplier Code Empty !\r\nPlease key in the supplier code.");
-const QString LedgerNotSavedText = QStringLiteral("Ledger Not Save Yet !");
 const QString StockRecordNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
 const QString ConfirmClearAllText = QStringLiteral("Are You Sure Want to [CLEAR] All ?");
 const QString ClearAllDoneText = QStringLiteral("[CLEAR] All done !");
@@ -298,13 +295,13 @@ Values PriceItem(db::Database app, db::Database stk, const QString &store, const
     return v;
 }
 
-ItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
+ReturnItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
                     const ReturnSettings &settings)
 {
-    ItemEntry entry;
+    ReturnItemEntry entry;
     if (row == 0 && col == 0 &&
         db::exists(doc.app(), "SELECT 1 FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_TYPE = 'CS' AND M_CS > ''", {plucode})) {
-        entry.outcome = ItemEntry::Outcome::Matrix;
+        entry.outcome = ReturnItemEntry::Outcome::Matrix;
         return entry;
     }
     const std::vector<db::Row> found = db::rows(
@@ -336,7 +333,7 @@ ItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode,
     for (const auto &[column, value] : line.values)
         if (column == "S_COST")
             line.cost = value.toDouble();
-    entry.outcome = ItemEntry::Outcome::Accepted;
+    entry.outcome = ReturnItemEntry::Outcome::Accepted;
     return entry;
 }
 

@@ -25,10 +25,7 @@ namespace movements {
 
 using Values = std::vector<std::pair<QString, QVariant>>;
 
-extern const QString SkuNotFoundText;          // "Sku Code Not Found !"
-extern const QString InactiveItemText;         // "Inactive Item !\r\nOnly active item allow to enter."
 extern const QString SupplierEmptyText;        // "Supplier Code Empty !\r\nPlease key in the supplier code."
-extern const QString LedgerNotSavedText;       // "Ledger Not Save Yet !"
 extern const QString StockRecordNotSavedText;  // "Access Denied !\n\rStock record not save yet."
 extern const QString ConfirmClearAllText;      // "Are You Sure Want to [CLEAR] All ?"
 extern const QString ClearAllDoneText;         // "[CLEAR] All done !"
@@ -77,13 +74,13 @@ double NetTotal(double costTotal, double totalDiscount);
 void AttachReturnLineRules(db::Table &lines);
 
 // ---- item entry ----------------------------------------------------------------------
-struct ItemEntry {
+struct ReturnItemEntry {
     enum class Outcome { Accepted, Refused, Matrix } outcome = Outcome::Refused;
     documents::LineInput line;   // accepted: codes, quantity 1, cost, tax values
 };
 // An item typed (row, col: the attribute cell, 0 0 unless picked from the
 // list) or picked for a line of the return; shows its refusals and warnings.
-ItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
+ReturnItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
                     const ReturnSettings &settings);
 // The cost, total and input-tax values of an item entered with a quantity.
 Values PriceItem(db::Database app, db::Database stk, const QString &store, const QString &plulinkid, double qty,

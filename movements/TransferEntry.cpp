@@ -16,8 +16,6 @@
 
 namespace movements {
 
-const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
-const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
 const QString DuplicateSkuText = QStringLiteral("Dupliacte Sku Found !");
 const QString RefreshPriceQuestion = QStringLiteral("Would you like to refresh the item's price ?");
 

@@ -4,6 +4,7 @@
 // store's level, the quantity and tax-code handlers, the destination store
 // and its re-pricing question, and the header sums. The rules give the
 // line's new values; the window or the data module writes them.
+#include "MovementRules.h"
 #include "MovementKinds.h"
 
 #include "documents/DocumentKind.h"
@@ -20,8 +21,6 @@ class TdmStkMain;
 
 namespace movements {
 
-extern const QString SkuNotFoundText;        // "Sku Code Not Found !"
-extern const QString InactiveItemText;       // "Inactive Item !\r\nOnly active item allow to enter."
 extern const QString DuplicateSkuText;       // "Dupliacte Sku Found !"
 extern const QString RefreshPriceQuestion;   // "Would you like to refresh the item's price ?"
 

@@ -393,7 +393,7 @@ TEST_F(AdjustmentTest, AnItemBringsItsStoreFiguresToANewLine)
         {"inactive refused", "AQ", "P2", false, true, InactiveItemText, 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
-        const ItemEntry e = KeyedItem(app(), stk(), "S01", c.sub, c.code, 0, 0, c.warehouseCost, c.refuseInactive);
+        const AdjustmentItemEntry e = KeyedItem(app(), stk(), "S01", c.sub, c.code, 0, 0, c.warehouseCost, c.refuseInactive);
         EXPECT_EQ(e.refusal, c.refusal) << c.what.toStdString();
         if (!c.refusal.isEmpty())
             continue;

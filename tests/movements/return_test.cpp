@@ -190,8 +190,8 @@ TEST_F(ReturnTest, ItemEntryPricingAndTheHeaderHandlers)
     s.showGstAll = true;
     db::exec(app(), "UPDATE MAS_STOCK SET M_GST_CODE_INPUT = 'SR' WHERE M_PLUCODE = 'P1'");
     env.dialogs().clear();
-    ItemEntry e = EnterItem(*dm, id, "P1", 0, 0, s);
-    ASSERT_EQ(e.outcome, ItemEntry::Outcome::Accepted);
+    ReturnItemEntry e = EnterItem(*dm, id, "P1", 0, 0, s);
+    ASSERT_EQ(e.outcome, ReturnItemEntry::Outcome::Accepted);
     EXPECT_DOUBLE_EQ(e.line.qty, 1.0);
     EXPECT_DOUBLE_EQ(e.line.cost, 2.5);
     ASSERT_EQ(dm->AddLine(id, "H", e.line), 1);
@@ -206,15 +206,15 @@ TEST_F(ReturnTest, ItemEntryPricingAndTheHeaderHandlers)
     EXPECT_DOUBLE_EQ(EnterItem(*dm, id, "P2", 0, 0, s).line.cost, 3.25);
 
     // refusals and warnings
-    EXPECT_EQ(EnterItem(*dm, id, "NOPE", 0, 0, s).outcome, ItemEntry::Outcome::Refused);
+    EXPECT_EQ(EnterItem(*dm, id, "NOPE", 0, 0, s).outcome, ReturnItemEntry::Outcome::Refused);
     EXPECT_EQ(env.dialogs().last(), SkuNotFoundText);
     addItem("SI1", "SI", 1);
     PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "T";
     dm->SetSettings(MovementSettings::FromProgram());
     env.dialogs().clear();
-    EXPECT_EQ(EnterItem(*dm, id, "SI1", 0, 0, s).outcome, ItemEntry::Outcome::Accepted);
+    EXPECT_EQ(EnterItem(*dm, id, "SI1", 0, 0, s).outcome, ReturnItemEntry::Outcome::Accepted);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << "no stock check for SI";
-    EXPECT_EQ(EnterItem(*dm, id, "P1", 0, 0, s).outcome, ItemEntry::Outcome::Accepted) << "warned, then taken";
+    EXPECT_EQ(EnterItem(*dm, id, "P1", 0, 0, s).outcome, ReturnItemEntry::Outcome::Accepted) << "warned, then taken";
     EXPECT_EQ(env.dialogs().last(), QtyNotEnoughText);
 
     // tax code picked, supplier and currency
