@@ -235,6 +235,12 @@ void TfrmMovement::create()
         showLineCount();
         ApplyLineGridEditability();
     });
+    // the count follows the lines, whichever command added or removed them
+    db::Table &lineRows = module->tblSLedger();
+    connect(&lineRows, &db::Dataset::rowsReset, this, [this] { showLineCount(); });
+    connect(&lineRows, &db::Dataset::rowsAppended, this, [this] { showLineCount(); });
+    connect(&lineRows, &db::Dataset::rowInserted, this, [this] { showLineCount(); });
+    connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { showLineCount(); });
     showLineCount();
     movements::InstallMovementLineTools(*this, *module, d);
     if (auto *info = findChild<QAction *>("StockInformation1"))
@@ -553,17 +559,3 @@ void TfrmMovement::bbtnTrash1Click()
         ui::RunGuarded([&] { extras->printErased(*this, id); });
 }
 
-void TfrmMovement::ClearAllRecord1Click()
-{
-    TfrmStkMain::ClearAllRecord1Click();
-    db::Table &header = module->tblMLedger();
-    if (!header.active() || header.isEmpty() || header["S_STATUS"].asTrimmed() != "H")
-        return;
-    if (!ui::confirm(QStringLiteral("Are you sure want to Clear All ?")))
-        return;
-    const QString id = module->CurrentId;
-    // a document another user changed meanwhile says so and keeps its lines
-    ui::RunGuarded([&] { module->ClearLines(id, QStringLiteral("H")); });
-    module->RefreshDatasets();
-    showLineCount();
-}

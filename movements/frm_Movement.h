@@ -115,7 +115,6 @@ public:
     void bbtnPost1Click() override;
     void bbtnHold1Click() override;
     void bbtnTrash1Click() override;
-    void ClearAllRecord1Click() override;
 
 protected:
     bool OpensInHoldFolder() const override { return false; }

@@ -402,14 +402,18 @@ TEST_F(LineToolsTest, TheHandheldImportNeedsThePosTargetAndTheRegisteredDialogs)
 TEST_F(LineToolsTest, PrintNeedsAPostedDocumentOrTheRightAndReachesTheKindsDialog)
 {
     QStringList printed;
-    const auto fillPrintHook = [&](const QString &letter) {
+    const auto setPrintHook = [&](const QString &letter, bool filled) {
         RegisteredKind registered = *FindKind(letter);
-        registered.kind.printDialog = [&printed](const PrintRequest &r) {
-            printed << r.document->kind().letter + (r.directPdfOnly ? " pdf" : " dialog");
-        };
+        registered.kind.printDialog = nullptr;
+        if (filled)
+            registered.kind.printDialog = [&printed](const PrintRequest &r) {
+                printed << r.document->kind().letter + (r.directPdfOnly ? " pdf" : " dialog");
+            };
         RegisterKind(registered.kind, registered.hooks);
     };
-    // before the print dialogs are there
+    const auto fillPrintHook = [&](const QString &letter) { setPrintHook(letter, true); };
+    // a kind without a print dialog
+    setPrintHook("A", false);
     MovementLineTools *t = &open("A");
     t->hasAccess = [](const QString &) { return true; };
     form->bbtnPrint->click();
