@@ -6,6 +6,7 @@
 #include "masters/Register.h"
 #include "items/Register.h"
 #include "movements/MovementKinds.h"
+#include "purchasing/PurchaseKind.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     RegisterItemWindows();
     RegisterShellWindows();
     movements::RegisterMovementKinds();
+    purchasing::RegisterPurchaseKind();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

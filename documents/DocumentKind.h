@@ -22,6 +22,7 @@ enum class LinesCopy {
     DateAndStatus,                // S_EXPIRED := header date, S_STATUS
     InvoiceAndStatus,             // S_INVOICENO := header invoice number, S_STATUS
     DateStatusInvoiceAccount,     // S_EXPIRED, S_STATUS, S_INVOICENO, S_ACCTCODE
+    InvoiceDateAndStatus,         // S_INVOICENO, S_EXPIRED, S_STATUS
 };
 
 struct SubDocument {
@@ -159,6 +160,14 @@ public:
     // its serials in (a kind with both directions chooses by it). A rule
     // that is not `used`: the kind takes no serials.
     virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
+    // Further header totals of the kind, written after the common ones
+    // (which they may replace), in the same transaction when there is one.
+    virtual void updateTotals(db::Database stk, const QString &id) {}
+    // The kind's header changes of an Update, inside its transaction, after
+    // the status changed and before the lines are walked (posts: stock is
+    // posted, otherwise the document is locked). The hook may change
+    // context.header (the invoice number, say); the lines' copy takes it.
+    virtual void beforePostingLines(PostingContext &context, bool posts) {}
 };
 
 // ---- kinds registry --------------------------------------------------------

@@ -258,3 +258,24 @@ void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today)
 }
 
 } // namespace stock
+
+namespace stock {
+
+void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
+                 const std::function<double()> &costOfNewRow)
+{
+    const auto read = [&] {
+        return db::rows(stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                        {key.store, key.plulinkid});
+    };
+    std::vector<db::Row> rows = read();
+    if (rows.empty()) {
+        EnsureBalanceRow(stk, key, costOfNewRow ? costOfNewRow() : 0.0);
+        rows = read();
+    }
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {roundQty(rows.front().at(0).toDouble() + quantity), QDateTime::currentDateTime(), key.store,
+              key.plulinkid});
+}
+
+} // namespace stock

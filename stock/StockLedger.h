@@ -142,3 +142,16 @@ int RecheckOrderLevels(db::Database stk, const QString &store, const QString &pl
 void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today);
 
 } // namespace stock
+
+namespace stock {
+
+// ---- commitments ----------------------------------------------------------------------
+
+// Adds a quantity (negative: releases it) to the store's incoming commitment
+// of the item, rounded to the quantity digits, and stamps the row. A store
+// without a row of the item gets one first, with balance 0 and the average
+// cost `costOfNewRow` asks (asked only then).
+void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
+                 const std::function<double()> &costOfNewRow);
+
+} // namespace stock
