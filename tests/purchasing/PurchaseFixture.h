@@ -77,8 +77,9 @@ protected:
         for (size_t i = 0; i < quantities.size(); ++i) {
             const int seq = dm->AddItem(id, "H", "P" + QString::number(i + 1));
             EXPECT_GT(seq, 0);
-            if (quantities[i] != 1)
+            if (quantities[i] != 1) {
                 EXPECT_TRUE(dm->TypeFigure(id, seq, purchasing::Figure::Qty, quantities[i]));
+            }
         }
         return id;
     }
