@@ -226,17 +226,11 @@ void PurchaseHooks::beforePostingLines(documents::PostingContext &context, bool 
         values << documents::DayOf(context.today.addDays(settings.shipDays))
                << documents::DayOf(context.today.addDays(settings.validDays));
     }
-    m_posted.clear();
     if (posts) {
         if (h.invoiceNo.trimmed().isEmpty())
             h.invoiceNo = h.storeFrom.trimmed() + "-" + h.refNo.trimmed();
         sets << "S_INVOICENO = ?" << "S_COMMIT_ADDED = ?";
         values << h.invoiceNo << (settings.commitsOnPosting() ? "T" : "F");
-        for (const db::Row &r : db::rows(context.stk,
-                                         "SELECT S_SEQNO, S_CONTAINERDESC, S_STOCKNO, S_LOCALCOST FROM STK_SLEDGER"
-                                         " WHERE S_ID = ?",
-                                         {h.id}))
-            m_posted[r.at(0).toInt()] = {r.at(1).toString().trimmed(), r.at(2).toString().trimmed(), r.at(3).toDouble()};
     }
     if (sets.isEmpty())
         return;
@@ -246,7 +240,18 @@ void PurchaseHooks::beforePostingLines(documents::PostingContext &context, bool 
 
 void PurchaseHooks::postLine(documents::PostingContext &context, const documents::LedgerLine &line)
 {
-    const PostedLine own = m_posted.count(line.seqNo) ? m_posted.at(line.seqNo) : PostedLine{};
+    // the line's own columns the posting carries elsewhere
+    struct {
+        QString containerDesc, stockNo;
+        double localCost = 0;
+    } own;
+    const std::vector<db::Row> mine =
+        db::rows(context.stk,
+                 "SELECT S_CONTAINERDESC, S_STOCKNO, S_LOCALCOST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+                 {context.header.id, line.seqNo});
+    if (!mine.empty())
+        own = {mine.front().at(0).toString().trimmed(), mine.front().at(1).toString().trimmed(),
+               mine.front().at(2).toDouble()};
     const double cost = line.cost;
     // the item: container and stock number as ordered, the order date
     // cleared, the order cost replaced when so set

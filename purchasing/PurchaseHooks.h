@@ -40,13 +40,6 @@ public:
     // line's refusal; empty when it may be saved.
     QString LineMaxLevelRefusal(const QString &store, const QString &plulinkid, double qty) const;
 
-private:
-    // Per posting: the lines' own columns the posting writes elsewhere.
-    struct PostedLine {
-        QString containerDesc, stockNo;
-        double localCost = 0;
-    };
-    std::map<int, PostedLine> m_posted;
 };
 
 // The supplier link of an item, the supplier's terms and the item's order

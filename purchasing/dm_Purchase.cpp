@@ -23,8 +23,19 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
     if (!m_hooks)
         throw std::logic_error("the kind P is not the purchase order");
     m_hooks->settings = PurchaseSettings::FromProgram();
+    m_previousApp = m_hooks->app;
+    m_previousStk = m_hooks->stk;
     m_hooks->app = app;
     m_hooks->stk = stk;
+}
+
+TdmPurchase::~TdmPurchase()
+{
+    // the module opened before this one gets its connections back
+    if (m_hooks->stk.connectionName() == stk().connectionName()) {
+        m_hooks->app = m_previousApp;
+        m_hooks->stk = m_previousStk;
+    }
 }
 
 int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const QString &plucode, int csRow,

@@ -12,6 +12,7 @@
 class TdmPurchase : public TdmStkMain {
 public:
     TdmPurchase(db::Database sys, db::Database app, db::Database stk);
+    ~TdmPurchase() override;
 
     const purchasing::PurchaseSettings &Settings() const { return m_hooks->settings; }
     void SetSettings(const purchasing::PurchaseSettings &settings) { m_hooks->settings = settings; }
@@ -50,4 +51,6 @@ private:
                           double newRate) const;
     documents::PostingResult release(const QString &id, bool settlement);
     std::shared_ptr<purchasing::PurchaseHooks> m_hooks;
+    // the connections the kind's line rules used before this module opened
+    db::Database m_previousApp, m_previousStk;
 };
