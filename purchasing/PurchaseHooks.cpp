@@ -107,6 +107,9 @@ std::vector<std::pair<QString, QVariant>> PurchaseHooks::newHeaderDefaults() con
             {"S_SHIPDATE", documents::DayOf(today.addDays(settings.shipDays))},
             {"S_VALIDDATE", documents::DayOf(today.addDays(settings.validDays))},
             {"S_NETTOTAL", 0.0},
+            {"S_COSTDISC", 0.0},
+            {"S_COSTTTLDISC", 0.0},
+            {"S_COSTNETTTL", 0.0},
             {"S_SALESPERSON", CurrentSession().UserCode()},
             {"S_COMMIT_ADDED", "F"}};
 }

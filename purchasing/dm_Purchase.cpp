@@ -23,6 +23,24 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
     if (!m_hooks)
         throw std::logic_error("the kind P is not the purchase order");
     m_hooks->settings = PurchaseSettings::FromProgram();
+    // figures shown by the program's number pictures; the unit cost by the order's own
+    const auto format = [](db::Dataset &ds, const QStringList &fields, const QString &picture) {
+        for (const QString &name : fields) {
+            db::Field &f = ds.defineField(name);
+            f.setDisplayFormat(picture);
+            f.setEditFormat(picture);
+        }
+    };
+    format(tblSLedger(), {"S_COST", "S_LOCALCOST"}, m_hooks->settings.unitCostPicture);
+    format(tblSLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_GST_TAX_I",
+                          "S_GST_COST", "S_GST_AMT_I"},
+           COS_PICTURE);
+    format(tblSLedger(), {"S_QTY", "S_DUEQTY", "S_SENTQTY"}, QTY_PICTURE);
+    format(tblSLedger(), {"S_GST_PCN_I"}, RAT_PICTURE);
+    format(tblSLedger(), {"S_PRICE", "S_TOTAL"}, AMT_PICTURE);
+    format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
+           COS_PICTURE);
+    format(tblMLedger(), {"S_LOCAL", "S_FOREIGN"}, CUR_PICTURE);
     m_previousApp = m_hooks->app;
     m_previousStk = m_hooks->stk;
     m_hooks->app = app;
