@@ -257,12 +257,9 @@ void PurchaseHooks::postLine(documents::PostingContext &context, const documents
                mine.front().at(2).toDouble()};
     const double cost = line.cost;
     // the item: container and stock number as ordered, the order date
-    // cleared, the order cost replaced when so set
-    const std::vector<db::Row> item = db::rows(context.app,
-                                               "SELECT M_ORDERCOST, M_CS_ROW, M_CS_COL FROM MAS_STOCK"
-                                               " WHERE M_PLULINKID = ?",
-                                               {line.plulinkid});
-    if (!item.empty()) {
+    // cleared, the order cost replaced when so set (an item the master no
+    // longer has is left alone)
+    {
         QString sql = QStringLiteral("UPDATE MAS_STOCK SET M_ORDERDATE = NULL, M_UPDATE = ?");
         QVariantList values{QDateTime::currentDateTime()};
         if (!own.containerDesc.isEmpty()) {
@@ -281,19 +278,20 @@ void PurchaseHooks::postLine(documents::PostingContext &context, const documents
         db::exec(context.app, sql + " WHERE M_PLULINKID = ?", values);
     }
     if (settings.commitsOnPosting()) {
-        const double orderCost = item.empty() ? 0 : item.front().at(0).toDouble();
+        // a new balance row starts at the item's order cost (as this posting left it)
         stock::AddCommitIn(context.stk, {context.header.storeFrom.trimmed(), line.plucode, line.linkcode, line.plulinkid},
-                           line.qty, [&] { return orderCost; });
+                           line.qty, [&] { return ItemOrderCost(context.app, line.plulinkid); });
     }
     const QString supplier = context.header.supplier.trimmed();
     if (supplier.isEmpty())
         return;
-    if (db::exists(context.app, "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = ? AND M_PLULINKID = ?",
-                   {supplier, line.plulinkid})) {
-        if (settings.replaceSupplierOrderCost)
-            db::exec(context.app,
+    if (settings.replaceSupplierOrderCost) {
+        if (db::exec(context.app,
                      "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ?, M_CURRENCY_AMT = ? WHERE M_SUPPLIER = ? AND M_PLULINKID = ?",
-                     {cost, own.localCost, supplier, line.plulinkid});
+                     {cost, own.localCost, supplier, line.plulinkid}) > 0)
+            return;
+    } else if (db::exists(context.app, "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = ? AND M_PLULINKID = ?",
+                          {supplier, line.plulinkid})) {
         return;
     }
     // a new link: neither its second cost nor its special cost applies
@@ -301,10 +299,13 @@ void PurchaseHooks::postLine(documents::PostingContext &context, const documents
     db::exec(context.app,
              "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER, M_CS_ROW, M_CS_COL,"
              " M_ORDERCOST, M_ORDERCOST2, M_COSTDATE2, M_SPCORDERCOST, M_DATEFROM, M_DATETO, M_COUNTRY, M_CURRENCY,"
-             " M_CURRENCY_AMT) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0, ?, ?, '', '', ?)",
-             {line.plucode, line.linkcode, line.plulinkid, supplier, item.empty() ? 0 : item.front().at(1),
-              item.empty() ? 0 : item.front().at(2), cost, QDateTime(QDate(2050, 1, 1), QTime()),
-              QDateTime(QDate(1980, 1, 1), QTime()), QDateTime(QDate(1980, 1, 1), QTime()), own.localCost});
+             " M_CURRENCY_AMT)"
+             " SELECT ?, ?, ?, ?, COALESCE((SELECT M_CS_ROW FROM MAS_STOCK WHERE M_PLULINKID = ?), 0),"
+             " COALESCE((SELECT M_CS_COL FROM MAS_STOCK WHERE M_PLULINKID = ?), 0), ?, 0, ?, 0, ?, ?, '', '', ?"
+             " FROM RDB$DATABASE",
+             {line.plucode, line.linkcode, line.plulinkid, supplier, line.plulinkid, line.plulinkid, cost,
+              QDateTime(QDate(2050, 1, 1), QTime()), QDateTime(QDate(1980, 1, 1), QTime()),
+              QDateTime(QDate(1980, 1, 1), QTime()), own.localCost});
 }
 
 void PurchaseHooks::updateTotals(db::Database db, const QString &id)

@@ -4,6 +4,8 @@
 // and a posting rolled back over both databases.
 #include "PurchaseFixture.h"
 
+#include "stock/StockLedger.h"
+
 using namespace purchasing;
 using documents::PostingResult;
 
@@ -250,4 +252,31 @@ TEST_F(PurchaseTest, AnErrorOnTheThirdLineRollsBackBothDatabases)
     EXPECT_DOUBLE_EQ(db::scalar(app(), "SELECT M_ORDERCOST FROM MAS_STOCK WHERE M_PLULINKID = 'P1-1'").toDouble(), 3);
     EXPECT_EQ(logActions().mid(1), (QStringList{"Post", "Roll Back"}));
     EXPECT_EQ(db::scalar(sys(), "SELECT M_DOCUMENT_UPDATE FROM MAS_STORE WHERE M_CODE = 'S01'").toString(), "");
+}
+
+TEST_F(PurchaseTest, CommitmentRowsThroughTheStockLedger)
+{
+    // a store without a row gets one at the cost asked; with rounding on, the
+    // sum is rounded at the quantity digits
+    for (const bool rounding : {false, true}) {
+        SCOPED_TRACE(rounding);
+        db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+        GENERAL_ROUNDING_CALCULATION = rounding;
+        QtyRoundDigits = -2;
+        const stock::BalanceKey key{"S01", "P1", "1", "P1-1"};
+        int asked = 0;
+        const auto cost = [&] {
+            ++asked;
+            return 3.0;
+        };
+        stock::AddCommitIn(stk(), key, 0.333, cost);
+        stock::AddCommitIn(stk(), key, 0.333, cost);
+        EXPECT_EQ(asked, 1);
+        EXPECT_NEAR(commitIn("P1"), rounding ? 0.66 : 0.666, 1e-9);   // 0.33 + 0.333 rounded
+        stock::AddCommitIn(stk(), key, -0.666, cost);
+        EXPECT_NEAR(commitIn("P1"), rounding ? -0.01 : 0, 1e-9);
+        EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_AVGCOST FROM STK_MOVEMENT").toDouble(), 3);
+    }
+    GENERAL_ROUNDING_CALCULATION = false;
+    QtyRoundDigits = 0;
 }
