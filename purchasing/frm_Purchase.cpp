@@ -1,6 +1,7 @@
 #include "frm_Purchase.h"
 
 #include "InvoicePrefixes.h"
+#include "dlg_PurchaseINVC.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QHBoxLayout>
+#include <QToolButton>
 
 using namespace purchasing;
 
@@ -116,7 +119,15 @@ void TfrmPurchase::buildHeader()
     cbPrefix = new QComboBox(GroupBox3);
     cbPrefix->setObjectName("cbPrefix");
     cbPrefix->setMinimumContentsLength(10);
-    supplier->addRow("Prefix", cbPrefix);
+    BtnAddSettings = new QToolButton(GroupBox3);
+    BtnAddSettings->setObjectName("BtnAddSettings");
+    BtnAddSettings->setText("+");
+    BtnAddSettings->setToolTip("Purchase Invoice Settings - PREFIX");
+    connect(BtnAddSettings, &QToolButton::clicked, this, [this] { BtnAddSettingsClick(); });
+    auto *prefixRow = new QHBoxLayout;
+    prefixRow->addWidget(cbPrefix, 1);
+    prefixRow->addWidget(BtnAddSettings);
+    supplier->addRow("Prefix", prefixRow);
     field(GroupBox3, supplier, h, "S_INVOICENO", "Purch.InvC", 14);
 
     QFormLayout *dates = formOf(GroupBox5, "Delivery");
@@ -140,6 +151,13 @@ void TfrmPurchase::LoadPrefixes()
 {
     cbPrefix->clear();
     cbPrefix->addItems(ReadInvoicePrefixes(m_module->app()));
+}
+
+void TfrmPurchase::BtnAddSettingsClick()
+{
+    TdlgPurchaseINVC dialog(m_module->app(), this);
+    dialog.exec();
+    LoadPrefixes();
 }
 
 void TfrmPurchase::bbtnPost1Click()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QComboBox;
+class QToolButton;
 
 namespace purchasing {
 // Holds the window's data module: made before the window base, which works
@@ -35,6 +36,9 @@ public:
     void PurchaseSettlement1Click();
     // Re-reads the prefix list.
     void LoadPrefixes();
+    // "+": the prefix settings, then the list again.
+    QToolButton *BtnAddSettings = nullptr;
+    void BtnAddSettingsClick();
 
 private:
     void buildHeader();

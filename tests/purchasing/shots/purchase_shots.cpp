@@ -2,6 +2,7 @@
 // columns shown) at 1366 x 768, with sample rows, for a person to look at.
 // Not part of the test suite; the pictures go to /tmp/shots/28.
 #include "purchasing/frm_Purchase.h"
+#include "purchasing/dlg_PurchaseINVC.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -9,6 +10,7 @@
 #include "tests/support/WindowPictures.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 
 using namespace purchasing;
@@ -64,4 +66,10 @@ TEST_F(PurchaseShots, PurchaseWindow)
     f.lvStockMainOL->setCurrentRow(1);   // Hold
     testsupport::settleEvents();
     testsupport::saveWindowPicture(&f, Folder + "/Purchase_Hold.png");
+
+    TdlgPurchaseINVC prefixes(env.db("POSAPP"));
+    prefixes.wwDBEdit1->setText("KL-");
+    prefixes.cxButton1Click();
+    prefixes.wwDBEdit1->setText("SG-");
+    testsupport::saveDialogPicture(&prefixes, Folder + "/PurchaseINVC.png");
 }
