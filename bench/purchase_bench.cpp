@@ -58,9 +58,11 @@ struct Order {
     std::unique_ptr<TdmPurchase> dm;
 };
 
+// the orders made, one per size
+std::map<int, Order> made;
+
 Order &order(int lines)
 {
-    static std::map<int, Order> made;
     auto it = made.find(lines);
     if (it != made.end())
         return it->second;
@@ -206,5 +208,10 @@ BENCHMARK(BM_OpenPurchaseOrders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks<QApplication>(argc, argv, bench::Order::RandomInterleaving);
+    const int result = bench::runBenchmarks<QApplication>(argc, argv, bench::Order::RandomInterleaving);
+    // the databases are gone with the environment: the modules are left to
+    // the end of the program rather than closed over them
+    for (auto &entry : made)
+        (void)entry.second.dm.release();
+    return result;
 }

@@ -13,6 +13,17 @@ namespace purchasing {
 const QString UnknownCurrencyText = QStringLiteral("Currency Not Found !\r\n");
 
 namespace {
+// The posted order's own line columns the posting carries elsewhere, read
+// once per posting; kept per thread, as each posting runs in one.
+struct OwnColumns {
+    QString containerDesc, stockNo;
+    double localCost = 0;
+};
+thread_local QString t_postingId;
+thread_local std::map<int, OwnColumns> t_own;
+} // namespace
+
+namespace {
 
 QDateTime dateOf(const QVariant &v)
 {
@@ -230,6 +241,13 @@ void PurchaseHooks::beforePostingLines(documents::PostingContext &context, bool 
                << documents::DayOf(context.today.addDays(settings.validDays));
     }
     if (posts) {
+        t_postingId = h.id;
+        t_own.clear();
+        for (const db::Row &r : db::rows(context.stk,
+                                         "SELECT S_SEQNO, S_CONTAINERDESC, S_STOCKNO, S_LOCALCOST FROM STK_SLEDGER"
+                                         " WHERE S_ID = ?",
+                                         {h.id}))
+            t_own[r.at(0).toInt()] = {r.at(1).toString().trimmed(), r.at(2).toString().trimmed(), r.at(3).toDouble()};
         if (h.invoiceNo.trimmed().isEmpty())
             h.invoiceNo = h.storeFrom.trimmed() + "-" + h.refNo.trimmed();
         sets << "S_INVOICENO = ?" << "S_COMMIT_ADDED = ?";
@@ -243,18 +261,18 @@ void PurchaseHooks::beforePostingLines(documents::PostingContext &context, bool 
 
 void PurchaseHooks::postLine(documents::PostingContext &context, const documents::LedgerLine &line)
 {
-    // the line's own columns the posting carries elsewhere
-    struct {
-        QString containerDesc, stockNo;
-        double localCost = 0;
-    } own;
-    const std::vector<db::Row> mine =
-        db::rows(context.stk,
-                 "SELECT S_CONTAINERDESC, S_STOCKNO, S_LOCALCOST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
-                 {context.header.id, line.seqNo});
-    if (!mine.empty())
-        own = {mine.front().at(0).toString().trimmed(), mine.front().at(1).toString().trimmed(),
-               mine.front().at(2).toDouble()};
+    OwnColumns own;
+    if (t_postingId == context.header.id && t_own.count(line.seqNo)) {
+        own = t_own.at(line.seqNo);
+    } else {
+        const std::vector<db::Row> mine =
+            db::rows(context.stk,
+                     "SELECT S_CONTAINERDESC, S_STOCKNO, S_LOCALCOST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+                     {context.header.id, line.seqNo});
+        if (!mine.empty())
+            own = {mine.front().at(0).toString().trimmed(), mine.front().at(1).toString().trimmed(),
+                   mine.front().at(2).toDouble()};
+    }
     const double cost = line.cost;
     // the item: container and stock number as ordered, the order date
     // cleared, the order cost replaced when so set (an item the master no
