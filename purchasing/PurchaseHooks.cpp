@@ -374,29 +374,26 @@ void PurchaseHooks::updateTotals(db::Database db, const QString &id)
              values);
 }
 
-std::vector<std::pair<QString, QVariant>> PurchaseHooks::repriceLine(const documents::LedgerHeader &header,
-                                                                    const documents::LedgerLine &line,
-                                                                    db::Database appDb)
+PricedLine PriceForSupplier(db::Database app, const documents::LedgerHeader &header, const QString &plulinkid,
+                            double itemOrderCost, double qty, const PurchaseSettings &settings)
 {
-    const Rounding &r = settings.rounding;
-    const std::optional<SupplierLink> link = ReadSupplierLink(appDb, header.supplier, line.plulinkid);
-    const double itemCost = ItemOrderCost(appDb, line.plulinkid);
-    const OrderCost price = OrderCostRule(itemCost, link, ReadSupplierTerms(appDb, header.supplier),
-                                          documents::DayOf(header.date), header.local, header.foreign, r);
-    std::optional<Rates> rates;
-    if (!price.currency.isEmpty()) {
-        rates = ReadRates(appDb, price.currency);
-        if (!rates)
-            throw std::runtime_error((UnknownCurrencyText + price.currency).toStdString());
+    PricedLine p;
+    p.price = OrderCostRule(itemOrderCost, ReadSupplierLink(app, header.supplier, plulinkid),
+                            ReadSupplierTerms(app, header.supplier), documents::DayOf(header.date), header.local,
+                            header.foreign, settings.rounding);
+    if (!p.price.currency.isEmpty()) {
+        p.rates = ReadRates(app, p.price.currency);
+        if (!p.rates)
+            throw std::runtime_error((UnknownCurrencyText + p.price.currency).toStdString());
     }
-    const LineFigures f = NewLineCosts(price, line.qty, rates, settings.alwaysGeneralOrderCost, itemCost, r);
-    const InputTax tax = InputTaxOf(
-        f.costTotal,
-        db::scalar(stk, "SELECT S_GST_PCN_I FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {header.id, line.seqNo})
-            .toDouble(),
-        r);
-    return {{"S_SUPPLIER", header.supplier},
-            {"S_COST", f.cost},
+    p.figures = NewLineCosts(p.price, qty, p.rates, settings.alwaysGeneralOrderCost, itemOrderCost, settings.rounding);
+    return p;
+}
+
+std::vector<std::pair<QString, QVariant>> PricedLine::costColumns() const
+{
+    const LineFigures &f = figures;
+    return {{"S_COST", f.cost},
             {"S_COSTDISC", f.costDisc},
             {"S_COSTTOTAL", f.costTotal},
             {"S_LOCALCOST", f.localCost},
@@ -404,11 +401,28 @@ std::vector<std::pair<QString, QVariant>> PurchaseHooks::repriceLine(const docum
             {"S_LOCALCOSTTOTAL", f.localCostTotal},
             {"S_CURRENCY", rates ? price.currency : QString()},
             {"S_FOREIGN", f.foreign},
-            {"S_LOCAL", f.local},
-            {"S_RECVUNIT", r.unitCost(price.discount / 100)},
-            {"S_GST_AMT_I", tax.amount},
-            {"S_GST_TAX_I", tax.tax},
-            {"S_GST_COST", tax.costWithTax}};
+            {"S_LOCAL", f.local}};
+}
+
+std::vector<std::pair<QString, QVariant>> PurchaseHooks::repriceLine(const documents::LedgerHeader &header,
+                                                                    const documents::LedgerLine &line,
+                                                                    db::Database appDb)
+{
+    const Rounding &r = settings.rounding;
+    const PricedLine priced =
+        PriceForSupplier(appDb, header, line.plulinkid, ItemOrderCost(appDb, line.plulinkid), line.qty, settings);
+    const InputTax tax = InputTaxOf(
+        priced.figures.costTotal,
+        db::scalar(stk, "SELECT S_GST_PCN_I FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {header.id, line.seqNo})
+            .toDouble(),
+        r);
+    std::vector<std::pair<QString, QVariant>> values = priced.costColumns();
+    values.insert(values.end(), {{"S_SUPPLIER", header.supplier},
+                                 {"S_RECVUNIT", r.unitCost(priced.price.discount / 100)},
+                                 {"S_GST_AMT_I", tax.amount},
+                                 {"S_GST_TAX_I", tax.tax},
+                                 {"S_GST_COST", tax.costWithTax}});
+    return values;
 }
 
 } // namespace purchasing

@@ -51,4 +51,19 @@ double ItemOrderCost(db::Database app, const QString &plulinkid);
 std::optional<Rates> ReadRates(db::Database app, const QString &currency);
 extern const QString UnknownCurrencyText;   // "Currency Not Found !\r\n" + code
 
+// A line of `qty` of an item priced for the header's supplier: the cost
+// rule's answer, the currency's rates and the line's figures. Throws
+// std::runtime_error (UnknownCurrencyText and the code) for a currency the
+// exchange master lacks.
+struct PricedLine {
+    OrderCost price;
+    std::optional<Rates> rates;
+    LineFigures figures;
+    // The line's cost columns (cost, discount, total, their currency twins,
+    // currency and rates) as stored.
+    std::vector<std::pair<QString, QVariant>> costColumns() const;
+};
+PricedLine PriceForSupplier(db::Database app, const documents::LedgerHeader &header, const QString &plulinkid,
+                            double itemOrderCost, double qty, const PurchaseSettings &settings);
+
 } // namespace purchasing

@@ -92,20 +92,13 @@ int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const
     }
     const documents::LedgerHeader header = Header(id);
     const QString plulinkid = item.at(1).toString();
-    const OrderCost price =
-        OrderCostRule(item.at(7).toDouble(), ReadSupplierLink(app(), header.supplier, plulinkid),
-                      ReadSupplierTerms(app(), header.supplier), documents::DayOf(header.date), header.local,
-                      header.foreign, s.rounding);
-    std::optional<Rates> rates;
-    if (!price.currency.isEmpty()) {
-        rates = ReadRates(app(), price.currency);
-        if (!rates) {
-            ui::showError(UnknownCurrencyText + price.currency);
-            return 0;
-        }
+    PricedLine priced;
+    try {
+        priced = PriceForSupplier(app(), header, plulinkid, item.at(7).toDouble(), 1, s);
+    } catch (const std::runtime_error &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+        return 0;
     }
-    const LineFigures f = NewLineCosts(price, 1, rates, s.alwaysGeneralOrderCost, item.at(7).toDouble(), s.rounding);
-
     documents::LineInput line;
     line.plucode = code;
     line.linkcode = item.at(0).toString();
@@ -118,21 +111,14 @@ int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const
             line.barcode = barcode.toString();
     }
     line.qty = 1;
-    line.cost = f.cost;
-    line.values = {{"S_STOCKNO", item.at(3)},
+    line.cost = priced.figures.cost;
+    line.values = priced.costColumns();
+    line.values.insert(line.values.end(), {{"S_STOCKNO", item.at(3)},
                    {"S_QTY_PER_BOX", item.at(4)},
                    {"S_CBM_PER_CARTON", item.at(5)},
-                   {"S_COSTDISC", f.costDisc},
-                   {"S_COSTTOTAL", f.costTotal},
-                   {"S_LOCALCOST", f.localCost},
-                   {"S_LOCALCOSTDISC", f.localCostDisc},
-                   {"S_LOCALCOSTTOTAL", f.localCostTotal},
-                   {"S_CURRENCY", rates ? price.currency : QString()},
-                   {"S_FOREIGN", f.foreign},
-                   {"S_LOCAL", f.local},
                    {"S_RECVUNIT", -1.0},
                    {"S_SENTQTY", 0.0},
-                   {"S_DUEQTY", 1.0}};
+                   {"S_DUEQTY", 1.0}});
     const QString gstNo = db::scalar(stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
     if (s.showGstAll && !gstNo.trimmed().isEmpty()) {
         const std::vector<db::Row> supplier = db::rows(
