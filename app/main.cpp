@@ -7,6 +7,8 @@
 #include "items/Register.h"
 #include "movements/MovementKinds.h"
 #include "movements/frm_Movement.h"
+#include "purchasing/PurchaseKind.h"
+#include "purchasing/frm_Purchase.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
     RegisterShellWindows();
     movements::RegisterMovementKinds();
     movements::RegisterMovementWindows();
+    purchasing::RegisterPurchaseKind();
+    RegisterPurchaseWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

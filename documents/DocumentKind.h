@@ -27,6 +27,7 @@ enum class LinesCopy {
     DateAndStatus,                // S_EXPIRED := header date, S_STATUS
     InvoiceAndStatus,             // S_INVOICENO := header invoice number, S_STATUS
     DateStatusInvoiceAccount,     // S_EXPIRED, S_STATUS, S_INVOICENO, S_ACCTCODE
+    InvoiceDateAndStatus,         // S_INVOICENO, S_EXPIRED, S_STATUS
 };
 
 struct SubDocument {
@@ -190,6 +191,11 @@ public:
     virtual void beforeTransaction(PostingContext &context, bool erase) {}
     // Further columns the lines receive with the posted status (column -> value).
     virtual std::vector<std::pair<QString, QVariant>> postedLinesValues(const PostingContext &context) { return {}; }
+        // The kind's header changes of an Update, inside its transaction, after
+    // the status changed and before the lines are walked (posts: stock is
+    // posted, otherwise the document is locked). The hook may change
+    // context.header (the invoice number, say); the lines' copy takes it.
+    virtual void beforePostingLines(PostingContext &context, bool posts) {}
 };
 
 // ---- kinds registry --------------------------------------------------------

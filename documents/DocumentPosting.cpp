@@ -207,6 +207,11 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
         sets = QStringLiteral("S_INVOICENO = ?, ") + sets;
         values.prepend(header.invoiceNo);
         break;
+    case LinesCopy::InvoiceDateAndStatus:
+        sets = QStringLiteral("S_INVOICENO = ?, S_EXPIRED = ?, ") + sets;
+        values.prepend(DayOf(header.date));
+        values.prepend(header.invoiceNo);
+        break;
     case LinesCopy::DateStatusInvoiceAccount:
         sets = QStringLiteral("S_EXPIRED = ?, ") + sets + QStringLiteral(", S_INVOICENO = ?, S_ACCTCODE = ?");
         values.prepend(DayOf(header.date));
@@ -322,10 +327,12 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         if (descriptions)
             writeLineDescriptions(id, *descriptions);
         log(post ? "Post" : "Lock", id);
+        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
+                               QDate::currentDate(), {}};
+        context.header.status = target;
+        m_doc.hooks().beforePostingLines(context, post);
+        header.invoiceNo = context.header.invoiceNo;
         if (post) {
-            PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
-                                   QDate::currentDate(), {}};
-            context.header.status = target;
             const std::vector<LedgerLine> lines = m_doc.Lines(id);
             m_doc.hooks().beginPosting(context);
             int done = 0;

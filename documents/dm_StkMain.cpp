@@ -496,6 +496,10 @@ bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)
 void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
 {
     updateLineColumns(m_stk, m_kind.lineTable, id, seqNo, values);
+    // a kind that writes its own cost total keeps it
+    for (const auto &value : values)
+        if (value.first == "S_COSTTOTAL")
+            return;
     const db::Row qc = db::rows(m_stk, "SELECT S_QTY, S_COST FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?",
                                 {id, seqNo})
                            .front();

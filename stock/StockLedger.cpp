@@ -409,4 +409,32 @@ void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
               QDateTime::currentDateTime(), key.store, key.plulinkid});
 }
 
+void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
+                 const std::function<double()> &costOfNewRow)
+{
+    if (!GENERAL_ROUNDING_CALCULATION) {
+        // without rounding the sum is the database's, in one statement
+        const QString add = QStringLiteral("UPDATE STK_MOVEMENT SET S_COMMIT_IN = COALESCE(S_COMMIT_IN, 0) + ?,"
+                                           " S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
+        const QVariantList values{quantity, QDateTime::currentDateTime(), key.store, key.plulinkid};
+        if (db::exec(stk, add, values) > 0)
+            return;
+        EnsureBalanceRow(stk, key, costOfNewRow ? costOfNewRow() : 0.0);
+        db::exec(stk, add, values);
+        return;
+    }
+    const auto read = [&] {
+        return db::rows(stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                        {key.store, key.plulinkid});
+    };
+    std::vector<db::Row> rows = read();
+    if (rows.empty()) {
+        EnsureBalanceRow(stk, key, costOfNewRow ? costOfNewRow() : 0.0);
+        rows = read();
+    }
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {roundQty(rows.front().at(0).toDouble() + quantity), QDateTime::currentDateTime(), key.store,
+              key.plulinkid});
+}
+
 } // namespace stock

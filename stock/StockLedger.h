@@ -217,4 +217,13 @@ struct ReturnOut {
 void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
                   const std::function<double()> &unitCostOfNewRow);
 
+// ---- commitments ----------------------------------------------------------------------
+
+// Adds a quantity (negative: releases it) to the store's incoming commitment
+// of the item, rounded to the quantity digits, and stamps the row. A store
+// without a row of the item gets one first, with balance 0 and the average
+// cost `costOfNewRow` asks (asked only then).
+void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
+                 const std::function<double()> &costOfNewRow);
+
 } // namespace stock

@@ -91,6 +91,9 @@ CREATE TABLE STK_MLEDGER (
   S_SHIPPTC D_SHORTDESC,
   S_SHIPPOST VARCHAR(10),
   M_PRIORITY D_AMOUNT,
+  -- "T": the posting added the order's quantities to the store's incoming
+  -- commitment, so only such an order releases them again.
+  S_COMMIT_ADDED D_FLAG DEFAULT 'F',
   CONSTRAINT STK_MLEDGER_PK PRIMARY KEY (S_ID)
 );
 

@@ -1,0 +1,379 @@
+#include "dm_Purchase.h"
+
+#include "documents/LedgerRules.h"
+#include "documents/uni_StockW.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+#include "stock/StockLedger.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <stdexcept>
+
+using namespace purchasing;
+using documents::PostingResult;
+
+TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) : TdmStkMain("P", sys, app, stk)
+{
+    m_hooks = std::dynamic_pointer_cast<PurchaseHooks>(documents::FindKind("P")->hooks);
+    if (!m_hooks)
+        throw std::logic_error("the kind P is not the purchase order");
+    m_hooks->settings = PurchaseSettings::FromProgram();
+    // figures shown by the program's number pictures; the unit cost by the order's own
+    const auto format = [](db::Dataset &ds, const QStringList &fields, const QString &picture) {
+        for (const QString &name : fields) {
+            db::Field &f = ds.defineField(name);
+            f.setDisplayFormat(picture);
+            f.setEditFormat(picture);
+        }
+    };
+    format(tblSLedger(), {"S_COST", "S_LOCALCOST"}, m_hooks->settings.unitCostPicture);
+    format(tblSLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_GST_TAX_I",
+                          "S_GST_COST", "S_GST_AMT_I"},
+           COS_PICTURE);
+    format(tblSLedger(), {"S_QTY", "S_DUEQTY", "S_SENTQTY"}, QTY_PICTURE);
+    format(tblSLedger(), {"S_GST_PCN_I"}, RAT_PICTURE);
+    format(tblSLedger(), {"S_PRICE", "S_TOTAL"}, AMT_PICTURE);
+    format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
+           COS_PICTURE);
+    format(tblMLedger(), {"S_LOCAL", "S_FOREIGN"}, CUR_PICTURE);
+    m_previousApp = m_hooks->app;
+    m_previousStk = m_hooks->stk;
+    m_hooks->app = app;
+    m_hooks->stk = stk;
+}
+
+TdmPurchase::~TdmPurchase()
+{
+    // the module opened before this one gets its connections back
+    if (m_hooks->stk.connectionName() == stk().connectionName()) {
+        m_hooks->app = m_previousApp;
+        m_hooks->stk = m_previousStk;
+    }
+}
+
+int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const QString &plucode, int csRow,
+                         int csCol, bool pickedFromList)
+{
+    const PurchaseSettings &s = Settings();
+    if (s.readOnly) {
+        ui::showError(ReadOnlyText);
+        return 0;
+    }
+    const QString code = plucode.trimmed();
+    if (!pickedFromList) {
+        try {
+            if (db::exists(stk(), "SELECT S_PLUCODE FROM STK_SLEDGER WHERE S_ID = ? AND S_PLUCODE = ?", {id, code})) {
+                ui::showError(SkuFoundText);
+                return 0;
+            }
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());   // the probe's failure lets the entry go on
+        }
+    }
+    const std::vector<db::Row> items = db::rows(
+        app(),
+        "SELECT M_LINKCODE, M_PLULINKID, M_BARCODE, M_STOCKNO, M_QTY_PER_BOX, M_CBM_PER_CARTON, M_ACTIVE,"
+        " M_ORDERCOST, M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT"
+        " FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
+        {code, csRow, csCol});
+    if (items.empty()) {
+        ui::showError(SkuNotFoundText);
+        return 0;
+    }
+    const db::Row &item = items.front();
+    if (s.notAllowKeyInactiveItem && item.at(6).toString() == "F") {
+        ui::showError(InactiveItemText);
+        return 0;
+    }
+    const documents::LedgerHeader header = Header(id);
+    const QString plulinkid = item.at(1).toString();
+    PricedLine priced;
+    try {
+        priced = PriceForSupplier(app(), header, plulinkid, item.at(7).toDouble(), 1, s);
+    } catch (const std::runtime_error &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+        return 0;
+    }
+    documents::LineInput line;
+    line.plucode = code;
+    line.linkcode = item.at(0).toString();
+    line.plulinkid = plulinkid;
+    line.barcode = item.at(2).toString();
+    if (pickedFromList) {
+        const QVariant barcode =
+            db::scalar(app(), "SELECT FIRST 1 M_BARCODE FROM MAS_STOCK_BARCODE WHERE M_PLULINKID = ?", {plulinkid});
+        if (!barcode.isNull())
+            line.barcode = barcode.toString();
+    }
+    line.qty = 1;
+    line.cost = priced.figures.cost;
+    line.values = priced.costColumns();
+    line.values.insert(line.values.end(), {{"S_STOCKNO", item.at(3)},
+                   {"S_QTY_PER_BOX", item.at(4)},
+                   {"S_CBM_PER_CARTON", item.at(5)},
+                   {"S_RECVUNIT", -1.0},
+                   {"S_SENTQTY", 0.0},
+                   {"S_DUEQTY", 1.0}});
+    const QString gstNo = db::scalar(stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    if (s.showGstAll && !gstNo.trimmed().isEmpty()) {
+        const std::vector<db::Row> supplier = db::rows(
+            app(), "SELECT M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_SUPPLIER WHERE M_CODE = ?",
+            {header.supplier});
+        const bool fromSupplier = !supplier.empty() && !supplier.front().at(0).toString().trimmed().isEmpty();
+        const QVariant taxCode = fromSupplier ? supplier.front().at(0) : item.at(8);
+        line.values.emplace_back("S_GST_CODE_I", taxCode);
+        line.values.emplace_back("S_GST_TRANS_I", fromSupplier ? supplier.front().at(1) : item.at(9));
+        line.values.emplace_back("S_GST_TYPE_I", fromSupplier ? supplier.front().at(2) : item.at(10));
+        const QVariant rate = db::scalar(app(),
+                                         "SELECT M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ? AND M_TAX_SYSTEM = 1"
+                                         " AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
+                                         {taxCode});
+        if (!rate.isNull())
+            line.values.emplace_back("S_GST_PCN_I", rate.toDouble());
+    }
+    if (s.showSellingPrice) {
+        const double sell = s.rounding.price(
+            db::scalar(app(), "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ?",
+                       {plulinkid, s.priceLevel})
+                .toDouble());
+        line.price = sell;
+        line.values.emplace_back("S_TOTAL", s.rounding.price(sell * line.qty));
+    }
+    return AddLine(id, expectedStatus, line);
+}
+
+LineFigures TdmPurchase::Figures(const QString &id, int seqNo) const
+{
+    const std::vector<db::Row> rows = db::rows(
+        stk(),
+        "SELECT S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL, S_LOCALCOST, S_LOCALCOSTDISC, S_LOCALCOSTTOTAL, S_FOREIGN,"
+        " S_LOCAL, S_RECVUNIT, S_SENTQTY, S_DUEQTY, S_PRICE, S_TOTAL FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+        {id, seqNo});
+    LineFigures f;
+    if (rows.empty())
+        return f;
+    const db::Row &r = rows.front();
+    f = {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble(),
+         r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble(), r.at(8).toDouble(), r.at(9).toDouble(),
+         r.at(10).toDouble(), r.at(11).toDouble(), r.at(12).toDouble(), r.at(13).toDouble()};
+    return f;
+}
+
+bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double value)
+{
+    const PurchaseSettings &s = Settings();
+    if (s.readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    LineFigures f = Figures(id, seqNo);
+    const LineFigures before = f;
+    const std::vector<db::Row> info = db::rows(
+        stk(), "SELECT L.S_CURRENCY, H.S_CURRENCY, L.S_PLULINKID, L.S_GST_PCN_I FROM STK_SLEDGER L"
+               " JOIN STK_MLEDGER H ON H.S_ID = L.S_ID WHERE L.S_ID = ? AND L.S_SEQNO = ?",
+        {id, seqNo});
+    if (info.empty())
+        return false;
+    const bool inCurrency =
+        !info.front().at(0).toString().trimmed().isEmpty() || !info.front().at(1).toString().trimmed().isEmpty();
+    const double typed = RoundTyped(figure, value, s.rounding);
+    switch (figure) {
+    case Figure::Qty: f.qty = typed; break;
+    case Figure::Cost: f.cost = typed; break;
+    case Figure::CostDisc: f.costDisc = typed; break;
+    case Figure::CostTotal: f.costTotal = typed; break;
+    case Figure::LocalCost: f.localCost = typed; break;
+    case Figure::LocalCostDisc: f.localCostDisc = typed; break;
+    case Figure::LocalCostTotal: f.localCostTotal = typed; break;
+    }
+    QString refusal;
+    if (figure == Figure::Qty) {
+        refusal = m_hooks->LineMaxLevelRefusal(Header(id).storeFrom, info.front().at(2).toString(), f.qty);
+        if (!refusal.isEmpty()) {
+            ui::showError(refusal);
+            return false;
+        }
+    }
+    if (!Recalculate(f, figure, false, inCurrency, s.rounding, &refusal)) {
+        if (!refusal.isEmpty())
+            ui::showError(refusal);
+        return false;
+    }
+    if ((figure == Figure::CostDisc || figure == Figure::LocalCostDisc) && before.recvUnit != -1)
+        writeDiscountLog(id, info.front().at(2).toString(), f.qty,
+                         figure == Figure::CostDisc ? f.cost : f.localCost, before.recvUnit, f.recvUnit);
+    const InputTax tax = InputTaxOf(f.costTotal, info.front().at(3).toDouble(), s.rounding);
+    db::Transaction tx(stk());
+    WriteLineValues(id, seqNo,
+                    {{"S_QTY", f.qty},
+                     {"S_COST", f.cost},
+                     {"S_COSTDISC", f.costDisc},
+                     {"S_COSTTOTAL", f.costTotal},
+                     {"S_LOCALCOST", f.localCost},
+                     {"S_LOCALCOSTDISC", f.localCostDisc},
+                     {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                     {"S_RECVUNIT", f.recvUnit},
+                     {"S_DUEQTY", f.dueQty},
+                     {"S_TOTAL", f.total},
+                     {"S_GST_AMT_I", tax.amount},
+                     {"S_GST_TAX_I", tax.tax},
+                     {"S_GST_COST", tax.costWithTax}});
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+void TdmPurchase::writeDiscountLog(const QString &id, const QString &plulinkid, double qty, double cost,
+                                   double oldRate, double newRate) const
+{
+    const PurchaseSettings &s = Settings();
+    if (!s.discountLogOn || s.discountLogFile.isEmpty())
+        return;
+    QFile file(s.discountLogFile);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << DiscountLogLine(QDateTime::currentDateTime(), id, plulinkid, qty, cost, oldRate, newRate) << "\n";
+}
+
+void TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app(), "SELECT M_TERMS, M_LEADTIME FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
+    QString sql = QStringLiteral("UPDATE STK_MLEDGER SET S_SUPPLIER = ?, S_UPDATE = ?");
+    QVariantList values{supplier, QDateTime::currentDateTime()};
+    if (!rows.empty()) {
+        sql += ", S_TERMS = ?";
+        values << rows.front().at(0);
+        if (!rows.front().at(1).isNull()) {
+            sql += ", S_SHIPDATE = ?";
+            values << documents::DayOf(QDate::currentDate().addDays(rows.front().at(1).toInt()));
+        }
+    }
+    values << id;
+    db::exec(stk(), sql + " WHERE S_ID = ?", values);
+    PurchaseSupplierChanged = true;
+}
+
+void TdmPurchase::HeaderSaved(const QString &id)
+{
+    const bool hasLines = db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    if (hasLines) {
+        try {
+            db::exec(stk(),
+                     "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                     " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                     " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                     " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
+                     {id});
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());   // the header's save stands
+        }
+    }
+    if (!PurchaseSupplierChanged)
+        return;
+    PurchaseSupplierChanged = false;
+    if (!hasLines)
+        return;
+    if (ui::confirm(RefreshCostText)) {
+        CurrentId = id;
+        documents::RefreshLinePrices("P");
+    }
+}
+
+PostingResult TdmPurchase::CancelDocument(const QString &id, bool confirm)
+{
+    const QString settle = db::scalar(stk(), "SELECT S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed();
+    if (settle == "Y") {
+        ui::showError(CancelSettledText);
+        return documents::PostingResult::Refused;
+    }
+    if (settle == "C") {
+        ui::showError(CancelCancelledText);
+        return documents::PostingResult::Refused;
+    }
+    if (confirm && !ui::confirm(ConfirmCancelText))
+        return documents::PostingResult::Cancelled;
+    return release(id, false);
+}
+
+PostingResult TdmPurchase::Settlement(const QString &id, bool confirm)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return documents::PostingResult::Refused;
+    }
+    const std::vector<db::Row> h =
+        db::rows(stk(), "SELECT S_REFNO, S_STATUS, S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    if (h.empty() || h.front().at(0).toString().trimmed().isEmpty() || h.front().at(1).toString() != "P" ||
+        h.front().at(2).toString().trimmed() == "Y")
+        return documents::PostingResult::Refused;   // silently
+    if (confirm && !ui::confirm("Are You Sure Want Settle Purchase " + h.front().at(0).toString()))
+        return documents::PostingResult::Cancelled;
+    const PostingResult result = release(id, true);
+    if (result == documents::PostingResult::Done)
+        ui::showInfo(SettlementDoneText);
+    return result;
+}
+
+PostingResult TdmPurchase::release(const QString &id, bool settlement)
+{
+    const QString action = settlement ? QStringLiteral("Settle") : QStringLiteral("Cancel");
+    std::vector<db::Database> connections{stk()};
+    if (!settlement)
+        connections.push_back(app());
+    try {
+        db::Transaction tx(connections);
+        int changed = 0;
+        try {
+            changed = settlement
+                          ? db::exec(stk(),
+                                     "UPDATE STK_MLEDGER SET S_SETTLE = 'Y', S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'P'"
+                                     " AND COALESCE(S_SETTLE, 'N') <> 'Y'",
+                                     {QDateTime::currentDateTime(), id})
+                          : db::exec(stk(),
+                                     "UPDATE STK_MLEDGER SET S_SETTLE = 'C', S_UPDATE = ? WHERE S_ID = ?"
+                                     " AND COALESCE(S_SETTLE, 'N') NOT IN ('Y', 'C')",
+                                     {QDateTime::currentDateTime(), id});
+        } catch (const db::DbError &e) {
+            if (!documents::IsWriteCollision(e))
+                throw;
+        }
+        if (changed != 1) {
+            // another user settled or cancelled it first: nothing is released
+            const QString now = db::scalar(stk(), "SELECT S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+            if (!settlement)
+                ui::showError(now == "Y" ? CancelSettledText : CancelCancelledText);
+            return documents::PostingResult::Changed;
+        }
+        if (!settlement)
+            TryWriteStockLog("#3  ", UserCode(), kind().caption, action, AppPath, id);
+        const bool committed =
+            db::scalar(stk(), "SELECT S_COMMIT_ADDED FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString() == "T";
+        if (committed)
+            for (const db::Row &l : db::rows(stk(),
+                                             "SELECT S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_DUEQTY FROM STK_SLEDGER"
+                                             " WHERE S_ID = ? AND S_DUEQTY <> 0 ORDER BY S_SEQNO",
+                                             {id}))
+                stock::AddCommitIn(stk(), {l.at(0).toString(), l.at(1).toString(), l.at(2).toString(), l.at(3).toString()},
+                                   -l.at(4).toDouble(), [&] { return ItemOrderCost(app(), l.at(3).toString()); });
+        if (settlement)
+            db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 0, S_SENTQTY = S_QTY, S_CUSTOMER = ? WHERE S_ID = ?",
+                     {SettlementMark, id});
+        else
+            db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 0 WHERE S_ID = ?", {id});
+        tx.commit();
+    } catch (const std::exception &e) {
+        TryWriteStockLog("#3  ", UserCode(), kind().caption, "Roll Back", AppPath, id);
+        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
+                                                                    : QString::fromUtf8(e.what());
+        ui::showError(text + "\r\n" + documents::RollBackSuffix);
+        return documents::PostingResult::RolledBack;
+    }
+    return documents::PostingResult::Done;
+}

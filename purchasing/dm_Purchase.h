@@ -1,0 +1,56 @@
+#pragma once
+// The purchase order's data module: the ledger model of the base with the
+// order's rules: lines entered by item code or from the item list and
+// priced for the supplier, typed figures recalculated one level deep, the
+// discount log, the supplier change of the header, and the commands that
+// release the store's incoming commitment (cancellation and settlement).
+#include "PurchaseHooks.h"
+
+#include "documents/DocumentPosting.h"
+#include "documents/dm_StkMain.h"
+
+class TdmPurchase : public TdmStkMain {
+public:
+    TdmPurchase(db::Database sys, db::Database app, db::Database stk);
+    ~TdmPurchase() override;
+
+    const purchasing::PurchaseSettings &Settings() const { return m_hooks->settings; }
+    void SetSettings(const purchasing::PurchaseSettings &settings) { m_hooks->settings = settings; }
+
+    // A line for an item typed by its code (or picked from the item list
+    // with its attribute-size coordinates), priced by the order-cost rule;
+    // its S_SEQNO, 0 when refused (the refusal shown). A typed code already
+    // on the order is refused; a picked one is added again.
+    int AddItem(const QString &id, const QString &expectedStatus, const QString &plucode, int csRow = 0,
+                int csCol = 0, bool pickedFromList = false);
+
+    // A figure typed into a saved line: stored rounded, the others
+    // recalculated, the discount log written and the totals rebuilt. False
+    // when the figure may not be typed in the line's currency mode (nothing
+    // changed) or when refused (the refusal shown, nothing changed).
+    bool TypeFigure(const QString &id, int seqNo, purchasing::Figure figure, double value);
+    purchasing::LineFigures Figures(const QString &id, int seqNo) const;
+
+    // The header's supplier changed while it is edited: its terms and the
+    // lead-time ship date; the lines' costs are offered again after the save.
+    void SupplierChanged(const QString &id, const QString &supplier);
+    // After a header save: the lines take supplier, dates and invoice number;
+    // after a supplier change the user chooses between fresh costs and
+    // keeping them.
+    void HeaderSaved(const QString &id);
+    bool PurchaseSupplierChanged = false;
+
+    // Releases what is still due of a posted order: "C" (cancellation) or
+    // "Y" (settlement), each in one transaction that changes the settle flag
+    // by one conditional update, so two users never release twice.
+    documents::PostingResult CancelDocument(const QString &id, bool confirm = true);
+    documents::PostingResult Settlement(const QString &id, bool confirm = true);
+
+private:
+    void writeDiscountLog(const QString &id, const QString &plulinkid, double qty, double cost, double oldRate,
+                          double newRate) const;
+    documents::PostingResult release(const QString &id, bool settlement);
+    std::shared_ptr<purchasing::PurchaseHooks> m_hooks;
+    // the connections the kind's line rules used before this module opened
+    db::Database m_previousApp, m_previousStk;
+};

@@ -1,0 +1,75 @@
+// Pictures of the purchase order window (Hold folder, tax and currency
+// columns shown) at 1366 x 768, with sample rows, for a person to look at.
+// Not part of the test suite; the pictures go to /tmp/shots/28.
+#include "purchasing/frm_Purchase.h"
+#include "purchasing/dlg_PurchaseINVC.h"
+
+#include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/WindowPictures.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+
+using namespace purchasing;
+
+namespace {
+const QString Folder = "/tmp/shots/28";
+}
+
+class PurchaseShots : public ProgramTest {};
+
+TEST_F(PurchaseShots, PurchaseWindow)
+{
+    QDir().mkpath(Folder);
+    DEFAULT_STORE = "S01";
+    STOCK_POST = "Y";
+    // the program's number pictures as a fresh installation reads them
+    QTY_PICTURE = "0.000";
+    AMT_PICTURE = COS_PICTURE = "0.00";
+    RAT_PICTURE = "0.00";
+    CUR_PICTURE = "0.0000";
+    RegisterPurchaseKind();
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE, M_TERMS) VALUES"
+                               " ('SUP1', 'Harbour Trading', 'F', '30D')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_EXCHANGE (M_CODE, M_LOCAL, M_FOREIGN) VALUES ('USD', 4.2, 1)");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES"
+                               " ('Purchase', 'Invoice Prefix0', 'HT-')");
+    const char *names[] = {"Rice 5kg", "Cooking Oil 2L", "Sugar 1kg", "Flour 1kg", "Green Tea 100s", "Soy Sauce"};
+    for (int i = 0; i < 6; ++i) {
+        const QString code = QString("P%1").arg(i + 1);
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL)"
+                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, ?, 0, '2030-01-01', 0, 0, 0, 0, 'NM', 'T', 0, 0)",
+                 {code, code + "-1", names[i], "95500" + QString::number(i + 1), 2.5 + i});
+    }
+    TfrmPurchase f;
+    TdmPurchase &dm = f.dmPurchase();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TERMS = '30D', S_GST_NO = 'G1' WHERE S_ID = ?",
+             {id});
+    for (int i = 0; i < 6; ++i)
+        dm.AddItem(id, "H", QString("P%1").arg(i + 1));
+    db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX', S_GST_PCN_I = 6 WHERE S_ID = ?", {id});
+    for (int i = 0; i < 6; ++i)
+        dm.TypeFigure(id, i + 1, Figure::Qty, 12 * (i + 1));
+    dm.TypeFigure(id, 2, Figure::CostDisc, 4.2);
+    f.resize(1366, 768);
+    f.show();
+    testsupport::settleEvents();
+    f.lvStockMainOL->setCurrentRow(1);   // Hold
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_Hold.png");
+
+    TdlgPurchaseINVC prefixes(env.db("POSAPP"));
+    prefixes.wwDBEdit1->setText("KL-");
+    prefixes.cxButton1Click();
+    prefixes.wwDBEdit1->setText("SG-");
+    testsupport::saveDialogPicture(&prefixes, Folder + "/PurchaseINVC.png");
+}

@@ -1,0 +1,83 @@
+// The purchase order window behind the main window's command: one window,
+// its header and line columns, and the read-only right.
+#include "purchasing/frm_Purchase.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/db/Sql.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTableView>
+
+using namespace purchasing;
+
+class PurchaseWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        window->UserCode = "U1";
+        window->UserGroup = "G1";
+        BeginSession("U1", "G1");
+        TimeNow = 2000;
+        UserTimeFrom = 1010;
+        UserTimeTo = 3359;
+        RegisterPurchaseKind();
+        RegisterPurchaseWindows();
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+    }
+    void TearDown() override
+    {
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        documents::UnregisterKind("P");
+        STOCK_POST = "";
+        ProgramTest::TearDown();
+    }
+};
+
+TEST_F(PurchaseWindowTest, TheCommandOpensOneWindowOnceASupplierExists)
+{
+    grant({"PURCHA"});
+    EXPECT_EQ(window->RunCommand("biPurchaseOrderClick"), nullptr);
+    EXPECT_EQ(env.dialogs().last(), "Access Document Denied !\r\nNo Supplier Master Record.");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
+    QWidget *first = window->RunCommand("biPurchaseOrderClick");
+    ASSERT_NE(first, nullptr);
+    auto *form = dynamic_cast<TfrmPurchase *>(first);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->RunCommand("biPurchaseOrderClick"), first);
+    EXPECT_EQ(form->windowTitle(), "Purchase Order");
+    const auto *model = form->wwDBGrid2->model();
+    QStringList captions;
+    for (int i = 0; i < model->columnCount(); ++i)
+        captions << model->headerData(i, Qt::Horizontal).toString();
+    for (const char *caption : {"Sku Code", "Ord.Cost", "Curr.Cost", "GST%", "Due Qty", "Sent Qty"})
+        EXPECT_TRUE(captions.contains(caption)) << caption;
+    EXPECT_EQ(form->CancelDocument2->shortcut(), QKeySequence("Alt+A"));
+    EXPECT_EQ(form->PurchaseSettlement1->shortcut(), QKeySequence("Ctrl+F12"));
+}
+
+TEST_F(PurchaseWindowTest, ReadOnlyRefusesPostingWhileCancellationWorks)
+{
+    grant({"PURCHA", "READPO"});
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
+    auto *form = dynamic_cast<TfrmPurchase *>(window->RunCommand("biPurchaseOrderClick"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Purchase Order (Read-Only)");
+    TdmPurchase &dm = form->dmPurchase();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_STATUS = 'P', S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+    dm.CurrentId = id;
+    form->bbtnPost1Click();
+    EXPECT_EQ(env.dialogs().last(), "Access Denied -> Purchase Order Read-Only.");
+    env.dialogs().answer(ui::Yes);
+    form->CancelDocument2Click();
+    EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "C");
+}
