@@ -6,73 +6,19 @@
 #include "documents/uni_StockW.h"
 #include "shell/StoreLock.h"
 
+#include "tests/support/Races.h"
+
 #include <QMutex>
 #include <QProcess>
 #include <atomic>
 #include <csignal>
 #include <thread>
 
+using testsupport::ThreadSafeDialogs;
+using Workstation = testsupport::Workstation<TdmStkMain>;
+using testsupport::together;
+
 using namespace documents;
-
-namespace {
-
-// Messages from several threads: recorded under a lock, questions answered Yes.
-class ThreadSafeDialogs : public ui::ScriptedDialogs {
-public:
-    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_texts << text;
-        return ui::Yes;
-    }
-    QStringList all()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_texts;
-};
-
-// A user of another workstation: connections of its own.
-struct Workstation {
-    Workstation(testsupport::TestEnv &env, const QString &name, const QString &letter)
-    {
-        sys = db::connectDirect("CoRace" + name + "Sys", env.dbFile("POSSYS"));
-        app = db::connectDirect("CoRace" + name + "App", env.dbFile("POSAPP"));
-        stk = db::connectDirect("CoRace" + name + "Stk", env.dbFile("POSSTK"));
-        dm = std::make_unique<TdmStkMain>(letter, sys, app, stk);
-        names = {"CoRace" + name + "Sys", "CoRace" + name + "App", "CoRace" + name + "Stk"};
-    }
-    ~Workstation()
-    {
-        dm.reset();
-        for (const QString &n : names)
-            db::disconnect(n);
-    }
-    db::Database sys, app, stk;
-    std::unique_ptr<TdmStkMain> dm;
-    QStringList names;
-};
-
-// Runs both at the same moment.
-void together(const std::function<void()> &a, const std::function<void()> &b)
-{
-    std::atomic<int> ready{0};
-    auto run = [&](const std::function<void()> &f) {
-        ++ready;
-        while (ready < 2)
-            std::this_thread::yield();
-        f();
-    };
-    std::thread first(run, a), second(run, b);
-    first.join();
-    second.join();
-}
-
-} // namespace
 
 class RaceTest : public DocumentTest {
 protected:

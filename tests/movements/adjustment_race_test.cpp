@@ -6,55 +6,16 @@
 #include "documents/uni_StockW.h"
 #include "platform/db/Connection.h"
 
+#include "tests/support/Races.h"
+
 #include <QMutex>
 #include <atomic>
 #include <thread>
 
+using testsupport::ThreadSafeDialogs;
+using Workstation = testsupport::Workstation<TdmAdjustment>;
+
 using namespace documents;
-
-namespace {
-
-class ThreadSafeDialogs : public ui::ScriptedDialogs {
-public:
-    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_texts << text;
-        return ui::Yes;
-    }
-    QStringList all()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_texts;
-};
-
-struct Workstation {
-    Workstation(testsupport::TestEnv &env, const QString &name)
-    {
-        names = {"CoAdjRace" + name + "Sys", "CoAdjRace" + name + "App", "CoAdjRace" + name + "Stk"};
-        sys = db::connectDirect(names[0], env.dbFile("POSSYS"));
-        app = db::connectDirect(names[1], env.dbFile("POSAPP"));
-        stk = db::connectDirect(names[2], env.dbFile("POSSTK"));
-        dm = std::make_unique<TdmAdjustment>(sys, app, stk);
-        dm->Store = "S01";
-    }
-    ~Workstation()
-    {
-        dm.reset();
-        for (const QString &n : names)
-            db::disconnect(n);
-    }
-    QStringList names;
-    db::Database sys, app, stk;
-    std::unique_ptr<TdmAdjustment> dm;
-};
-
-} // namespace
 
 TEST_F(MovementTest, TwoPostingsOfOneAverageCostAdjustmentWriteTheCostsOnce)
 {
@@ -73,6 +34,7 @@ TEST_F(MovementTest, TwoPostingsOfOneAverageCostAdjustmentWriteTheCostsOnce)
 
     ThreadSafeDialogs dialogs;
     Workstation a(env, "A"), b(env, "B");
+    a.dm->Store = b.dm->Store = "S01";
     PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;

@@ -8,6 +8,8 @@
 
 #include "shell/StoreLock.h"
 
+#include "tests/support/Races.h"
+
 #include <QMutex>
 #include <QProcess>
 #include <algorithm>
@@ -15,6 +17,9 @@
 #include <csignal>
 #include <numeric>
 #include <thread>
+
+using testsupport::ThreadSafeDialogs;
+using Workstation = testsupport::Workstation<TdmReturn>;
 
 using namespace documents;
 using namespace movements;
@@ -568,46 +573,6 @@ TEST_F(ReturnTest, AnErrorOnTheThirdOfFiveLinesLeavesBothDatabasesAsBefore)
     EXPECT_EQ(column("STK_MLEDGER", "S_INVOICENO", id), CreditNoteNumber("CN-", QDate::currentDate(), 1))
         << "the credit-note number stays consumed";
 }
-
-namespace {
-
-// Messages from several threads: recorded under a lock, questions answered Yes.
-class ThreadSafeDialogs : public ui::ScriptedDialogs {
-public:
-    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_texts << text;
-        return ui::Yes;
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_texts;
-};
-
-// A user of another workstation: connections of its own.
-struct Workstation {
-    Workstation(testsupport::TestEnv &env, const QString &name)
-    {
-        names = {"CoRet" + name + "Sys", "CoRet" + name + "App", "CoRet" + name + "Stk"};
-        sys = db::connectDirect(names[0], env.dbFile("POSSYS"));
-        app = db::connectDirect(names[1], env.dbFile("POSAPP"));
-        stk = db::connectDirect(names[2], env.dbFile("POSSTK"));
-        dm = std::make_unique<TdmReturn>(sys, app, stk);
-    }
-    ~Workstation()
-    {
-        dm.reset();
-        for (const QString &n : names)
-            db::disconnect(n);
-    }
-    QStringList names;
-    db::Database sys, app, stk;
-    std::unique_ptr<TdmReturn> dm;
-};
-
-} // namespace
 
 TEST_F(ReturnTest, TwoPostingsOfOneReturnMoveTheStockOnce)
 {

@@ -6,60 +6,18 @@
 #include "documents/uni_StockW.h"
 #include "shell/StoreLock.h"
 
+#include "tests/support/Races.h"
+
 #include <QMutex>
 #include <QProcess>
 #include <atomic>
 #include <csignal>
 #include <thread>
 
+using LockedDialogs = testsupport::ThreadSafeDialogs;
+using Station = testsupport::Workstation<TdmTransferOut>;
+
 using namespace documents;
-
-namespace {
-
-// Messages from two threads, recorded under a lock.
-class LockedDialogs : public ui::ScriptedDialogs {
-public:
-    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_texts << text;
-        return ui::Yes;
-    }
-    QStringList all()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_texts;
-};
-
-// A workstation of its own: its connections and its transfer module.
-struct Station {
-    Station(testsupport::TestEnv &env, const QString &name)
-    {
-        for (const char *db : {"POSSYS", "POSAPP", "POSSTK"})
-            names << "CoTrf" + name + db;
-        sys = db::connectDirect(names[0], env.dbFile("POSSYS"));
-        app = db::connectDirect(names[1], env.dbFile("POSAPP"));
-        stk = db::connectDirect(names[2], env.dbFile("POSSTK"));
-        dm = std::make_unique<TdmTransferOut>(sys, app, stk);
-        dm->Store = "S01";
-    }
-    ~Station()
-    {
-        dm.reset();
-        for (const QString &n : names)
-            db::disconnect(n);
-    }
-    db::Database sys, app, stk;
-    std::unique_ptr<TdmTransferOut> dm;
-    QStringList names;
-};
-
-} // namespace
 
 TEST_F(TransferTest, TwoWorkstationsPostingOneTransferMoveStockOnce)
 {
@@ -70,6 +28,7 @@ TEST_F(TransferTest, TwoWorkstationsPostingOneTransferMoveStockOnce)
     dm.reset();
     LockedDialogs dialogs;
     Station a(env, "A"), b(env, "B");
+    a.dm->Store = b.dm->Store = "S01";
     PostingResult ra{}, rb{};
     std::atomic<int> ready{0};
     auto run = [&](Station &s, PostingResult &r) {

@@ -2,69 +2,18 @@
 // two cancellations release once.
 #include "PurchaseFixture.h"
 
+#include "tests/support/Races.h"
+
 #include <QMutex>
 #include <atomic>
 #include <thread>
 
+using testsupport::ThreadSafeDialogs;
+using Workstation = testsupport::Workstation<TdmPurchase>;
+using testsupport::together;
+
 using namespace purchasing;
 using documents::PostingResult;
-
-namespace {
-
-class ThreadSafeDialogs : public ui::ScriptedDialogs {
-public:
-    int message(const QString &text, ui::MsgType, ui::Buttons, const QString &, ui::Button) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_texts << text;
-        return ui::Yes;
-    }
-    QStringList all()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_texts;
-};
-
-struct Workstation {
-    Workstation(testsupport::TestEnv &env, const QString &name)
-    {
-        names = {"CoPoRace" + name + "Sys", "CoPoRace" + name + "App", "CoPoRace" + name + "Stk"};
-        sys = db::connectDirect(names[0], env.dbFile("POSSYS"));
-        app = db::connectDirect(names[1], env.dbFile("POSAPP"));
-        stk = db::connectDirect(names[2], env.dbFile("POSSTK"));
-        dm = std::make_unique<TdmPurchase>(sys, app, stk);
-    }
-    ~Workstation()
-    {
-        dm.reset();
-        for (const QString &n : names)
-            db::disconnect(n);
-    }
-    db::Database sys, app, stk;
-    std::unique_ptr<TdmPurchase> dm;
-    QStringList names;
-};
-
-void together(const std::function<void()> &a, const std::function<void()> &b)
-{
-    std::atomic<int> ready{0};
-    auto run = [&](const std::function<void()> &f) {
-        ++ready;
-        while (ready < 2)
-            std::this_thread::yield();
-        f();
-    };
-    std::thread first(run, a), second(run, b);
-    first.join();
-    second.join();
-}
-
-} // namespace
 
 class PurchaseRaceTest : public PurchaseTest {
 protected:
