@@ -112,6 +112,12 @@ bool IsAverageCostAdjustment(const QString &subDocument)
     return subDocument.trimmed().toUpper() == "AC";
 }
 
+bool StoreWarehouseCost(db::Database sys, const QString &store)
+{
+    return db::scalar(sys, "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {store}).toString().trimmed().toUpper() ==
+           "T";
+}
+
 // ---- reasons ------------------------------------------------------------------------
 
 std::unique_ptr<db::Table> OpenReasonTable(db::Database app, const QString &user, const QString &caption)

@@ -27,6 +27,9 @@ extern const QString AdjustReasonList;      // "ADJUST"
 
 // Whether a sub-document code moves average costs ("AC") rather than quantities.
 bool IsAverageCostAdjustment(const QString &subDocument);
+// The store's "WH.COST" flag (its M_LOCALCOST "T"): quantity lines valued at
+// the item's warehouse cost.
+bool StoreWarehouseCost(db::Database sys, const QString &store);
 
 // ---- reasons --------------------------------------------------------------
 

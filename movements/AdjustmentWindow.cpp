@@ -20,14 +20,20 @@ namespace movements {
 
 namespace {
 
-void showColumns(QTableView *grid, const QStringList &fields, bool shown)
+// A column whose field the lines do not carry (yet) stays hidden: an empty
+// column tells the user nothing.
+void showColumns(TfrmStkMain &form, const QStringList &fields, bool shown)
 {
+    QTableView *grid = form.wwDBGrid2;
     const ui::DatasetModel *model = ui::gridModel(grid);
     if (!model)
         return;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (fields.contains(model->column(c).field, Qt::CaseInsensitive))
-            grid->setColumnHidden(c, !shown);
+    db::Table &lines = form.dm().tblSLedger();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString field = model->column(c).field;
+        if (fields.contains(field, Qt::CaseInsensitive))
+            grid->setColumnHidden(c, !shown || (lines.active() && !lines.findField(field)));
+    }
 }
 
 } // namespace
@@ -37,10 +43,10 @@ void ApplySubDocumentView(TfrmStkMain &form, const QString &subDocument, bool pr
 {
     const bool byCost = IsAverageCostAdjustment(subDocument);
     const QStringList quantityColumns{"S_QTY", "StockPack", "s_TotalCost", "S_SENTQTY", "S_NEW_BALANCE"};
-    showColumns(form.wwDBGrid1, quantityColumns, !byCost);
-    showColumns(form.wwDBGrid1, {"S_AVGCOST", "S_COST"}, byCost);
+    showColumns(form, quantityColumns, !byCost);
+    showColumns(form, {"S_AVGCOST", "S_COST"}, byCost);
     if (!byCost && !previewBalance)
-        showColumns(form.wwDBGrid1, {"S_SENTQTY", "S_NEW_BALANCE"}, false);
+        showColumns(form, {"S_SENTQTY", "S_NEW_BALANCE"}, false);
     if (itemLabel)
         itemLabel->setText(byCost ? "# Item" : "# Item/Qty");
     if (headerQtyBox)

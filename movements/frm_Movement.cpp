@@ -63,6 +63,7 @@ void RegisterMovementWindows()
     RegisterFeature("TfrmSupplierRetrun", GuardedFactory<TfrmSupplierRetrun>());
     RegisterFeature("TfrmTransferOut", GuardedFactory<TfrmTransferOut>());
     RegisterTransferWindow();
+    RegisterAdjustmentWindow();
 }
 
 } // namespace movements

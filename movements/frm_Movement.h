@@ -44,6 +44,8 @@ const MovementWindowExtras *FindMovementWindowExtras(const QString &letter);
 void RegisterMovementWindows();
 // The transfer window's own parts (entry rules, clone, FOC, Excel In, export).
 void RegisterTransferWindow();
+// The adjustment window's own parts (sub-document, Excel In, reasons).
+void RegisterAdjustmentWindow();
 
 } // namespace movements
 

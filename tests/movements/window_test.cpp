@@ -12,6 +12,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
 #include "shell/FeatureCommands.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -26,6 +28,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QComboBox>
+#include <QPushButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -551,4 +555,61 @@ TEST_F(MovementWindowTest, AReturnsEraseRunsItsKindsExtrasAndShowsTheErasedFolde
     EXPECT_EQ(status("STK_MLEDGER", adjustment), "T");
     EXPECT_EQ(a.lvStockMainOL->currentRow(), int(Folder::Hold));
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(MovementWindowTest, TheAdjustmentsSubDocumentShowsItsColumnsIsFixedByLinesAndOneReasonGoesToAll)
+{
+    TfrmMovement &f = open("A");
+    auto *subDoc = f.findChild<TDBCodeCombo *>("wwDBComboBox2");
+    ASSERT_NE(subDoc, nullptr);
+    const QString id = document("H");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUB_DOCUMENT = 'AC' WHERE S_ID = ?", {id});
+    db::exec(app(), "INSERT INTO MAS_REASON (M_CODE, M_DESC) VALUES ('ADJUST', 'Damaged')");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    QCoreApplication::processEvents();
+
+    const auto shown = [&](const QString &field) {
+        const ui::DatasetModel *model = ui::gridModel(f.wwDBGrid2);
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->column(c).field == field)
+                return !f.wwDBGrid2->isColumnHidden(c);
+        return false;
+    };
+    // by average cost: the cost columns, not the quantity
+    EXPECT_FALSE(shown("S_QTY"));
+    EXPECT_TRUE(shown("S_AVGCOST"));
+    EXPECT_TRUE(shown("S_COST"));
+    EXPECT_FALSE(f.findChild<QWidget *>("DBEdit8")->isVisible());
+    // a document with lines keeps its sub-document
+    EXPECT_FALSE(subDoc->isEnabledTo(f.GroupBox1));
+
+    // a new document by quantity, without lines: the combo is open
+    const QString empty = f.dmMovement().NewDocument();
+    f.lvStockMainOL->setCurrentRow(int(Folder::InBox));
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    ASSERT_TRUE(f.dmMovement().tblMLedger().locate("S_ID", empty));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("S_QTY"));
+    EXPECT_FALSE(shown("S_AVGCOST"));
+    EXPECT_TRUE(f.findChild<QWidget *>("DBEdit8")->isVisible());
+    EXPECT_TRUE(subDoc->isEnabledTo(f.GroupBox1));
+
+    // "<Apply>": the chosen reason on every line of the held document
+    const QString other = document("H");
+    f.lvStockMainOL->setCurrentRow(int(Folder::InBox));
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.dmMovement().tblMLedger().locate("S_ID", other));
+    auto *reason = f.findChild<QComboBox *>("wwDBLookupCboReason");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GE(reason->findText("Damaged"), 0);
+    reason->setCurrentText("Damaged");
+    f.findChild<QPushButton *>("LabelApplyAll")->click();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_REASON = 'Damaged'", {other})
+                  .toInt(),
+              db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {other}).toInt());
+    // the reason list is one item away under "Others"
+    auto *others = f.findChild<QListWidget *>("DCOutBarVertListView1");
+    ASSERT_NE(others, nullptr);
+    EXPECT_EQ(others->item(0)->text(), "Reason");
 }

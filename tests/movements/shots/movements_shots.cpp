@@ -32,6 +32,8 @@ protected:
         env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nITEM_REMARK_ADJUSTMENT=T\r\nITEM_REMARK_RETURN=T\r\n"
                                    "SHOW_ITEM_REMARK_TRANSFER=T\r\nSHOW_AVG_COST_TRANSFER=T\r\n");
         movements::RegisterMovementKinds();
+        movements::RegisterAdjustmentWindow();
+        movements::RegisterTransferWindow();
         const db::Database sys = env.db("POSSYS"), app = env.db("POSAPP"), stk = env.db("POSSTK");
         for (const char *store : {"S01", "S02"})
             db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
@@ -61,7 +63,7 @@ protected:
             documents::UnregisterKind(d.kind.letter);
     }
 
-    void shoot(const QString &letter, const QString &name)
+    void shoot(const QString &letter, const QString &name, const QString &subDocument = QString())
     {
         TfrmMovement f(std::make_unique<TdmMovement>(letter, env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK")));
         TdmMovement &dm = f.dmMovement();
@@ -71,6 +73,8 @@ protected:
                      "UPDATE " + dm.kind().headerTable +
                          " SET S_SUPPLIER = 'SUP01', S_STORE_TO = 'S02', S_REMARK = 'Monthly count, aisle 4' WHERE S_ID = ?",
                      {id});
+            if (!subDocument.isEmpty())
+                db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUB_DOCUMENT = ? WHERE S_ID = ?", {subDocument, id});
             std::vector<documents::LineInput> lines;
             for (int i = 1; i <= 6; ++i) {
                 const QString code = QString("10000%1").arg(i);
@@ -92,6 +96,7 @@ protected:
 } // namespace
 
 TEST_F(Shots, Adjustment) { shoot("A", "Adjustment"); }
+TEST_F(Shots, AdjustmentByAverageCost) { shoot("A", "AdjustmentAvgCost", "AC"); }
 TEST_F(Shots, Production) { shoot("C", "Production"); }
 TEST_F(Shots, Return) { shoot("E", "Return"); }
 TEST_F(Shots, SupplierReturn) { shoot("N", "SupplierReturn"); }

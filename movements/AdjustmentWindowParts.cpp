@@ -1,0 +1,156 @@
+// The adjustment window's own parts on the movement window: the "Sub.Doc."
+// combo with the columns of each sub-document and its lock once lines
+// exist, "Excel In" beside the line navigator, the reason combo with
+// "<Apply>", and "Reason" under the folder bar's "Others".
+#include "Adjustment.h"
+#include "AdjustmentWindow.h"
+#include "dlg_ReasonMain.h"
+#include "frm_Movement.h"
+
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Layout.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace movements {
+namespace {
+
+class AdjustmentWindowParts : public QObject {
+public:
+    explicit AdjustmentWindowParts(TfrmMovement &form) : QObject(&form), m_form(form)
+    {
+        TdmMovement &dm = form.dmMovement();
+        db::Table &header = dm.tblMLedger();
+
+        // the sub-document, chosen before the first line
+        wwDBComboBox2 = new TDBCodeCombo(form.GroupBox1);
+        wwDBComboBox2->setObjectName("wwDBComboBox2");
+        wwDBComboBox2->setDataField(&header, "S_SUB_DOCUMENT", {"AQ", "AC"}, {"Quantity", "Avg.Cost"});
+        if (auto *box = qobject_cast<QVBoxLayout *>(form.GroupBox1->layout()))
+            if (auto *grid = box->count() ? qobject_cast<QGridLayout *>(box->itemAt(0)->layout()) : nullptr)
+                ui::addFieldRow(grid, {"Sub.Doc.", wwDBComboBox2});
+        connect(wwDBComboBox2, &QComboBox::currentIndexChanged, this, [this] { applyView(); });
+
+        // "Excel In", the reason combo and "<Apply>" beside the line navigator
+        auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout());
+        BitBtn1 = ui::makeButton(form.GroupBox4, "BitBtn1", "Excel In");
+        wwDBLookupCboReason = ui::make<QComboBox>(form.GroupBox4, "wwDBLookupCboReason");
+        wwDBLookupCboReason->setToolTip("Item Remark");
+        wwDBLookupCboReason->setMinimumContentsLength(24);
+        LabelApplyAll = ui::makeButton(form.GroupBox4, "LabelApplyAll", "<Apply>");
+        LabelApplyAll->setFlat(true);
+        LabelApplyAll->setStyleSheet("text-decoration: underline;");
+        if (bar) {
+            bar->insertWidget(1, BitBtn1);
+            bar->insertWidget(2, wwDBLookupCboReason);
+            bar->insertWidget(3, LabelApplyAll);
+        }
+        QPointer<TfrmMovement> window(&form);
+        connect(BitBtn1, &QPushButton::clicked, this, [this, window] {
+            if (window)
+                ExcelInClick(*window, StoreWarehouseCost(window->dmMovement().sys(), window->dmMovement().Store));
+        });
+        connect(LabelApplyAll, &QPushButton::clicked, this, [this, window] {
+            if (window)
+                ApplyReasonToAllClick(*window, wwDBLookupCboReason->currentText());
+        });
+
+        // "Others": the reason list of the adjustments
+        if (QVBoxLayout *bar2 = findBarLayout(form)) {
+            auto *others = ui::makeLabel(&form, "DCOutBarGroup2", "Others");
+            others->setAlignment(Qt::AlignCenter);
+            others->setStyleSheet("font-weight: bold; padding: 4px; background: palette(mid);");
+            DCOutBarVertListView1 = ui::make<QListWidget>(&form, "DCOutBarVertListView1");
+            DCOutBarVertListView1->addItem("Reason");
+            DCOutBarVertListView1->setFixedWidth(form.lvStockMainOL->width());
+            DCOutBarVertListView1->setMaximumHeight(DCOutBarVertListView1->sizeHintForRow(0) * 2 + 4);
+            bar2->addWidget(others);
+            bar2->addWidget(DCOutBarVertListView1);
+            connect(DCOutBarVertListView1, &QListWidget::itemClicked, this, [this, window](QListWidgetItem *item) {
+                if (!window || !item || item->text() != "Reason")
+                    return;
+                OpenReasonMaintenance(window->dmMovement().app(), window->dmMovement().UserCode(), window);
+                loadReasons();
+            });
+        }
+
+        // the view follows the document shown, and the lock its lines
+        connect(&header, &db::Dataset::currentRowChanged, this, [this] { refresh(); });
+        connect(&header, &db::Dataset::stateChanged, this, [this] { refresh(); });
+        db::Table &lines = dm.tblSLedger();
+        connect(&lines, &db::Dataset::rowsReset, this, [this] { lock(); });
+        connect(&lines, &db::Dataset::rowInserted, this, [this] { lock(); });
+        connect(&lines, &db::Dataset::rowRemoved, this, [this] { lock(); });
+        refresh();
+    }
+
+private:
+    static QVBoxLayout *findBarLayout(TfrmMovement &form)
+    {
+        // the folder bar is the layout holding the folder list
+        const auto layouts = form.findChildren<QVBoxLayout *>();
+        for (QVBoxLayout *l : layouts)
+            if (l->indexOf(form.lvStockMainOL) >= 0)
+                return l;
+        return nullptr;
+    }
+    void loadReasons()
+    {
+        const QString chosen = wwDBLookupCboReason->currentText();
+        wwDBLookupCboReason->clear();
+        wwDBLookupCboReason->addItem(QString());
+        wwDBLookupCboReason->addItems(Reasons(m_form.dmMovement().app()));
+        wwDBLookupCboReason->setCurrentText(chosen);
+    }
+    QString subDocument() const
+    {
+        db::Table &header = m_form.dmMovement().tblMLedger();
+        if (!header.active() || header.isEmpty())
+            return QStringLiteral("AQ");
+        return header["S_SUB_DOCUMENT"].asTrimmed();
+    }
+    void applyView()
+    {
+        QLabel *label = nullptr;
+        for (QLabel *l : m_form.GroupBox5->findChildren<QLabel *>())
+            if (l->text().startsWith("# Item"))
+                label = l;
+        ApplySubDocumentView(m_form, subDocument(), m_form.setting("PREVIEW_BALANCE_ADJUSTMENT") == "T", label,
+                             m_form.GroupBox5->findChild<QWidget *>("DBEdit8"));
+    }
+    void lock() { UpdateSubDocumentLock(m_form, wwDBComboBox2); }
+    // Another document: its view, its lock, and the reason list as it now is
+    // (the reason window may have changed it).
+    void refresh()
+    {
+        applyView();
+        lock();
+        loadReasons();
+    }
+
+    TfrmMovement &m_form;
+    TDBCodeCombo *wwDBComboBox2 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QComboBox *wwDBLookupCboReason = nullptr;
+    QPushButton *LabelApplyAll = nullptr;
+    QListWidget *DCOutBarVertListView1 = nullptr;
+};
+
+} // namespace
+
+void RegisterAdjustmentWindow()
+{
+    MovementWindowExtras extras;
+    extras.onCreate = [](TfrmMovement &form) { new AdjustmentWindowParts(form); };
+    RegisterMovementWindowExtras("A", std::move(extras));
+}
+
+} // namespace movements
