@@ -64,6 +64,7 @@ void RegisterMovementWindows()
     RegisterFeature("TfrmTransferOut", GuardedFactory<TfrmTransferOut>());
     RegisterTransferWindow();
     RegisterAdjustmentWindow();
+    RegisterReturnWindow();
 }
 
 } // namespace movements

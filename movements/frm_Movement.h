@@ -46,6 +46,8 @@ void RegisterMovementWindows();
 void RegisterTransferWindow();
 // The adjustment window's own parts (sub-document, Excel In, reasons).
 void RegisterAdjustmentWindow();
+// The return window's own parts (its settings, line sums, tax and card tools).
+void RegisterReturnWindow();
 
 } // namespace movements
 

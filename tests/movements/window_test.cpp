@@ -451,7 +451,7 @@ TEST_F(MovementWindowTest, APdfFolderThatCannotBeMadeIsSaidAndTheWindowStillOpen
     // the steps after it still ran: the missing issue tax was created
     EXPECT_EQ(f.wwDBEditTaxCode->text(), "TX");
     EXPECT_EQ(f.wwDBEditTaxPct->text(), "6");
-    EXPECT_FALSE(f.bbtnIssue_Tax->isEnabled()) << "nothing applies the issue tax yet";
+    EXPECT_TRUE(f.bbtnIssue_Tax->isEnabled()) << "the return applies its issue tax";
     EXPECT_EQ(f.UncutSuppliers, QStringList{"NORMAL_END"});
     EXPECT_EQ(db::scalar(app(), "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = 'Stock_Return_Setting'"
                                 " AND M_KEYNAME = 'Issue_Tax'")
@@ -612,4 +612,25 @@ TEST_F(MovementWindowTest, TheAdjustmentsSubDocumentShowsItsColumnsIsFixedByLine
     auto *others = f.findChild<QListWidget *>("DCOutBarVertListView1");
     ASSERT_NE(others, nullptr);
     EXPECT_EQ(others->item(0)->text(), "Reason");
+}
+
+TEST_F(MovementWindowTest, TheReturnsIssueTaxGoesToTheSettingAndTheHeldLinesAndItsToolsAreOffered)
+{
+    TfrmMovement &f = open("E");
+    const QString id = document("H");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    ASSERT_TRUE(f.dmMovement().tblMLedger().locate("S_ID", id));
+    QCoreApplication::processEvents();
+    f.wwDBEditTaxCode->setText("SR");
+    f.wwDBEditTaxPct->setText("7");
+    f.bbtnIssue_Tax->click();
+    EXPECT_EQ(db::scalar(app(), "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = 'Stock_Return_Setting'"
+                                " AND M_KEYNAME = 'Issue_Tax'")
+                  .toString(),
+              "SR|7");
+    EXPECT_EQ(db::scalar(stk(), "SELECT MIN(S_GST_CODE_I) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed(),
+              "SR");
+    for (const char *name : {"AutoCNNo1", "GSTTotal1", "ReadFromReturnCard1"})
+        EXPECT_NE(f.findChild<QAction *>(name), nullptr) << name;
+    EXPECT_NE(f.findChild<QPushButton *>("BitBtn1"), nullptr);
 }
