@@ -8,12 +8,14 @@
 // that a package of many components adds exactly what the rows show.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class TdmStock;
 namespace db {
 class Dataset;
+class Query;
 class DbError;
 enum class ErrorAction;
 } // namespace db
@@ -162,4 +164,21 @@ public:
 
 private:
     TdmStock &m_dm;
+};
+
+// What the packaging utilities show of the package under the list's cursor,
+// read-only: its components with their costs and totals, its price rows with
+// the cost of each row's quantity, and its cost log.
+class PackageViews {
+public:
+    explicit PackageViews(TdmStock &dm);
+    ~PackageViews();
+    // Reads the three views for a package; an empty key empties them.
+    void Show(const QString &packageKey);
+    const QString &packageKey() const { return m_key; }
+
+    std::unique_ptr<db::Query> tblStockHM, tblStockPrice, tblStockLog;
+
+private:
+    QString m_key;
 };
