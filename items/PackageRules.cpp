@@ -280,12 +280,19 @@ bool PackageRules::CalculateCost()
         return false;
     }
     std::vector<double> totals;
-    for (const db::Row &r : db::rows(m_dm.CoStockDB,
-                                     "SELECT H.M_QTY, S.M_UNITCOST FROM MAS_STOCK_HM H "
-                                     "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
-                                     "WHERE H.M_PLULINKID = ?",
-                                     {item["M_PLULINKID"].asString()}))
+    const auto rows = db::rows(m_dm.CoStockDB,
+                               "SELECT H.M_QTY, S.M_UNITCOST FROM MAS_STOCK_HM H "
+                               "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
+                               "WHERE H.M_PLULINKID = ?",
+                               {item["M_PLULINKID"].asString()});
+    const int count = int(rows.size());
+    if (progress)
+        progress(0, count);
+    for (const db::Row &r : rows) {
         totals.push_back(TotalCost(r.value(0).toDouble(), r.value(1).toDouble()));
+        if (progress)
+            progress(int(totals.size()), count);
+    }
     const double sum = SumFixed4(totals);
     m_dm.tblStockHM->refresh();
     if (ui::Dialogs::instance().message("Package Cost Is " + db::formatFloat(COS_PICTURE, sum) +

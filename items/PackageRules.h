@@ -59,6 +59,8 @@ public:
     // grid in package mode, which writes a row for every child given a
     // quantity. Without it such a code is refused as not found.
     std::function<void(const QString &code)> attributeSizeGrid;
+    // "Calc" reports its way over the components: `done` of `total` rows.
+    std::function<void(int done, int total)> progress;
     // The package window unticks "Calc. Cost In Document" (the rules reset it).
     std::function<void()> costEffectReset;
     // The caption the activity log names (the package window's when open).
