@@ -129,6 +129,7 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
     rules.progress = [this](int done, int total) {
         ProgressBar1->setRange(0, std::max(total, 1));
         ProgressBar1->setValue(done);
+        ProgressBar1->show();
         ProgressBar1->repaint();
     };
     // an attribute-and-size parent's code: its children in one grid, each
@@ -207,8 +208,8 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
     ProgressBar1 = ui::make<QProgressBar>(this, "ProgressBar1");
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedWidth(fontMetrics().horizontalAdvance('0') * 16);
+    ProgressBar1->hide();   // until "Calc" runs
     tools->addWidget(ProgressBar1);
     tools->addWidget(btnCalc);
     v->addLayout(tools);
