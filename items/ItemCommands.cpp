@@ -105,8 +105,11 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
         ->setVisible(!form.btnAttrSize->isHidden());
     command(toolsMenu, "UpdateAS1", "Update AS", QKeySequence(Qt::Key_F6), [this] { btnUpdateASClick(); })
         ->setVisible(!form.btnUpdateAS->isHidden());
-    command(toolsMenu, "PurchaseWithPurchase1", "Purchase With Purchase", QKeySequence(Qt::Key_F7),
-            [this] { btnPwPClick(); });
+    // offered only where the button is (right and switch), with the button's checks
+    command(toolsMenu, "PurchaseWithPurchase1", "Purchase With Purchase", QKeySequence(Qt::Key_F7), [this] {
+        if (m_form.btnPwP->isEnabled())
+            btnPwPClick();
+    });
     command(toolsMenu, "OpeningBalance1", "Opening Balance", QKeySequence(Qt::Key_F8), [this] { btnOpeningClick(); })
         ->setVisible(!form.btnOpening->isHidden());
     command(toolsMenu, "StockTaxable1", "Stock Taxable", QKeySequence("Ctrl+T"), [this] { StockTaxable1Click(); });

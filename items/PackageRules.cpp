@@ -2,6 +2,7 @@
 #include "items/dm_Stock.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -279,12 +280,19 @@ bool PackageRules::CalculateCost()
         return false;
     }
     std::vector<double> totals;
-    for (const db::Row &r : db::rows(m_dm.CoStockDB,
-                                     "SELECT H.M_QTY, S.M_UNITCOST FROM MAS_STOCK_HM H "
-                                     "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
-                                     "WHERE H.M_PLULINKID = ?",
-                                     {item["M_PLULINKID"].asString()}))
+    const auto rows = db::rows(m_dm.CoStockDB,
+                               "SELECT H.M_QTY, S.M_UNITCOST FROM MAS_STOCK_HM H "
+                               "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
+                               "WHERE H.M_PLULINKID = ?",
+                               {item["M_PLULINKID"].asString()});
+    const int count = int(rows.size());
+    if (progress)
+        progress(0, count);
+    for (const db::Row &r : rows) {
         totals.push_back(TotalCost(r.value(0).toDouble(), r.value(1).toDouble()));
+        if (progress)
+            progress(int(totals.size()), count);
+    }
     const double sum = SumFixed4(totals);
     m_dm.tblStockHM->refresh();
     if (ui::Dialogs::instance().message("Package Cost Is " + db::formatFloat(COS_PICTURE, sum) +
@@ -511,4 +519,61 @@ bool PackageUtilities::RemoveFromPackage(const QString &packageCode, const QStri
     db::exec(m_dm.CoStockDB, "DELETE FROM MAS_STOCK_HM WHERE M_PLULINKID = ? AND M_HMPLULINKID = ?",
              {packageKey, itemKey});
     return true;
+}
+
+// ---- the package under the utilities' cursor ------------------------------------------------
+
+PackageViews::PackageViews(TdmStock &dm)
+{
+    tblStockHM = std::make_unique<db::Query>(
+        dm.CoStockDB, "SELECT H.M_HMPLUCODE, S.M_DESC, H.M_QTY, S.M_UNITCOST, S.M_ORDERCOST, H.M_HMPLULINKID "
+                      "FROM MAS_STOCK_HM H LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = H.M_HMPLULINKID "
+                      "WHERE H.M_PLULINKID = :PKGKEY ORDER BY H.M_HMPLUCODE, H.M_HMPLULINKID");
+    tblStockHM->setObjectName("tblStockHM");
+    tblStockPrice = std::make_unique<db::Query>(
+        dm.CoStockDB, "SELECT P.M_LEVEL, P.M_QTY, P.M_OFQTY, P.M_PRICE, P.M_PROFIT, P.M_MARKUP, P.M_MARKDOWN, "
+                      "S.M_UNITCOST FROM MAS_STOCK_PRICE P JOIN MAS_STOCK S ON S.M_PLULINKID = P.M_PLULINKID "
+                      "WHERE P.M_PLULINKID = :PKGKEY ORDER BY P.M_LEVEL, P.M_QTY, P.M_OFQTY");
+    tblStockPrice->setObjectName("tblStockPrice");
+    tblStockLog = std::make_unique<db::Query>(
+        dm.CoStockHisDB, "SELECT M_COST_MEMO FROM MAS_STOCK_LOG WHERE M_PLULINKID = :PKGKEY");
+    tblStockLog->setObjectName("tblStockLog");
+
+    const QString total = TotalDisplayFormat(COS_PICTURE);
+    db::Query &hm = *tblStockHM;
+    hm.defineField("M_QTY").setDisplayFormat(QTY_PICTURE);
+    hm.defineField("M_UNITCOST").setDisplayFormat(COS_PICTURE);
+    hm.defineField("M_ORDERCOST").setDisplayFormat(COS_PICTURE);
+    hm.addCalculatedField("Total Cost", QMetaType::Double).setDisplayFormat(total);
+    hm.addCalculatedField("Total Order Cost", QMetaType::Double).setDisplayFormat(total);
+    hm.onCalcFields = [](db::Dataset &row) {
+        const double qty = row.fieldByName("M_QTY").asFloat();
+        row.fieldByName("Total Cost").setValue(PackageRules::TotalCost(qty, row.fieldByName("M_UNITCOST").asFloat()));
+        row.fieldByName("Total Order Cost")
+            .setValue(PackageRules::TotalCost(qty, row.fieldByName("M_ORDERCOST").asFloat()));
+    };
+    db::Query &price = *tblStockPrice;
+    price.defineField("M_QTY").setDisplayFormat(QTY_PICTURE);
+    price.defineField("M_OFQTY").setDisplayFormat(QTY_PICTURE);
+    price.defineField("M_PRICE").setDisplayFormat(AMT_PICTURE);
+    price.defineField("M_PROFIT").setDisplayFormat(AMT_PICTURE);
+    price.addCalculatedField("Total Cost", QMetaType::Double).setDisplayFormat(total);
+    price.onCalcFields = [](db::Dataset &row) {
+        row.fieldByName("Total Cost")
+            .setValue(PackageRules::TotalCost(row.fieldByName("M_QTY").asFloat(),
+                                              row.fieldByName("M_UNITCOST").asFloat()));
+    };
+}
+
+PackageViews::~PackageViews() = default;
+
+void PackageViews::Show(const QString &packageKey)
+{
+    m_key = packageKey;
+    for (db::Query *q : {tblStockHM.get(), tblStockPrice.get(), tblStockLog.get()}) {
+        q->close();
+        q->paramByName("PKGKEY").setValue(packageKey);
+        if (!packageKey.isEmpty())
+            q->open();
+    }
 }

@@ -8,12 +8,14 @@
 // that a package of many components adds exactly what the rows show.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class TdmStock;
 namespace db {
 class Dataset;
+class Query;
 class DbError;
 enum class ErrorAction;
 } // namespace db
@@ -57,6 +59,8 @@ public:
     // grid in package mode, which writes a row for every child given a
     // quantity. Without it such a code is refused as not found.
     std::function<void(const QString &code)> attributeSizeGrid;
+    // "Calc" reports its way over the components: `done` of `total` rows.
+    std::function<void(int done, int total)> progress;
     // The package window unticks "Calc. Cost In Document" (the rules reset it).
     std::function<void()> costEffectReset;
     // The caption the activity log names (the package window's when open).
@@ -162,4 +166,21 @@ public:
 
 private:
     TdmStock &m_dm;
+};
+
+// What the packaging utilities show of the package under the list's cursor,
+// read-only: its components with their costs and totals, its price rows with
+// the cost of each row's quantity, and its cost log.
+class PackageViews {
+public:
+    explicit PackageViews(TdmStock &dm);
+    ~PackageViews();
+    // Reads the three views for a package; an empty key empties them.
+    void Show(const QString &packageKey);
+    const QString &packageKey() const { return m_key; }
+
+    std::unique_ptr<db::Query> tblStockHM, tblStockPrice, tblStockLog;
+
+private:
+    QString m_key;
 };

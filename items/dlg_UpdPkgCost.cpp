@@ -4,7 +4,10 @@
 #include "items/dm_Stock.h"
 #include "items/frm_Stock.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
@@ -17,17 +20,22 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
+#include <QFontDatabase>
+#include <QSignalBlocker>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 enum Column { Code, Desc, Qty, Unit, Order, ColumnCount };
 constexpr int KeyRole = Qt::UserRole;
 } // namespace
 
-TdlgUpdPkgCost::TdlgUpdPkgCost(TdmStock &dm, QWidget *parent) : ui::ModalDialog(parent), m_dm(dm), m_utilities(dm)
+TdlgUpdPkgCost::TdlgUpdPkgCost(TdmStock &dm, QWidget *parent)
+    : ui::ModalDialog(parent), m_dm(dm), m_utilities(dm), m_views(std::make_unique<PackageViews>(dm))
 {
     setObjectName("dlgUpdPkgCost");
     setWindowTitle("Stock Packaging Utilities");
@@ -102,6 +110,35 @@ TdlgUpdPkgCost::TdlgUpdPkgCost(TdmStock &dm, QWidget *parent) : ui::ModalDialog(
     h->addLayout(buttons);
     v->addLayout(h, 1);
 
+    // the package under the list's cursor, read-only
+    pgcPackage = ui::make<QTabWidget>(this, "pgcPackage");
+    dbgStockHM = ui::makeDataGrid(pgcPackage, "dbgStockHM", *m_views->tblStockHM,
+                                  {ui::column("M_HMPLUCODE", "Sku Code", 15), ui::column("M_DESC", "Description", 30),
+                                   ui::column("M_QTY", "Quantity", 10), ui::column("M_UNITCOST", "Unit Cost", 11),
+                                   ui::column("Total Cost", "Total Cost", 12),
+                                   ui::column("M_ORDERCOST", "Order Cost", 11),
+                                   ui::column("Total Order Cost", "Total Order Cost", 14)});
+    pgcPackage->addTab(dbgStockHM, "Package Items");
+    dbgStockPrice = ui::makeDataGrid(pgcPackage, "dbgStockPrice", *m_views->tblStockPrice,
+                                     {ui::column("M_LEVEL", "Level", 6), ui::column("M_QTY", "Qty", 8),
+                                      ui::column("M_OFQTY", "Of Qty", 8), ui::column("M_PRICE", "Selling Price", 12),
+                                      ui::column("Total Cost", "Total Cost", 12), ui::column("M_PROFIT", "Profit", 11),
+                                      ui::column("M_MARKUP", "Mark Up %", 9),
+                                      ui::column("M_MARKDOWN", "Mark Dw %", 9)});
+    pgcPackage->addTab(dbgStockPrice, "Price Level");
+    DBMemoLog = ui::make<TDBMemo>(pgcPackage, "DBMemoLog");
+    DBMemoLog->setDataField(m_views->tblStockLog.get(), "M_COST_MEMO");
+    DBMemoLog->setReadOnly(true);
+    DBMemoLog->setDatasetReadOnly(true);
+    DBMemoLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    DBMemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pgcPackage->addTab(DBMemoLog, "Cost Log");
+    v->addWidget(pgcPackage, 1);
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *line) {
+        const QString key = line ? line->data(Code, KeyRole).toString() : QString();
+        ui::RunGuarded([&] { m_views->Show(key); });
+    });
+
     for (QPushButton *b : {btnUpdOrder, btnUpdUnit, btnUpdBoth, btnInsert, btnEdit, btnDelete})
         b->setEnabled(m_change);
     runPackageEntry = [this](const QString &mode, const QString &packageCode) {
@@ -112,7 +149,8 @@ TdlgUpdPkgCost::TdlgUpdPkgCost(TdmStock &dm, QWidget *parent) : ui::ModalDialog(
         TdlgPackageMain entry(m_dm, m_utilities, mode, m_itemKey, packageCode, qty, this);
         return entry.exec() == QDialog::Accepted;
     };
-    resize(width + 24 + btnUpdOrder->sizeHint().width() + 40, fontMetrics().height() * 24);
+    resize(std::max(width + 24 + btnUpdOrder->sizeHint().width() + 40, ui::gridFullWidth(dbgStockHM) + 24),
+           fontMetrics().height() * 40);
 }
 
 TdlgUpdPkgCost::~TdlgUpdPkgCost()
@@ -121,6 +159,10 @@ TdlgUpdPkgCost::~TdlgUpdPkgCost()
         ui::RunGuarded([this] { m_dm.tblStock->locate("M_PLULINKID", m_returnKey); });
     if (frmStock && frmStock->wwDBGrid1)
         frmStock->wwDBGrid1->setUpdatesEnabled(true);
+    // the grids go after the views they show
+    dbgStockHM->setModel(nullptr);
+    dbgStockPrice->setModel(nullptr);
+    DBMemoLog->setDataField(nullptr, QString());
 }
 
 void TdlgUpdPkgCost::log(const QString &action)
@@ -147,6 +189,7 @@ void TdlgUpdPkgCost::FormClose(bool &canClose)
 
 void TdlgUpdPkgCost::FillList()
 {
+    const QSignalBlocker quiet(ListView1);   // the views are read once, at the end
     ListView1->clear();
     std::vector<PackageOfItem> packages;
     ui::RunGuarded([&] { packages = m_utilities.PackagesContaining(m_itemKey); });
@@ -163,6 +206,13 @@ void TdlgUpdPkgCost::FillList()
             line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
     const bool any = !packages.empty();
+    // the views follow the first package; a package still listed stays shown
+    QTreeWidgetItem *current = any ? ListView1->topLevelItem(0) : nullptr;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        if (ListView1->topLevelItem(i)->data(Code, KeyRole).toString() == m_views->packageKey())
+            current = ListView1->topLevelItem(i);
+    ListView1->setCurrentItem(current);
+    ui::RunGuarded([&] { m_views->Show(current ? current->data(Code, KeyRole).toString() : QString()); });
     for (QPushButton *b : {btnTickAll, btnUntick, btnGoTo})
         b->setEnabled(any);
     for (QPushButton *b : {btnUpdUnit, btnUpdOrder})

@@ -13,7 +13,10 @@
 
 class QMenu;
 class QPushButton;
+class QTabWidget;
+class QTableView;
 class QTreeWidget;
+class TDBMemo;
 class TdmStock;
 
 class TdlgUpdPkgCost : public ui::ModalDialog {
@@ -27,7 +30,13 @@ public:
                 *btnUpdUnit = nullptr, *btnUpdBoth = nullptr, *btnInsert = nullptr, *btnEdit = nullptr,
                 *btnDelete = nullptr, *btnClose = nullptr;
 
+    // the package under the list's cursor: its components, price rows and cost log
+    QTabWidget *pgcPackage = nullptr;
+    QTableView *dbgStockHM = nullptr, *dbgStockPrice = nullptr;
+    TDBMemo *DBMemoLog = nullptr;
+
     PackageUtilities &utilities() { return m_utilities; }
+    PackageViews &views() { return *m_views; }
     // The item the form returns to when the dialog goes.
     const QString &ReturnKey() const { return m_returnKey; }
 
@@ -53,6 +62,7 @@ private:
     void log(const QString &action);
     TdmStock &m_dm;
     PackageUtilities m_utilities;
+    std::unique_ptr<PackageViews> m_views;
     QString m_itemKey, m_returnKey;
     bool m_logged = false;
     bool m_change = false;

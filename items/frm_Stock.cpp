@@ -1210,6 +1210,8 @@ void TfrmStock::FormShow()
     applyShowSwitches();
     pnlBIR->setVisible(BIR_ENABLE == "T" && m_dm->BirEnabled);
     btnPwP->setEnabled(UserHasAccess("STKPWP") && m_switches.PURCHASE_WITH_PURCHASE == "T");
+    if (auto *pwp = findChild<QAction *>("PurchaseWithPurchase1"))
+        pwp->setVisible(btnPwP->isEnabled());   // the menu entry is offered as the button is
     SetDetailLocked(m_switches.PRESS_EDIT_TO_CHANGE_DETAIL == "T" && !m_dm->tblStock->inEditMode());
     if (lastSystem == "3")
         DBCheckBox13->hide();

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <algorithm>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -124,6 +126,12 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
         const QSignalBlocker quiet(cbCostEffect);
         cbCostEffect->setChecked(false);
     };
+    rules.progress = [this](int done, int total) {
+        ProgressBar1->setRange(0, std::max(total, 1));
+        ProgressBar1->setValue(done);
+        ProgressBar1->show();
+        ProgressBar1->repaint();
+    };
     // an attribute-and-size parent's code: its children in one grid, each
     // given a quantity becoming a component
     rules.attributeSizeGrid = [this](const QString &code) {
@@ -197,6 +205,12 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
     cbCostEffect->setEnabled(change);
     connect(cbCostEffect, &QCheckBox::clicked, this, [this] { cbCostEffectClick(); });
     tools->addWidget(cbCostEffect);
+    ProgressBar1 = ui::make<QProgressBar>(this, "ProgressBar1");
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFixedWidth(fontMetrics().horizontalAdvance('0') * 16);
+    ProgressBar1->hide();   // until "Calc" runs
+    tools->addWidget(ProgressBar1);
     tools->addWidget(btnCalc);
     v->addLayout(tools);
 
@@ -236,6 +250,7 @@ TfrmStock_Pkg::~TfrmStock_Pkg()
     rules.ReadOnly = false;
     rules.caption.clear();
     rules.costEffectReset = nullptr;
+    rules.progress = nullptr;
     rules.attributeSizeGrid = nullptr;
 }
 

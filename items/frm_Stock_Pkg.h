@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class TDBNavigator;
@@ -47,6 +48,7 @@ public:
     TDBNavigator *wwDBNavigator1 = nullptr;
     TLookupComboDg *LookupComboDg1 = nullptr;
     QPushButton *btnCalc = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;   // "Calc" over the components
     QCheckBox *cbCostEffect = nullptr;   // "Calc. Cost In Document"
     QTableView *wwDBGrid1 = nullptr;
 

@@ -761,3 +761,55 @@ TEST_F(CommandTest, MenuCommandsSaveOrRefuseFirstAndReachTheirTools)
     EXPECT_EQ(stock["M_DESC"].asString(), "Changed by the tool");
     EXPECT_EQ(env.dialogs().last(), "tool failed");
 }
+
+TEST_F(CommandTest, PurchaseWithPurchaseMenuEntryIsOfferedAndChecksAsTheButtonDoes)
+{
+    addItem("A1");
+    QStringList opened;
+    const auto record = [&opened](TfrmStock &form) {
+        opened << "offers from " + form.dm().tblStock->fieldByName("M_PLUCODE").asString();
+    };
+    struct Case {
+        QString pos;      // the POS section's switch
+        bool right;       // the user holds STKPWP
+        bool offered;
+    };
+    // rights are only ever added: the case without the right comes first
+    const Case cases[] = {{"T", false, false}, {"T", true, true}, {"F", true, false}};
+    grant({"CHGMAS", "STKINF"});
+    bool granted = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pos.toStdString() + (c.right ? " with right" : " without right"));
+        setup("", "[POS]\r\nPURCHASE_WITH_PURCHASE=" + c.pos + "\r\n");
+        if (c.right && !granted) {
+            grant({"STKPWP"});
+            granted = true;
+        }
+        TfrmStock &f = open();
+        RegisterItemTool(PurchaseWithPurchaseName, record);   // after the window registered its own
+        QAction *entry = f.findChild<QAction *>("PurchaseWithPurchase1");
+        ASSERT_NE(entry, nullptr);
+        QMenu *tools = f.findChild<QMenu *>("Tools1");
+        ASSERT_NE(tools, nullptr);
+        EXPECT_TRUE(tools->actions().contains(entry));
+        EXPECT_EQ(entry->isVisible(), c.offered);
+        EXPECT_EQ(entry->isVisible(), f.btnPwP->isEnabled());
+        EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_F7));
+
+        opened.clear();
+        env.dialogs().clear();
+        entry->trigger();
+        EXPECT_EQ(opened, c.offered ? QStringList{"offers from A1"} : QStringList{});
+
+        // while the item is typed the entry refuses as the button does
+        db::Table &stock = *f.dm().tblStock;
+        stock.edit();
+        opened.clear();
+        entry->trigger();
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(env.dialogs().texts(), c.offered ? QStringList{SaveStockFirstMessage} : QStringList{});
+        stock.cancel();
+        frm.reset();
+        RegisterItemTool(PurchaseWithPurchaseName, {});
+    }
+}

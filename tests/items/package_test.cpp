@@ -162,7 +162,14 @@ TEST_F(PackageTest, CalcAddsTheRoundedRowTotalsAndSavesOnlyOnYes)
 
     env.dialogs().clear();
     env.dialogs().answer(ui::No);
+    QStringList steps;   // the progress runs over every component before the question
+    rules().progress = [&](int done, int total) {
+        steps << QString("%1/%2").arg(done).arg(total);
+        EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    };
     EXPECT_TRUE(rules().CalculateCost());
+    rules().progress = nullptr;
+    EXPECT_EQ(steps, (QStringList{"0/3", "1/3", "2/3", "3/3"}));
     EXPECT_EQ(env.dialogs().texts(),
               QStringList{"Package Cost Is 4.03\r\nDo you Want To Save It Into The Unit Cost ?"});
     EXPECT_EQ(itemValue("M_UNITCOST").toDouble(), 0.0);

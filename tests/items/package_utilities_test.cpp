@@ -6,6 +6,7 @@
 #include "items/PackageRules.h"
 #include "items/dlg_PackageMain.h"
 #include "items/dlg_UpdPkgCost.h"
+#include "platform/ui/DBCheckBox.h"
 #include "platform/db/Field.h"
 #include "shell/LookCboDlg2.h"
 #include "stock/StockLog.h"
@@ -13,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -330,4 +332,56 @@ TEST_F(PackageUtilitiesTest, PackageEntryAddsOrChangesTheQuantity)
         EXPECT_DOUBLE_EQ(qtyIn("P2"), 6.0);
         EXPECT_DOUBLE_EQ(value("M_UNITCOST", "P2"), 7.0);   // the utilities recalculate, not the entry
     }
+}
+
+TEST_F(PackageUtilitiesTest, ViewsFollowThePackageUnderTheCursorReadOnly)
+{
+    setup("STOCK_LOG=T");
+    utilities();
+    TdlgUpdPkgCost dlg(frm->dm());
+    dlg.show();
+    const auto cells = [](QTableView *grid) {
+        QStringList rows;
+        QAbstractItemModel *m = grid->model();
+        while (m->canFetchMore(QModelIndex()))   // a grid on a hidden page reads only its first rows
+            m->fetchMore(QModelIndex());
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                row << m->index(r, c).data().toString().trimmed();
+                EXPECT_FALSE(m->flags(m->index(r, c)) & Qt::ItemIsEditable);
+            }
+            rows << row.join('|');
+        }
+        return rows;
+    };
+    // the first package is shown: its components with their totals, its price rows with their quantity's cost
+    EXPECT_EQ(dlg.ListView1->currentItem()->text(0), "P1");
+    EXPECT_EQ(cells(dlg.dbgStockHM), (QStringList{"A100|Item A100|2.000|1.01|2.01|2.00|4.00",
+                                                  "B100|Item B100|1.000|3.00|3.00|1.50|1.50"}));
+    EXPECT_EQ(cells(dlg.dbgStockPrice).size(), 2) << cells(dlg.dbgStockPrice).join("\n").toStdString();
+    EXPECT_TRUE(cells(dlg.dbgStockPrice).value(0).startsWith("L1|1.000|1.000|10.00|9.00|"));
+    EXPECT_TRUE(cells(dlg.dbgStockPrice).value(1).startsWith("L2|2.000|2.000|15.00|18.00|"));
+    EXPECT_TRUE(dlg.DBMemoLog->toPlainText().isEmpty());
+
+    // moving to the other package shows its components and no price rows
+    dlg.ListView1->setCurrentItem(dlg.ListView1->topLevelItem(1));
+    EXPECT_EQ(cells(dlg.dbgStockHM), QStringList{"A100|Item A100|1.000|1.01|1.01|2.00|2.00"});
+    EXPECT_TRUE(cells(dlg.dbgStockPrice).isEmpty());
+
+    // after a recalculation the shown package keeps its place and shows its new figures and log
+    dlg.ListView1->setCurrentItem(dlg.ListView1->topLevelItem(0));
+    tick(dlg.ListView1, "P1");
+    dlg.UpdateCosts(PackageUtilities::UnitCost);
+    EXPECT_EQ(dlg.ListView1->currentItem()->text(0), "P1");
+    EXPECT_TRUE(cells(dlg.dbgStockPrice).value(1).startsWith("L2|2.000|2.000|15.00|10.02|4.98|"));
+    EXPECT_TRUE(dlg.DBMemoLog->toPlainText().contains("Packaging Utilities"));
+    EXPECT_TRUE(dlg.DBMemoLog->isReadOnly());
+
+    // with no package left the views are empty
+    dlg.TickAll(true);
+    env.dialogs().answer(ui::Yes);
+    dlg.btnDelete->click();
+    EXPECT_TRUE(cells(dlg.dbgStockHM).isEmpty());
+    EXPECT_TRUE(dlg.DBMemoLog->toPlainText().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/MdiHost.h"
 #include "shell/LookCboDlg2.h"
 
+#include <QProgressBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,9 +121,13 @@ TEST_F(PackageWindowTest, ComponentsAreTypedAndCalcSavesTheCost)
 
     env.dialogs().clear();
     env.dialogs().answer(ui::Yes);
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
     w->btnCalc->click();
     EXPECT_EQ(env.dialogs().texts(),
               QStringList{"Package Cost Is 2.02\r\nDo you Want To Save It Into The Unit Cost ?"});
+    EXPECT_EQ(w->ProgressBar1->maximum(), 2);   // ran over both components
+    EXPECT_EQ(w->ProgressBar1->value(), 2);
+    EXPECT_TRUE(w->ProgressBar1->isVisible());
     EXPECT_DOUBLE_EQ(
         db::scalar(app, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLUCODE = 'K200'").toDouble(), 2.02);
 
