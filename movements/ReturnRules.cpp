@@ -489,20 +489,6 @@ const QString IssueTaxSection = QStringLiteral("Stock_Return_Setting");
 const QString IssueTaxKey = QStringLiteral("Issue_Tax");
 } // namespace
 
-std::pair<QString, QString> ReadIssueTax(db::Database app)
-{
-    const std::vector<db::Row> rows = db::rows(
-        app, "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = ? AND M_KEYNAME = ?", {IssueTaxSection, IssueTaxKey});
-    QString value = QStringLiteral("TX|6");
-    if (rows.empty())
-        db::exec(app, "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES (?, ?, ?)",
-                 {IssueTaxSection, IssueTaxKey, value});
-    else
-        value = rows.front().at(0).toString();
-    const QStringList fields = value.split('|');
-    return {fields.value(0), fields.value(1)};
-}
-
 bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, const QString &percentage)
 {
     // the percentage box takes two characters; it reaches the statement as a

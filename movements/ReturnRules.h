@@ -115,9 +115,6 @@ void ReturnLineSave(const documents::LedgerHeader &header, bool showCurrency, do
 // False (with its message) when refused.
 bool RecomputeCurrency(TdmMovement &doc, const QString &id, bool showCurrency);
 
-// The issue-tax row: its symbol and percentage, the row made with "TX|6"
-// when missing.
-std::pair<QString, QString> ReadIssueTax(db::Database app);
 // Writes the row (only when it exists) and applies the tax to every line of
 // the document. False with a message when the percentage is not a number.
 bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, const QString &percentage);

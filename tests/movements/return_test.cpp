@@ -3,6 +3,7 @@
 #include "MovementFixture.h"
 
 #include "documents/DocumentPosting.h"
+#include "movements/MovementWindowData.h"
 #include "movements/ReturnPosting.h"
 #include "platform/db/Table.h"
 
@@ -330,7 +331,9 @@ TEST_F(ReturnTest, TheCreditNoteCommandAndTheSupplierSetting)
 TEST_F(ReturnTest, IssueTaxGstTotalCardAndClearAll)
 {
     auto dm = module("E");
-    EXPECT_EQ(ReadIssueTax(app()), (std::pair<QString, QString>{"TX", "6"}));
+    const IssueTax tax = LoadIssueTax(app());
+    EXPECT_EQ(tax.code, "TX");
+    EXPECT_EQ(tax.percent, "6");
     const QString id = returnOf(*dm, "S01", {line("P1", 3, 3.33), line("P2", 1, 100)});
     ASSERT_TRUE(ApplyIssueTax(*dm, id, "SR", "7"));
     EXPECT_EQ(db::scalar(app(), "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_KEYNAME = 'Issue_Tax'").toString(), "SR|7");
