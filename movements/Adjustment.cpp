@@ -2,6 +2,8 @@
 
 #include "Production.h"
 
+#include "dm_Movements.h"
+
 #include "documents/DocumentPosting.h"
 #include "documents/SerialEntry.h"
 #include "documents/dm_StkMain.h"
@@ -246,6 +248,183 @@ AdjustmentItemEntry PickedItem(db::Database app, db::Database stk, const QString
 LineFigures Figures(double sentQty, double qty, double avgCost, double cost, bool warehouseCost)
 {
     return {sentQty + qty, roundCost(qty * (warehouseCost ? cost : avgCost))};
+}
+
+bool IsAttributeSizeParentCode(db::Database app, const QString &plucode)
+{
+    return db::exists(app,
+                      "SELECT 1 FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_TYPE = 'CS' AND COALESCE(TRIM(M_CS), '') <> ''",
+                      {plucode});
+}
+
+// ---- the lines' entry ----------------------------------------------------------------------
+
+AdjustmentLineEntry::AdjustmentLineEntry(TdmMovement &dm) : m_dm(dm)
+{
+    db::Table &lines = dm.tblSLedger();
+    if (lines.active())
+        attach();
+    else
+        lines.afterOpen = [this, previous = lines.afterOpen](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            attach();
+        };
+}
+
+void AdjustmentLineEntry::attach()
+{
+    static const char *const attachedMark = "adjustmentLineEntry";
+    db::Table &lines = m_dm.tblSLedger();
+    if (lines.property(attachedMark).toBool())
+        return;
+    lines.setProperty(attachedMark, true);
+
+    db::Field &code = lines["S_PLUCODE"];
+    code.onValidate = [this, previous = code.onValidate](db::Field &field) {
+        if (previous)
+            previous(field);
+        if (m_filling)
+            return;
+        db::Table &l = m_dm.tblSLedger();
+        const QString typed = field.asTrimmed();
+        int row = 0, col = 0;
+        if (pickedFromList && pickedFromList()) {
+            if (pickedPosition)
+                std::tie(row, col) = pickedPosition();
+        } else if (l.inEditMode() && IsAttributeSizeParentCode(m_dm.app(), typed)) {
+            if (openMatrix)
+                openMatrix(typed);
+            throw db::Abort{};
+        }
+        const AdjustmentItemEntry entry = KeyedItem(m_dm.app(), m_dm.stk(), m_dm.Store, subDocument(), typed, row, col,
+                                                    warehouseCost(), NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+        if (!entry.refusal.isEmpty()) {
+            ui::showError(entry.refusal);
+            throw db::Abort{};
+        }
+        fill(entry, false);
+    };
+
+    if (!lines.findField("S_NEW_BALANCE"))
+        return;   // the grid's figures are not asked for
+    lines.onCalcFields = [this, previous = lines.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const bool whCost = warehouseCost();
+        const LineFigures figures = Figures(ds["S_SENTQTY"].asFloat(), ds["S_QTY"].asFloat(), ds["S_AVGCOST"].asFloat(),
+                                            ds["S_COST"].asFloat(), whCost);
+        ds["S_NEW_BALANCE"].setValue(figures.newBalance);
+        ds["s_TotalCost"].setValue(figures.totalCost);
+        ds["BALANCEWH"].setValue(available(ds["S_ID"].asString(), ds["S_PLUCODE"].asString(), ds["S_LINKCODE"].asString()));
+    };
+}
+
+QString AdjustmentLineEntry::subDocument() const
+{
+    db::Table &header = m_dm.tblMLedger();
+    return header.active() && !header.isEmpty() ? header["S_SUB_DOCUMENT"].asTrimmed() : QString();
+}
+
+bool AdjustmentLineEntry::warehouseCost()
+{
+    if (m_costStore != m_dm.Store || m_costStore.isEmpty()) {
+        m_warehouseCost = StoreWarehouseCost(m_dm.sys(), m_dm.Store);
+        m_costStore = m_dm.Store;
+    }
+    return m_warehouseCost;
+}
+
+double AdjustmentLineEntry::available(const QString &id, const QString &plucode, const QString &linkcode)
+{
+    if (plucode.trimmed().isEmpty())
+        return 0;
+    // the balances of a document's items are read together; an item that
+    // has just entered a line is read on its own
+    const QString of = id + "\t" + m_dm.Store;
+    if (!id.isEmpty() && of != m_figuresOf) {
+        m_available = StoreAvailableQtys(m_dm.stk(), m_dm.Store, id);
+        m_figuresOf = of;
+    }
+    const QString key = plucode + "\t" + linkcode;
+    auto it = m_available.find(key);
+    if (it == m_available.end())
+        it = m_available.insert(key, StoreAvailableQty(m_dm.stk(), m_dm.Store, plucode, linkcode));
+    return *it;
+}
+
+void AdjustmentLineEntry::ResetFigures()
+{
+    m_figuresOf.clear();
+    m_available.clear();
+    m_costStore.clear();
+}
+
+void AdjustmentLineEntry::fill(const AdjustmentItemEntry &entry, bool withCode)
+{
+    db::Table &l = m_dm.tblSLedger();
+    m_filling = true;
+    try {
+        if (withCode)
+            l["S_PLUCODE"].setValue(entry.plucode);
+        l["S_LINKCODE"].setValue(entry.linkcode);
+        l["S_PLULINKID"].setValue(entry.plulinkid);
+        l["S_BARCODE"].setValue(entry.barcode);
+        l["S_QTY"].setValue(entry.qty);
+        l["S_AVGCOST"].setValue(entry.avgCost);
+        l["S_COST"].setValue(entry.cost);
+        if (entry.setsSentQty)
+            l["S_SENTQTY"].setValue(entry.sentQty);
+    } catch (...) {
+        m_filling = false;
+        throw;
+    }
+    m_filling = false;
+}
+
+bool AdjustmentLineEntry::ItemPicked(const QString &plulinkid, const QString &barcode)
+{
+    db::Table &l = m_dm.tblSLedger();
+    const auto cancelLine = [&l] {
+        if (l.inEditMode())
+            l.cancel();
+    };
+    // the item of a serial-tracked line stays
+    const QString current = l.active() && (l.row() >= 0 || l.inEditMode()) ? l["S_PLULINKID"].asTrimmed() : QString();
+    if (l.state() == db::Dataset::State::Edit && !current.isEmpty() && IsSerialItem(m_dm.app(), current)) {
+        ui::showError(SerialChangeDeniedText);
+        cancelLine();
+        return false;
+    }
+    // a family's parent opens its matrix, which writes the lines
+    const std::vector<db::Row> parent =
+        db::rows(m_dm.app(), "SELECT M_PLUCODE FROM MAS_STOCK WHERE M_PLULINKID = ? AND M_TYPE = 'CS'"
+                             " AND M_CS_ROW = -1 AND M_CS_COL = -1",
+                 {plulinkid});
+    if (!parent.empty()) {
+        cancelLine();
+        if (openMatrix)
+            openMatrix(parent.front().at(0).toString().trimmed());
+        return false;
+    }
+    const AdjustmentItemEntry entry = PickedItem(m_dm.app(), m_dm.stk(), m_dm.Store, subDocument(), plulinkid, barcode,
+                                                 NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+    if (!entry.refusal.isEmpty()) {
+        ui::showError(entry.refusal);
+        cancelLine();
+        return false;
+    }
+    if (!l.inEditMode())
+        l.edit();
+    fill(entry, true);
+    return true;
+}
+
+void AdjustmentLineEntry::NothingPicked()
+{
+    db::Table &l = m_dm.tblSLedger();
+    if (l.inEditMode())
+        l.cancel();
 }
 
 // ---- workbook import -----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <mutex>
 
 class TdmStkMain;
+class TdmMovement;
 
 namespace movements {
 
@@ -86,6 +87,53 @@ struct LineFigures {
     double totalCost = 0;
 };
 LineFigures Figures(double sentQty, double qty, double avgCost, double cost, bool warehouseCost);
+
+// The colour-size parent a typed code names (its family has a layout):
+// the entry opens the family's matrix instead.
+bool IsAttributeSizeParentCode(db::Database app, const QString &plucode);
+
+// The adjustment's entry on the open adjustment's lines: a typed code and a
+// code picked from the item list fill the line with what the item brings,
+// and the grid's new balance, store balance ("WH/BAL") and value are worked
+// out from figures read once per document. Each rule chains to the handler
+// the data module had.
+class AdjustmentLineEntry {
+public:
+    // Attaches to the module's lines (now, or when they are first opened).
+    explicit AdjustmentLineEntry(TdmMovement &dm);
+    AdjustmentLineEntry(const AdjustmentLineEntry &) = delete;
+    AdjustmentLineEntry &operator=(const AdjustmentLineEntry &) = delete;
+
+    // Whether the code being entered was just picked from the list, and the
+    // attribute-size position of the picked row.
+    std::function<bool()> pickedFromList;
+    std::function<std::pair<int, int>()> pickedPosition;
+    // Opens the attribute-size matrix of a family's parent code.
+    std::function<void(const QString &code)> openMatrix;
+
+    // The item list closed on a row (its item key and extra barcode): the
+    // current line takes the item. False when refused (the line's edit is
+    // then cancelled).
+    bool ItemPicked(const QString &plulinkid, const QString &barcode);
+    // The item list closed without a pick: the line's edit is cancelled.
+    void NothingPicked();
+    // The figures read for the grid are read again at the next look.
+    void ResetFigures();
+
+private:
+    void attach();
+    void fill(const AdjustmentItemEntry &entry, bool withCode);
+    double available(const QString &id, const QString &plucode, const QString &linkcode);
+    bool warehouseCost();
+    QString subDocument() const;
+
+    TdmMovement &m_dm;
+    bool m_filling = false;
+    QString m_figuresOf;   // document and store whose balances m_available holds
+    QHash<QString, double> m_available;
+    QString m_costStore;   // the store whose "WH.COST" flag m_warehouseCost holds
+    bool m_warehouseCost = false;
+};
 
 // ---- workbook import ----------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "dlg_ReasonMain.h"
 #include "frm_Movement.h"
 
+#include "documents/dlg_AttrSizeInput.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Layout.h"
 
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace movements {
@@ -25,9 +27,25 @@ namespace {
 
 class AdjustmentWindowParts : public QObject {
 public:
-    explicit AdjustmentWindowParts(TfrmMovement &form) : QObject(&form), m_form(form)
+    explicit AdjustmentWindowParts(TfrmMovement &form) : QObject(&form), m_form(form), m_entry(form.dmMovement())
     {
+        setObjectName("AdjustmentWindowParts");
         TdmMovement &dm = form.dmMovement();
+        // items typed or picked into a line
+        QPointer<TfrmMovement> entryWindow(&form);
+        m_entry.pickedFromList = [entryWindow] { return entryWindow && entryWindow->PickedFromList == "Y"; };
+        m_entry.pickedPosition = [entryWindow] {
+            return entryWindow ? std::pair{entryWindow->PickedCsRow, entryWindow->PickedCsCol} : std::pair{0, 0};
+        };
+        m_entry.openMatrix = [entryWindow](const QString &code) {
+            // after the refused code has left the line
+            QTimer::singleShot(0, entryWindow, [entryWindow, code] {
+                if (entryWindow)
+                    TdlgAttrSizeInput::Show(entryWindow->dmMovement(), entryWindow->dmMovement().CurrentId, code,
+                                            entryWindow);
+            });
+        };
+        form.AddLineLookupReset([this] { m_entry.ResetFigures(); });
         db::Table &header = dm.tblMLedger();
 
         // the sub-document, chosen before the first line
@@ -92,6 +110,8 @@ public:
         refresh();
     }
 
+    AdjustmentLineEntry &entry() { return m_entry; }
+
 private:
     static QVBoxLayout *findBarLayout(TfrmMovement &form)
     {
@@ -137,6 +157,7 @@ private:
     }
 
     TfrmMovement &m_form;
+    AdjustmentLineEntry m_entry;
     TDBCodeCombo *wwDBComboBox2 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QComboBox *wwDBLookupCboReason = nullptr;
@@ -150,6 +171,15 @@ void RegisterAdjustmentWindow()
 {
     MovementWindowExtras extras;
     extras.onCreate = [](TfrmMovement &form) { new AdjustmentWindowParts(form); };
+    extras.itemListClosed = [](TfrmMovement &form, const PickedListItem *picked) {
+        auto *parts = dynamic_cast<AdjustmentWindowParts *>(form.findChild<QObject *>("AdjustmentWindowParts"));
+        if (!parts)
+            return;
+        if (picked)
+            parts->entry().ItemPicked(picked->plulinkid, picked->barcode);
+        else
+            parts->entry().NothingPicked();
+    };
     RegisterMovementWindowExtras("A", std::move(extras));
 }
 

@@ -207,4 +207,12 @@ bool ShowsItemDepreciation(const QString &value)
     return ok && number != 0;
 }
 
+std::vector<CalculatedLineField> LineCalculatedFields(const QString &letter)
+{
+    std::vector<CalculatedLineField> fields{{"StockPack", false}, {"Alu", false}, {"OtherDesc", false}, {"SN", false}};
+    if (letter == "A")
+        fields.insert(fields.end(), {{"S_NEW_BALANCE", true}, {"BALANCEWH", true}, {"s_TotalCost", true}});
+    return fields;
+}
+
 } // namespace movements

@@ -46,6 +46,16 @@ QStringList HiddenLineFields(const QString &letter, const std::map<QString, QStr
 // trimmed, up to the first empty one and at most 100, then "NORMAL_END".
 QStringList UncutSohSuppliers(const QString &value);
 
+// The line fields a kind's grid computes or looks up rather than reads
+// from the line: the item's unit, ALU, other description and serial flag for
+// every kind, and a kind's own figures (the adjustment's new balance, store
+// balance and value).
+struct CalculatedLineField {
+    QString name;
+    bool number;
+};
+std::vector<CalculatedLineField> LineCalculatedFields(const QString &letter);
+
 // SHOW_ITEM_DISCOUNT_DEPRECIATE: true for a whole number other than 0.
 bool ShowsItemDepreciation(const QString &value);
 

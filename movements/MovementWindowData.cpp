@@ -4,6 +4,7 @@
 #include "platform/db/Sql.h"
 #include "shell/uni_Common.h"
 
+#include <algorithm>
 #include <map>
 
 namespace movements {
@@ -69,6 +70,93 @@ IssueTax LoadIssueTax(db::Database app)
     else
         value = found.front().at(0).toString();
     return {GetField(value, "|", 0), GetField(value, "|", 1)};
+}
+
+// ---- the line's item list --------------------------------------------------------
+
+QString ItemListSql(const QString &letter, const QString &searchByMasterCode, const QString &userLinkCondition)
+{
+    // The items' own columns come through a derived table, so that the one
+    // barcode column (the extra barcode) and the search conditions added to
+    // the statement name no column twice.
+    QString sql = QStringLiteral(
+        "Select M_PluCode, M_Desc, M_ODesc, M_ShortDesc, M_Color, M_Size, B.M_Barcode, M_Alu, S.M_PluLinkID,"
+        " M_Brand, M_Category, M_Group, M_Department, M_CS_Row, M_CS_Col From (Select M_PluCode, M_Desc, M_ODesc,"
+        " M_ShortDesc, M_Color, M_Size, M_Alu, M_PluLinkID, M_Brand, M_Category, M_Group, M_Department, M_CS_Row,"
+        " M_CS_Col, M_Active, M_Type From Mas_Stock) S left Join Mas_Stock_Barcode B On B.M_PluLinkID = S.M_PluLinkID ");
+    if (letter == "C")
+        sql += QStringLiteral("Where M_Type = 'CP'");
+    else if (searchByMasterCode.trimmed().toUpper() == "T")
+        sql += QStringLiteral("Where M_ACTIVE='T'");
+    else
+        sql += QStringLiteral("Where M_CS_Row >= 0 and M_CS_Col >= 0 and M_ACTIVE='T'");
+    return sql + userLinkCondition;
+}
+
+QString ItemListSearchField(const QString &defaultTrimSearch)
+{
+    static const std::map<QString, QString> fields{{"P", "M_PLUCODE"},   {"D", "M_DESC"},    {"O", "M_ODESC"},
+                                                   {"S", "M_SHORTDESC"}, {"B", "M_BARCODE"}, {"A", "M_ALU"}};
+    const auto it = fields.find(defaultTrimSearch.trimmed().toUpper());
+    return it == fields.end() ? QStringLiteral("M_PLUCODE") : it->second;
+}
+
+QStringList ItemListColumns(const QString &defaultTrimSearch, bool attributeSize)
+{
+    QStringList columns{"M_PLUCODE\t16\tSku Code", "M_DESC\t34\tDescription", "M_ODESC\t20\tOther Desc.",
+                        "M_SHORTDESC\t16\tShort Desc.", "M_COLOR\t9\tAttribute",   "M_SIZE\t9\tSize",
+                        "M_BARCODE\t16\tBarcode",      "M_ALU\t16\tALU"};
+    if (!attributeSize)
+        columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                     [](const QString &c) { return c.startsWith("M_COLOR") || c.startsWith("M_SIZE"); }),
+                      columns.end());
+    // only a named search moves its field to the front
+    const QString setting = defaultTrimSearch.trimmed().toUpper();
+    if (setting.size() == 1 && QStringLiteral("PDOSBA").contains(setting)) {
+        const QString first = ItemListSearchField(setting);
+        std::stable_partition(columns.begin(), columns.end(),
+                              [&](const QString &c) { return c.section('\t', 0, 0) == first; });
+    }
+    return columns;
+}
+
+// ---- what the line grid shows of an item -------------------------------------------
+
+namespace {
+LineItemFacts factsOf(const db::Row &row)
+{
+    return {row.at(1).toString().trimmed(), row.at(2).toString().trimmed(), row.at(3).toString().trimmed(),
+            row.at(4).toString().trimmed()};
+}
+const QString FactColumns = QStringLiteral("SELECT M_PLULINKID, M_STOCKPACK, M_ALU, M_ODESC, M_SN FROM MAS_STOCK");
+} // namespace
+
+QHash<QString, LineItemFacts> LineItemsOf(db::Database app, db::Database stk, const QString &lineTable,
+                                          const QString &id)
+{
+    QHash<QString, LineItemFacts> facts;
+    QVariantList keys;
+    for (const db::Row &row :
+         db::rows(stk, "SELECT DISTINCT S_PLULINKID FROM " + lineTable + " WHERE S_ID = ? AND S_PLULINKID IS NOT NULL",
+                  {id}))
+        keys << row.at(0);
+    // a few statements of many keys each, not one per line
+    constexpr int batch = 100;
+    for (int from = 0; from < keys.size(); from += batch) {
+        const QVariantList part = keys.mid(from, batch);
+        QStringList marks;
+        for (int i = 0; i < part.size(); ++i)
+            marks << QStringLiteral("?");
+        for (const db::Row &row : db::rows(app, FactColumns + " WHERE M_PLULINKID IN (" + marks.join(',') + ")", part))
+            facts.insert(row.at(0).toString(), factsOf(row));
+    }
+    return facts;
+}
+
+LineItemFacts LineItemOf(db::Database app, const QString &plulinkid)
+{
+    const std::vector<db::Row> rows = db::rows(app, FactColumns + " WHERE M_PLULINKID = ?", {plulinkid});
+    return rows.empty() ? LineItemFacts{} : factsOf(rows.front());
 }
 
 } // namespace movements

@@ -7,7 +7,9 @@
 
 #include "platform/db/Connection.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace movements {
 
@@ -51,5 +53,34 @@ struct IssueTax {
     QString percent;
 };
 IssueTax LoadIssueTax(db::Database app);
+
+// ---- the line's item list --------------------------------------------------------
+
+// The statement of the item list a line picks from: one row per extra
+// barcode of an item. C lists its countable packages only. The others list
+// active items: with SEARCH_ITEM_BY_MASTER_CODE "T" (upper-cased) the parents
+// of attribute-size families too, otherwise only plain items and family
+// members. The user's link condition (empty when none) narrows the list.
+QString ItemListSql(const QString &letter, const QString &searchByMasterCode, const QString &userLinkCondition);
+// The list's search field for DEFAULT_TRIM_SEARCH ("P", "D", "O", "S", "B",
+// "A"); any other value: the item code.
+QString ItemListSearchField(const QString &defaultTrimSearch);
+// The list's columns ("field\twidth\ttitle"), the searched field first when
+// DEFAULT_TRIM_SEARCH names one; attribute and size only with
+// ATTRIBUTE_SIZE "T".
+QStringList ItemListColumns(const QString &defaultTrimSearch, bool attributeSize);
+
+// ---- what the line grid shows of an item -------------------------------------------
+
+// The item's values the line grid looks up: unit of measure, ALU, other
+// description and serial tracking.
+struct LineItemFacts {
+    QString stockPack, alu, otherDesc, serial;
+};
+// The facts of the items on a document's lines, read in one statement.
+QHash<QString, LineItemFacts> LineItemsOf(db::Database app, db::Database stk, const QString &lineTable,
+                                          const QString &id);
+// The facts of one item (an item that has just entered a line).
+LineItemFacts LineItemOf(db::Database app, const QString &plulinkid);
 
 } // namespace movements

@@ -9,6 +9,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Delegates.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
@@ -23,6 +26,11 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -128,6 +136,98 @@ TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, c
     return edit;
 }
 
+// The line grid's cells: the kind's cell colours, and the item code typed
+// or picked in a box with the line's item list.
+class LineGridDelegate : public ui::FieldTextDelegate {
+public:
+    LineGridDelegate(TfrmMovement &form, QTableView *grid) : ui::FieldTextDelegate(grid), m_form(form) {}
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        ui::FieldTextDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected)
+            return;
+        const QString field = fieldOf(index);
+        const movements::CellColours colours =
+            movements::LineCellColours(m_form.description().kind.letter, field, serialTracked(index.row()));
+        if (colours.background.isValid())
+            option->backgroundBrush = colours.background;
+        if (colours.font.isValid())
+            option->palette.setColor(QPalette::Text, colours.font);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (fieldOf(index) != "S_PLUCODE")
+            return ui::FieldTextDelegate::createEditor(parent, option, index);
+        auto *box = new TLookupComboDg(parent);
+        box->setObjectName("LookupComboDg1");
+        m_form.PrepareItemBox(*box);
+        box->edit()->installEventFilter(const_cast<LineGridDelegate *>(this));
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<TLookupComboDg *>(editor)) {
+            box->edit()->setText(index.data(Qt::EditRole).toString().trimmed());
+            return;
+        }
+        ui::FieldTextDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *box = qobject_cast<TLookupComboDg *>(editor);
+        if (!box) {
+            ui::FieldTextDelegate::setModelData(editor, model, index);
+            return;
+        }
+        // A code the line already has is no new entry (a pick has written
+        // its own code; a box left untouched writes nothing).
+        if (box->text().trimmed() == index.data(Qt::EditRole).toString().trimmed())
+            return;
+        model->setData(index, box->text(), Qt::EditRole);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool itemEdit = watched->parent() && qobject_cast<TLookupComboDg *>(watched->parent()) &&
+                              !qobject_cast<TLookupComboDg *>(watched);
+        if (itemEdit && event->type() != QEvent::KeyPress)
+            return false;
+        if (itemEdit) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (movements::MovementLineTools *tools = movements::LineToolsOfWindow(m_form)) {
+                QChar typed = key->key() == Qt::Key_Escape                                  ? QChar(27)
+                              : (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ? QChar(13)
+                              : key->text().isEmpty()                                        ? QChar()
+                                                                                            : key->text().at(0);
+                if (!typed.isNull()) {
+                    tools->LookupComboDg1KeyPress(typed);
+                    if (typed.isNull())
+                        return true;   // the item of a serial-tracked line is not typed over
+                }
+            }
+            return false;
+        }
+        return ui::FieldTextDelegate::eventFilter(watched, event);
+    }
+
+private:
+    QString fieldOf(const QModelIndex &index) const
+    {
+        const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
+        return model ? model->column(index.column()).field : QString();
+    }
+    bool serialTracked(int row) const
+    {
+        db::Table &lines = m_form.dmMovement().tblSLedger();
+        const db::Field *sn = lines.findField("SN");
+        return sn && lines.rowValue(row, sn->index()).toString().trimmed() == "T";
+    }
+    TfrmMovement &m_form;
+};
+
 } // namespace
 
 TfrmMovement::TfrmMovement(std::unique_ptr<TdmMovement> dataModule, QWidget *parent)
@@ -181,10 +281,14 @@ void TfrmMovement::create()
     module->SetSettings(rules);
     PdfFolder = documents::PostingSettings::FromProgram().pdfFolder;
 
+    createItemList();
+    addLineLookups();
+
     // the whole list of the store, on its last document
     module->SelectFolder(Folder::InBox);
     applyFolderFilter();
     applyColumns();
+    wwDBGrid2->setItemDelegate(new LineGridDelegate(*this, wwDBGrid2));
 
     if (Settings.count("UNCUT_SOH_SUPPLIER"))
         UncutSuppliers = movements::UncutSohSuppliers(setting("UNCUT_SOH_SUPPLIER"));
@@ -244,6 +348,30 @@ void TfrmMovement::create()
     connect(&lineRows, &db::Dataset::rowInserted, this, [this] { showLineCount(); });
     connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { showLineCount(); });
     showLineCount();
+    // a new line starts without a pick
+    lineRows.onNewRecord = [this, previous = lineRows.onNewRecord](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        PickedFromList = "N";
+        PickedCsRow = PickedCsCol = 0;
+    };
+    // the party is fixed once the document has lines, where the installation says so
+    db::Table &headerRows = module->tblMLedger();
+    headerRows.afterEdit = [this, previous = headerRows.afterEdit](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        lockParty(true);
+    };
+    connect(&lineRows, &db::Dataset::rowsReset, this, [this] { lockParty(false); });
+    connect(&lineRows, &db::Dataset::rowInserted, this, [this] { lockParty(false); });
+    connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { lockParty(false); });
+
+    // "&Grid Size" in the top bar
+    cxButtonGridSize = ui::makeButton(Panel1, "cxButtonGridSize", "&Grid Size");
+    if (auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout()))
+        top->insertWidget(top->indexOf(Label24) + 1, cxButtonGridSize);
+    connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { cxButtonGridSizeClick(); });
+
     movements::InstallMovementLineTools(*this, *module, d);
     if (auto *info = findChild<QAction *>("StockInformation1"))
         connect(info, &QAction::triggered, this, [this] { StockInformation1Click(); });
@@ -429,6 +557,7 @@ void TfrmMovement::applyFolderFilter()
 
 void TfrmMovement::lvStockMainOLSelectItem(int index)
 {
+    ResetLineLookups();
     TfrmStkMain::lvStockMainOLSelectItem(index);
     if (index == 5)
         return;   // the window is closing
@@ -510,6 +639,7 @@ void TfrmMovement::bbtnPost1Click()
     if (movements::MovementLineTools *tools = movements::LineToolsOfWindow(*this);
         tools && !tools->CheckLineSerials(bbtnPost1))
         return;
+    ResetLineLookups();   // the balances move
     TfrmStkMain::bbtnPost1Click();
 }
 
@@ -561,3 +691,141 @@ void TfrmMovement::bbtnTrash1Click()
         ui::RunGuarded([&] { extras->printErased(*this, id); });
 }
 
+// ---- the line's item list and look-ups -----------------------------------------------------
+
+void TfrmMovement::createItemList()
+{
+    const QString byMasterCode = SetupFile->readString("GENERAL", "SEARCH_ITEM_BY_MASTER_CODE", QString());
+    m_qryStockR = std::make_unique<db::Query>(
+        module->app(),
+        movements::ItemListSql(description().kind.letter, byMasterCode, movements::UserLinkListCondition()));
+    m_qryStockR->setObjectName("qryStockR");
+}
+
+void TfrmMovement::PrepareItemBox(TLookupComboDg &box)
+{
+    box.LookupTable = m_qryStockR.get();
+    box.LookupField = "M_PLUCODE";
+    box.Caption = "Trimming Search Record";
+    box.DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
+    box.DefaultFieldSearch = movements::ItemListSearchField(DEFAULT_TRIM_SEARCH);
+    box.setSelected(movements::ItemListColumns(DEFAULT_TRIM_SEARCH, ATTRIBUTE_SIZE.toUpper() == "T"));
+    // the box's list only chooses: the line is filled by the kind's rules
+    auto picked = std::make_shared<std::optional<movements::PickedListItem>>();
+    box.OnDropDown = [this, picked](TLookupComboDg &) {
+        picked->reset();
+        LookupComboDg1DropDown();
+    };
+    box.OnCloseDialog = [picked](TfrmLookupDlg &dialog, bool &) {
+        if (dialog.result() != QDialog::Accepted)
+            return;
+        const db::Dataset &row = dialog.dataset();
+        movements::PickedListItem item;
+        item.plucode = row.fieldByName("M_PLUCODE").asTrimmed();
+        item.plulinkid = row.fieldByName("M_PLULINKID").asTrimmed();
+        item.barcode = row.fieldByName("M_BARCODE").asString();
+        item.csRow = row.fieldByName("M_CS_ROW").asInteger();
+        item.csCol = row.fieldByName("M_CS_COL").asInteger();
+        *picked = item;
+    };
+    QPointer<TLookupComboDg> shown(&box);
+    box.OnCloseUp = [this, picked, shown](TLookupComboDg &, db::Dataset *, bool) {
+        LookupComboDg1CloseUp(*picked ? &**picked : nullptr);
+        picked->reset();
+        // the box shows the code the line now has
+        db::Table &lines = module->tblSLedger();
+        if (shown && lines.active() && (lines.row() >= 0 || lines.inEditMode()))
+            shown->edit()->setText(lines["S_PLUCODE"].asTrimmed());
+    };
+    LookupComboDg1 = &box;
+    connect(&box, &QObject::destroyed, this, [this, raw = &box] {
+        if (LookupComboDg1 == raw)
+            LookupComboDg1 = nullptr;
+    });
+}
+
+void TfrmMovement::LookupComboDg1DropDown()
+{
+    PickedFromList = "Y";
+    if (const movements::MovementWindowExtras *x = movements::FindMovementWindowExtras(description().kind.letter);
+        x && x->itemListDroppedDown)
+        ui::RunGuarded([&] { x->itemListDroppedDown(*this); });
+}
+
+void TfrmMovement::LookupComboDg1CloseUp(const movements::PickedListItem *picked)
+{
+    if (picked) {
+        PickedCsRow = picked->csRow;
+        PickedCsCol = picked->csCol;
+    }
+    const movements::MovementWindowExtras *x = movements::FindMovementWindowExtras(description().kind.letter);
+    if (x && x->itemListClosed) {
+        ui::RunGuarded([&] { x->itemListClosed(*this, picked); });
+        return;
+    }
+    if (!picked)
+        return;
+    // the kind's rules for a typed code take the picked one, at its position
+    ui::RunGuarded([&] {
+        db::Table &lines = module->tblSLedger();
+        if (!lines.inEditMode())
+            lines.edit();
+        lines["S_PLUCODE"].setText(picked->plucode);
+    });
+}
+
+void TfrmMovement::addLineLookups()
+{
+    db::Table &lines = module->tblSLedger();
+    if (lines.active())
+        return;   // opened before the window: its columns stay hidden
+    for (const movements::CalculatedLineField &f : movements::LineCalculatedFields(description().kind.letter))
+        lines.addCalculatedField(f.name, f.number ? QMetaType::Double : QMetaType::QString, f.number ? 0 : 40);
+    lines.onCalcFields = [this, previous = lines.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const movements::LineItemFacts item = LineItem(ds["S_ID"].asString(), ds["S_PLULINKID"].asTrimmed());
+        ds["StockPack"].setValue(item.stockPack);
+        ds["Alu"].setValue(item.alu);
+        ds["OtherDesc"].setValue(item.otherDesc);
+        ds["SN"].setValue(item.serial);
+    };
+}
+
+movements::LineItemFacts TfrmMovement::LineItem(const QString &id, const QString &plulinkid)
+{
+    if (plulinkid.isEmpty())
+        return {};
+    // the items of a document are read together, the first time one of its
+    // lines is shown; an item entered later is read on its own
+    if (!id.isEmpty() && id != m_lookupsOf) {
+        m_lineItems = movements::LineItemsOf(module->app(), module->stk(), module->kind().lineTable, id);
+        m_lookupsOf = id;
+    }
+    auto it = m_lineItems.find(plulinkid);
+    if (it == m_lineItems.end())
+        it = m_lineItems.insert(plulinkid, movements::LineItemOf(module->app(), plulinkid));
+    return *it;
+}
+
+void TfrmMovement::ResetLineLookups()
+{
+    m_lookupsOf.clear();
+    m_lineItems.clear();
+    for (const auto &reset : m_lineLookupResets)
+        reset();
+}
+
+void TfrmMovement::lockParty(bool focusNext)
+{
+    if (movements::MovementLineTools *tools = movements::LineToolsOfWindow(*this))
+        tools->LockPartyCombo(PartyEdit, findChild<QWidget *>("DBEdit5"), focusNext);
+}
+
+void TfrmMovement::cxButtonGridSizeClick()
+{
+    // only the part above the header groups stays; a second click brings them back
+    const bool expanded = Panel4->maximumHeight() > 0;
+    Panel4->setMaximumHeight(expanded ? 0 : QWIDGETSIZE_MAX);
+    Panel4->setMinimumHeight(0);
+}

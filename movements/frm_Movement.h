@@ -10,7 +10,9 @@
 #include "documents/frm_StkMain.h"
 #include "platform/ini/IniFile.h"
 
+#include <QHash>
 #include <functional>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 #include <map>
@@ -18,10 +20,22 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class TDBEdit;
 class TfrmMovement;
+class TLookupComboDg;
+namespace db { class Query; }
 
 namespace movements {
+
+// The row picked from a line's item list.
+struct PickedListItem {
+    QString plucode;
+    QString plulinkid;
+    QString barcode;     // the row's extra barcode (may be blank)
+    int csRow = 0;
+    int csCol = 0;
+};
 
 // What a kind's own issue adds to its window. Empty functions: nothing.
 struct MovementWindowExtras {
@@ -36,6 +50,12 @@ struct MovementWindowExtras {
     // Adds the kind's own entry rules and tools to the window, once, at the
     // end of its creation.
     std::function<void(TfrmMovement &)> onCreate;
+    // The line's item list was dropped down (PickedFromList is "Y").
+    std::function<void(TfrmMovement &)> itemListDroppedDown;
+    // The line's item list closed: with the picked row, or nullptr when
+    // nothing was picked. Without it a pick writes the item code into the
+    // line, where the kind's rules for a typed code take it.
+    std::function<void(TfrmMovement &, const PickedListItem *picked)> itemListClosed;
 };
 void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras);
 const MovementWindowExtras *FindMovementWindowExtras(const QString &letter);
@@ -100,6 +120,29 @@ public:
     QWidget *Panel_IssueGST = nullptr;
     QLineEdit *wwDBEditTaxCode = nullptr, *wwDBEditTaxPct = nullptr;
     QPushButton *bbtnIssue_Tax = nullptr;
+    QPushButton *cxButtonGridSize = nullptr;   // "&Grid Size"
+
+    // ---- the line's item list ----
+    // The items a line may pick (built at creation from the settings and
+    // the user's links).
+    db::Query &qryStockR() const { return *m_qryStockR; }
+    // "Y" from the list's drop-down until the next new line.
+    QString PickedFromList = QStringLiteral("N");
+    // The attribute-size position of the row last picked.
+    int PickedCsRow = 0, PickedCsCol = 0;
+    // The item-code box of the line being edited (nullptr while none is open).
+    TLookupComboDg *LookupComboDg1 = nullptr;
+    // Sets up an item-code box of the line grid on the list.
+    void PrepareItemBox(TLookupComboDg &box);
+    void LookupComboDg1DropDown();
+    // The list closed, with a picked row or without (nullptr).
+    void LookupComboDg1CloseUp(const movements::PickedListItem *picked);
+    // What the line grid shows of the line's item (cached per document).
+    movements::LineItemFacts LineItem(const QString &id, const QString &plulinkid);
+    // Forget what the lines' look-ups read (another document, a posting).
+    void ResetLineLookups();
+    // A kind's own read of the lines' figures is reset with the window's.
+    void AddLineLookupReset(std::function<void()> reset) { m_lineLookupResets.push_back(std::move(reset)); }
 
     // ---- operations ----
     void ApplyLineGridEditability() override;
@@ -119,6 +162,8 @@ public:
     void bbtnPost1Click() override;
     void bbtnHold1Click() override;
     void bbtnTrash1Click() override;
+    // "&Grid Size": the header groups give their room to the lines, or take it back.
+    void cxButtonGridSizeClick();
 
 protected:
     bool OpensInHoldFolder() const override { return false; }
@@ -133,8 +178,15 @@ private:
     // Lists the folder again after Back or Erase, whatever their outcome:
     // the folder's filter is back at once and the list is current.
     void reselectFolder();
+    void createItemList();
+    void addLineLookups();
+    void lockParty(bool focusNext);
     const movements::MovementWindowTraits *m_traits = nullptr;
     bool m_columnsBuilt = false;
+    std::unique_ptr<db::Query> m_qryStockR;
+    QString m_lookupsOf;   // the document whose items m_lineItems holds
+    QHash<QString, movements::LineItemFacts> m_lineItems;
+    std::vector<std::function<void()>> m_lineLookupResets;
 };
 
 class TfrmAdjustment : public TfrmMovement {
