@@ -365,8 +365,20 @@ void AdjustmentLineEntry::fill(const AdjustmentItemEntry &entry, bool withCode)
     db::Table &l = m_dm.tblSLedger();
     m_filling = true;
     try {
-        if (withCode)
-            l["S_PLUCODE"].setValue(entry.plucode);
+        if (withCode) {
+            // a picked code is taken as it is: the rules of a typed code
+            // (a family's parent opening its matrix) are for typed codes
+            db::Field &code = l["S_PLUCODE"];
+            auto validate = std::move(code.onValidate);
+            code.onValidate = nullptr;
+            try {
+                code.setValue(entry.plucode);
+            } catch (...) {
+                code.onValidate = std::move(validate);
+                throw;
+            }
+            code.onValidate = std::move(validate);
+        }
         l["S_LINKCODE"].setValue(entry.linkcode);
         l["S_PLULINKID"].setValue(entry.plulinkid);
         l["S_BARCODE"].setValue(entry.barcode);

@@ -89,7 +89,8 @@ QString ItemListSql(const QString &letter, const QString &searchByMasterCode, co
     else if (searchByMasterCode.trimmed().toUpper() == "T")
         sql += QStringLiteral("Where M_ACTIVE='T'");
     else
-        sql += QStringLiteral("Where M_CS_Row >= 0 and M_CS_Col >= 0 and M_ACTIVE='T'");
+        // an item without a position is a plain one
+        sql += QStringLiteral("Where COALESCE(M_CS_Row, 0) >= 0 and COALESCE(M_CS_Col, 0) >= 0 and M_ACTIVE='T'");
     return sql + userLinkCondition;
 }
 

@@ -38,6 +38,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using documents::Folder;
@@ -272,6 +273,12 @@ void TfrmMovement::create()
     StoreCode = stores.isEmpty() ? DEFAULT_STORE : stores["M_CODE"].asTrimmed();
     module->Store = StoreCode;
     wwDBLookupComboDlg11->edit()->setText(StoreCode);
+    // store codes are as long as the installation's (STORE_LEN)
+    const int storeLength = std::max(1, STORE_LEN);
+    wwDBLookupComboDlg11->edit()->setMaxLength(storeLength);
+    wwDBLookupComboDlg11->setFixedWidth(wwDBLookupComboDlg11->edit()->fontMetrics().horizontalAdvance(QLatin1Char('W')) *
+                                            (storeLength + 2) +
+                                        wwDBLookupComboDlg11->button()->sizeHint().width());
 
     SetupFile = std::make_unique<ini::IniFile>(os::joinPath(AppPath, "Setup.ini"));
     Settings = movements::ReadWindowSettings(d.kind.letter, *SetupFile);
@@ -509,6 +516,7 @@ void TfrmMovement::FormShow()
     }
     showStoreName();
     showLineCount();
+    lockParty(false);
     Back1->setEnabled(bbtnHold1->isEnabled());
     Update1->setEnabled(bbtnPost1->isEnabled());
     Erase1->setEnabled(bbtnTrash1->isEnabled());

@@ -14,7 +14,11 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Guard.h"
 #include "shell/FeatureCommands.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
@@ -633,4 +637,237 @@ TEST_F(MovementWindowTest, TheReturnsIssueTaxGoesToTheSettingAndTheHeldLinesAndI
     for (const char *name : {"AutoCNNo1", "GSTTotal1", "ReadFromReturnCard1"})
         EXPECT_NE(f.findChild<QAction *>(name), nullptr) << name;
     EXPECT_NE(f.findChild<QPushButton *>("BitBtn1"), nullptr);
+}
+
+// ---- the line's item list and the adjustment's item entry -----------------------------------
+
+namespace {
+// An item of the master: code, link code, key, active flag, type, position, brand, serial flag.
+void addItem(db::Database app, const QString &code, const QString &link, const QString &key, const QString &active,
+             const QString &type, int row, int col, const QString &brand = "B1", const QString &serial = "F",
+             const QString &cs = QString())
+{
+    db::exec(app,
+             "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+             " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_LOCALCOST, M_COMMISSION,"
+             " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_ACTIVE, M_CS_ROW,"
+             " M_CS_COL, M_BRAND, M_CS, M_STOCKPACK, M_ALU, M_ODESC)"
+             " VALUES (?, ?, ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 2, 1.75, 0, ?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, 'PCS', ?, ?)",
+             {code, link, key, "Item " + key, key, QDateTime(QDate(2030, 1, 1), QTime(0, 0)), type, serial, active, row,
+              col, brand, cs.isEmpty() ? QVariant() : QVariant(cs), "ALU-" + key, "Other " + key});
+}
+} // namespace
+
+class MovementItemListTest : public MovementWindowTest {
+protected:
+    void SetUp() override
+    {
+        MovementWindowTest::SetUp();
+        db::exec(app(), "UPDATE MAS_STOCK SET M_ACTIVE = 'T', M_BRAND = 'B1', M_STOCKPACK = 'BOX', M_ALU = 'ALU-P1',"
+                        " M_ODESC = 'Other P1', M_LOCALCOST = 1.75 WHERE M_PLULINKID = 'P1-1'");
+        db::exec(app(), "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('P1-1', 'P1')");
+        db::exec(app(), "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('P1-1', 'EXTRA1')");
+        addItem(app(), "P2", "1", "P2-1", "F", "NM", 0, 0);                    // inactive
+        addItem(app(), "P3", "1", "P3-1", "T", "NM", 0, 0, "B2");              // another brand
+        addItem(app(), "CS", "0", "CS-0", "T", "CS", -1, -1, "B1", "F", "L1"); // the family's parent
+        addItem(app(), "CS", "1", "CS-1", "T", "CS", 0, 0);
+        addItem(app(), "CS", "2", "CS-2", "T", "CS", 0, 1);
+        addItem(app(), "SN", "1", "SN-1", "T", "NM", 0, 0, "B1", "T");        // serial-tracked
+        addItem(app(), "PK", "1", "PK-1", "T", "CP", 0, 0);                    // a countable package
+        db::exec(stk(), "UPDATE STK_MOVEMENT SET S_TRANSIT_OUT = 4 WHERE S_PLULINKID = 'P1-1'");
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                        " VALUES ('S01', 'CS', '2', 'CS-2', 7, 3.25)");
+    }
+    QStringList listed(TfrmMovement &f, const QString &filter = QString(), const QString &order = "M_PLUCODE")
+    {
+        db::Query &list = f.qryStockR();
+        const QString kept = list.sql();
+        list.close();
+        list.setSql(LookupQueryText(kept, filter, order));
+        list.open();
+        QStringList rows;
+        for (list.first(); !list.eof(); list.next())
+            rows << list["M_PLULINKID"].asTrimmed() + "/" + list["M_BARCODE"].asTrimmed();
+        list.close();
+        list.setSql(kept);
+        rows.sort();
+        return rows;
+    }
+    // A new held document by quantity (or average cost) with its first line being entered.
+    QString newLine(TfrmMovement &f, const QString &subDocument = "AQ")
+    {
+        const QString id = f.dmMovement().NewDocument();
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUB_DOCUMENT = ? WHERE S_ID = ?", {subDocument, id});
+        f.lvStockMainOL->setCurrentRow(int(Folder::InBox));
+        f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+        EXPECT_TRUE(f.dmMovement().tblMLedger().locate("S_ID", id));
+        f.dmMovement().tblSLedger().append();
+        return id;
+    }
+    QVariant line(TfrmMovement &f, const QString &field) { return f.dmMovement().tblSLedger()[field].value(); }
+};
+
+TEST_F(MovementItemListTest, TheListOffersTheItemsTheSettingsAndTheUsersLinksAllow)
+{
+    // plain items and family members, active only, one row per extra barcode
+    TfrmMovement &a = open("A");
+    EXPECT_EQ(listed(a), (QStringList{"CS-1/", "CS-2/", "P1-1/EXTRA1", "P1-1/P1", "P3-1/", "PK-1/", "SN-1/"}));
+    // the search of every field runs on the list, the barcode's too
+    EXPECT_EQ(listed(a, LookupFilter("M_BARCODE", "extra", "P"), "M_BARCODE"), QStringList{"P1-1/EXTRA1"});
+    EXPECT_EQ(listed(a, LookupFilter("M_ALU", "alu-p3-1", "E"), "M_ALU"), QStringList{"P3-1/"});
+    form.reset();
+
+    // the families' parents with SEARCH_ITEM_BY_MASTER_CODE "t"; production lists its packages only
+    env.writeFile("Setup.ini", "[GENERAL]\r\nSEARCH_ITEM_BY_MASTER_CODE=t\r\n");
+    EXPECT_TRUE(listed(open("A")).contains("CS-0/"));
+    form.reset();
+    EXPECT_EQ(listed(open("C")), QStringList{"PK-1/"});
+    form.reset();
+
+    // a user linked to brand B2 sees its items only
+    UserLinkType = 1;
+    UserLinkFilter = "(M_Brand='B2')";
+    UserLinkCodes = "('B2')";
+    EXPECT_EQ(listed(open("E")), QStringList{"P3-1/"});
+    UserLinkFilter.clear();
+    UserLinkCodes.clear();
+}
+
+TEST_F(MovementItemListTest, TheListsFirstColumnIsTheDefaultSearch)
+{
+    const QString keep = DEFAULT_TRIM_SEARCH;
+    const struct {
+        QString setting, first;
+    } cases[] = {{"P", "M_PLUCODE"}, {"D", "M_DESC"}, {"O", "M_ODESC"}, {"S", "M_SHORTDESC"},
+                 {"B", "M_BARCODE"}, {"A", "M_ALU"},  {"X", "M_PLUCODE"}};
+    TfrmMovement &a = open("A");
+    for (const auto &c : cases) {
+        DEFAULT_TRIM_SEARCH = c.setting;
+        TLookupComboDg box;
+        a.PrepareItemBox(box);
+        EXPECT_EQ(box.DefaultFieldSearch, c.first) << c.setting.toStdString();
+        EXPECT_EQ(ParseSelectedLine(box.Selected().first()).field, c.first) << c.setting.toStdString();
+    }
+    DEFAULT_TRIM_SEARCH = keep;
+}
+
+TEST_F(MovementItemListTest, APickFillsTheAdjustmentLineWithTheRowsBarcodeAndTheStoresFigures)
+{
+    TfrmMovement &a = open("A");
+    const QString id = newLine(a);
+    a.LookupComboDg1DropDown();
+    EXPECT_EQ(a.PickedFromList, "Y");
+    const movements::PickedListItem pick{"P1", "P1-1", "EXTRA1", 0, 0};
+    a.LookupComboDg1CloseUp(&pick);
+    EXPECT_EQ(line(a, "S_PLUCODE").toString(), "P1");
+    EXPECT_EQ(line(a, "S_BARCODE").toString(), "EXTRA1");
+    EXPECT_DOUBLE_EQ(line(a, "S_QTY").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(line(a, "S_AVGCOST").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(line(a, "S_COST").toDouble(), 2.5) << "a pick is valued at the average cost";
+    EXPECT_DOUBLE_EQ(line(a, "S_SENTQTY").toDouble(), 100);
+    a.dmMovement().tblSLedger().post();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_BARCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "EXTRA1");
+
+    // the grid shows the item's unit, ALU and other description, the new
+    // balance, the store's balance less its transit-out, and the value
+    db::Table &lines = a.dmMovement().tblSLedger();
+    EXPECT_EQ(lines["StockPack"].asString(), "BOX");
+    EXPECT_EQ(lines["Alu"].asString(), "ALU-P1");
+    EXPECT_EQ(lines["OtherDesc"].asString(), "Other P1");
+    EXPECT_DOUBLE_EQ(lines["S_NEW_BALANCE"].asFloat(), 101);
+    EXPECT_DOUBLE_EQ(lines["BALANCEWH"].asFloat(), 96);
+    EXPECT_DOUBLE_EQ(lines["s_TotalCost"].asFloat(), 2.5);
+    const ui::DatasetModel *model = ui::gridModel(a.wwDBGrid2);
+    for (const QString field : {"StockPack", "Alu", "OtherDesc"})
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->column(c).field == field)
+                EXPECT_EQ(model->data(model->index(0, c)).toString().trimmed(), lines[field].asString());
+        }
+
+    // the list closed without a pick drops the line being entered
+    lines.append();
+    a.LookupComboDg1CloseUp(nullptr);
+    EXPECT_FALSE(lines.inEditMode());
+    EXPECT_EQ(lines.recordCount(), 1);
+}
+
+TEST_F(MovementItemListTest, ATypedCodeFillsTheLineOrIsRefusedWithItsText)
+{
+    db::exec(sys(), "UPDATE MAS_STORE SET M_LOCALCOST = 'T' WHERE M_CODE = 'S01'");
+    TfrmMovement &a = open("A");
+    newLine(a);
+    db::Table &lines = a.dmMovement().tblSLedger();
+    const ui::DatasetModel *model = ui::gridModel(a.wwDBGrid2);
+    int codeColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->column(c).field == "S_PLUCODE")
+            codeColumn = c;
+    ASSERT_GE(codeColumn, 0);
+    // typed into the grid's code cell: the store's "WH.COST" values the line at the item's warehouse cost
+    ASSERT_TRUE(a.wwDBGrid2->model()->setData(a.wwDBGrid2->model()->index(lines.row(), codeColumn), "P1"));
+    EXPECT_EQ(line(a, "S_PLULINKID").toString(), "P1-1");
+    EXPECT_DOUBLE_EQ(line(a, "S_COST").toDouble(), 1.75);
+    EXPECT_DOUBLE_EQ(line(a, "S_SENTQTY").toDouble(), 100);
+    lines.cancel();
+
+    const struct {
+        QString code, pickedFromList;
+        int row, col;
+        QString key, message;
+    } cases[] = {
+        {"NOPE", "N", 0, 0, "", "Sku Code Not Found !"},
+        {"P1", "Y", 0, 0, "P1-1", ""},                    // dropped down: the list row's position
+        {"P1", "Y", 0, 1, "", "Sku Code Not Found !"},
+        {"CS", "N", 0, 0, "", ""},                        // a family's parent opens its matrix instead
+        {"P2", "N", 0, 0, "P2-1", ""},                    // inactive items are taken unless refused
+    };
+    for (const auto &c : cases) {
+        env.dialogs().clear();
+        lines.append();
+        a.PickedFromList = c.pickedFromList;
+        a.PickedCsRow = c.row;
+        a.PickedCsCol = c.col;
+        ui::RunGuarded([&] { lines["S_PLUCODE"].setText(c.code); });
+        EXPECT_EQ(env.dialogs().texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message})
+            << c.code.toStdString();
+        EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), c.key) << c.code.toStdString();
+        lines.cancel();
+    }
+    env.dialogs().clear();
+    const QString keep = NOT_ALLOW_KEY_INACTIVE_ITEM;
+    NOT_ALLOW_KEY_INACTIVE_ITEM = "T";
+    lines.append();
+    ui::RunGuarded([&] { lines["S_PLUCODE"].setText("P2"); });
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Inactive Item !\r\nOnly active item allow to enter."});
+    EXPECT_TRUE(lines["S_PLULINKID"].asTrimmed().isEmpty());
+    lines.cancel();
+    NOT_ALLOW_KEY_INACTIVE_ITEM = keep;
+}
+
+TEST_F(MovementItemListTest, AnAverageCostLineTakesTheStoresCostAndASerialLinesItemStays)
+{
+    TfrmMovement &a = open("A");
+    newLine(a, "AC");
+    const movements::PickedListItem member{"CS", "CS-2", " ", 0, 1};
+    a.LookupComboDg1CloseUp(&member);
+    EXPECT_DOUBLE_EQ(line(a, "S_QTY").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(line(a, "S_COST").toDouble(), 3.25);
+    EXPECT_EQ(line(a, "S_BARCODE").toString(), "CS-2") << "a blank extra barcode gives the item's own";
+    EXPECT_TRUE(line(a, "S_SENTQTY").isNull()) << "an average-cost line leaves the balance";
+    db::Table &lines = a.dmMovement().tblSLedger();
+    lines.post();
+
+    // a saved serial-tracked line keeps its item
+    lines.append();
+    const movements::PickedListItem serial{"SN", "SN-1", "", 0, 0};
+    a.LookupComboDg1CloseUp(&serial);
+    lines.post();
+    EXPECT_EQ(lines["SN"].asString(), "T");
+    env.dialogs().clear();
+    lines.edit();
+    a.LookupComboDg1CloseUp(&member);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"});
+    EXPECT_FALSE(lines.inEditMode());
+    EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "SN-1");
 }

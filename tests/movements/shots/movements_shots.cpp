@@ -9,8 +9,16 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/WindowPictures.h"
 
+#include "platform/db/Query.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Guard.h"
+#include "shell/LookCboDlg2.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -96,6 +104,67 @@ protected:
 } // namespace
 
 TEST_F(Shots, Adjustment) { shoot("A", "Adjustment"); }
+
+// The adjustment with lines typed into the grid (the balance columns shown),
+// then its item list dropped down from the code cell of a new line.
+TEST_F(Shots, AdjustmentKeyedLinesAndItsItemList)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nITEM_REMARK_ADJUSTMENT=T\r\nPREVIEW_BALANCE_ADJUSTMENT=T\r\n"
+                               "SHOW_ALU_ALL=T\r\nSHOW_BARCODE_ALL=T\r\n");
+    const db::Database app = env.db("POSAPP");
+    db::exec(app, "UPDATE MAS_STOCK SET M_ACTIVE = 'T', M_STOCKPACK = 'PCS', M_ALU = 'A-' || M_PLUCODE,"
+                  " M_ODESC = M_DESC, M_SHORTDESC = SUBSTRING(M_DESC FROM 1 FOR 12), M_BRAND = 'B1'");
+    db::exec(app, "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) SELECT M_PLULINKID, M_BARCODE FROM MAS_STOCK");
+    db::exec(app, "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('100002-1', '4006381333931')");
+    TfrmMovement f(std::make_unique<TdmMovement>("A", env.db("POSSYS"), app, env.db("POSSTK")));
+    f.resize(1366, 768);
+    f.show();
+    testsupport::settleEvents();
+    TdmMovement &dm = f.dmMovement();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_REMARK = 'Damaged in delivery' WHERE S_ID = ?", {id});
+    f.lvStockMainOL->setCurrentRow(1);
+    dm.tblMLedger().locate("S_ID", id);
+    db::Table &lines = dm.tblSLedger();
+    QAbstractItemModel *model = f.wwDBGrid2->model();
+    const auto *columns = ui::gridModel(f.wwDBGrid2);
+    const auto columnOf = [&](const QString &field) {
+        for (int c = 0; c < columns->columnCount(); ++c)
+            if (columns->column(c).field == field)
+                return c;
+        return -1;
+    };
+    const double quantities[] = {-3, 12, -1, 5};
+    for (int i = 1; i <= 4; ++i) {
+        ui::RunGuarded([&] {
+            lines.append();
+            model->setData(model->index(lines.row(), columnOf("S_PLUCODE")), QString("10000%1").arg(i));
+            lines["S_QTY"].setValue(quantities[i - 1]);
+            lines["S_REASON"].setValue(i % 2 ? "Damaged" : "Recount");
+            lines.post();
+        });
+    }
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/AdjustmentKeyed.png");
+
+    // a new line's code cell, its list dropped down
+    ui::RunGuarded([&] { lines.append(); });
+    const QModelIndex cell = model->index(lines.row(), columnOf("S_PLUCODE"));
+    f.wwDBGrid2->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    f.wwDBGrid2->setCurrentIndex(cell);
+    f.wwDBGrid2->edit(cell);
+    testsupport::settleEvents();
+    auto *box = f.wwDBGrid2->findChild<TLookupComboDg *>("LookupComboDg1");
+    ASSERT_NE(box, nullptr);
+    QTimer::singleShot(400, [&] {
+        if (QWidget *list = QApplication::activeModalWidget()) {
+            testsupport::saveDialogPicture(list, Folder + "/AdjustmentItemList.png");
+            testsupport::saveWindowPicture(&f, Folder + "/AdjustmentItemListWindow.png");
+            list->close();
+        }
+    });
+    box->DropDown();
+}
 TEST_F(Shots, AdjustmentByAverageCost) { shoot("A", "AdjustmentAvgCost", "AC"); }
 TEST_F(Shots, Production) { shoot("C", "Production"); }
 TEST_F(Shots, Return) { shoot("E", "Return"); }
