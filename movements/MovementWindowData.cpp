@@ -104,9 +104,9 @@ QString ItemListSearchField(const QString &defaultTrimSearch)
 
 QStringList ItemListColumns(const QString &defaultTrimSearch, bool attributeSize)
 {
-    QStringList columns{"M_PLUCODE\t16\tSku Code", "M_DESC\t34\tDescription", "M_ODESC\t20\tOther Desc.",
-                        "M_SHORTDESC\t16\tShort Desc.", "M_COLOR\t9\tAttribute",   "M_SIZE\t9\tSize",
-                        "M_BARCODE\t16\tBarcode",      "M_ALU\t16\tALU"};
+    QStringList columns{"M_PLUCODE\t16\t\"Sku Code\"",      "M_DESC\t34\tDescription", "M_ODESC\t24\t\"Other Desc.\"",
+                        "M_SHORTDESC\t16\t\"Short Desc.\"", "M_COLOR\t9\tAttribute",   "M_SIZE\t9\tSize",
+                        "M_BARCODE\t16\tBarcode",            "M_ALU\t16\tALU"};
     if (!attributeSize)
         columns.erase(std::remove_if(columns.begin(), columns.end(),
                                      [](const QString &c) { return c.startsWith("M_COLOR") || c.startsWith("M_SIZE"); }),

@@ -355,6 +355,17 @@ void TfrmMovement::create()
     connect(&lineRows, &db::Dataset::rowInserted, this, [this] { showLineCount(); });
     connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { showLineCount(); });
     showLineCount();
+    // the header's quantity total and the count follow a line saved or deleted
+    lineRows.afterPost = [this, previous = lineRows.afterPost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        rereadHeaderFigures();
+    };
+    lineRows.afterDelete = [this, previous = lineRows.afterDelete](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        rereadHeaderFigures();
+    };
     // a new line starts without a pick
     lineRows.onNewRecord = [this, previous = lineRows.onNewRecord](db::Dataset &ds) {
         if (previous)
@@ -814,6 +825,28 @@ movements::LineItemFacts TfrmMovement::LineItem(const QString &id, const QString
     if (it == m_lineItems.end())
         it = m_lineItems.insert(plulinkid, movements::LineItemOf(module->app(), plulinkid));
     return *it;
+}
+
+void TfrmMovement::rereadHeaderFigures()
+{
+    // once, after the saves of this turn, and never under an edit
+    if (m_rereadPending)
+        return;
+    m_rereadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rereadPending = false;
+        db::Table &header = module->tblMLedger();
+        db::Table &lines = module->tblSLedger();
+        if (!header.active() || header.inEditMode() || !lines.active() || lines.inEditMode())
+            return;
+        const QVariant seqNo = lines.isEmpty() ? QVariant() : lines["S_SEQNO"].value();
+        ui::RunGuarded([&] {
+            module->RefreshDatasets();
+            if (seqNo.isValid())
+                lines.locate("S_SEQNO", seqNo);
+        });
+        showLineCount();
+    });
 }
 
 void TfrmMovement::ResetLineLookups()

@@ -181,6 +181,8 @@ private:
     void createItemList();
     void addLineLookups();
     void lockParty(bool focusNext);
+    void rereadHeaderFigures();
+    bool m_rereadPending = false;
     const movements::MovementWindowTraits *m_traits = nullptr;
     bool m_columnsBuilt = false;
     std::unique_ptr<db::Query> m_qryStockR;

@@ -768,6 +768,10 @@ TEST_F(MovementItemListTest, APickFillsTheAdjustmentLineWithTheRowsBarcodeAndThe
     a.dmMovement().tblSLedger().post();
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
     EXPECT_EQ(db::scalar(stk(), "SELECT S_BARCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "EXTRA1");
+    // the header's total and the count follow the saved line
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(a.dmMovement().tblMLedger()["S_QTY"].asFloat(), 1);
+    EXPECT_EQ(a.CEdit1->text(), "1");
 
     // the grid shows the item's unit, ALU and other description, the new
     // balance, the store's balance less its transit-out, and the value
@@ -781,8 +785,9 @@ TEST_F(MovementItemListTest, APickFillsTheAdjustmentLineWithTheRowsBarcodeAndThe
     const ui::DatasetModel *model = ui::gridModel(a.wwDBGrid2);
     for (const QString field : {"StockPack", "Alu", "OtherDesc"})
         for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->column(c).field == field)
+            if (model->column(c).field == field) {
                 EXPECT_EQ(model->data(model->index(0, c)).toString().trimmed(), lines[field].asString());
+            }
         }
 
     // the list closed without a pick drops the line being entered

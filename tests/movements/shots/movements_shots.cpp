@@ -10,6 +10,7 @@
 #include "tests/support/WindowPictures.h"
 
 #include "platform/db/Query.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
 #include "shell/LookCboDlg2.h"
