@@ -347,6 +347,7 @@ void TfrmMovement::create()
     connect(&module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
         showLineCount();
         ApplyLineGridEditability();
+        lockParty(false);
     });
     // the count follows the lines, whichever command added or removed them
     db::Table &lineRows = module->tblSLedger();

@@ -38,6 +38,10 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 
 using documents::Folder;
 using movements::LineEditRule;
@@ -875,4 +879,113 @@ TEST_F(MovementItemListTest, AnAverageCostLineTakesTheStoresCostAndASerialLinesI
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"});
     EXPECT_FALSE(lines.inEditMode());
     EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "SN-1");
+}
+
+TEST_F(MovementItemListTest, TheLineToolsWorkOnTheWindowsOwnControls)
+{
+    // the party box locks once the return has lines, where the installation says so
+    const QString keepLock = NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER;
+    const int keepStoreLen = STORE_LEN;
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = "T";
+    STORE_LEN = 6;
+    TfrmMovement &e = open("E");
+    EXPECT_EQ(e.wwDBLookupComboDlg11->edit()->maxLength(), 6) << "store codes of STORE_LEN characters";
+    document("H");
+    e.lvStockMainOL->setCurrentRow(int(Folder::InBox));
+    e.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(e.PartyEdit->isEnabledTo(e.Panel4));
+    const QString empty = e.dmMovement().NewDocument();
+    e.lvStockMainOL->setCurrentRow(int(Folder::InBox));
+    e.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    ASSERT_TRUE(e.dmMovement().tblMLedger().locate("S_ID", empty));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.PartyEdit->isEnabledTo(e.Panel4)) << "no lines yet";
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = keepLock;
+    STORE_LEN = keepStoreLen;
+    form.reset();
+
+    // "&Grid Size" gives the header groups' room to the lines and takes it back
+    TfrmMovement &a = open("A");
+    ASSERT_NE(a.cxButtonGridSize, nullptr);
+    EXPECT_EQ(a.cxButtonGridSize->text(), "&Grid Size");
+    QCoreApplication::processEvents();
+    const int lines = a.wwDBGrid2->height();
+    a.cxButtonGridSize->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a.Panel4->height(), 0);
+    EXPECT_GT(a.wwDBGrid2->height(), lines);
+    a.cxButtonGridSize->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a.wwDBGrid2->height(), lines);
+
+    // a serial-tracked line's cells in blue, the balance columns in yellow
+    newLine(a);
+    const movements::PickedListItem serial{"SN", "SN-1", "", 0, 0};
+    a.LookupComboDg1CloseUp(&serial);
+    a.dmMovement().tblSLedger().post();
+    a.dmMovement().tblSLedger().append();
+    const movements::PickedListItem plain{"P1", "P1-1", "", 0, 0};
+    a.LookupComboDg1CloseUp(&plain);
+    a.dmMovement().tblSLedger().post();
+    QCoreApplication::processEvents();
+    const ui::DatasetModel *model = ui::gridModel(a.wwDBGrid2);
+    int code = -1, balance = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->column(c).field == "S_PLUCODE")
+            code = c;
+        if (model->column(c).field == "S_SENTQTY")
+            balance = c;
+    }
+    ASSERT_GE(code, 0);
+    ASSERT_GE(balance, 0);
+    a.wwDBGrid2->clearSelection();
+    a.wwDBGrid2->setCurrentIndex(QModelIndex());
+    // a cell as the grid's delegate paints it, not highlighted
+    const auto paint = [&](int row, int column) {
+        QImage image(160, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(a.wwDBGrid2->viewport());
+        option.rect = image.rect();
+        option.state &= ~QStyle::State_Selected;
+        const QModelIndex index = model->index(row, column);
+        a.wwDBGrid2->itemDelegateForIndex(index)->paint(&painter, option, index);
+        painter.end();
+        return image;
+    };
+    const auto blueText = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 90 && c.green() < 90)
+                    return true;
+            }
+        return false;
+    };
+    const int serialRow = a.dmMovement().tblSLedger().locate("S_PLULINKID", "SN-1") ? a.dmMovement().tblSLedger().row() : -1;
+    const int plainRow = a.dmMovement().tblSLedger().locate("S_PLULINKID", "P1-1") ? a.dmMovement().tblSLedger().row() : -1;
+    ASSERT_GE(serialRow, 0);
+    EXPECT_TRUE(blueText(paint(serialRow, code)));
+    EXPECT_FALSE(blueText(paint(plainRow, code)));
+    EXPECT_EQ(paint(plainRow, balance).pixelColor(2, 2), QColor(Qt::yellow));
+
+    // in the code box Esc drops the line being entered, and a serial-tracked
+    // line's item is not typed over
+    db::Table &rows = a.dmMovement().tblSLedger();
+    ASSERT_TRUE(rows.locate("S_PLULINKID", "SN-1"));
+    a.wwDBGrid2->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    const QModelIndex cell = model->index(rows.row(), code);
+    a.wwDBGrid2->setCurrentIndex(cell);
+    a.wwDBGrid2->edit(cell);
+    QCoreApplication::processEvents();
+    auto *box = a.wwDBGrid2->findChild<TLookupComboDg *>("LookupComboDg1");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->LookupTable, &a.qryStockR());
+    QTest::keyClick(box->edit(), Qt::Key_X);
+    EXPECT_EQ(box->text(), "SN");
+    rows.append();
+    QTest::keyClick(box->edit(), Qt::Key_Escape);
+    EXPECT_FALSE(rows.inEditMode());
 }
