@@ -2,6 +2,7 @@
 
 #include "Production.h"
 
+#include "MovementLineTools.h"
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
@@ -215,13 +216,14 @@ QHash<QString, double> StoreAvailableQtys(db::Database stk, const QString &store
 }
 
 AdjustmentItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
-                    const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive)
+                    const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive,
+                    const QString &linkCondition)
 {
     const std::vector<db::Row> rows =
         db::rows(app,
                  "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE, M_LOCALCOST FROM MAS_STOCK"
-                 " WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?"
-                 " ORDER BY M_PLULINKID ROWS 1",
+                 " WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?" +
+                     linkCondition + " ORDER BY M_PLULINKID ROWS 1",
                  {plucode, csRow, csCol});
     AdjustmentItemEntry entry = itemOf(rows, refuseInactive);
     if (entry.refusal.isEmpty())
@@ -298,7 +300,8 @@ void AdjustmentLineEntry::attach()
             throw db::Abort{};
         }
         const AdjustmentItemEntry entry = KeyedItem(m_dm.app(), m_dm.stk(), m_dm.Store, subDocument(), typed, row, col,
-                                                    warehouseCost(), NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+                                                    warehouseCost(), NOT_ALLOW_KEY_INACTIVE_ITEM == "T",
+                                                    UserLinkListCondition());
         if (!entry.refusal.isEmpty()) {
             ui::showError(entry.refusal);
             throw db::Abort{};

@@ -75,8 +75,11 @@ struct AdjustmentItemEntry {
 // exist at that position and be active when inactive items are refused.
 // warehouseCost: the store's "WH.COST" flag (an adjustment by quantity is
 // valued at the item's M_LOCALCOST).
+// linkCondition: the user's item links ("\r\nand M_Brand In (...)"), empty
+// for none; an item outside them is not found.
 AdjustmentItemEntry KeyedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
-                    const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive);
+                    const QString &plucode, int csRow, int csCol, bool warehouseCost, bool refuseInactive,
+                    const QString &linkCondition = QString());
 // An item picked from the lookup list (its extra barcode, if any, wins).
 AdjustmentItemEntry PickedItem(db::Database app, db::Database stk, const QString &store, const QString &subDocument,
                      const QString &plulinkid, const QString &pickedBarcode, bool refuseInactive);

@@ -852,6 +852,21 @@ TEST_F(MovementItemListTest, ATypedCodeFillsTheLineOrIsRefusedWithItsText)
     EXPECT_TRUE(lines["S_PLULINKID"].asTrimmed().isEmpty());
     lines.cancel();
     NOT_ALLOW_KEY_INACTIVE_ITEM = keep;
+
+    // a user linked to brand B2 keys only its items
+    UserLinkType = 1;
+    UserLinkFilter = "(M_Brand='B2')";
+    UserLinkCodes = "('B2')";
+    for (const auto &[code, found] : {std::pair{QString("P1"), QString()}, {QString("P3"), QString("P3-1")}}) {
+        env.dialogs().clear();
+        lines.append();
+        ui::RunGuarded([&] { lines["S_PLUCODE"].setText(code); });
+        EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), found) << code.toStdString();
+        EXPECT_EQ(env.dialogs().texts(), found.isEmpty() ? QStringList{"Sku Code Not Found !"} : QStringList{});
+        lines.cancel();
+    }
+    UserLinkFilter.clear();
+    UserLinkCodes.clear();
 }
 
 TEST_F(MovementItemListTest, AnAverageCostLineTakesTheStoresCostAndASerialLinesItemStays)
