@@ -228,6 +228,112 @@ bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double
     return true;
 }
 
+bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
+        return false;
+    // the discount rate is not derived from a zero base: the line is free
+    db::Transaction tx(stk());
+    WriteLineValues(id, seqNo,
+                    {{"S_COST", 0.0},
+                     {"S_COSTDISC", 0.0},
+                     {"S_COSTTOTAL", 0.0},
+                     {"S_LOCALCOST", 0.0},
+                     {"S_LOCALCOSTDISC", 0.0},
+                     {"S_LOCALCOSTTOTAL", 0.0},
+                     {"S_RECVUNIT", 0.0},
+                     {"S_GST_AMT_I", 0.0},
+                     {"S_GST_TAX_I", 0.0},
+                     {"S_GST_COST", 0.0}});
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+bool TdmPurchase::ConvertLinesToHeaderRates(const QString &id)
+{
+    const documents::LedgerHeader header = Header(id);
+    if (header.local == 0)
+        return false;
+    const std::vector<documents::LedgerLine> lines = Lines(id);
+    const Rounding &r = Settings().rounding;
+    db::Transaction tx(stk());
+    int done = 0;
+    for (const documents::LedgerLine &line : lines) {
+        LineFigures f = Figures(id, line.seqNo);
+        ConvertToHeaderRates(f, header.local, header.foreign, r);
+        WriteLineValues(id, line.seqNo,
+                        {{"S_CURRENCY", header.currency},
+                         {"S_FOREIGN", f.foreign},
+                         {"S_LOCAL", f.local},
+                         {"S_LOCALCOSTDISC", f.localCostDisc},
+                         {"S_LOCALCOST", f.localCost},
+                         {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                         {"S_COSTTOTAL", f.costTotal}});
+        ShowProgress(++done, int(lines.size()));
+    }
+    UpdateTotals(id);
+    tx.commit();
+    HideProgress();
+    return true;
+}
+
+std::map<QString, TdmPurchase::ItemLookups> TdmPurchase::LineLookups(const QString &id) const
+{
+    std::map<QString, ItemLookups> found;
+    if (id.isEmpty())
+        return found;
+    const QString store = Header(id).storeFrom;
+    for (const db::Row &r : db::rows(stk(),
+                                     "SELECT DISTINCT L.S_PLULINKID, M.S_BALANCE, M.S_COMMIT_IN, M.S_COMMIT_OUT, M.S_LPCOST,"
+                                     " M.S_LPDATE FROM STK_SLEDGER L LEFT JOIN STK_MOVEMENT M"
+                                     " ON M.S_PLULINKID = L.S_PLULINKID AND M.S_STORE = ? WHERE L.S_ID = ?",
+                                     {store, id})) {
+        ItemLookups &l = found[r.at(0).toString()];
+        l.hasBalanceRow = !r.at(1).isNull();
+        l.balance = r.at(1).toDouble();
+        l.commitIn = r.at(2).toDouble();
+        l.commitOut = r.at(3).toDouble();
+        l.lastCost = r.at(4).toDouble();
+        l.lastDate = r.at(5).toDateTime();
+    }
+    // the item master lies in the other database: its rows by bound keys, in batches
+    std::vector<QString> keys;
+    for (const auto &entry : found)
+        keys.push_back(entry.first);
+    constexpr size_t batch = 200;
+    for (size_t from = 0; from < keys.size(); from += batch) {
+        const size_t n = std::min(batch, keys.size() - from);
+        QStringList marks;
+        QVariantList values;
+        for (size_t i = 0; i < n; ++i) {
+            marks << "?";
+            values << keys[from + i];
+        }
+        for (const db::Row &r : db::rows(app(),
+                                         "SELECT M_PLULINKID, M_ALU, M_ODESC, M_STOCKPACK FROM MAS_STOCK WHERE M_PLULINKID IN (" +
+                                             marks.join(',') + ")",
+                                         values)) {
+            ItemLookups &l = found[r.at(0).toString()];
+            l.alu = r.at(1).toString();
+            l.otherDesc = r.at(2).toString();
+            l.stockPack = r.at(3).toString();
+        }
+    }
+    return found;
+}
+
+QString TdmPurchase::UserClause(int userLinkType, bool byGroup, const QString &userCode, const QString &userGroup)
+{
+    if (userLinkType == 0)
+        return QString();
+    return byGroup ? " and S_APPROVE_NAME_1 = " + db::quoted(userGroup) : " and S_SALESPERSON = " + db::quoted(userCode);
+}
+
 void TdmPurchase::writeDiscountLog(const QString &id, const QString &plulinkid, double qty, double cost,
                                    double oldRate, double newRate) const
 {

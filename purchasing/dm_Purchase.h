@@ -9,6 +9,9 @@
 #include "documents/DocumentPosting.h"
 #include "documents/dm_StkMain.h"
 
+#include <QDateTime>
+#include <map>
+
 class TdmPurchase : public TdmStkMain {
 public:
     TdmPurchase(db::Database sys, db::Database app, db::Database stk);
@@ -45,6 +48,31 @@ public:
     // by one conditional update, so two users never release twice.
     documents::PostingResult CancelDocument(const QString &id, bool confirm = true);
     documents::PostingResult Settlement(const QString &id, bool confirm = true);
+
+    // F.O.C.: the line's cost, discount and total (and their currency twins)
+    // become 0, its input tax follows, then the header totals. False when
+    // refused (read-only, shown) or when the line is gone.
+    bool FreeOfCharge(const QString &id, int seqNo);
+    // The currency "=": every line takes the header's currency and rates and
+    // its currency twins are converted at them, in one transaction, then the
+    // header totals. False without a change when the header's local rate is 0.
+    bool ConvertLinesToHeaderRates(const QString &id);
+
+    // What the line grid looks up for the order's items: the store's balance
+    // row and the item master's ALU, other description and pack. Read for
+    // the order's own items only (two statements), never the whole master.
+    struct ItemLookups {
+        bool hasBalanceRow = false;
+        double balance = 0, commitIn = 0, commitOut = 0, lastCost = 0;
+        QDateTime lastDate;
+        QString alu, otherDesc, stockPack;
+    };
+    std::map<QString, ItemLookups> LineLookups(const QString &id) const;
+
+    // The restriction of the order lists for a user with item links: the
+    // orders the user placed, or those of the user's group when the
+    // installation views documents by group; empty without links.
+    static QString UserClause(int userLinkType, bool byGroup, const QString &userCode, const QString &userGroup);
 
 private:
     void writeDiscountLog(const QString &id, const QString &plulinkid, double qty, double cost, double oldRate,
