@@ -14,6 +14,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "shell/LookDlg.h"
 #include "shell/Settings.h"
 #include "shell/dlg_SmallWindows.h"
 
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <map>
 
 namespace purchasing {
@@ -139,6 +141,22 @@ PurchaseLineTools::PurchaseLineTools(TfrmStkMain &form, TdmPurchase &dm) : QObje
     ClearAll1->setVisible(false);
     connect(ClearAll1, &QAction::triggered, this, [this] { ClearAll1Click(); });
 
+    LookupItems = new TLookupDialog(this);
+    LookupItems->setObjectName("LookupItems");
+    LookupItems->Caption = "Item List";
+    LookupItems->LookupTable = &m_dm.tblStock();
+    LookupItems->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
+    LookupItems->setSelected({"M_PLUCODE\t15\t\"Sku Code\"", "M_DESC\t30\tDescription", "M_BARCODE\t15\tBarcode",
+                              "M_COLOR\t10\tAttribute", "M_SIZE\t8\tSize"});
+    LookupComboDg1 = new QToolButton(f.GroupBox4);
+    LookupComboDg1->setObjectName("LookupComboDg1");
+    LookupComboDg1->setText("Item List...");
+    LookupComboDg1->setToolTip("Add a line for an item of the list");
+    LookupComboDg1->setEnabled(false);   // while the lines may change
+    if (QLayout *bar = f.GroupBox4->layout())
+        bar->addWidget(LookupComboDg1);
+    connect(LookupComboDg1, &QToolButton::clicked, this, [this] { LookupComboDg1DropDown(); });
+
     bbtnAutoGPO = new QPushButton("Generate PO", f.GroupBox4);
     bbtnAutoGPO->setObjectName("bbtnAutoGPO");
     bbtnAutoGPO->setEnabled(false);
@@ -233,6 +251,22 @@ int PurchaseLineTools::LookupComboDg1CloseUp(const QString &plucode, int csRow, 
         }
     });
     return added;
+}
+
+void PurchaseLineTools::LookupComboDg1DropDown()
+{
+    if (m_dm.CurrentId.isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        db::Table &items = m_dm.tblStock();
+        if (!items.active())
+            items.open();
+        if (!LookupItems->Execute(&m_form))
+            return;
+        // the list stands on the chosen item
+        LookupComboDg1CloseUp(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()),
+                              int(items["M_CS_COL"].asInteger()));
+    });
 }
 
 // ---- line commands --------------------------------------------------------------------

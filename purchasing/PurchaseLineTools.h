@@ -13,6 +13,8 @@
 
 class QAction;
 class QPushButton;
+class QToolButton;
+class TLookupDialog;
 class QWidget;
 class TdmPurchase;
 class TfrmStkMain;
@@ -62,12 +64,17 @@ public:
             *RetrieveFromPDAPalm1 = nullptr, *PurchaseAdjustment1 = nullptr, *ChnageET1 = nullptr,
             *ClearAll1 = nullptr, *SpecialInst1 = nullptr;
     QPushButton *bbtnAutoGPO = nullptr;
+    // The item list of the line bar (the items the user's links allow).
+    QToolButton *LookupComboDg1 = nullptr;
+    TLookupDialog *LookupItems = nullptr;
 
     // ---- handlers ----
     // An item chosen in the line's item list: an attribute-size master opens
     // its matrix; any other item becomes a new line priced for the supplier.
     // The line's S_SEQNO, 0 when none was added.
     int LookupComboDg1CloseUp(const QString &plucode, int csRow, int csCol);
+    // The item list opened from the line bar; a choice goes on as above.
+    void LookupComboDg1DropDown();
     void FOCItem1Click();
     void PLUMemoEntry1Click();
     void ClearAllRecord1Click();

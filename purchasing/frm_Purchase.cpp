@@ -13,6 +13,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
@@ -400,6 +401,21 @@ void TfrmPurchase::lvStockMainOLSelectItem(int index)
     lineTools->bbtnAutoGPO->setEnabled(hold || (folder == documents::Folder::Locked && stockPost));
     lineTools->SuppliersItemEntry1->setEnabled(hold || folder == documents::Folder::Locked);
     CancelDocument2->setEnabled(folder == documents::Folder::Updated && stockPost);
+}
+
+void TfrmPurchase::ApplyLineGridEditability()
+{
+    TfrmStkMain::ApplyLineGridEditability();
+    db::Table &header = m_module->tblMLedger();
+    const bool editable = wwDBNavigator33->isEnabled() && header.active() && !header.isEmpty() &&
+                          !header["S_SUPPLIER"].asTrimmed().isEmpty();
+    if (!editable) {
+        wwDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        wwDBNavigator33->setEnabled(false);
+        wwDBNavigator33->setReadOnly(true);
+    }
+    if (lineTools)
+        lineTools->LookupComboDg1->setEnabled(editable && !m_module->Settings().readOnly);
 }
 
 bool TfrmPurchase::GoToDocument(const QString &status, const QString &id)

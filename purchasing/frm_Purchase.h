@@ -89,6 +89,8 @@ public:
     // Not Found." when the folder does not list it.
     bool GoToDocument(const QString &status, const QString &id);
     void lvStockMainOLSelectItem(int index) override;
+    // The base's rule, and lines change only on an order with its supplier.
+    void ApplyLineGridEditability() override;
     void ClearAllRecord1Click() override;
     void Paste1Click() override;
     // Printing through the kind's print dialog (posted or locked orders,

@@ -11,6 +11,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
+#include "platform/ui/DBNavigator.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QAction>

@@ -425,6 +425,16 @@ TEST_F(PurchaseWindowTest, PickingFromTheItemListAddsALineEachTimeAndAMatrixOpen
     ASSERT_NE(form, nullptr);
     PurchaseLineTools &tools = *form->lineTools;
     const QString id = order(*form, {});
+    // the lines change on a held order with its supplier only
+    form->ApplyLineGridEditability();
+    EXPECT_TRUE(tools.LookupComboDg1->isEnabled());
+    EXPECT_TRUE(form->wwDBNavigator33->isEnabled());
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = '' WHERE S_ID = ?", {id});
+    form->dmPurchase().RefreshDatasets();
+    form->ApplyLineGridEditability();
+    EXPECT_FALSE(tools.LookupComboDg1->isEnabled());
+    EXPECT_FALSE(form->wwDBNavigator33->isEnabled());
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
     EXPECT_EQ(tools.LookupComboDg1CloseUp("P1", 0, 0), 1);
     EXPECT_EQ(tools.LookupComboDg1CloseUp("P1", 0, 0), 2);
     EXPECT_EQ(lineCount(id), 2);
