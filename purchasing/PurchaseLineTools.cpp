@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QThread>
 #include <QToolButton>
 #include <map>
 
@@ -448,8 +447,6 @@ void PurchaseLineTools::SpeedButton1Click()
         }
         if (!m_dm.ConvertLinesToHeaderRates(m_dm.CurrentId))
             return;   // no local rate: nothing to convert
-        // the bar stays a moment at its end before it goes
-        QThread::msleep(500);
         m_dm.RefreshDatasets();
     });
 }

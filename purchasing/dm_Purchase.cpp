@@ -32,7 +32,7 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
         }
     };
     format(tblSLedger(), {"S_COST", "S_LOCALCOST"}, m_hooks->settings.unitCostPicture);
-    format(tblSLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_GST_TAX_I",
+    format(tblSLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_GST_TAX_I", "S_AVGCOST",
                           "S_GST_COST", "S_GST_AMT_I"},
            COS_PICTURE);
     format(tblSLedger(), {"S_QTY", "S_DUEQTY", "S_SENTQTY"}, QTY_PICTURE);

@@ -111,7 +111,7 @@ std::vector<PurchaseLineColumn> PurchaseLineColumns(const PurchaseWindowSettings
         {"COMMITIN", "CommitIn", "Commit In", 9, s.balances},
         {"COMMITOUT", "CommitOut", "Commit Out", 9, s.balances},
         {"LPCOST", "LPCost", "L.P.Cost", 10, s.lastCost},
-        {"LPDATE", "LPDate", "L.P.Date", 10, s.lastCost},
+        {"LPDATE", "LPDate", "L.P.Date", 14, s.lastCost},
         {"S_DUEQTY", "S_DUEQTY", "Due Qty", 8, true},
         {"S_SENTQTY", "S_SENTQTY", "Sent Qty", 8, true},
         {"ALU", "Alu", "Alu", 12, s.alu},
