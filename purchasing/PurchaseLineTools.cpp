@@ -208,6 +208,21 @@ QString PurchaseLineTools::currentSupplier() const
     return m_dm.CurrentId.isEmpty() ? QString() : m_dm.Header(m_dm.CurrentId).supplier.trimmed();
 }
 
+bool PurchaseLineTools::orderRefused(bool needHold, bool needSupplier) const
+{
+    QString refusal;
+    if (!hasRefNo())
+        refusal = documents::NoReferenceText;
+    else if (needHold && currentStatus() != "H")
+        refusal = documents::OnlyHoldText;
+    else if (needSupplier && currentSupplier().isEmpty())
+        refusal = SupplierEmptyText;
+    if (refusal.isEmpty())
+        return false;
+    ui::showError(refusal);
+    return true;
+}
+
 int PurchaseLineTools::currentSeqNo() const
 {
     db::Table &lines = m_dm.tblSLedger();
@@ -355,14 +370,8 @@ void PurchaseLineTools::ClearAll1Click()
     const QString id = m_dm.CurrentId;
     if (id.isEmpty() || m_dm.Lines(id).empty())
         return;
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
+    if (orderRefused(false, true))
         return;
-    }
-    if (currentSupplier().isEmpty()) {
-        ui::showError(SupplierEmptyText);
-        return;
-    }
     if (ui::Dialogs::instance().message(ClearAllHiddenQuestionText, ui::MsgType::Information, ui::Yes | ui::No) ==
         ui::No)
         return;
@@ -381,18 +390,8 @@ void PurchaseLineTools::SuppliersItemEntry1Click()
 {
     if (refusedReadOnly() || !IsSaved())
         return;
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
+    if (orderRefused(true, true))
         return;
-    }
-    if (currentStatus() != "H") {
-        ui::showError(documents::OnlyHoldText);
-        return;
-    }
-    if (currentSupplier().isEmpty()) {
-        ui::showError(SupplierEmptyText);
-        return;
-    }
     ui::RunGuarded([&] {
         itemEntryScreen(m_dm.CurrentId);
         m_dm.RefreshDatasets();
@@ -411,14 +410,8 @@ void PurchaseLineTools::SubtotalDiscountBy1Click(bool subTotal)
 {
     if (refusedReadOnly())
         return;
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
+    if (orderRefused(subTotal, false))
         return;
-    }
-    if (subTotal && currentStatus() != "H") {
-        ui::showError(documents::OnlyHoldText);
-        return;
-    }
     ui::RunGuarded([&] {
         discountDialog(subTotal);
         m_dm.RefreshDatasets();
@@ -433,14 +426,8 @@ void PurchaseLineTools::SpeedButton1Click()
             header.post();
         if (!IsSaved())
             return;
-        if (!hasRefNo()) {
-            ui::showError(documents::NoReferenceText);
+        if (orderRefused(false, true))
             return;
-        }
-        if (currentSupplier().isEmpty()) {
-            ui::showError(SupplierEmptyText);
-            return;
-        }
         if (m_dm.Lines(m_dm.CurrentId).empty()) {
             ui::showError(documents::NoItemText);
             return;
@@ -459,14 +446,8 @@ void PurchaseLineTools::RetrieveFromPDAPalm1Click()
     const QString target = ini::IniFile(pdaIni).readString("GENERAL", "DEFAULT_TARGET", QString());
     if (!IsSaved())
         return;
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
+    if (orderRefused(true, false))
         return;
-    }
-    if (currentStatus() != "H") {
-        ui::showError(documents::OnlyHoldText);
-        return;
-    }
     if (target != "POS") {
         ui::showError(target + " Data " + "Not Found !");
         return;
@@ -504,18 +485,8 @@ void PurchaseLineTools::bbtnAutoGPOClick()
 {
     if (refusedReadOnly())
         return;
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
+    if (orderRefused(true, true))
         return;
-    }
-    if (currentStatus() != "H") {
-        ui::showError(documents::OnlyHoldText);
-        return;
-    }
-    if (currentSupplier().isEmpty()) {
-        ui::showError(SupplierEmptyText);
-        return;
-    }
     if (openTool(GeneratePoTool))
         m_dm.RefreshDatasets();
 }
@@ -536,14 +507,8 @@ void PurchaseLineTools::ChnageET1Click()
 {
     if (refusedReadOnly() || !IsSaved())
         return;
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
+    if (orderRefused(false, true))
         return;
-    }
-    if (currentSupplier().isEmpty()) {
-        ui::showError(SupplierEmptyText);
-        return;
-    }
     if (currentStatus() != "P")
         return;
     if (openTool(ChangeEtdTool))

@@ -101,6 +101,9 @@ public:
 private:
     bool refusedReadOnly() const;
     bool hasRefNo() const;
+    // Shows the first refusal among: no reference number, not on hold
+    // (needHold), no supplier (needSupplier); true when one was shown.
+    bool orderRefused(bool needHold, bool needSupplier) const;
     QString folderCaption() const;
     QString currentStatus() const;
     QString currentSupplier() const;
