@@ -41,6 +41,32 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
     format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
            COS_PICTURE);
     format(tblMLedger(), {"S_LOCAL", "S_FOREIGN"}, CUR_PICTURE);
+    // a supplier typed into the header brings its terms, dates, currency and
+    // tax number; after the save the lines follow and may be priced again
+    db::Table &h = tblMLedger();
+    auto beforePost = h.beforePost;
+    h.beforePost = [this, beforePost](db::Dataset &ds) {
+        if (beforePost)
+            beforePost(ds);
+        const QString supplier = ds["S_SUPPLIER"].asTrimmed();
+        m_supplierTyped = ds.state() == db::Dataset::State::Edit && !supplier.isEmpty() &&
+                          supplier != ds["S_SUPPLIER"].oldValue().toString().trimmed();
+        if (m_supplierTyped)
+            for (const auto &[column, value] : SupplierHeaderValues(supplier))
+                ds[column].setValue(value);
+    };
+    auto afterPost = h.afterPost;
+    h.afterPost = [this, afterPost](db::Dataset &ds) {
+        if (afterPost)
+            afterPost(ds);
+        if (!m_supplierTyped)
+            return;
+        m_supplierTyped = false;
+        PurchaseSupplierChanged = true;
+        HeaderSaved(ds["S_ID"].asString());
+        if (tblSLedger().active())
+            tblSLedger().refresh();
+    };
     m_previousApp = m_hooks->app;
     m_previousStk = m_hooks->stk;
     m_hooks->app = app;
@@ -347,19 +373,33 @@ void TdmPurchase::writeDiscountLog(const QString &id, const QString &plulinkid, 
     out << DiscountLogLine(QDateTime::currentDateTime(), id, plulinkid, qty, cost, oldRate, newRate) << "\n";
 }
 
+std::vector<std::pair<QString, QVariant>> TdmPurchase::SupplierHeaderValues(const QString &supplier) const
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    const std::vector<db::Row> rows = db::rows(
+        app(), "SELECT M_TERMS, M_LEADTIME, M_CURRENCY, M_GST_NO FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
+    if (rows.empty())
+        return values;
+    const db::Row &r = rows.front();
+    values.emplace_back("S_TERMS", r.at(0));
+    if (!r.at(1).isNull())
+        values.emplace_back("S_SHIPDATE", documents::DayOf(QDate::currentDate().addDays(r.at(1).toInt())));
+    const QString currency = r.at(2).toString().trimmed();
+    const std::optional<Rates> rates = currency.isEmpty() ? std::nullopt : ReadRates(app(), currency);
+    values.emplace_back("S_CURRENCY", currency);
+    values.emplace_back("S_LOCAL", rates ? rates->local : 1.0);
+    values.emplace_back("S_FOREIGN", rates ? rates->foreign : 1.0);
+    values.emplace_back("S_GST_NO", r.at(3).toString().trimmed());
+    return values;
+}
+
 void TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
 {
-    const std::vector<db::Row> rows =
-        db::rows(app(), "SELECT M_TERMS, M_LEADTIME FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
     QString sql = QStringLiteral("UPDATE STK_MLEDGER SET S_SUPPLIER = ?, S_UPDATE = ?");
     QVariantList values{supplier, QDateTime::currentDateTime()};
-    if (!rows.empty()) {
-        sql += ", S_TERMS = ?";
-        values << rows.front().at(0);
-        if (!rows.front().at(1).isNull()) {
-            sql += ", S_SHIPDATE = ?";
-            values << documents::DayOf(QDate::currentDate().addDays(rows.front().at(1).toInt()));
-        }
+    for (const auto &[column, value] : SupplierHeaderValues(supplier)) {
+        sql += ", " + column + " = ?";
+        values << value;
     }
     values << id;
     db::exec(stk(), sql + " WHERE S_ID = ?", values);

@@ -37,6 +37,9 @@ public:
     // The header's supplier changed while it is edited: its terms and the
     // lead-time ship date; the lines' costs are offered again after the save.
     void SupplierChanged(const QString &id, const QString &supplier);
+    // What a header takes from its supplier: terms, the lead-time ship date,
+    // currency with its rates (1 and 1 without one) and tax number.
+    std::vector<std::pair<QString, QVariant>> SupplierHeaderValues(const QString &supplier) const;
     // After a header save: the lines take supplier, dates and invoice number;
     // after a supplier change the user chooses between fresh costs and
     // keeping them.
@@ -81,4 +84,6 @@ private:
     std::shared_ptr<purchasing::PurchaseHooks> m_hooks;
     // the connections the kind's line rules used before this module opened
     db::Database m_previousApp, m_previousStk;
+    // a supplier typed into the header, seen when it is saved
+    bool m_supplierTyped = false;
 };
