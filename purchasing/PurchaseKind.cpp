@@ -2,6 +2,9 @@
 
 #include "PurchaseHooks.h"
 
+#include "documents/MatrixRules.h"
+#include "documents/PasteRules.h"
+
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "shell/Settings.h"
@@ -62,6 +65,8 @@ documents::DocumentKind PurchaseKind()
     k.takesStoreLock = true;
     k.coversApplication = true;
     k.linesCopy = documents::LinesCopy::InvoiceDateAndStatus;
+    k.pasteRules = documents::PurchasePasteRules();
+    k.matrixRules = documents::PurchaseMatrixRules();
     // a new date reaches the lines at once
     k.linesFollowDate = true;
     return k;

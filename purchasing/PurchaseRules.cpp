@@ -304,4 +304,30 @@ QString DiscountLogFile(const QString &folder, const QDate &day)
     return QDir(folder).filePath(day.toString("yyyyMM") + ".txt");
 }
 
+void ConvertToHeaderRates(LineFigures &l, double headerLocal, double headerForeign, const Rounding &r)
+{
+    l.local = headerLocal;
+    l.foreign = headerForeign;
+    l.localCostDisc = r.price(l.costDisc / headerLocal * headerForeign);
+    l.localCost = r.copy(l.cost / headerLocal * headerForeign);
+    if (l.localCost == 0)
+        l.localCost = 0.01;
+    l.localCostTotal = r.copy(l.qty * l.localCost - l.localCostDisc);
+}
+
+LineColumns CalculatedColumns(const LineFigures &l, bool showOtherCostReceive, int costDigits, int rateDigits)
+{
+    const auto shown = [](int digits, double v) { return RoundValue(digits, 0, true, v); };
+    LineColumns c;
+    if (l.cost != 0) {
+        c.markUp = shown(rateDigits, (l.price - l.cost) / l.cost * 100);
+        c.markDown = l.price == 0 ? 0 : shown(rateDigits, (l.price - l.cost) / l.price * 100);
+    }
+    c.itemDisc = l.qty == 0 ? 0 : shown(costDigits, l.costDisc / l.qty);
+    if (showOtherCostReceive && l.costDisc != 0 && l.costTotal + l.costDisc != 0)
+        c.percentage = shown(rateDigits, l.costDisc / (l.costTotal + l.costDisc) * 100);
+    c.profit = shown(costDigits, l.total - l.costTotal);
+    return c;
+}
+
 } // namespace purchasing

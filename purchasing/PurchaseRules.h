@@ -135,6 +135,24 @@ InputTax InputTaxOf(double costTotal, double ratePercent, const Rounding &r);
 QString MaxLevelText(double balance, double maximum);
 QString MaxLevelPostingText(const QString &plucode, const QString &description, double balance, double maximum);
 
+// The currency twins of a line recalculated at the header's rates (the
+// currency "=" of the window): the discount at the amount digits, the cost
+// and the total at the cost digits, all in the price rounding mode; a cost
+// that converts to 0 becomes 0.01. Only the currency twins and the rates
+// change. headerLocal 0 is refused by the caller (nothing to convert).
+void ConvertToHeaderRates(LineFigures &line, double headerLocal, double headerForeign, const Rounding &r);
+
+// The calculated columns of a line in the grid, at display rounding (cost
+// and rate digits as the program's pictures give them).
+struct LineColumns {
+    double itemDisc = 0;     // discount per unit
+    double percentage = 0;   // "Disc (%)": only with SHOW_OTHER_COST_RECEIVE
+    double markUp = 0, markDown = 0;
+    double profit = 0;
+    bool operator==(const LineColumns &) const = default;
+};
+LineColumns CalculatedColumns(const LineFigures &line, bool showOtherCostReceive, int costDigits, int rateDigits);
+
 // One line of the discount log.
 QString DiscountLogLine(const QDateTime &when, const QString &id, const QString &plulinkid, double qty, double cost,
                         double oldRate, double newRate);

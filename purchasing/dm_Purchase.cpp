@@ -32,7 +32,7 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
         }
     };
     format(tblSLedger(), {"S_COST", "S_LOCALCOST"}, m_hooks->settings.unitCostPicture);
-    format(tblSLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_GST_TAX_I",
+    format(tblSLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_GST_TAX_I", "S_AVGCOST",
                           "S_GST_COST", "S_GST_AMT_I"},
            COS_PICTURE);
     format(tblSLedger(), {"S_QTY", "S_DUEQTY", "S_SENTQTY"}, QTY_PICTURE);
@@ -41,6 +41,32 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
     format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
            COS_PICTURE);
     format(tblMLedger(), {"S_LOCAL", "S_FOREIGN"}, CUR_PICTURE);
+    // a supplier typed into the header brings its terms, dates, currency and
+    // tax number; after the save the lines follow and may be priced again
+    db::Table &h = tblMLedger();
+    auto beforePost = h.beforePost;
+    h.beforePost = [this, beforePost](db::Dataset &ds) {
+        if (beforePost)
+            beforePost(ds);
+        const QString supplier = ds["S_SUPPLIER"].asTrimmed();
+        m_supplierTyped = ds.state() == db::Dataset::State::Edit && !supplier.isEmpty() &&
+                          supplier != ds["S_SUPPLIER"].oldValue().toString().trimmed();
+        if (m_supplierTyped)
+            for (const auto &[column, value] : SupplierHeaderValues(supplier))
+                ds[column].setValue(value);
+    };
+    auto afterPost = h.afterPost;
+    h.afterPost = [this, afterPost](db::Dataset &ds) {
+        if (afterPost)
+            afterPost(ds);
+        if (!m_supplierTyped)
+            return;
+        m_supplierTyped = false;
+        PurchaseSupplierChanged = true;
+        HeaderSaved(ds["S_ID"].asString());
+        if (tblSLedger().active())
+            tblSLedger().refresh();
+    };
     m_previousApp = m_hooks->app;
     m_previousStk = m_hooks->stk;
     m_hooks->app = app;
@@ -228,6 +254,112 @@ bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double
     return true;
 }
 
+bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
+        return false;
+    // the discount rate is not derived from a zero base: the line is free
+    db::Transaction tx(stk());
+    WriteLineValues(id, seqNo,
+                    {{"S_COST", 0.0},
+                     {"S_COSTDISC", 0.0},
+                     {"S_COSTTOTAL", 0.0},
+                     {"S_LOCALCOST", 0.0},
+                     {"S_LOCALCOSTDISC", 0.0},
+                     {"S_LOCALCOSTTOTAL", 0.0},
+                     {"S_RECVUNIT", 0.0},
+                     {"S_GST_AMT_I", 0.0},
+                     {"S_GST_TAX_I", 0.0},
+                     {"S_GST_COST", 0.0}});
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+bool TdmPurchase::ConvertLinesToHeaderRates(const QString &id)
+{
+    const documents::LedgerHeader header = Header(id);
+    if (header.local == 0)
+        return false;
+    const std::vector<documents::LedgerLine> lines = Lines(id);
+    const Rounding &r = Settings().rounding;
+    db::Transaction tx(stk());
+    int done = 0;
+    for (const documents::LedgerLine &line : lines) {
+        LineFigures f = Figures(id, line.seqNo);
+        ConvertToHeaderRates(f, header.local, header.foreign, r);
+        WriteLineValues(id, line.seqNo,
+                        {{"S_CURRENCY", header.currency},
+                         {"S_FOREIGN", f.foreign},
+                         {"S_LOCAL", f.local},
+                         {"S_LOCALCOSTDISC", f.localCostDisc},
+                         {"S_LOCALCOST", f.localCost},
+                         {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                         {"S_COSTTOTAL", f.costTotal}});
+        ShowProgress(++done, int(lines.size()));
+    }
+    UpdateTotals(id);
+    tx.commit();
+    HideProgress();
+    return true;
+}
+
+std::map<QString, TdmPurchase::ItemLookups> TdmPurchase::LineLookups(const QString &id) const
+{
+    std::map<QString, ItemLookups> found;
+    if (id.isEmpty())
+        return found;
+    const QString store = Header(id).storeFrom;
+    for (const db::Row &r : db::rows(stk(),
+                                     "SELECT DISTINCT L.S_PLULINKID, M.S_BALANCE, M.S_COMMIT_IN, M.S_COMMIT_OUT, M.S_LPCOST,"
+                                     " M.S_LPDATE FROM STK_SLEDGER L LEFT JOIN STK_MOVEMENT M"
+                                     " ON M.S_PLULINKID = L.S_PLULINKID AND M.S_STORE = ? WHERE L.S_ID = ?",
+                                     {store, id})) {
+        ItemLookups &l = found[r.at(0).toString()];
+        l.hasBalanceRow = !r.at(1).isNull();
+        l.balance = r.at(1).toDouble();
+        l.commitIn = r.at(2).toDouble();
+        l.commitOut = r.at(3).toDouble();
+        l.lastCost = r.at(4).toDouble();
+        l.lastDate = r.at(5).toDateTime();
+    }
+    // the item master lies in the other database: its rows by bound keys, in batches
+    std::vector<QString> keys;
+    for (const auto &entry : found)
+        keys.push_back(entry.first);
+    constexpr size_t batch = 200;
+    for (size_t from = 0; from < keys.size(); from += batch) {
+        const size_t n = std::min(batch, keys.size() - from);
+        QStringList marks;
+        QVariantList values;
+        for (size_t i = 0; i < n; ++i) {
+            marks << "?";
+            values << keys[from + i];
+        }
+        for (const db::Row &r : db::rows(app(),
+                                         "SELECT M_PLULINKID, M_ALU, M_ODESC, M_STOCKPACK FROM MAS_STOCK WHERE M_PLULINKID IN (" +
+                                             marks.join(',') + ")",
+                                         values)) {
+            ItemLookups &l = found[r.at(0).toString()];
+            l.alu = r.at(1).toString();
+            l.otherDesc = r.at(2).toString();
+            l.stockPack = r.at(3).toString();
+        }
+    }
+    return found;
+}
+
+QString TdmPurchase::UserClause(int userLinkType, bool byGroup, const QString &userCode, const QString &userGroup)
+{
+    if (userLinkType == 0)
+        return QString();
+    return byGroup ? " and S_APPROVE_NAME_1 = " + db::quoted(userGroup) : " and S_SALESPERSON = " + db::quoted(userCode);
+}
+
 void TdmPurchase::writeDiscountLog(const QString &id, const QString &plulinkid, double qty, double cost,
                                    double oldRate, double newRate) const
 {
@@ -241,19 +373,33 @@ void TdmPurchase::writeDiscountLog(const QString &id, const QString &plulinkid, 
     out << DiscountLogLine(QDateTime::currentDateTime(), id, plulinkid, qty, cost, oldRate, newRate) << "\n";
 }
 
+std::vector<std::pair<QString, QVariant>> TdmPurchase::SupplierHeaderValues(const QString &supplier) const
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    const std::vector<db::Row> rows = db::rows(
+        app(), "SELECT M_TERMS, M_LEADTIME, M_CURRENCY, M_GST_NO FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
+    if (rows.empty())
+        return values;
+    const db::Row &r = rows.front();
+    values.emplace_back("S_TERMS", r.at(0));
+    if (!r.at(1).isNull())
+        values.emplace_back("S_SHIPDATE", documents::DayOf(QDate::currentDate().addDays(r.at(1).toInt())));
+    const QString currency = r.at(2).toString().trimmed();
+    const std::optional<Rates> rates = currency.isEmpty() ? std::nullopt : ReadRates(app(), currency);
+    values.emplace_back("S_CURRENCY", currency);
+    values.emplace_back("S_LOCAL", rates ? rates->local : 1.0);
+    values.emplace_back("S_FOREIGN", rates ? rates->foreign : 1.0);
+    values.emplace_back("S_GST_NO", r.at(3).toString().trimmed());
+    return values;
+}
+
 void TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
 {
-    const std::vector<db::Row> rows =
-        db::rows(app(), "SELECT M_TERMS, M_LEADTIME FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
     QString sql = QStringLiteral("UPDATE STK_MLEDGER SET S_SUPPLIER = ?, S_UPDATE = ?");
     QVariantList values{supplier, QDateTime::currentDateTime()};
-    if (!rows.empty()) {
-        sql += ", S_TERMS = ?";
-        values << rows.front().at(0);
-        if (!rows.front().at(1).isNull()) {
-            sql += ", S_SHIPDATE = ?";
-            values << documents::DayOf(QDate::currentDate().addDays(rows.front().at(1).toInt()));
-        }
+    for (const auto &[column, value] : SupplierHeaderValues(supplier)) {
+        sql += ", " + column + " = ?";
+        values << value;
     }
     values << id;
     db::exec(stk(), sql + " WHERE S_ID = ?", values);

@@ -9,6 +9,9 @@
 #include "documents/DocumentPosting.h"
 #include "documents/dm_StkMain.h"
 
+#include <QDateTime>
+#include <map>
+
 class TdmPurchase : public TdmStkMain {
 public:
     TdmPurchase(db::Database sys, db::Database app, db::Database stk);
@@ -34,6 +37,9 @@ public:
     // The header's supplier changed while it is edited: its terms and the
     // lead-time ship date; the lines' costs are offered again after the save.
     void SupplierChanged(const QString &id, const QString &supplier);
+    // What a header takes from its supplier: terms, the lead-time ship date,
+    // currency with its rates (1 and 1 without one) and tax number.
+    std::vector<std::pair<QString, QVariant>> SupplierHeaderValues(const QString &supplier) const;
     // After a header save: the lines take supplier, dates and invoice number;
     // after a supplier change the user chooses between fresh costs and
     // keeping them.
@@ -46,6 +52,31 @@ public:
     documents::PostingResult CancelDocument(const QString &id, bool confirm = true);
     documents::PostingResult Settlement(const QString &id, bool confirm = true);
 
+    // F.O.C.: the line's cost, discount and total (and their currency twins)
+    // become 0, its input tax follows, then the header totals. False when
+    // refused (read-only, shown) or when the line is gone.
+    bool FreeOfCharge(const QString &id, int seqNo);
+    // The currency "=": every line takes the header's currency and rates and
+    // its currency twins are converted at them, in one transaction, then the
+    // header totals. False without a change when the header's local rate is 0.
+    bool ConvertLinesToHeaderRates(const QString &id);
+
+    // What the line grid looks up for the order's items: the store's balance
+    // row and the item master's ALU, other description and pack. Read for
+    // the order's own items only (two statements), never the whole master.
+    struct ItemLookups {
+        bool hasBalanceRow = false;
+        double balance = 0, commitIn = 0, commitOut = 0, lastCost = 0;
+        QDateTime lastDate;
+        QString alu, otherDesc, stockPack;
+    };
+    std::map<QString, ItemLookups> LineLookups(const QString &id) const;
+
+    // The restriction of the order lists for a user with item links: the
+    // orders the user placed, or those of the user's group when the
+    // installation views documents by group; empty without links.
+    static QString UserClause(int userLinkType, bool byGroup, const QString &userCode, const QString &userGroup);
+
 private:
     void writeDiscountLog(const QString &id, const QString &plulinkid, double qty, double cost, double oldRate,
                           double newRate) const;
@@ -53,4 +84,6 @@ private:
     std::shared_ptr<purchasing::PurchaseHooks> m_hooks;
     // the connections the kind's line rules used before this module opened
     db::Database m_previousApp, m_previousStk;
+    // a supplier typed into the header, seen when it is saved
+    bool m_supplierTyped = false;
 };

@@ -1,11 +1,19 @@
 #include "frm_Purchase.h"
 
 #include "InvoicePrefixes.h"
+#include "PurchaseLineTools.h"
 #include "dlg_PurchaseINVC.h"
+
+#include "documents/DocumentKind.h"
+#include "platform/db/Field.h"
+#include "platform/ini/IniFile.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
@@ -21,7 +29,12 @@
 #include <QMenu>
 #include <QTableView>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPalette>
+#include <QPushButton>
 #include <QToolButton>
+#include <cmath>
 
 using namespace purchasing;
 
@@ -35,7 +48,241 @@ PurchaseModuleHolder::PurchaseModuleHolder()
     m_module->SetSettings(s);
 }
 
+namespace purchasing {
+
+PurchaseWindowSettings PurchaseWindowSettings::FromProgram()
+{
+    ini::IniFile setup(SetupIni());
+    const auto on = [&](const char *key) {
+        return setup.readString("GENERAL", key, QString()).trimmed().toUpper() == "T";
+    };
+    PurchaseWindowSettings s;
+    s.attributeSize = ATTRIBUTE_SIZE == "T";
+    s.sellingPrice = on("SHOW_SELLING_PRICE_PURCHASE");
+    s.lastCost = on("SHOW_LPCOST_LPDATE_PURCHASE");
+    s.balances = on("SHOW_BALANCE_COMMIT_IN_OUT_PURCHASE");
+    s.barcode = SHOW_BARCODE_ALL == "T";
+    s.alu = SHOW_ALU_ALL == "T";
+    s.otherDesc = SHOW_OTHERDESC_ALL == "T";
+    s.otherCost = on("SHOW_OTHER_COST_RECEIVE");
+    s.itemRemark = on("SHOW_ITEM_REMARK_PURCHASE");
+    s.profit = on("SHOW_PROFITABLE_AMOUNT_PURCHASE");
+    s.itemDiscount = setup.readBool("GENERAL", "SHOW_ITEM_DISCOUNT_DEPRECIATE", false);
+    s.stockBalance = on("SHOW_STKBAL_PURCHASE");
+    s.invoice = on("SHOW_INVOICE_PURCHASE");
+    s.gst = on("SHOW_GST_ALL");
+    // compared as read
+    s.currency = setup.readString("GENERAL", "SHOW_CURRENCY_DELIVERY", "F") == "T";
+    s.viewByGroup = on("VIEW_DOCUMENT_BY_USERGROUP");
+    s.taxCode = setup.readString("GENERAL", "FORM_TAX_CODE_I", s.taxCode);
+    s.taxRate = setup.readString("GENERAL", "FORM_TAX_PCN_I", s.taxRate);
+    s.taxAmount = setup.readString("GENERAL", "FORM_TAX_AMT_I", s.taxAmount);
+    s.taxCost = setup.readString("GENERAL", "FORM_TAX_COST_I", s.taxCost);
+    return s;
+}
+
+std::vector<PurchaseLineColumn> PurchaseLineColumns(const PurchaseWindowSettings &s)
+{
+    return {
+        {"S_PLUCODE", "S_PLUCODE", "Sku Code", 14, true},
+        {"S_BARCODE", "S_BARCODE", "Barcode", 14, s.barcode},
+        {"DESCRIPTION", "S_DESC", "Description", 26, true},
+        {"COLOR", "S_COLOR", "Attribute", 8, s.attributeSize},
+        {"SIZE", "S_SIZE", "Size", 6, s.attributeSize},
+        {"S_QTY", "S_QTY", "Quantity", 9, true},
+        {"STOCKPACK", "StockPack", "UOM", 5, true},
+        {"S_COST", "S_COST", "Ord.Cost", 10, true},
+        {"S_COSTDISC", "S_COSTDISC", "Disc (-)", 9, true},
+        {"ITEMDISC", "ItemDisc", "@ Disc (-)", 9, s.itemDiscount},
+        {"PERCENTAGE", "Percentage", "Disc (%)", 7, s.otherCost},
+        {"S_COSTTOTAL", "S_COSTTOTAL", "Total", 11, true},
+        {"", "S_CURRENCY", "Currency", 6, s.currency},
+        {"", "S_LOCALCOST", "Curr.Cost", 10, s.currency},
+        {"", "S_LOCALCOSTDISC", "Disc (-)", 9, s.currency},
+        {"", "S_LOCALCOSTTOTAL", "Curr.Total", 11, s.currency},
+        {"", "S_AVGCOST", "W1", 9, true},
+        {"MARKUP", "MarkUp", "MarkUp %", 8, s.sellingPrice},
+        {"MARKDOWN", "MarkDown", "MarkDw %", 8, s.sellingPrice},
+        {"S_PRICE", "S_PRICE", "Unit Price", 10, s.sellingPrice},
+        {"S_TOTAL", "S_TOTAL", "Price Total", 11, s.sellingPrice},
+        {"PROFITABLE", "Profitable", "Profit", 10, s.profit},
+        {"S_REASON", "S_REASON", "Remark", 16, s.itemRemark},
+        {"BALANCE", "Balance", "Balance", 9, s.balances},
+        {"COMMITIN", "CommitIn", "Commit In", 9, s.balances},
+        {"COMMITOUT", "CommitOut", "Commit Out", 9, s.balances},
+        {"LPCOST", "LPCost", "L.P.Cost", 10, s.lastCost},
+        {"LPDATE", "LPDate", "L.P.Date", 14, s.lastCost},
+        {"S_DUEQTY", "S_DUEQTY", "Due Qty", 8, true},
+        {"S_SENTQTY", "S_SENTQTY", "Sent Qty", 8, true},
+        {"ALU", "Alu", "Alu", 12, s.alu},
+        {"OTHERDESC", "OtherDesc", "Other Description", 20, s.otherDesc},
+        {"", "S_BALQTY", "StkBal", 8, s.stockBalance},
+        {"", "S_CONTAINERDESC", "ContainerDesc", 14, true},
+        {"", "S_STOCKNO", "Stock#", 10, true},
+        {"", "S_GST_CODE_I", s.taxCode, 7, s.gst},
+        {"", "S_GST_PCN_I", s.taxRate, 8, s.gst},
+        {"", "S_GST_TAX_I", s.taxAmount, 9, s.gst},
+        {"", "S_GST_COST", s.taxCost, 11, s.gst},
+        {"", "S_ETD", "ETD-Ship Date", 11, s.invoice},
+        {"", "S_ETA", "ETA-Valid Date", 11, s.invoice},
+        {"", "S_INVOICENO", "Purch.InvC", 14, s.invoice},
+        {"", "S_QTY_PER_BOX", "Qty/Box", 7, s.invoice},
+        {"", "S_CBM_PER_CARTON", "Cbm/Carton", 9, s.invoice},
+        {"", "S_CARTONTOTAL", "CartonTotal", 9, s.invoice},
+        {"", "S_CBMTOTAL", "CbmTotal", 9, s.invoice},
+    };
+}
+
+QColor PurchaseCellBackground(const QString &field)
+{
+    static const QStringList light = {"S_DESC", "S_COLOR", "S_SIZE", "StockPack", "S_DUEQTY", "S_SENTQTY"};
+    static const QStringList blueish = {"S_BARCODE", "Alu", "OtherDesc"};
+    static const QStringList balances = {"CommitIn", "CommitOut", "Balance"};
+    static const QStringList selling = {"MarkUp", "MarkDown", "S_PRICE", "S_TOTAL"};
+    static const QStringList lastCost = {"LPCost", "LPDate"};
+    static const QStringList discount = {"Percentage", "ItemDisc"};
+    static const QStringList shipping = {"Profitable", "S_QTY_PER_BOX", "S_CBM_PER_CARTON", "S_ETD", "S_ETA",
+                                         "S_INVOICENO", "S_CARTONTOTAL", "S_CBMTOTAL"};
+    static const QStringList currency = {"S_LOCALCOST", "S_LOCALCOSTTOTAL", "S_LOCALCOSTDISC"};
+    if (light.contains(field))
+        return QPalette().color(QPalette::Light);
+    if (blueish.contains(field))
+        return QColor(210, 241, 255);
+    if (balances.contains(field))
+        return QColor(Qt::cyan);
+    if (selling.contains(field))
+        return QColor(Qt::yellow);
+    if (lastCost.contains(field))
+        return QColor(Qt::green);
+    if (discount.contains(field))
+        return QColor(206, 224, 205);
+    if (shipping.contains(field))
+        return QColor(254, 207, 251);
+    if (currency.contains(field))
+        return QColor(255, 128, 0);
+    if (field == "S_AVGCOST" || field == "S_CURRENCY")
+        return QPalette().color(QPalette::Button);
+    return QColor();
+}
+
+std::vector<std::pair<QString, int>> PositionKeys(const std::vector<PurchaseLineColumn> &columns,
+                                                  const std::function<int(int logical)> &visualIndex)
+{
+    std::vector<std::pair<QString, int>> keys;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].key.isEmpty())
+            keys.emplace_back(columns[i].key, visualIndex(int(i)));
+    return keys;
+}
+
+} // namespace purchasing
+
 namespace {
+
+// The line grid's model: the line table's fields, the order's item
+// look-ups and calculated columns, the cell colours, and trashed lines
+// struck out.
+class PurchaseLineModel : public ui::DatasetModel {
+public:
+    PurchaseLineModel(TdmPurchase &dm, std::vector<ui::GridColumn> columns, const PurchaseWindowSettings &settings,
+                      QObject *parent)
+        : ui::DatasetModel(dm.tblSLedger(), std::move(columns), parent), m_dm(dm), m_settings(settings)
+    {
+        connect(&dm.tblSLedger(), &db::Dataset::rowsReset, this, [this] { m_lookupsOf.clear(); });
+        connect(&dm.tblSLedger(), &db::Dataset::rowsAppended, this, [this] { m_lookupsOf.clear(); });
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const QString name = column(index.column()).field;
+        if (role == Qt::BackgroundRole) {
+            const QColor colour = PurchaseCellBackground(name);
+            return colour.isValid() ? QVariant(colour) : QVariant();
+        }
+        if (role == Qt::FontRole) {
+            if (value(index.row(), "S_STATUS").toString().trimmed() != "T")
+                return {};
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        if (role == Qt::TextAlignmentRole && fieldIndex(index.column()) < 0 && name != "StockPack" &&
+            name != "Alu" && name != "OtherDesc")
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole || fieldIndex(index.column()) >= 0)
+            return ui::DatasetModel::data(index, role);
+        return computed(index.row(), name);
+    }
+
+private:
+    QVariant value(int row, const QString &name) const
+    {
+        db::Dataset &ds = dataset();
+        const db::Field *f = ds.active() && row >= 0 && row < rowCount() ? ds.findField(name) : nullptr;
+        return f ? ds.rowValue(row, f->index()) : QVariant();
+    }
+    double number(int row, const QString &name) const { return value(row, name).toDouble(); }
+
+    QVariant computed(int row, const QString &name) const
+    {
+        static const QStringList calculated = {"ItemDisc", "Percentage", "MarkUp", "MarkDown", "Profitable"};
+        if (calculated.contains(name)) {
+            LineFigures f;
+            f.qty = number(row, "S_QTY");
+            f.cost = number(row, "S_COST");
+            f.costDisc = number(row, "S_COSTDISC");
+            f.costTotal = number(row, "S_COSTTOTAL");
+            f.price = number(row, "S_PRICE");
+            f.total = number(row, "S_TOTAL");
+            const LineColumns c = CalculatedColumns(f, m_settings.otherCost, CosRoundDigits, RatRoundDigits);
+            if (name == "ItemDisc")
+                return db::formatFloat(COS_PICTURE, c.itemDisc);
+            if (name == "Percentage")
+                return db::formatFloat(RAT_PICTURE, c.percentage);
+            if (name == "MarkUp")
+                return db::formatFloat(RAT_PICTURE, c.markUp);
+            if (name == "MarkDown")
+                return db::formatFloat(RAT_PICTURE, c.markDown);
+            return db::formatFloat(AMT_PICTURE, c.profit);
+        }
+        const QString id = m_dm.CurrentId;
+        if (id != m_lookupsId || m_lookupsOf.empty()) {
+            m_lookupsOf = m_dm.LineLookups(id);
+            m_lookupsId = id;
+        }
+        const auto it = m_lookupsOf.find(value(row, "S_PLULINKID").toString());
+        if (it == m_lookupsOf.end())
+            return {};
+        const TdmPurchase::ItemLookups &l = it->second;
+        static const QStringList fromBalanceRow = {"Balance", "CommitIn", "CommitOut", "LPCost", "LPDate"};
+        if (!l.hasBalanceRow && fromBalanceRow.contains(name))
+            return {};
+        if (name == "Balance")
+            return db::formatFloat(QTY_PICTURE, l.balance);
+        if (name == "CommitIn")
+            return db::formatFloat(QTY_PICTURE, l.commitIn);
+        if (name == "CommitOut")
+            return db::formatFloat(QTY_PICTURE, l.commitOut);
+        if (name == "LPCost")
+            return db::formatFloat(COS_PICTURE, l.lastCost);
+        if (name == "LPDate")
+            return l.lastDate.isValid() ? l.lastDate.toString("dd/MM/yyyy") : QString();
+        if (name == "Alu")
+            return l.alu;
+        if (name == "OtherDesc")
+            return l.otherDesc;
+        if (name == "StockPack")
+            return l.stockPack;
+        return {};
+    }
+
+    TdmPurchase &m_dm;
+    const PurchaseWindowSettings &m_settings;
+    mutable std::map<QString, TdmPurchase::ItemLookups> m_lookupsOf;
+    mutable QString m_lookupsId;
+};
 
 TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
                int chars)
@@ -77,23 +324,27 @@ TfrmPurchase::TfrmPurchase(QWidget *parent) : TfrmStkMain(*m_module, parent)
     const PurchaseSettings &s = m_module->Settings();
     if (s.readOnly)
         setWindowTitle(windowTitle() + " (Read-Only)");
+    m_settings = PurchaseWindowSettings::FromProgram();
     buildHeader();
 
-    std::vector<ui::GridColumn> columns{
-        ui::column("S_SEQNO", "No.", 4),           ui::column("S_PLUCODE", "Sku Code", 14),
-        ui::column("S_DESC", "Description", 24),
-        ui::column("S_QTY", "Quantity", 9),        ui::column("S_COST", "Ord.Cost", 10),
-        ui::column("S_COSTDISC", "Disc (-)", 9),   ui::column("S_COSTTOTAL", "Total", 11),
-        ui::column("S_CURRENCY", "Curr.", 5),      ui::column("S_LOCALCOST", "Curr.Cost", 10),
-        ui::column("S_LOCALCOSTTOTAL", "Curr.Total", 11),
-        ui::column("S_GST_CODE_I", "GST", 6),      ui::column("S_GST_PCN_I", "GST%", 6),
-        ui::column("S_GST_COST", "GST+COST", 11),  ui::column("S_DUEQTY", "Due Qty", 8),
-        ui::column("S_SENTQTY", "Sent Qty", 8),    ui::column("S_ETA", "ETA-Valid Date", 11)};
-    const int ch = wwDBGrid2->fontMetrics().averageCharWidth();
-    for (ui::GridColumn &c : columns)
-        c.width *= ch;
-    auto *model = new ui::DatasetModel(m_module->tblSLedger(), std::move(columns), wwDBGrid2);
-    model->attach(wwDBGrid2);
+    buildLineGrid();
+    hasAccess = [](const QString &code) { return CurrentSession().HasAccess(code); };
+    lineTools = new PurchaseLineTools(*this, *m_module);
+
+    connect(bbtnPrint, &QToolButton::clicked, this, [this] { bbtnPrintClick(); });
+    DirectPrintToPDF1 = new QAction("DirectPrint To PDF", Navigator1);
+    DirectPrintToPDF1->setObjectName("DirectPrintToPDF1");
+    DirectPrintToPDF1->setShortcut(QKeySequence("Shift+P"));
+    Navigator1->insertAction(findChild<QAction *>("Close1"), DirectPrintToPDF1);
+    connect(DirectPrintToPDF1, &QAction::triggered, this, [this] { DirectPrintToPDF1Click(); });
+
+    // a user with item links orders only the items of the links
+    if (UserLinkType >= 1 && UserLinkType <= 4 && !UserLinkFilter.isEmpty()) {
+        db::Table &items = m_module->tblStock();
+        items.setFilter("(" + UserLinkFilter + ") and (M_CS_Row >= 0) and (M_CS_Col >= 0)");
+        items.setFiltered(true);
+    }
+    PreparePdfFolder(m_module->kind().pdfFolder, QDate::currentDate().year());
 
     CancelDocument2 = Process1->addAction("Cancel Document");
     CancelDocument2->setObjectName("CancelDocument2");
@@ -105,6 +356,156 @@ TfrmPurchase::TfrmPurchase(QWidget *parent) : TfrmStkMain(*m_module, parent)
     connect(PurchaseSettlement1, &QAction::triggered, this, [this] { PurchaseSettlement1Click(); });
 }
 
+void TfrmPurchase::buildLineGrid()
+{
+    m_columns = PurchaseLineColumns(m_settings);
+    const int ch = wwDBGrid2->fontMetrics().averageCharWidth();
+    std::vector<ui::GridColumn> columns;
+    for (const PurchaseLineColumn &c : m_columns) {
+        columns.push_back(ui::column(c.field, c.caption, c.width * ch));
+    }
+    auto *model = new PurchaseLineModel(*m_module, std::move(columns), m_settings, wwDBGrid2);
+    model->attach(wwDBGrid2);
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        wwDBGrid2->setColumnHidden(int(i), !m_columns[i].shown);
+    QHeaderView *header = wwDBGrid2->horizontalHeader();
+    header->setSectionsMovable(true);
+    connect(header, &QHeaderView::sectionMoved, this, [this] { wwDBGrid2ColumnMoved(); });
+}
+
+void TfrmPurchase::wwDBGrid2ColumnMoved()
+{
+    ini::IniFile setup(SetupIni());
+    QHeaderView *header = wwDBGrid2->horizontalHeader();
+    for (const auto &[key, place] : PositionKeys(m_columns, [header](int logical) { return header->visualIndex(logical); }))
+        setup.writeInteger("PURCHASE_MODULE_POSITION", key, place);
+}
+
+void TfrmPurchase::lvStockMainOLSelectItem(int index)
+{
+    TfrmStkMain::lvStockMainOLSelectItem(index);
+    if (index < 0 || index > int(documents::Folder::Locked))
+        return;
+    const documents::Folder folder = documents::Folder(index);
+    // the orders a user with item links sees
+    const QString clause = TdmPurchase::UserClause(UserLinkType, m_settings.viewByGroup,
+                                                   CurrentSession().UserCode(), CurrentSession().Group());
+    if (!clause.isEmpty()) {
+        db::Table &headers = m_module->tblMLedger();
+        headers.setFilter(headers.filter() + clause);
+        headers.first();
+        m_module->CurrentId = headers.isEmpty() ? QString() : headers["S_ID"].asString();
+    }
+    const bool stockPost = STOCK_POST.trimmed().toUpper() == "Y";
+    const bool hold = folder == documents::Folder::Hold;
+    lineTools->bbtnAutoGPO->setEnabled(hold || (folder == documents::Folder::Locked && stockPost));
+    lineTools->SuppliersItemEntry1->setEnabled(hold || folder == documents::Folder::Locked);
+    CancelDocument2->setEnabled(folder == documents::Folder::Updated && stockPost);
+}
+
+void TfrmPurchase::ApplyLineGridEditability()
+{
+    TfrmStkMain::ApplyLineGridEditability();
+    db::Table &header = m_module->tblMLedger();
+    const bool editable = wwDBNavigator33->isEnabled() && header.active() && !header.isEmpty() &&
+                          !header["S_SUPPLIER"].asTrimmed().isEmpty();
+    if (!editable) {
+        wwDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        wwDBNavigator33->setEnabled(false);
+        wwDBNavigator33->setReadOnly(true);
+    }
+    if (lineTools)
+        lineTools->LookupComboDg1->setEnabled(editable && !m_module->Settings().readOnly);
+}
+
+bool TfrmPurchase::GoToDocument(const QString &status, const QString &id)
+{
+    static const std::map<QString, documents::Folder> folders{
+        {"H", documents::Folder::Hold}, {"P", documents::Folder::Updated}, {"T", documents::Folder::Erased}};
+    const auto folder = folders.find(status.trimmed());
+    if (folder != folders.end()) {
+        lvStockMainOL->setCurrentRow(int(folder->second));
+        lvStockMainOLSelectItem(int(folder->second));
+    }
+    db::Table &headers = m_module->tblMLedger();
+    if (!headers.active() || !headers.locate("S_ID", id)) {
+        ui::showError("Purchase Order Not Found.");
+        return false;
+    }
+    m_module->CurrentId = id;
+    ApplyLineGridEditability();
+    show();
+    return true;
+}
+
+void TfrmPurchase::ClearAllRecord1Click()
+{
+    TfrmStkMain::ClearAllRecord1Click();
+    lineTools->ClearAllRecord1Click();
+}
+
+void TfrmPurchase::Paste1Click()
+{
+    if (m_module->Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return;
+    }
+    TfrmStkMain::Paste1Click();
+}
+
+void TfrmPurchase::print(bool directPdfOnly)
+{
+    // looked up at each use: the print dialog registers after the window may open
+    const documents::RegisteredKind *registered = documents::FindKind("P");
+    const auto &hook = registered && registered->kind.printDialog ? registered->kind.printDialog
+                                                                   : m_module->kind().printDialog;
+    if (!hook) {
+        ui::showInfo(ToolNotAvailableText);
+        return;
+    }
+    documents::PrintRequest request;
+    request.document = m_module.get();
+    request.parent = this;
+    request.directPdfOnly = directPdfOnly;
+    ui::RunGuarded([&] { hook(request); });
+}
+
+void TfrmPurchase::bbtnPrintClick()
+{
+    const QString id = m_module->CurrentId;
+    const QString status = id.isEmpty() ? QString() : m_module->Header(id).status.trimmed();
+    if (!hasAccess(PrintHeldCode) && status != "P" && status != "L") {
+        ui::showError("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
+        return;
+    }
+    if (status != "P") {
+        print(false);
+        return;
+    }
+    // a posted order prints without its closed lines
+    db::Table &lines = m_module->tblSLedger();
+    const QString filter = lines.filter();
+    const bool filtered = lines.filtered();
+    lines.setFilter(filter.isEmpty() ? QStringLiteral("S_STATUS <> 'T'") : "(" + filter + ") AND S_STATUS <> 'T'");
+    lines.setFiltered(true);
+    struct Restore {
+        db::Table &lines;
+        QString filter;
+        bool filtered;
+        ~Restore()
+        {
+            lines.setFilter(filter);
+            lines.setFiltered(filtered);
+        }
+    } restore{lines, filter, filtered};
+    print(false);
+}
+
+void TfrmPurchase::DirectPrintToPDF1Click()
+{
+    print(true);
+}
+
 void TfrmPurchase::buildHeader()
 {
     db::Dataset &h = m_module->tblMLedger();
@@ -112,6 +513,8 @@ void TfrmPurchase::buildHeader()
     field(GroupBox1, order, h, "S_REFNO", "Ref.No.", 10);
     date(GroupBox1, order, h, "S_DATE", "Doc.Date");
     field(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
+    // a user with item links orders in his own name
+    field(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
 
     QFormLayout *supplier = formOf(GroupBox3, "Supplier");
     field(GroupBox3, supplier, h, "S_SUPPLIER", "Supplier", 8);
@@ -136,7 +539,20 @@ void TfrmPurchase::buildHeader()
     field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2);
 
     QFormLayout *currency = formOf(GroupBox2, "Currency");
-    field(GroupBox2, currency, h, "S_CURRENCY", "Currency", 6);
+    auto *currencyCode = new TDBEdit(GroupBox2);
+    currencyCode->setObjectName("edS_CURRENCY");
+    currencyCode->setDataField(&h, "S_CURRENCY");
+    currencyCode->setMinimumWidth(currencyCode->fontMetrics().averageCharWidth() * 8);
+    SpeedButton1 = new QToolButton(GroupBox2);
+    SpeedButton1->setObjectName("SpeedButton1");
+    SpeedButton1->setText("=");
+    SpeedButton1->setToolTip("Convert the lines to the order's currency");
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { lineTools->SpeedButton1Click(); });
+    auto *currencyRow = new QHBoxLayout;
+    currencyRow->addWidget(currencyCode, 1);
+    currencyRow->addWidget(SpeedButton1);
+    currency->addRow("Currency", currencyRow);
+    SpeedButton1->setVisible(m_settings.currency);
     field(GroupBox2, currency, h, "S_LOCAL", "Local Rate", 10);
     field(GroupBox2, currency, h, "S_FOREIGN", "Foreign Rate", 10);
 

@@ -198,3 +198,42 @@ TEST_F(PurchaseTest, SupplierChangeAsksToRefreshTheCosts)
     dm->HeaderSaved(id);
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
 }
+
+TEST_F(PurchaseTest, ASupplierTypedIntoTheHeaderBringsItsTermsCurrencyAndTaxNumber)
+{
+    addSupplier("SUP2", "USD");
+    db::exec(app(), "UPDATE MAS_SUPPLIER SET M_LEADTIME = 7, M_TERMS = '60D', M_GST_NO = 'G2' WHERE M_CODE = 'SUP2'");
+    db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_FOREIGN, M_LOCAL) VALUES ('USD', 'Dollar', 4.2, 1)");
+    const QString id = orderWith({1});
+    dm->SelectFolder(documents::Folder::Hold);
+    db::Table &h = dm->tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    h.edit();
+    h["S_SUPPLIER"].setValue("SUP2");
+    env.dialogs().answer(ui::No);
+    h.post();
+    EXPECT_EQ(env.dialogs().last(), "Would you like to refresh the item's cost ?");
+    EXPECT_EQ(header(id, "S_TERMS").toString(), "60D");
+    EXPECT_EQ(header(id, "S_SHIPDATE").toDate(), QDate::currentDate().addDays(7));
+    EXPECT_EQ(header(id, "S_CURRENCY").toString().trimmed(), "USD");
+    EXPECT_DOUBLE_EQ(header(id, "S_LOCAL").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(header(id, "S_FOREIGN").toDouble(), 4.2);
+    EXPECT_EQ(header(id, "S_GST_NO").toString(), "G2");
+    EXPECT_EQ(lines(id, "S_SUPPLIER"), QVariantList{"SUP2"});
+    // a supplier without currency: none, at rates 1 and 1
+    env.dialogs().clear();
+    h.edit();
+    h["S_SUPPLIER"].setValue("SUP1");
+    env.dialogs().answer(ui::No);
+    h.post();
+    EXPECT_EQ(header(id, "S_CURRENCY").toString().trimmed(), "");
+    EXPECT_DOUBLE_EQ(header(id, "S_LOCAL").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(header(id, "S_FOREIGN").toDouble(), 1);
+    EXPECT_EQ(header(id, "S_GST_NO").toString(), "");
+    // a save that keeps the supplier asks nothing
+    env.dialogs().clear();
+    h.edit();
+    h["S_REMARK"].setValue("call first");
+    h.post();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}

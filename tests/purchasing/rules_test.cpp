@@ -203,3 +203,62 @@ TEST(PurchaseTexts, MaximumLevelAndDiscountLog)
               "Old Disc%: 0.05|New Disc%: 0.1");
     EXPECT_EQ(DiscountLogFile("/x/Log/PODisc_Log", QDate(2024, 3, 5)), "/x/Log/PODisc_Log/202403.txt");
 }
+
+TEST(PurchaseCurrencyButton, LinesTakeTheHeadersRatesAndANothingCostBecomesOneCent)
+{
+    Rounding r;
+    r.costDigits = -2;
+    r.amountDigits = -2;
+    r.priceEnabled = true;
+    struct Case {
+        double qty, cost, costDisc;
+        double local, foreign;
+        double localCost, localCostDisc, localCostTotal;
+    } cases[] = {
+        {3, 10, 0, 1, 4.2, 42, 0, 126},          // USD 10 at 1 : 4.2
+        {2, 10, 1.234, 1, 4.2, 42, 5.18, 78.82},  // the discount at the amount digits
+        {5, 0.001, 0, 1, 1, 0.01, 0, 0.05},       // a cost rounding to 0 is kept as 0.01
+        {1, 0, 0, 4, 1, 0.01, 0, 0.01},
+    };
+    for (const Case &c : cases) {
+        LineFigures l;
+        l.qty = c.qty;
+        l.cost = c.cost;
+        l.costDisc = c.costDisc;
+        l.costTotal = 99;   // the local figures stay as they are
+        ConvertToHeaderRates(l, c.local, c.foreign, r);
+        EXPECT_DOUBLE_EQ(l.localCost, c.localCost) << c.cost;
+        EXPECT_DOUBLE_EQ(l.localCostDisc, c.localCostDisc) << c.cost;
+        EXPECT_DOUBLE_EQ(l.localCostTotal, c.localCostTotal) << c.cost;
+        EXPECT_EQ(l.local, c.local);
+        EXPECT_EQ(l.foreign, c.foreign);
+        EXPECT_EQ(l.cost, c.cost);
+        EXPECT_EQ(l.costTotal, 99);
+    }
+}
+
+TEST(PurchaseGridColumns, CalculatedColumns)
+{
+    struct Case {
+        double qty, cost, costDisc, costTotal, price, total;
+        bool otherCost;
+        LineColumns expected;
+    } cases[] = {
+        // 10 at 2 less 1: 0.10 a unit, 5% of the gross; price 3 gives 50% up, 33.33% down
+        {10, 2, 1, 19, 3, 30, true, {0.1, 5, 50, 33.33, 11}},
+        {10, 2, 1, 19, 3, 30, false, {0.1, 0, 50, 33.33, 11}},
+        // no cost, no price, no quantity: the ratios are 0
+        {0, 0, 0, 0, 0, 0, true, {0, 0, 0, 0, 0}},
+        {4, 2, 0, 8, 0, 0, true, {0, 0, -100, 0, -8}},
+    };
+    for (const Case &c : cases) {
+        LineFigures l;
+        l.qty = c.qty;
+        l.cost = c.cost;
+        l.costDisc = c.costDisc;
+        l.costTotal = c.costTotal;
+        l.price = c.price;
+        l.total = c.total;
+        EXPECT_EQ(CalculatedColumns(l, c.otherCost, -2, -2), c.expected) << c.qty << " " << c.otherCost;
+    }
+}

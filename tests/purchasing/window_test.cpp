@@ -1,46 +1,8 @@
 // The purchase order window behind the main window's command: one window,
 // its header and line columns, and the read-only right.
-#include "purchasing/frm_Purchase.h"
-
-#include "documents/DocumentPosting.h"
-#include "platform/db/Sql.h"
-#include "shell/Session.h"
-#include "shell/Settings.h"
-#include "tests/support/ProgramFixture.h"
-
-#include <QAction>
-#include <QCoreApplication>
-#include <QTableView>
+#include "tests/purchasing/PurchaseWindowFixture.h"
 
 using namespace purchasing;
-
-class PurchaseWindowTest : public ProgramTest {
-protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        window->UserCode = "U1";
-        window->UserGroup = "G1";
-        BeginSession("U1", "G1");
-        TimeNow = 2000;
-        UserTimeFrom = 1010;
-        UserTimeTo = 3359;
-        RegisterPurchaseKind();
-        RegisterPurchaseWindows();
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
-    }
-    void TearDown() override
-    {
-        window->CloseAllForm1Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        documents::UnregisterKind("P");
-        STOCK_POST = "";
-        ProgramTest::TearDown();
-    }
-};
 
 TEST_F(PurchaseWindowTest, TheCommandOpensOneWindowOnceASupplierExists)
 {
@@ -58,7 +20,8 @@ TEST_F(PurchaseWindowTest, TheCommandOpensOneWindowOnceASupplierExists)
     QStringList captions;
     for (int i = 0; i < model->columnCount(); ++i)
         captions << model->headerData(i, Qt::Horizontal).toString();
-    for (const char *caption : {"Sku Code", "Ord.Cost", "Curr.Cost", "GST%", "Due Qty", "Sent Qty"})
+    for (const char *caption : {"Sku Code", "Ord.Cost", "Curr.Cost", "VAT/GST%", "Due Qty", "Sent Qty", "Balance",
+                                "L.P.Cost"})
         EXPECT_TRUE(captions.contains(caption)) << caption;
     EXPECT_EQ(form->CancelDocument2->shortcut(), QKeySequence("Alt+A"));
     EXPECT_EQ(form->PurchaseSettlement1->shortcut(), QKeySequence("Ctrl+F12"));

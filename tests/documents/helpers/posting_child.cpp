@@ -1,16 +1,64 @@
-// The second process of the kill test: it posts a document of the test kind
-// and, on the third line, tells the test so and waits to be killed there,
-// in the middle of its transaction and holding the store.
+// The second process of the kill tests: it posts a document and, on the
+// third line, tells the test so and waits to be killed there, in the middle
+// of its transaction and holding the store.
 //
-//   posting_child <system database> <application database> <stock database> <S_ID>
+//   posting_child <system database> <application database> <stock database> <S_ID> [kind]
+//
+// Without a kind it posts a document of the test kind. With "P" it posts a
+// purchase order with commitments on and costs replaced, so that its
+// writes reach the store's balances, the item and the supplier links.
 #include "documents/DocumentPosting.h"
 #include "platform/ui/Dialogs.h"
+#include "purchasing/dm_Purchase.h"
 #include "shell/Settings.h"
 #include "tests/documents/TestKind.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void waitToBeKilled()
+{
+    std::printf("posting\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+class PausingPurchaseHooks : public purchasing::PurchaseHooks {
+public:
+    void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override
+    {
+        if (line.seqNo == 3)
+            waitToBeKilled();
+        PurchaseHooks::postLine(context, line);
+    }
+};
+
+std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::Database app, db::Database stk)
+{
+    if (kind == "P") {
+        documents::RegisterKind(purchasing::PurchaseKind(), std::make_shared<PausingPurchaseHooks>());
+        auto dm = std::make_unique<TdmPurchase>(sys, app, stk);
+        purchasing::PurchaseSettings s = dm->Settings();
+        s.postingWithoutCommitIn = "F";
+        s.replaceOrderCost = true;
+        dm->SetSettings(s);
+        return dm;
+    }
+    auto hooks = testkind::Register();
+    hooks->onLine = [](int seqNo) {
+        if (seqNo == 3)
+            waitToBeKilled();
+    };
+    return std::make_unique<TdmStkMain>("A", sys, app, stk);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -21,24 +69,17 @@ int main(int argc, char **argv)
     db::setAdminLogin({"SYSDBA", QString()});
     ui::ScriptedDialogs dialogs;
     DEFAULT_STORE = "S01";
+    // the program folder of the test's databases (a kind may keep files there)
+    AppPath = QFileInfo(args[3]).absolutePath();
     try {
         const db::Database sys = db::connectDirect("CoChildSysDB", args[1]);
         const db::Database appDb = db::connectDirect("CoChildAppDB", args[2]);
         const db::Database stk = db::connectDirect("CoChildStkDB", args[3]);
-        auto hooks = testkind::Register();
-        hooks->onLine = [](int seqNo) {
-            if (seqNo != 3)
-                return;
-            std::printf("posting\n");
-            std::fflush(stdout);
-            for (;;)
-                QThread::sleep(1);
-        };
-        TdmStkMain dm("A", sys, appDb, stk);
+        const std::unique_ptr<TdmStkMain> dm = moduleOf(args.size() > 5 ? args[5] : QString(), sys, appDb, stk);
         documents::PostingSettings settings;
         settings.stockPost = "Y";
         settings.confirm = false;
-        documents::DocumentPosting(dm, settings).Update(args[4]);
+        documents::DocumentPosting(*dm, settings).Update(args[4]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 4;

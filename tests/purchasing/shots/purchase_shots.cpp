@@ -1,10 +1,11 @@
 // Pictures of the purchase order window (Hold folder, tax and currency
 // columns shown) at 1366 x 768, with sample rows, for a person to look at.
-// Not part of the test suite; the pictures go to /tmp/shots/28.
+// Not part of the test suite; the pictures go to /tmp/shots/29.
 #include "purchasing/frm_Purchase.h"
 #include "purchasing/dlg_PurchaseINVC.h"
 
 #include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/WindowPictures.h"
@@ -12,11 +13,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTableView>
 
 using namespace purchasing;
 
 namespace {
-const QString Folder = "/tmp/shots/28";
+const QString Folder = "/tmp/shots/29";
 }
 
 class PurchaseShots : public ProgramTest {};
@@ -31,6 +34,10 @@ TEST_F(PurchaseShots, PurchaseWindow)
     AMT_PICTURE = COS_PICTURE = "0.00";
     RAT_PICTURE = "0.00";
     CUR_PICTURE = "0.0000";
+    ini::IniFile setup(env.path("Setup.ini"));
+    for (const char *key : {"SHOW_GST_ALL", "SHOW_CURRENCY_DELIVERY", "SHOW_BALANCE_COMMIT_IN_OUT_PURCHASE",
+                            "SHOW_LPCOST_LPDATE_PURCHASE"})
+        setup.writeString("GENERAL", key, "T");
     RegisterPurchaseKind();
     db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
                                " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
@@ -49,6 +56,13 @@ TEST_F(PurchaseShots, PurchaseWindow)
                  " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, ?, 0, '2030-01-01', 0, 0, 0, 0, 'NM', 'T', 0, 0)",
                  {code, code + "-1", names[i], "95500" + QString::number(i + 1), 2.5 + i});
     }
+    db::exec(env.db("POSAPP"), "UPDATE MAS_STOCK SET M_STOCKPACK = 'PCS', M_ALU = 'A-' || M_PLUCODE");
+    for (int i = 0; i < 4; ++i)
+        db::exec(env.db("POSSTK"),
+                 "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_COMMIT_IN,"
+                 " S_COMMIT_OUT, S_LPCOST, S_LPDATE) VALUES ('S01', ?, '1', ?, ?, ?, ?, ?, ?)",
+                 {QString("P%1").arg(i + 1), QString("P%1-1").arg(i + 1), 40 - 7 * i, 12 * i, i, 2.4 + i,
+                  QDateTime(QDate(2026, 11, 3 + i), QTime(0, 0))});
     TfrmPurchase f;
     TdmPurchase &dm = f.dmPurchase();
     const QString id = dm.NewDocument();
@@ -66,6 +80,10 @@ TEST_F(PurchaseShots, PurchaseWindow)
     f.lvStockMainOL->setCurrentRow(1);   // Hold
     testsupport::settleEvents();
     testsupport::saveWindowPicture(&f, Folder + "/Purchase_Hold.png");
+    // the columns further right: balances, last cost, due and sent, tax
+    f.wwDBGrid2->horizontalScrollBar()->setValue(f.wwDBGrid2->horizontalScrollBar()->maximum());
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_Hold_Right.png");
 
     TdlgPurchaseINVC prefixes(env.db("POSAPP"));
     prefixes.wwDBEdit1->setText("KL-");
