@@ -82,6 +82,14 @@ struct ReturnItemEntry {
 // list) or picked for a line of the return; shows its refusals and warnings.
 ReturnItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
                     const ReturnSettings &settings);
+// The item a pick from the line grid's list names: its code, its attribute
+// cell, and whether it is a matrix parent (type "CS", cell -1 -1).
+struct ReturnPick {
+    QString plucode;
+    int csRow = 0, csCol = 0;
+    bool matrixParent = false;
+};
+ReturnPick ReturnPickOf(db::Database app, const QString &plulinkid);
 // The cost, total and input-tax values of an item entered with a quantity.
 Values PriceItem(db::Database app, db::Database stk, const QString &store, const QString &plulinkid, double qty,
                  const documents::LedgerHeader &header, const QString &gstNo, const ReturnSettings &settings);
