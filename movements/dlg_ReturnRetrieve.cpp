@@ -65,7 +65,8 @@ TdlgReceivingPlu::TdlgReceivingPlu(TdmMovement &dm, db::Database trading, QWidge
     SkuCode = stripEdit(this, "edtSkuCode", 15);
     SkuDesc = stripEdit(this, "edtSkuDesc", 32);
     SeqNo = stripEdit(this, "edtSeqNo", 5);
-    DocKey = stripEdit(this, "edtDocKey", 16);
+    DocKey = stripEdit(this, "edtDocKey", 30);
+    SeqNo->setMaximumWidth(SeqNo->minimumWidth() + 12);
     strip->addWidget(SkuCode);
     strip->addWidget(SkuDesc, 1);
     strip->addWidget(SeqNo);
@@ -76,7 +77,7 @@ TdlgReceivingPlu::TdlgReceivingPlu(TdmMovement &dm, db::Database trading, QWidge
     wwDBGrid1->setObjectName("wwDBGrid1");
     const QStringList titles = {"Doc", "Reference No", "Doc.Date", "Sku Code", "Description", "Quantity", "Total",
                                 "INVOICE"};
-    const QList<int> widths = {4, 12, 18, 15, 30, 10, 10, 20};
+    const QList<int> widths = {4, 15, 18, 15, 30, 10, 10, 20};
     wwDBGrid1->setColumnCount(int(titles.size()));
     wwDBGrid1->setHorizontalHeaderLabels(titles);
     const int ch = fontMetrics().averageCharWidth();
@@ -134,7 +135,7 @@ TdlgReceivingPlu::TdlgReceivingPlu(TdmMovement &dm, db::Database trading, QWidge
     connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
     connect(cbEFaktorNum, &QCheckBox::toggled, this, [this] { cbEFaktorNumClick(); });
 
-    resize(96 * ch + 60, 440);
+    resize(150 * ch + 60, 460);
     fillStrip();
     Label3Click();
     const bool eFaktor = ReadEFaktorSetting();
@@ -176,7 +177,7 @@ void TdlgReceivingPlu::Label3Click()
         const ReceiveRow &row = m_rows[size_t(r)];
         const QStringList cells = {row.document,
                                    row.refNo,
-                                   row.date.toString("dd/MM/yyyy hh:mm:ss"),
+                                   row.date.toString("dd/MM/yyyy hh:mm"),
                                    row.plucode,
                                    row.description,
                                    QString::number(row.qty),
