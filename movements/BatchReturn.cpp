@@ -34,16 +34,6 @@ namespace {
 double roundCost(double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
 double roundQty(double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
 
-void set(Values &values, const QString &column, const QVariant &value)
-{
-    for (auto &pair : values)
-        if (pair.first == column) {
-            pair.second = value;
-            return;
-        }
-    values.emplace_back(column, value);
-}
-
 // The item a code names: an extra barcode first, then ALU, the item's own
 // barcode, then its code; exact and case-sensitive. Answers are kept, as a
 // workbook repeats its items.
@@ -295,10 +285,10 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
             }
             ++outcome.documents;
             Values values = SupplierValues(doc.app(), line.supplier, false);
-            set(values, "S_SUPPLIER", line.supplier);
-            set(values, "S_REMARK", line.remark);
-            set(values, "S_MEMO", line.memo);
-            set(values, "S_CUSTOMER", line.invoice);
+            SetValue(values, "S_SUPPLIER", line.supplier);
+            SetValue(values, "S_REMARK", line.remark);
+            SetValue(values, "S_MEMO", line.memo);
+            SetValue(values, "S_CUSTOMER", line.invoice);
             QStringList sets;
             QVariantList bound;
             for (const auto &[column, value] : values) {
@@ -371,13 +361,13 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
         if (settings.showGstAll && !gstNo.trimmed().isEmpty()) {
             const bool fromSupplier = !supplierCode.isEmpty();
             v = TaxCodeValues(doc.app(), fromSupplier ? supplierCode : item->gstCode, total);
-            set(v, "S_GST_TRANS_I", fromSupplier ? supplierTrans : item->gstTrans);
-            set(v, "S_GST_TYPE_I", fromSupplier ? supplierType : item->gstType);
+            SetValue(v, "S_GST_TRANS_I", fromSupplier ? supplierTrans : item->gstTrans);
+            SetValue(v, "S_GST_TYPE_I", fromSupplier ? supplierType : item->gstType);
         }
-        set(v, "S_LABELQTY", qty);
-        set(v, "S_SEQNO_CALL", 0);
-        set(v, "S_DEFAULT_PRICE", item->price);
-        set(v, "S_TOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, qty * item->price));
+        SetValue(v, "S_LABELQTY", qty);
+        SetValue(v, "S_SEQNO_CALL", 0);
+        SetValue(v, "S_DEFAULT_PRICE", item->price);
+        SetValue(v, "S_TOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, qty * item->price));
         input.values = std::move(v);
         pending.push_back(std::move(input));
     }

@@ -131,6 +131,11 @@ bool depreciationAllowed(const documents::LedgerHeader &header)
 
 } // namespace
 
+void SetValue(Values &values, const QString &column, const QVariant &value)
+{
+    set(values, column, value);
+}
+
 QStringList UncutSuppliers(const QString &setting)
 {
     QStringList codes;

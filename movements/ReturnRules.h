@@ -24,6 +24,8 @@ class Table;
 namespace movements {
 
 using Values = std::vector<std::pair<QString, QVariant>>;
+// Sets a column's value, replacing one already there.
+void SetValue(Values &values, const QString &column, const QVariant &value);
 
 extern const QString SupplierEmptyText;        // "Supplier Code Empty !\r\nPlease key in the supplier code."
 extern const QString StockRecordNotSavedText;  // "Access Denied !\n\rStock record not save yet."
