@@ -131,6 +131,11 @@ bool depreciationAllowed(const documents::LedgerHeader &header)
 
 } // namespace
 
+void SetValue(Values &values, const QString &column, const QVariant &value)
+{
+    set(values, column, value);
+}
+
 QStringList UncutSuppliers(const QString &setting)
 {
     QStringList codes;
@@ -335,6 +340,21 @@ ReturnItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &pl
             line.cost = value.toDouble();
     entry.outcome = ReturnItemEntry::Outcome::Accepted;
     return entry;
+}
+
+ReturnPick ReturnPickOf(db::Database app, const QString &plulinkid)
+{
+    ReturnPick picked;
+    const std::vector<db::Row> r = db::rows(
+        app, "SELECT M_PLUCODE, COALESCE(M_CS_ROW, 0), COALESCE(M_CS_COL, 0), M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?",
+        {plulinkid});
+    if (r.empty())
+        return picked;
+    picked.plucode = r.front().at(0).toString();
+    picked.csRow = r.front().at(1).toInt();
+    picked.csCol = r.front().at(2).toInt();
+    picked.matrixParent = r.front().at(3).toString().trimmed() == "CS" && picked.csRow == -1 && picked.csCol == -1;
+    return picked;
 }
 
 Values TaxCodeValues(db::Database app, const QString &symbol, double costTotal)

@@ -24,6 +24,8 @@ class Table;
 namespace movements {
 
 using Values = std::vector<std::pair<QString, QVariant>>;
+// Sets a column's value, replacing one already there.
+void SetValue(Values &values, const QString &column, const QVariant &value);
 
 extern const QString SupplierEmptyText;        // "Supplier Code Empty !\r\nPlease key in the supplier code."
 extern const QString StockRecordNotSavedText;  // "Access Denied !\n\rStock record not save yet."
@@ -82,6 +84,14 @@ struct ReturnItemEntry {
 // list) or picked for a line of the return; shows its refusals and warnings.
 ReturnItemEntry EnterItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
                     const ReturnSettings &settings);
+// The item a pick from the line grid's list names: its code, its attribute
+// cell, and whether it is a matrix parent (type "CS", cell -1 -1).
+struct ReturnPick {
+    QString plucode;
+    int csRow = 0, csCol = 0;
+    bool matrixParent = false;
+};
+ReturnPick ReturnPickOf(db::Database app, const QString &plulinkid);
 // The cost, total and input-tax values of an item entered with a quantity.
 Values PriceItem(db::Database app, db::Database stk, const QString &store, const QString &plulinkid, double qty,
                  const documents::LedgerHeader &header, const QString &gstNo, const ReturnSettings &settings);

@@ -1,18 +1,28 @@
 // The return window's own parts on the movement window: its settings for
-// the posting, the line rules (sums both ways), the issue-tax "=", and the
-// commands "Auto C/N No.", "GST Total", "Read From Return Card" and
-// "Excel In".
+// the posting, the line rules (sums both ways, items typed into a line),
+// the supplier, tax-code and currency boxes, the issue-tax "=", the
+// trading database, and the commands "Auto C/N No.", "GST Total", "Read
+// From Return Card", "Excel In", "Retrieve Receive Item Detail" and
+// "Batch Excel In && Update".
 #include "ReturnPosting.h"
+#include "ReturnRetrieve.h"
 #include "ReturnRules.h"
 #include "ReturnWindowTools.h"
 #include "frm_Movement.h"
 
+#include "platform/db/Table.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Settings.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,16 +42,21 @@ public:
         db::Table &lines = dm.tblSLedger();
         if (lines.findField("S_QTY")) {
             AttachReturnLineRules(lines);
+            attachItemEntry(lines);
         } else {
-            lines.afterOpen = [previous = lines.afterOpen, attached = std::make_shared<bool>(false)](db::Dataset &d) {
+            lines.afterOpen = [this, previous = lines.afterOpen, attached = std::make_shared<bool>(false)](db::Dataset &d) {
                 if (previous)
                     previous(d);
                 if (!*attached) {
                     *attached = true;
                     AttachReturnLineRules(static_cast<db::Table &>(d));
+                    attachItemEntry(static_cast<db::Table &>(d));
                 }
             };
         }
+        static int opened = 0;
+        m_tradingName = QStringLiteral("CoReturnDbTrading%1").arg(++opened);
+        ui::RunGuarded([&] { m_trading = ConnectTradingDb(dm.app(), m_tradingName); });
 
         QPointer<TfrmMovement> window(&form);
         const auto command = [this, window](QMenu *menu, const QString &name, const QString &caption,
@@ -61,6 +76,18 @@ public:
         command(form.Tools1, "ReadFromReturnCard1", "Read From Return Card", QString(),
                 [this](TfrmMovement &f) { ReturnReadCard(f, settings()); });
 
+        command(form.Tools1, "BatchExcelInUpdate1", "Batch Excel In && Update", QString(),
+                [](TfrmMovement &f) { ReturnBatchExcelIn(f); });
+        if (form.ppmCopyPaste) {
+            form.ppmCopyPaste->addSeparator();
+            command(form.ppmCopyPaste, "RetrieveReceiveNotes1", "Retrieve Receive Item Detail", "F2",
+                    [this](TfrmMovement &f) { ReturnRetrieveReceive(f, m_trading); });
+            // the shortcut works from the grid, not only from the open menu
+            static_cast<QWidget &>(form).addAction(form.ppmCopyPaste->actions().last());
+            form.ppmCopyPaste->actions().last()->setShortcutContext(Qt::WindowShortcut);
+        }
+        buildHeaderBoxes();
+
         BitBtn1 = ui::makeButton(form.GroupBox4, "BitBtn1", "Excel In");
         if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout()))
             bar->insertWidget(1, BitBtn1);
@@ -72,7 +99,252 @@ public:
         connect(&dm.tblMLedger(), &db::Dataset::currentRowChanged, this, [this] { readSettings(); });
     }
 
+    ~ReturnWindowParts() override
+    {
+        m_trading = db::Database();
+        if (db::isConnected(m_tradingName))
+            db::disconnect(m_tradingName);
+    }
+
+    // ---- the boxes of the header ----
+    TLookupComboDg *wwDBLookupCombo6 = nullptr;        // supplier
+    TLookupComboDg *wwDBLookupComboDlgCurr = nullptr;  // currency
+    TLookupComboDg *wwDBLookupComboTaxI = nullptr;     // input tax of the current line
+    QPushButton *SpeedButton1 = nullptr;               // "=" beside the currency
+
 private:
+    // An item typed or scanned into a line's Sku Code is taken and priced
+    // by the return's entry rule; the code of a refused item is not stored.
+    void attachItemEntry(db::Table &lines)
+    {
+        db::Field &code = lines["S_PLUCODE"];
+        code.onValidate = [this, previous = code.onValidate](db::Field &field) {
+            if (previous)
+                previous(field);   // a matrix parent opens its matrix there
+            if (m_entering)
+                return;
+            TdmMovement &dm = m_form.dmMovement();
+            const ReturnItemEntry entry = EnterItem(dm, dm.CurrentId, field.asTrimmed(), 0, 0, settings());
+            if (entry.outcome != ReturnItemEntry::Outcome::Accepted)
+                throw db::Abort{};
+            m_entering = true;
+            try {
+                WriteEnteredItem(dm.tblSLedger(), entry, false);
+            } catch (...) {
+                m_entering = false;
+                throw;
+            }
+            m_entering = false;
+        };
+    }
+
+    void buildHeaderBoxes()
+    {
+        TfrmMovement &form = m_form;
+        TdmMovement &dm = form.dmMovement();
+        db::Table &header = dm.tblMLedger();
+        m_suppliers = new db::Table(dm.app(), "MAS_SUPPLIER", this);
+        m_suppliers->setIndexFieldNames("M_CODE");
+        m_currencies = new db::Table(dm.app(), "MAS_EXCHANGE", this);
+        m_currencies->setIndexFieldNames("M_CODE");
+        m_taxes = new db::Table(dm.app(), "MAS_TAX", this);
+        m_taxes->setIndexFieldNames("M_TAX_SYMBOL");
+        m_taxes->setFilter("M_TAX_SYSTEM = '1' AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'");
+        m_taxes->setFiltered(true);
+
+        const auto edit = [](QWidget *parent, const QString &name, db::Dataset &data, const QString &field, int chars,
+                             bool readOnly) {
+            auto *e = new TDBEdit(parent);
+            e->setObjectName(name);
+            e->setDataField(&data, field);
+            e->setMinimumWidth(e->fontMetrics().averageCharWidth() * (chars + 2));
+            if (readOnly) {
+                e->setReadOnly(true);
+                e->setFocusPolicy(Qt::NoFocus);
+            }
+            return e;
+        };
+        const auto lookup = [](QWidget *parent, const QString &name, db::Table &table, const QString &field,
+                               const QStringList &columns, int width) {
+            auto *box = ui::make<TLookupComboDg>(parent, name);
+            box->Caption = "Lookup";
+            box->LookupTable = &table;
+            box->LookupField = field;
+            box->setSelected(columns);
+            box->setFixedWidth(width);
+            return box;
+        };
+
+        // the supplier box takes the place of the plain party edit
+        wwDBLookupCombo6 = lookup(form.GroupBox3, "wwDBLookupCombo6", *m_suppliers, "M_CODE",
+                                  {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\tOther Description"},
+                                  130);
+        wwDBLookupCombo6->setDataSource(&header, "S_SUPPLIER");
+        if (form.PartyEdit)
+            if (auto *grid = findGrid(form.GroupBox3, form.PartyEdit)) {
+                int row = 0, column = 0, rs = 0, cs = 0;
+                grid->getItemPosition(grid->indexOf(form.PartyEdit), &row, &column, &rs, &cs);
+                form.PartyEdit->hide();
+                grid->addWidget(wwDBLookupCombo6, row, column, rs, cs, Qt::AlignLeft);
+            }
+        wwDBLookupCombo6->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
+            if (modified)
+                ui::RunGuarded([&] { supplierChosen(box.text().trimmed(), true); });
+        };
+        connect(wwDBLookupCombo6->edit(), &QLineEdit::editingFinished, this, [this] {
+            const QString code = wwDBLookupCombo6->text().trimmed();
+            if (!code.isEmpty())
+                ui::RunGuarded([&] { supplierChosen(code, false); });
+        });
+
+        GroupBoxSupplier = ui::make<QGroupBox>(form.Panel4, "GroupBoxSupplier");
+        GroupBoxSupplier->setTitle("Supplier");
+        auto *grid = new QGridLayout(GroupBoxSupplier);
+        ui::addFieldRow(grid, {"VAT/GST No.", edit(GroupBoxSupplier, "wwDBEditGstNo", header, "S_GST_NO", 14, true)});
+        ui::addFieldRow(grid, {"Supp INV", edit(GroupBoxSupplier, "wwDBEditSuppInv", header, "S_CUSTOMER", 14, false)});
+        // the credit-note number is given, never typed
+        ui::addFieldRow(grid, {"C/N INV", edit(GroupBoxSupplier, "wwDBEdit5", header, "S_INVOICENO", 14, true)});
+        if (auto *row = qobject_cast<QHBoxLayout *>(form.Panel4->layout()))
+            row->insertWidget(row->indexOf(form.GroupBox5), GroupBoxSupplier);
+
+        GroupBoxCurrency = ui::make<QGroupBox>(form.Panel4, "GroupBoxCurrency");
+        GroupBoxCurrency->setTitle("Currency");
+        auto *money = new QGridLayout(GroupBoxCurrency);
+        wwDBLookupComboDlgCurr = lookup(GroupBoxCurrency, "wwDBLookupComboDlgCurr", *m_currencies, "M_CODE",
+                                        {"M_CODE\t8\tCode", "M_DESC\t20\tDescription", "M_FOREIGN\t10\tForeign",
+                                         "M_LOCAL\t10\tLocal"},
+                                        110);
+        wwDBLookupComboDlgCurr->setDataSource(&header, "S_CURRENCY");
+        wwDBLookupComboDlgCurr->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
+            if (modified)
+                ui::RunGuarded([&] { currencyChosen(box.text().trimmed()); });
+        };
+        SpeedButton1 = ui::makeButton(GroupBoxCurrency, "SpeedButton1", "=");
+        SpeedButton1->setMaximumWidth(SpeedButton1->fontMetrics().averageCharWidth() * 5);
+        SpeedButton1->setToolTip("Convert every line with the document's rate");
+        connect(SpeedButton1, &QPushButton::clicked, this, [this] {
+            ui::RunGuarded([&] { ReturnCurrencyRecompute(m_form, settings()); });
+        });
+        ui::addFieldRow(money, {"Currency", ui::sideBySide(GroupBoxCurrency, {wwDBLookupComboDlgCurr, SpeedButton1})});
+        TDBEdit *local = edit(GroupBoxCurrency, "wwDBEditLocal", header, "S_LOCAL", 10, false);
+        local->setAlignment(Qt::AlignRight);
+        ui::addFieldRow(money, {"Local", local});
+        TDBEdit *total = edit(GroupBoxCurrency, "wwDBEditCurrTotal", header, "S_LOCALCOSTTOTAL", 12, true);
+        total->setAlignment(Qt::AlignRight);
+        ui::addFieldRow(money, {"Total Currency", total});
+        if (auto *row = qobject_cast<QHBoxLayout *>(form.Panel4->layout()))
+            row->insertWidget(row->indexOf(form.GroupBox5), GroupBoxCurrency);
+
+        // the input tax of the current line: picked, never typed
+        wwDBLookupComboTaxI = lookup(form.GroupBox4, "wwDBLookupComboTaxI", *m_taxes, "M_TAX_SYMBOL",
+                                     {"M_TAX_SYMBOL\t8\tSymbol", "M_DESC\t24\tGroupDesc", "M_RATE\t8\tRate"}, 90);
+        wwDBLookupComboTaxI->edit()->setReadOnly(true);
+        wwDBLookupComboTaxI->setDataSource(&dm.tblSLedger(), "S_GST_CODE_I");
+        wwDBLookupComboTaxI->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
+            if (modified)
+                ui::RunGuarded([&] { taxChosen(box.text().trimmed()); });
+        };
+        LabelTaxI = ui::makeLabel(form.GroupBox4, "LabelTaxI", "Line VAT/GST");
+        if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout())) {
+            bar->insertWidget(1, LabelTaxI);
+            bar->insertWidget(2, wwDBLookupComboTaxI);
+        }
+        // after a header save that changed the supplier the lines take it
+        header.afterPost = [this, previous = header.afterPost](db::Dataset &d) {
+            if (previous)
+                previous(d);
+            if (!m_partyChanged)
+                return;
+            m_partyChanged = false;
+            TdmMovement &dm = m_form.dmMovement();
+            if (ApplySupplierToLines(dm, d["S_ID"].asTrimmed()) && dm.tblSLedger().active())
+                dm.tblSLedger().refresh();
+        };
+        // the sums a line save or delete wrote into the header are shown
+        db::Table &lines = dm.tblSLedger();
+        const auto showSums = [this](db::Dataset &) {
+            db::Table &h = m_form.dmMovement().tblMLedger();
+            if (h.active() && h.state() == db::Dataset::State::Browse && !h.isEmpty())
+                h.refresh();
+        };
+        lines.afterPost = [showSums, previous = lines.afterPost](db::Dataset &d) {
+            if (previous)
+                previous(d);
+            showSums(d);
+        };
+        lines.afterDelete = [showSums, previous = lines.afterDelete](db::Dataset &d) {
+            if (previous)
+                previous(d);
+            showSums(d);
+        };
+        showBoxes();
+    }
+
+    // The boxes the installation shows: currency with SHOW_CURRENCY_DELIVERY,
+    // the line's tax with SHOW_GST_ALL.
+    void showBoxes()
+    {
+        // the document currency's figures at the cost picture, its rate at four places
+        db::Table &header = m_form.dmMovement().tblMLedger();
+        if (db::Field *total = header.findField("S_LOCALCOSTTOTAL"))
+            total->setDisplayFormat(COS_PICTURE.isEmpty() ? QStringLiteral("#,##0.00") : COS_PICTURE);
+        if (db::Field *rate = header.findField("S_LOCAL"))
+            rate->setDisplayFormat(QStringLiteral("#0.0000"));
+        if (GroupBoxCurrency)
+            GroupBoxCurrency->setVisible(settings().showCurrency);
+        if (wwDBLookupComboTaxI) {
+            wwDBLookupComboTaxI->setVisible(settings().showGstAll);
+            LabelTaxI->setVisible(settings().showGstAll);
+        }
+    }
+
+    static QGridLayout *findGrid(QWidget *box, QWidget *member)
+    {
+        for (QGridLayout *grid : box->findChildren<QGridLayout *>())
+            if (grid->indexOf(member) >= 0)
+                return grid;
+        if (QLayout *top = box->layout())
+            for (int i = 0; i < top->count(); ++i)
+                if (auto *grid = qobject_cast<QGridLayout *>(top->itemAt(i)->layout()))
+                    if (grid->indexOf(member) >= 0)
+                        return grid;
+        return nullptr;
+    }
+
+    void supplierChosen(const QString &code, bool closeUp)
+    {
+        db::Table &header = m_form.dmMovement().tblMLedger();
+        const bool inserting = header.state() == db::Dataset::State::Insert;
+        if (header.state() != db::Dataset::State::Edit && !inserting)
+            return;
+        const Values values = SupplierValues(m_form.dmMovement().app(), code, inserting);
+        for (const auto &[column, value] : values)
+            if (closeUp || column == "S_GST_NO")
+                header[column].setValue(value);
+        m_partyChanged = true;
+    }
+    void currencyChosen(const QString &code)
+    {
+        db::Table &header = m_form.dmMovement().tblMLedger();
+        if (header.state() != db::Dataset::State::Edit)
+            return;
+        for (const auto &[column, value] : CurrencyValues(m_form.dmMovement().app(), code))
+            header[column].setValue(value);
+    }
+    void taxChosen(const QString &symbol)
+    {
+        db::Table &lines = m_form.dmMovement().tblSLedger();
+        if (lines.isEmpty() || m_form.dmMovement().CurrentFolder() != documents::Folder::Hold)
+            return;
+        if (lines.state() == db::Dataset::State::Browse)
+            lines.edit();
+        for (const auto &[column, value] :
+             TaxCodeValues(m_form.dmMovement().app(), symbol, lines["S_COSTTOTAL"].asFloat()))
+            if (db::Field *f = lines.findField(column))
+                f->setValue(value);
+        lines.post();
+    }
+
     // The posting reads them from the kind's hooks; the window keeps them there.
     const ReturnSettings &settings()
     {
@@ -86,10 +358,18 @@ private:
             if (const std::shared_ptr<ReturnHooks> hooks = ReturnHooksOf())
                 hooks->returnSettings = m_settings;
         });
+        showBoxes();
     }
     ReturnSettings m_settings;
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
+    QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr;
+    QLabel *LabelTaxI = nullptr;
+    db::Table *m_suppliers = nullptr, *m_currencies = nullptr, *m_taxes = nullptr;
+    db::Database m_trading;
+    QString m_tradingName;
+    bool m_entering = false;
+    bool m_partyChanged = false;
 };
 
 } // namespace

@@ -1,14 +1,19 @@
 #include "ReturnWindowTools.h"
 
 #include "ReturnPosting.h"
+#include "dlg_BatchReturn.h"
+#include "dlg_ReturnRetrieve.h"
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/dlg_ChangeDetails.h"
+#include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "documents/frm_StkMain.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QListWidget>
 
 namespace movements {
 
@@ -135,6 +140,97 @@ void ReturnCurrencyRecompute(TfrmStkMain &form, const ReturnSettings &settings)
     if (!documentSaved(dm))
         return;
     RecomputeCurrency(dm, dm.CurrentId, settings.showCurrency);
+    dm.RefreshDatasets();
+}
+
+void WriteEnteredItem(db::Table &lines, const ReturnItemEntry &entry, bool withCode)
+{
+    const documents::LineInput &item = entry.line;
+    Values values;
+    if (withCode)
+        values.emplace_back("S_PLUCODE", item.plucode);
+    values.emplace_back("S_LINKCODE", item.linkcode);
+    values.emplace_back("S_PLULINKID", item.plulinkid);
+    values.emplace_back("S_BARCODE", item.barcode);
+    values.emplace_back("S_QTY", item.qty);
+    values.insert(values.end(), item.values.begin(), item.values.end());
+    for (const auto &[column, value] : values) {
+        db::Field *field = lines.findField(column);
+        if (!field)
+            continue;
+        // the item was checked once: its code, quantity and on-hand checks
+        // are not run again for the values it brings
+        auto validate = std::move(field->onValidate);
+        field->onValidate = nullptr;
+        const bool readOnly = field->readOnly();
+        field->setReadOnly(false);
+        try {
+            field->setValue(value);
+        } catch (...) {
+            field->onValidate = std::move(validate);
+            field->setReadOnly(readOnly);
+            throw;
+        }
+        field->onValidate = std::move(validate);
+        field->setReadOnly(readOnly);
+    }
+}
+
+bool ReturnItemPicked(TfrmStkMain &form, const QString &plulinkid, const QString &barcode,
+                      const ReturnSettings &settings)
+{
+    TdmMovement &dm = movementOf(form);
+    db::Table &lines = dm.tblSLedger();
+    if (dm.ItemChangeRefused(lines.state() == db::Dataset::State::Edit, lines["S_PLULINKID"].asTrimmed())) {
+        lines.cancel();
+        return false;
+    }
+    const ReturnPick picked = ReturnPickOf(dm.app(), plulinkid);
+    if (picked.plucode.isEmpty())
+        return false;
+    if (picked.matrixParent) {
+        TdlgAttrSizeInput::Show(dm, dm.CurrentId, picked.plucode, &form);
+        return false;
+    }
+    ReturnItemEntry entry = EnterItem(dm, dm.CurrentId, picked.plucode, picked.csRow, picked.csCol, settings);
+    if (entry.outcome != ReturnItemEntry::Outcome::Accepted) {
+        if (editing(lines))
+            lines.cancel();
+        return false;
+    }
+    if (!barcode.trimmed().isEmpty())
+        entry.line.barcode = barcode;
+    if (!editing(lines))
+        lines.edit();
+    WriteEnteredItem(lines, entry, true);
+    return true;
+}
+
+void ReturnRetrieveReceive(TfrmStkMain &form, db::Database trading)
+{
+    TdmMovement &dm = movementOf(form);
+    if (!documentSaved(dm))
+        return;
+    if (!ReceiveRetrievalAllowed(dm, dm.CurrentId, trading.isValid() && trading.isOpen()))
+        return;
+    TdlgReceivingPlu dialog(dm, trading, &form);
+    dialog.exec();
+}
+
+void ReturnBatchExcelIn(TfrmStkMain &form)
+{
+    TdmMovement &dm = movementOf(form);
+    if (!documentSaved(dm))
+        return;
+    const QString store = dm.Store;
+    TdlgBatchReturn dialog(dm, [&form, &dm, store] {
+        // the window's own store and its In Box, with the new documents
+        dm.SelectStore(store);
+        form.lvStockMainOL->setCurrentRow(-1);
+        form.lvStockMainOL->setCurrentRow(0);
+    });
+    dialog.exec();
+    dm.SelectStore(store);
     dm.RefreshDatasets();
 }
 

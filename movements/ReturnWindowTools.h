@@ -25,4 +25,21 @@ void ReturnExcelIn(TfrmStkMain &form, const ReturnSettings &settings);
 // The "=" beside the currency box (after the header is saved).
 void ReturnCurrencyRecompute(TfrmStkMain &form, const ReturnSettings &settings);
 
+// An item picked from the line grid's list for the current line (its key
+// and the barcode row the list showed): refused for a serial-tracked line,
+// a matrix parent opens the matrix; otherwise the line takes the item as a
+// typed one would. False when the line did not take it.
+bool ReturnItemPicked(TfrmStkMain &form, const QString &plulinkid, const QString &barcode,
+                      const ReturnSettings &settings);
+// Writes an accepted item's values into the line being edited, its own
+// checks detached (the item was checked once).
+void WriteEnteredItem(db::Table &lines, const ReturnItemEntry &entry, bool withCode);
+
+// The line grid's pop-up "Retrieve Receive Item Detail" (F2): the checks,
+// then "Receiving - Item" on the trading database.
+void ReturnRetrieveReceive(TfrmStkMain &form, db::Database trading);
+// Tools "Batch Excel In && Update": the batch dialog; afterwards the window
+// lists its In Box on its own store again.
+void ReturnBatchExcelIn(TfrmStkMain &form);
+
 } // namespace movements

@@ -1,0 +1,186 @@
+// The return window's own boxes and commands: items typed into a line go
+// through the return's entry rule, the supplier box brings the supplier's
+// tax number and currency (its rates only to a saved header), the currency
+// box its rates, the line tax box its symbol's values, and the receive-note
+// and batch commands are offered, the former refusing without the trading
+// database.
+#include "movements/ReturnPosting.h"
+#include "movements/ReturnRetrieve.h"
+#include "movements/frm_Movement.h"
+
+#include "platform/db/Sql.h"
+#include "platform/db/Table.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+using documents::Folder;
+
+namespace {
+
+class ReturnWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nSHOW_CURRENCY_DELIVERY=T\r\n");
+        movements::RegisterMovementKinds();
+        movements::RegisterMovementWindows();
+        db::exec(sys(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                        " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
+        db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('USD', 'Dollar', 4.5, 1)");
+        db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('EUR', 'Euro', 5, 1)");
+        db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO, M_CURRENCY, M_GST_CODE_INPUT)"
+                        " VALUES ('SUP', 'Sunrise', 'G-7', 'USD', 'TX')");
+        db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO, M_CURRENCY) VALUES ('NOT', 'None', '', '')");
+        for (const auto &[code, symbol, group, rate] :
+             {std::tuple{"T1", "TX", "S", 6.0}, std::tuple{"T2", "ZR", "Z", 0.0}})
+            db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP,"
+                            " M_RATE, M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, 'T')",
+                     {code, symbol, group, rate});
+        db::exec(app(),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_ACTIVE)"
+                 " VALUES ('P1', '1', 'P1-1', 'Item P1', 'BC1', 1, 1, 0, 0, 0, 0, 2.5, 2.5, 0, ?, 0, 0, 0, 0, 'NM', 'F',"
+                 " 'T')",
+                 {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                        " VALUES ('S01', 'P1', '1', 'P1-1', 100, 2.5)");
+        TimeNow = 2000;
+        UserTimeFrom = 0;
+        UserTimeTo = 9999;
+        window->UserCode = "U1";
+        window->UserGroup = "G1";
+        BeginSession("U1", "G1");
+        form = std::make_unique<TfrmReturn>();
+        form->resize(1366, 700);
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ProgramTest::TearDown();
+        for (const auto &d : movements::Descriptions())
+            documents::UnregisterKind(d.kind.letter);
+        STOCK_POST = "";
+    }
+    db::Database sys() { return env.db("POSSYS"); }
+    db::Database app() { return env.db("POSAPP"); }
+    db::Database stk() { return env.db("POSSTK"); }
+
+    // A held return of SUP, open in the Hold folder.
+    QString held()
+    {
+        TdmMovement &dm = form->dmMovement();
+        const QString id = dm.NewDocument();
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP', S_GST_NO = 'G-7' WHERE S_ID = ?", {id});
+        form->lvStockMainOL->setCurrentRow(int(Folder::Hold));
+        EXPECT_TRUE(dm.tblMLedger().locate("S_ID", id));
+        QCoreApplication::processEvents();
+        return id;
+    }
+    TLookupComboDg *box(const char *name) { return form->findChild<TLookupComboDg *>(name); }
+
+    std::unique_ptr<TfrmReturn> form;
+};
+
+} // namespace
+
+TEST_F(ReturnWindowTest, ATypedCodeIsTakenByTheReturnsEntryRuleOrNotStored)
+{
+    const QString id = held();
+    db::Table &lines = form->dmMovement().tblSLedger();
+    lines.append();
+    EXPECT_THROW(lines["S_PLUCODE"].setValue("NOPE"), db::Abort);
+    EXPECT_EQ(env.dialogs().last(), movements::SkuNotFoundText);
+    EXPECT_TRUE(lines["S_PLUCODE"].asTrimmed().isEmpty()) << "a refused code is not stored";
+    lines["S_PLUCODE"].setValue("P1");
+    EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "P1-1");
+    EXPECT_EQ(lines["S_BARCODE"].asTrimmed(), "BC1");
+    EXPECT_DOUBLE_EQ(lines["S_QTY"].asFloat(), 1.0);
+    EXPECT_DOUBLE_EQ(lines["S_COST"].asFloat(), 2.5);
+    EXPECT_EQ(lines["S_GST_CODE_I"].asTrimmed(), "TX") << "the supplier's input tax";
+    lines["S_QTY"].setValue(4.0);
+    lines.post();
+    const db::Row saved = db::rows(stk(), "SELECT S_COSTTOTAL, S_GST_TAX_I, S_GST_COST FROM STK_SLEDGER WHERE S_ID = ?",
+                                   {id})
+                              .front();
+    EXPECT_DOUBLE_EQ(saved.at(0).toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(saved.at(1).toDouble(), 0.6);
+    EXPECT_DOUBLE_EQ(saved.at(2).toDouble(), 10.6);
+    EXPECT_DOUBLE_EQ(form->dmMovement().tblMLedger()["S_QTY"].asFloat(), 4.0) << "the header shows its new sums";
+}
+
+TEST_F(ReturnWindowTest, TheSupplierCurrencyAndLineTaxBoxes)
+{
+    const QString id = held();
+    TLookupComboDg *supplier = box("wwDBLookupCombo6");
+    TLookupComboDg *currency = box("wwDBLookupComboDlgCurr");
+    TLookupComboDg *tax = box("wwDBLookupComboTaxI");
+    ASSERT_TRUE(supplier && currency && tax);
+    EXPECT_TRUE(currency->isVisible()) << "SHOW_CURRENCY_DELIVERY";
+    EXPECT_TRUE(tax->isVisible()) << "SHOW_GST_ALL";
+    EXPECT_TRUE(tax->edit()->isReadOnly()) << "a symbol is picked, never typed";
+
+    db::Table &header = form->dmMovement().tblMLedger();
+    header.edit();
+    header["S_SUPPLIER"].setValue("NOT");
+    supplier->OnCloseUp(*supplier, nullptr, true);
+    EXPECT_EQ(header["S_GST_NO"].asTrimmed(), "");
+    header["S_SUPPLIER"].setValue("SUP");
+    supplier->OnCloseUp(*supplier, nullptr, true);
+    EXPECT_EQ(header["S_GST_NO"].asTrimmed(), "G-7");
+    EXPECT_EQ(header["S_CURRENCY"].asTrimmed(), "USD");
+    EXPECT_DOUBLE_EQ(header["S_LOCAL"].asFloat(), 4.5) << "an edited header takes the rates";
+    header["S_CURRENCY"].setValue("EUR");
+    currency->OnCloseUp(*currency, nullptr, true);
+    EXPECT_DOUBLE_EQ(header["S_LOCAL"].asFloat(), 5.0);
+    header.post();
+
+    db::Table &lines = form->dmMovement().tblSLedger();
+    lines.append();
+    lines["S_PLUCODE"].setValue("P1");
+    lines["S_QTY"].setValue(10.0);
+    lines.post();
+    lines.edit();
+    lines["S_GST_CODE_I"].setValue("ZR");
+    tax->OnCloseUp(*tax, nullptr, true);
+    const db::Row line = db::rows(stk(), "SELECT S_GST_CODE_I, S_GST_TYPE_I, S_GST_PCN_I, S_GST_TAX_I, S_GST_COST,"
+                                         " S_CURRENCY, S_LOCALCOSTTOTAL FROM STK_SLEDGER WHERE S_ID = ?",
+                                 {id})
+                             .front();
+    EXPECT_EQ(line.at(0).toString().trimmed(), "ZR");
+    EXPECT_EQ(line.at(1).toString().trimmed(), "Z");
+    EXPECT_DOUBLE_EQ(line.at(3).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(line.at(4).toDouble(), 25.0);
+    EXPECT_EQ(line.at(5).toString().trimmed(), "EUR") << "the line saved in the document's currency";
+    EXPECT_DOUBLE_EQ(line.at(6).toDouble(), 5.0);
+}
+
+TEST_F(ReturnWindowTest, TheReceiveNoteAndBatchCommandsAreOffered)
+{
+    held();
+    form->dmMovement().AddLines(form->dmMovement().CurrentId, "H",
+                                {{"P1", "1", "P1-1", "BC1", 1, 2.5, 0, QString(), {}}});
+    form->dmMovement().RefreshDatasets();
+    QAction *retrieve = form->findChild<QAction *>("RetrieveReceiveNotes1");
+    ASSERT_NE(retrieve, nullptr);
+    EXPECT_EQ(retrieve->text(), "Retrieve Receive Item Detail");
+    EXPECT_EQ(retrieve->shortcut(), QKeySequence("F2"));
+    QAction *batch = form->findChild<QAction *>("BatchExcelInUpdate1");
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->text(), "Batch Excel In && Update");
+    // no trading database is set up: said when the command runs
+    retrieve->trigger();
+    EXPECT_EQ(env.dialogs().last(), movements::TradingConnectionErrorText);
+}
