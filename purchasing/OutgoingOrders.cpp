@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -75,23 +74,31 @@ OutgoingRun WriteOutgoingFiles(db::Database stk, const QString &appPath, const Q
     OutgoingRun run;
     std::unordered_map<QString, QString> written;   // file name -> the order that took it
     try {
-        const std::vector<db::Row> orders = db::rows(
-            stk,
-            "SELECT S_ID, S_STORE_KEY, S_REFNO, S_SUPPLIER, S_REMARK FROM STK_MLEDGER"
-            " WHERE S_DOCUMENT = ? AND S_STATUS <> ? AND S_TOARSYS = ? AND S_INVOICENO <> ?"
-            " AND COALESCE(S_TRACKING, '') = ? ORDER BY S_ID",
-            {"P", "T", "T", "", ""});
+        const QString selection =
+            " WHERE H.S_DOCUMENT = ? AND H.S_STATUS <> ? AND H.S_TOARSYS = ? AND H.S_INVOICENO <> ?"
+            " AND COALESCE(H.S_TRACKING, '') = ?";
+        const QVariantList values = {"P", "T", "T", "", ""};
+        const std::vector<db::Row> orders =
+            db::rows(stk, "SELECT H.S_ID, H.S_STORE_KEY, H.S_REFNO, H.S_SUPPLIER, H.S_REMARK FROM STK_MLEDGER H" +
+                              selection + " ORDER BY H.S_ID",
+                     values);
+        // the lines of all of them in one read, by order
+        std::unordered_map<QString, std::vector<db::Row>> linesOf;
+        for (db::Row &l : db::rows(stk,
+                                   "SELECT L.S_ID, L.S_STORE, L.S_SUPPLIER, L.S_DATE, L.S_SEQNO, L.S_INVOICENO,"
+                                   " L.S_PLUCODE, L.S_LINKCODE, L.S_PLULINKID, L.S_QTY, L.S_COST, L.S_COSTDISC,"
+                                   " L.S_COSTTOTAL FROM STK_SLEDGER L JOIN STK_MLEDGER H ON H.S_ID = L.S_ID" +
+                                       selection + " ORDER BY L.S_ID, L.S_SEQNO, L.S_PLUCODE",
+                                   values))
+            linesOf[text(l.at(0))].push_back(std::move(l));
         for (const db::Row &order : orders) {
             const QString id = text(order.at(0));
             const QString name = OutgoingFileName(text(order.at(1)), text(order.at(2)), text(order.at(3)));
             const QString remark = text(order.at(4));
-            const std::vector<db::Row> lines = db::rows(
-                stk,
-                "SELECT S_ID, S_STORE, S_SUPPLIER, S_DATE, S_SEQNO, S_INVOICENO, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
-                " S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO, S_PLUCODE",
-                {id});
-            if (lines.empty())
-                continue;
+            const auto found = linesOf.find(id);
+            if (found == linesOf.end())
+                continue;   // an order without lines gets no file
+            const std::vector<db::Row> &lines = found->second;
             const auto taken = written.find(name);
             if (taken != written.end()) {
                 // writing it would replace the file of the order before, which
@@ -108,8 +115,10 @@ OutgoingRun WriteOutgoingFiles(db::Database stk, const QString &appPath, const Q
                 content += values.join('|') + '|' + LineBreak;
             }
             const QString path = folder + "/" + name;
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit())
+            QFile::remove(path);
+            QFile file(path);
+            const QByteArray bytes = content.toUtf8();
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
                 throw files::FileError("Cannot write " + QDir::toNativeSeparators(path) + ": " + file.errorString());
             written.emplace(name, id);
             run.uploads << path + "|" + id;

@@ -63,21 +63,13 @@ std::unordered_map<QString, Item> itemsOf(db::Database app, const std::vector<Im
     return items;
 }
 
-int wholeNumber(const QString &text, int row)
+// A figure of a row as the program reads numbers; whole: an integer only.
+double number(const QString &text, int row, bool whole = false)
 {
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
+    const double v = whole ? double(text.trimmed().toInt(&ok)) : text.trimmed().toDouble(&ok);
     if (!ok)
-        throw RowStop{row, "'" + text + "' is not a valid integer value"};
-    return v;
-}
-
-double number(const QString &text, int row)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
-        throw RowStop{row, "'" + text + "' is not a valid floating point value"};
+        throw RowStop{row, "'" + text + "' is not a valid " + (whole ? "integer" : "floating point") + " value"};
     return v;
 }
 
@@ -354,7 +346,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             set(v, "S_BARCODE", item.barcode);
             const auto existing = lines.find(item.plucode);
             const int previous = existing == lines.end() ? 0 : int(existing->second.second);
-            const double qty = previous + wholeNumber(row.field(2), rowNo);
+            const double qty = previous + number(row.field(2), rowNo, true);
             set(v, "S_QTY", qty);
             set(v, "S_LABELQTY", qty);
             set(v, "S_DUEQTY", qty);

@@ -29,7 +29,7 @@ TdlgFTPExec::TdlgFTPExec(db::Database stk, const QString &setupIni, const QStrin
     ListBoxDir->setObjectName("ListBoxDir");
     ListBoxDir->hide();
     layout->addWidget(ListBoxDir);
-    resize(620, 400);
+    resize(860, 420);
     Settings = purchasing::ReadFtpSendSettings(setupIni);
     MemoLog->clear();
 }

@@ -6,6 +6,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "shell/Settings.h"
+#include "shell/dm_MMGroupAccess.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -40,6 +42,12 @@ QString TemplateMissingText(const QString &folder)
     if (os::fileExists(os::nativePath(folder + "\\Template.dbf")))
         return QString();
     return "File not found !\n\r" + folder + "\\Template.dbf";
+}
+
+void OpenStoreOrderTool(QWidget *parent)
+{
+    TdlgOrderTool tool(dmMMGroupAccess->CoMainMenuDB(), AppPath, parent);
+    tool.exec();
 }
 
 } // namespace purchasing

@@ -64,6 +64,13 @@ void FtpClient::prepare()
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_login.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, long(m_login.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // a fresh login for every command: libcurl here can stall a passive data
+    // connection opened on a reused control connection
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // a transfer that stalls fails instead of waiting for ever
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_login.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     if (m_login.passive) {
         curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
@@ -110,8 +117,7 @@ bool FtpClient::connect()
         close();
         return false;
     }
-    // the login folder: a reused connection may stand in another folder
-    // when the commands before a transfer run
+    // the login folder, where the commands before a transfer run
     char *entry = nullptr;
     curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_FTP_ENTRY_PATH, &entry);
     m_home = entry ? QString::fromUtf8(entry) : QString();
@@ -184,7 +190,7 @@ bool FtpClient::upload(const QString &localPath, const QString &remoteName)
 void FtpClient::close()
 {
     if (m_curl) {
-        // cleaning up the handle sends QUIT and closes the control connection
+        // cleaning up the handle closes any connection still open
         curl_easy_cleanup(static_cast<CURL *>(m_curl));
         m_curl = nullptr;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // A plain FTP client session on libcurl: log in, make and enter folders
 // relative to the login folder, list a folder and upload files in binary,
-// overwriting. One control connection is kept for the whole session and
-// closed by close() or the destructor. The password is handed to libcurl
-// only; no text this class returns or reports contains it.
+// overwriting. Each command logs in on a connection of its own and closes
+// it when done, so no connection outlives the command, close() or the
+// destructor. The password is handed to libcurl only; no text this class
+// returns or reports contains it.
 #include <QString>
 #include <QStringList>
 #include <memory>

@@ -3,6 +3,7 @@
 // on 127.0.0.1 on a free port, serving one folder to one account, stopped
 // when the object goes.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -17,7 +18,10 @@ public:
         QDir().mkpath(root);
         const QString script =
             "import logging, sys\n"
-            "logging.basicConfig(level=logging.WARNING)\n"
+            // the server's own log would fill the pipe and stop it: errors only
+            "log = logging.getLogger('pyftpdlib')\n"
+            "log.addHandler(logging.NullHandler())\n"
+            "log.setLevel(logging.ERROR)\n"
             "from pyftpdlib.authorizers import DummyAuthorizer\n"
             "from pyftpdlib.handlers import FTPHandler\n"
             "from pyftpdlib.servers import FTPServer\n"
@@ -28,6 +32,7 @@ public:
             "print(s.socket.getsockname()[1], flush=True)\n"
             "s.serve_forever()\n";
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(root + ".log");
         m_process.start("/usr/bin/python3", {"-c", script, root, user, password, permissions});
         if (!m_process.waitForStarted(10000)) {
             m_why = "python3 did not start";
@@ -38,7 +43,8 @@ public:
         m_port = m_process.readLine().trimmed().toInt();
         if (m_port <= 0) {
             m_process.waitForFinished(2000);
-            m_why = QString::fromUtf8(m_process.readAllStandardError());
+            QFile log(root + ".log");
+            m_why = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QStringLiteral("no port");
             return false;
         }
         return true;
