@@ -9,6 +9,11 @@
 #include "platform/files/Workbook.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
+#include "shell/dlg_SmallWindows.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressBar>
 
 #include <QSet>
 #include <cmath>
@@ -653,6 +658,24 @@ QString GpoField(const ImportRow &row, int n)
 
 namespace {
 
+// The "Progress" window while the rows are processed, closed afterwards.
+struct ProgressWindow {
+    explicit ProgressWindow(QWidget *parent) : window(parent) {}
+    ImportOptions options()
+    {
+        ImportOptions o;
+        o.onProgress = [this](int percent) {
+            if (!window.isVisible())
+                window.show();
+            window.Gauge1->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        return o;
+    }
+    ~ProgressWindow() { window.close(); }
+    TdlgProgressBar window;
+};
+
 std::vector<ImportRow> readWithExcelDoc(TdmPurchase &dm, QWidget *parent)
 {
     TdlgExcelDoc reader(dm.app(), parent);
@@ -667,7 +690,8 @@ ImportResult BtnExcel_InClick(TdmPurchase &dm, const QString &id, QWidget *paren
     if (!ImportAllowed(dm, id, true))
         return ImportResult::Refused;
     const std::vector<ImportRow> rows = readWithExcelDoc(dm, parent);
-    return ExcelIn(dm, id, rows);
+    ProgressWindow progress(parent);
+    return ExcelIn(dm, id, rows, progress.options());
 }
 
 ImportResult BitBtn1Click(TdmPurchase &dm, const QString &id, QWidget *parent)
@@ -679,7 +703,8 @@ ImportResult BitBtn1Click(TdmPurchase &dm, const QString &id, QWidget *parent)
         return ImportResult::Refused;
     }
     const std::vector<ImportRow> rows = readWithExcelDoc(dm, parent);
-    return ExcelInFourColumns(dm, id, rows);
+    ProgressWindow progress(parent);
+    return ExcelInFourColumns(dm, id, rows, progress.options());
 }
 
 ImportResult cxButton1Click(TdmPurchase &dm, const QString &id, QWidget *parent, bool showCurrency)
@@ -690,7 +715,8 @@ ImportResult cxButton1Click(TdmPurchase &dm, const QString &id, QWidget *parent,
         ui::showError(SupplierEmptyText);   // told, and the import goes on
     TdlgExcelGPO reader(parent);
     reader.exec();
-    ImportOptions options;
+    ProgressWindow progress(parent);
+    ImportOptions options = progress.options();
     options.showCurrency = showCurrency;
     return PurchaseInfo(dm, id, documents::ImportRows(), options);
 }

@@ -8,7 +8,9 @@
 #include "purchasing/PurchaseRules.h"
 #include "purchasing/dlg_ExcelGPO.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -378,4 +380,23 @@ TEST_F(PurchaseImportTest, ProgressCountsRowsAndASingleRowNeedsNoDivision)
     EXPECT_EQ(PurchaseInfo(*dm, id, GpoRowsFromLines({"P4,1,"}), options), ImportResult::Done);
     EXPECT_EQ(seen, QList<int>({100}));
     EXPECT_EQ(ExcelIn(*dm, id, {}), ImportResult::Empty);
+}
+
+TEST_F(PurchaseImportTest, PurchaseInfoCommandTellsOfAnEmptySupplierReadsAndImports)
+{
+    const QString id = dm->NewDocument();   // no supplier
+    QTimer::singleShot(0, [] {
+        auto *reader = qobject_cast<TdlgExcelGPO *>(QApplication::activeModalWidget());
+        ASSERT_NE(reader, nullptr);
+        reader->Memo1->setPlainText("SKU,QTY,\nP1,2,\nP2,3,");
+        reader->BitBtn1Click();
+    });
+    EXPECT_EQ(cxButton1Click(*dm, id, nullptr, false), ImportResult::Done);
+    EXPECT_EQ(env.dialogs().texts(), QStringList({"Supplier Code Empty !\r\nPlease key in the supplier code."}));
+    EXPECT_EQ(lineTexts(id), QStringList({"1 P1 2 3", "2 P2 3 3"}));
+
+    // Cancel in the reader imports nothing
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(cxButton1Click(*dm, id, nullptr, false), ImportResult::Empty);
+    EXPECT_EQ(lines(id, "S_PLUCODE").size(), 2);
 }
