@@ -42,7 +42,157 @@ TdmReceiving::TdmReceiving(db::Database sys, db::Database app, db::Database stk)
     format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
            COS_PICTURE);
     format(tblMLedger(), {"S_NETTOTAL", "S_TOTAL"}, AMT_PICTURE);
+    addCalculatedFields();
     chainDatasetRules();
+    // the line fields exist once the lines have been opened; their rules are
+    // attached once
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen, wired = std::make_shared<bool>(false)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!*wired) {
+            *wired = true;
+            wireLineFields();
+        }
+    };
+}
+
+// A figure typed into the line grid moves the others, as TypeFigure does
+// for a saved line; an item code typed takes the item's defaults.
+void TdmReceiving::wireLineFields()
+{
+    db::Table &l = tblSLedger();
+    const auto figures = [](db::Dataset &ds) {
+        return LineFigures{ds["S_QTY"].asFloat(),      ds["S_FOC"].asFloat(),      ds["S_COST"].asFloat(),
+                           ds["S_COSTDISC"].asFloat(), ds["S_DUEQTY"].asFloat(),   ds["S_SENTQTY"].asFloat(),
+                           ds["S_COSTTOTAL"].asFloat(), ds["S_PRICE"].asFloat(),   ds["S_TOTAL"].asFloat()};
+    };
+    auto busy = std::make_shared<bool>(false);
+    const auto chain = [this, figures, busy](db::Field &f, Typed typed) {
+        if (*busy)
+            return;
+        *busy = true;
+        db::Dataset &ds = f.dataset();
+        LineFigures v = figures(ds);
+        Recalculate(v, typed, Settings().showSellingPrice(), Settings().rounding);
+        ds["S_SENTQTY"].setValue(v.otherCost);
+        ds["S_COSTTOTAL"].setValue(v.costTotal);
+        ds["S_COST"].setValue(v.cost);
+        ds["S_TOTAL"].setValue(v.total);
+        *busy = false;
+    };
+    for (const auto &[name, typed] : {std::pair{"S_QTY", Typed::Qty}, {"S_COST", Typed::Cost},
+                                      {"S_COSTDISC", Typed::CostDisc}, {"S_SENTQTY", Typed::OtherCost},
+                                      {"S_COSTTOTAL", Typed::CostTotal}, {"S_FOC", Typed::Foc}}) {
+        db::Field *field = l.findField(name);
+        if (!field)
+            continue;
+        field->onChange = [chain, t = typed, previous = field->onChange](db::Field &f) {
+            if (previous)
+                previous(f);
+            chain(f, t);
+        };
+    }
+    if (db::Field *qty = l.findField("S_QTY"))
+        qty->onValidate = [previous = qty->onValidate](db::Field &f) {
+            if (!f.dataset()["S_INVOICENO_CALL"].asTrimmed().isEmpty()) {
+                ui::showError(PurchaseLockedText);
+                throw db::Abort{};
+            }
+            if (previous)
+                previous(f);
+        };
+    if (db::Field *code = l.findField("S_PLUCODE"))
+        code->onValidate = [this, previous = code->onValidate](db::Field &f) {
+            if (previous)
+                previous(f);
+            db::Dataset &ds = f.dataset();
+            if (ds.state() == db::Dataset::State::Edit && !MayChangeItem(CurrentId, ds["S_SEQNO"].asInteger()))
+                throw db::Abort{};
+            const std::optional<documents::LineInput> line = ItemLine(CurrentId, f.asTrimmed(), 0, 0, false);
+            if (!line)
+                throw db::Abort{};
+            ds["S_LINKCODE"].setValue(line->linkcode);
+            ds["S_PLULINKID"].setValue(line->plulinkid);
+            ds["S_BARCODE"].setValue(line->barcode);
+            ds["S_QTY"].setValue(line->qty);
+            ds["S_COST"].setValue(line->cost);
+            ds["S_PRICE"].setValue(line->price);
+            for (const auto &[column, value] : line->values)
+                if (db::Field *target = ds.findField(column))
+                    target->setValue(value);
+        };
+}
+
+bool TdmReceiving::IsSerialItem(const QString &plulinkid)
+{
+    auto it = m_serialItems.find(plulinkid);
+    if (it == m_serialItems.end())
+        it = m_serialItems
+                 .emplace(plulinkid, db::scalar(app(), "SELECT M_SN FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid})
+                                             .toString()
+                                             .trimmed() == "T")
+                 .first;
+    return it->second;
+}
+
+// The grids' calculated columns, from the row's own figures.
+void TdmReceiving::addCalculatedFields()
+{
+    db::Table &l = tblSLedger();
+    for (const auto &[name, picture] : {std::pair{"S_ActualCost", COS_PICTURE}, {"MarkUp", RAT_PICTURE},
+                                        {"MarkDown", RAT_PICTURE}, {"Percentage", RAT_PICTURE},
+                                        {"Profitable", AMT_PICTURE}, {"ItemDisc", RAT_PICTURE},
+                                        {"S_CostCalc", COS_PICTURE}})
+        l.addCalculatedField(name, QMetaType::Double).setDisplayFormat(picture);
+    l.addCalculatedField("SN", QMetaType::QString, 1);
+    l.onCalcFields = [this, previous = l.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const LineFigures f{ds["S_QTY"].asFloat(),      ds["S_FOC"].asFloat(),      ds["S_COST"].asFloat(),
+                            ds["S_COSTDISC"].asFloat(), ds["S_DUEQTY"].asFloat(),   ds["S_SENTQTY"].asFloat(),
+                            ds["S_COSTTOTAL"].asFloat(), ds["S_PRICE"].asFloat(),   ds["S_TOTAL"].asFloat()};
+        const LineColumns c = CalculateLine(f, Settings().showOtherCost, Settings().digits, Settings().rounding);
+        ds["S_ActualCost"].setValue(c.actualCost ? QVariant(*c.actualCost) : QVariant());
+        ds["MarkUp"].setValue(c.markUp);
+        ds["MarkDown"].setValue(c.markDown);
+        ds["Percentage"].setValue(c.percentage ? QVariant(*c.percentage) : QVariant());
+        ds["Profitable"].setValue(c.profitable);
+        ds["ItemDisc"].setValue(c.itemDisc);
+        ds["S_CostCalc"].setValue(c.costCalc);
+        const QString item = ds["S_PLULINKID"].asTrimmed();
+        ds["SN"].setValue(!item.isEmpty() && IsSerialItem(item) ? QStringLiteral("T") : QStringLiteral("F"));
+    };
+
+    db::Table &h = tblMLedger();
+    for (const char *name : {"S_GST_AMT_I", "S_GST_AMT_O", "S_GST_TAX_I", "S_GST_TAX_O", "Profit"})
+        h.addCalculatedField(name, QMetaType::Double).setDisplayFormat(AMT_PICTURE);
+    h.addCalculatedField("Percentage", QMetaType::Double).setDisplayFormat(RAT_PICTURE);
+    h.addCalculatedField("S_TRANSITDESC", QMetaType::QString, 12);
+    h.onCalcFields = [this, previous = h.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        HeaderFigures f;
+        f.netTotal = ds["S_NETTOTAL"].asFloat();
+        f.costNetTotal = ds["S_COSTNETTTL"].asFloat();
+        f.costTtlDisc = ds["S_COSTTTLDISC"].asFloat();
+        const char *groups[] = {"S", "Z", "E", "O"};
+        for (int g = 0; g < 4; ++g) {
+            const QString k = QString::fromLatin1(groups[g]);
+            f.gstAmtI[g] = ds["S_GST_AMT_" + k + "_I"].asFloat();
+            f.gstAmtO[g] = ds["S_GST_AMT_" + k + "_O"].asFloat();
+            f.gstTaxI[g] = ds["S_GST_TAX_" + k + "_I"].asFloat();
+            f.gstTaxO[g] = ds["S_GST_TAX_" + k + "_O"].asFloat();
+        }
+        const HeaderColumns c = CalculateHeader(f, Settings().digits);
+        ds["S_GST_AMT_I"].setValue(c.gstAmtI);
+        ds["S_GST_AMT_O"].setValue(c.gstAmtO);
+        ds["S_GST_TAX_I"].setValue(c.gstTaxI);
+        ds["S_GST_TAX_O"].setValue(c.gstTaxO);
+        ds["Profit"].setValue(c.profit);
+        ds["Percentage"].setValue(c.percentage);
+        ds["S_TRANSITDESC"].setValue(ds["S_TRANSIT"].asTrimmed() == "T" ? TransitText : QString());
+    };
 }
 
 TdmReceiving::~TdmReceiving()
@@ -159,6 +309,18 @@ int TdmReceiving::AddItem(const QString &id, const QString &shownStatus, const Q
 {
     if (!MayChangeLines(id, shownStatus))
         return 0;
+    const std::optional<documents::LineInput> line = ItemLine(id, plucode, csRow, csCol, pickedFromList);
+    if (!line)
+        return 0;
+    const int seqNo = AddLine(id, shownStatus, *line);
+    if (seqNo > 0)
+        NextLineSeqNo = seqNo + 1;
+    return seqNo;
+}
+
+std::optional<documents::LineInput> TdmReceiving::ItemLine(const QString &id, const QString &plucode, int csRow,
+                                                           int csCol, bool pickedFromList)
+{
     const ReceivingSettings &s = Settings();
     const Rounding &r = s.rounding;
     const QString code = plucode.trimmed();
@@ -169,7 +331,7 @@ int TdmReceiving::AddItem(const QString &id, const QString &shownStatus, const Q
         if (!parent.empty() && !parent.front().at(1).toString().trimmed().isEmpty()) {
             if (onMatrixEntry)
                 onMatrixEntry(code);
-            return 0;
+            return std::nullopt;
         }
     }
     const std::vector<db::Row> items =
@@ -180,12 +342,12 @@ int TdmReceiving::AddItem(const QString &id, const QString &shownStatus, const Q
                  {code, csRow, csCol});
     if (items.empty()) {
         ui::showError(purchasing::SkuNotFoundText);
-        return 0;
+        return std::nullopt;
     }
     const db::Row &item = items.front();
     if (s.notAllowKeyInactiveItem && item.at(3).toString() == "F") {
         ui::showError(purchasing::InactiveItemText);
-        return 0;
+        return std::nullopt;
     }
     const documents::LedgerHeader header = Header(id);
     const QString plulinkid = item.at(1).toString();
@@ -233,10 +395,7 @@ int TdmReceiving::AddItem(const QString &id, const QString &shownStatus, const Q
         line.price = r.price(prices.empty() ? 0.0 : prices.front().at(0).toDouble());
         line.values.emplace_back("S_TOTAL", r.price(line.qty * line.price));
     }
-    const int seqNo = AddLine(id, shownStatus, line);
-    if (seqNo > 0)
-        NextLineSeqNo = seqNo + 1;
-    return seqNo;
+    return line;
 }
 
 LineFigures TdmReceiving::Figures(const QString &id, int seqNo) const

@@ -11,6 +11,8 @@
 #include "documents/dm_StkMain.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 
 class TdmReceiving : public TdmStkMain {
 public:
@@ -60,6 +62,10 @@ public:
     int AddItem(const QString &id, const QString &shownStatus, const QString &plucode, int csRow = 0, int csCol = 0,
                 bool pickedFromList = false);
     std::function<void(const QString &plucode)> onMatrixEntry;
+    // The line an item code gives (defaults and cost), not yet stored;
+    // empty when refused (the refusal shown).
+    std::optional<documents::LineInput> ItemLine(const QString &id, const QString &plucode, int csRow, int csCol,
+                                                 bool pickedFromList);
 
     receiving::LineFigures Figures(const QString &id, int seqNo) const;
     // A figure typed into a saved line: stored rounded, the chain applied,
@@ -98,8 +104,14 @@ public:
     documents::PostingResult Erase(const QString &id, const documents::PostingSettings &settings,
                                    documents::EditState state = {});
 
+    // "T" for a serial-tracked item (read once per item).
+    bool IsSerialItem(const QString &plulinkid);
+
 private:
     void chainDatasetRules();
+    void addCalculatedFields();
+    void wireLineFields();
+    std::map<QString, bool> m_serialItems;
     std::shared_ptr<receiving::ReceivingHooks> m_hooks;
     db::Database m_previousStk;
 };
