@@ -636,3 +636,24 @@ documents::PostingResult TdmReceiving::Erase(const QString &id, const documents:
         return documents::PostingResult::Refused;   // until the transit is reversed
     return documents::DocumentPosting(*this, settings).Erase(id, QString(), state);
 }
+
+int TdmReceiving::TaxCalculation() const
+{
+    return db::scalar(app(), "SELECT M_CALCULATION FROM MAS_TAX WHERE M_CODE = ?", {QStringLiteral("TAX1")}).toInt();
+}
+
+TdmReceiving::SupplierInfo TdmReceiving::Supplier(const QString &code) const
+{
+    SupplierInfo info;
+    const std::vector<db::Row> rows =
+        db::rows(app(), "SELECT M_DESC, M_GST_NO, M_TERMS, M_CURRENCY FROM MAS_SUPPLIER WHERE M_CODE = ?", {code.trimmed()});
+    if (!rows.empty())
+        info = {rows.front().at(0).toString(), rows.front().at(1).toString(), rows.front().at(2).toString(),
+                rows.front().at(3).toString()};
+    return info;
+}
+
+int TdmReceiving::LineCount(const QString &id) const
+{
+    return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}

@@ -104,6 +104,15 @@ public:
     documents::PostingResult Erase(const QString &id, const documents::PostingSettings &settings,
                                    documents::EditState state = {});
 
+    // M_CALCULATION of the tax code TAX1; 0 when there is none.
+    int TaxCalculation() const;
+    // A supplier's name, tax number and terms (empty texts when unknown).
+    struct SupplierInfo {
+        QString name, gstNo, terms, currency;
+    };
+    SupplierInfo Supplier(const QString &code) const;
+    int LineCount(const QString &id) const;
+
     // "T" for a serial-tracked item (read once per item).
     bool IsSerialItem(const QString &plulinkid);
 
