@@ -143,8 +143,10 @@ TEST_F(ReceivingWindowTest, FoldersGridRuleAndGridSize)
     QCoreApplication::processEvents();
     const int before = form->Panel4->height();
     form->GridSizeClick();
+    QCoreApplication::processEvents();
     EXPECT_NE(form->Panel4->height(), before);
     form->GridSizeClick();
+    QCoreApplication::processEvents();
     EXPECT_EQ(form->Panel4->height(), before);
 }
 
