@@ -447,7 +447,6 @@ void TfrmReceiving::buildButtons()
 void TfrmReceiving::FormShow()
 {
     TfrmStkMain::FormShow();
-    m_gridStep = GroupBox6->sizeHint().height() / 2;
     RefreshHeaderView();
     LockHeaderFields(false);
 }
@@ -657,9 +656,14 @@ void TfrmReceiving::PickPurchaseOrder(const QString &orderRefNo)
 
 void TfrmReceiving::GridSizeClick()
 {
-    // a height set here before the layout ran is the current one
+    // The first press records the step: the header's own height, and at
+    // least what takes it across 300 pixels, so that a second press always
+    // gives the height back.
     const bool fixed = Panel4->minimumHeight() == Panel4->maximumHeight();
-    Panel4->setFixedHeight(NextHeaderHeight(fixed ? Panel4->maximumHeight() : Panel4->height(), m_gridStep));
+    const int current = fixed ? Panel4->maximumHeight() : Panel4->height();
+    if (!fixed)
+        m_gridStep = std::max(current, 301 - current);
+    Panel4->setFixedHeight(NextHeaderHeight(current, m_gridStep));
 }
 
 void TfrmReceiving::cbPurchaseClick()

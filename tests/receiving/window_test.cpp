@@ -147,6 +147,7 @@ TEST_F(ReceivingWindowTest, FoldersGridRuleAndGridSize)
     EXPECT_NE(form->Panel4->height(), before);
     form->GridSizeClick();
     QCoreApplication::processEvents();
+    EXPECT_EQ(form->Panel4->maximumHeight(), before);
     EXPECT_EQ(form->Panel4->height(), before);
 }
 
