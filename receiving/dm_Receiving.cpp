@@ -42,6 +42,12 @@ TdmReceiving::TdmReceiving(db::Database sys, db::Database app, db::Database stk)
     format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
            COS_PICTURE);
     format(tblMLedger(), {"S_NETTOTAL", "S_TOTAL"}, AMT_PICTURE);
+    QStringList taxSums;
+    for (const char *side : {"O", "I"})
+        for (const char *group : {"S", "Z", "E", "O"})
+            for (const char *what : {"AMT", "TAX"})
+                taxSums << QString("S_GST_%1_%2_%3").arg(what, group, side);
+    format(tblMLedger(), taxSums, AMT_PICTURE);
     addCalculatedFields();
     chainDatasetRules();
     // the line fields exist once the lines have been opened; their rules are
@@ -136,6 +142,14 @@ bool TdmReceiving::IsSerialItem(const QString &plulinkid)
     return it->second;
 }
 
+namespace {
+void shownAs(db::Field &field, const QString &picture)
+{
+    field.setDisplayFormat(picture);
+    field.setEditFormat(picture);
+}
+} // namespace
+
 // The grids' calculated columns, from the row's own figures.
 void TdmReceiving::addCalculatedFields()
 {
@@ -144,7 +158,7 @@ void TdmReceiving::addCalculatedFields()
                                         {"MarkDown", RAT_PICTURE}, {"Percentage", RAT_PICTURE},
                                         {"Profitable", AMT_PICTURE}, {"ItemDisc", RAT_PICTURE},
                                         {"S_CostCalc", COS_PICTURE}})
-        l.addCalculatedField(name, QMetaType::Double).setDisplayFormat(picture);
+        shownAs(l.addCalculatedField(name, QMetaType::Double), picture);
     l.addCalculatedField("SN", QMetaType::QString, 1);
     l.onCalcFields = [this, previous = l.onCalcFields](db::Dataset &ds) {
         if (previous)
@@ -166,8 +180,8 @@ void TdmReceiving::addCalculatedFields()
 
     db::Table &h = tblMLedger();
     for (const char *name : {"S_GST_AMT_I", "S_GST_AMT_O", "S_GST_TAX_I", "S_GST_TAX_O", "Profit"})
-        h.addCalculatedField(name, QMetaType::Double).setDisplayFormat(AMT_PICTURE);
-    h.addCalculatedField("Percentage", QMetaType::Double).setDisplayFormat(RAT_PICTURE);
+        shownAs(h.addCalculatedField(name, QMetaType::Double), AMT_PICTURE);
+    shownAs(h.addCalculatedField("Percentage", QMetaType::Double), RAT_PICTURE);
     h.addCalculatedField("S_TRANSITDESC", QMetaType::QString, 12);
     h.onCalcFields = [this, previous = h.onCalcFields](db::Dataset &ds) {
         if (previous)

@@ -627,6 +627,7 @@ void TfrmReceiving::cxButton1Click()
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
         table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
