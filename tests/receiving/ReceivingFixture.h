@@ -36,6 +36,7 @@ protected:
             s.rounding.costDigits = s.rounding.amountDigits = -2;
             s.rounding.qtyDigits = -3;
             s.rounding.enabled = s.rounding.priceEnabled = true;
+            s.digits = {-2, -2, -2};
         });
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 // life of a note from creation to deletion and a change by another user.
 #include "ReceivingFixture.h"
 
+#include "platform/ui/Guard.h"
 #include "tests/support/Races.h"
 
 #include <QDirIterator>
@@ -341,4 +342,54 @@ TEST_F(ReceivingTest, SupplierChoiceAndOldItemCosts)
     dm->CaptureOldCosts("P1-1");
     EXPECT_EQ(dm->OldUnitCost.units(), 21200);   // cost-rounded, four decimals kept
     EXPECT_EQ(dm->OldLocalCost.units(), 0);
+}
+
+// The line grid works on the line dataset: an item code typed takes the
+// item's defaults, typed figures move the others, and the note's refusals
+// stand there too.
+TEST_F(ReceivingTest, TheLineDatasetTakesTheNotesRules)
+{
+    const QString id = noteWith({});
+    dm->SelectFolder(documents::Folder::Hold);
+    dm->tblMLedger().locate("S_ID", id);
+    db::Table &l = dm->tblSLedger();
+    ui::RunGuarded([&] {
+        l.append();
+        l["S_PLUCODE"].setValue("P2");
+        l["S_DUEQTY"].setValue(0.20);
+        l["S_QTY"].setValue(10);
+        l["S_COSTDISC"].setValue(1.00);
+        l.post();
+    });
+    ASSERT_FALSE(l.inEditMode()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(line(id, 1, "S_PLULINKID").toString(), "P2-1");
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.50);
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_SENTQTY").toDouble(), 2.00);
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 26.00);
+    EXPECT_EQ(line(id, 1, "S_SUPPLIER").toString(), "SUP1");
+    EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 26.00);
+    l.first();
+    EXPECT_DOUBLE_EQ(l["S_ActualCost"].asFloat(), 2.60);
+
+    // a typed total gives the cost back
+    ui::RunGuarded([&] {
+        l.edit();
+        l["S_COSTTOTAL"].setValue(30.00);
+        l.post();
+    });
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.90);
+
+    // an unknown code is refused; in transit nothing starts, without a word
+    ui::RunGuarded([&] {
+        l.append();
+        l["S_PLUCODE"].setValue("NOPE");
+    });
+    EXPECT_EQ(env.dialogs().last(), "Sku Code Not Found !");
+    if (l.inEditMode())
+        l.cancel();
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRANSIT = 'T' WHERE S_ID = ?", {id});
+    env.dialogs().clear();
+    ui::RunGuarded([&] { l.append(); });
+    EXPECT_FALSE(l.inEditMode());
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
 }
