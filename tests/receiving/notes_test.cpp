@@ -393,3 +393,42 @@ TEST_F(ReceivingTest, TheLineDatasetTakesTheNotesRules)
     EXPECT_FALSE(l.inEditMode());
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
 }
+
+// The header dataset: the duplicate invoice with the switch, the supplier
+// reaching the lines after its save, the read-only window.
+TEST_F(ReceivingTest, TheHeaderDatasetTakesTheNotesRules)
+{
+    addSupplier("SUP2");
+    const QString other = dm->NewDocument();
+    ASSERT_TRUE(dm->SaveHeader(other, {{"S_INVOICENO", "INV-7"}}));
+    const QString id = noteWith({1, 1});
+    dm->SelectFolder(documents::Folder::Hold);
+    db::Table &h = dm->tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    set([](ReceivingSettings &s) { s.notAllowSupplierInvoice = true; });
+    ui::RunGuarded([&] {
+        h.edit();
+        h["S_INVOICENO"].setValue("INV-7");
+        h.post();
+    });
+    EXPECT_EQ(env.dialogs().last(), "Found duplicate Supplier INV#");
+    if (h.inEditMode())
+        h.cancel();
+    ui::RunGuarded([&] {
+        h.edit();
+        h["S_SUPPLIER"].setValue("SUP2");
+        h.post();
+    });
+    EXPECT_FALSE(h.inEditMode());
+    EXPECT_EQ(lines(id, "S_SUPPLIER"), (QVariantList{"SUP2", "SUP2"}));
+
+    set([](ReceivingSettings &s) { s.readOnly = true; });
+    env.dialogs().clear();
+    for (const auto &action : {std::function<void()>([&] { h.edit(); }), std::function<void()>([&] { h.insert(); }),
+                               std::function<void()>([&] { dm->tblSLedger().append(); })}) {
+        ui::RunGuarded(action);
+        EXPECT_EQ(env.dialogs().last(), "Access Denied -> Receiving Read-Only.");
+        EXPECT_FALSE(h.inEditMode());
+        EXPECT_FALSE(dm->tblSLedger().inEditMode());
+    }
+}
