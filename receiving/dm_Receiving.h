@@ -19,6 +19,10 @@ public:
     TdmReceiving(db::Database sys, db::Database app, db::Database stk);
     ~TdmReceiving() override;
 
+    // The history (item cost memo) and temporary databases, beside the three
+    // of the base; set by the window that opens the module.
+    db::Database his, tmp;
+
     const receiving::ReceivingSettings &Settings() const { return m_hooks->settings; }
     void SetSettings(const receiving::ReceivingSettings &settings) { m_hooks->settings = settings; }
 
