@@ -4,6 +4,7 @@
 #include "purchasing/PurchaseHooks.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Session.h"
@@ -670,4 +671,14 @@ TdmReceiving::SupplierInfo TdmReceiving::Supplier(const QString &code) const
 int TdmReceiving::LineCount(const QString &id) const
 {
     return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}
+
+db::Database TdmReceiving::his()
+{
+    return db::connect("CoReceivingHisDB", "POSHIS");
+}
+
+db::Database TdmReceiving::tmp()
+{
+    return db::connect("CoReceivingTmpDB", "POSTMP");
 }

@@ -20,8 +20,9 @@ public:
     ~TdmReceiving() override;
 
     // The history (item cost memo) and temporary databases, beside the three
-    // of the base; set by the window that opens the module.
-    db::Database his, tmp;
+    // of the base: opened on first use, as only some commands need them.
+    db::Database his();
+    db::Database tmp();
 
     const receiving::ReceivingSettings &Settings() const { return m_hooks->settings; }
     void SetSettings(const receiving::ReceivingSettings &settings) { m_hooks->settings = settings; }

@@ -55,8 +55,6 @@ ReceivingModuleHolder::ReceivingModuleHolder()
                                               db::connect("CoReceivingAppDB", "POSAPP"),
                                               db::connect("CoReceivingStkDB", "POSSTK")))
 {
-    m_module->his = db::connect("CoReceivingHisDB", "POSHIS");
-    m_module->tmp = db::connect("CoReceivingTmpDB", "POSTMP");
     ReceivingSettings s = m_module->Settings();
     const TSession &session = CurrentSession();
     s.readOnly = session.HasAccess(ReadOnlyCode);
