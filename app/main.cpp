@@ -9,6 +9,8 @@
 #include "movements/frm_Movement.h"
 #include "purchasing/PurchaseKind.h"
 #include "purchasing/frm_Purchase.h"
+#include "receiving/ReceivingKind.h"
+#include "receiving/frm_Receiving.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -44,6 +46,8 @@ int main(int argc, char **argv)
     movements::RegisterMovementWindows();
     purchasing::RegisterPurchaseKind();
     RegisterPurchaseWindows();
+    receiving::RegisterReceivingKind();
+    RegisterReceivingWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

@@ -1,0 +1,684 @@
+#include "dm_Receiving.h"
+
+#include "documents/LedgerRules.h"
+#include "purchasing/PurchaseHooks.h"
+#include "documents/uni_StockW.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+
+#include <QDateTime>
+#include <stdexcept>
+
+using namespace receiving;
+
+TdmReceiving::TdmReceiving(db::Database sys, db::Database app, db::Database stk)
+    : TdmStkMain("R", sys, app, stk), CostMemoHeading(receiving::CostMemoHeading())
+{
+    m_hooks = std::dynamic_pointer_cast<ReceivingHooks>(documents::FindKind("R")->hooks);
+    if (!m_hooks)
+        throw std::logic_error("the kind R is not the receiving note");
+    m_hooks->settings = ReceivingSettings::FromProgram();
+    m_hooks->bulkUpdate = false;
+    m_previousStk = m_hooks->stk;
+    m_hooks->stk = stk;
+    const auto format = [](db::Dataset &ds, const QStringList &fields, const QString &picture) {
+        for (const QString &name : fields) {
+            db::Field &f = ds.defineField(name);
+            f.setDisplayFormat(picture);
+            f.setEditFormat(picture);
+        }
+    };
+    format(tblSLedger(), {"S_QTY", "S_FOC"}, QTY_PICTURE);
+    format(tblSLedger(), {"S_COST", "S_COSTDISC", "S_COSTTOTAL", "S_SENTQTY", "S_AVGCOST", "S_LOCALCOST",
+                          "S_LOCALCOSTTOTAL", "S_GST_COST", "S_GST_TAX_I"},
+           COS_PICTURE);
+    format(tblSLedger(), {"S_PRICE", "S_TOTAL", "S_GST_AMT_I"}, AMT_PICTURE);
+    format(tblSLedger(), {"S_GST_PCN_I"}, RAT_PICTURE);
+    format(tblMLedger(), {"S_QTY"}, QTY_PICTURE);
+    format(tblMLedger(), {"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"},
+           COS_PICTURE);
+    format(tblMLedger(), {"S_NETTOTAL", "S_TOTAL"}, AMT_PICTURE);
+    QStringList taxSums;
+    for (const char *side : {"O", "I"})
+        for (const char *group : {"S", "Z", "E", "O"})
+            for (const char *what : {"AMT", "TAX"})
+                taxSums << QString("S_GST_%1_%2_%3").arg(what, group, side);
+    format(tblMLedger(), taxSums, AMT_PICTURE);
+    addCalculatedFields();
+    chainDatasetRules();
+    // the line fields exist once the lines have been opened; their rules are
+    // attached once
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen, wired = std::make_shared<bool>(false)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!*wired) {
+            *wired = true;
+            wireLineFields();
+        }
+    };
+}
+
+// A figure typed into the line grid moves the others, as TypeFigure does
+// for a saved line; an item code typed takes the item's defaults.
+void TdmReceiving::wireLineFields()
+{
+    db::Table &l = tblSLedger();
+    const auto figures = [](db::Dataset &ds) {
+        return LineFigures{ds["S_QTY"].asFloat(),      ds["S_FOC"].asFloat(),      ds["S_COST"].asFloat(),
+                           ds["S_COSTDISC"].asFloat(), ds["S_DUEQTY"].asFloat(),   ds["S_SENTQTY"].asFloat(),
+                           ds["S_COSTTOTAL"].asFloat(), ds["S_PRICE"].asFloat(),   ds["S_TOTAL"].asFloat()};
+    };
+    auto busy = std::make_shared<bool>(false);
+    const auto chain = [this, figures, busy](db::Field &f, Typed typed) {
+        if (*busy)
+            return;
+        *busy = true;
+        db::Dataset &ds = f.dataset();
+        LineFigures v = figures(ds);
+        Recalculate(v, typed, Settings().showSellingPrice(), Settings().rounding);
+        ds["S_SENTQTY"].setValue(v.otherCost);
+        ds["S_COSTTOTAL"].setValue(v.costTotal);
+        ds["S_COST"].setValue(v.cost);
+        ds["S_TOTAL"].setValue(v.total);
+        *busy = false;
+    };
+    for (const auto &[name, typed] : {std::pair{"S_QTY", Typed::Qty}, {"S_COST", Typed::Cost},
+                                      {"S_COSTDISC", Typed::CostDisc}, {"S_SENTQTY", Typed::OtherCost},
+                                      {"S_COSTTOTAL", Typed::CostTotal}, {"S_FOC", Typed::Foc}}) {
+        db::Field *field = l.findField(name);
+        if (!field)
+            continue;
+        field->onChange = [chain, t = typed, previous = field->onChange](db::Field &f) {
+            if (previous)
+                previous(f);
+            chain(f, t);
+        };
+    }
+    if (db::Field *qty = l.findField("S_QTY"))
+        qty->onValidate = [previous = qty->onValidate](db::Field &f) {
+            if (!f.dataset()["S_INVOICENO_CALL"].asTrimmed().isEmpty()) {
+                ui::showError(PurchaseLockedText);
+                throw db::Abort{};
+            }
+            if (previous)
+                previous(f);
+        };
+    if (db::Field *code = l.findField("S_PLUCODE"))
+        code->onValidate = [this, previous = code->onValidate](db::Field &f) {
+            if (previous)
+                previous(f);
+            db::Dataset &ds = f.dataset();
+            if (ds.state() == db::Dataset::State::Edit && !MayChangeItem(CurrentId, ds["S_SEQNO"].asInteger()))
+                throw db::Abort{};
+            const std::optional<documents::LineInput> line = ItemLine(CurrentId, f.asTrimmed(), 0, 0, false);
+            if (!line)
+                throw db::Abort{};
+            ds["S_LINKCODE"].setValue(line->linkcode);
+            ds["S_PLULINKID"].setValue(line->plulinkid);
+            ds["S_BARCODE"].setValue(line->barcode);
+            ds["S_QTY"].setValue(line->qty);
+            ds["S_COST"].setValue(line->cost);
+            ds["S_PRICE"].setValue(line->price);
+            for (const auto &[column, value] : line->values)
+                if (db::Field *target = ds.findField(column))
+                    target->setValue(value);
+        };
+}
+
+bool TdmReceiving::IsSerialItem(const QString &plulinkid)
+{
+    auto it = m_serialItems.find(plulinkid);
+    if (it == m_serialItems.end())
+        it = m_serialItems
+                 .emplace(plulinkid, db::scalar(app(), "SELECT M_SN FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid})
+                                             .toString()
+                                             .trimmed() == "T")
+                 .first;
+    return it->second;
+}
+
+namespace {
+void shownAs(db::Field &field, const QString &picture)
+{
+    field.setDisplayFormat(picture);
+    field.setEditFormat(picture);
+}
+} // namespace
+
+// The grids' calculated columns, from the row's own figures.
+void TdmReceiving::addCalculatedFields()
+{
+    db::Table &l = tblSLedger();
+    for (const auto &[name, picture] : {std::pair{"S_ActualCost", COS_PICTURE}, {"MarkUp", RAT_PICTURE},
+                                        {"MarkDown", RAT_PICTURE}, {"Percentage", RAT_PICTURE},
+                                        {"Profitable", AMT_PICTURE}, {"ItemDisc", RAT_PICTURE},
+                                        {"S_CostCalc", COS_PICTURE}})
+        shownAs(l.addCalculatedField(name, QMetaType::Double), picture);
+    l.addCalculatedField("SN", QMetaType::QString, 1);
+    l.onCalcFields = [this, previous = l.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const LineFigures f{ds["S_QTY"].asFloat(),      ds["S_FOC"].asFloat(),      ds["S_COST"].asFloat(),
+                            ds["S_COSTDISC"].asFloat(), ds["S_DUEQTY"].asFloat(),   ds["S_SENTQTY"].asFloat(),
+                            ds["S_COSTTOTAL"].asFloat(), ds["S_PRICE"].asFloat(),   ds["S_TOTAL"].asFloat()};
+        const LineColumns c = CalculateLine(f, Settings().showOtherCost, Settings().digits, Settings().rounding);
+        ds["S_ActualCost"].setValue(c.actualCost ? QVariant(*c.actualCost) : QVariant());
+        ds["MarkUp"].setValue(c.markUp);
+        ds["MarkDown"].setValue(c.markDown);
+        ds["Percentage"].setValue(c.percentage ? QVariant(*c.percentage) : QVariant());
+        ds["Profitable"].setValue(c.profitable);
+        ds["ItemDisc"].setValue(c.itemDisc);
+        ds["S_CostCalc"].setValue(c.costCalc);
+        const QString item = ds["S_PLULINKID"].asTrimmed();
+        ds["SN"].setValue(!item.isEmpty() && IsSerialItem(item) ? QStringLiteral("T") : QStringLiteral("F"));
+    };
+
+    db::Table &h = tblMLedger();
+    for (const char *name : {"S_GST_AMT_I", "S_GST_AMT_O", "S_GST_TAX_I", "S_GST_TAX_O", "Profit"})
+        shownAs(h.addCalculatedField(name, QMetaType::Double), AMT_PICTURE);
+    shownAs(h.addCalculatedField("Percentage", QMetaType::Double), RAT_PICTURE);
+    h.addCalculatedField("S_TRANSITDESC", QMetaType::QString, 12);
+    h.onCalcFields = [this, previous = h.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        HeaderFigures f;
+        f.netTotal = ds["S_NETTOTAL"].asFloat();
+        f.costNetTotal = ds["S_COSTNETTTL"].asFloat();
+        f.costTtlDisc = ds["S_COSTTTLDISC"].asFloat();
+        const char *groups[] = {"S", "Z", "E", "O"};
+        for (int g = 0; g < 4; ++g) {
+            const QString k = QString::fromLatin1(groups[g]);
+            f.gstAmtI[g] = ds["S_GST_AMT_" + k + "_I"].asFloat();
+            f.gstAmtO[g] = ds["S_GST_AMT_" + k + "_O"].asFloat();
+            f.gstTaxI[g] = ds["S_GST_TAX_" + k + "_I"].asFloat();
+            f.gstTaxO[g] = ds["S_GST_TAX_" + k + "_O"].asFloat();
+        }
+        const HeaderColumns c = CalculateHeader(f, Settings().digits);
+        ds["S_GST_AMT_I"].setValue(c.gstAmtI);
+        ds["S_GST_AMT_O"].setValue(c.gstAmtO);
+        ds["S_GST_TAX_I"].setValue(c.gstTaxI);
+        ds["S_GST_TAX_O"].setValue(c.gstTaxO);
+        ds["Profit"].setValue(c.profit);
+        ds["Percentage"].setValue(c.percentage);
+        ds["S_TRANSITDESC"].setValue(ds["S_TRANSIT"].asTrimmed() == "T" ? TransitText : QString());
+    };
+}
+
+TdmReceiving::~TdmReceiving()
+{
+    if (m_hooks->stk.connectionName() == stk().connectionName())
+        m_hooks->stk = m_previousStk;
+    m_hooks->bulkUpdate = false;
+}
+
+// The note's refusals come before the ledger's own rules on the datasets
+// (each chained to the handler already there).
+void TdmReceiving::chainDatasetRules()
+{
+    const auto refuse = [](const QString &text) {
+        ui::showError(text);
+        throw db::Abort{};
+    };
+    db::Table &h = tblMLedger();
+    for (auto *event : {&h.beforeInsert, &h.beforeEdit, &h.beforeDelete}) {
+        auto previous = *event;
+        *event = [this, previous, refuse](db::Dataset &ds) {
+            if (Settings().readOnly)
+                refuse(ReadOnlyText);
+            if (previous)
+                previous(ds);
+        };
+    }
+    auto previousPost = h.beforePost;
+    h.beforePost = [this, previousPost, refuse](db::Dataset &ds) {
+        const QString invoice = ds["S_INVOICENO"].asTrimmed();
+        if (!invoice.isEmpty() && Settings().notAllowSupplierInvoice &&
+            !DuplicateInvoice(ds["S_ID"].asString(), invoice).isEmpty())
+            refuse(DuplicateInvoiceText);
+        if (previousPost)
+            previousPost(ds);
+    };
+    auto previousAfterPost = h.afterPost;
+    h.afterPost = [this, previousAfterPost](db::Dataset &ds) {
+        if (previousAfterPost)
+            previousAfterPost(ds);
+        const QString id = ds["S_ID"].asString();
+        if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id})) {
+            db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {ds["S_SUPPLIER"].value(), id});
+            if (tblSLedger().active())
+                tblSLedger().refresh();
+        }
+        SupplierChanged = false;
+    };
+    auto previousChange = h.onDataChange;
+    h.onDataChange = [this, previousChange](db::Dataset &ds, db::Field *field) {
+        if (field && (field->name() == "S_SUPPLIER" || field->name() == "S_TRANSIT"))
+            SupplierChanged = true;
+        if (previousChange)
+            previousChange(ds, field);
+    };
+
+    db::Table &l = tblSLedger();
+    for (auto *event : {&l.beforeInsert, &l.beforeEdit, &l.beforeDelete}) {
+        auto previous = *event;
+        *event = [this, previous, refuse](db::Dataset &ds) {
+            if (Settings().readOnly)
+                refuse(ReadOnlyText);
+            if (InTransit(CurrentId))
+                throw db::Abort{};   // a note in transit refuses without a word
+            if (previous)
+                previous(ds);
+        };
+    }
+}
+
+void TdmReceiving::CaptureOldCosts(const QString &plulinkid)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app(), "SELECT M_UNITCOST, M_LOCALCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid});
+    const Rounding &r = Settings().rounding;
+    OldUnitCost = Amount4::FromValue(rows.empty() || rows.front().at(0).isNull() ? 0 : r.cost(rows.front().at(0).toDouble()));
+    OldLocalCost = Amount4::FromValue(rows.empty() || rows.front().at(1).isNull() ? 0 : r.cost(rows.front().at(1).toDouble()));
+}
+
+TdmReceiving::BulkUpdate::BulkUpdate(TdmReceiving &module) : m_module(module), m_previous(module.m_hooks->bulkUpdate)
+{
+    m_module.m_hooks->bulkUpdate = true;
+}
+
+TdmReceiving::BulkUpdate::~BulkUpdate()
+{
+    m_module.m_hooks->bulkUpdate = m_previous;
+}
+
+bool TdmReceiving::InTransit(const QString &id) const
+{
+    return !id.isEmpty() &&
+           db::scalar(stk(), "SELECT S_TRANSIT FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed() == "T";
+}
+
+bool TdmReceiving::MayChangeLines(const QString &id, const QString &shownStatus)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    if (InTransit(id))
+        return false;
+    if (!documents::CheckLedgerStatus(id, shownStatus, stk())) {
+        ui::showError(documents::DocumentChangedText);
+        RefreshDatasets();
+        return false;
+    }
+    return true;
+}
+
+int TdmReceiving::AddItem(const QString &id, const QString &shownStatus, const QString &plucode, int csRow, int csCol,
+                          bool pickedFromList)
+{
+    if (!MayChangeLines(id, shownStatus))
+        return 0;
+    const std::optional<documents::LineInput> line = ItemLine(id, plucode, csRow, csCol, pickedFromList);
+    if (!line)
+        return 0;
+    const int seqNo = AddLine(id, shownStatus, *line);
+    if (seqNo > 0)
+        NextLineSeqNo = seqNo + 1;
+    return seqNo;
+}
+
+std::optional<documents::LineInput> TdmReceiving::ItemLine(const QString &id, const QString &plucode, int csRow,
+                                                           int csCol, bool pickedFromList)
+{
+    const ReceivingSettings &s = Settings();
+    const Rounding &r = s.rounding;
+    const QString code = plucode.trimmed();
+    ValidatedPluCode = code;
+    if (!pickedFromList && csRow == 0 && csCol == 0) {
+        const std::vector<db::Row> parent =
+            db::rows(app(), "SELECT M_TYPE, M_CS FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_TYPE = 'CS'", {code});
+        if (!parent.empty() && !parent.front().at(1).toString().trimmed().isEmpty()) {
+            if (onMatrixEntry)
+                onMatrixEntry(code);
+            return std::nullopt;
+        }
+    }
+    const std::vector<db::Row> items =
+        db::rows(app(),
+                 "SELECT M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE, M_UNITCOST, M_LOCALCOST, M_ORDERCOST, M_EXPIRE,"
+                 " M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_STOCK"
+                 " WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
+                 {code, csRow, csCol});
+    if (items.empty()) {
+        ui::showError(purchasing::SkuNotFoundText);
+        return std::nullopt;
+    }
+    const db::Row &item = items.front();
+    if (s.notAllowKeyInactiveItem && item.at(3).toString() == "F") {
+        ui::showError(purchasing::InactiveItemText);
+        return std::nullopt;
+    }
+    const documents::LedgerHeader header = Header(id);
+    const QString plulinkid = item.at(1).toString();
+    documents::LineInput line;
+    line.plucode = code;
+    line.linkcode = item.at(0).toString();
+    line.plulinkid = plulinkid;
+    line.barcode = item.at(2).toString();
+    line.qty = 1;
+    const std::optional<purchasing::SupplierLink> link =
+        s.supplierCostSwitch() ? purchasing::ReadSupplierLink(app(), header.supplier, plulinkid) : std::nullopt;
+    line.cost = EntryCost(s.supplierCostSwitch(), s.storeLocalCost,
+                          {item.at(4).toDouble(), item.at(5).toDouble(), item.at(6).toDouble()}, link, header.date, r);
+    const double costTotal = r.cost(line.cost * line.qty);
+    line.values = {{"S_EXPIRED", s.showExpired ? item.at(7) : QVariant(documents::DayOf(header.date))},
+                   {"S_COSTDISC", 0.0},
+                   {"S_COSTTOTAL", costTotal},
+                   {"S_SEQNO_CALL", 0},
+                   {"S_FOC", 0.0},
+                   {"S_DUEQTY", 0.0},
+                   {"S_SENTQTY", 0.0}};
+    const QString gstNo = db::scalar(stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    if (s.showGstAll() && !gstNo.trimmed().isEmpty()) {
+        const std::vector<db::Row> supplier = db::rows(
+            app(), "SELECT M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_SUPPLIER WHERE M_CODE = ?",
+            {header.supplier});
+        const bool fromSupplier = !supplier.empty() && !supplier.front().at(0).toString().trimmed().isEmpty();
+        const QVariant taxCode = fromSupplier ? supplier.front().at(0) : item.at(8);
+        line.values.emplace_back("S_GST_CODE_I", taxCode);
+        line.values.emplace_back("S_GST_TRANS_I", fromSupplier ? supplier.front().at(1) : item.at(9));
+        line.values.emplace_back("S_GST_TYPE_I", fromSupplier ? supplier.front().at(2) : item.at(10));
+        const QVariant rate = db::scalar(app(),
+                                         "SELECT M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ? AND M_TAX_SYSTEM = 1"
+                                         " AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
+                                         {taxCode});
+        if (!rate.isNull())
+            line.values.emplace_back("S_GST_PCN_I", rate.toDouble());
+    }
+    if (s.showSellingPrice()) {
+        const std::vector<db::Row> prices =
+            db::rows(app(),
+                     "SELECT FIRST 1 M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ?"
+                     " ORDER BY M_QTY, M_OFQTY",
+                     {plulinkid, s.priceLevel});
+        line.price = r.price(prices.empty() ? 0.0 : prices.front().at(0).toDouble());
+        line.values.emplace_back("S_TOTAL", r.price(line.qty * line.price));
+    }
+    return line;
+}
+
+LineFigures TdmReceiving::Figures(const QString &id, int seqNo) const
+{
+    const std::vector<db::Row> rows =
+        db::rows(stk(),
+                 "SELECT S_QTY, S_FOC, S_COST, S_COSTDISC, S_DUEQTY, S_SENTQTY, S_COSTTOTAL, S_PRICE, S_TOTAL"
+                 " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+                 {id, seqNo});
+    LineFigures f;
+    if (rows.empty())
+        return f;
+    const db::Row &r = rows.front();
+    f = {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble(),
+         r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble(), r.at(8).toDouble()};
+    return f;
+}
+
+bool TdmReceiving::TypeFigure(const QString &id, const QString &shownStatus, int seqNo, Typed typed, double value)
+{
+    if (!MayChangeLines(id, shownStatus))
+        return false;
+    const std::vector<db::Row> info =
+        db::rows(stk(),
+                 "SELECT S_INVOICENO_CALL, S_SEQNO_CALL, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_GST_PCN_I"
+                 " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+                 {id, seqNo});
+    if (info.empty())
+        return false;
+    const db::Row &row = info.front();
+    if (typed == Typed::Qty && !row.at(0).toString().trimmed().isEmpty()) {
+        ui::showError(PurchaseLockedText);
+        return false;
+    }
+    const ReceivingSettings &s = Settings();
+    LineFigures f = Figures(id, seqNo);
+    const double v = RoundTyped(typed, value, s.rounding);
+    switch (typed) {
+    case Typed::Qty: f.qty = v; break;
+    case Typed::Foc: f.foc = v; break;
+    case Typed::Cost: f.cost = v; break;
+    case Typed::CostDisc: f.costDisc = v; break;
+    case Typed::OtherCost: f.otherCost = v; break;
+    case Typed::CostTotal: f.costTotal = v; break;
+    }
+    Recalculate(f, typed, s.showSellingPrice(), s.rounding);
+    // the line's save rules, as for a line saved from the grid
+    documents::LineInput line;
+    line.plucode = row.at(2).toString();
+    line.linkcode = row.at(3).toString();
+    line.plulinkid = row.at(4).toString();
+    line.qty = f.qty;
+    line.cost = f.cost;
+    line.price = f.price;
+    line.values = {{"S_FOC", f.foc},         {"S_COSTDISC", f.costDisc}, {"S_SENTQTY", f.otherCost},
+                   {"S_COSTTOTAL", f.costTotal}, {"S_TOTAL", f.total},   {"S_SEQNO_CALL", row.at(1)},
+                   {"S_GST_PCN_I", row.at(5)}};
+    const QString refusal = hooks().lineRules(Header(id), line);
+    if (!refusal.isEmpty()) {
+        ui::showError(refusal);
+        return false;
+    }
+    line.values.insert(line.values.begin(), {{"S_QTY", f.qty}, {"S_COST", f.cost}});
+    std::erase_if(line.values, [](const auto &v) { return v.first == "S_SEQNO_CALL"; });
+    db::Transaction tx(stk());
+    WriteLineValues(id, seqNo, line.values);
+    UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+LineColumns TdmReceiving::Columns(const QString &id, int seqNo) const
+{
+    return CalculateLine(Figures(id, seqNo), Settings().showOtherCost, Settings().digits, Settings().rounding);
+}
+
+bool TdmReceiving::RemoveLine(const QString &id, const QString &shownStatus, int seqNo)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    if (InTransit(id))
+        return false;
+    return DeleteLine(id, shownStatus, seqNo);
+}
+
+bool TdmReceiving::MayChangeItem(const QString &id, int seqNo)
+{
+    const QVariant sn = db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    if (sn.isNull())
+        return true;
+    if (db::scalar(app(), "SELECT M_SN FROM MAS_STOCK WHERE M_PLULINKID = ?", {sn}).toString().trimmed() == "T") {
+        ui::showError(SerialChangeText);
+        return false;
+    }
+    return true;
+}
+
+QString TdmReceiving::DuplicateInvoice(const QString &id, const QString &invoiceNo) const
+{
+    return db::scalar(stk(),
+                      "SELECT FIRST 1 S_ID FROM STK_MLEDGER WHERE S_DOCUMENT = 'R' AND S_INVOICENO = ? AND S_ID <> ?",
+                      {invoiceNo, id})
+        .toString();
+}
+
+bool TdmReceiving::SaveHeader(const QString &id, const std::vector<std::pair<QString, QVariant>> &values)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    QStringList sets{"S_UPDATE = ?"};
+    QVariantList bound{QDateTime::currentDateTime()};
+    for (const auto &[column, value] : values) {
+        if (column == "S_INVOICENO") {
+            const QString invoice = value.toString().trimmed();
+            if (!invoice.isEmpty() && Settings().notAllowSupplierInvoice && !DuplicateInvoice(id, invoice).isEmpty()) {
+                ui::showError(DuplicateInvoiceText);
+                return false;
+            }
+        }
+        if ((column == "S_SUPPLIER" || column == "S_TRANSIT") &&
+            db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}) != value)
+            SupplierChanged = true;
+        sets << column + " = ?";
+        bound << value;
+    }
+    bound << id;
+    db::Transaction tx(stk());
+    db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+    if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER WHERE S_ID = ?)"
+                        " WHERE S_ID = ?",
+                 {id, id});
+    SupplierChanged = false;
+    tx.commit();
+    return true;
+}
+
+void TdmReceiving::SupplierChosen(const QString &id, const QString &supplier, bool inserting)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app(), "SELECT M_GST_NO, M_TERMS, M_CURRENCY FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
+    std::vector<std::pair<QString, QVariant>> values{{"S_SUPPLIER", supplier}};
+    const db::Row none(3);
+    const db::Row &s = rows.empty() ? none : rows.front();
+    values.emplace_back("S_GST_NO", s.at(0).isNull() ? QVariant(QString()) : s.at(0));
+    values.emplace_back("S_TERMS", s.at(1).isNull() ? QVariant(QString()) : s.at(1));
+    values.emplace_back("S_CURRENCY", s.at(2));
+    if (!inserting) {
+        const std::vector<db::Row> rates = db::rows(app(), "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = ?",
+                                                    {s.at(2).toString().trimmed()});
+        if (!rates.empty()) {
+            values.emplace_back("S_LOCAL", rates.front().at(0));
+            values.emplace_back("S_FOREIGN", rates.front().at(1));
+        }
+    }
+    SaveHeader(id, values);
+}
+
+std::vector<db::Row> TdmReceiving::PurchaseOrders(const QDate &today) const
+{
+    PurchaseListOptions o;
+    o.store = Store;
+    o.onceOnly = Settings().is("RETRIEVE_BY_RECEIVING_ONCE_ONLY");
+    o.noRecallInvalid = NO_RECALL_INVALIDATE_DOCUMENT == "T";
+    o.userLink = UserLinkType != 0;
+    o.userCode = CurrentSession().UserCode();
+    o.today = today;
+    const Condition c = PurchaseOrderCondition(o);
+    return db::rows(stk(),
+                    "SELECT S_REFNO, S_STORE_KEY, S_DATE, S_VALIDDATE, S_SUPPLIER, S_SALESPERSON, S_COSTNETTTL, S_REMARK"
+                    " FROM STK_MLEDGER WHERE " + c.sql + " ORDER BY S_REFNO",
+                    c.values);
+}
+
+bool TdmReceiving::PickPurchaseOrder(const QString &id, const QString &orderRefNo, const QDate &today)
+{
+    bool offered = false;
+    for (const db::Row &r : PurchaseOrders(today))
+        if (r.at(0).toString() == orderRefNo)
+            offered = true;
+    if (!offered)
+        return false;
+    const std::vector<db::Row> order =
+        db::rows(stk(),
+                 "SELECT S_SUPPLIER, S_REMARK, S_MEMO, S_TERMS, S_COSTTTLDISC FROM STK_MLEDGER"
+                 " WHERE S_DOCUMENT = 'P' AND S_REFNO = ? AND S_STORE_FROM = ?",
+                 {orderRefNo, Store});
+    if (order.empty())
+        return false;
+    const db::Row &o = order.front();
+    const Rounding &r = Settings().rounding;
+    const double costTotal = db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
+    const QVariant gstNo = db::scalar(app(), "SELECT M_GST_NO FROM MAS_SUPPLIER WHERE M_CODE = ?", {o.at(0)});
+    return SaveHeader(id, {{"S_REFNO_CALL", orderRefNo},
+                           {"S_SUPPLIER", o.at(0)},
+                           {"S_GST_NO", gstNo.isNull() ? QVariant(QString()) : gstNo},
+                           {"S_REMARK", o.at(1)},
+                           {"S_MEMO", o.at(2)},
+                           {"S_TERMS", o.at(3)},
+                           {"S_COSTTTLDISC", r.cost(o.at(4).toDouble())},
+                           {"S_COSTNETTTL", r.cost(costTotal - o.at(4).toDouble())}});
+}
+
+QStringList TdmReceiving::PurchaseInvoices(const QString &id) const
+{
+    QStringList invoices;
+    for (const db::Row &r : db::rows(stk(),
+                                     "SELECT S_ID, S_INVOICENO_CALL FROM STK_SLEDGER WHERE S_DOCUMENT = 'R'"
+                                     " AND S_STORE = ? AND S_ID = ? AND S_INVOICENO_CALL <> ''"
+                                     " GROUP BY S_ID, S_INVOICENO_CALL",
+                                     {Store, id}))
+        invoices << r.at(1).toString();
+    return invoices;
+}
+
+documents::PostingResult TdmReceiving::Back(const QString &id, const documents::PostingSettings &settings,
+                                            documents::EditState state)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return documents::PostingResult::Refused;
+    }
+    return documents::DocumentPosting(*this, settings).Back(id, state);
+}
+
+documents::PostingResult TdmReceiving::Erase(const QString &id, const documents::PostingSettings &settings,
+                                             documents::EditState state)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return documents::PostingResult::Refused;
+    }
+    if (InTransit(id))
+        return documents::PostingResult::Refused;   // until the transit is reversed
+    return documents::DocumentPosting(*this, settings).Erase(id, QString(), state);
+}
+
+int TdmReceiving::TaxCalculation() const
+{
+    return db::scalar(app(), "SELECT M_CALCULATION FROM MAS_TAX WHERE M_CODE = ?", {QStringLiteral("TAX1")}).toInt();
+}
+
+TdmReceiving::SupplierInfo TdmReceiving::Supplier(const QString &code) const
+{
+    SupplierInfo info;
+    const std::vector<db::Row> rows =
+        db::rows(app(), "SELECT M_DESC, M_GST_NO, M_TERMS, M_CURRENCY FROM MAS_SUPPLIER WHERE M_CODE = ?", {code.trimmed()});
+    if (!rows.empty())
+        info = {rows.front().at(0).toString(), rows.front().at(1).toString(), rows.front().at(2).toString(),
+                rows.front().at(3).toString()};
+    return info;
+}
+
+int TdmReceiving::LineCount(const QString &id) const
+{
+    return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}
+
+db::Database TdmReceiving::his()
+{
+    return db::connect("CoReceivingHisDB", "POSHIS");
+}
+
+db::Database TdmReceiving::tmp()
+{
+    return db::connect("CoReceivingTmpDB", "POSTMP");
+}

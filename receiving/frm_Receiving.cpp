@@ -1,0 +1,717 @@
+#include "frm_Receiving.h"
+
+#include "documents/dlg_ApprovalFolder.h"
+#include "documents/dlg_SpecialInst.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "shell/GuardedFactory.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <map>
+
+using namespace receiving;
+
+namespace receiving {
+
+const QString NotAvailableText = QStringLiteral("Not available yet");
+
+namespace {
+std::map<QString, WindowCommand> &commands()
+{
+    static std::map<QString, WindowCommand> registry;
+    return registry;
+}
+} // namespace
+
+void RegisterWindowCommand(const QString &name, WindowCommand command) { commands()[name] = std::move(command); }
+void UnregisterWindowCommand(const QString &name) { commands().erase(name); }
+
+ReceivingModuleHolder::ReceivingModuleHolder()
+    : m_module(std::make_unique<TdmReceiving>(db::connect("CoReceivingSysDB", "POSSYS"),
+                                              db::connect("CoReceivingAppDB", "POSAPP"),
+                                              db::connect("CoReceivingStkDB", "POSSTK")))
+{
+    ReceivingSettings s = m_module->Settings();
+    const TSession &session = CurrentSession();
+    s.readOnly = session.HasAccess(ReadOnlyCode);
+    s.costHidden = !session.HasAccess(CostCode);
+    const std::vector<db::Row> store =
+        db::rows(m_module->sys(), "SELECT M_LOCALCOST, M_DEFAULTPRICE FROM MAS_STORE WHERE M_CODE = ?", {DEFAULT_STORE});
+    if (!store.empty()) {
+        s.storeLocalCost = store.front().at(0).toString().trimmed() == "T";
+        s.priceLevel = store.front().at(1).toString().trimmed();
+    }
+    m_module->SetSettings(s);
+}
+
+} // namespace receiving
+
+namespace {
+
+// The line grid's colours: the kinds of columns, serial-tracked lines in
+// blue, a note in transit in navy.
+class LineModel : public ui::DatasetModel {
+public:
+    LineModel(db::Dataset &lines, std::vector<ui::GridColumn> columns, std::function<bool()> inTransit,
+              QObject *parent)
+        : ui::DatasetModel(lines, std::move(columns), parent), m_inTransit(std::move(inTransit))
+    {
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::ForegroundRole && role != Qt::BackgroundRole)
+            return ui::DatasetModel::data(index, role);
+        const QString field = column(index.column()).field;
+        if (role == Qt::ForegroundRole) {
+            if (m_inTransit && m_inTransit())
+                return QColor(Qt::darkBlue);
+            return serial(index.row()) ? QVariant(QColor(Qt::blue)) : QVariant();
+        }
+        static const std::map<QString, QColor> backgrounds{
+            {"S_DESC", QColor(0xe3, 0xe3, 0xe3)},          {"S_COLOR", QColor(0xe3, 0xe3, 0xe3)},
+            {"S_SIZE", QColor(0xe3, 0xe3, 0xe3)},          {"S_BARCODE", QColor(210, 241, 255)},
+            {"MarkUp", QColor(Qt::yellow)},               {"MarkDown", QColor(Qt::yellow)},
+            {"S_PRICE", QColor(Qt::yellow)},              {"S_TOTAL", QColor(Qt::yellow)},
+            {"Percentage", QColor(206, 224, 205)},        {"ItemDisc", QColor(206, 224, 205)},
+            {"Profitable", QColor(254, 207, 251)},        {"S_LOCALCOSTTOTAL", QColor(255, 128, 0)},
+            {"S_LOCALCOST", QColor(255, 128, 0)}};
+        if (const auto it = backgrounds.find(field); it != backgrounds.end())
+            return it->second;
+        if (serial(index.row()))
+            return QVariant();
+        if (field == "S_SENTQTY")
+            return QColor(206, 224, 205);
+        static const QStringList shipping{"S_QTY_PER_BOX", "S_CBM_PER_CARTON", "S_ETD", "S_ETA",
+                                          "S_INVOICENO", "S_CARTONTOTAL", "S_CBMTOTAL"};
+        if (shipping.contains(field))
+            return QColor(254, 207, 251);
+        return QVariant();
+    }
+
+private:
+    bool serial(int row) const
+    {
+        const int sn = int(dataset().fieldNames().indexOf("SN"));
+        return sn >= 0 && dataset().rowValue(row, sn).toString() == "T";
+    }
+    std::function<bool()> m_inTransit;
+};
+
+TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
+               int chars, bool readOnly = false)
+{
+    auto *edit = new TDBEdit(box);
+    edit->setObjectName("ed" + name);
+    edit->setDataField(&ds, name);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+    edit->setReadOnly(readOnly);
+    form->addRow(caption, edit);
+    return edit;
+}
+
+QFormLayout *formOf(QGroupBox *box, const QString &title)
+{
+    box->setTitle(title);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(6, 2, 6, 2);
+    form->setVerticalSpacing(2);
+    qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
+    box->show();
+    return form;
+}
+
+QLayout *layoutHolding(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return layout;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout *found = layoutHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TfrmReceiving::TfrmReceiving(QWidget *parent) : TfrmStkMain(*m_module, parent)
+{
+    setObjectName("frmReceiving");
+    setWindowTitle("Stock Receive");
+    DCOutBarGroup1->setText("STOCK RECEIVE");
+    if (m_module->Settings().readOnly)
+        setWindowTitle(windowTitle() + " (Read-Only)");
+    buildHeader();
+    buildLines();
+    buildButtons();
+
+    db::Table &h = m_module->tblMLedger();
+    h.afterScroll = [this, previous = h.afterScroll](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        RefreshHeaderView();
+        LockHeaderFields(false);
+        ApplyLineGridEditability();
+    };
+    db::Table &l = m_module->tblSLedger();
+    for (auto *event : {&l.afterPost, &l.afterDelete})
+        *event = [this, previous = *event](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            RefreshHeaderView();
+        };
+}
+
+TfrmReceiving::~TfrmReceiving() = default;
+
+void TfrmReceiving::buildHeader()
+{
+    db::Dataset &h = m_module->tblMLedger();
+    const ReceivingSettings &s = m_module->Settings();
+
+    DBText1 = ui::makeLabel(Panel1, "DBText1", QString());
+    DBText1->setStyleSheet("color: navy; font-weight: bold;");
+    qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(2, DBText1);
+
+    QFormLayout *note = formOf(GroupBox1, "Receiving");
+    DBEdit3 = field(GroupBox1, note, h, "S_REFNO", "Ref.No.", 10, true);
+    auto *date = new TDBDateEdit(GroupBox1);
+    date->setObjectName("edS_DATE");
+    date->setDataField(&h, "S_DATE");
+    date->setDisplayFormat("dd/MM/yyyy");
+    note->addRow("Doc.Date", date);
+    field(GroupBox1, note, h, "S_STORE_KEY", "Process At", 6, true);
+    DBEdit5 = new TDBEdit(GroupBox1);
+    DBEdit5->setObjectName("DBEdit5");
+    DBEdit5->setDataField(&h, "S_REFNO_CALL");
+    DBEdit5->setReadOnly(true);
+    DBEdit5->setMinimumWidth(DBEdit5->fontMetrics().averageCharWidth() * 12);
+    cxButton1 = new QToolButton(GroupBox1);
+    cxButton1->setObjectName("cxButton1");
+    cxButton1->setText(">>");
+    cxButton1->setToolTip("Purchase orders of the store");
+    auto *orderRow = new QHBoxLayout;
+    orderRow->addWidget(DBEdit5, 1);
+    orderRow->addWidget(cxButton1);
+    note->addRow("Purchase Order", orderRow);
+    connect(cxButton1, &QToolButton::clicked, this, [this] { cxButton1Click(); });
+
+    QFormLayout *supplier = formOf(GroupBox3, "Supplier");
+    wwDBLookupCombo8 = field(GroupBox3, supplier, h, "S_SUPPLIER", "Supplier", 8);
+    wwDBLookupCombo8->setObjectName("wwDBLookupCombo8");
+    wwDBLookupCombo8->setUpperCase(true);
+    SupplierName = ui::makeLabel(GroupBox3, "wwDBLookupCombo3", QString());
+    SupplierName->setMinimumWidth(SupplierName->fontMetrics().averageCharWidth() * 22);
+    supplier->addRow(QString(), SupplierName);
+    field(GroupBox3, supplier, h, "S_TERMS", "Credit Terms", 8);
+    field(GroupBox3, supplier, h, "S_GST_NO", "VAT/GST No.", 14);
+    field(GroupBox3, supplier, h, "S_INVOICENO", "Supp INV#", 14);
+    // leaving the supplier box takes the supplier's tax number and terms
+    connect(wwDBLookupCombo8, &QLineEdit::editingFinished, this, [this] {
+        db::Table &hd = m_module->tblMLedger();
+        const QString code = wwDBLookupCombo8->text().trimmed();
+        if (!hd.inEditMode() || code.isEmpty())
+            return;
+        const TdmReceiving::SupplierInfo info = m_module->Supplier(code);
+        hd["S_GST_NO"].setValue(info.gstNo);
+        hd["S_TERMS"].setValue(info.terms);
+        SupplierName->setText(info.name);
+    });
+
+    QFormLayout *people = formOf(GroupBox5, "Details");
+    field(GroupBox5, people, h, "S_USER", "Prepare By", 8, true);
+    field(GroupBox5, people, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
+    field(GroupBox5, people, h, "S_USER_POST", "User Posting", 8, true);
+    field(GroupBox5, people, h, "S_REMARK", "Remarks", 24);
+    auto *label = new TDBCheckBox(GroupBox5);
+    label->setObjectName("edS_PRINTLABEL");
+    label->setText("Print Label");
+    label->setDataField(&h, "S_PRINTLABEL");
+    people->addRow(QString(), label);
+
+    QFormLayout *currency = formOf(GroupBox2, "Currency");
+    field(GroupBox2, currency, h, "S_CURRENCY", "Currency", 6);
+    field(GroupBox2, currency, h, "S_LOCAL", "Local", 10, true);
+    field(GroupBox2, currency, h, "S_LOCALCOSTTOTAL", "Total Currency", 12, true)->setAlignment(Qt::AlignRight);
+    GroupBox2->setVisible(s.showCurrency);
+
+    QFormLayout *totals = formOf(GroupBox6, "Totals");
+    CEdit1 = ui::makeLabel(GroupBox6, "CEdit1", "0");
+    auto *items = new QHBoxLayout;
+    items->addWidget(CEdit1);
+    auto *qty = new TDBEdit(GroupBox6);
+    qty->setObjectName("edS_QTY");
+    qty->setDataField(&h, "S_QTY");
+    qty->setReadOnly(true);
+    qty->setAlignment(Qt::AlignRight);
+    items->addWidget(qty, 1);
+    totals->addRow("# Item/Qty", items);
+    std::vector<std::pair<const char *, const char *>> sums{
+        {"S_COSTDISC", "Item Disc."}, {"S_COSTTOTAL", "Sub.Total"}, {"Percentage", "%"},
+        {"S_COSTTTLDISC", "Sub.Disc."}, {"S_COSTNETTTL", "Grd.Total"}};
+    if (s.is("SHOW_PROFITABLE_AMOUNT_RECEIVE"))
+        sums.emplace_back("Profit", "Profit Total");
+    if (s.showSellingPrice())
+        sums.emplace_back("S_NETTOTAL", "Price Total");
+    for (const auto &[name, caption] : sums)
+        field(GroupBox6, totals, h, name, caption, 12, QString(name) != "S_COSTTTLDISC")->setAlignment(Qt::AlignRight);
+
+    // the input-tax sums
+    PanelGST = new QGroupBox("VAT/GST", Panel4);
+    PanelGST->setObjectName("PanelGST");
+    auto *gst = new QFormLayout(PanelGST);
+    gst->setContentsMargins(6, 2, 6, 2);
+    gst->setVerticalSpacing(2);
+    for (const auto &[name, caption] :
+         {std::pair{"S_GST_AMT_S_I", "Standard-Rated : "}, {"S_GST_AMT_Z_I", "Zero-Rated : "},
+          {"S_GST_AMT_E_I", "Exempted : "}, {"S_GST_AMT_O_I", "Out-of-Scope : "}, {"S_GST_AMT_I", "Sub-Total : "},
+          {"S_GST_TAX_I", "VAT/GST Amt : "}})
+        field(PanelGST, gst, h, name, caption, 10, true)->setAlignment(Qt::AlignRight);
+    qobject_cast<QHBoxLayout *>(Panel4->layout())->addWidget(PanelGST);
+    PanelGST->setVisible(s.showGstAll());
+}
+
+void TfrmReceiving::buildLines()
+{
+    const ReceivingSettings &s = m_module->Settings();
+    const auto shown = [&](const char *key, const char *value = "T") { return s.is(key, value); };
+    const ui::EditorKind costEditor = s.costHidden ? ui::EditorKind::ReadOnly : ui::EditorKind::Text;
+    const ui::EditorKind ro = ui::EditorKind::ReadOnly;
+    struct Column {
+        bool shown;
+        ui::GridColumn column;
+    };
+    const bool attrSize = ATTRIBUTE_SIZE.toUpper() == "T";
+    const bool containers = shown("SHOW_INVOICE_PURCHASE");
+    const Column all[] = {
+        {true, ui::column("S_PLUCODE", "Sku Code", 14)},
+        {shown("SHOW_BARCODE_ALL"), ui::column("S_BARCODE", "Barcode", 13, ro)},
+        {true, ui::column("S_DESC", "Description", 24, ro)},
+        {attrSize, ui::column("S_COLOR", "Attribute", 8, ro)},
+        {attrSize, ui::column("S_SIZE", "Size", 6, ro)},
+        {true, ui::column("S_QTY", "Quantity", 9)},
+        {shown("SHOW_FOC_RECEIVE"), ui::column("S_FOC", "FOC", 7)},
+        {true, ui::column("S_COST", "Unit Cost", 10, costEditor)},
+        {true, ui::column("S_COSTDISC", "Disc (-)", 9)},
+        {s.is("SHOW_ITEM_DISCOUNT_DEPRECIATE", "TRUE"), ui::column("ItemDisc", "@ Disc (-)", 9, ro)},
+        {shown("SHOW_PERCENTAGE_FIGURE_ALL"), ui::column("Percentage", "Disc (%)", 8, ro)},
+        {shown("SHOW_OTHER_COST_RECEIVE"), ui::column("S_SENTQTY", "Other Cost", 10, ro)},
+        {true, ui::column("S_COSTTOTAL", "Total", 11, costEditor)},
+        {true, ui::column("S_AVGCOST", "W1", 9, ro)},
+        {shown("SHOW_FOC_RECEIVE"), ui::column("S_ActualCost", "Actual Cost", 10, ro)},
+        {s.showSellingPrice(), ui::column("MarkUp", "MarkUp %", 8, ro)},
+        {s.showSellingPrice(), ui::column("MarkDown", "MarkDw %", 8, ro)},
+        {s.showSellingPrice(), ui::column("S_PRICE", "Unit Price", 10, ro)},
+        {s.showSellingPrice(), ui::column("S_TOTAL", "Price Total", 11, ro)},
+        {shown("SHOW_EXPIRED_RECEIVE"), ui::column("S_EXPIRED", "Expired", 10)},
+        {shown("SHOW_PROFITABLE_AMOUNT_RECEIVE"), ui::column("Profitable", "Profit", 10, ro)},
+        {shown("SHOW_ITEM_REMARK_RECEIVE"), ui::column("S_REASON", "Remark", 20)},
+        {s.showGstAll(), ui::column("S_GST_CODE_I", s.value("FORM_TAX_CODE_I"), 6)},
+        {s.showGstAll(), ui::column("S_GST_PCN_I", s.value("FORM_TAX_PCN_I"), 7, ro)},
+        {s.showGstAll(), ui::column("S_GST_TAX_I", s.value("FORM_TAX_AMT_I"), 9, ro)},
+        {s.showGstAll(), ui::column("S_GST_COST", s.value("FORM_TAX_COST_I"), 11, ro)},
+        {s.showCurrency, ui::column("S_LOCALCOST", "Curr.Cost", 10, ro)},
+        {s.showCurrency, ui::column("S_LOCALCOSTTOTAL", "Curr.Total", 11, ro)},
+        {containers, ui::column("S_ETD", "ETD-Ship Date", 10, ro)},
+        {containers, ui::column("S_ETA", "ETA-Valid Date", 10, ro)},
+        {containers, ui::column("S_QTY_PER_BOX", "Qty/Box", 7, ro)},
+        {containers, ui::column("S_CBM_PER_CARTON", "Cbm/Carton", 8, ro)},
+        {containers, ui::column("S_CARTONTOTAL", "Carton Totl", 8, ro)},
+        {containers, ui::column("S_CBMTOTAL", "Cbm Totl", 8, ro)},
+        {containers, ui::column("S_CONTAINERDESC", "ContainerDESC", 14)},
+        {containers, ui::column("S_STOCKNO", "Stock#", 10, ro)},
+        {containers, ui::column("S_INVOICENO_CALL", "Purch.InvC", 12, ro)},
+    };
+    std::vector<ui::GridColumn> columns;
+    const int ch = wwDBGrid2->fontMetrics().averageCharWidth();
+    for (const Column &c : all)
+        if (c.shown) {
+            columns.push_back(c.column);
+            columns.back().width *= ch;
+        }
+    auto *model = new LineModel(m_module->tblSLedger(), std::move(columns),
+                                [this] {
+                                    db::Table &h = m_module->tblMLedger();
+                                    return h.active() && !h.isEmpty() && h["S_TRANSIT"].asTrimmed() == "T";
+                                },
+                                wwDBGrid2);
+    model->attach(wwDBGrid2);
+
+    // the purchase invoices of the note, right of the lines
+    auto *holder = new QWidget(this);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBMemoPurchase = new TDBMemo(holder);
+    DBMemoPurchase->setObjectName("DBMemoPurchase");
+    DBMemoPurchase->setDataField(&m_module->tblMLedger(), "S_PURCHASE");
+    DBMemoPurchase->setReadOnly(true);
+    DBMemoPurchase->setFixedWidth(DBMemoPurchase->fontMetrics().averageCharWidth() * 16);
+    DBMemoPurchase->setToolTip("Purchase invoices of the note");
+    if (QLayout *holding = layoutHolding(layout(), wwDBGrid2)) {
+        holding->replaceWidget(wwDBGrid2, holder);
+        row->addWidget(wwDBGrid2, 1);
+        row->addWidget(DBMemoPurchase);
+    }
+}
+
+void TfrmReceiving::buildButtons()
+{
+    const ReceivingSettings &s = m_module->Settings();
+    auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout());
+    const auto button = [&](const char *name, const QString &caption) {
+        QPushButton *b = ui::makeButton(GroupBox4, name, caption);
+        bar->insertWidget(bar->count() - 3, b);   // before Back, Update and Erase
+        return b;
+    };
+    bbtnPurchase = button("bbtnPurchase", "0000000000");
+    bbtnPurchase->setToolTip("Retrieve the purchase order's lines");
+    bbtnPurchase->setEnabled(false);
+    BtnExcelIn = button("BtnExcelIn", "Excel In");
+    BtnPURCHASE = button("BtnPURCHASE", "CONTAINER IN");
+    btnTRANSIT = button("btnTRANSIT", "SendTRANSIT");
+    BtnPURCHASE->setVisible(s.is("SHOW_INVOICE_PURCHASE"));
+    btnTRANSIT->setVisible(s.is("SHOW_INVOICE_PURCHASE"));
+    btnGridSize = button("btnGridSize", "&Grid Size");
+    btnSpecialInst = button("btnSpecialInst", "Special Instruction");
+    btnSpecialInst->hide();
+    cbPurchase = new QCheckBox("ViewPO", GroupBox4);
+    cbPurchase->setObjectName("cbPurchase");
+    cbPurchase->setChecked(true);
+    bar->insertWidget(bar->count() - 3, cbPurchase);
+    SpeedButtonApproval = new QToolButton(GroupBox4);
+    SpeedButtonApproval->setObjectName("SpeedButtonApproval");
+    SpeedButtonApproval->setText("Approval Folder");
+    SpeedButtonApproval->hide();
+    bar->insertWidget(bar->count() - 3, SpeedButtonApproval);
+
+    connect(bbtnPurchase, &QPushButton::clicked, this, [this] { bbtnPurchaseClick(); });
+    connect(BtnExcelIn, &QPushButton::clicked, this, [this] { RunCommand("ExcelIn"); });
+    connect(BtnPURCHASE, &QPushButton::clicked, this, [this] { RunCommand("ContainerIn"); });
+    connect(btnTRANSIT, &QPushButton::clicked, this, [this] { RunCommand("SendTransit"); });
+    connect(btnGridSize, &QPushButton::clicked, this, [this] { GridSizeClick(); });
+    connect(cbPurchase, &QCheckBox::toggled, this, [this] { cbPurchaseClick(); });
+    connect(SpeedButtonApproval, &QToolButton::clicked, this, [this] { ApprovalFolderClick(); });
+    connect(btnSpecialInst, &QPushButton::clicked, this, [this] { TdlgSpecialInst::ShowReceiving(this); });
+    connect(bbtnPrint, &QToolButton::clicked, this, [this] { bbtnPrintClick(false); });
+    DirectPrintToPDF1 = Navigator1->addAction("DirectPrint To PDF");
+    DirectPrintToPDF1->setObjectName("DirectPrintToPDF1");
+    DirectPrintToPDF1->setShortcut(QKeySequence("Shift+P"));
+    connect(DirectPrintToPDF1, &QAction::triggered, this, [this] { bbtnPrintClick(true); });
+    // the Tools commands that retrieve from a purchase order
+    for (QAction *tool : LineTools) {
+        if (tool->objectName() == "RetrieveDocument1")
+            connect(tool, &QAction::triggered, this, [this] {
+                if (m_module->Settings().readOnly) {
+                    ui::showError(ReadOnlyText);
+                    return;
+                }
+                if (cxButton1->isEnabled())
+                    cxButton1Click();
+            });
+        if (tool->objectName() == "RetrieveDetails1")
+            connect(tool, &QAction::triggered, this, [this] {
+                if (m_module->Settings().readOnly) {
+                    ui::showError(ReadOnlyText);
+                    return;
+                }
+                if (bbtnPurchase->isEnabled())
+                    bbtnPurchaseClick();
+            });
+    }
+}
+
+void TfrmReceiving::FormShow()
+{
+    TfrmStkMain::FormShow();
+    RefreshHeaderView();
+    LockHeaderFields(false);
+}
+
+QString TfrmReceiving::shownStatus() const
+{
+    db::Table &h = m_module->tblMLedger();
+    return h.active() && !h.isEmpty() ? h["S_STATUS"].asTrimmed() : QString();
+}
+
+void TfrmReceiving::lvStockMainOLSelectItem(int index)
+{
+    TfrmStkMain::lvStockMainOLSelectItem(index);
+    if (index < 0 || index > int(documents::Folder::Locked))
+        return;
+    const FolderButtons b = ButtonsOfFolder(documents::Folder(index), STOCK_POST);
+    bbtnPost1->setEnabled(b.work);
+    bbtnTrash1->setEnabled(b.work);
+    Update1->setEnabled(b.work);
+    Erase1->setEnabled(b.work);
+    bbtnPurchase->setEnabled(b.work);
+    bbtnHold1->setEnabled(b.back);
+    Back1->setEnabled(b.back);
+    m_module->tblMLedger().last();
+    RefreshHeaderView();
+    ApplyLineGridEditability();
+}
+
+void TfrmReceiving::ApplyLineGridEditability()
+{
+    db::Table &h = m_module->tblMLedger();
+    const bool any = h.active() && !h.isEmpty();
+    const bool editable =
+        any && LineGridEditable(lvStockMainOL->currentRow() >= 0, m_module->CurrentFolder(),
+                                h["S_SUPPLIER"].asTrimmed(), h["S_ASK_APPROVE"].asTrimmed(),
+                                h["S_STATUS"].asTrimmed(), STOCK_POST);
+    wwDBGrid2->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                              QAbstractItemView::AnyKeyPressed
+                                        : QAbstractItemView::NoEditTriggers);
+    wwDBNavigator33->setEnabled(editable);
+    wwDBNavigator33->setReadOnly(!editable);
+}
+
+void TfrmReceiving::LockHeaderFields(bool focus)
+{
+    db::Table &h = m_module->tblMLedger();
+    const bool any = h.active() && !h.isEmpty();
+    const HeaderLock lock = receiving::LockHeaderFields(any && m_module->LineCount(m_module->CurrentId) > 0,
+                                             NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER,
+                                             any ? h["S_REFNO_CALL"].asTrimmed() : NoPurchaseOrder);
+    wwDBLookupCombo8->setEnabled(lock.supplier);
+    DBEdit5->setEnabled(lock.purchaseOrder);
+    cxButton1->setEnabled(lock.purchaseOrder);
+    for (QAction *tool : LineTools)
+        if (tool->objectName() == "RetrieveDocument1")
+            tool->setEnabled(tool->isEnabled() && lock.purchaseOrder);
+    if (focus && lock.focusSupplier)
+        wwDBLookupCombo8->setFocus();
+}
+
+void TfrmReceiving::RefreshHeaderView()
+{
+    db::Table &h = m_module->tblMLedger();
+    const bool any = h.active() && !h.isEmpty();
+    DBText1->setText(any ? h["S_TRANSITDESC"].asString() : QString());
+    CEdit1->setText(QLocale().toString(any ? m_module->LineCount(m_module->CurrentId) : 0));
+    bbtnPurchase->setText(any ? h["S_REFNO_CALL"].asTrimmed() : NoPurchaseOrder);
+    SupplierName->setText(any ? m_module->Supplier(h["S_SUPPLIER"].asString()).name : QString());
+    SpeedButtonApproval->setEnabled(any);
+}
+
+bool TfrmReceiving::IsSaved()
+{
+    if (m_module->tblMLedger().inEditMode()) {
+        ui::showError(documents::SaveDocumentFirstText);
+        return false;
+    }
+    if (m_module->tblSLedger().inEditMode()) {
+        ui::showError(documents::SaveItemFirstText);
+        return false;
+    }
+    return true;
+}
+
+void TfrmReceiving::RunCommand(const QString &name)
+{
+    const auto it = commands().find(name);
+    if (it == commands().end() || !it->second) {
+        ui::showInfo(NotAvailableText);
+        return;
+    }
+    ui::RunGuarded([&] { it->second(*this); });
+}
+
+void TfrmReceiving::bbtnPost1Click()
+{
+    if (m_module->Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return;
+    }
+    RunCommand("Update");
+}
+
+void TfrmReceiving::bbtnHold1Click()
+{
+    ui::RunGuarded([this] {
+        documents::PostingSettings settings = postingSettings();
+        settings.updateLedgerDesc = m_module->Settings().is("UPDATE_LEDGER_DESC");
+        m_module->Back(m_module->CurrentId, settings, editState());
+        m_module->RefreshDatasets();
+        RefreshHeaderView();
+    });
+}
+
+void TfrmReceiving::bbtnTrash1Click()
+{
+    ui::RunGuarded([this] {
+        documents::PostingSettings settings = postingSettings();
+        settings.updateLedgerDesc = m_module->Settings().is("UPDATE_LEDGER_DESC");
+        m_module->Erase(m_module->CurrentId, settings, editState());
+        m_module->RefreshDatasets();
+        RefreshHeaderView();
+    });
+}
+
+void TfrmReceiving::bbtnPurchaseClick()
+{
+    if (m_module->Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return;
+    }
+    const QString id = m_module->CurrentId;
+    if (id.isEmpty() || m_module->InTransit(id))
+        return;
+    const documents::LedgerHeader header = m_module->Header(id);
+    if (header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    const QString order = m_module->tblMLedger()["S_REFNO_CALL"].asTrimmed();
+    bool found = false;
+    for (const db::Row &r : m_module->PurchaseOrders(QDate::currentDate()))
+        found = found || r.at(0).toString() == order;
+    if (!found) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (m_module->tblMLedger().inEditMode())
+        m_module->tblMLedger().post();
+    RunCommand("RetrievePurchase");
+}
+
+void TfrmReceiving::cxButton1Click()
+{
+    ui::RunGuarded([this] {
+        if (m_module->CurrentId.isEmpty())
+            return;
+        const std::vector<db::Row> orders = m_module->PurchaseOrders(QDate::currentDate());
+        QDialog dialog(this);
+        dialog.setWindowTitle("Purchase Order");
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *table = new QTableWidget(int(orders.size()), 8, &dialog);
+        table->setObjectName("PurchaseOrderList");
+        table->setHorizontalHeaderLabels({"Ref.No.", "Proc.At", "Doc.Date", "Valid Date", "Supplier", "Order By",
+                                          "Grand Total", "Remark"});
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->hide();
+        for (int r = 0; r < int(orders.size()); ++r)
+            for (int c = 0; c < 8; ++c) {
+                const QVariant v = orders[size_t(r)].at(c);
+                QString text = v.toString();
+                if (c == 2 || c == 3)
+                    text = v.toDateTime().toString("dd/MM/yyyy");
+                else if (c == 6)
+                    text = QLocale().toString(v.toDouble(), 'f', 2);
+                table->setItem(r, c, new QTableWidgetItem(text));
+            }
+        table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        connect(table, &QTableWidget::cellDoubleClicked, &dialog, &QDialog::accept);
+        layout->addWidget(table);
+        layout->addWidget(buttons);
+        dialog.resize(760, 360);
+        if (dialog.exec() != QDialog::Accepted || table->currentRow() < 0)
+            return;
+        PickPurchaseOrder(table->item(table->currentRow(), 0)->text());
+    });
+}
+
+void TfrmReceiving::PickPurchaseOrder(const QString &orderRefNo)
+{
+    db::Table &h = m_module->tblMLedger();
+    if (h.inEditMode())
+        h.post();
+    const QString id = m_module->CurrentId;
+    if (m_module->PickPurchaseOrder(id, orderRefNo, QDate::currentDate())) {
+        m_module->RefreshDatasets();
+        RefreshHeaderView();
+        LockHeaderFields(false);
+    }
+    DBEdit5->setFocus();
+}
+
+void TfrmReceiving::GridSizeClick()
+{
+    // The first press records the step: the header's own height, and at
+    // least what takes it across 300 pixels, so that a second press always
+    // gives the height back.
+    const bool fixed = Panel4->minimumHeight() == Panel4->maximumHeight();
+    const int current = fixed ? Panel4->maximumHeight() : Panel4->height();
+    if (!fixed)
+        m_gridStep = std::max(current, 301 - current);
+    Panel4->setFixedHeight(NextHeaderHeight(current, m_gridStep));
+}
+
+void TfrmReceiving::cbPurchaseClick()
+{
+    DBMemoPurchase->setVisible(cbPurchase->isChecked());
+}
+
+void TfrmReceiving::ApprovalFolderClick()
+{
+    const QString refusal = ApprovalRefusal(shownStatus());
+    if (!refusal.isEmpty()) {
+        ui::showError(refusal);
+        return;
+    }
+    TdlgApprovalFolder dialog(m_module->stk(), m_module->app(), this);
+    dialog.ShowFolder("R");
+}
+
+void TfrmReceiving::bbtnPrintClick(bool directPdf)
+{
+    if (m_module->CurrentId.isEmpty())
+        return;
+    if (!directPdf) {
+        const QString refusal = PrintRefusal(CurrentSession().HasAccess(PrintAnyCode), shownStatus());
+        if (!refusal.isEmpty()) {
+            ui::showError(refusal);
+            return;
+        }
+    }
+    const documents::RegisteredKind *kind = documents::FindKind("R");
+    if (!kind || !kind->kind.printDialog) {
+        ui::showInfo(NotAvailableText);
+        return;
+    }
+    documents::PrintRequest request;
+    request.document = m_module.get();
+    request.parent = this;
+    request.directPdfOnly = directPdf;
+    kind->kind.printDialog(request);
+}
+
+int TfrmReceiving::ReadTaxCalculation() const
+{
+    return m_module->TaxCalculation();
+}
+
+void RegisterReceivingWindows()
+{
+    RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
+}

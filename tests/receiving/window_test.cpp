@@ -1,0 +1,179 @@
+// The Stock Receive window behind the main window's command: its refusals
+// and one window, the read-only caption, the folder buttons, the grid rule,
+// the grid size, the purchase-order pick, the PDF folder, the print and
+// approval refusals and the commands of later parts.
+#include "receiving/frm_Receiving.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/db/Sql.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace receiving;
+
+class ReceivingWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        window->UserCode = "U1";
+        window->UserGroup = "G1";
+        BeginSession("U1", "G1");
+        TimeNow = 2000;
+        UserTimeFrom = 1010;
+        UserTimeTo = 3359;
+        RegisterReceivingKind();
+        RegisterReceivingWindows();
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+    }
+    void TearDown() override
+    {
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        documents::UnregisterKind("R");
+        STOCK_POST = "";
+        ProgramTest::TearDown();
+    }
+    void addSupplier() { db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')"); }
+    TfrmReceiving *open()
+    {
+        auto *form = dynamic_cast<TfrmReceiving *>(window->RunCommand("biStockReceiveClick"));
+        if (form)
+            form->FormShow();
+        return form;
+    }
+};
+
+TEST_F(ReceivingWindowTest, TheCommandsRefusalsAndOneWindow)
+{
+    struct Case {
+        QStringList rights;
+        int time;
+        bool supplier;
+        const char *text;
+    } cases[] = {
+        {{}, 2000, true, "Access Denied !\r\nUser was not allow to entry this section (LEVEL)."},
+        {{"RECEIV"}, 500, true, "Access Denied !\r\nUser was not allow to entry this section (TIME)."},
+        {{"RECEIV"}, 2000, false, "Access Document Denied !\r\nNo Supplier Master Record."},
+    };
+    for (const Case &c : cases) {
+        db::exec(env.db("POSSYS"), "DELETE FROM MAS_USERGROUPACCESS");
+        db::exec(env.db("POSAPP"), "DELETE FROM MAS_SUPPLIER");
+        if (!c.rights.isEmpty())
+            grant(c.rights);
+        if (c.supplier)
+            addSupplier();
+        TimeNow = c.time;
+        EXPECT_EQ(window->RunCommand("biStockReceiveClick"), nullptr) << c.text;
+        EXPECT_EQ(env.dialogs().last(), c.text);
+    }
+    TimeNow = 2000;
+    addSupplier();
+    QWidget *first = window->RunCommand("biStockReceiveClick");
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(dynamic_cast<TfrmReceiving *>(first), nullptr);
+    EXPECT_EQ(window->RunCommand("biStockReceiveClick"), first);
+    EXPECT_EQ(first->windowTitle(), "Stock Receive");
+}
+
+TEST_F(ReceivingWindowTest, ReadOnlyCaptionAndRefusals)
+{
+    grant({"RECEIV", "READRC", "HOLDDC", "POSTDC", "CANCDC"});
+    addSupplier();
+    TfrmReceiving *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Stock Receive (Read-Only)");
+    for (const auto &command : {std::function<void()>([&] { form->bbtnHold1Click(); }),
+                                std::function<void()>([&] { form->bbtnTrash1Click(); }),
+                                std::function<void()>([&] { form->bbtnPost1Click(); }),
+                                std::function<void()>([&] { form->bbtnPurchaseClick(); })}) {
+        env.dialogs().clear();
+        command();
+        EXPECT_EQ(env.dialogs().last(), "Access Denied -> Receiving Read-Only.");
+    }
+}
+
+TEST_F(ReceivingWindowTest, FoldersGridRuleAndGridSize)
+{
+    grant({"RECEIV", "HOLDDC", "POSTDC", "CANCDC", "INVCST"});
+    addSupplier();
+    TfrmReceiving *form = open();
+    ASSERT_NE(form, nullptr);
+    TdmReceiving &dm = form->dmReceiving();
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::InBox));
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+    EXPECT_TRUE(form->bbtnPost1->isEnabled());
+    EXPECT_TRUE(form->bbtnPurchase->isEnabled());
+    EXPECT_FALSE(form->bbtnHold1->isEnabled());
+    EXPECT_NE(form->wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Locked with stock posted: the commands, never the lines
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Locked));
+    EXPECT_TRUE(form->bbtnPost1->isEnabled());
+    EXPECT_EQ(form->wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_STATUS = 'T' WHERE S_ID = ?", {id});
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Erased));
+    EXPECT_TRUE(form->bbtnHold1->isEnabled());
+    EXPECT_FALSE(form->bbtnPost1->isEnabled());
+
+    // the approval folder only for a held note
+    form->ApprovalFolderClick();
+    EXPECT_EQ(env.dialogs().last(), "Invalid Status Selected!\n\r\n\rPlease Select Hold Status");
+    // printing a note that is not posted, without PRUNPS
+    form->bbtnPrintClick();
+    EXPECT_EQ(env.dialogs().last(),
+              "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
+
+    form->resize(1366, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    const int before = form->Panel4->height();
+    form->GridSizeClick();
+    QCoreApplication::processEvents();
+    EXPECT_NE(form->Panel4->height(), before);
+    form->GridSizeClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Panel4->maximumHeight(), before);
+    EXPECT_EQ(form->Panel4->height(), before);
+}
+
+TEST_F(ReceivingWindowTest, LaterCommandsSayTheyAreNotAvailableUntilRegistered)
+{
+    grant({"RECEIV", "POSTDC"});
+    addSupplier();
+    TfrmReceiving *form = open();
+    ASSERT_NE(form, nullptr);
+    form->RunCommand("ExcelIn");
+    EXPECT_EQ(env.dialogs().last(), "Not available yet");
+    int ran = 0;
+    RegisterWindowCommand("ExcelIn", [&](TfrmReceiving &w) { ran += &w == form; });
+    form->BtnExcelIn->click();
+    UnregisterWindowCommand("ExcelIn");
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(ReceivingWindowTest, ThePdfFolderOfTheYear)
+{
+    grant({"RECEIV"});
+    addSupplier();
+    const QString root = env.path("pdf");
+    env.writeFile("Register.ini", "[PRINTER]\r\nDIRECT_PRINTER_PDF=" + root + "\r\n");
+    TfrmReceiving *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->PreparePdfFolder(root, 2026));
+    EXPECT_TRUE(QDir(root + "/Y2026/Receiving").exists());
+}
