@@ -18,9 +18,12 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "shell/LookCboDlg2.h"
+#include "shell/Settings.h"
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -48,9 +51,10 @@ QGridLayout *fieldsOf(QGroupBox *box)
     return grid;
 }
 
-TDBEdit *shownField(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field, int chars)
+// A read-only box of a figure the window shows by its picture.
+QLineEdit *figureBox(QWidget *parent, const QString &name, int chars)
 {
-    TDBEdit *edit = ui::makeDBEdit(parent, name, dataset, field);
+    QLineEdit *edit = ui::makeEdit(parent, name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setAlignment(Qt::AlignRight);
@@ -70,22 +74,41 @@ public:
     {
         auto *box = new QComboBox(parent);
         box->setObjectName("wwDBLookupComboTaxO");
-        box->addItem(QString(), QString());
+        // the list: symbol, group and rate in columns; the box shows the symbol
+        auto *codes = new QStandardItemModel(0, 3, box);
+        codes->appendRow({new QStandardItem(), new QStandardItem(), new QStandardItem()});
         ui::RunGuarded([&] {
-            for (const TransferEntry::TaxChoice &c : m_entry.OutputTaxCodes())
-                box->addItem(QString("%1  %2  %3").arg(c.symbol, -6).arg(c.group, -16).arg(c.rate, 0, 'f', 2), c.symbol);
+            for (const TransferEntry::TaxChoice &c : m_entry.OutputTaxCodes()) {
+                auto *rate = new QStandardItem(QString::number(c.rate, 'f', 2));
+                rate->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                codes->appendRow({new QStandardItem(c.symbol), new QStandardItem(c.group), rate});
+            }
         });
+        auto *list = new QTableView(box);
+        list->horizontalHeader()->hide();
+        list->verticalHeader()->hide();
+        list->setShowGrid(false);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        box->setModel(codes);
+        box->setView(list);
+        box->setModelColumn(0);
+        list->resizeColumnsToContents();
+        const int ch = list->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        list->setColumnWidth(0, 6 * ch);
+        list->setColumnWidth(1, 16 * ch);
+        list->setColumnWidth(2, 8 * ch);
+        list->setMinimumWidth(32 * ch);
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         auto *box = static_cast<QComboBox *>(editor);
-        const int at = box->findData(index.data(Qt::EditRole).toString().trimmed());
+        const int at = box->findText(index.data(Qt::EditRole).toString().trimmed());
         box->setCurrentIndex(at < 0 ? 0 : at);
     }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override
     {
-        const QString symbol = static_cast<QComboBox *>(editor)->currentData().toString();
+        const QString symbol = static_cast<QComboBox *>(editor)->currentText();
         ui::RunGuarded([&] { m_events.TaxCodeChosen(symbol); });
     }
 
@@ -106,6 +129,7 @@ public:
     {
         buildDestinationBox();
         buildTotals();
+        showFiguresByPictures();
         QPointer<TfrmMovement> window(&form);
         const auto destination = [this]() -> QString { return wwDBLookupCombo16->text().trimmed(); };
         m_events.destinationText = destination;
@@ -163,11 +187,12 @@ private:
         wwDBLookupCombo16->Caption = "Transfer To";
         wwDBLookupCombo16->LookupTable = tblStoreTo.get();
         wwDBLookupCombo16->LookupField = "M_CODE";
-        wwDBLookupCombo16->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_DEFAULTPRICE\t8\tPrice Level",
-                                        "M_GST_NO\t20\tVAT/GST No."});
+        wwDBLookupCombo16->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_DEFAULTPRICE\t8\t\"Price Level\"",
+                                        "M_GST_NO\t20\t\"VAT/GST No.\""});
         wwDBLookupCombo16->edit()->setReadOnly(true);   // a destination is chosen from the list
         wwDBLookupCombo16->setDataSource(&dm.tblMLedger(), "S_STORE_TO");
         wwDBLookupCombo16->setMinimumWidth(wwDBLookupCombo16->fontMetrics().averageCharWidth() * 14);
+        wwDBLookupCombo16->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         wwDBLookupCombo16->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
             wwDBLookupCombo16CloseUp(modified);
         };
@@ -195,8 +220,13 @@ private:
         db::Table &header = m_form.dmMovement().tblMLedger();
         m_form.GroupBox2->setTitle("Total");
         if (QGridLayout *grid = fieldsOf(m_form.GroupBox2)) {
-            ui::addFieldRow(grid, {"Cost Total", shownField(m_form.GroupBox2, "DBEditCostTotal", header, "S_COSTNETTTL", 12)});
-            ui::addFieldRow(grid, {"Price Total", shownField(m_form.GroupBox2, "DBEditPriceTotal", header, "S_NETTOTAL", 12)});
+            const auto row = [&](const char *caption, const QString &name, const QString &field, const QString &picture) {
+                QLineEdit *box = figureBox(m_form.GroupBox2, name, 12);
+                ui::addFieldRow(grid, {caption, box});
+                m_figures.push_back({box, {field}, picture});
+            };
+            row("Cost Total", "DBEditCostTotal", "S_COSTNETTTL", COS_PICTURE);
+            row("Price Total", "DBEditPriceTotal", "S_NETTOTAL", AMT_PICTURE);
             qobject_cast<QVBoxLayout *>(m_form.GroupBox2->layout())->addStretch(1);
         }
         m_form.GroupBox2->show();
@@ -204,45 +234,77 @@ private:
         PanelGST = m_form.GroupBox6;
         PanelGST->setTitle("GST Output Tax");
         if (QGridLayout *grid = fieldsOf(PanelGST)) {
-            for (const auto &[caption, field] : std::initializer_list<std::pair<const char *, const char *>>{
-                     {"Standard-Rated : ", "S_GST_AMT_S_O"},
-                     {"Zero-Rated : ", "S_GST_AMT_Z_O"},
-                     {"Exempted : ", "S_GST_AMT_E_O"},
-                     {"Out-of-Scope : ", "S_GST_AMT_O_O"}})
-                ui::addFieldRow(grid, {caption, shownField(PanelGST, QString("DBEdit") + field, header, field, 10)});
-            SubTotal = ui::makeEdit(PanelGST, "DBEditGstSubTotal");
-            GstAmount = ui::makeEdit(PanelGST, "DBEditGstAmount");
-            for (QLineEdit *e : {SubTotal, GstAmount}) {
-                e->setReadOnly(true);
-                e->setFocusPolicy(Qt::NoFocus);
-                e->setAlignment(Qt::AlignRight);
-                e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 12);
+            const auto row = [&](const char *caption, const QString &name, const QStringList &fields) {
+                QLineEdit *box = figureBox(PanelGST, name, 10);
+                ui::addFieldRow(grid, {caption, box});
+                m_figures.push_back({box, fields, AMT_PICTURE});
+            };
+            QStringList amounts, taxes;
+            for (const char *group : {"S", "Z", "E", "O"}) {
+                amounts << QString("S_GST_AMT_%1_O").arg(group);
+                taxes << QString("S_GST_TAX_%1_O").arg(group);
             }
-            ui::addFieldRow(grid, {"Sub-Total : ", SubTotal});
-            ui::addFieldRow(grid, {"GST Amount : ", GstAmount});
+            row("Standard-Rated : ", "DBEditS_GST_AMT_S_O", {amounts[0]});
+            row("Zero-Rated : ", "DBEditS_GST_AMT_Z_O", {amounts[1]});
+            row("Exempted : ", "DBEditS_GST_AMT_E_O", {amounts[2]});
+            row("Out-of-Scope : ", "DBEditS_GST_AMT_O_O", {amounts[3]});
+            row("Sub-Total : ", "DBEditGstSubTotal", amounts);
+            row("GST Amount : ", "DBEditGstAmount", taxes);
         }
         PanelGST->setVisible(m_form.setting("SHOW_GST_ALL") == "T");
-        connect(&header, &db::Dataset::currentRowChanged, this, [this] { showTaxSums(); });
-        connect(&header, &db::Dataset::rowChanged, this, [this] { showTaxSums(); });
-        connect(&header, &db::Dataset::rowsReset, this, [this] { showTaxSums(); });
-        showTaxSums();
+        connect(&header, &db::Dataset::currentRowChanged, this, [this] { showFigures(); });
+        connect(&header, &db::Dataset::rowChanged, this, [this] { showFigures(); });
+        connect(&header, &db::Dataset::rowsReset, this, [this] { showFigures(); });
+        showFigures();
     }
 
-    // The taxable sum and the tax of the output side: the four groups'.
-    void showTaxSums()
+    // Each box shows its field (the sub-total and the tax: the sums of the
+    // four groups, amount-rounded) by its picture.
+    void showFigures()
     {
         db::Table &header = m_form.dmMovement().tblMLedger();
         const bool onRow = header.active() && !header.isEmpty();
-        double amount = 0, tax = 0;
-        if (onRow)
-            for (const char *group : {"S", "Z", "E", "O"}) {
-                if (const db::Field *f = header.findField(QString("S_GST_AMT_%1_O").arg(group)))
-                    amount += f->asFloat();
-                if (const db::Field *f = header.findField(QString("S_GST_TAX_%1_O").arg(group)))
-                    tax += f->asFloat();
-            }
-        SubTotal->setText(onRow ? QString::number(documents::AmountRounded(amount), 'f', 2) : QString());
-        GstAmount->setText(onRow ? QString::number(documents::AmountRounded(tax), 'f', 2) : QString());
+        for (const Figure &figure : m_figures) {
+            double sum = 0;
+            for (const QString &field : figure.fields)
+                if (const db::Field *f = onRow ? header.findField(field) : nullptr)
+                    sum += f->asFloat();
+            if (figure.fields.size() > 1)
+                sum = documents::AmountRounded(sum);
+            const QString picture = figure.picture.isEmpty() ? QStringLiteral("#,##0.00") : figure.picture;
+            figure.box->setText(onRow ? db::formatFloat(picture, sum) : QString());
+        }
+    }
+
+    // Figures shown by the installation's number pictures, also after the
+    // datasets open again.
+    void showFiguresByPictures()
+    {
+        TdmMovement &dm = m_form.dmMovement();
+        pictures(dm.tblSLedger(), dm.tblMLedger());
+        for (db::Table *table : {&dm.tblSLedger(), &dm.tblMLedger()})
+            table->afterOpen = [previous = table->afterOpen, &dm](db::Dataset &ds) {
+                if (previous)
+                    previous(ds);
+                pictures(dm.tblSLedger(), dm.tblMLedger());
+            };
+    }
+    static void pictures(db::Dataset &lines, db::Dataset &header)
+    {
+        const auto format = [](db::Dataset &ds, const QStringList &fields, const QString &picture) {
+            if (picture.isEmpty())
+                return;
+            for (const QString &name : fields)
+                if (db::Field *f = ds.findField(name))
+                    f->setDisplayFormat(picture);
+        };
+        format(lines, {"S_QTY"}, QTY_PICTURE);
+        format(lines, {"S_AVGCOST", "S_COST", "S_COSTTOTAL"}, COS_PICTURE);
+        format(lines, {"S_PRICE", "S_TOTAL", "S_GST_AMT_O", "S_GST_TAX_O", "S_GST_PRICE", "S_GST_TAX_I", "S_GST_COST"},
+               AMT_PICTURE);
+        format(lines, {"S_DEFAULT_PRICE"}, QStringLiteral("#0.00"));
+        format(lines, {"S_GST_PCN_O", "S_GST_PCN_I"}, RAT_PICTURE);
+        format(header, {"S_QTY"}, QTY_PICTURE);
     }
 
     void filterDestinations()
@@ -294,7 +356,12 @@ private:
     TLookupComboDg *wwDBLookupCombo16 = nullptr;
     TDBEdit *DBEditGstNo = nullptr;
     QGroupBox *PanelGST = nullptr;
-    QLineEdit *SubTotal = nullptr, *GstAmount = nullptr;
+    struct Figure {
+        QLineEdit *box;
+        QStringList fields;
+        QString picture;
+    };
+    std::vector<Figure> m_figures;
     QPushButton *BitBtn1 = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
@@ -273,4 +274,37 @@ TEST_F(TransferWindowTest, TheCloneListLivesWithTheWindowAcrossItsDocuments)
     popupCommand("Clone Data - Paste")->trigger();
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     EXPECT_EQ(lineDestinations(target).size(), 4);
+}
+
+TEST_F(TransferWindowTest, TheLinesOutputTaxBoxOffersTheActiveCodesAndTaxesTheLine)
+{
+    for (const char *tax : {"'S001', 'SR', 'S', 6, 'T'", "'S002', 'ZR', 'Z', 0, 'T'", "'S009', 'OLD', 'S', 5, 'F'"})
+        db::exec(app(), QString("INSERT INTO MAS_TAX (M_CODE, M_TAX_SYMBOL, M_TAX_GROUP, M_RATE, M_ACTIVE, M_TAX_SYSTEM,"
+                                " M_TAX_TRANSACTION) VALUES (%1, '1', 'O')").arg(tax));
+    TfrmMovement &f = open();
+    const QString id = transfer("S02", 1);
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_TOTAL = 50 WHERE S_ID = ?", {id});
+    show(id);
+    QAbstractItemModel *model = f.wwDBGrid2->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == "VAT/GST")
+            column = c;
+    ASSERT_GE(column, 0);
+    const QModelIndex cell = model->index(0, column);
+    QAbstractItemDelegate *delegate = f.wwDBGrid2->itemDelegateForColumn(column);
+    ASSERT_NE(delegate, nullptr);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(f.wwDBGrid2->viewport(), {}, cell));
+    auto *box = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(box, nullptr);
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i)
+        offered << box->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"", "SR", "ZR"})) << "active output codes only";
+    box->setCurrentIndex(1);
+    delegate->setModelData(box, model, cell);
+    f.dmMovement().tblSLedger().post();
+    EXPECT_EQ(db::rows(stk(), "SELECT S_GST_CODE_O, S_GST_PCN_O, S_GST_TAX_O, S_GST_PRICE FROM STK_SLEDGER WHERE S_ID = ?",
+                       {id}),
+              (std::vector<db::Row>{{"SR", 6.0, 3.0, 53.0}}));
 }

@@ -14,9 +14,14 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/WindowPictures.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -32,6 +37,9 @@ protected:
         DEFAULT_STORE = "S01";
         STOCK_POST = "Y";
         AMT_PICTURE = "#,##0.00";
+        QTY_PICTURE = "#,##0.##";
+        COS_PICTURE = "#,##0.000";
+        RAT_PICTURE = "#0.00";
         window->UserCode = "MARY";
         window->UserGroup = "STORES";
         BeginSession("MARY", "STORES");
@@ -51,6 +59,9 @@ protected:
             db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
                           " M_DOCUMENT_UPDATE, M_GST_NO) VALUES (?, ?, ?, 'T', 'F', '', ?)",
                      {s.code, s.desc, s.level, s.gst});
+        for (const char *tax : {"'S001', 'SR', 'S', 6", "'S002', 'ZR', 'Z', 0", "'S003', 'ES', 'E', 0", "'S004', 'OS', 'O', 0"})
+            db::exec(app, QString("INSERT INTO MAS_TAX (M_CODE, M_TAX_SYMBOL, M_TAX_GROUP, M_RATE, M_TAX_SYSTEM,"
+                                  " M_TAX_TRANSACTION, M_ACTIVE) VALUES (%1, '1', 'O', 'T')").arg(tax));
         const char *names[] = {"Jasmine Rice 5kg", "Olive Oil 1L", "Green Tea 100 Bags", "Dish Soap Lemon 750ml",
                                "Paper Towels 6 Rolls", "Orange Juice 2L"};
         for (int i = 1; i <= 6; ++i) {
@@ -69,6 +80,10 @@ protected:
     }
     void TearDown() override
     {
+        AMT_PICTURE.clear();
+        QTY_PICTURE.clear();
+        COS_PICTURE.clear();
+        RAT_PICTURE.clear();
         ProgramTest::TearDown();
         for (const auto &d : movements::Descriptions())
             documents::UnregisterKind(d.kind.letter);
@@ -116,6 +131,10 @@ TEST_F(Shots, TransferWindowAndItsTools)
     dm.tblMLedger().locate("S_ID", id);
     dm.CurrentId = id;
     testsupport::saveWindowPicture(&f, Folder + "/TransferOut.png");
+    // the tax columns, at the grid's right end
+    f.wwDBGrid2->horizontalScrollBar()->setValue(f.wwDBGrid2->horizontalScrollBar()->maximum());
+    testsupport::saveWindowPicture(&f, Folder + "/TransferOut_Taxes.png");
+    f.wwDBGrid2->horizontalScrollBar()->setValue(0);
     f.ListViewing1->trigger();
     testsupport::saveWindowPicture(&f, Folder + "/TransferOut_List.png");
     f.ListViewing1->trigger();
@@ -130,6 +149,31 @@ TEST_F(Shots, TransferWindowAndItsTools)
     };
     box->DropDown();
     box->OnInitDialog = nullptr;
+
+    // the Tools menu and the line grid's pop-up menu with the transfer's commands
+    f.Tools1->popup(QPoint(300, 200));
+    testsupport::saveDialogPicture(f.Tools1, Folder + "/TransferOut_ToolsMenu.png");
+    f.Tools1->hide();
+    f.ppmCopyPaste->popup(QPoint(300, 200));
+    testsupport::saveDialogPicture(f.ppmCopyPaste, Folder + "/TransferOut_PopupMenu.png");
+    f.ppmCopyPaste->hide();
+
+    // the output tax box of a line, dropped down
+    auto *model = f.wwDBGrid2->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == "VAT/GST") {
+            f.wwDBGrid2->horizontalScrollBar()->setValue(f.wwDBGrid2->horizontalScrollBar()->maximum());
+            f.wwDBGrid2->setCurrentIndex(model->index(1, c));
+            f.wwDBGrid2->edit(model->index(1, c));
+            testsupport::settleEvents();
+            if (auto *box = f.wwDBGrid2->findChild<QComboBox *>("wwDBLookupComboTaxO")) {
+                box->showPopup();
+                testsupport::settleEvents();
+                testsupport::saveDialogPicture(box->view()->window(), Folder + "/TransferOut_TaxBox.png");
+                box->hidePopup();
+            }
+            testsupport::saveWindowPicture(&f, Folder + "/TransferOut_TaxEdit.png");
+        }
 
     // the workbook reader "Excel In" opens
     TdlgExcelDoc reader(dm.app(), &f);
