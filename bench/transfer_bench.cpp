@@ -168,6 +168,9 @@ void BM_RawTransferWrites(benchmark::State &state)
         "UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, S_TRFIN = S_TRFIN + ?, S_TRFIN_COST = S_TRFIN_COST + ?,"
         " S_YTRFIN = S_YTRFIN + ?, S_YTRFIN_COST = S_YTRFIN_COST + ?, S_AVGCOST = ?, S_UPDATE = ?"
         " WHERE S_STORE = ? AND S_PLULINKID = ?");
+    // a component's rows also take the codes the package names it by
+    const QString partOut = QString(out).replace(", S_UPDATE", ", S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE");
+    const QString partIn = QString(in).replace(", S_UPDATE", ", S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE");
     const QString serialOut = QStringLiteral(
         "UPDATE STK_MOVEMENT_SN SET S_STATUS = 'T', S_MODIFY_DATE = ? WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE = ?");
     const QString serialIn = QStringLiteral(
@@ -195,8 +198,9 @@ void BM_RawTransferWrites(benchmark::State &state)
             if (kind == Kind::Package)
                 for (const char *part : {"A", "B"}) {
                     const QString component = prefix + QString::number(i) + part + "-1";
-                    db::exec(stkDb(), out, {-2.0, 2.0, 3.0, 2.0, 3.0, now, "S01", component});
-                    db::exec(stkDb(), in, {2.0, 2.0, 3.0, 2.0, 3.0, 0.8, now, "S02", component});
+                    const QString code = component.chopped(2);
+                    db::exec(stkDb(), partOut, {-2.0, 2.0, 3.0, 2.0, 3.0, code, "1", now, "S01", component});
+                    db::exec(stkDb(), partIn, {2.0, 2.0, 3.0, 2.0, 3.0, 0.8, code, "1", now, "S02", component});
                 }
         }
         db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_EXPIRED = ?, S_STATUS = 'P' WHERE S_ID = ?", {now, f.id});

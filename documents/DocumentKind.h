@@ -237,6 +237,16 @@ public:
     // open document of the letter. showGst ticks the dialog's "GST" box.
     virtual void Validate(const QString &letter, const QString &folder, const QString &file, bool showGst,
                           QWidget *parent) = 0;
+    // "Export Details To ...": one handheld record per line of the document
+    // (code S_PLULINKID, quantity S_QTY, description) written into the file
+    // in the mode ("EXPORT"), and the export logged. False when these
+    // dialogs do not export.
+    virtual bool ExportLines(const QString &letter, const QString &mode, const QString &fileName,
+                             const QString &documentId, QWidget *parent)
+    {
+        (void)letter, (void)mode, (void)fileName, (void)documentId, (void)parent;
+        return false;
+    }
 };
 // nullptr unregisters.
 void RegisterHandheldFiles(std::shared_ptr<HandheldFiles> files);

@@ -154,6 +154,21 @@ LineValues TransferEntry::TaxCodeChosen(const QString &symbol, double total) con
             {"S_GST_PCN_O", rate}, {"S_GST_TAX_O", tax}, {"S_GST_PRICE", roundCost(tax + total)}};
 }
 
+std::vector<TransferEntry::TaxChoice> TransferEntry::OutputTaxCodes() const
+{
+    static const std::map<QString, QString> groups{
+        {"S", "Standard-Rated"}, {"Z", "Zero-Rated"}, {"E", "Exempted"}, {"O", "Out-Of-Scope"}};
+    std::vector<TaxChoice> codes;
+    for (const db::Row &r : db::rows(m_app,
+                                     "SELECT M_TAX_SYMBOL, M_TAX_GROUP, M_RATE FROM MAS_TAX WHERE M_TAX_SYSTEM = '1'"
+                                     " AND M_TAX_TRANSACTION = 'O' AND M_ACTIVE = 'T' ORDER BY M_TAX_SYMBOL")) {
+        const auto group = groups.find(r.at(1).toString().trimmed());
+        codes.push_back({r.at(0).toString().trimmed(), group == groups.end() ? QString() : group->second,
+                         r.at(2).toDouble()});
+    }
+    return codes;
+}
+
 LineValues TransferEntry::Pricing(const QString &plulinkid, const QString &level, const QDate &date,
                                   const PricedLine &line, bool roundTotal, bool refresh) const
 {

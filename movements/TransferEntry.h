@@ -98,6 +98,13 @@ public:
     static LineValues QuantityChanged(double qty, double cost, double costDisc, double price);
     // The output tax code chosen in the grid.
     LineValues TaxCodeChosen(const QString &symbol, double total) const;
+    // The active output tax codes a line may take (symbol, group's words,
+    // rate), in symbol order.
+    struct TaxChoice {
+        QString symbol, group;
+        double rate = 0;
+    };
+    std::vector<TaxChoice> OutputTaxCodes() const;
     // The destination's tax number (empty when the store or its number is missing).
     QString DestinationGstNo(const QString &store) const;
 

@@ -188,4 +188,17 @@ bool TransferEvents::ItemPicked(const QString &plulinkid, const QString &barcode
     return true;
 }
 
+void TransferEvents::TaxCodeChosen(const QString &symbol)
+{
+    db::Table &l = m_document.tblSLedger();
+    if (!l.active() || (l.isEmpty() && !l.inEditMode()) || l["S_GST_CODE_O"].asTrimmed() == symbol.trimmed())
+        return;
+    if (!l.inEditMode())
+        l.edit();
+    LineValues values{{"S_GST_CODE_O", symbol.trimmed()}};
+    for (auto &value : m_entry.TaxCodeChosen(symbol.trimmed(), l["S_TOTAL"].asFloat()))
+        values.push_back(std::move(value));
+    fill(values, false);
+}
+
 } // namespace movements

@@ -34,6 +34,9 @@ public:
     // An item picked from the list (its row's extra barcode): fills the
     // current line, or cancels it when refused. True when filled.
     bool ItemPicked(const QString &plulinkid, const QString &barcode);
+    // The line's output tax box closed on another code: the line takes the
+    // code, its group and rate, and the tax on its price total.
+    void TaxCodeChosen(const QString &symbol);
 
 private:
     void attach();

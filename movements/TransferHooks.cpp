@@ -168,12 +168,14 @@ void TransferHooks::postLine(documents::PostingContext &context, const documents
         partOut.counter = stock::Counter::TransferOut;
         partOut.balance = -k;
         partOut.quantity = k;   // cost: k x the row's own average
+        partOut.writesCodes = true;   // the codes the package names its part by
         stock::MoveStock(context.stk, {from, part.plucode, part.linkcode, part.plulinkid}, partOut, unitCost);
 
         stock::StoreMove partIn;
         partIn.counter = stock::Counter::TransferIn;
         partIn.balance = k;
         partIn.quantity = k;
+        partIn.writesCodes = true;
         const qint64 m = stock::WholeLevel(part.qty);
         if (transfer.updateAvgCostStore && a > 0 && m != 0)
             partIn.average = RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, a / m);

@@ -90,12 +90,6 @@ double numberOf(const QString &text)
     return value;
 }
 
-HandheldExporter &exporter()
-{
-    static HandheldExporter registered;
-    return registered;
-}
-
 MarketplacePush &marketplace()
 {
     static MarketplacePush registered;
@@ -265,18 +259,13 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
     return added;
 }
 
-void RegisterHandheldExporter(HandheldExporter e)
-{
-    exporter() = std::move(e);
-}
-
 QString HandheldFileName(const QString &storeFrom, const QString &destination, const QString &refNo)
 {
     return storeFrom + "#" + destination + "#" + refNo + ".#TO";
 }
 
 bool ExportToHandheld(TdmStkMain &document, const QString &id, const ToolState &state, const QString &storeFromText,
-                      const QString &refNoText)
+                      const QString &refNoText, QWidget *parent)
 {
     if (state.destination.trimmed().isEmpty()) {
         ui::showError(StoreCodeEmptyText);
@@ -286,11 +275,13 @@ bool ExportToHandheld(TdmStkMain &document, const QString &id, const ToolState &
         ui::showError(NoInventoryDataText);
         return false;
     }
-    if (!exporter()) {
+    documents::HandheldFiles *files = documents::RegisteredHandheldFiles();
+    if (!files || !files->ExportLines(document.kind().letter, QStringLiteral("EXPORT"),
+                                      HandheldFileName(storeFromText, state.destination.trimmed(), refNoText), id,
+                                      parent)) {
         ui::showInfo(ToolNotAvailableText);
         return false;
     }
-    exporter()(document, {QStringLiteral("EXPORT"), HandheldFileName(storeFromText, state.destination, refNoText), id});
     return true;
 }
 

@@ -7,7 +7,8 @@
 // only forwards its commands.
 //
 // The handheld export dialog and the marketplace dialog belong to other
-// subsystems: they register themselves here; while nobody has, the command
+// subsystems: they register themselves (the handheld dialogs with the
+// document framework, the marketplace here); while nobody has, the command
 // says that it is not available.
 #include "TransferEntry.h"
 
@@ -21,6 +22,8 @@
 #include <array>
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace movements {
 
@@ -74,22 +77,13 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
 
 // ---- handheld export ------------------------------------------------------------------
 
-// What the handheld export dialog receives: mode "EXPORT", the file and the
-// document (one handheld record per line: code S_PLULINKID, quantity S_QTY,
-// description).
-struct HandheldExport {
-    QString mode;
-    QString fileName;
-    QString documentId;
-};
-using HandheldExporter = std::function<void(TdmStkMain &document, const HandheldExport &request)>;
-void RegisterHandheldExporter(HandheldExporter exporter);   // an empty function unregisters
-
 // storeFrom + "#" + destination + "#" + refNo + ".#TO"
 QString HandheldFileName(const QString &storeFrom, const QString &destination, const QString &refNo);
-// "Export Details To ...": true when the exporter was called.
+// "Export Details To ...": the document's lines to a handheld file in the
+// mode "EXPORT", through the handheld dialogs registered with the document
+// framework; true when they exported.
 bool ExportToHandheld(TdmStkMain &document, const QString &id, const ToolState &state, const QString &storeFromText,
-                      const QString &refNoText);
+                      const QString &refNoText, QWidget *parent = nullptr);
 
 // ---- marketplace push -----------------------------------------------------------------
 

@@ -110,7 +110,7 @@ void TransferWindowTools::ExportToPDAPalmFormat1Click()
     TdmStkMain &dm = m_form.dm();
     const documents::LedgerHeader header = dm.Header(dm.CurrentId);
     ExportToHandheld(dm, dm.CurrentId, state(), storeText ? storeText() : header.storeFrom,
-                     refNoText ? refNoText() : header.refNo);
+                     refNoText ? refNoText() : header.refNo, &m_form);
 }
 
 void TransferWindowTools::UpdatePriceQuantityParser1Click()

@@ -228,7 +228,7 @@ namespace stock {
 
 namespace {
 
-QString moveStatement(const CounterColumns &c, bool byRowAverage, bool setsAverage)
+QString moveStatement(const CounterColumns &c, bool byRowAverage, bool setsAverage, bool writesCodes = false)
 {
     const QString cost = byRowAverage ? QStringLiteral("? * S_AVGCOST") : QStringLiteral("?");
     QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, %1 = %1 + ?, %2 = %2 + %3")
@@ -238,6 +238,8 @@ QString moveStatement(const CounterColumns &c, bool byRowAverage, bool setsAvera
     // the average goes last: the cost twins above read the one before it
     if (setsAverage)
         sql += QStringLiteral(", S_AVGCOST = ?");
+    if (writesCodes)
+        sql += QStringLiteral(", S_PLUCODE = ?, S_LINKCODE = ?");
     return sql + QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
 }
 
@@ -258,21 +260,24 @@ bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, d
     const QDateTime now = QDateTime::currentDateTime();
     const bool byRowAverage = !move.cost.has_value();
     const double cost = byRowAverage ? move.quantity : *move.cost;
-    auto values = [&](bool withAverage) {
+    auto values = [&](bool withAverage, bool withCodes) {
         QVariantList v{move.balance, move.quantity, cost};
         if (c.yearQuantity)
             v << move.quantity << cost;
         if (withAverage)
             v << *move.average;
+        if (withCodes)
+            v << key.plucode << key.linkcode;
         v << now << key.store << key.plulinkid;
         return v;
     };
     const bool setsAverage = move.average.has_value();
-    if (db::exec(stk, moveStatement(c, byRowAverage, setsAverage), values(setsAverage)) > 0)
+    if (db::exec(stk, moveStatement(c, byRowAverage, setsAverage, move.writesCodes),
+                 values(setsAverage, move.writesCodes)) > 0)
         return true;
     // a new row keeps the unit cost it starts with
     insertTransferRow(stk, key, unitCostOfNewRow, now);
-    db::exec(stk, moveStatement(c, byRowAverage, false), values(false));
+    db::exec(stk, moveStatement(c, byRowAverage, false), values(false, false));
     return false;
 }
 

@@ -159,6 +159,9 @@ struct StoreMove {
     double quantity = 0;
     std::optional<double> cost;
     std::optional<double> average;
+    // The row takes the key's item codes (a package component's row takes
+    // the codes the package names it by).
+    bool writesCodes = false;
 };
 
 // Writes one side of a transfer into the store's row of the item; a store

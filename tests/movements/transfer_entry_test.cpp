@@ -325,6 +325,22 @@ TEST_F(TransferEntryTest, TheRulesRunThroughTheTransfersDatasets)
     EXPECT_EQ(l["S_PLUCODE"].asTrimmed(), "P2");
     EXPECT_EQ(l["S_BARCODE"].asTrimmed(), "EXTRA-7");
     l.post();
+    // the grid's tax box on the first line: the code, its rate and the tax on the line's total
+    db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
+                    " M_ACTIVE) VALUES ('S001', '1', 'SR', 'O', 'S', 6, 'T')");
+    ASSERT_EQ(entry.OutputTaxCodes().size(), 1u);
+    EXPECT_EQ(entry.OutputTaxCodes().front().group, "Standard-Rated");
+    ASSERT_TRUE(l.locate("S_SEQNO", 1));
+    events.TaxCodeChosen("SR");
+    l.post();
+    EXPECT_EQ(db::rows(stk(), "SELECT S_GST_CODE_O, S_GST_PCN_O, S_GST_TAX_O, S_GST_PRICE FROM STK_SLEDGER"
+                              " WHERE S_ID = ? AND S_SEQNO = 1",
+                       {id}),
+              (std::vector<db::Row>{{"SR", 6.0, 1.8, 31.8}}));
+    const double secondTotal =
+        db::scalar(stk(), "SELECT COALESCE(S_TOTAL, 0) FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 2", {id}).toDouble();
+    EXPECT_DOUBLE_EQ(column("STK_MLEDGER", "S_NETTOTAL", id).toDouble(), 30 + 1.8 + secondTotal)
+        << "the header's price total takes the output tax";
     // a new destination: Yes re-prices at its level
     dm->tblMLedger().edit();
     dm->tblMLedger()["S_STORE_TO"].setValue("S03");

@@ -44,6 +44,21 @@ TEST_F(TransferTest, APackageMovesItsComponentOnBothSidesAndKeepsItsOwnRows)
     EXPECT_NEAR(to.at(9).toDouble(), 0.90, 1e-9) << "1.80 / 2, taken after the cost at the old average";
 }
 
+TEST_F(TransferTest, ComponentRowsTakeTheCodesThePackageNamesItsPartBy)
+{
+    // rows written under the component's former code
+    stockRow("S01", "C1", 30, 1.20);
+    stockRow("S02", "C1", 4, 0.70);
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_PLUCODE = 'OLDC1', S_LINKCODE = '9' WHERE S_PLULINKID = 'C1-1'");
+    const QString id = transferWith({{"K1", 1, 9.0, 1.80}});
+    ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done);
+    for (const char *store : {"S01", "S02"})
+        EXPECT_EQ(db::rows(stk(), "SELECT S_PLUCODE, S_LINKCODE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = 'C1-1'",
+                           {QString(store)}),
+                  (std::vector<db::Row>{{"C1", "1"}}))
+            << store;
+}
+
 TEST_F(TransferTest, AverageCostAtTheDestination)
 {
     const struct {

@@ -10,11 +10,28 @@
 
 using namespace movements;
 
+namespace {
+// Handheld dialogs that record what they were asked to export.
+struct Handheld : documents::HandheldFiles {
+    bool ChooseFile(const QString &, const QString &, QWidget *, QString &, QString &) override { return false; }
+    void Validate(const QString &, const QString &, const QString &, bool, QWidget *) override {}
+    bool ExportLines(const QString &letter, const QString &mode, const QString &fileName, const QString &documentId,
+                     QWidget *) override
+    {
+        if (exports)
+            asked = {letter, mode, fileName, documentId};
+        return exports;
+    }
+    bool exports = true;
+    QStringList asked;
+};
+} // namespace
+
 class TransferToolsTest : public TransferTest {
 protected:
     void TearDown() override
     {
-        RegisterHandheldExporter({});
+        documents::RegisterHandheldFiles(nullptr);
         RegisterMarketplacePush({});
         TransferTest::TearDown();
     }
@@ -154,12 +171,17 @@ TEST_F(TransferToolsTest, HandheldExportAndMarketplacePushGoThroughTheirRegistri
     EXPECT_EQ(env.dialogs().last(), NoInventoryDataText);
     EXPECT_FALSE(ExportToHandheld(*dm, id, shown(), "S01", ref));
     EXPECT_EQ(env.dialogs().last(), ToolNotAvailableText);
-    HandheldExport asked;
-    RegisterHandheldExporter([&](TdmStkMain &, const HandheldExport &request) { asked = request; });
+    // handheld dialogs that only import say the same
+    auto files = std::make_shared<Handheld>();
+    documents::RegisterHandheldFiles(files);
+    files->exports = false;
+    EXPECT_FALSE(ExportToHandheld(*dm, id, shown(), "S01", ref));
+    EXPECT_EQ(env.dialogs().last(), ToolNotAvailableText);
+    files->exports = true;
+    env.dialogs().clear();
     EXPECT_TRUE(ExportToHandheld(*dm, id, shown(), "S01", ref));
-    EXPECT_EQ(asked.mode, "EXPORT");
-    EXPECT_EQ(asked.fileName, "S01#S02#" + ref + ".#TO");
-    EXPECT_EQ(asked.documentId, id);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(files->asked, (QStringList{"O", "EXPORT", "S01#S02#" + ref + ".#TO", id}));
 
     env.dialogs().clear();
     EXPECT_FALSE(PushToMarketplace(*dm, documents::Folder::Updated, id));
