@@ -1,4 +1,5 @@
 #include "dm_Movements.h"
+#include "ReturnRules.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -104,4 +105,33 @@ QString TdmMovement::HeaderEditDenied(documents::Folder folder, const QString &i
     if (!description().editAllowsLockedLine && (status == "T" || status == "L"))
         return QString();
     return documents::OnlyHoldText;
+}
+
+TdmSupplierReturn::TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk)
+    : TdmMovement("N", sys, app, stk)
+{
+    db::Table &header = tblMLedger();
+    header.beforePost = [this, previous = header.beforePost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        m_supplierChanged = ds["S_SUPPLIER"].asTrimmed() != ds["S_SUPPLIER"].oldValue().toString().trimmed();
+    };
+    header.afterPost = [this, previous = header.afterPost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const bool changed = m_supplierChanged;
+        m_supplierChanged = false;
+        if (changed && ApplySupplierToLines(*this, ds["S_ID"].asString()) && tblSLedger().active())
+            tblSLedger().refresh();
+    };
+    // the line rules, once the line fields exist (they stay across reopening)
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [previous = lines.afterOpen, attached = std::make_shared<bool>(false)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!*attached) {
+            *attached = true;
+            AttachReturnLineRules(static_cast<db::Table &>(ds));
+        }
+    };
 }

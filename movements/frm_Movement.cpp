@@ -65,6 +65,7 @@ void RegisterMovementWindows()
     RegisterTransferWindow();
     RegisterAdjustmentWindow();
     RegisterReturnWindow();
+    RegisterSupplierReturnWindow();
 }
 
 } // namespace movements
