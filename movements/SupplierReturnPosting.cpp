@@ -143,10 +143,11 @@ void SupplierReturnHooks::afterPostingLines(documents::PostingContext &context, 
 {
     // the lines carry the credit-note number the header holds (a number
     // given by another workstation's attempt included), and so does the copy
+    const QVariant number = db::scalar(context.stk, "SELECT S_INVOICENO FROM " + description().kind.headerTable +
+                                                        " WHERE S_ID = ?", {context.header.id});
     db::exec(context.stk,
-             "UPDATE " + description().kind.lineTable + " SET S_INVOICENO = (SELECT H.S_INVOICENO FROM " +
-                 description().kind.headerTable + " H WHERE H.S_ID = ?) WHERE S_ID = ?",
-             {context.header.id, context.header.id});
+             "UPDATE " + description().kind.lineTable + " SET S_INVOICENO = ? WHERE S_ID = ? AND S_INVOICENO IS DISTINCT FROM ?",
+             {number, context.header.id, number});
     CopyToLedger(context.stk, context.header.id);
 }
 
