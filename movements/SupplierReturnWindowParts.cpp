@@ -8,10 +8,12 @@
 
 #include "documents/dlg_DiscountPerc.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -72,11 +74,63 @@ public:
             if (window)
                 ui::RunGuarded([&] { ReturnExcelIn(*window, settings()); });
         });
+        addHeaderBoxes(form);
+
+        // "Grid Size" at the top right: the header panel goes from its
+        // height as first shown to twice that and back
+        auto *gridSize = ui::makeButton(form.Panel1, "cxButtonGridSize", "&Grid Size");
+        if (auto *top = qobject_cast<QHBoxLayout *>(form.Panel1->layout()))
+            top->addWidget(gridSize);
+        connect(gridSize, &QPushButton::clicked, this, [this, window] {
+            if (!window)
+                return;
+            if (m_designedHeaderHeight == 0)
+                m_designedHeaderHeight = window->Panel4->height();
+            m_tallHeader = !m_tallHeader;
+            window->Panel4->setFixedHeight(m_designedHeaderHeight * (m_tallHeader ? 2 : 1));
+        });
         // the store box may change: the settings follow the store shown
         connect(&dm.tblMLedger(), &db::Dataset::currentRowChanged, this, [this] { readSettings(); });
     }
 
 private:
+    // The note's own header boxes beside the shared ones: the supplier's
+    // papers (invoice, credit note, tax number) and the sums.
+    static void addHeaderBoxes(TfrmMovement &form)
+    {
+        auto *header = qobject_cast<QHBoxLayout *>(form.Panel4->layout());
+        if (!header)
+            return;
+        db::Table &h = form.dmMovement().tblMLedger();
+        const auto box = [&](const QString &name, const QString &title,
+                             const std::vector<std::tuple<QString, QString, QString, bool>> &rows) {
+            auto *group = ui::make<QGroupBox>(form.Panel4, name);
+            group->setTitle(title);
+            auto *grid = new QGridLayout(group);
+            for (const auto &[editName, caption, field, figure] : rows) {
+                auto *edit = new TDBEdit(group);
+                edit->setObjectName(editName);
+                edit->setDataField(&h, field);
+                edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 14);
+                if (figure) {
+                    edit->setAlignment(Qt::AlignRight);
+                    edit->setReadOnly(true);   // worked from the lines and the depreciation
+                }
+                ui::addFieldRow(grid, {caption, edit});
+            }
+            header->addWidget(group);
+        };
+        box("Panel7", "Supplier Papers",
+            {{"DBEditSuppInv", "Supp INV", "S_CUSTOMER", false},
+             {"DBEditCnInv", "C/N INV", "S_INVOICENO", false},
+             {"DBEditGstNo", "VAT/GST No.", "S_GST_NO", false}});
+        box("Panel6", "Totals",
+            {{"DBEditItemDprc", "Item Dprc.", "S_COSTDISC", true},
+             {"DBEditSubTotal", "Sub.Total", "S_COSTTOTAL", true},
+             {"DBEditSubDprc", "Sub.Dprc.", "S_COSTTTLDISC", true},
+             {"DBEditGrdTotal", "Grd.Total", "S_COSTNETTTL", true}});
+    }
+
     // The posting reads them from the kind's hooks; the window keeps them there.
     const ReturnSettings &settings()
     {
@@ -94,6 +148,8 @@ private:
     ReturnSettings m_settings;
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
+    int m_designedHeaderHeight = 0;
+    bool m_tallHeader = false;
 };
 
 } // namespace
