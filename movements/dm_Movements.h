@@ -55,7 +55,9 @@ public:
     TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk);
 
 private:
+    void attachItemEntry();
     bool m_supplierChanged = false;
+    bool m_enteringItem = false;
 };
 
 class TdmTransferOut : public TdmMovement {

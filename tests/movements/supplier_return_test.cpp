@@ -556,3 +556,27 @@ TEST_F(SupplierReturnTest, BackEraseAndDeleteKeepTheLedgerCopyInStep)
     for (const char *table : {"AP_SRF", "STK_MLEDGER", "AP_SRF_DETAIL", "STK_SLEDGER"})
         EXPECT_EQ(count(table, id), 0) << table;
 }
+
+TEST_F(SupplierReturnTest, ACodeTypedIntoALineBringsTheItemOrIsRefused)
+{
+    auto dm = module("N");
+    const QString id = noteOf(*dm, "S01", {line("P2", 1, 4)});
+    dm->SelectFolder(Folder::Hold);
+    dm->RefreshDatasets();
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    db::Table &lines = dm->tblSLedger();
+    lines.append();
+    EXPECT_THROW(lines["S_PLUCODE"].setValue("NOPE"), db::Abort);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Sku Code Not Found !"});
+    EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "");
+    lines["S_PLUCODE"].setValue("P1");
+    EXPECT_EQ(lines["S_LINKCODE"].asTrimmed(), "1");
+    EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "P1-1");
+    EXPECT_DOUBLE_EQ(lines["S_QTY"].asFloat(), 1);
+    EXPECT_DOUBLE_EQ(lines["S_COST"].asFloat(), 2.5);
+    EXPECT_DOUBLE_EQ(lines["S_COSTTOTAL"].asFloat(), 2.5);
+    lines.post();
+    EXPECT_EQ(count("AP_SRF_DETAIL", id), 2);
+    EXPECT_DOUBLE_EQ(value("AP_SRF", "S_COSTTOTAL", id), 6.5);
+}
