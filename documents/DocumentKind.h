@@ -196,6 +196,13 @@ public:
     // posted, otherwise the document is locked). The hook may change
     // context.header (the invoice number, say); the lines' copy takes it.
     virtual void beforePostingLines(PostingContext &context, bool posts) {}
+    // The last writes of an Update, inside its transaction, after the lines
+    // took the posted status and before the commit (a kind kept in tables of
+    // its own copies itself into the ledger here); an error rolls it all back.
+    virtual void afterPostingLines(PostingContext &context, bool posts) {}
+    // Inside the transaction that deletes an erased document, before its
+    // own rows go: further rows that go with it; throwing keeps everything.
+    virtual void beforeDeleteDocument(db::Database stk, const QString &id) {}
 };
 
 // ---- kinds registry --------------------------------------------------------

@@ -346,6 +346,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
             posted.header.status = target;
             copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posted));
+            m_doc.hooks().afterPostingLines(posted, post);
         }
         tx.commit();
     } catch (const DocumentChanged &) {

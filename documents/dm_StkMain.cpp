@@ -293,6 +293,7 @@ bool TdmStkMain::DeleteDocument(const QString &id)
     }
     {
         db::Transaction tx(m_stk);
+        m_hooks->beforeDeleteDocument(m_stk, id);
         // The line serials go with their lines: left behind, they would be
         // inherited by a later document that is given the same key.
         db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});

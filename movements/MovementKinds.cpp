@@ -4,6 +4,7 @@
 #include "MovementHooks.h"
 #include "Production.h"
 #include "ReturnPosting.h"
+#include "SupplierReturnPosting.h"
 #include "TransferHooks.h"
 #include "dlg_MovementPrint.h"
 
@@ -187,6 +188,7 @@ void RegisterMovementKinds()
     documents::RegisterKind(Description("A")->kind, std::make_shared<AdjustmentHooks>(*Description("A")));
     documents::RegisterKind(Description("C")->kind, std::make_shared<ProductionHooks>(*Description("C")));
     RegisterReturnHooks();
+    RegisterSupplierReturnHooks();
 }
 
 } // namespace movements

@@ -1,4 +1,6 @@
 #include "dm_Movements.h"
+#include "ReturnRules.h"
+#include "SupplierReturnRules.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -104,4 +106,74 @@ QString TdmMovement::HeaderEditDenied(documents::Folder folder, const QString &i
     if (!description().editAllowsLockedLine && (status == "T" || status == "L"))
         return QString();
     return documents::OnlyHoldText;
+}
+
+TdmSupplierReturn::TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk)
+    : TdmMovement("N", sys, app, stk)
+{
+    db::Table &header = tblMLedger();
+    header.beforePost = [this, previous = header.beforePost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        m_supplierChanged = ds["S_SUPPLIER"].asTrimmed() != ds["S_SUPPLIER"].oldValue().toString().trimmed();
+    };
+    header.afterPost = [this, previous = header.afterPost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const bool changed = m_supplierChanged;
+        m_supplierChanged = false;
+        if (changed && ApplySupplierToLines(*this, ds["S_ID"].asString()) && tblSLedger().active())
+            tblSLedger().refresh();
+    };
+    // the line rules, once the line fields exist (they stay across reopening)
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen, attached = std::make_shared<bool>(false)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!*attached) {
+            *attached = true;
+            AttachReturnLineRules(static_cast<db::Table &>(ds));
+            attachItemEntry();
+        }
+    };
+}
+
+void TdmSupplierReturn::attachItemEntry()
+{
+    // A SKU code typed into a line brings the item's codes, quantity 1, its
+    // cost and tax; a code refused keeps the field's previous value.
+    db::Table &lines = tblSLedger();
+    db::Field &code = lines["S_PLUCODE"];
+    code.onValidate = [this, previous = code.onValidate](db::Field &field) {
+        if (previous)
+            previous(field);
+        const QString typed = field.asTrimmed();
+        if (m_enteringItem || typed.isEmpty())
+            return;
+        const ReturnItemEntry entry = EnterSupplierReturnItem(*this, CurrentId, typed);
+        if (entry.outcome != ReturnItemEntry::Outcome::Accepted)
+            throw db::Abort{};
+        db::Dataset &l = field.dataset();
+        m_enteringItem = true;
+        // the quantity was tested by the entry: its own test stays silent
+        db::Field &qty = l["S_QTY"];
+        const auto qtyRule = qty.onValidate;
+        qty.onValidate = nullptr;
+        try {
+            l["S_LINKCODE"].setValue(entry.line.linkcode);
+            l["S_PLULINKID"].setValue(entry.line.plulinkid);
+            l["S_BARCODE"].setValue(entry.line.barcode);
+            l["S_COST"].setValue(entry.line.cost);
+            qty.setValue(entry.line.qty);
+            for (const auto &[column, value] : entry.line.values)
+                if (db::Field *f = l.findField(column))
+                    f->setValue(value);
+        } catch (...) {
+            qty.onValidate = qtyRule;
+            m_enteringItem = false;
+            throw;
+        }
+        qty.onValidate = qtyRule;
+        m_enteringItem = false;
+    };
 }

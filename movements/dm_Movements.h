@@ -48,9 +48,16 @@ public:
     TdmReturn(db::Database sys, db::Database app, db::Database stk) : TdmMovement("E", sys, app, stk) {}
 };
 
+// The supplier return note: the return's line arithmetic on its lines, and
+// a supplier changed in a saved header carried onto the lines.
 class TdmSupplierReturn : public TdmMovement {
 public:
-    TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk) : TdmMovement("N", sys, app, stk) {}
+    TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk);
+
+private:
+    void attachItemEntry();
+    bool m_supplierChanged = false;
+    bool m_enteringItem = false;
 };
 
 class TdmTransferOut : public TdmMovement {

@@ -74,6 +74,7 @@ void RegisterMovementWindows()
     RegisterTransferWindow();
     RegisterAdjustmentWindow();
     RegisterReturnWindow();
+    RegisterSupplierReturnWindow();
 }
 
 } // namespace movements

@@ -68,6 +68,8 @@ void RegisterTransferWindow();
 void RegisterAdjustmentWindow();
 // The return window's own parts (its settings, line sums, tax and card tools).
 void RegisterReturnWindow();
+// The supplier return note's own parts (its settings, credit notes, depreciation, Excel In).
+void RegisterSupplierReturnWindow();
 
 } // namespace movements
 

@@ -93,10 +93,8 @@ TEST_F(MovementTest, EachKindsLineReceivesItsCopiesTaxesAndCosts)
                                           " S_LOCAL, S_FOREIGN, S_LOCALCOSTDISC, S_LOCALCOSTTOTAL,"
                                           " S_LOCALCOST, S_SUPPLIER, S_CURRENCY FROM " + lines +
                                           " WHERE S_ID = ? ORDER BY S_SEQNO", {id});
-        // the return's total is net of the line's discount amount
-        const std::vector<double> expected =
-            letter == "E" ? std::vector<double>{9.0, 9.0, 0.54, 9.54, 4.0, 1.0, 0.25, 2.25, 0.5}
-                          : std::vector<double>{10.0, 10.0, 0.6, 10.6, 4.0, 1.0, 0.25, 2.5, 0.5625};
+        // both totals are net of the line's discount (depreciation) amount
+        const std::vector<double> expected{9.0, 9.0, 0.54, 9.54, 4.0, 1.0, 0.25, 2.25, 0.5};
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_NEAR(rows[0].at(int(i)).toDouble(), expected[i], 1e-9) << letter.toStdString() << " column " << i;
         EXPECT_EQ(rows[0].at(9).toString().trimmed(), "SUP1");

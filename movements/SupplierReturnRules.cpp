@@ -1,0 +1,127 @@
+#include "SupplierReturnRules.h"
+
+#include "ReturnPosting.h"
+#include "dm_Movements.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/ui/Dialogs.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+namespace movements {
+
+namespace {
+double roundCost(double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double roundQty(double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double roundAmt(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double roundPriceRule(double v) { return RoundValue(CosRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v); }
+
+const char *const Groups[] = {"S", "Z", "E", "O"};
+const char *const Sides[] = {"O", "I"};
+} // namespace
+
+ReturnItemEntry EnterSupplierReturnItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
+                                        const QString &barcode)
+{
+    ReturnItemEntry refused;
+    // an attribute-and-size parent picked from the list
+    if (row == -1 && col == -1)
+        return refused;
+    const ReturnSettings settings = ReturnSettings::FromProgram(doc.sys(), doc.Store);
+    ReturnItemEntry entry = EnterItem(doc, id, plucode, row, col, settings);
+    // the note has no attribute-and-size matrix: such an item stops the entry
+    if (entry.outcome != ReturnItemEntry::Outcome::Accepted)
+        return refused;
+    if (!barcode.trimmed().isEmpty())
+        entry.line.barcode = barcode;
+    return entry;
+}
+
+void SupplierReturnHeaderSums(db::Database stk, const QString &headerTable, const QString &lineTable,
+                              const QString &id)
+{
+    // One pass over the note's lines: the plain sums, then per side and tax
+    // group the taxable amount and the tax (a line of an empty group counts
+    // in the plain sums only).
+    QStringList sums{"SUM(S_COSTTOTAL)", "SUM(S_COSTDISC)", "SUM(S_QTY)", "SUM(S_GST_TAX_I)", "SUM(S_LOCALCOSTTOTAL)"};
+    QStringList sets{"S_COSTTOTAL = ?", "S_COSTDISC = ?", "S_COSTNETTTL = ?", "S_QTY = ?", "S_LOCALCOSTTOTAL = ?"};
+    for (const char *side : Sides)
+        for (const char *group : Groups) {
+            const QString when = QStringLiteral("CASE WHEN S_GST_TYPE_%1 = '%2' THEN S_GST_%3_%1 ELSE 0 END");
+            sums << "SUM(" + when.arg(side, group, "AMT") + ")" << "SUM(" + when.arg(side, group, "TAX") + ")";
+            sets << QStringLiteral("S_GST_AMT_%1_%2 = ?").arg(group, side) << QStringLiteral("S_GST_TAX_%1_%2 = ?").arg(group, side);
+        }
+    const db::Row r = db::rows(stk, "SELECT " + sums.join(", ") + " FROM " + lineTable + " WHERE S_ID = ?", {id}).front();
+    const double ttlDisc = db::scalar(stk, "SELECT S_COSTTTLDISC FROM " + headerTable + " WHERE S_ID = ?", {id}).toDouble();
+    const double costTotal = roundCost(r.at(0).toDouble() + r.at(3).toDouble());
+    QVariantList bound{costTotal, roundCost(r.at(1).toDouble()), roundCost(costTotal - ttlDisc),
+                       roundQty(r.at(2).toDouble()), roundPriceRule(r.at(4).toDouble())};
+    for (int i = 5; i < int(r.size()); ++i)
+        bound << roundAmt(r.at(i).toDouble());   // a sum over no lines is null: 0
+    bound << id;
+    db::exec(stk, "UPDATE " + headerTable + " SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+}
+
+QString NumberSupplierReturn(db::Database sys, db::Database stk, const documents::DocumentKind &kind,
+                             const documents::LedgerHeader &header, const CreditNoteCall &call)
+{
+    if (header.id.trimmed().isEmpty() || !header.invoiceNo.trimmed().isEmpty())
+        return QString();
+    const QDate date = call.fromUpdate && call.replaceDocDate ? QDate::currentDate() : header.date;
+    const QString number = CreditNoteNumber(call.format, date, NextCreditNoteCounter(sys, stk, CreditNoteMonth(date)));
+    bool written = false;
+    for (const QString &table : {kind.headerTable, kind.lineTable}) {
+        const QString sql = "UPDATE " + table + " SET S_INVOICENO = ? WHERE S_ID = ? AND COALESCE(S_INVOICENO, '') = ''";
+        try {
+            db::Transaction tx(stk);
+            const int rows = db::exec(stk, sql, {number, header.id});
+            tx.commit();
+            if (table == kind.headerTable)
+                written = rows == 1;
+        } catch (const db::DbError &e) {
+            if (!call.batchRun)
+                ui::showError(e.text() + "\n\r" + sql);
+        }
+        if (!written)
+            break;   // the header has another number: its lines keep theirs
+    }
+    return written ? number : QString();
+}
+
+QString SupplierReturnCreditNote(TdmMovement &doc, const QString &id, const ReturnSettings &settings)
+{
+    CreditNoteCall call;
+    call.needsPosted = false;   // a held note is numbered as well
+    call.format = settings.autoCnFormat;
+    const QString number = NumberSupplierReturn(doc.sys(), doc.stk(), doc.kind(), doc.Header(id), call);
+    if (!number.isEmpty() && doc.tblMLedger().active())
+        doc.tblMLedger().refresh();
+    return number;
+}
+
+bool SupplierReturnIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, const QString &percentage)
+{
+    if (id.isEmpty() || doc.Header(id).status != "H")
+        return false;
+    return ApplyIssueTax(doc, id, symbol, percentage);
+}
+
+bool SupplierReturnDepreciationAllowed(TdmMovement &doc, const QString &id)
+{
+    const documents::LedgerHeader header = doc.Header(id);
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return false;
+    }
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return false;
+    }
+    return true;
+}
+
+
+} // namespace movements

@@ -1,0 +1,103 @@
+// Pictures of the supplier return note's window at 1366 x 768, on a held
+// note of a registered supplier with taxed lines, in both grid sizes and
+// with the note list shown, for a person to look at. Not part of the test
+// suite (it checks nothing); the pictures go to /tmp/shots/28.
+#include "movements/frm_Movement.h"
+#include "movements/SupplierReturnPosting.h"
+
+#include "platform/db/Sql.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/WindowPictures.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString Folder = "/tmp/shots/28";
+
+class SupplierReturnShots : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        QDir().mkpath(Folder);
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        window->UserCode = "MARY";
+        window->UserGroup = "STORES";
+        BeginSession("MARY", "STORES");
+        grant({"HOLDDC", "POSTDC", "CANCDC", "CLEARL"});
+        env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nAUTO_CN_FORMAT=CN-\r\n");
+        movements::RegisterMovementKinds();
+        movements::RegisterSupplierReturnWindow();
+        const db::Database sys = env.db("POSSYS"), app = env.db("POSAPP"), stk = env.db("POSSTK");
+        db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Head Office Warehouse', 'P1', 'T', 'F', '')");
+        db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('SUP01', 'Sunrise Traders', 'GST-0042')");
+        db::exec(app, "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
+                      " M_ACTIVE) VALUES ('T1', '1', 'TX', 'I', 'S', 6, 'T')");
+        db::exec(app, "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES ('Stock_Return_Setting',"
+                      " 'Issue_Tax', 'TX|6')");
+        const char *names[] = {"Jasmine Rice 5kg", "Olive Oil 1L", "Green Tea 100 Bags", "Dish Soap Lemon 750ml",
+                               "Paper Towels 6 Rolls", "Orange Juice 2L"};
+        for (int i = 1; i <= 6; ++i) {
+            const QString code = QString("10000%1").arg(i);
+            db::exec(app,
+                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN)"
+                     " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, ?, ?, 0, ?, 0, 0, 0, 0, 'NM', 'F')",
+                     {code, code + "-1", names[i - 1], "955" + code + "0", 1.25 * i, 1.25 * i,
+                      QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                          " VALUES ('S01', ?, '1', ?, 500, ?)",
+                     {code, code + "-1", 1.25 * i});
+        }
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        for (const auto &d : movements::Descriptions())
+            documents::UnregisterKind(d.kind.letter);
+    }
+};
+
+} // namespace
+
+TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
+{
+    TfrmSupplierRetrun f;
+    TdmMovement &dm = f.dmMovement();
+    for (int round = 0; round < 3; ++round) {
+        const QString id = dm.NewDocument();
+        db::exec(env.db("POSSTK"),
+                 "UPDATE AP_SRF SET S_SUPPLIER = 'SUP01', S_GST_NO = 'GST-0042', S_CUSTOMER = 'INV-88120',"
+                 " S_REMARK = 'Damaged on delivery' WHERE S_ID = ?",
+                 {id});
+        std::vector<documents::LineInput> lines;
+        for (int i = 1; i <= 6; ++i) {
+            const QString code = QString("10000%1").arg(i);
+            documents::LineInput l{code, "1", code + "-1", "955" + code + "0", double(i), 1.25 * i, 0,
+                                   "Carton crushed", {}};
+            l.values = {{"S_GST_CODE_I", "TX"}, {"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}};
+            lines.push_back(l);
+        }
+        dm.AddLines(id, "H", lines);
+    }
+    f.resize(1366, 768);
+    f.show();
+    testsupport::settleEvents();
+    f.lvStockMainOL->setCurrentRow(1);   // Hold
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn.png");
+    auto *gridSize = f.findChild<QPushButton *>("cxButtonGridSize");
+    ASSERT_TRUE(gridSize);
+    gridSize->click();
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_GridSize.png");
+    gridSize->click();
+    f.ListViewing1->trigger();
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_List.png");
+}
