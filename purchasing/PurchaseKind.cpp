@@ -1,6 +1,7 @@
 #include "PurchaseKind.h"
 
 #include "PurchaseHooks.h"
+#include "dlg_PurchaseDoc.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -64,6 +65,7 @@ documents::DocumentKind PurchaseKind()
     k.linesCopy = documents::LinesCopy::InvoiceDateAndStatus;
     // a new date reaches the lines at once
     k.linesFollowDate = true;
+    k.printDialog = PurchasePrintDialog();
     return k;
 }
 
