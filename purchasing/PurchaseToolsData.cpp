@@ -477,7 +477,9 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
             progress(QTime::currentTime().toString("hh:mm:ss AP") + text);
     };
     const Rounding &r = dm.Settings().rounding;
-    const bool changed = QuantityChangeable(line) && r.qty(quantity) != line.qty;
+    // the quantity as typed decides: an untouched box is no change, however
+    // the installation rounds quantities
+    const bool changed = QuantityChangeable(line) && std::abs(quantity - line.qty) > 1e-9;
     try {
         db::Transaction tx(dm.stk());
         if (changed)

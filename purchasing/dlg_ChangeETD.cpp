@@ -53,8 +53,8 @@ TdlgChangeETD::TdlgChangeETD(TdmPurchase &dm, const QString &id, int seqNo, QWid
     wwDBDateTimePicker4 = date("wwDBDateTimePicker4", m_line.eta, true);
     // the quantity with its decimals, so that an untouched box writes it back unchanged
     wwDBEdit4 = ui::makeEdit(this, "wwDBEdit4");
-    wwDBEdit4->setText(QString::number(m_line.qty, 'f', std::max(0, QtyDecimals)));
-    auto *validator = new QDoubleValidator(0, 9999999, std::max(0, QtyDecimals), wwDBEdit4);
+    wwDBEdit4->setText(QString::number(m_line.qty, 'g', 15));
+    auto *validator = new QDoubleValidator(0, 9999999, 6, wwDBEdit4);
     validator->setNotation(QDoubleValidator::StandardNotation);
     wwDBEdit4->setValidator(validator);
     wwDBEdit4->setEnabled(QuantityChangeable(m_line));

@@ -74,7 +74,7 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
     wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(22);
     wwDBGrid1->installEventFilter(this);
-    const int widths[] = {110, 220, 80, 70, 70, 90, 90, 80, 85, 95, 95, 60, 75, 80, 70};
+    const int widths[] = {80, 150, 75, 70, 70, 85, 85, 75, 85, 105, 105, 65, 85, 85, 75};
     for (int i = 0; i < int(std::size(widths)); ++i)
         wwDBGrid1->setColumnWidth(i, widths[i]);
     layout->addWidget(wwDBGrid1, 1);
@@ -130,7 +130,7 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
         }
         EditLine(item->row(), column, value);
     });
-    resize(1300, 620);
+    resize(1350, 620);
 }
 
 void TdlgPurchaseADjust::Load(const QString &id)

@@ -30,7 +30,7 @@ struct Column {
 };
 // the history grid's columns; every one but the percentage sorts
 const Column HistoryColumns[] = {{"S_DATE", "Doc.Date", 11},   {"S_STORE", "Store", 6},
-                                 {"S_SUPPLIER", "Supplier", 9}, {"S_REFNO", "Ref.No.", 12},
+                                 {"S_SUPPLIER", "Supplier", 9}, {"S_REFNO", "Ref.No.", 14},
                                  {"S_QTY", "Quantity", 10},     {"S_COST", "Unit Cost", 11},
                                  {"S_COSTDISC", "Disc (-)", 10}, {"Percentage", "      Disc (%)", 10},
                                  {"S_COSTTOTAL", "Total", 12}};

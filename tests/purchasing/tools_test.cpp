@@ -363,6 +363,12 @@ TEST_F(PurchaseToolsTest, DatesOnlyKeepAFractionalQuantityItsDiscountAndWhatIsDu
     const QVariantList totals = lines(id, "S_COSTTOTAL");
     const double headerTotal = header(id, "S_COSTTOTAL").toDouble();
 
+    // an installation rounding quantities to whole numbers: the untouched box is still no change
+    set([](PurchaseSettings &s) {
+        s.rounding.qtyDigits = 0;
+        s.rounding.costDigits = s.rounding.amountDigits = -2;
+        s.rounding.enabled = true;
+    });
     ASSERT_TRUE(ChangeEtdEtaQuantity(*dm, id, line(id, 0), QDate(2027, 1, 2), QDate(2027, 2, 3), 2.5, nullptr));
     const OrderLine second = line(id, 1);
     EXPECT_FALSE(QuantityChangeable(second));
