@@ -194,3 +194,10 @@ TEST_F(PurchasePrintTest, TheStoresLetterheadPicturesPrintWhenTheStoreHasThem)
     db::exec(sys(), "UPDATE MAS_STORE SET M_HEADER = NULL WHERE M_CODE = 'S01'");
     EXPECT_EQ(reporttest::pdfText(print(id)).section('\n', 0, 10), before.section('\n', 0, 10));
 }
+
+TEST_F(PurchasePrintTest, TheShippedTemplateIsTheBuiltInLayout)
+{
+    const QString shipped = QDir(DRAVLIN_SCHEMA_DIR "/../reports/Form").absoluteFilePath("Purchase Order.rtm");
+    ASSERT_TRUE(QFile::exists(shipped)) << shipped.toStdString();
+    EXPECT_EQ(report::templateToText(report::loadTemplate(shipped)), report::templateToText(PurchaseOrderLayout()));
+}

@@ -128,5 +128,7 @@ TEST_F(ToolShots, PurchaseToolDialogs)
         dlg.Fill("P2-1");
         testsupport::saveDialogPicture(&dlg, Folder + "/PurchaseInfo_Item.png");
     }
+    // the built-in layout as the shipped default template
+    report::saveTemplate(PurchaseOrderLayout(), Folder + "/Purchase Order.rtm");
     FORM.clear();
 }
