@@ -571,6 +571,7 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
     pg.align = report::Align::Right;
     foot.height = fy + line + 1;
     tpl.bands.push_back(foot);
+    report::addLetterheadPictures(tpl, "DBStore", "M_HEADER", "M_FOOTER");
     return tpl;
 }
 
@@ -597,6 +598,14 @@ QString MovementPrintData::HeaderValue(const QString &field) const
         return QString();
     db::Field *f = m_header->findField(field);
     return f ? f->asString().trimmed() : QString();
+}
+
+QVariant MovementPrintData::StoreValue(const QString &field) const
+{
+    if (!m_store->active() || m_store->isEmpty())
+        return QVariant();
+    db::Field *f = m_store->findField(field);
+    return f ? f->value() : QVariant();
 }
 
 void MovementPrintData::Load(const QString &id, bool sortBySku, int serialsPerRow, int serialWidth,
@@ -690,6 +699,7 @@ void MovementPrintData::Attach(report::Report &report)
 void AttachPrintHandlers(report::Report &report, const PrintMember &member, int type, MovementPrintData &data)
 {
     const PrintType &t = member.types.at(size_t(type));
+    report::collapseMissingPictures(report, data.StoreValue("M_HEADER"), data.StoreValue("M_FOOTER"));
     // Continuation mark on every page but the last; the return's totals on
     // the last page only.
     if (member.continuationMark || member.totalsLastPageOnly)

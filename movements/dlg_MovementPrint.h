@@ -120,6 +120,8 @@ public:
     db::Query &header() { return *m_header; }
     db::MemoryDataset &lines() { return *m_lines; }
     QString HeaderValue(const QString &field) const;
+    // A field of the document's store (DBStore); null when none.
+    QVariant StoreValue(const QString &field) const;
 
 private:
     const MovementDescription &m_kind;
@@ -129,7 +131,8 @@ private:
 };
 
 // The report's handlers of a member: the continuation mark, the return's
-// last-page totals, the serial memo under each line.
+// last-page totals, the serial memo under each line; the store's letterhead
+// pictures it lacks take no room.
 void AttachPrintHandlers(report::Report &report, const PrintMember &member, int type, MovementPrintData &data);
 
 enum class PrintMode {

@@ -1,6 +1,7 @@
 #include "PurchaseKind.h"
 
 #include "PurchaseHooks.h"
+#include "dlg_PurchaseDoc.h"
 
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
@@ -69,6 +70,7 @@ documents::DocumentKind PurchaseKind()
     k.matrixRules = documents::PurchaseMatrixRules();
     // a new date reaches the lines at once
     k.linesFollowDate = true;
+    k.printDialog = PurchasePrintDialog();
     return k;
 }
 

@@ -449,7 +449,7 @@ struct Engine::Flow {
             if (!e.field.isEmpty()) {
                 if (ds && dsRow >= 0) {
                     const QVariant v = ds->rowValue(dsRow, eng.fieldFor(e, *ds)->index());
-                    it.image = QImage::fromData(v.toByteArray());
+                    it.image = report::pictureOf(v);
                 }
             } else if (!e.file.isEmpty()) {
                 it.image = eng.imageFile(e.file);

@@ -113,6 +113,26 @@ bool Report::setHeight(const QString &name, double mm)
     return true;
 }
 
+bool Report::collapse(const QString &name)
+{
+    for (Band &band : m_engine->tpl.bands)
+        for (Element &e : band.elements) {
+            if (e.name != name)
+                continue;
+            if (!e.visible)
+                return true;
+            e.visible = false;
+            const double top = e.y, gap = e.height;
+            for (Element &other : band.elements)
+                if (&other != &e && other.y >= top + gap - 0.01)
+                    other.y -= gap;
+            band.height = std::max(0.0, band.height - gap);
+            m_engine->invalidate();
+            return true;
+        }
+    return false;
+}
+
 void Report::onBeforeBand(BandKind kind, std::function<void(Report &, const BandContext &)> handler)
 {
     if (handler)
@@ -375,6 +395,55 @@ void Report::preview(QWidget *parent)
     // Maximised as exec() shows it: a window already shown would not become modal.
     w.setWindowState(w.windowState() | Qt::WindowMaximized);
     w.exec();
+}
+
+QImage pictureOf(const QVariant &value)
+{
+    const QByteArray bytes = value.toByteArray();
+    QImage img = QImage::fromData(bytes);
+    const QByteArray text = bytes.trimmed();
+    if (!img.isNull() || text.isEmpty())
+        return img;
+    img = QImage::fromData(QByteArray::fromBase64(text));
+    if (img.isNull() && text.size() < 1024 && QFileInfo(QString::fromUtf8(text)).isFile())
+        img = QImage(QString::fromUtf8(text));
+    return img;
+}
+
+void addLetterheadPictures(Template &tpl, const QString &dataset, const QString &headerField,
+                           const QString &footerField, double headerMm, double footerMm)
+{
+    const auto picture = [&](const QString &name, const QString &field, double y, double height) {
+        Element e;
+        e.kind = ElementKind::Image;
+        e.name = name;
+        e.dataset = dataset;
+        e.field = field;
+        e.x = 0;
+        e.y = y;
+        e.width = tpl.pageWidth();
+        e.height = height;
+        e.align = Align::Center;
+        return e;
+    };
+    if (Band *head = tpl.band(BandKind::PageHeader)) {
+        for (Element &e : head->elements)
+            e.y += headerMm;
+        head->height += headerMm;
+        head->elements.insert(head->elements.begin(), picture("ppImgHeader", headerField, 0, headerMm));
+    }
+    if (Band *foot = tpl.band(BandKind::PageFooter)) {
+        foot->elements.push_back(picture("ppImgFooter", footerField, foot->height, footerMm));
+        foot->height += footerMm;
+    }
+}
+
+void collapseMissingPictures(Report &report, const QVariant &header, const QVariant &footer)
+{
+    if (pictureOf(header).isNull())
+        report.collapse("ppImgHeader");
+    if (pictureOf(footer).isNull())
+        report.collapse("ppImgFooter");
 }
 
 } // namespace report

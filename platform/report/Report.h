@@ -6,6 +6,7 @@
 // All positions and sizes are millimetres, measured from the top-left corner
 // of the printable area (inside the margins) for the page, and from the top
 // of its band for an element. The file format is described in FORMAT.md.
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -205,6 +206,10 @@ public:
     bool setVisible(const QString &name, bool visible);
     bool setDisplayFormat(const QString &name, const QString &format);
     bool setHeight(const QString &name, double mm);
+    // Hides an element of a band and closes the gap it leaves: the band's
+    // elements below it move up by its height and the band shrinks by it
+    // (a store picture the store does not have takes no room).
+    bool collapse(const QString &name);
 
     // Called before each band of the kind is laid out; may change elements
     // through the setters above (e.g. a "Continue To Next..." label shown on
@@ -250,6 +255,20 @@ public:
 private:
     std::unique_ptr<Engine> m_engine;
 };
+
+// A picture kept in a field: the picture's bytes, or, in a text field, the
+// picture as base64 text or the path of its file; null when it holds none.
+QImage pictureOf(const QVariant &value);
+
+// Letterhead pictures of a layout: a picture of headerField across the top
+// of the page header (the header's elements move down under it) and one of
+// footerField across the foot of the page footer, both from `dataset`,
+// named ppImgHeader and ppImgFooter.
+void addLetterheadPictures(Template &tpl, const QString &dataset, const QString &headerField,
+                           const QString &footerField, double headerMm = 20, double footerMm = 14);
+// Collapses the letterhead pictures the record does not have, so that a
+// store without them prints as before.
+void collapseMissingPictures(Report &report, const QVariant &header, const QVariant &footer);
 
 // The print dialog: on the printer it is given (already set to the printer
 // or the PDF file to offer first), the user chooses a printer or a PDF file,

@@ -89,6 +89,8 @@ CREATE TABLE STK_SLEDGER (
 );
 -- The history windows read an item's posted lines of one kind.
 CREATE INDEX STK_SLEDGER_ITEM ON STK_SLEDGER (S_PLULINKID, S_DOCUMENT, S_STATUS);
+-- ... in date order, the order they open in.
+CREATE INDEX STK_SLEDGER_ITEM_DATE ON STK_SLEDGER (S_PLULINKID, S_DATE, S_ID, S_SEQNO);
 
 -- The folders list the headers of one store and letter by status.
 CREATE INDEX STK_MLEDGER_FOLDER ON STK_MLEDGER (S_STORE_FROM, S_DOCUMENT, S_STATUS);
