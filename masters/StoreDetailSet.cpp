@@ -1,5 +1,6 @@
 #include "masters/StoreDetailSet.h"
 
+#include "shell/FeatureRegistry.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -18,7 +19,7 @@ void SetCodeTableEditor(CodeTableEditor e)
 bool EditCodeTable(const QString &table, QWidget *parent)
 {
     if (!editor()) {
-        ui::showInfo("Not available yet");
+        ui::showInfo(NotAvailableText);
         return false;
     }
     editor()(table, parent);

@@ -38,7 +38,6 @@ const QString LineNotSavedText = QStringLiteral("Access Denied !\n\rStock record
 const QString ClearAllQuestionText = QStringLiteral("Are you sure want to Clear All ?");
 const QString PrintDeniedText =
     QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
-const QString NotAvailableText = QStringLiteral("Not available yet");
 
 QString SerialErrorText(const QString &plucode)
 {

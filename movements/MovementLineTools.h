@@ -5,6 +5,7 @@
 // handheld file, the line search, printing and direct printing to PDF.
 // They act on the document base window and the movement data module, so a
 // kind's window gets them with one call and tests run them without it.
+#include "shell/FeatureRegistry.h"
 #include "MovementRules.h"
 #include "MovementKinds.h"
 
@@ -30,7 +31,7 @@ extern const QString AverageCostSerialText;    // "Invalid Sub Document Found : 
 extern const QString LineNotSavedText;         // "Access Denied !\n\rStock record not save yet."
 extern const QString ClearAllQuestionText;     // "Are you sure want to Clear All ?"
 extern const QString PrintDeniedText;          // "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."
-extern const QString NotAvailableText;         // "Not available yet"
+using ::NotAvailableText;                        // "Not available yet"
 // "Plu Code : " + code + CR LF + "Serial Number Error !"
 QString SerialErrorText(const QString &plucode);
 // "Invalid Hold Status !(" + caption + ")"

@@ -36,6 +36,7 @@ class ReturnWindowParts : public QObject {
 public:
     explicit ReturnWindowParts(TfrmMovement &form) : QObject(&form), m_form(form)
     {
+        setObjectName("ReturnWindowParts");
         TdmMovement &dm = form.dmMovement();
         readSettings();
         // the line rules, once the line fields exist (they stay across reopening)
@@ -345,12 +346,15 @@ private:
         lines.post();
     }
 
+public:
     // The posting reads them from the kind's hooks; the window keeps them there.
     const ReturnSettings &settings()
     {
         const std::shared_ptr<ReturnHooks> hooks = ReturnHooksOf();
         return hooks ? hooks->returnSettings : m_settings;
     }
+
+private:
     void readSettings()
     {
         ui::RunGuarded([&] {
@@ -378,6 +382,12 @@ void RegisterReturnWindow()
 {
     MovementWindowExtras extras;
     extras.onCreate = [](TfrmMovement &form) { new ReturnWindowParts(form); };
+    // a picked row keeps its extra barcode; a family parent opens the matrix
+    extras.itemListClosed = [](TfrmMovement &form, const PickedListItem *picked) {
+        auto *parts = dynamic_cast<ReturnWindowParts *>(form.findChild<QObject *>("ReturnWindowParts"));
+        if (parts && picked)
+            ReturnItemPicked(form, picked->plulinkid, picked->barcode, parts->settings());
+    };
     extras.applyIssueTax = [](TfrmMovement &form) {
         ReturnIssueTax(form, form.wwDBEditTaxCode->text(), form.wwDBEditTaxPct->text());
     };

@@ -76,11 +76,10 @@ public:
         });
         addHeaderBoxes(form);
 
-        // "Grid Size" at the top right: the header panel goes from its
-        // height as first shown to twice that and back
-        auto *gridSize = ui::makeButton(form.Panel1, "cxButtonGridSize", "&Grid Size");
-        if (auto *top = qobject_cast<QHBoxLayout *>(form.Panel1->layout()))
-            top->addWidget(gridSize);
+        // "Grid Size": the note's header panel goes from its height as
+        // first shown to twice that and back (the other kinds fold theirs)
+        QPushButton *gridSize = form.cxButtonGridSize;
+        QObject::disconnect(gridSize, &QPushButton::clicked, &form, nullptr);
         connect(gridSize, &QPushButton::clicked, this, [this, window] {
             if (!window)
                 return;

@@ -15,7 +15,6 @@ namespace movements {
 const QString CloneCopyDoneText = QStringLiteral("Clone Data - Copy Done.");
 const QString ClonePasteQuestion = QStringLiteral("Are you sure want to Clone Data - [Paste] ?");
 const QString NoInventoryDataText = QStringLiteral("Stock Inventory : No Data Found !");
-const QString ToolNotAvailableText = QStringLiteral("Not available yet");
 
 const std::array<const char *, CloneWidth> &CloneColumns()
 {

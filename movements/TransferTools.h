@@ -10,6 +10,7 @@
 // subsystems: they register themselves (the handheld dialogs with the
 // document framework, the marketplace here); while nobody has, the command
 // says that it is not available.
+#include "shell/FeatureRegistry.h"
 #include "TransferEntry.h"
 
 #include "documents/DocumentKind.h"
@@ -30,7 +31,7 @@ namespace movements {
 extern const QString CloneCopyDoneText;       // "Clone Data - Copy Done."
 extern const QString ClonePasteQuestion;      // "Are you sure want to Clone Data - [Paste] ?"
 extern const QString NoInventoryDataText;     // "Stock Inventory : No Data Found !"
-extern const QString ToolNotAvailableText;    // "Not available yet"
+inline const QString &ToolNotAvailableText = ::NotAvailableText;
 
 // The line columns a clone carries, in record order.
 constexpr int CloneWidth = 25;

@@ -127,6 +127,7 @@ public:
           m_events(form.dmMovement(), m_entry),
           m_tools(std::make_unique<TransferWindowTools>(form, m_entry))
     {
+        setObjectName("TransferWindowParts");
         buildDestinationBox();
         buildTotals();
         showFiguresByPictures();
@@ -172,6 +173,8 @@ public:
         connect(&lines, &db::Dataset::rowRemoved, this, [this] { lockDestination(); });
         lockDestination();
     }
+
+    TransferEvents &events() { return m_events; }
 
 private:
     // The destination box in the place of the plain party edit: a drop-down
@@ -371,6 +374,15 @@ void RegisterTransferWindow()
 {
     MovementWindowExtras extras;
     extras.onCreate = [](TfrmMovement &form) { new TransferWindowParts(form); };
+    // a picked row keeps its extra barcode and its colour-size position, so a
+    // family member is taken as it is instead of opening the matrix again
+    extras.itemListClosed = [](TfrmMovement &form, const PickedListItem *picked) {
+        auto *parts = dynamic_cast<TransferWindowParts *>(form.findChild<QObject *>("TransferWindowParts"));
+        if (!parts || !picked)
+            return;
+        parts->events().ListDroppedDown(picked->csRow, picked->csCol);
+        parts->events().ItemPicked(picked->plulinkid, picked->barcode);
+    };
     RegisterMovementWindowExtras("O", std::move(extras));
 }
 

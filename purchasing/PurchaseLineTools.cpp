@@ -30,7 +30,6 @@
 
 namespace purchasing {
 
-const QString ToolNotAvailableText = QStringLiteral("Not available yet");
 const QString ClearAllQuestionText = QStringLiteral("Are you sure want to Clear All ?");
 const QString ClearAllHiddenQuestionText = QStringLiteral("Are You Sure Want to [CLEAR] All ?");
 const QString ClearAllDoneText = QStringLiteral("[CLEAR] All done !");

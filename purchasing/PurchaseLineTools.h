@@ -7,6 +7,7 @@
 // through a registry. Copy and paste are the base window's, on the line
 // clipboard. The tools act on the window and its data module, so tests run
 // them without showing anything.
+#include "shell/FeatureRegistry.h"
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -21,7 +22,7 @@ class TfrmStkMain;
 
 namespace purchasing {
 
-extern const QString ToolNotAvailableText;        // "Not available yet"
+inline const QString &ToolNotAvailableText = ::NotAvailableText;
 extern const QString ClearAllQuestionText;        // "Are you sure want to Clear All ?"
 extern const QString ClearAllHiddenQuestionText;  // "Are You Sure Want to [CLEAR] All ?"
 extern const QString ClearAllDoneText;            // "[CLEAR] All done !"

@@ -2,6 +2,9 @@
 
 #include "InvoicePrefixes.h"
 #include "PurchaseLineTools.h"
+#include "PurchaseWindowCommands.h"
+#include "dlg_OrderTool.h"
+#include "shell/dm_MMGroupAccess.h"
 #include "dlg_PurchaseINVC.h"
 
 #include "documents/DocumentKind.h"
@@ -330,6 +333,7 @@ TfrmPurchase::TfrmPurchase(QWidget *parent) : TfrmStkMain(*m_module, parent)
     buildLineGrid();
     hasAccess = [](const QString &code) { return CurrentSession().HasAccess(code); };
     lineTools = new PurchaseLineTools(*this, *m_module);
+    purchasing::InstallPurchaseFileCommands(*this);
 
     connect(bbtnPrint, &QToolButton::clicked, this, [this] { bbtnPrintClick(); });
     DirectPrintToPDF1 = new QAction("DirectPrint To PDF", Navigator1);
@@ -604,4 +608,6 @@ void TfrmPurchase::PurchaseSettlement1Click()
 void RegisterPurchaseWindows()
 {
     RegisterFeature("TfrmPurchase", GuardedFactory<TfrmPurchase>());
+    purchasing::RegisterPurchaseToolDialogs();
+    RegisterFeature("TdlgOrderTool", [] { return new TdlgOrderTool(dmMMGroupAccess->CoMainMenuDB(), AppPath); });
 }

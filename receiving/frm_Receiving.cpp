@@ -37,7 +37,6 @@ using namespace receiving;
 
 namespace receiving {
 
-const QString NotAvailableText = QStringLiteral("Not available yet");
 
 namespace {
 std::map<QString, WindowCommand> &commands()

@@ -7,6 +7,7 @@
 // Commands that later parts of the program add (posting, retrieval,
 // costing, transit, imports) are reached through a registry; while nothing
 // is registered for one, it says that it is not available.
+#include "shell/FeatureRegistry.h"
 #include "dm_Receiving.h"
 
 #include "documents/frm_StkMain.h"
@@ -24,7 +25,7 @@ class TDBMemo;
 class TfrmReceiving;
 
 namespace receiving {
-extern const QString NotAvailableText;   // "Not available yet"
+using ::NotAvailableText;   // "Not available yet"
 
 // A command of the window provided by another part of the program.
 using WindowCommand = std::function<void(TfrmReceiving &)>;

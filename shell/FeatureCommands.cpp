@@ -79,6 +79,7 @@ const std::vector<FeatureCommand> &FeatureCommands()
         {"StockTakeClosing1Click", "StockTakeClosing1", "", "Stock Take Closing", "TAKEHP", 0, M::None, "TdlgStkTAKEProcess", K::New, "dlgStkTAKEProcess"},
         {"MonthEnd1Click", "MonthEnd1", "", "Month End Processing", "MONTHP", 0, M::None, "TdlgStkMthProcess", K::New, "dlgStkMthProcess"},
         {"YearEnd1Click", "YearEnd1", "", "Year End Processing", "YEARPR", 0, M::None, "TdlgStkYrProcess", K::New, "dlgStkYrProcess"},
+        {"StoreOrderTools1Click", "StoreOrderTools1", "", "Store Order Tools", "", NoRights | NoTime, M::None, "TdlgOrderTool", K::Modal, "dlgOrderTool"},
         {"ConfigureTools1Click", "ConfigureTools1", "", "System Setup", "OTOOLS", CloseAllPrompt | CloseAllWithList, M::None, "TdlgSystemSetup", K::Single, "dlgSystemSetup"},
         {"InventoryTools1Click", "InventoryTools1", "", "Stock Setup", "OTOOLS", CloseAllPrompt, M::None, "TdlgStockSetup", K::Single, "dlgStockSetup"},
         {"TaxSystem1Click", "TaxSystem1", "", "Tax System", "TAXSYS", CloseAllPrompt, M::None, "TfrmTaxable", K::Single, "frmTaxable"},

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+const QString NotAvailableText = QStringLiteral("Not available yet");
+
 namespace {
 QHash<QString, WindowFactory> &registry()
 {
@@ -26,7 +28,7 @@ QWidget *CreateFeature(const QString &className)
 {
     const WindowFactory factory = FindFeature(className);
     if (!factory) {
-        ui::showInfo("Not available yet");
+        ui::showInfo(NotAvailableText);
         return nullptr;
     }
     return factory();

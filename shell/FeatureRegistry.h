@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <functional>
 
+// What a command says when the part it opens is not in this build.
+extern const QString NotAvailableText;   // "Not available yet"
+
 using WindowFactory = std::function<QWidget *()>;
 
 void RegisterFeature(const QString &className, WindowFactory factory);

@@ -378,6 +378,8 @@ void TfrmSystem::buildMenus()
     tools->addSeparator();
     command(tools, "MonthEnd1", "&Month End Processing");
     command(tools, "YearEnd1", "&Year End Processing");
+    // kept hidden: nothing in the program shows it
+    command(tools, "StoreOrderTools1", "Store &Order Tools")->setVisible(false);
 
     QMenu *preference = bar->addMenu("&Preference");
     command(preference, "ConfigureTools1", "&System Setup");

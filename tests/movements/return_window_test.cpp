@@ -184,3 +184,19 @@ TEST_F(ReturnWindowTest, TheReceiveNoteAndBatchCommandsAreOffered)
     retrieve->trigger();
     EXPECT_EQ(env.dialogs().last(), movements::TradingConnectionErrorText);
 }
+
+TEST_F(ReturnWindowTest, APickedRowKeepsItsBarcodeAndGoesThroughTheReturnsEntryRule)
+{
+    const QString id = held();
+    db::Table &lines = form->dmMovement().tblSLedger();
+    lines.append();
+    form->LookupComboDg1DropDown();
+    const movements::PickedListItem pick{"P1", "P1-1", "ROWBC", 0, 0};
+    form->LookupComboDg1CloseUp(&pick);
+    EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "P1");
+    EXPECT_EQ(lines["S_BARCODE"].asTrimmed(), "ROWBC") << "the list's row, not the item's own barcode";
+    EXPECT_DOUBLE_EQ(lines["S_COST"].asFloat(), 2.5);
+    EXPECT_EQ(lines["S_GST_CODE_I"].asTrimmed(), "TX");
+    lines.post();
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_BARCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "ROWBC");
+}

@@ -308,3 +308,18 @@ TEST_F(TransferWindowTest, TheLinesOutputTaxBoxOffersTheActiveCodesAndTaxesTheLi
                        {id}),
               (std::vector<db::Row>{{"SR", 6.0, 3.0, 53.0}}));
 }
+
+TEST_F(TransferWindowTest, APickedRowFillsTheLineWithItsOwnBarcode)
+{
+    TfrmMovement &f = open();
+    const QString id = transfer("S02", 0);
+    show(id);
+    db::Table &lines = f.dmMovement().tblSLedger();
+    lines.append();
+    f.LookupComboDg1DropDown();
+    const movements::PickedListItem pick{"P1", "P1-1", "ROWBC", 0, 0};
+    f.LookupComboDg1CloseUp(&pick);
+    EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "P1");
+    EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "P1-1");
+    EXPECT_EQ(lines["S_BARCODE"].asTrimmed(), "ROWBC") << "the list's row, not the item's own barcode";
+}

@@ -86,13 +86,18 @@ TEST_F(PurchaseWindowTest, PrintingGoesThroughTheKindsHookAndLeavesClosedLinesOu
     addSupplier();
     addItem("P1");
     addItem("P2");
+    // an installation without the order's print dialog
+    const documents::RegisteredKind registered = *documents::FindKind("P");
+    documents::RegisteredKind withoutDialog = registered;
+    withoutDialog.kind.printDialog = nullptr;
+    documents::RegisterKind(withoutDialog.kind, withoutDialog.hooks);
     TfrmPurchase *form = open();
     ASSERT_NE(form, nullptr);
     const QString id = order(*form, {"P1", "P2"});
     // a held order without the right to print held ones
     form->bbtnPrintClick();
     EXPECT_EQ(env.dialogs().last(), "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
-    // posted, with no print dialog registered yet
+    // posted, with no print dialog registered
     setStatus(id, "P");
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_STATUS = 'T' WHERE S_ID = ? AND S_SEQNO = 2", {id});
     ASSERT_TRUE(form->GoToDocument("P", id));
@@ -121,6 +126,7 @@ TEST_F(PurchaseWindowTest, PrintingGoesThroughTheKindsHookAndLeavesClosedLinesOu
     form->DirectPrintToPDF1Click();
     EXPECT_TRUE(directOnly);
     EXPECT_EQ(seen, (QStringList{"P1", "P2"}));
+    documents::RegisterKind(registered.kind, registered.hooks);
 }
 
 TEST_F(PurchaseWindowTest, TheMemoAndFreeOfChargeWorkOnHeldLinesOnly)
@@ -218,6 +224,8 @@ TEST_F(PurchaseWindowTest, OrderDialogsAreReachedThroughTheirRegistryAfterTheirC
     ASSERT_NE(tools.bbtnAutoGPO, nullptr);
     EXPECT_TRUE(tools.bbtnAutoGPO->isEnabled());
 
+    for (const QString &name : {GeneratePoTool, AdjustmentTool, ChangeEtdTool, StockHistoryTool})
+        RegisterPurchaseTool(name, {});
     tools.bbtnAutoGPOClick();
     EXPECT_EQ(env.dialogs().last(), "Not available yet");
     QStringList opened;

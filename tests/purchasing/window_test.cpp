@@ -1,6 +1,9 @@
 // The purchase order window behind the main window's command: one window,
 // its header and line columns, and the read-only right.
 #include "tests/purchasing/PurchaseWindowFixture.h"
+#include "shell/FeatureRegistry.h"
+
+#include <QPushButton>
 
 using namespace purchasing;
 
@@ -43,4 +46,42 @@ TEST_F(PurchaseWindowTest, ReadOnlyRefusesPostingWhileCancellationWorks)
     env.dialogs().answer(ui::Yes);
     form->CancelDocument2Click();
     EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "C");
+}
+
+TEST_F(PurchaseWindowTest, TheOrderDialogsAndFileCommandsAreReachedTheWaysTheFormOffersThem)
+{
+    grant({"PURCHA", "READPO"});
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
+    auto *form = dynamic_cast<TfrmPurchase *>(window->RunCommand("biPurchaseOrderClick"));
+    ASSERT_NE(form, nullptr);
+    for (const QString &tool : {GeneratePoTool, AdjustmentTool, ChangeEtdTool, StockHistoryTool})
+        EXPECT_NE(FindPurchaseTool(tool), nullptr) << tool.toStdString();
+
+    // two "Excel In" buttons in one place: the mouse reaches the upper one,
+    // the keyboard the four-column one first
+    auto *excelIn = form->findChild<QPushButton *>("BtnExcel_In");
+    auto *fourColumns = form->findChild<QPushButton *>("BitBtn1");
+    ASSERT_NE(excelIn, nullptr);
+    ASSERT_NE(fourColumns, nullptr);
+    EXPECT_EQ(excelIn->text(), "Excel In");
+    EXPECT_EQ(fourColumns->geometry(), excelIn->geometry());
+    EXPECT_EQ(fourColumns->nextInFocusChain(), excelIn);
+    const QList<QObject *> siblings = excelIn->parent()->children();
+    EXPECT_GT(siblings.indexOf(excelIn), siblings.indexOf(fourColumns)) << "BtnExcel_In lies on top";
+    for (const char *hidden : {"cxButton1", "btnOutgoingPO"}) {
+        auto *b = form->findChild<QPushButton *>(hidden);
+        ASSERT_NE(b, nullptr) << hidden;
+        EXPECT_TRUE(b->isHidden()) << hidden;
+    }
+    // the read-only right refuses the import before anything is read
+    TdmPurchase &dm = form->dmPurchase();
+    dm.CurrentId = dm.NewDocument();
+    excelIn->click();
+    EXPECT_EQ(env.dialogs().last(), "Access Denied -> Purchase Order Read-Only.");
+
+    // the main window's hidden "Store &Order Tools"
+    auto *entry = window->findChild<QAction *>("StoreOrderTools1");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isVisible());
+    EXPECT_TRUE(bool(FindFeature("TdlgOrderTool")));
 }
