@@ -130,7 +130,6 @@ public:
         setObjectName("TransferWindowParts");
         buildDestinationBox();
         buildTotals();
-        showFiguresByPictures();
         QPointer<TfrmMovement> window(&form);
         const auto destination = [this]() -> QString { return wwDBLookupCombo16->text().trimmed(); };
         m_events.destinationText = destination;
@@ -281,35 +280,6 @@ private:
 
     // Figures shown by the installation's number pictures, also after the
     // datasets open again.
-    void showFiguresByPictures()
-    {
-        TdmMovement &dm = m_form.dmMovement();
-        pictures(dm.tblSLedger(), dm.tblMLedger());
-        for (db::Table *table : {&dm.tblSLedger(), &dm.tblMLedger()})
-            table->afterOpen = [previous = table->afterOpen, &dm](db::Dataset &ds) {
-                if (previous)
-                    previous(ds);
-                pictures(dm.tblSLedger(), dm.tblMLedger());
-            };
-    }
-    static void pictures(db::Dataset &lines, db::Dataset &header)
-    {
-        const auto format = [](db::Dataset &ds, const QStringList &fields, const QString &picture) {
-            if (picture.isEmpty())
-                return;
-            for (const QString &name : fields)
-                if (db::Field *f = ds.findField(name))
-                    f->setDisplayFormat(picture);
-        };
-        format(lines, {"S_QTY"}, QTY_PICTURE);
-        format(lines, {"S_AVGCOST", "S_COST", "S_COSTTOTAL"}, COS_PICTURE);
-        format(lines, {"S_PRICE", "S_TOTAL", "S_GST_AMT_O", "S_GST_TAX_O", "S_GST_PRICE", "S_GST_TAX_I", "S_GST_COST"},
-               AMT_PICTURE);
-        format(lines, {"S_DEFAULT_PRICE"}, QStringLiteral("#0.00"));
-        format(lines, {"S_GST_PCN_O", "S_GST_PCN_I"}, RAT_PICTURE);
-        format(header, {"S_QTY"}, QTY_PICTURE);
-    }
-
     void filterDestinations()
     {
         m_storeOfList = m_form.dmMovement().Store;

@@ -291,6 +291,7 @@ void TfrmMovement::create()
 
     createItemList();
     addLineLookups();
+    showFiguresByPictures();
 
     // the whole list of the store, on its last document
     module->SelectFolder(Folder::InBox);
@@ -793,6 +794,38 @@ void TfrmMovement::LookupComboDg1CloseUp(const movements::PickedListItem *picked
             lines.edit();
         lines["S_PLUCODE"].setText(picked->plucode);
     });
+}
+
+// Figures show by the installation's pictures, on every opening of the
+// datasets (a picture left empty keeps the field's own display).
+void TfrmMovement::showFiguresByPictures()
+{
+    const auto pictures = [](db::Dataset &lines, db::Dataset &header) {
+        const auto format = [](db::Dataset &ds, const QStringList &fields, const QString &picture) {
+            if (picture.isEmpty())
+                return;
+            for (const QString &name : fields)
+                if (db::Field *f = ds.findField(name))
+                    f->setDisplayFormat(picture);
+        };
+        format(lines, {"S_QTY"}, QTY_PICTURE);
+        format(lines, {"S_AVGCOST", "S_COST", "S_COSTDISC", "S_COSTTOTAL"}, COS_PICTURE);
+        format(lines, {"S_PRICE", "S_TOTAL", "S_GST_AMT_O", "S_GST_TAX_O", "S_GST_PRICE", "S_GST_TAX_I", "S_GST_COST"},
+               AMT_PICTURE);
+        format(lines, {"S_DEFAULT_PRICE"}, QStringLiteral("#0.00"));
+        format(lines, {"S_GST_PCN_O", "S_GST_PCN_I"}, RAT_PICTURE);
+        format(header, {"S_QTY"}, QTY_PICTURE);
+        format(header, {"S_COSTTOTAL", "S_COSTDISC", "S_COSTTTLDISC", "S_COSTNETTTL"}, COS_PICTURE);
+        format(header, {"S_TOTAL"}, AMT_PICTURE);
+    };
+    TdmMovement &dm = *module;
+    pictures(dm.tblSLedger(), dm.tblMLedger());
+    for (db::Table *table : {&dm.tblSLedger(), &dm.tblMLedger()})
+        table->afterOpen = [previous = table->afterOpen, &dm, pictures](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            pictures(dm.tblSLedger(), dm.tblMLedger());
+        };
 }
 
 void TfrmMovement::addLineLookups()

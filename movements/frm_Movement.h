@@ -182,6 +182,7 @@ private:
     void reselectFolder();
     void createItemList();
     void addLineLookups();
+    void showFiguresByPictures();
     void lockParty(bool focusNext);
     void rereadHeaderFigures();
     bool m_rereadPending = false;

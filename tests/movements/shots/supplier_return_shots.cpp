@@ -27,6 +27,11 @@ protected:
         QDir().mkpath(Folder);
         DEFAULT_STORE = "S01";
         STOCK_POST = "Y";
+        // the installation's default pictures, as the program reads them
+        QTY_PICTURE = "0.000";
+        AMT_PICTURE = "0.00";
+        COS_PICTURE = "0.00";
+        RAT_PICTURE = "0.00";
         window->UserCode = "MARY";
         window->UserGroup = "STORES";
         BeginSession("MARY", "STORES");
