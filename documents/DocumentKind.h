@@ -133,6 +133,9 @@ struct PostingContext {
     // What a kind's hooks keep for the length of one posting (set by
     // beginPosting, read by postLine).
     std::any kindState;
+    // The history database, for kinds whose posting writes logs that must
+    // commit or roll back with it; not open unless the kind's posting opens it.
+    db::Database his;
 };
 
 class DocumentHooks {
