@@ -1,4 +1,5 @@
 #include "ReceivingKind.h"
+#include "ReceivingTransit.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -218,6 +219,7 @@ void ReceivingHooks::updateTotals(const QString &id, db::Database db)
 void RegisterReceivingKind()
 {
     documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingHooks>());
+    RegisterTransitAndRetrieval();
 }
 
 } // namespace receiving
