@@ -57,7 +57,7 @@ TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
     wwDBGrid1->setObjectName("wwDBGrid1");
     const QStringList titles = {"Sku Code", "Description", "Attribute", "Size", "  Quantity", "UOM", "  Due Qty",
                                 " Sent Qty", "    Sel Qty"};
-    const QList<int> widths = {15, 34, 10, 8, 10, 6, 10, 10, 10};
+    const QList<int> widths = {14, 30, 10, 7, 10, 6, 10, 10, 10};
     wwDBGrid1->setColumnCount(int(titles.size()));
     wwDBGrid1->setHorizontalHeaderLabels(titles);
     for (int c = 0; c < widths.size(); ++c)
@@ -99,7 +99,7 @@ TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
         ProgressBar1->setValue(position);
     };
 
-    resize(125 * ch + 60, 440);
+    resize(140 * ch + 60, 460);
     if (valid())
         Reload();
 }

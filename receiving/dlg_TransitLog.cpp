@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace receiving;
 
 TdlgTransitLog::TdlgTransitLog(db::Database stk, db::Database app, QWidget *parent)
@@ -46,14 +48,17 @@ TdlgTransitLog::TdlgTransitLog(db::Database stk, db::Database app, QWidget *pare
     cbType->setObjectName("cbType");
     cbType->addItems({QString(), SendTransitAction, ReverseTransitAction});
     cbType->setMinimumContentsLength(18);
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(DateTimePicker1);
+    dates->addWidget(new QLabel("to", this));
+    dates->addWidget(DateTimePicker2);
+    dates->addStretch();
     filters->addWidget(new QLabel("Transit Date", this), 0, 0);
-    filters->addWidget(DateTimePicker1, 0, 1);
-    filters->addWidget(new QLabel("to", this), 0, 2);
-    filters->addWidget(DateTimePicker2, 0, 3);
+    filters->addLayout(dates, 0, 1);
     filters->addWidget(new QLabel("Transit By", this), 1, 0);
-    filters->addWidget(cbUser, 1, 1, 1, 3);
+    filters->addWidget(cbUser, 1, 1);
     filters->addWidget(new QLabel("Transit Type", this), 2, 0);
-    filters->addWidget(cbType, 2, 1, 1, 3);
+    filters->addWidget(cbType, 2, 1);
 
     BitBtn1 = ui::makeButton(this, "BitBtn1", "OK");
     BitBtn1->setIcon(ui::themeIcon("dialog-ok", QStyle::SP_DialogOkButton));
@@ -71,13 +76,9 @@ TdlgTransitLog::TdlgTransitLog(db::Database stk, db::Database app, QWidget *pare
     wwDBGrid1->setObjectName("wwDBGrid1");
     const QStringList titles = {"Transit Date", "By User", "Transit Type", "ID", "Store", "Supplier", "Ref. No.",
                                 "Doc. Date", "Supp. Inv#", "Qty", "Total", "Remark"};
-    const QList<int> widths = {19, 8, 17, 24, 6, 8, 11, 11, 14, 8, 12, 20};
     wwDBGrid1->setColumnCount(int(titles.size()));
     wwDBGrid1->setHorizontalHeaderLabels(titles);
     const int ch = fontMetrics().averageCharWidth();
-    for (int c = 0; c < widths.size(); ++c)
-        wwDBGrid1->setColumnWidth(c, widths[c] * ch + 12);
-    wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     wwDBGrid1->verticalHeader()->hide();
     wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -87,7 +88,7 @@ TdlgTransitLog::TdlgTransitLog(db::Database stk, db::Database app, QWidget *pare
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
-    resize(170 * ch + 60, 480);
+    resize(std::max(190 * ch + 60, 1100), 480);
     BitBtn1Click();
 }
 
@@ -122,5 +123,10 @@ void TdlgTransitLog::BitBtn1Click()
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             wwDBGrid1->setItem(r, c, item);
         }
+    }
+    // columns as wide as their titles and values
+    for (int c = 0; c < wwDBGrid1->columnCount(); ++c) {
+        wwDBGrid1->resizeColumnToContents(c);
+        wwDBGrid1->setColumnWidth(c, wwDBGrid1->columnWidth(c) + 8);
     }
 }
