@@ -89,7 +89,7 @@ bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayR
         return false;
     }
     const QString supplier = h.front().at(3).toString().trimmed();
-    if (supplier.isEmpty() || dm.Supplier(supplier).name.isEmpty()) {
+    if (supplier.isEmpty() || !db::exists(dm.app(), "SELECT 1 FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier})) {
         ui::showError(purchasing::SupplierEmptyText);
         return false;
     }
