@@ -1,5 +1,6 @@
 #include "ReceivingKind.h"
 #include "ReceivingItemCosts.h"
+#include "ReceivingTransit.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -220,6 +221,7 @@ void RegisterReceivingKind()
 {
     documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingHooks>());
     RegisterReceivingItemCosts();
+    RegisterTransitAndRetrieval();
 }
 
 } // namespace receiving

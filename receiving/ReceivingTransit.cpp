@@ -1,0 +1,183 @@
+#include "ReceivingTransit.h"
+
+#include "ReceivingPostingSteps.h"
+#include "ReceivingRetrieval.h"
+#include "dlg_TransitLog.h"
+#include "frm_Receiving.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "purchasing/PurchaseRules.h"
+#include "shell/Session.h"
+#include "stock/StockTransit.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QMenu>
+#include <cmath>
+
+namespace receiving {
+
+const QString SendTransitAction = QStringLiteral("SEND TRANSIT");
+const QString ReverseTransitAction = QStringLiteral("REVERSE TRANSIT");
+const QString UserAccessDeniedText = QStringLiteral("User access denied !");
+
+bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &user, const QDate &today,
+                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost)
+{
+    const bool send = move == TransitMove::Send;
+    const QString flag = send ? QStringLiteral("T") : QStringLiteral("F");
+    // The flag changes only from the state the move starts from, so of two
+    // users pressing the same button one moves the quantities.
+    const QString from = send ? QStringLiteral(" AND COALESCE(S_TRANSIT, 'F') <> 'T'")
+                              : QStringLiteral(" AND S_TRANSIT = 'T'");
+    const QString held = send || heldOnly ? QStringLiteral(" AND S_STATUS = 'H'") : QString();
+    const QDateTime stamp(today, QTime(0, 0));
+    if (db::exec(stk, "UPDATE STK_MLEDGER SET S_TRANSIT = ?, S_TRANSITDATE = ? WHERE S_ID = ?" + from + held,
+                 {flag, stamp, id}) == 0)
+        return false;
+    if (send)
+        db::exec(stk, "UPDATE STK_SLEDGER SET S_TRANSIT = ?, S_TRANSITDATE = ? WHERE S_ID = ?", {flag, stamp, id});
+    else
+        db::exec(stk, "UPDATE STK_SLEDGER SET S_TRANSIT = ? WHERE S_ID = ?", {flag, id});
+    for (const db::Row &l : db::rows(stk,
+                                     "SELECT S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
+                                     " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                     {id})) {
+        const stock::BalanceKey key{l.at(0).toString(), l.at(1).toString(), l.at(2).toString(), l.at(3).toString()};
+        const double qty = l.at(4).toDouble();
+        if (send)
+            stock::AddTransitIn(stk, key, qty, [&] { return unitCost ? unitCost(key.plulinkid) : 0.0; });
+        else
+            stock::TakeTransitIn(stk, key, qty);
+    }
+    const std::vector<db::Row> h = db::rows(
+        stk,
+        "SELECT S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_REFNO, S_DATE, S_INVOICENO, S_QTY, S_COSTNETTTL, S_STATUS,"
+        " S_REMARK FROM STK_MLEDGER WHERE S_ID = ?",
+        {id});
+    const db::Row &r = h.front();
+    db::exec(stk,
+             "INSERT INTO STK_TRANSIT_LOG (S_ID, S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_REFNO, S_DATE, S_INVOICENO,"
+             " S_QTY, S_TOTAL, S_STATUS, S_REMARK, S_ACTION, S_USER_POST) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {id, r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5), std::round(r.at(6).toDouble()),
+              r.at(7).toDouble(), r.at(8), r.at(9), send ? SendTransitAction : ReverseTransitAction, user});
+    return true;
+}
+
+bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse)
+{
+    if (dm.Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    if (move == TransitMove::Reverse && !mayReverse) {
+        ui::showError(UserAccessDeniedText);
+        return false;
+    }
+    const std::vector<db::Row> h = db::rows(
+        dm.stk(), "SELECT S_STATUS, S_TRANSIT, S_REFNO, S_SUPPLIER FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    if (h.empty() || h.front().at(0).toString().trimmed() != "H")
+        return false;
+    const bool inTransit = h.front().at(1).toString().trimmed() == "T";
+    if (inTransit == (move == TransitMove::Send))
+        return false;
+    if (h.front().at(2).toString().trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return false;
+    }
+    const QString supplier = h.front().at(3).toString().trimmed();
+    if (supplier.isEmpty() || !db::exists(dm.app(), "SELECT 1 FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier})) {
+        ui::showError(purchasing::SupplierEmptyText);
+        return false;
+    }
+    const auto unitCost = [&dm](const QString &plulinkid) {
+        return db::scalar(dm.app(), "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toDouble();
+    };
+    db::Transaction tx(dm.stk());
+    const bool done = WriteTransit(dm.stk(), id, move, CurrentSession().UserCode(), QDate::currentDate(), true,
+                                   unitCost);
+    tx.commit();
+    return done;
+}
+
+std::vector<TransitLogRow> TransitLog(db::Database stk, const QDate &from, const QDate &to, const QString &user,
+                                      const QString &action)
+{
+    QString sql = QStringLiteral(
+        "SELECT S_DATETIME, S_USER_POST, S_ACTION, S_ID, S_STORE_FROM, S_SUPPLIER, S_REFNO, S_DATE, S_INVOICENO,"
+        " S_QTY, S_TOTAL, S_REMARK FROM STK_TRANSIT_LOG WHERE S_DOCUMENT = 'R' AND S_DATETIME >= ?"
+        " AND S_DATETIME < ?");
+    QVariantList values{QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))};
+    if (!user.trimmed().isEmpty()) {
+        sql += " AND S_USER_POST = ?";
+        values << user.trimmed();
+    }
+    if (!action.isEmpty()) {
+        sql += " AND S_ACTION = ?";
+        values << action;
+    }
+    std::vector<TransitLogRow> rows;
+    for (const db::Row &r : db::rows(stk, sql + " ORDER BY S_ID, S_DATETIME", values))
+        rows.push_back({r.at(0).toDateTime(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+                        r.at(4).toString(), r.at(5).toString(), r.at(6).toString(), r.at(7).toDate(),
+                        r.at(8).toString(), r.at(9).toDouble(), r.at(10).toDouble(), r.at(11).toString()});
+    return rows;
+}
+
+namespace {
+
+void runFromWindow(TfrmReceiving &form, TransitMove move)
+{
+    TdmReceiving &dm = form.dmReceiving();
+    if (dm.tblMLedger().inEditMode() && !dm.Settings().readOnly)
+        dm.tblMLedger().post();
+    if (!form.IsSaved() || dm.CurrentId.isEmpty())
+        return;
+    if (RunTransit(dm, dm.CurrentId, move, CurrentSession().HasAccess(ReverseTransitCode))) {
+        dm.RefreshDatasets();
+        form.RefreshHeaderView();
+        form.ApplyLineGridEditability();
+    }
+}
+
+} // namespace
+
+void RegisterTransit()
+{
+    RegisteredPostingSteps().reverseTransit = [](db::Database stk, const QString &id, const QString &user) {
+        WriteTransit(stk, id, TransitMove::Reverse, user, QDate::currentDate(), false);
+    };
+    RegisterWindowCommand("SendTransit", [](TfrmReceiving &form) { runFromWindow(form, TransitMove::Send); });
+    RegisterWindowCommand("ReverseTransit", [](TfrmReceiving &form) { runFromWindow(form, TransitMove::Reverse); });
+}
+
+void RegisterTransitAndRetrieval()
+{
+    RegisterTransit();
+    RegisterPurchaseRetrieval();
+}
+
+void InstallTransitCommands(TfrmReceiving &form)
+{
+    QMenu *menu = form.Process1;
+    menu->addSeparator();
+    QAction *send = menu->addAction("Send Transit");
+    send->setObjectName("SendTransit1");
+    QAction *reverse = menu->addAction("Reverse Transit");
+    reverse->setObjectName("ReverseTransit1");
+    QAction *log = menu->addAction("Transit Log");
+    log->setObjectName("TransitLog1");
+    QObject::connect(send, &QAction::triggered, &form, [&form] { form.RunCommand("SendTransit"); });
+    QObject::connect(reverse, &QAction::triggered, &form, [&form] { form.RunCommand("ReverseTransit"); });
+    QObject::connect(log, &QAction::triggered, &form, [&form] {
+        ui::RunGuarded([&form] {
+            TdlgTransitLog dialog(form.dmReceiving().stk(), form.dmReceiving().app(), &form);
+            dialog.exec();
+        });
+    });
+}
+
+} // namespace receiving

@@ -1,0 +1,66 @@
+#pragma once
+// Goods in transit: a held receiving note whose goods are on their way is
+// sent into transit (each line's quantity added to its store's incoming
+// transit, the note flagged) and reversed again, each in one transaction
+// with its log row. The reversal also runs inside the posting's own
+// transaction, through the posting step registered here.
+#include "dm_Receiving.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+class TfrmReceiving;
+
+namespace receiving {
+
+extern const QString SendTransitAction;       // "SEND TRANSIT"
+extern const QString ReverseTransitAction;    // "REVERSE TRANSIT"
+extern const QString UserAccessDeniedText;    // "User access denied !"
+
+enum class TransitMove { Send, Reverse };
+
+// Writes a send or a reverse of the note on the connection given, inside
+// the caller's transaction: the header's flag and date, the lines' flag
+// (and on a send their transit date), the transit quantities of the lines'
+// balance rows (by item key) and one log row. A send acts only on a held
+// note not in transit, a reverse only on a note in transit (and held, with
+// heldOnly); otherwise nothing is written and the answer is false. The
+// lines' expiry dates are left as typed. `unitCost` gives the cost of a
+// balance row a send has to make (by item key); none: 0.
+bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &user, const QDate &today,
+                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost = {});
+
+// The command of the window's button and menu: the refusals (read-only
+// window, no reference number, no known supplier, and for a reverse the
+// right to reverse, given as mayReverse), then the send or reverse in one
+// transaction. A note not held, or already in the state asked for, is left
+// without a word. True when the note was sent or reversed.
+bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse);
+
+// One row of the transit log as the log dialog lists it.
+struct TransitLogRow {
+    QDateTime when;
+    QString user, action, id, store, supplier, refNo;
+    QDate docDate;
+    QString invoiceNo;
+    double qty = 0, total = 0;
+    QString remark;
+};
+// The receiving notes' log rows written from `from` to `to` (whole days),
+// of one user and one action when given, by note and time.
+std::vector<TransitLogRow> TransitLog(db::Database stk, const QDate &from, const QDate &to,
+                                      const QString &user = QString(), const QString &action = QString());
+
+// Registers the posting's transit reversal and the window commands
+// "SendTransit" and "ReverseTransit".
+void RegisterTransit();
+
+// Registers the transit commands and the purchase-order retrieval.
+void RegisterTransitAndRetrieval();
+
+// The window's menu entries "Send Transit", "Reverse Transit" and
+// "Transit Log".
+void InstallTransitCommands(TfrmReceiving &form);
+
+} // namespace receiving

@@ -1,0 +1,225 @@
+#include "dlg_Purchase.h"
+
+#include "frm_Receiving.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Field.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/Layout.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace receiving;
+
+namespace {
+const QString Caption = QStringLiteral("Retrieve Purchase Order");
+constexpr int SelColumn = 8;
+} // namespace
+
+TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
+    : ui::ModalDialog(parent), m_dm(dm), m_retrieval(dm, dm.CurrentId), m_bulk(dm)
+{
+    setObjectName("dlgPurchase");
+    setWindowTitle(Caption);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(ui::makeLabel(this, "Label1", "REFERENCE NO."));
+    DBEdit7 = ui::makeEdit(this, "DBEdit7");
+    DBEdit1 = ui::makeEdit(this, "DBEdit1");
+    const int ch = fontMetrics().averageCharWidth();
+    DBEdit7->setFixedWidth(5 * ch + 12);
+    DBEdit1->setFixedWidth(13 * ch + 12);
+    for (QLineEdit *e : {DBEdit7, DBEdit1}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        top->addWidget(e);
+    }
+    DBEdit7->setText(m_retrieval.Prefix());
+    DBEdit1->setText(m_retrieval.OrderRefNo());
+    Label2 = ui::makeLabel(this, "Label2", QString());
+    top->addSpacing(12);
+    top->addWidget(Label2, 1);
+    layout->addLayout(top);
+
+    wwDBGrid1 = new QTableWidget(this);
+    wwDBGrid1->setObjectName("wwDBGrid1");
+    const QStringList titles = {"Sku Code", "Description", "Attribute", "Size", "  Quantity", "UOM", "  Due Qty",
+                                " Sent Qty", "    Sel Qty"};
+    const QList<int> widths = {14, 30, 10, 7, 10, 6, 10, 10, 10};
+    wwDBGrid1->setColumnCount(int(titles.size()));
+    wwDBGrid1->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < widths.size(); ++c)
+        wwDBGrid1->setColumnWidth(c, widths[c] * ch + 14);
+    wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
+    wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    wwDBGrid1->verticalHeader()->hide();
+    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    wwDBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    layout->addWidget(wwDBGrid1, 1);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->hide();
+    BitBtn3 = ui::makeButton(this, "BitBtn3", "Due All");
+    BitBtn3->setIcon(ui::themeIcon("edit-select-all", QStyle::SP_DialogApplyButton));
+    BitBtn1 = ui::makeButton(this, "BitBtn1", "OK");
+    BitBtn1->setIcon(ui::themeIcon("dialog-ok", QStyle::SP_DialogOkButton));
+    BitBtn2 = ui::makeButton(this, "BitBtn2", "Cancel");
+    BitBtn2->setIcon(ui::themeIcon("dialog-cancel", QStyle::SP_DialogCancelButton));
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(ProgressBar1, 1);
+    bottom->addStretch();
+    bottom->addWidget(BitBtn3);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    layout->addLayout(bottom);
+
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn3Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn2Click(); }); });
+    connect(wwDBGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (!m_filling && item->column() == SelColumn)
+            ui::RunGuarded([this, row = item->row()] { SelectionTyped(row); });
+    });
+    m_retrieval.onProgress = [this](int position, int maximum) {
+        ProgressBar1->setMaximum(maximum);
+        ProgressBar1->setValue(position);
+    };
+
+    resize(140 * ch + 60, 460);
+    if (valid())
+        Reload();
+}
+
+void TdlgPurchase::Reload()
+{
+    m_lines = m_retrieval.Lines();
+    m_filling = true;
+    wwDBGrid1->setRowCount(int(m_lines.size()));
+    for (int r = 0; r < int(m_lines.size()); ++r) {
+        const OrderLine &l = m_lines[size_t(r)];
+        const QStringList cells = {l.plucode,
+                                   l.description,
+                                   l.attribute,
+                                   l.size,
+                                   db::formatFloat(QTY_PICTURE, l.qty),
+                                   l.uom,
+                                   db::formatFloat(QTY_PICTURE, l.due),
+                                   db::formatFloat(QTY_PICTURE, l.sent),
+                                   db::formatFloat(QTY_PICTURE, l.selected)};
+        // rows whose selection is a unit or more above what is due stand out
+        const bool red = SelectionAboveDue(l.selected, l.due);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c == 4 || c >= 6)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c != SelColumn)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            else
+                item->setBackground(QColor(255, 255, 225));
+            if (red)
+                item->setForeground(Qt::red);
+            wwDBGrid1->setItem(r, c, item);
+        }
+    }
+    m_filling = false;
+}
+
+void TdlgPurchase::FormShow()
+{
+    wwDBGrid1->setFocus();
+    if (!m_lines.empty())
+        wwDBGrid1->setCurrentCell(0, SelColumn);
+    TryWriteStockLog("#2  ", m_dm.UserCode(), Caption, "Activate", AppPath, QString());
+}
+
+void TdlgPurchase::FormClose(bool &)
+{
+    TryWriteStockLog("#2  ", m_dm.UserCode(), Caption, "Close", AppPath, QString());
+}
+
+void TdlgPurchase::SelectionTyped(int row)
+{
+    if (row < 0 || row >= int(m_lines.size()))
+        return;
+    bool ok = false;
+    const double typed = QString(wwDBGrid1->item(row, SelColumn)->text()).remove(',').toDouble(&ok);
+    if (ok)
+        m_retrieval.Select(m_lines[size_t(row)].seqNo, typed);
+    Reload();
+    wwDBGrid1->setCurrentCell(row, SelColumn);
+}
+
+void TdlgPurchase::BitBtn3Click()
+{
+    ProgressBar1->show();
+    m_retrieval.DueAll();
+    ProgressBar1->hide();
+    Reload();
+}
+
+void TdlgPurchase::BitBtn2Click()
+{
+    ProgressBar1->show();
+    try {
+        m_retrieval.ClearSelections();
+    } catch (...) {
+        ProgressBar1->hide();
+        Reload();
+        throw;
+    }
+    ProgressBar1->hide();
+    Reload();
+    reject();
+}
+
+void TdlgPurchase::BitBtn1Click()
+{
+    Label2->setText(" Checking ... ");
+    const bool clean = m_retrieval.CheckInvoicedLines();
+    Label2->setText(" Checking ... END");
+    if (!clean)
+        return;
+    ProgressBar1->setMaximum(int(m_lines.size()));
+    ProgressBar1->show();
+    try {
+        m_copied = m_retrieval.Copy();
+    } catch (...) {
+        ProgressBar1->hide();
+        m_dm.RefreshDatasets();
+        throw;
+    }
+    ProgressBar1->hide();
+    m_dm.RefreshDatasets();
+    m_retrieval.ClearSelections();
+    accept();
+}
+
+namespace receiving {
+
+void RegisterPurchaseRetrieval()
+{
+    RegisterWindowCommand("RetrievePurchase", [](TfrmReceiving &form) {
+        TdlgPurchase dialog(form.dmReceiving(), &form);
+        if (!dialog.valid())
+            return;
+        dialog.exec();
+        form.dmReceiving().RefreshDatasets();
+        form.RefreshHeaderView();
+    });
+}
+
+} // namespace receiving
