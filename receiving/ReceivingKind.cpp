@@ -1,5 +1,7 @@
 #include "ReceivingKind.h"
 
+#include "dlg_ReceivingDoc.h"
+
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -100,6 +102,7 @@ documents::DocumentKind ReceivingKind()
     k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
     // the lines take a new header date at once
     k.linesFollowDate = true;
+    k.printDialog = ReceivingPrintDialog();
     return k;
 }
 
