@@ -102,7 +102,9 @@ public:
             {"S_PRICE", QColor(Qt::yellow)},              {"S_TOTAL", QColor(Qt::yellow)},
             {"Percentage", QColor(206, 224, 205)},        {"ItemDisc", QColor(206, 224, 205)},
             {"Profitable", QColor(254, 207, 251)},        {"S_LOCALCOSTTOTAL", QColor(255, 128, 0)},
-            {"S_LOCALCOST", QColor(255, 128, 0)}};
+            {"S_LOCALCOST", QColor(255, 128, 0)},         {"StockPack", QColor(0xe3, 0xe3, 0xe3)},
+            {"Alu", QColor(210, 241, 255)},               {"OtherDesc", QColor(210, 241, 255)},
+            {"Balance", QColor(Qt::yellow)}};
         if (const auto it = backgrounds.find(field); it != backgrounds.end())
             return it->second;
         if (serial(index.row()))
@@ -370,7 +372,7 @@ void TfrmReceiving::buildLines()
         {shown("SHOW_EXPIRED_RECEIVE"), ui::column("S_EXPIRED", "Expired", 10)},
         {shown("SHOW_PROFITABLE_AMOUNT_RECEIVE"), ui::column("Profitable", "Profit", 10, ro)},
         {shown("SHOW_ITEM_REMARK_RECEIVE"), ui::column("S_REASON", "Remark", 20)},
-        {shown("SHOW_ALU_ALL"), ui::column("Alu", "Alu", 12, ro)},
+        {shown("SHOW_ALU_ALL"), ui::column("Alu", "Alu", 10, ro)},
         {shown("SHOW_OTHERDESC_ALL"), ui::column("OtherDesc", "Other Description", 22, ro)},
         {true, ui::column("Balance", "Balance", 9, ro)},
         {s.showGstAll(), ui::column("S_GST_CODE_I", s.value("FORM_TAX_CODE_I"), 6)},

@@ -287,3 +287,24 @@ TEST_F(ReceivingPrintTest, AUserWithItemLinksSeesTheNotesHeOrByGroupHisGroupsNot
     set([](ReceivingSettings &s) { s.setup["VIEW_DOCUMENT_BY_USERGROUP"] = "T"; });
     EXPECT_EQ(dm->HeaderUserClause(), " and S_APPROVE_NAME_1 = " + db::quoted(CurrentSession().Group()));
 }
+
+TEST(ReceivingTemplates, TheShippedTemplatesAreTheBuiltInLayouts)
+{
+    for (const bool serials : {false, true}) {
+        const QString shipped =
+            QDir(DRAVLIN_SCHEMA_DIR "/../reports/Form").absoluteFilePath(ReceivingTemplateFile(serials));
+        ASSERT_TRUE(QFile::exists(shipped)) << shipped.toStdString();
+        EXPECT_EQ(report::templateToText(report::loadTemplate(shipped)), report::templateToText(ReceivingLayout(serials)));
+    }
+    // only the serial layout carries the serial memo under each line
+    const auto hasMemo = [](const report::Template &tpl) {
+        for (const report::SubReport &sub : tpl.subReports)
+            for (const report::Band &band : sub.bands)
+                for (const report::Element &e : band.elements)
+                    if (e.name == "ppMemoSN")
+                        return true;
+        return false;
+    };
+    EXPECT_TRUE(hasMemo(ReceivingLayout(true)));
+    EXPECT_FALSE(hasMemo(ReceivingLayout(false)));
+}
