@@ -76,9 +76,7 @@ void prepare()
     tx.commit();
 }
 
-// The first opening in the process: connections made, pages of the
-// databases not yet read, the item and supplier tables first opened.
-void BM_FirstOpenReceivingWindow(benchmark::State &state)
+void openWindows(benchmark::State &state)
 {
     prepare();
     for (auto _ : state) {
@@ -90,16 +88,16 @@ void BM_FirstOpenReceivingWindow(benchmark::State &state)
     }
 }
 
+// The first opening in the process: connections made, pages of the
+// databases not yet read, the item and supplier tables first opened.
+void BM_FirstOpenReceivingWindow(benchmark::State &state)
+{
+    openWindows(state);
+}
+
 void BM_OpenReceivingWindow(benchmark::State &state)
 {
-    prepare();
-    for (auto _ : state) {
-        TfrmReceiving form;
-        form.FormShow();
-        form.lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
-        benchmark::DoNotOptimize(form.dmReceiving().CurrentId);
-        benchmark::DoNotOptimize(form.dmReceiving().tblSLedger()["BalanceWH"].asFloat());
-    }
+    openWindows(state);
 }
 
 // A held note of 1,000 lines; each run keys one more line and takes it out
