@@ -1,7 +1,9 @@
 // Goods receiving: opening the Stock Receive window on its Hold folder with
 // 200,000 items and 20,000 notes of the store; keying one line (item
 // validation with its defaults, the save with the line's rules, the header
-// totals) into a 1,000-line note.
+// totals) into a 1,000-line note. The note the window opens on has 200
+// lines, so that the line grid's look-ups (unit, ALU, other description,
+// balances) are read as the window shows them.
 #include "BenchEnv.h"
 
 #include "platform/db/Sql.h"
@@ -42,6 +44,7 @@ void prepare()
         return;
     once = true;
     AppPath = bench::env().appPath();
+    bench::env().writeFile("Setup.ini", "[GENERAL]\r\nLAST_BALANCE_RECEIVE=T\r\nSHOW_ALU_ALL=T\r\nSHOW_OTHERDESC_ALL=T\r\n");
     DEFAULT_STORE = "S01";
     dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the window reads
     BeginSession("U1", "G1");
@@ -58,10 +61,22 @@ void prepare()
                           " CURRENT_DATE, 'SUP1', '0000000000', 'F')",
                  {"S01-R-" + ref + "-S01", ref, i % 4 == 0 ? "H" : "P"});
     }
+    // the last held note, the one the Hold folder stands on, with its lines
+    // and the items' balance rows
+    for (int i = 0; i < 200; ++i) {
+        const QString item = "M" + QString::number(i * 7);
+        db::exec(stkDb(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_STATUS, S_PLUCODE, S_LINKCODE,"
+                          " S_PLULINKID, S_QTY, S_COST, S_COSTTOTAL, S_SUPPLIER, S_SEQNO_CALL)"
+                          " VALUES ('S01-R-0000519996-S01', ?, 'R', 'S01', 'H', ?, '1', ?, 2, 3, 6, 'SUP1', 0)",
+                 {i + 1, item, item + "-1"});
+        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_TRANSIT_OUT)"
+                          " VALUES ('S01', ?, '1', ?, 10, 1)",
+                 {item, item + "-1"});
+    }
     tx.commit();
 }
 
-void BM_OpenReceivingWindow(benchmark::State &state)
+void openWindows(benchmark::State &state)
 {
     prepare();
     for (auto _ : state) {
@@ -69,7 +84,20 @@ void BM_OpenReceivingWindow(benchmark::State &state)
         form.FormShow();
         form.lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
         benchmark::DoNotOptimize(form.dmReceiving().CurrentId);
+        benchmark::DoNotOptimize(form.dmReceiving().tblSLedger()["BalanceWH"].asFloat());
     }
+}
+
+// The first opening in the process: connections made, pages of the
+// databases not yet read, the item and supplier tables first opened.
+void BM_FirstOpenReceivingWindow(benchmark::State &state)
+{
+    openWindows(state);
+}
+
+void BM_OpenReceivingWindow(benchmark::State &state)
+{
+    openWindows(state);
 }
 
 // A held note of 1,000 lines; each run keys one more line and takes it out
@@ -111,6 +139,7 @@ void BM_KeyOneLine(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_FirstOpenReceivingWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenReceivingWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeyOneLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,6 +8,7 @@
 #include "PurchaseKind.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/DocumentPrintData.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemoryDataset.h"
 #include "platform/db/Query.h"
@@ -145,23 +146,13 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
 // its lines with their line number, item description, attribute, size and
 // unit (DBSLedger), the supplier, the order's store, the processing store
 // of S_STORE_KEY and the user (DBSupplier, DBStore, DBStoreKey, DBUser).
-class PurchasePrintData {
+class PurchasePrintData : public documents::DocumentPrintData {
 public:
-    PurchasePrintData(db::Database sys, db::Database app, db::Database stk);
-    // A posted order prints without its closed ("T") lines; sortBySku
-    // orders the lines by item code.
-    void Load(const QString &id, bool sortBySku);
-    db::Query &header() { return *m_header; }
-    db::MemoryDataset &lines() { return *m_lines; }
-    QString HeaderValue(const QString &field) const;
-    QVariant StoreValue(const QString &field) const;
-    QStringList datasetNames() const;
-    db::Dataset *dataset(const QString &name);
+    using DocumentPrintData::DocumentPrintData;
 
-private:
-    db::Database m_sys, m_app, m_stk;
-    std::unique_ptr<db::Query> m_header, m_store, m_storeKey, m_user, m_supplier;
-    std::unique_ptr<db::MemoryDataset> m_lines;
+protected:
+    // A posted order prints without its closed ("T") lines.
+    QString LineCondition() const override;
 };
 
 } // namespace purchasing

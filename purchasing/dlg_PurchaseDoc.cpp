@@ -28,7 +28,6 @@
 namespace purchasing {
 
 const QString PurchasePrintTitle = QStringLiteral("Purchase Order");
-const QString DesignDefaultText = QStringLiteral("Default Report Not Allow To Design !");
 
 namespace {
 
@@ -254,17 +253,10 @@ report::Template PurchaseOrderLayout()
 
 QString PurchasePdfPath(const QString &root, int year, const QString &id, QString *refusal)
 {
-    if (!documents::IsSafeFileKey(id)) {
-        if (refusal)
-            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + id;
-        return QString();
-    }
-    const QString folder = os::joinPath(os::joinPath(os::nativePath(root.trimmed()), "Y" + QString::number(year)),
-                                        "Purchase");
-    return os::joinPath(folder, id + ".pdf");
+    return documents::DocumentPdfPath(root, year, "Purchase", id, refusal);
 }
 
-void AttachPurchasePrintHandlers(report::Report &report, PurchasePrintData &data)
+void AttachPurchasePrintHandlers(report::Report &report, documents::DocumentPrintData &data)
 {
     report::collapseMissingPictures(report, data.StoreValue("M_HEADER"), data.StoreValue("M_FOOTER"));
     report.onBeforeBand(BandKind::PageFooter, [](report::Report &r, const report::BandContext &ctx) {
@@ -318,138 +310,20 @@ bool PurchaseHooks::printPdf(const QString &id, const QString &)
 using namespace purchasing;
 
 TdlgPurchaseDoc::TdlgPurchaseDoc(TdmPurchase &dm, const QString &id, const QString &pdfRoot, QWidget *parent)
-    : TdlgReport(parent), m_dm(dm), m_id(id), m_pdfRoot(pdfRoot)
+    : TdlgDocumentPrint(dm, id, pdfRoot, parent)
 {
     setObjectName("dlgPurchaseDoc");
-    setWindowTitle("Document");
-    // the printing handlers are this dialog's own; the base keeps the
-    // variant list, its buttons and Cancel
-    QObject::disconnect(BitBtn1, &QPushButton::clicked, this, nullptr);
-    QObject::disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);
-    QObject::disconnect(cbDesign, &QCheckBox::clicked, this, nullptr);
-    BitBtnDirectPrint = ui::makeButton(this, "BitBtnDirectPrint", "DirectPrint");
-    BitBtnDirectPrint->setIcon(
-        QIcon::fromTheme("application-pdf", style()->standardIcon(QStyle::SP_DriveFDIcon)));
-    for (int i = 0; i < layout()->count(); ++i)
-        if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(i)->layout()); row && row->indexOf(BitBtn1) >= 0)
-            row->insertWidget(row->indexOf(BitBtn2), BitBtnDirectPrint);
-    cbSort = ui::makeCheckBox(this, "cbSort", "Sort By Sku Code");
-    auto *boxes = new QHBoxLayout;
-    boxes->addWidget(cbSort);
-    boxes->addStretch(1);
-    static_cast<QVBoxLayout *>(layout())->insertLayout(3, boxes);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Preview); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Print); });
-    connect(BitBtnDirectPrint, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Pdf); });
-    for (QCheckBox *box : {cbDesign, cbSort})
-        connect(box, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
-
-    BitBtnDirectPrint->setVisible(!m_pdfRoot.trimmed().isEmpty());
-    if (dm.tblSLedger().active())
-        m_linesQuiet = std::make_unique<db::DisableControls>(dm.tblSLedger());
-    ListingCreate(PurchasePrintTitle, TemplateFolder(FORM, "Form"), PurchasePrintTitle + ".rtm", nullptr);
+    CreateDocument(PurchasePrintTitle, PurchasePrintTitle + ".rtm");
 }
 
 TdlgPurchaseDoc::~TdlgPurchaseDoc() = default;
 
-void TdlgPurchaseDoc::DesignBoxClick()
+std::unique_ptr<documents::DocumentPrintData> TdlgPurchaseDoc::MakeData()
 {
-    TryWriteStockLog("#3  ", CurrentSession().UserCode(), PurchasePrintTitle, "Design", AppPath,
-                     cbDesign->isChecked() ? "Tick" : "Un-Tick");
+    return std::make_unique<PurchasePrintData>(m_dm.sys(), m_dm.app(), m_dm.stk());
 }
 
-void TdlgPurchaseDoc::DirectPdfOnly()
+void TdlgPurchaseDoc::PrepareDocument(report::Report &report, documents::DocumentPrintData &data)
 {
-    BitBtn1->setEnabled(false);
-    BitBtn2->setEnabled(false);
-    BitBtn3->setEnabled(false);
-}
-
-void TdlgPurchaseDoc::FormShow()
-{
-    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Activate", AppPath, QString());
-}
-
-void TdlgPurchaseDoc::FormClose(bool &)
-{
-    m_linesQuiet.reset();
-    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Close", AppPath, QString());
-}
-
-bool TdlgPurchaseDoc::CreateTemplateWhenMissing(const QString &defaultFile)
-{
-    const QFileInfo target(defaultFile);
-    if (InstallShippedTemplate(target.path(), "Form", target.fileName()))
-        return true;
-    report::saveTemplate(PurchaseOrderLayout(), defaultFile);
-    return true;
-}
-
-QString TdlgPurchaseDoc::BitBtn1Click(Output output)
-{
-    const int variant = CBoxReport->currentIndex();
-    if (DEFAULT_REPORT_DESIGN == "F" && cbDesign->isChecked() && variant == 0) {
-        ui::showInfo(DesignDefaultText);
-        return QString();
-    }
-    const QString file = VariantFile(variant);
-    QString written;
-    ui::RunGuarded([&] {
-        if (variant == 0 && !os::fileExists(file))
-            CreateTemplateWhenMissing(file);
-        report::Template tpl;
-        try {
-            tpl = report::loadTemplate(os::findFile(file));
-        } catch (const report::ReportError &e) {
-            ui::showError(e.message());
-            return;
-        }
-        if (cbDesign->isChecked()) {
-            if (UserHasAccess("SDESIG"))
-                ReportOutput::instance().design(os::findFile(file), this, {});
-            else
-                ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
-            return;
-        }
-        QString pdf;
-        if (output == Output::Pdf) {
-            QString refusal;
-            pdf = PurchasePdfPath(m_pdfRoot, QDate::currentDate().year(), m_id, &refusal);
-            if (pdf.isEmpty()) {
-                ui::showError(refusal);
-                return;
-            }
-        }
-        PurchasePrintData data(m_dm.sys(), m_dm.app(), m_dm.stk());
-        data.Load(m_id, cbSort->isChecked());
-        report::Report report(tpl, &data.header());
-        for (const QString &name : data.datasetNames())
-            report.addDetail(name, data.dataset(name));
-        report.setTitle(PurchasePrintTitle);
-        report.setPrinterName(DEFAULT_PRINTER.trimmed());
-        report.setDisplayFormat("ppDBQty", QTY_PICTURE);
-        for (const char *name : {"ppDBCost", "ppDBDisc", "ppDBTotal", "ppDBGTotal", "ppDBTDisc", "ppDBNTotal"})
-            report.setDisplayFormat(name, AMT_PICTURE);
-        report.setCachePages(CACHE_PAGE == "T");
-        AttachPurchasePrintHandlers(report, data);
-        const QString user = CurrentSession().UserCode();
-        switch (output) {
-        case Output::Preview:
-            TryWriteStockLog("#3  ", user, PurchasePrintTitle, "Preview", AppPath, QString());
-            ReportOutput::instance().preview(report, this);
-            break;
-        case Output::Print:
-            TryWriteStockLog("#3  ", user, PurchasePrintTitle, "Print", AppPath, QString());
-            if (!ReportOutput::instance().print(report))
-                ui::showError("Print Failed !\r\nThe report could not be printed.");
-            break;
-        case Output::Pdf:
-            QDir().mkpath(QFileInfo(pdf).absolutePath());
-            report.renderPdf(pdf);
-            TryWriteStockLog("#3  ", user, PurchasePrintTitle, "PrintDirect", AppPath, QString());
-            written = pdf;
-            break;
-        }
-    });
-    return written;
+    AttachPurchasePrintHandlers(report, data);
 }

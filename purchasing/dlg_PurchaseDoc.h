@@ -7,8 +7,8 @@
 #include "PurchaseToolsData.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/dlg_DocumentPrint.h"
 #include "platform/report/Report.h"
-#include "shell/dlg_Report.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ class TdmPurchase;
 namespace purchasing {
 
 extern const QString PurchasePrintTitle;   // "Purchase Order": section, log caption, template base
-extern const QString DesignDefaultText;    // "Default Report Not Allow To Design !"
+using documents::DesignDefaultText;   // "Default Report Not Allow To Design !"
 
 // The built-in layout, also the content of the shipped "Purchase Order.rtm".
 report::Template PurchaseOrderLayout();
@@ -31,7 +31,7 @@ QString PurchasePdfPath(const QString &root, int year, const QString &id, QStrin
 // The report's handlers: "Continue To Next..." on every page but the last,
 // the three totals on the last page only; the store pictures it lacks
 // take no room.
-void AttachPurchasePrintHandlers(report::Report &report, PurchasePrintData &data);
+void AttachPurchasePrintHandlers(report::Report &report, documents::DocumentPrintData &data);
 
 // The print hook of the purchase kind.
 std::function<void(const documents::PrintRequest &)> PurchasePrintDialog();
@@ -41,29 +41,15 @@ QString DirectPrintPurchaseToPdf(TdmPurchase &dm, const QString &id, const QStri
 
 } // namespace purchasing
 
-class TdlgPurchaseDoc : public TdlgReport {
+class TdlgPurchaseDoc : public TdlgDocumentPrint {
     Q_OBJECT
 public:
     TdlgPurchaseDoc(TdmPurchase &dm, const QString &id, const QString &pdfRoot, QWidget *parent = nullptr);
     ~TdlgPurchaseDoc() override;
 
-    QPushButton *BitBtnDirectPrint = nullptr;   // "DirectPrint"
-    QCheckBox *cbSort = nullptr;                // "Sort By Sku Code"
-
-    enum class Output { Preview, Print, Pdf };
-    // Preview, Print and DirectPrint; the PDF written (Pdf only).
-    QString BitBtn1Click(Output output);
-    void DesignBoxClick();
-    // Only DirectPrint usable, as "DirectPrint To PDF" opens the dialog.
-    void DirectPdfOnly();
-
 protected:
-    void FormShow() override;
-    void FormClose(bool &canClose) override;
-    bool CreateTemplateWhenMissing(const QString &defaultFile) override;
-
-private:
-    TdmPurchase &m_dm;
-    QString m_id, m_pdfRoot;
-    std::unique_ptr<db::DisableControls> m_linesQuiet;
+    QString PdfFolder() const override { return QStringLiteral("Purchase"); }
+    report::Template BuiltInLayout(const QString &) const override { return purchasing::PurchaseOrderLayout(); }
+    std::unique_ptr<documents::DocumentPrintData> MakeData() override;
+    void PrepareDocument(report::Report &report, documents::DocumentPrintData &data) override;
 };

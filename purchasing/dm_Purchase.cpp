@@ -1,5 +1,7 @@
 #include "dm_Purchase.h"
 
+#include "InputTax.h"
+
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
@@ -145,23 +147,9 @@ int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const
                    {"S_RECVUNIT", -1.0},
                    {"S_SENTQTY", 0.0},
                    {"S_DUEQTY", 1.0}});
-    const QString gstNo = db::scalar(stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
-    if (s.showGstAll && !gstNo.trimmed().isEmpty()) {
-        const std::vector<db::Row> supplier = db::rows(
-            app(), "SELECT M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_SUPPLIER WHERE M_CODE = ?",
-            {header.supplier});
-        const bool fromSupplier = !supplier.empty() && !supplier.front().at(0).toString().trimmed().isEmpty();
-        const QVariant taxCode = fromSupplier ? supplier.front().at(0) : item.at(8);
-        line.values.emplace_back("S_GST_CODE_I", taxCode);
-        line.values.emplace_back("S_GST_TRANS_I", fromSupplier ? supplier.front().at(1) : item.at(9));
-        line.values.emplace_back("S_GST_TYPE_I", fromSupplier ? supplier.front().at(2) : item.at(10));
-        const QVariant rate = db::scalar(app(),
-                                         "SELECT M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ? AND M_TAX_SYSTEM = 1"
-                                         " AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
-                                         {taxCode});
-        if (!rate.isNull())
-            line.values.emplace_back("S_GST_PCN_I", rate.toDouble());
-    }
+    for (auto &tax : purchasing::NewLineInputTax(stk(), app(), id, s.showGstAll, header.supplier,
+                                                 {item.at(8), item.at(9), item.at(10)}))
+        line.values.push_back(std::move(tax));
     if (s.showSellingPrice) {
         const double sell = s.rounding.price(
             db::scalar(app(), "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ?",
@@ -310,47 +298,7 @@ bool TdmPurchase::ConvertLinesToHeaderRates(const QString &id)
 
 std::map<QString, TdmPurchase::ItemLookups> TdmPurchase::LineLookups(const QString &id) const
 {
-    std::map<QString, ItemLookups> found;
-    if (id.isEmpty())
-        return found;
-    const QString store = Header(id).storeFrom;
-    for (const db::Row &r : db::rows(stk(),
-                                     "SELECT DISTINCT L.S_PLULINKID, M.S_BALANCE, M.S_COMMIT_IN, M.S_COMMIT_OUT, M.S_LPCOST,"
-                                     " M.S_LPDATE FROM STK_SLEDGER L LEFT JOIN STK_MOVEMENT M"
-                                     " ON M.S_PLULINKID = L.S_PLULINKID AND M.S_STORE = ? WHERE L.S_ID = ?",
-                                     {store, id})) {
-        ItemLookups &l = found[r.at(0).toString()];
-        l.hasBalanceRow = !r.at(1).isNull();
-        l.balance = r.at(1).toDouble();
-        l.commitIn = r.at(2).toDouble();
-        l.commitOut = r.at(3).toDouble();
-        l.lastCost = r.at(4).toDouble();
-        l.lastDate = r.at(5).toDateTime();
-    }
-    // the item master lies in the other database: its rows by bound keys, in batches
-    std::vector<QString> keys;
-    for (const auto &entry : found)
-        keys.push_back(entry.first);
-    constexpr size_t batch = 200;
-    for (size_t from = 0; from < keys.size(); from += batch) {
-        const size_t n = std::min(batch, keys.size() - from);
-        QStringList marks;
-        QVariantList values;
-        for (size_t i = 0; i < n; ++i) {
-            marks << "?";
-            values << keys[from + i];
-        }
-        for (const db::Row &r : db::rows(app(),
-                                         "SELECT M_PLULINKID, M_ALU, M_ODESC, M_STOCKPACK FROM MAS_STOCK WHERE M_PLULINKID IN (" +
-                                             marks.join(',') + ")",
-                                         values)) {
-            ItemLookups &l = found[r.at(0).toString()];
-            l.alu = r.at(1).toString();
-            l.otherDesc = r.at(2).toString();
-            l.stockPack = r.at(3).toString();
-        }
-    }
-    return found;
+    return purchasing::ReadLineItemLookups(stk(), app(), id.isEmpty() ? QString() : Header(id).storeFrom, id);
 }
 
 QString TdmPurchase::UserClause(int userLinkType, bool byGroup, const QString &userCode, const QString &userGroup)

@@ -4,6 +4,7 @@
 // priced for the supplier, typed figures recalculated one level deep, the
 // discount log, the supplier change of the header, and the commands that
 // release the store's incoming commitment (cancellation and settlement).
+#include "LineItemLookups.h"
 #include "PurchaseHooks.h"
 
 #include "documents/DocumentPosting.h"
@@ -64,12 +65,7 @@ public:
     // What the line grid looks up for the order's items: the store's balance
     // row and the item master's ALU, other description and pack. Read for
     // the order's own items only (two statements), never the whole master.
-    struct ItemLookups {
-        bool hasBalanceRow = false;
-        double balance = 0, commitIn = 0, commitOut = 0, lastCost = 0;
-        QDateTime lastDate;
-        QString alu, otherDesc, stockPack;
-    };
+    using ItemLookups = purchasing::LineItemLookup;
     std::map<QString, ItemLookups> LineLookups(const QString &id) const;
 
     // The restriction of the order lists for a user with item links: the

@@ -2,6 +2,8 @@
 #include "ReceivingItemCosts.h"
 #include "ReceivingTransit.h"
 
+#include "dlg_ReceivingDoc.h"
+
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -102,6 +104,7 @@ documents::DocumentKind ReceivingKind()
     k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
     // the lines take a new header date at once
     k.linesFollowDate = true;
+    k.printDialog = ReceivingPrintDialog();
     return k;
 }
 

@@ -71,6 +71,8 @@ public:
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     QStringList lineRuleColumns() const override;
     void updateTotals(const QString &id, db::Database stk) override;
+    // The posting's PDF copy of the note, written without a window.
+    bool printPdf(const QString &id, const QString &file) override;
 };
 
 // Registers the receiving note and its hooks with the document framework.

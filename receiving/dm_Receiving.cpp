@@ -1,8 +1,10 @@
 #include "dm_Receiving.h"
 
 #include "documents/LedgerRules.h"
-#include "purchasing/PurchaseHooks.h"
 #include "documents/uni_StockW.h"
+#include "purchasing/InputTax.h"
+#include "purchasing/PurchaseHooks.h"
+#include "purchasing/dm_Purchase.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
@@ -161,6 +163,14 @@ void TdmReceiving::addCalculatedFields()
                                         {"S_CostCalc", COS_PICTURE}})
         shownAs(l.addCalculatedField(name, QMetaType::Double), picture);
     l.addCalculatedField("SN", QMetaType::QString, 1);
+    l.addCalculatedField("StockPack", QMetaType::QString, 10);
+    l.addCalculatedField("Alu", QMetaType::QString, 30);
+    l.addCalculatedField("OtherDesc", QMetaType::QString, 60);
+    shownAs(l.addCalculatedField("Balance", QMetaType::Double), QTY_PICTURE);
+    shownAs(l.addCalculatedField("BalanceWH", QMetaType::Double), QTY_PICTURE);
+    // the look-ups are read again once the lines are read again
+    QObject::connect(&l, &db::Dataset::rowsReset, [this] { ResetLineLookups(); });
+    QObject::connect(&l, &db::Dataset::rowsAppended, [this] { ResetLineLookups(); });
     l.onCalcFields = [this, previous = l.onCalcFields](db::Dataset &ds) {
         if (previous)
             previous(ds);
@@ -177,6 +187,13 @@ void TdmReceiving::addCalculatedFields()
         ds["S_CostCalc"].setValue(c.costCalc);
         const QString item = ds["S_PLULINKID"].asTrimmed();
         ds["SN"].setValue(!item.isEmpty() && IsSerialItem(item) ? QStringLiteral("T") : QStringLiteral("F"));
+        const purchasing::LineItemLookup *look = LineLookup(ds["S_ID"].asTrimmed(), item);
+        ds["StockPack"].setValue(look ? look->stockPack.trimmed() : QString());
+        ds["Alu"].setValue(look ? look->alu.trimmed() : QString());
+        ds["OtherDesc"].setValue(look ? look->otherDesc.trimmed() : QString());
+        const bool balance = look && look->hasBalanceRow && ShowsBalances();
+        ds["Balance"].setValue(balance ? QVariant(look->balance) : QVariant());
+        ds["BalanceWH"].setValue(balance ? QVariant(look->balance - look->transitOut) : QVariant());
     };
 
     db::Table &h = tblMLedger();
@@ -208,6 +225,61 @@ void TdmReceiving::addCalculatedFields()
         ds["Percentage"].setValue(c.percentage);
         ds["S_TRANSITDESC"].setValue(ds["S_TRANSIT"].asTrimmed() == "T" ? TransitText : QString());
     };
+}
+
+const purchasing::LineItemLookup *TdmReceiving::LineLookup(const QString &id, const QString &plulinkid)
+{
+    if (id.isEmpty() || plulinkid.isEmpty())
+        return nullptr;
+    if (id != m_lookupsOf) {
+        m_lookups = purchasing::ReadLineItemLookups(stk(), app(), Store, id);
+        m_lookupsOf = id;
+        m_lookupsMissed.clear();
+    }
+    auto it = m_lookups.find(plulinkid);
+    if (it == m_lookups.end()) {
+        // an item keyed after the note's items were read: read once more
+        if (!m_lookupsMissed.insert(plulinkid).second)
+            return nullptr;
+        const std::map<QString, purchasing::LineItemLookup> again = purchasing::ReadLineItemLookups(stk(), app(), Store, id);
+        const auto found = again.find(plulinkid);
+        if (found == again.end())
+            return nullptr;
+        it = m_lookups.insert(*found).first;
+    }
+    return &it->second;
+}
+
+db::Table &TdmReceiving::tblSupplier()
+{
+    if (!m_suppliers) {
+        m_suppliers = std::make_unique<db::Table>(app(), "MAS_SUPPLIER");
+        m_suppliers->setIndexFieldNames("M_CODE");
+        m_suppliers->open();
+    }
+    return *m_suppliers;
+}
+
+db::Query &TdmReceiving::tblUser()
+{
+    if (!m_users) {
+        m_users = std::make_unique<db::Query>(app(), "SELECT M_CODE, M_DESC FROM MAS_USER ORDER BY M_CODE");
+        m_users->open();
+    }
+    return *m_users;
+}
+
+QString TdmReceiving::HeaderUserClause() const
+{
+    return TdmPurchase::UserClause(UserLinkType, Settings().is("VIEW_DOCUMENT_BY_USERGROUP"),
+                                   CurrentSession().UserCode(), CurrentSession().Group());
+}
+
+void TdmReceiving::ResetLineLookups()
+{
+    m_lookupsOf.clear();
+    m_lookups.clear();
+    m_lookupsMissed.clear();
 }
 
 TdmReceiving::~TdmReceiving()
@@ -384,23 +456,9 @@ std::optional<documents::LineInput> TdmReceiving::ItemLine(const QString &id, co
                    {"S_FOC", 0.0},
                    {"S_DUEQTY", 0.0},
                    {"S_SENTQTY", 0.0}};
-    const QString gstNo = db::scalar(stk(), "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
-    if (s.showGstAll() && !gstNo.trimmed().isEmpty()) {
-        const std::vector<db::Row> supplier = db::rows(
-            app(), "SELECT M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_SUPPLIER WHERE M_CODE = ?",
-            {header.supplier});
-        const bool fromSupplier = !supplier.empty() && !supplier.front().at(0).toString().trimmed().isEmpty();
-        const QVariant taxCode = fromSupplier ? supplier.front().at(0) : item.at(8);
-        line.values.emplace_back("S_GST_CODE_I", taxCode);
-        line.values.emplace_back("S_GST_TRANS_I", fromSupplier ? supplier.front().at(1) : item.at(9));
-        line.values.emplace_back("S_GST_TYPE_I", fromSupplier ? supplier.front().at(2) : item.at(10));
-        const QVariant rate = db::scalar(app(),
-                                         "SELECT M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ? AND M_TAX_SYSTEM = 1"
-                                         " AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
-                                         {taxCode});
-        if (!rate.isNull())
-            line.values.emplace_back("S_GST_PCN_I", rate.toDouble());
-    }
+    for (auto &tax : purchasing::NewLineInputTax(stk(), app(), id, s.showGstAll(), header.supplier,
+                                                 {item.at(8), item.at(9), item.at(10)}))
+        line.values.push_back(std::move(tax));
     if (s.showSellingPrice()) {
         const std::vector<db::Row> prices =
             db::rows(app(),

@@ -7,12 +7,15 @@
 // the header values taken from the chosen one, and Back and Erase.
 #include "ReceivingKind.h"
 
+#include "purchasing/LineItemLookups.h"
+
 #include "documents/DocumentPosting.h"
 #include "documents/dm_StkMain.h"
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 class TdmReceiving : public TdmStkMain {
 public:
@@ -121,11 +124,33 @@ public:
     // "T" for a serial-tracked item (read once per item).
     bool IsSerialItem(const QString &plulinkid);
 
+    // The line grid's look-ups of an item of the note (UOM, ALU, other
+    // description; the store's balance and transit-out quantity), read for
+    // all items of the note at once; null for an item without them.
+    const purchasing::LineItemLookup *LineLookup(const QString &id, const QString &plulinkid);
+    // The next look-up reads again (lines added, balances moved).
+    void ResetLineLookups();
+    // The suppliers and users the header's choosers list (opened on first use).
+    db::Table &tblSupplier();
+    db::Query &tblUser();   // code and name only
+    // The restriction of the note lists for a user with item links: the
+    // notes the user ordered, or those of the user's group when the
+    // installation views documents by group; empty without links.
+    QString HeaderUserClause() const;
+
+    // The balance columns show only with LAST_BALANCE_RECEIVE "T".
+    bool ShowsBalances() const { return Settings().is("LAST_BALANCE_RECEIVE"); }
+
 private:
     void chainDatasetRules();
     void addCalculatedFields();
     void wireLineFields();
     std::map<QString, bool> m_serialItems;
+    std::map<QString, purchasing::LineItemLookup> m_lookups;
+    QString m_lookupsOf;
+    std::set<QString> m_lookupsMissed;
+    std::unique_ptr<db::Table> m_suppliers;
+    std::unique_ptr<db::Query> m_users;
     std::shared_ptr<receiving::ReceivingHooks> m_hooks;
     db::Database m_previousStk;
 };

@@ -1,7 +1,10 @@
 #include "frm_Receiving.h"
 #include "ReceivingTransit.h"
 
+#include "dlg_ReceivingInfo.h"
+
 #include "documents/dlg_ApprovalFolder.h"
+#include "documents/LineLookups.h"
 #include "documents/dlg_SpecialInst.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBCheckBox.h"
@@ -11,8 +14,10 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterToTab.h"
 #include "platform/ui/Layout.h"
 #include "shell/GuardedFactory.h"
+#include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
@@ -98,7 +103,9 @@ public:
             {"S_PRICE", QColor(Qt::yellow)},              {"S_TOTAL", QColor(Qt::yellow)},
             {"Percentage", QColor(206, 224, 205)},        {"ItemDisc", QColor(206, 224, 205)},
             {"Profitable", QColor(254, 207, 251)},        {"S_LOCALCOSTTOTAL", QColor(255, 128, 0)},
-            {"S_LOCALCOST", QColor(255, 128, 0)}};
+            {"S_LOCALCOST", QColor(255, 128, 0)},         {"StockPack", QColor(0xe3, 0xe3, 0xe3)},
+            {"Alu", QColor(210, 241, 255)},               {"OtherDesc", QColor(210, 241, 255)},
+            {"Balance", QColor(Qt::yellow)}};
         if (const auto it = backgrounds.find(field); it != backgrounds.end())
             return it->second;
         if (serial(index.row()))
@@ -169,6 +176,19 @@ TfrmReceiving::TfrmReceiving(QWidget *parent) : TfrmStkMain(*m_module, parent)
     buildLines();
     buildButtons();
 
+    // the working store's name beside its code
+    DBEdit1 = ui::makeEdit(Panel1, "DBEdit1");
+    DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::NoFocus);
+    DBEdit1->setMinimumWidth(DBEdit1->fontMetrics().averageCharWidth() * 32);
+    qobject_cast<QHBoxLayout *>(Panel1->layout())->addWidget(DBEdit1);
+    showStoreName();
+    // Enter moves from one header box to the next where the installation wants it
+    if (ENTER_TO_TAB.trimmed().toUpper() == "T")
+        ui::EnterToTab::install(Panel4);
+    if (auto *info = findChild<QAction *>("StockInformation1"))
+        connect(info, &QAction::triggered, this, [this] { StockInformation1Click(); });
+
     db::Table &h = m_module->tblMLedger();
     h.afterScroll = [this, previous = h.afterScroll](db::Dataset &ds) {
         if (previous)
@@ -222,30 +242,51 @@ void TfrmReceiving::buildHeader()
     connect(cxButton1, &QToolButton::clicked, this, [this] { cxButton1Click(); });
 
     QFormLayout *supplier = formOf(GroupBox3, "Supplier");
-    wwDBLookupCombo8 = field(GroupBox3, supplier, h, "S_SUPPLIER", "Supplier", 8);
-    wwDBLookupCombo8->setObjectName("wwDBLookupCombo8");
-    wwDBLookupCombo8->setUpperCase(true);
+    wwDBLookupCombo8 = ui::make<TLookupComboDg>(GroupBox3, "wwDBLookupCombo8");
+    wwDBLookupCombo8->Caption = "Supplier";
+    wwDBLookupCombo8->LookupField = "M_CODE";
+    wwDBLookupCombo8->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t40\t\"Other Description\""});
+    wwDBLookupCombo8->setDataSource(&h, "S_SUPPLIER");
+    wwDBLookupCombo8->setMinimumWidth(wwDBLookupCombo8->fontMetrics().averageCharWidth() * 14);
+    wwDBLookupCombo8->LookupTable = &m_module->tblSupplier();
+    wwDBLookupCombo8->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupCombo8CloseUp(modified);
+    };
+    supplier->addRow("Supplier", wwDBLookupCombo8);
     SupplierName = ui::makeLabel(GroupBox3, "wwDBLookupCombo3", QString());
     SupplierName->setMinimumWidth(SupplierName->fontMetrics().averageCharWidth() * 22);
     supplier->addRow(QString(), SupplierName);
     field(GroupBox3, supplier, h, "S_TERMS", "Credit Terms", 8);
     field(GroupBox3, supplier, h, "S_GST_NO", "VAT/GST No.", 14);
     field(GroupBox3, supplier, h, "S_INVOICENO", "Supp INV#", 14);
-    // leaving the supplier box takes the supplier's tax number and terms
-    connect(wwDBLookupCombo8, &QLineEdit::editingFinished, this, [this] {
-        db::Table &hd = m_module->tblMLedger();
-        const QString code = wwDBLookupCombo8->text().trimmed();
-        if (!hd.inEditMode() || code.isEmpty())
-            return;
-        const TdmReceiving::SupplierInfo info = m_module->Supplier(code);
-        hd["S_GST_NO"].setValue(info.gstNo);
-        hd["S_TERMS"].setValue(info.terms);
-        SupplierName->setText(info.name);
+    // a code typed into the box takes the supplier's values as a choice does
+    connect(wwDBLookupCombo8->edit(), &QLineEdit::editingFinished, this, [this] {
+        if (wwDBLookupCombo8->edit()->isModified()) {
+            wwDBLookupCombo8->edit()->setModified(false);
+            wwDBLookupCombo8->UpdateRecord();
+            wwDBLookupCombo8CloseUp(true);
+        }
     });
 
     QFormLayout *people = formOf(GroupBox5, "Details");
     field(GroupBox5, people, h, "S_USER", "Prepare By", 8, true);
-    field(GroupBox5, people, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
+    wwDBLookupCombo10 = ui::make<TLookupComboDg>(GroupBox5, "wwDBLookupCombo10");
+    wwDBLookupCombo10->Caption = "Order By";
+    wwDBLookupCombo10->LookupField = "M_CODE";
+    wwDBLookupCombo10->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tDescription"});
+    wwDBLookupCombo10->setDataSource(&h, "S_SALESPERSON");
+    wwDBLookupCombo10->setMinimumWidth(wwDBLookupCombo10->fontMetrics().averageCharWidth() * 14);
+    wwDBLookupCombo10->LookupTable = &m_module->tblUser();
+    if (UserLinkType != 0) {
+        // a user with item links orders for himself: the box is shown only
+        wwDBLookupCombo10->setReadOnly(true);
+        wwDBLookupCombo10->edit()->setFocusPolicy(Qt::NoFocus);
+        wwDBLookupCombo10->button()->setFocusPolicy(Qt::NoFocus);
+        QPalette face = wwDBLookupCombo10->edit()->palette();
+        face.setColor(QPalette::Base, face.color(QPalette::Button));
+        wwDBLookupCombo10->edit()->setPalette(face);
+    }
+    people->addRow("Order By", wwDBLookupCombo10);
     field(GroupBox5, people, h, "S_USER_POST", "User Posting", 8, true);
     field(GroupBox5, people, h, "S_REMARK", "Remarks", 24);
     auto *label = new TDBCheckBox(GroupBox5);
@@ -316,6 +357,7 @@ void TfrmReceiving::buildLines()
         {attrSize, ui::column("S_SIZE", "Size", 6, ro)},
         {true, ui::column("S_QTY", "Quantity", 9)},
         {shown("SHOW_FOC_RECEIVE"), ui::column("S_FOC", "FOC", 7)},
+        {true, ui::column("StockPack", "UOM", 6, ro)},
         {true, ui::column("S_COST", "Unit Cost", 10, costEditor)},
         {true, ui::column("S_COSTDISC", "Disc (-)", 9)},
         {s.is("SHOW_ITEM_DISCOUNT_DEPRECIATE", "TRUE"), ui::column("ItemDisc", "@ Disc (-)", 9, ro)},
@@ -328,9 +370,13 @@ void TfrmReceiving::buildLines()
         {s.showSellingPrice(), ui::column("MarkDown", "MarkDw %", 8, ro)},
         {s.showSellingPrice(), ui::column("S_PRICE", "Unit Price", 10, ro)},
         {s.showSellingPrice(), ui::column("S_TOTAL", "Price Total", 11, ro)},
+        {true, ui::column("BalanceWH", "WH/BAL", 9, ro)},
         {shown("SHOW_EXPIRED_RECEIVE"), ui::column("S_EXPIRED", "Expired", 10)},
         {shown("SHOW_PROFITABLE_AMOUNT_RECEIVE"), ui::column("Profitable", "Profit", 10, ro)},
         {shown("SHOW_ITEM_REMARK_RECEIVE"), ui::column("S_REASON", "Remark", 20)},
+        {shown("SHOW_ALU_ALL"), ui::column("Alu", "Alu", 10, ro)},
+        {shown("SHOW_OTHERDESC_ALL"), ui::column("OtherDesc", "Other Description", 22, ro)},
+        {true, ui::column("Balance", "Balance", 9, ro)},
         {s.showGstAll(), ui::column("S_GST_CODE_I", s.value("FORM_TAX_CODE_I"), 6)},
         {s.showGstAll(), ui::column("S_GST_PCN_I", s.value("FORM_TAX_PCN_I"), 7, ro)},
         {s.showGstAll(), ui::column("S_GST_TAX_I", s.value("FORM_TAX_AMT_I"), 9, ro)},
@@ -471,6 +517,14 @@ void TfrmReceiving::lvStockMainOLSelectItem(int index)
     bbtnPurchase->setEnabled(b.work);
     bbtnHold1->setEnabled(b.back);
     Back1->setEnabled(b.back);
+    // the notes a user with item links sees
+    if (const QString clause = m_module->HeaderUserClause(); !clause.isEmpty()) {
+        db::Table &headers = m_module->tblMLedger();
+        headers.setFilter(headers.filter() + clause);
+    }
+    // the store may have changed: names and balances of the new one
+    showStoreName();
+    m_module->ResetLineLookups();
     m_module->tblMLedger().last();
     RefreshHeaderView();
     ApplyLineGridEditability();
@@ -705,6 +759,46 @@ void TfrmReceiving::bbtnPrintClick(bool directPdf)
     request.parent = this;
     request.directPdfOnly = directPdf;
     kind->kind.printDialog(request);
+}
+
+void TfrmReceiving::wwDBLookupCombo8CloseUp(bool modified)
+{
+    db::Table &h = m_module->tblMLedger();
+    const QString code = wwDBLookupCombo8->text().trimmed();
+    if (!modified || !h.inEditMode() || code.isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        const TdmReceiving::SupplierInfo info = m_module->Supplier(code);
+        h["S_GST_NO"].setValue(info.gstNo);
+        h["S_TERMS"].setValue(info.terms);
+        h["S_CURRENCY"].setValue(info.currency);
+        // an edited note takes the currency's rates; a new one keeps its defaults
+        if (h.state() != db::Dataset::State::Insert)
+            if (const std::optional<documents::CurrencyRate> rate = documents::FindCurrency(m_module->app(), info.currency)) {
+                h["S_LOCAL"].setValue(rate->local);
+                h["S_FOREIGN"].setValue(rate->foreign);
+            }
+        SupplierName->setText(info.name);
+    });
+}
+
+void TfrmReceiving::StockInformation1Click()
+{
+    db::Table &lines = m_module->tblSLedger();
+    if (!lines.active() || lines.isEmpty())
+        return;
+    ui::RunGuarded([&] { ShowReceivingHistory(this, *m_module, lines["S_PLULINKID"].asTrimmed()); });
+}
+
+void TfrmReceiving::showStoreName()
+{
+    if (!DBEdit1)
+        return;
+    const QString view = STORE_VIEW.trimmed();
+    const QString field = view == "1" ? "M_ODESC" : view == "2" ? "M_SHORTDESC" : "M_DESC";
+    db::Table &stores = m_module->tblStore();
+    const db::Field *f = stores.active() && stores.locate("M_CODE", m_module->Store) ? stores.findField(field) : nullptr;
+    DBEdit1->setText(f ? f->asTrimmed() : QString());
 }
 
 int TfrmReceiving::ReadTaxCalculation() const

@@ -22,6 +22,7 @@ class QPushButton;
 class QToolButton;
 class TDBEdit;
 class TDBMemo;
+class TLookupComboDg;
 class TfrmReceiving;
 
 namespace receiving {
@@ -56,8 +57,10 @@ public:
     TDBEdit *DBEdit3 = nullptr;         // Ref.No.
     TDBEdit *DBEdit5 = nullptr;         // the purchase order's number
     QToolButton *cxButton1 = nullptr;   // ">>": the purchase-order list
-    TDBEdit *wwDBLookupCombo8 = nullptr;   // supplier
+    TLookupComboDg *wwDBLookupCombo8 = nullptr;    // supplier
     QLabel *SupplierName = nullptr;
+    TLookupComboDg *wwDBLookupCombo10 = nullptr;   // "Order By"
+    QLineEdit *DBEdit1 = nullptr;                  // the working store's name
     QWidget *PanelGST = nullptr;
     QPushButton *bbtnPurchase = nullptr, *BtnExcelIn = nullptr, *BtnPURCHASE = nullptr, *btnTRANSIT = nullptr,
                 *btnGridSize = nullptr, *btnSpecialInst = nullptr;
@@ -84,6 +87,13 @@ public:
     void cbPurchaseClick();
     void ApprovalFolderClick();
     void bbtnPrintClick(bool directPdf = false);
+    // A supplier chosen from the list: its tax number, terms and currency
+    // (with the currency's rates while the header is edited).
+    void wwDBLookupCombo8CloseUp(bool modified);
+    // The stock history of the current line's item.
+    void StockInformation1Click();
+    // The working store's name as STORE_VIEW asks.
+    void showStoreName();
     // M_CALCULATION of the tax code TAX1; 0 when there is none.
     int ReadTaxCalculation() const;
     // Runs a registered command, or says it is not available.

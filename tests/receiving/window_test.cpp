@@ -8,10 +8,13 @@
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -176,4 +179,57 @@ TEST_F(ReceivingWindowTest, ThePdfFolderOfTheYear)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->PreparePdfFolder(root, 2026));
     EXPECT_TRUE(QDir(root + "/Y2026/Receiving").exists());
+}
+
+TEST_F(ReceivingWindowTest, SupplierChoiceStoreNameAndTheUsersOwnNotes)
+{
+    grant({"RECEIV", "HOLDDC"});
+    addSupplier();
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_FOREIGN, M_LOCAL) VALUES ('USD', 'Dollar', 1, 4.2)");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE, M_TERMS, M_GST_NO, M_CURRENCY)"
+                               " VALUES ('SUP2', 'Overseas Supply', 'F', '60D', 'GST-2', 'USD')");
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_ODESC = 'Other Name', M_SHORTDESC = 'S-One' WHERE M_CODE = 'S01'");
+    const QString previousView = STORE_VIEW;
+    STORE_VIEW = "2";
+    TfrmReceiving *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->DBEdit1->text(), "S-One");
+    STORE_VIEW = "0";
+    form->showStoreName();
+    EXPECT_EQ(form->DBEdit1->text(), "Store S01");
+    STORE_VIEW = previousView;
+
+    // a supplier typed or chosen while the note is edited brings its values
+    // and its currency's rates
+    TdmReceiving &dm = form->dmReceiving();
+    const QString id = dm.NewDocument();
+    dm.RefreshDatasets();
+    db::Table &h = dm.tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    h.edit();
+    h["S_SUPPLIER"].setValue("SUP2");
+    form->wwDBLookupCombo8CloseUp(true);
+    EXPECT_EQ(h["S_TERMS"].asTrimmed(), "60D");
+    EXPECT_EQ(h["S_GST_NO"].asTrimmed(), "GST-2");
+    EXPECT_EQ(h["S_CURRENCY"].asTrimmed(), "USD");
+    EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), 4.2);
+    EXPECT_EQ(form->SupplierName->text(), "Overseas Supply");
+    h.cancel();
+    // an untouched choice changes nothing
+    h.edit();
+    h["S_TERMS"].setValue("X");
+    form->wwDBLookupCombo8CloseUp(false);
+    EXPECT_EQ(h["S_TERMS"].asTrimmed(), "X");
+    h.cancel();
+
+    // a user with item links sees only the notes he ordered
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SALESPERSON = 'U9' WHERE S_ID = ?", {id});
+    const QString other = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SALESPERSON = 'U1' WHERE S_ID = ?", {other});
+    UserLinkType = 1;
+    form->lvStockMainOL->setCurrentRow(0);
+    form->lvStockMainOL->setCurrentRow(1);
+    EXPECT_TRUE(h.filter().endsWith(" and S_SALESPERSON = 'U1'")) << h.filter().toStdString();
+    EXPECT_EQ(h.recordCount(), 1);
+    UserLinkType = 0;
 }

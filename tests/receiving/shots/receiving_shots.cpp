@@ -1,12 +1,16 @@
 // Pictures of the Stock Receive window at 1366 x 768 (the Hold folder with a
 // serial-tracked line, a note in transit, the purchase-order list), for a
-// person to look at. Not part of the test suite; the pictures go to
-// /tmp/shots/30.
+// person to look at, and of its print dialog, the printed note's first PDF
+// page and the stock history of a line. Not part of the test suite; the
+// pictures go to /tmp/shots/30 and /tmp/shots/31.
 #include "receiving/frm_Receiving.h"
+#include "receiving/dlg_ReceivingDoc.h"
+#include "receiving/dlg_ReceivingInfo.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "tests/platform/report/ReportTestUtil.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/WindowPictures.h"
 
@@ -14,12 +18,16 @@
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTableView>
+#include <QCheckBox>
 #include <QTimer>
 
 using namespace receiving;
 
 namespace {
 const QString Folder = "/tmp/shots/30";
+const QString PrintFolder = "/tmp/shots/31";
 }
 
 class ReceivingShots : public ProgramTest {};
@@ -36,7 +44,13 @@ TEST_F(ReceivingShots, ReceivingWindow)
     QtyRoundDigits = -3;
     AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
     env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nSHOW_OTHER_COST_RECEIVE=T\r\nSHOW_BARCODE_ALL=T\r\n"
-                               "SHOW_EXPIRED_RECEIVE=T\r\nSHOW_FOC_RECEIVE=T\r\n");
+                               "SHOW_EXPIRED_RECEIVE=T\r\nSHOW_FOC_RECEIVE=T\r\nSHOW_ALU_ALL=T\r\n"
+                               "SHOW_OTHERDESC_ALL=T\r\nLAST_BALANCE_RECEIVE=T\r\nSERIAL_NUMBER=T\r\n");
+    SERIAL_NUMBER = "T";
+    SN_COLUMN = "4";
+    SN_LENGTH = "10";
+    env.writeFile("Register.ini", "[PRINTER]\r\nDIRECT_PRINTER_PDF=" + env.path("pdf") + "\r\n");
+    FORM = env.path("forms");
     window->UserCode = "U1";
     window->UserGroup = "G1";
     BeginSession("U1", "G1");
@@ -55,7 +69,15 @@ TEST_F(ReceivingShots, ReceivingWindow)
                  " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL, M_SN)"
                  " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, ?, 3, 0, '2027-06-30', 0, 0, 0, 0, 'NM', 'T', 0, 0, ?)",
                  {code, code + "-1", names[i], "95500" + QString::number(i + 1), 2.5 + i, i == 4 ? "T" : "F"});
+        db::exec(env.db("POSAPP"), "UPDATE MAS_STOCK SET M_STOCKPACK = ?, M_ALU = ?, M_ODESC = ? WHERE M_PLUCODE = ?",
+                 {i == 1 ? "BTL" : "PCS", "A-" + QString::number(7100 + i), QString("Local name of ") + names[i], code});
+        if (i != 3)
+            db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                                       " S_BALANCE, S_TRANSIT_OUT) VALUES ('S01', ?, '1', ?, ?, ?)",
+                     {code, code + "-1", 40 + 7 * i, i == 0 ? 6 : 0});
     }
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_RECEIVE = 'RC', M_PURCHASE = 'PO', M_ADDR1 = 'Harbour Road 12',"
+                               " M_ADDR2 = 'Port Town', M_TEL = '555-0100' WHERE M_CODE = 'S01'");
     db::exec(env.db("POSSTK"),
              "INSERT INTO STK_MLEDGER (S_ID, S_REFNO, S_DOCUMENT, S_STORE_FROM, S_STORE_KEY, S_STATUS, S_SETTLE,"
              " S_VALIDDATE, S_SUPPLIER, S_REMARK, S_TERMS, S_COSTTTLDISC, S_COSTNETTTL, S_DATE, S_SALESPERSON)"
@@ -76,14 +98,39 @@ TEST_F(ReceivingShots, ReceivingWindow)
     for (int i = 0; i < 6; ++i)
         dm.TypeFigure(id, "H", i + 1, Typed::Qty, 12 * (i + 1));
     dm.TypeFigure(id, "H", 2, Typed::CostDisc, 4.2);
-    db::exec(env.db("POSSTK"), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 5, 'P5-1', 'CH-0001')",
-             {id});
+    for (int n = 1; n <= 6; ++n)
+        db::exec(env.db("POSSTK"), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 5, 'P5-1', ?)",
+                 {id, QString("CH-%1").arg(n, 4, 10, QChar('0'))});
+    dm.PickPurchaseOrder(id, "0000000012", QDate::currentDate());
     f.resize(1366, 768);
     f.show();
     testsupport::settleEvents();
     f.lvStockMainOL->setCurrentRow(1);   // Hold
     testsupport::settleEvents();
     testsupport::saveWindowPicture(&f, Folder + "/Receiving_Hold.png");
+    // the look-up columns at the right of the grid
+    f.wwDBGrid2->horizontalScrollBar()->setValue(f.wwDBGrid2->horizontalScrollBar()->maximum());
+    testsupport::saveWindowPicture(&f, Folder + "/Receiving_Lookups.png");
+    f.wwDBGrid2->horizontalScrollBar()->setValue(0);
+
+    // the print dialog, the printed note and the history of a line
+    QDir().mkpath(PrintFolder);
+    dm.CurrentId = id;
+    {
+        TdlgReceivingDoc dlg(dm, id, env.path("pdf"));
+        dlg.cbTracking->setChecked(true);
+        testsupport::saveDialogPicture(&dlg, PrintFolder + "/ReceivingDoc.png");
+        const QString pdf = dlg.BitBtn1Click(TdlgDocumentPrint::Output::Pdf);
+        reporttest::run("pdftoppm", {"-r", "80", "-png", "-f", "1", "-l", "1", pdf, PrintFolder + "/ReceivingPdf"});
+        reporttest::run("pdftotext", {"-layout", pdf, PrintFolder + "/ReceivingPdf.txt"});
+    }
+    db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    {
+        TdlgReceivingInfo dlg(dm);
+        dlg.Fill("P2-1");
+        testsupport::saveDialogPicture(&dlg, PrintFolder + "/ReceivingInfo.png");
+    }
+    db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_STATUS = 'H' WHERE S_ID = ?", {id});
 
     // a second note, sent in transit
     const QString transit = dm.NewDocument();

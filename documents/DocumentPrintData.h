@@ -1,0 +1,55 @@
+#pragma once
+// The datasets a printed stock document walks, read once: the header
+// (DBMLedger), its lines with their line number, item description,
+// attribute, size and unit (DBSLedger), the supplier, the document's store,
+// the processing store of S_STORE_KEY and the user (DBSupplier, DBStore,
+// DBStoreKey, DBUser). A kind narrows the lines, orders them, adds header
+// values or line columns of its own.
+#include "platform/db/Connection.h"
+#include "platform/db/MemoryDataset.h"
+#include "platform/db/Query.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace documents {
+
+class DocumentPrintData {
+public:
+    DocumentPrintData(db::Database sys, db::Database app, db::Database stk);
+    virtual ~DocumentPrintData();
+    DocumentPrintData(const DocumentPrintData &) = delete;
+    DocumentPrintData &operator=(const DocumentPrintData &) = delete;
+
+    // sortBySku orders the lines by item code, else by line number.
+    void Load(const QString &id, bool sortBySku);
+    db::Query &header() { return *m_header; }
+    db::MemoryDataset &lines() { return *m_lines; }
+    QString HeaderValue(const QString &field) const;
+    QVariant StoreValue(const QString &field) const;
+    QStringList datasetNames() const;
+    db::Dataset *dataset(const QString &name);
+
+protected:
+    // The header statement, with the one parameter :S_ID.
+    virtual QString HeaderSql() const;
+    // A further condition of the lines (after the header is read); empty
+    // for all lines.
+    virtual QString LineCondition() const { return QString(); }
+    // The lines' order when sorted by item code.
+    virtual QString SkuOrder() const { return QStringLiteral("S_ID, S_PLUCODE, S_LINKCODE"); }
+    // Columns the kind adds to every line, and their values for a line.
+    virtual QStringList ExtraLineColumns() const { return {}; }
+    virtual void AddLineValues(const QString &id, int seqNo, const QString &plulinkid, db::Row &out)
+    {
+        (void)id, (void)seqNo, (void)plulinkid, (void)out;
+    }
+    db::Database m_sys, m_app, m_stk;
+
+private:
+    std::unique_ptr<db::Query> m_header, m_store, m_storeKey, m_user, m_supplier;
+    std::unique_ptr<db::MemoryDataset> m_lines;
+};
+
+} // namespace documents

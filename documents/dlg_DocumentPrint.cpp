@@ -1,0 +1,224 @@
+#include "dlg_DocumentPrint.h"
+
+#include "LedgerRules.h"
+
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/frm_FileMain.h"
+#include "shell/uni_Common.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace documents {
+
+const QString DesignDefaultText = QStringLiteral("Default Report Not Allow To Design !");
+
+QString DocumentPdfPath(const QString &root, int year, const QString &folder, const QString &id, QString *refusal)
+{
+    if (!IsSafeFileKey(id)) {
+        if (refusal)
+            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + id;
+        return QString();
+    }
+    const QString yearFolder =
+        os::joinPath(os::joinPath(os::nativePath(root.trimmed()), "Y" + QString::number(year)), folder);
+    return os::joinPath(yearFolder, id + ".pdf");
+}
+
+report::Template LoadDocumentTemplate(const QString &file, const report::Template &builtIn)
+{
+    if (!os::fileExists(file)) {
+        const QFileInfo target(file);
+        if (!InstallShippedTemplate(target.path(), "Form", target.fileName()))
+            report::saveTemplate(builtIn, file);
+    }
+    return report::loadTemplate(os::findFile(file));
+}
+
+std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, DocumentPrintData &data,
+                                                   const QString &title)
+{
+    auto report = std::make_unique<report::Report>(tpl, &data.header());
+    for (const QString &name : data.datasetNames())
+        report->addDetail(name, data.dataset(name));
+    report->setTitle(title);
+    report->setPrinterName(DEFAULT_PRINTER.trimmed());
+    report->setDisplayFormat("ppDBQty", QTY_PICTURE);
+    for (const char *name : {"ppDBCost", "ppDBDisc", "ppDBTotal", "ppDBGTotal", "ppDBTDisc", "ppDBNTotal"})
+        report->setDisplayFormat(name, AMT_PICTURE);
+    report->setCachePages(CACHE_PAGE == "T");
+    return report;
+}
+
+} // namespace documents
+
+using namespace documents;
+
+TdlgDocumentPrint::TdlgDocumentPrint(TdmStkMain &dm, const QString &id, const QString &pdfRoot, QWidget *parent)
+    : TdlgReport(parent), m_dm(dm), m_id(id), m_pdfRoot(pdfRoot)
+{
+    setWindowTitle("Document");
+    // the printing handlers are this dialog's own; the base keeps the
+    // variant list, its buttons and Cancel
+    QObject::disconnect(BitBtn1, &QPushButton::clicked, this, nullptr);
+    QObject::disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);
+    QObject::disconnect(cbDesign, &QCheckBox::clicked, this, nullptr);
+    BitBtnDirectPrint = ui::makeButton(this, "BitBtnDirectPrint", "DirectPrint");
+    BitBtnDirectPrint->setIcon(
+        QIcon::fromTheme("application-pdf", style()->standardIcon(QStyle::SP_DriveFDIcon)));
+    for (int i = 0; i < layout()->count(); ++i)
+        if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(i)->layout()); row && row->indexOf(BitBtn1) >= 0)
+            row->insertWidget(row->indexOf(BitBtn2), BitBtnDirectPrint);
+    cbSort = ui::makeCheckBox(this, "cbSort", "Sort By Sku Code");
+    auto *boxes = new QHBoxLayout;
+    boxes->setObjectName("layoutTicks");
+    boxes->addWidget(cbSort);
+    boxes->addStretch(1);
+    static_cast<QVBoxLayout *>(layout())->insertLayout(3, boxes);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Preview); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Print); });
+    connect(BitBtnDirectPrint, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Pdf); });
+    for (QCheckBox *box : {cbDesign, cbSort})
+        connect(box, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
+    // the variant commands print with the templates of the ticks as they
+    // stand when pressed
+    for (QToolButton *b : findChildren<QToolButton *>())
+        connect(b, &QToolButton::pressed, this, [this] { BeforeCommand(); });
+
+    BitBtnDirectPrint->setVisible(!m_pdfRoot.trimmed().isEmpty());
+    if (dm.tblSLedger().active())
+        m_linesQuiet = std::make_unique<db::DisableControls>(dm.tblSLedger());
+}
+
+TdlgDocumentPrint::~TdlgDocumentPrint() = default;
+
+void TdlgDocumentPrint::CreateDocument(const QString &type, const QString &templateFile)
+{
+    m_type = type;
+    m_templateFile = templateFile;
+    ListingCreate(type, TemplateFolder(FORM, "Form"), templateFile, nullptr);
+}
+
+void TdlgDocumentPrint::SetTemplates(const QString &type, const QString &templateFile)
+{
+    m_type = type;
+    m_templateFile = templateFile;
+    setDocumentItems({type});
+    setDocumentIndex(0);
+}
+
+QString TdlgDocumentPrint::CommandFile(int variant) const
+{
+    const QString folder = TemplateFolder(FORM, "Form");
+    if (variant <= 0)
+        return os::joinPath(folder, m_templateFile);
+    return os::joinPath(folder, QFileInfo(m_templateFile).completeBaseName() + " " + QString::number(variant) + ".rtm");
+}
+
+void TdlgDocumentPrint::DesignBoxClick()
+{
+    TryWriteStockLog("#3  ", CurrentSession().UserCode(), m_type, "Design", AppPath,
+                     cbDesign->isChecked() ? "Tick" : "Un-Tick");
+}
+
+void TdlgDocumentPrint::DirectPdfOnly()
+{
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    BitBtn3->setEnabled(false);
+}
+
+void TdlgDocumentPrint::FormShow()
+{
+    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Activate", AppPath, QString());
+}
+
+void TdlgDocumentPrint::FormClose(bool &)
+{
+    m_linesQuiet.reset();
+    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Close", AppPath, QString());
+}
+
+bool TdlgDocumentPrint::CreateTemplateWhenMissing(const QString &defaultFile)
+{
+    const QFileInfo target(defaultFile);
+    if (InstallShippedTemplate(target.path(), "Form", target.fileName()))
+        return true;
+    report::saveTemplate(BuiltInLayout(target.fileName()), defaultFile);
+    return true;
+}
+
+QString TdlgDocumentPrint::BitBtn1Click(Output output)
+{
+    BeforeCommand();
+    const int variant = CBoxReport->currentIndex();
+    if (DEFAULT_REPORT_DESIGN == "F" && cbDesign->isChecked() && variant == 0) {
+        ui::showInfo(DesignDefaultText);
+        return QString();
+    }
+    const QString file = CommandFile(variant);
+    QString written;
+    ui::RunGuarded([&] {
+        if (variant == 0 && !os::fileExists(file))
+            CreateTemplateWhenMissing(file);
+        report::Template tpl;
+        try {
+            tpl = report::loadTemplate(os::findFile(file));
+        } catch (const report::ReportError &e) {
+            ui::showError(e.message());
+            return;
+        }
+        if (cbDesign->isChecked()) {
+            if (UserHasAccess("SDESIG"))
+                ReportOutput::instance().design(os::findFile(file), this, {});
+            else
+                ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+            return;
+        }
+        QString pdf;
+        if (output == Output::Pdf) {
+            QString refusal;
+            pdf = DocumentPdfPath(m_pdfRoot, QDate::currentDate().year(), PdfFolder(), m_id, &refusal);
+            if (pdf.isEmpty()) {
+                ui::showError(refusal);
+                return;
+            }
+        }
+        std::unique_ptr<DocumentPrintData> data = MakeData();
+        data->Load(m_id, cbSort->isChecked());
+        std::unique_ptr<report::Report> report = MakeDocumentReport(tpl, *data, m_type);
+        PrepareDocument(*report, *data);
+        const QString user = CurrentSession().UserCode();
+        switch (output) {
+        case Output::Preview:
+            TryWriteStockLog("#3  ", user, m_type, "Preview", AppPath, QString());
+            ReportOutput::instance().preview(*report, this);
+            break;
+        case Output::Print:
+            TryWriteStockLog("#3  ", user, m_type, "Print", AppPath, QString());
+            if (!ReportOutput::instance().print(*report))
+                ui::showError("Print Failed !\r\nThe report could not be printed.");
+            break;
+        case Output::Pdf:
+            QDir().mkpath(QFileInfo(pdf).absolutePath());
+            report->renderPdf(pdf);
+            TryWriteStockLog("#3  ", user, m_type, "PrintDirect", AppPath, QString());
+            written = pdf;
+            break;
+        }
+    });
+    return written;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The print dialog ("Document") of a stock document kind: the variants of
+// the kind's document type in Report.ini, Preview, Print, DirectPrint to
+// the document's PDF file under the PDF root, "Sort By Sku Code" and the
+// designer for users holding SDESIG. A kind gives its document type, its
+// templates, its PDF folder, its built-in layout, its datasets and the
+// report handlers; the commands and their rules are written once here.
+#include "DocumentPrintData.h"
+#include "dm_StkMain.h"
+
+#include "platform/db/Dataset.h"
+#include "platform/report/Report.h"
+#include "shell/dlg_Report.h"
+
+#include <memory>
+
+class QCheckBox;
+
+namespace documents {
+
+extern const QString DesignDefaultText;   // "Default Report Not Allow To Design !"
+
+// <root>/Y<year>/<folder>/<S_ID>.pdf; empty (with *refusal) when the id
+// cannot be a file name.
+QString DocumentPdfPath(const QString &root, int year, const QString &folder, const QString &id, QString *refusal);
+
+// The template of a printed document: the file in the FORM folder, the
+// shipped one or the built-in layout written there first when missing.
+report::Template LoadDocumentTemplate(const QString &file, const report::Template &builtIn);
+
+// The report over a document's datasets with the installation's display
+// formats on the line and total fields.
+std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, DocumentPrintData &data,
+                                                   const QString &title);
+
+} // namespace documents
+
+class TdlgDocumentPrint : public TdlgReport {
+    Q_OBJECT
+public:
+    ~TdlgDocumentPrint() override;
+
+    QPushButton *BitBtnDirectPrint = nullptr;   // "DirectPrint"
+    QCheckBox *cbSort = nullptr;                // "Sort By Sku Code"
+
+    enum class Output { Preview, Print, Pdf };
+    // Preview, Print and DirectPrint; the PDF written (Pdf only).
+    QString BitBtn1Click(Output output);
+    // The designer tick and the other ticks: the "Design" log line.
+    void DesignBoxClick();
+    // Only DirectPrint usable, as "DirectPrint To PDF" opens the dialog.
+    void DirectPdfOnly();
+    // The document type of the next command (section, log caption) and
+    // its default template's file name.
+    const QString &PrintType() const { return m_type; }
+    const QString &TemplateFile() const { return m_templateFile; }
+    // The template file of a variant for the next command.
+    QString CommandFile(int variant) const;
+
+protected:
+    TdlgDocumentPrint(TdmStkMain &dm, const QString &id, const QString &pdfRoot, QWidget *parent);
+    // The kind's constructor ends with this: the type list, the templates
+    // and the variants.
+    void CreateDocument(const QString &type, const QString &templateFile);
+    // The type and templates of the next command; the variant list keeps
+    // the type it was loaded with.
+    void SetTemplates(const QString &type, const QString &templateFile);
+
+    // ---- the kind's part ----
+    virtual QString PdfFolder() const = 0;
+    virtual report::Template BuiltInLayout(const QString &templateFile) const = 0;
+    virtual std::unique_ptr<documents::DocumentPrintData> MakeData() = 0;
+    // Handlers and settings of the report before it is output.
+    virtual void PrepareDocument(report::Report &report, documents::DocumentPrintData &data) = 0;
+    // Before every command (Preview, Print, DirectPrint, the variant buttons).
+    virtual void BeforeCommand() {}
+
+    void FormShow() override;
+    void FormClose(bool &canClose) override;
+    bool CreateTemplateWhenMissing(const QString &defaultFile) override;
+
+    TdmStkMain &m_dm;
+    QString m_id, m_pdfRoot;
+
+private:
+    QString m_type, m_templateFile;
+    std::unique_ptr<db::DisableControls> m_linesQuiet;
+};
