@@ -1,4 +1,5 @@
 #include "ReceivingKind.h"
+#include "ReceivingPosting.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -97,6 +98,8 @@ documents::DocumentKind ReceivingKind()
     k.refusesNonDefaultStore = true;
     k.takesStoreLock = true;
     k.coversApplication = true;
+    // the average-cost log commits or rolls back with the posting
+    k.coversHistory = true;
     k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
     // the lines take a new header date at once
     k.linesFollowDate = true;
@@ -217,7 +220,7 @@ void ReceivingHooks::updateTotals(const QString &id, db::Database db)
 
 void RegisterReceivingKind()
 {
-    documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingHooks>());
+    documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingPostingHooks>());
 }
 
 } // namespace receiving

@@ -713,4 +713,5 @@ int TfrmReceiving::ReadTaxCalculation() const
 void RegisterReceivingWindows()
 {
     RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
+    receiving::RegisterReceivingPosting();
 }
