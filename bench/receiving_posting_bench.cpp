@@ -10,6 +10,7 @@
 #include "receiving/ReceivingPosting.h"
 #include "receiving/dm_Receiving.h"
 #include "shell/Session.h"
+#include "shell/dm_MMGroupAccess.h"
 #include "shell/Settings.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,12 @@ db::Database hisDb() { return bench::env().db("POSHIS"); }
 
 TdmReceiving &module()
 {
-    static std::unique_ptr<TdmReceiving> dm;
+    // left to the end of the program: the databases go with the environment
+    static TdmReceiving *dm = nullptr;
     if (!dm) {
         AppPath = bench::env().appPath();
         DEFAULT_STORE = "S01";
+        dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         BeginSession("U1", "G1");
         receiving::RegisterReceivingKind();
         db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
@@ -39,15 +42,18 @@ TdmReceiving &module()
         for (int i = 0; i < Items; ++i) {
             const QString item = "M" + QString::number(i);
             db::exec(appDb(),
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_UNITCOST, M_TYPE, M_ACTIVE,"
-                     " M_CS_ROW, M_CS_COL, M_SN) VALUES (?, '1', ?, ?, 2, 'NM', 'T', 0, 0, 'F')",
-                     {item, item + "-1", "Item " + item});
+                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION,"
+                     " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW,"
+                     " M_CS_COL, M_SN) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 3, 0, '2030-01-01', 0, 0, 0, 0,"
+                     " 'NM', 'T', 0, 0, 'F')",
+                     {item, item + "-1", "Item " + item, item});
             db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
                               " S_AVGCOST) VALUES ('S01', ?, '1', ?, 10, 2)",
                      {item, item + "-1"});
         }
         tx.commit();
-        dm = std::make_unique<TdmReceiving>(sysDb(), appDb(), stkDb());
+        dm = new TdmReceiving(sysDb(), appDb(), stkDb());
         receiving::ReceivingSettings s = dm->Settings();
         s.setup["PURCHASE_POSTING_WITHOUT_COMMIT_IN"] = "F";
         s.setup["CALCULATE_AVG_COST_RECEIVE"] = "T";

@@ -546,3 +546,32 @@ TEST_F(ReceivingPostingTest, AFailingPdfCopyIsAWarningAndThePostingStands)
     EXPECT_DOUBLE_EQ(movement("P1-1", "S_BALANCE").toDouble(), 2);
     EXPECT_EQ(storeMark(), "");
 }
+
+TEST_F(ReceivingPostingTest, AnItemTheMasterNoLongerHasFailsThePosting)
+{
+    const QString note = noteOf({{"P1", 2}, {"P2", 3}});
+    db::exec(app(), "DELETE FROM MAS_STOCK WHERE M_PLULINKID = 'P2-1'");
+    EXPECT_EQ(post(note), PostingResult::RolledBack);
+    EXPECT_EQ(env.dialogs().last(), "Item Not Found !\r\nP2\r\nThe database will be roll back.");
+    EXPECT_TRUE(movement("P1-1", "S_BALANCE").isNull());
+    EXPECT_EQ(header(note, "S_STATUS").toString(), "H");
+}
+
+TEST_F(ReceivingPostingTest, TheDateMessageOnlyForTheUpdateButton)
+{
+    const QString a = noteOf({{"P1", 1}}), b = noteOf({{"P2", 1}});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_DOCUMENT = 'R'", {QDateTime(QDate(2020, 1, 1), QTime())});
+    documents::PostingSettings s = posting();
+    s.replaceDocDate = true;
+    env.dialogs().clear();
+    dm->CurrentId = a;
+    ASSERT_EQ(PostReceiving(*dm, PostSender::BatchHold, s, {}), PostingResult::Done);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << texts(env).toStdString();
+    EXPECT_EQ(header(a, "S_DATE").toDate(), QDate::currentDate());
+    EXPECT_EQ(movement("P1-1", "S_LPDATE").toDate(), QDate::currentDate());
+    dm->CurrentId = b;
+    env.dialogs().answer(ui::Yes);
+    ASSERT_EQ(PostReceiving(*dm, PostSender::UpdateButton, s, {}), PostingResult::Done);
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Confirm To UPDATE The Document ?",
+                                                  "System Presetted Document Date Save To Today Date !"}));
+}
