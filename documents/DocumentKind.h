@@ -58,6 +58,7 @@ struct DocumentKind {
     bool refusesNonDefaultStore = false; // posting refused for a store whose M_DEFAULT is "F"
     bool takesStoreLock = true;          // posting holds the store's document-update mark
     bool coversApplication = false;      // the posting's transaction covers the application database too
+    bool coversHistory = false;          // and the history database (PostingContext::his)
     LinesCopy linesCopy = LinesCopy::Status;
     // What a pasted clipboard line receives; null: the kind has no line clipboard.
     std::shared_ptr<const PasteRuleSet> pasteRules;
@@ -181,6 +182,12 @@ public:
     // its serials in (a kind with both directions chooses by it). A rule
     // that is not `used`: the kind takes no serials.
     virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
+    // The kind's checks of the header that come before the test for lines
+    // (its party); a refusal shows its own message and returns false.
+    virtual bool checkHeaderBeforeLines(const LedgerHeader &header, db::Database stk) { return true; }
+    // The first writes of an Update, inside its transaction, before the
+    // header's status changes (whether it posts or locks).
+    virtual void openingUpdate(PostingContext &context) {}
     // Checks before posting that read the item master too (after
     // checkBeforePosting, before the question); a refusal shows its own
     // message and returns false.

@@ -123,6 +123,8 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
         tell(NoReferenceText);
         return false;
     }
+    if (needLines && !m_doc.hooks().checkHeaderBeforeLines(header, m_doc.stk()))
+        return false;
     if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
                                  {header.id})) {
         tell(NoItemText);
@@ -245,7 +247,14 @@ void DocumentPosting::printPdf(const QString &id)
     const QString file = PdfFile(id, QDate::currentDate().year());
     if (file.isEmpty() || !QDir(QFileInfo(file).path()).exists())
         return;
-    m_doc.hooks().printPdf(id, file);
+    // the posting is committed by now: a failing copy is only reported
+    try {
+        m_doc.hooks().printPdf(id, file);
+    } catch (const std::exception &e) {
+        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
+                                                                    : QString::fromUtf8(e.what());
+        ui::showWarning(text);
+    }
 }
 
 PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
@@ -262,6 +271,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         return PostingResult::Refused;
     if (!m_doc.hooks().checkItemsBeforePosting(header, m_doc.app(), m_doc.stk()))
         return PostingResult::Refused;
+    if (m_settings.stopAfterChecks)
+        return PostingResult::Cancelled;
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
         return PostingResult::Cancelled;
 
@@ -289,7 +300,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     const bool post = m_settings.postsStock();
     const QString target = post ? QStringLiteral("P") : QStringLiteral("L");
     {
-        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, {}};
         try {
             m_doc.hooks().beforeTransaction(before, false);
         } catch (const db::DbError &e) {
@@ -299,16 +310,31 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         header = before.header;
     }
     if (m_settings.replaceDocDate) {
-        if (!m_settings.quiet)
+        if (!m_settings.quiet && m_settings.dateMessage)
             ui::showInfo(DatePresetText);
         header.date = QDate::currentDate();
     }
     std::vector<db::Database> connections{m_doc.stk()};
     if (m_doc.kind().coversApplication)
         connections.push_back(m_doc.app());
+    db::Database history;
+    if (m_doc.kind().coversHistory) {
+        try {
+            history = m_settings.history.isValid()
+                          ? m_settings.history
+                          : db::connect(m_doc.stk().connectionName() + "His", QStringLiteral("POSHIS"));
+        } catch (const db::DbError &e) {
+            tell(e.text());
+            return PostingResult::Refused;   // the mark goes with `mark`
+        }
+        connections.push_back(history);
+    }
 
     try {
         db::Transaction tx(connections);
+        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
+                               QDate::currentDate(), {}, history};
+        m_doc.hooks().openingUpdate(context);
         try {
             const int rows = db::exec(
                 m_doc.stk(),
@@ -327,8 +353,6 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         if (descriptions)
             writeLineDescriptions(id, *descriptions);
         log(post ? "Post" : "Lock", id);
-        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
-                               QDate::currentDate(), {}};
         context.header.status = target;
         m_doc.hooks().beforePostingLines(context, post);
         header.invoiceNo = context.header.invoiceNo;
@@ -343,7 +367,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             m_doc.HideProgress();
         }
         {
-            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
+            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(),
+                                  std::move(context.kindState), history};
             posted.header.status = target;
             copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posted));
             m_doc.hooks().afterPostingLines(posted, post);
@@ -377,7 +402,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
     if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
         return PostingResult::Cancelled;
     if (erase) {
-        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
+        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, {}};
         try {
             m_doc.hooks().beforeTransaction(before, true);
         } catch (const db::DbError &e) {
@@ -415,7 +440,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", {target, id});
         if (descriptions)
             writeLineDescriptions(id, *descriptions);
-        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}};
+        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, {}};
         if (erase)
             m_doc.hooks().afterErase(context);
         else

@@ -29,6 +29,14 @@ struct PostingSettings {
     bool updateLedgerDesc = false;
     QString pdfFolder;            // DIRECT_PRINTER_PDF
     bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
+    // Update ends after its checks, before the question (a caller that only
+    // checks); the result is Cancelled.
+    bool stopAfterChecks = false;
+    // The date message of REPLACE_DOC_DATE_WITH_POST_DATE is shown (not to a batch).
+    bool dateMessage = true;
+    // The history database of a kind whose posting covers it; not given,
+    // the engine opens one on the alias POSHIS.
+    db::Database history;
     // A batch runs the command: no box but the save guard's ("Please Save
     // ..."), no PDF; the caller reads the outcome from the result.
     bool quiet = false;

@@ -1,5 +1,6 @@
 #include "ReceivingKind.h"
 #include "ReceivingItemCosts.h"
+#include "ReceivingPosting.h"
 #include "ReceivingTransit.h"
 
 #include "dlg_ReceivingDoc.h"
@@ -101,6 +102,8 @@ documents::DocumentKind ReceivingKind()
     k.refusesNonDefaultStore = true;
     k.takesStoreLock = true;
     k.coversApplication = true;
+    // the average-cost log commits or rolls back with the posting
+    k.coversHistory = true;
     k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
     // the lines take a new header date at once
     k.linesFollowDate = true;
@@ -222,7 +225,7 @@ void ReceivingHooks::updateTotals(const QString &id, db::Database db)
 
 void RegisterReceivingKind()
 {
-    documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingHooks>());
+    documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingPostingHooks>());
     RegisterReceivingItemCosts();
     RegisterTransitAndRetrieval();
 }

@@ -78,4 +78,8 @@ public:
 // Registers the receiving note and its hooks with the document framework.
 void RegisterReceivingKind();
 
+// Registers the posting as the receiving window's Update command and as the
+// posting command of the other callers (ReceivingPosting.h).
+void RegisterReceivingPosting();
+
 } // namespace receiving

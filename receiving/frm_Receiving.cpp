@@ -809,4 +809,5 @@ int TfrmReceiving::ReadTaxCalculation() const
 void RegisterReceivingWindows()
 {
     RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
+    receiving::RegisterReceivingPosting();
 }

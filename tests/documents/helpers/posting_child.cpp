@@ -7,13 +7,21 @@
 // Without a kind it posts a document of the test kind. With "P" it posts a
 // purchase order with commitments on and costs replaced, so that its
 // writes reach the store's balances, the item and the supplier links.
+// With "R" it posts a receiving note (commitments released, average cost
+// on) and waits on its third line; "R-slow" pauses there for two seconds
+// and goes on; "R-fast" posts without a pause. The history database is
+// the stock database's neighbour.
 #include "documents/DocumentPosting.h"
 #include "platform/ui/Dialogs.h"
 #include "purchasing/dm_Purchase.h"
+#include "receiving/ReceivingPosting.h"
+#include "receiving/dm_Receiving.h"
+#include "shell/DatabaseSetup.h"
 #include "shell/Settings.h"
 #include "tests/documents/TestKind.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
@@ -39,6 +47,22 @@ public:
     }
 };
 
+class PausingReceivingHooks : public receiving::ReceivingPostingHooks {
+public:
+    QString mode;
+    void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override
+    {
+        if (line.seqNo == 3 && mode == "R")
+            waitToBeKilled();
+        if (line.seqNo == 3 && mode == "R-slow") {
+            std::printf("posting\n");
+            std::fflush(stdout);
+            QThread::msleep(2000);
+        }
+        ReceivingPostingHooks::postLine(context, line);
+    }
+};
+
 std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::Database app, db::Database stk)
 {
     if (kind == "P") {
@@ -47,6 +71,17 @@ std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::
         purchasing::PurchaseSettings s = dm->Settings();
         s.postingWithoutCommitIn = "F";
         s.replaceOrderCost = true;
+        dm->SetSettings(s);
+        return dm;
+    }
+    if (kind.startsWith("R")) {
+        auto hooks = std::make_shared<PausingReceivingHooks>();
+        hooks->mode = kind;
+        documents::RegisterKind(receiving::ReceivingKind(), hooks);
+        auto dm = std::make_unique<TdmReceiving>(sys, app, stk);
+        receiving::ReceivingSettings s = dm->Settings();
+        s.setup["PURCHASE_POSTING_WITHOUT_COMMIT_IN"] = "F";
+        s.setup["CALCULATE_AVG_COST_RECEIVE"] = "T";
         dm->SetSettings(s);
         return dm;
     }
@@ -75,6 +110,8 @@ int main(int argc, char **argv)
         const db::Database sys = db::connectDirect("CoChildSysDB", args[1]);
         const db::Database appDb = db::connectDirect("CoChildAppDB", args[2]);
         const db::Database stk = db::connectDirect("CoChildStkDB", args[3]);
+        if (const TLogicalDatabase *his = FindLogicalDatabase("POSHIS"))
+            db::AliasTable::instance().set("POSHIS", QFileInfo(args[3]).dir().filePath(his->fileName));
         const std::unique_ptr<TdmStkMain> dm = moduleOf(args.size() > 5 ? args[5] : QString(), sys, appDb, stk);
         documents::PostingSettings settings;
         settings.stockPost = "Y";

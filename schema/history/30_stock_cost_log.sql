@@ -1,0 +1,18 @@
+-- The average-cost calculations of the receiving postings: one row per
+-- received line (a package line's row holds its last cost-bearing
+-- component), replaced when the same line key is written again.
+CREATE TABLE STK_STOCKCOST_LOG (
+  S_ID VARCHAR(40) NOT NULL,
+  S_STORE VARCHAR(6) NOT NULL,
+  S_SEQNO DOUBLE PRECISION NOT NULL,
+  S_DATE D_DATETIME,
+  S_LINKCODE VARCHAR(40) NOT NULL,
+  S_PRIORQTY D_AMOUNT,
+  S_PRIORCOST D_AMOUNT,
+  S_RECVQTY D_AMOUNT,
+  S_RECVCOST D_AMOUNT,
+  S_CALCAVGCOST D_AMOUNT,
+  S_UPDATE D_DATETIME,
+  CONSTRAINT STK_STOCKCOST_LOG_PK PRIMARY KEY (S_ID, S_STORE, S_SEQNO, S_LINKCODE)
+);
+CREATE INDEX STK_STOCKCOST_LOG_ITEM ON STK_STOCKCOST_LOG (S_STORE, S_LINKCODE, S_UPDATE);

@@ -1,0 +1,200 @@
+#include "stock/ReceivingLedger.h"
+
+#include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace stock {
+
+double ReceiptRounding::qty(double v) const { return RoundValue(qtyDigits, method, enabled, v); }
+double ReceiptRounding::cost(double v) const { return RoundValue(costDigits, method, enabled, v); }
+double ReceiptRounding::amount(double v) const { return RoundValue(amountDigits, method, enabled, v); }
+
+ReceiptRounding ReceiptRounding::FromProgram()
+{
+    return {QtyRoundDigits, CosRoundDigits, AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION};
+}
+
+namespace {
+
+// A C++ division by 0 gives infinity or NaN, never an error: test first.
+double over(double value, double divisor)
+{
+    if (divisor == 0)
+        throw ZeroQuantityError();
+    return value / divisor;
+}
+
+// As the log shows a figure: four decimals.
+double shown(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+CostLogFigures logOf(double balance, double average, const ReceiptFigures &line, double newAverage,
+                     const ReceiptRounding &r)
+{
+    return {shown(r.qty(balance)), shown(r.amount(average)), shown(r.qty(line.qty)),
+            shown(r.amount(over(line.costTotal, line.qty))), shown(r.amount(newAverage))};
+}
+
+} // namespace
+
+bool AverageApplies(bool calculateOnReceipt, bool zeroCostLinesCount, double costTotal)
+{
+    return calculateOnReceipt && (costTotal != 0 || zeroCostLinesCount);
+}
+
+AverageOutcome PlainItemAverage(double balance, double average, const ReceiptFigures &line, bool averageMethod,
+                                const ReceiptRounding &r)
+{
+    const double value = balance * average;
+    const double newBalance = balance + line.qty + line.foc;
+    if (!averageMethod || newBalance == 0)
+        return {line.cost, std::nullopt};
+    double a = average;
+    if (value == 0)
+        a = r.cost(over(line.costTotal, line.qty));
+    else if (value > 0)
+        a = r.cost((value + line.costTotal) / newBalance);
+    // a balance below 0 had no value to average with: the receipt's own cost
+    if (WholeLevel(balance) < 0)
+        a = r.amount(over(line.costTotal, line.qty));
+    return {a, logOf(balance, average, line, a, r)};
+}
+
+double PackageRowAverage(const ReceiptFigures &line, bool averageMethod, const ReceiptRounding &r)
+{
+    if (averageMethod && line.qty != 0)
+        return r.cost(line.costTotal / line.qty);
+    return r.cost(line.cost);
+}
+
+AverageOutcome ComponentAverage(double balance, double average, double unitsPerPackage, const ReceiptFigures &line,
+                                bool averageMethod, const ReceiptRounding &r)
+{
+    const double value = balance * average;
+    const double newBalance = balance + unitsPerPackage * (line.qty + line.foc);
+    if (!averageMethod || newBalance == 0)
+        return {r.cost(over(line.costTotal, line.qty * unitsPerPackage)), std::nullopt};
+    double a = average;
+    if (value == 0)
+        a = r.cost(over(line.costTotal, line.qty * unitsPerPackage));
+    else if (value > 0)
+        a = r.cost((value + line.costTotal) / newBalance);
+    return {a, logOf(balance, average, line, a, r)};
+}
+
+ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow)
+{
+    const std::vector<db::Row> found =
+        db::rows(stk,
+                 "SELECT S_BALANCE, S_AVGCOST, S_COMMIT_IN, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST"
+                 " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 {store, plulinkid});
+    ReceiptRow row;
+    row.average = unitCostOfNewRow;
+    if (found.empty())
+        return row;
+    const db::Row &v = found.front();
+    row.exists = true;
+    row.balance = v.at(0).toDouble();
+    row.average = v.at(1).toDouble();
+    row.commitIn = v.at(2).toDouble();
+    row.receive = v.at(3).toDouble();
+    row.yearReceive = v.at(4).toDouble();
+    row.receiveCost = v.at(5).toDouble();
+    row.yearReceiveCost = v.at(6).toDouble();
+    return row;
+}
+
+void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
+                  const ReceiptRounding &r, const QDateTime &now)
+{
+    const QVariant noDate;
+    if (!before.exists) {
+        // a new row: commitment, balance and counters start at 0, the
+        // average at the item's unit cost, then the receipt
+        const double received = r.qty(write.received);
+        const double cost = write.receivedCost ? r.cost(*write.receivedCost) : 0.0;
+        db::exec(stk,
+                 "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_LPDATE, S_LPCOST,"
+                 " S_COMMIT_IN, S_BALANCE, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST, S_AVGCOST, S_UPDATE)"
+                 " VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                 {key.store, key.plucode, key.linkcode, key.plulinkid,
+                  write.lastPurchaseDate ? QVariant(QDateTime(*write.lastPurchaseDate, QTime())) : noDate,
+                  write.lastPurchaseCost.value_or(0.0), received, received, received, cost, cost,
+                  write.average.value_or(before.average), now});
+        return;
+    }
+    QString sets = QStringLiteral("S_STORE = ?");
+    QVariantList values{key.store};
+    if (write.writesCodes) {
+        sets += QStringLiteral(", S_PLUCODE = ?, S_LINKCODE = ?");
+        values << key.plucode << key.linkcode;
+    }
+    if (write.lastPurchaseDate) {
+        sets += QStringLiteral(", S_LPDATE = ?");
+        values << QDateTime(*write.lastPurchaseDate, QTime());
+    }
+    if (write.lastPurchaseCost) {
+        sets += QStringLiteral(", S_LPCOST = ?");
+        values << *write.lastPurchaseCost;
+    }
+    if (write.commitRelease != 0) {
+        const double left = r.qty(before.commitIn - write.commitRelease);
+        sets += QStringLiteral(", S_COMMIT_IN = ?");
+        values << (left < 0 ? 0.0 : left);
+    }
+    if (write.received != 0) {
+        // each counter rounded on its own, as it is kept
+        sets += QStringLiteral(", S_BALANCE = ?, S_RECEIVE = ?, S_YRECEIVE = ?");
+        values << r.qty(before.balance + write.received) << r.qty(before.receive + write.received)
+               << r.qty(before.yearReceive + write.received);
+    }
+    if (write.receivedCost) {
+        sets += QStringLiteral(", S_RECEIVE_COST = ?, S_YRECEIVE_COST = ?");
+        values << r.cost(before.receiveCost + *write.receivedCost) << r.cost(before.yearReceiveCost + *write.receivedCost);
+    }
+    if (write.average) {
+        sets += QStringLiteral(", S_AVGCOST = ?");
+        values << *write.average;
+    }
+    sets += QStringLiteral(", S_UPDATE = ?");
+    values << now << key.store << key.plulinkid;
+    db::exec(stk, "UPDATE STK_MOVEMENT SET " + sets + " WHERE S_STORE = ? AND S_PLULINKID = ?", values);
+}
+
+double ReleaseCommitIn(db::Database stk, const QString &store, const QString &plulinkid, double quantity,
+                       const ReceiptRounding &r)
+{
+    if (quantity <= 0)
+        return 0;
+    const std::vector<db::Row> found = db::rows(
+        stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", {store, plulinkid});
+    if (found.empty())
+        return 0;
+    const double before = found.front().at(0).toDouble();
+    double after = r.qty(before - quantity);
+    if (after < 0)
+        after = 0;
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {after, QDateTime::currentDateTime(), store, plulinkid});
+    return before - after;
+}
+
+void WriteCostLog(db::Database his, const CostLogKey &key, const CostLogFigures &f)
+{
+    db::exec(his,
+             "UPDATE OR INSERT INTO STK_STOCKCOST_LOG (S_ID, S_STORE, S_SEQNO, S_DATE, S_LINKCODE, S_PRIORQTY,"
+             " S_PRIORCOST, S_RECVQTY, S_RECVCOST, S_CALCAVGCOST, S_UPDATE)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP)"
+             " MATCHING (S_ID, S_STORE, S_SEQNO, S_LINKCODE)",
+             {key.id, key.store, std::round(key.seqNo), QDateTime(key.date, QTime()), key.linkcode, f.priorQty,
+              f.priorCost, f.recvQty, f.recvCost, f.newCost});
+}
+
+} // namespace stock

@@ -1,0 +1,128 @@
+#pragma once
+// What a goods receipt writes into the balances: the last purchase date and
+// cost, the release of the incoming commitment, the balance and receive
+// counters with their year and cost twins, the package components, the
+// serials that come in, and the moving average cost with its log row. The
+// average-cost rules are pure functions; the writers run on the connection
+// given, inside the posting's transaction, and throw db::DbError.
+#include "stock/StockLedger.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace stock {
+
+// The rounding a receipt's figures take (the program's digits, method and
+// switch by default).
+struct ReceiptRounding {
+    int qtyDigits = 0;
+    int costDigits = 0;
+    int amountDigits = 0;
+    int method = 0;
+    bool enabled = false;
+    double qty(double v) const;
+    double cost(double v) const;
+    double amount(double v) const;
+    static ReceiptRounding FromProgram();
+};
+
+// A cost that would be divided by a quantity of 0: the receipt cannot be
+// costed, and its posting fails.
+class ZeroQuantityError : public std::runtime_error {
+public:
+    ZeroQuantityError() : std::runtime_error("Division by zero: the received quantity is 0") {}
+};
+
+// The figures a cost-log row keeps, already rounded to four decimals as
+// they are shown.
+struct CostLogFigures {
+    double priorQty = 0;     // balance before the receipt
+    double priorCost = 0;    // average before the receipt
+    double recvQty = 0;      // the line's quantity, free goods not counted
+    double recvCost = 0;     // line total / quantity
+    double newCost = 0;      // the new average
+    bool operator==(const CostLogFigures &) const = default;
+};
+
+// A received line as the average-cost rules read it.
+struct ReceiptFigures {
+    double qty = 0;         // q
+    double foc = 0;         // f: free goods
+    double cost = 0;        // c: unit cost
+    double costTotal = 0;   // t: line total after discounts
+};
+
+struct AverageOutcome {
+    double average = 0;
+    std::optional<CostLogFigures> log;   // empty: no log row
+};
+
+// Whether a receipt takes part in the average cost at all: the switch on,
+// and a line of total 0 only when such lines count.
+bool AverageApplies(bool calculateOnReceipt, bool zeroCostLinesCount, double costTotal);
+
+// A plain item's row of balance b at average a: with the AVERAGE method and
+// a new balance other than 0 the average of old value and line total (t / q
+// for a row without value, unchanged for a negative value, t / q again for
+// a balance below 0), logged; otherwise the unit cost c, not logged.
+AverageOutcome PlainItemAverage(double balance, double average, const ReceiptFigures &line, bool averageMethod,
+                                const ReceiptRounding &r);
+// A package's own row: t / q (the AVERAGE method, q not 0), else c; its
+// balance never changes and nothing is logged.
+double PackageRowAverage(const ReceiptFigures &line, bool averageMethod, const ReceiptRounding &r);
+// A component of m units per package whose package bears the cost: the
+// whole line total goes into it.
+AverageOutcome ComponentAverage(double balance, double average, double unitsPerPackage, const ReceiptFigures &line,
+                                bool averageMethod, const ReceiptRounding &r);
+
+// ---- writes ------------------------------------------------------------------
+
+// The balance row of an item in a store as a receipt finds it.
+struct ReceiptRow {
+    bool exists = false;
+    double balance = 0;
+    double average = 0;
+    double commitIn = 0;
+    double receive = 0, yearReceive = 0, receiveCost = 0, yearReceiveCost = 0;
+};
+// Reads the row; a missing row is what a new one would be (balance 0,
+// average `unitCostOfNewRow`).
+ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
+
+// What a receipt writes into one balance row.
+struct ReceiptWrite {
+    std::optional<QDate> lastPurchaseDate;   // S_LPDATE
+    std::optional<double> lastPurchaseCost;  // S_LPCOST, as given
+    double commitRelease = 0;   // S_COMMIT_IN falls by it, never below 0
+    double received = 0;        // S_BALANCE, S_RECEIVE, S_YRECEIVE grow by it
+    std::optional<double> receivedCost;      // S_RECEIVE_COST, S_YRECEIVE_COST grow by it
+    std::optional<double> average;           // S_AVGCOST, as computed
+    bool writesCodes = false;   // the row takes the key's item codes (a component's row)
+};
+// Writes the receipt into the row read before (`before`), inserting it with
+// the new-row defaults when it did not exist; quantities are rounded to the
+// quantity digits and costs to the cost digits. Stamps S_UPDATE.
+void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
+                  const ReceiptRounding &r, const QDateTime &now);
+
+// Takes a quantity off the store's incoming commitment of the item, never
+// below 0; a store without a row of the item has nothing to release.
+// Returns what was taken.
+double ReleaseCommitIn(db::Database stk, const QString &store, const QString &plulinkid, double quantity,
+                       const ReceiptRounding &r);
+
+// The key of a cost-log row: the received line.
+struct CostLogKey {
+    QString id;
+    QString store;
+    double seqNo = 0;
+    QDate date;
+    QString linkcode;
+};
+// Writes the row of the line (history database), replacing one of the same
+// key; S_UPDATE is the server's time.
+void WriteCostLog(db::Database his, const CostLogKey &key, const CostLogFigures &figures);
+
+} // namespace stock

@@ -1,0 +1,138 @@
+// The receiving posting against other processes: two postings of one
+// note, a posting racing the cancellation of its order, and a posting
+// killed in the middle of its transaction.
+#include "PostingFixture.h"
+
+#include "purchasing/PurchaseKind.h"
+#include "purchasing/dm_Purchase.h"
+
+#include <QProcess>
+#include <csignal>
+#include <memory>
+
+using namespace receiving;
+using documents::PostingResult;
+
+class ReceivingRaceTest : public ReceivingPostingTest {
+protected:
+    void SetUp() override
+    {
+        ReceivingPostingTest::SetUp();
+        SetLogSettings(LogSettings());   // the log file is not shared between processes
+    }
+    std::unique_ptr<QProcess> startChild(const QString &id, const QString &mode)
+    {
+        auto child = std::make_unique<QProcess>();
+        child->start(POSTING_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id, mode});
+        EXPECT_TRUE(child->waitForStarted());
+        return child;
+    }
+    // Waits until the child says it is in the middle of its lines.
+    bool postingInChild(QProcess &child)
+    {
+        QByteArray said;
+        for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
+            child.waitForReadyRead(100);
+            said += child.readAllStandardOutput();
+            if (child.state() == QProcess::NotRunning) {
+                ADD_FAILURE() << child.readAllStandardError().toStdString();
+                return false;
+            }
+        }
+        return said.contains("posting");
+    }
+    // Frees the test's own connections' view of the files for the children.
+    QString noteFromOrder(const std::vector<std::pair<QString, double>> &items)
+    {
+        const QString note = noteOf(items);
+        fromOrder(note, "0000000001");
+        return note;
+    }
+};
+
+TEST_F(ReceivingRaceTest, TwoPostingsOfOneNoteMoveStockOnce)
+{
+    const QString po = order("0000000001", {{"P1-1", 10}, {"P2-1", 10}, {"P3-1", 10}}, true);
+    const QString note = noteFromOrder({{"P1", 4}, {"P2", 5}, {"P3", 6}});
+    auto a = startChild(note, "R-fast");
+    auto b = startChild(note, "R-fast");
+    ASSERT_TRUE(a->waitForFinished(60000));
+    ASSERT_TRUE(b->waitForFinished(60000));
+    EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
+    EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
+    EXPECT_EQ(header(note, "S_STATUS").toString(), "P");
+    EXPECT_DOUBLE_EQ(movement("P1-1", "S_BALANCE").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(movement("P3-1", "S_BALANCE").toDouble(), 6);
+    EXPECT_DOUBLE_EQ(movement("P3-1", "S_COMMIT_IN").toDouble(), 4) << "released once";
+    EXPECT_EQ(lines(po, "S_SENTQTY"), (QVariantList{4.0, 5.0, 6.0}));
+    EXPECT_EQ(storeMark(), "");
+}
+
+TEST_F(ReceivingRaceTest, APostingRacingTheCancellationOfItsOrder)
+{
+    const QString po = order("0000000001", {{"P1-1", 10}, {"P2-1", 10}, {"P3-1", 10}}, true);
+    const QString note = noteFromOrder({{"P1", 4}, {"P2", 5}, {"P3", 6}});
+    // the child holds the order in its transaction when it says so; the
+    // cancellation here waits for it and then finds the order changed
+    auto child = startChild(note, "R-slow");
+    ASSERT_TRUE(postingInChild(*child));
+    const db::Database sys2 = db::connectDirect("CoCancelSys", env.dbFile("POSSYS"));
+    const db::Database app2 = db::connectDirect("CoCancelApp", env.dbFile("POSAPP"));
+    const db::Database stk2 = db::connectDirect("CoCancelStk", env.dbFile("POSSTK"));
+    PostingResult cancelled{};
+    {
+        purchasing::RegisterPurchaseKind();
+        TdmPurchase purchase(sys2, app2, stk2);
+        cancelled = purchase.CancelDocument(po, false);
+        documents::UnregisterKind("P");
+    }
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+    EXPECT_NE(cancelled, PostingResult::Done) << "the posting held the order first";
+    EXPECT_FALSE(env.dialogs().texts().isEmpty()) << "the loser says why";
+    EXPECT_EQ(header(note, "S_STATUS").toString(), "P");
+    EXPECT_NE(header(po, "S_SETTLE").toString(), "C");
+    // released once: by the receipt, not again by the cancellation
+    EXPECT_DOUBLE_EQ(movement("P1-1", "S_COMMIT_IN").toDouble(), 6);
+    EXPECT_DOUBLE_EQ(movement("P3-1", "S_COMMIT_IN").toDouble(), 4);
+    EXPECT_EQ(lines(po, "S_DUEQTY"), (QVariantList{6.0, 5.0, 4.0}));
+
+    // the other way round: cancelled first, the posting is refused
+    const QString po2 = order("0000000002", {{"P4-1", 10}}, true);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = 'C' WHERE S_ID = ?", {po2});
+    const QString late = noteOf({{"P4", 3}});
+    fromOrder(late, "0000000002");
+    auto refused = startChild(late, "R-fast");
+    ASSERT_TRUE(refused->waitForFinished(60000));
+    EXPECT_EQ(header(late, "S_STATUS").toString(), "H");
+    EXPECT_DOUBLE_EQ(movement("P4-1", "S_COMMIT_IN").toDouble(), 10);
+    for (const char *name : {"CoCancelSys", "CoCancelApp", "CoCancelStk"})
+        db::disconnect(name);
+}
+
+TEST_F(ReceivingRaceTest, AKilledPostingLeavesNothingMovedAndTheStoreFree)
+{
+    const QString po = order("0000000001", {{"P1-1", 10}, {"P2-1", 10}, {"P3-1", 10}, {"P4-1", 10}}, true);
+    const QString note = noteFromOrder({{"P1", 1}, {"P2", 2}, {"P3", 3}, {"P4", 4}});
+    auto child = startChild(note, "R");
+    ASSERT_TRUE(postingInChild(*child));
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Busy) << "held while the child lives";
+    ::kill(pid_t(child->processId()), SIGKILL);
+    ASSERT_TRUE(child->waitForFinished(30000));
+
+    EXPECT_EQ(header(note, "S_STATUS").toString(), "H");
+    for (const QString item : {"P1-1", "P2-1", "P3-1", "P4-1"}) {
+        EXPECT_DOUBLE_EQ(movement(item, "S_BALANCE").toDouble(), 0) << item.toStdString();
+        EXPECT_DOUBLE_EQ(movement(item, "S_COMMIT_IN").toDouble(), 10) << item.toStdString();
+    }
+    EXPECT_EQ(lines(po, "S_SENTQTY"), (QVariantList{0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(costLogRows(), 0);
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken) << "its holder is gone";
+
+    // the note posts afterwards, once
+    setup("PURCHASE_POSTING_WITHOUT_COMMIT_IN", "F");
+    ASSERT_EQ(post(note), PostingResult::Done) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(movement("P4-1", "S_BALANCE").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(movement("P4-1", "S_COMMIT_IN").toDouble(), 6);
+    EXPECT_EQ(storeMark(), "");
+}
