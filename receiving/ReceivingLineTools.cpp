@@ -716,7 +716,10 @@ void ReceivingLineTools::BatchUpdateHold1Click()
         // a posted note leaves the folder and the next held one is current;
         // one that stopped at a check stays current for the next pass
         dm.RefreshDatasets();
+        if (dm.Header(dm.CurrentId).status.trimmed() != "H")
+            dm.CurrentId = headers.isEmpty() ? QString() : headers["S_ID"].asString();
         m_form.RefreshHeaderView();
+        m_form.ApplyLineGridEditability();
     }
     delete BatchProgress;
     BatchProgress = nullptr;
