@@ -144,6 +144,8 @@ bool TdlgOtherCostUnit::ShowDocument(const QString &id)
     m_table->setFilter("S_ID=" + db::quoted(id));
     m_table->setFiltered(true);
     m_table->open();
+    // the columns have taken the widths of the note's values
+    resize(std::max(width(), ui::gridFullWidth(wwDBGrid1) + 24), height());
     const bool ok = exec() == QDialog::Accepted;
     if (!ok) {
         m_table->close();
