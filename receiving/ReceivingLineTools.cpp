@@ -7,6 +7,7 @@
 #include "frm_Receiving.h"
 
 #include "documents/LineClipboard.h"
+#include "documents/LineCommands.h"
 #include "documents/PasteRules.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_BatchProgress.h"
@@ -59,8 +60,6 @@ QString SerialErrorText(const QString &plucode)
 namespace {
 
 using purchasing::InvalidHoldStatusText;
-using purchasing::LedgerNotSavedText;
-using purchasing::LineNotSavedText;
 using purchasing::SupplierEmptyText;
 
 QAction *newAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
@@ -470,24 +469,11 @@ void ReceivingLineTools::PLUMemoEntry1Click()
     if (refusedReadOnly())
         return;
     ui::RunGuarded([&] {
-        TdmReceiving &dm = m_form.dmReceiving();
-        if (!hasRefNo()) {
-            ui::showError(documents::NoReferenceText);
+        if (const QString refusal = documents::CurrentLineRefusal(m_form.dmReceiving()); !refusal.isEmpty()) {
+            ui::showError(refusal);
             return;
         }
-        db::Table &lines = dm.tblSLedger();
-        if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty()) {
-            ui::showError(documents::NoItemText);
-            return;
-        }
-        if (dm.tblMLedger().inEditMode()) {
-            ui::showError(LedgerNotSavedText);
-            return;
-        }
-        if (lines.inEditMode()) {
-            ui::showError(LineNotSavedText);
-            return;
-        }
+        db::Table &lines = m_form.dmReceiving().tblSLedger();
         const QString caption = folderCaption();
         if (caption != "Hold") {
             ui::showError(InvalidHoldStatusText(caption));
@@ -749,21 +735,8 @@ void ReceivingLineTools::GSTTotal1Click()
     if (refusedReadOnly())
         return;
     TdmReceiving &dm = m_form.dmReceiving();
-    if (!hasRefNo()) {
-        ui::showError(documents::NoReferenceText);
-        return;
-    }
-    db::Table &lines = dm.tblSLedger();
-    if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty()) {
-        ui::showError(documents::NoItemText);
-        return;
-    }
-    if (dm.tblMLedger().inEditMode()) {
-        ui::showError(LedgerNotSavedText);
-        return;
-    }
-    if (lines.inEditMode()) {
-        ui::showError(LineNotSavedText);
+    if (const QString refusal = documents::CurrentLineRefusal(dm); !refusal.isEmpty()) {
+        ui::showError(refusal);
         return;
     }
     if (folderCaption() != "Hold")

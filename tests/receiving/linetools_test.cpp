@@ -188,6 +188,10 @@ TEST_F(ReceivingToolsTest, MemoCopyAndTheirRefusals)
     tools->PLUMemoEntry1Click();
     EXPECT_EQ(env.dialogs().last(), "Access Denied !\n\rStock record not save yet.");
     dm().tblSLedger().cancel();
+    dm().tblMLedger().edit();
+    tools->PLUMemoEntry1Click();
+    EXPECT_EQ(env.dialogs().last(), "Ledger Not Save Yet !");
+    dm().tblMLedger().cancel();
 
     // the lines travel through the clipboard
     form->Copy2->trigger();
