@@ -250,8 +250,11 @@ void ReceivingLineTools::buildTaxAndCurrency()
     m_currencies->setIndexFieldNames("M_CODE");
     m_currencies->defineField("M_FOREIGN").setDisplayFormat("#0.0000");
     m_currencies->defineField("M_LOCAL").setDisplayFormat("#0.0000");
-    for (const char *rate : {"S_LOCAL", "S_FOREIGN"})
-        dm.tblMLedger().defineField(rate).setDisplayFormat("#0.0000");
+    for (const char *rate : {"S_LOCAL", "S_FOREIGN"}) {
+        db::Field &field = dm.tblMLedger().defineField(rate);
+        field.setDisplayFormat("#0.0000");
+        field.setEditFormat("#0.0000");
+    }
 
     const auto lookup = [](QWidget *parent, const QString &name, db::Table &table, const QString &field,
                            const QStringList &columns, int width) {
