@@ -2,6 +2,7 @@
 #include "ReceivingTransit.h"
 
 #include "dlg_ReceivingInfo.h"
+#include "ReceivingLineTools.h"
 
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
@@ -810,4 +811,5 @@ void RegisterReceivingWindows()
 {
     RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
     receiving::RegisterReceivingPosting();
+    receiving::RegisterReceivingLineTools();
 }

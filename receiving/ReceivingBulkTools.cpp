@@ -1,0 +1,210 @@
+#include "ReceivingBulkTools.h"
+
+#include "dm_Receiving.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLocale>
+
+namespace receiving {
+
+ColumnValues LineTaxValues(db::Database app, const QString &symbol, double costTotal, const Rounding &r)
+{
+    const std::vector<db::Row> found =
+        db::rows(app,
+                 "SELECT M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ?"
+                 " AND M_TAX_SYSTEM = 1 AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
+                 {symbol});
+    ColumnValues v{{"S_GST_CODE_I", symbol}, {"S_GST_AMT_I", costTotal}};
+    if (found.empty()) {
+        v.insert(v.end(), {{"S_GST_TRANS_I", QString()},
+                           {"S_GST_TYPE_I", QString()},
+                           {"S_GST_PCN_I", 0.0},
+                           {"S_GST_TAX_I", 0.0},
+                           {"S_GST_COST", costTotal}});
+        return v;
+    }
+    const double rate = found.front().at(2).toDouble();
+    const double tax = r.cost(costTotal * rate / 100);
+    v.insert(v.end(), {{"S_GST_TRANS_I", found.front().at(0)},
+                       {"S_GST_TYPE_I", found.front().at(1)},
+                       {"S_GST_PCN_I", rate},
+                       {"S_GST_TAX_I", tax},
+                       {"S_GST_COST", r.cost(costTotal + tax)}});
+    return v;
+}
+
+namespace {
+QString twoPlaces(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+} // namespace
+
+QString GstTotalValues(TdmReceiving &dm, const QString &id, int seqNo)
+{
+    const std::vector<db::Row> rows = db::rows(
+        dm.stk(), "SELECT S_REFNO, S_PLUCODE, S_DESC, S_GST_COST FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+        {id, seqNo});
+    if (rows.empty())
+        return QString();
+    const db::Row &r = rows.front();
+    const QString amount = twoPlaces(r.at(3).toDouble());
+    return r.at(0).toString() + "," + r.at(1).toString() + "," + r.at(2).toString() + "," + amount + "," + amount +
+           ",";
+}
+
+bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString &answer)
+{
+    bool ok = false;
+    const double wanted = answer.trimmed().toDouble(&ok);
+    if (!ok) {
+        ui::showError("'" + answer + "' is not a valid floating point value");
+        return false;
+    }
+    const std::vector<db::Row> line = db::rows(
+        dm.stk(), "SELECT S_GST_COST, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    if (line.empty())
+        return false;
+    // the difference goes in as the statement's two-decimal figure, sign and all
+    const QString d = twoPlaces(wanted - line.front().at(0).toDouble());
+    const QString plulinkid = line.front().at(1).toString();
+    bool written = false;
+    db::Transaction tx(dm.stk());
+    try {
+        db::exec(dm.stk(),
+                 "UPDATE STK_SLEDGER SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
+                 " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
+                 {d.toDouble(), d.toDouble(), id, plulinkid, seqNo});
+        written = true;
+    } catch (const db::DbError &e) {
+        tx.rollback();
+        // the statement as the user would read it, values written in
+        ui::showError(e.text() + "\r" + "Update Stk_Sledger Set S_GST_COST=S_GST_COST+" + d + "," +
+                      "S_GST_TAX_I=S_GST_TAX_I+" + d + " Where S_ID=" + db::quoted(id) +
+                      " And S_PluLinkId=" + db::quoted(plulinkid) + " And S_SeqNo=" + QString::number(seqNo));
+    }
+    if (written) {
+        dm.UpdateTotals(id);
+        tx.commit();
+    } else {
+        dm.UpdateTotals(id);
+    }
+    return written;
+}
+
+std::optional<Rates> CurrencyRates(db::Database app, const QString &code)
+{
+    const std::vector<db::Row> rows =
+        db::rows(app, "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = ?", {code.trimmed()});
+    if (rows.empty())
+        return std::nullopt;
+    return Rates{rows.front().at(0).toDouble(), rows.front().at(1).toDouble()};
+}
+
+bool TakeCurrencyIntoLines(TdmReceiving &dm, const QString &id, const std::function<void(int, int)> &progress)
+{
+    const documents::LedgerHeader header = dm.Header(id);
+    if (header.local == 0)
+        return false;
+    const Rounding &r = dm.Settings().rounding;
+    const std::vector<db::Row> lines =
+        db::rows(dm.stk(),
+                 "SELECT S_SEQNO, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL,"
+                 " S_DUEQTY, S_SENTQTY, S_GST_PCN_I, S_SEQNO_CALL, S_FOC, S_TOTAL, S_PRICE"
+                 " FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                 {id});
+    // lines taken from an order are the note's own here, not typed ones
+    TdmReceiving::BulkUpdate bulk(dm);
+    db::Transaction tx(dm.stk());
+    int done = 0;
+    for (const db::Row &l : lines) {
+        const double qty = l.at(4).toDouble(), cost = l.at(5).toDouble(), disc = l.at(6).toDouble();
+        const double localCost = cost == 0 ? 0.01 : cost;
+        documents::LineInput line;
+        line.plucode = l.at(1).toString();
+        line.linkcode = l.at(2).toString();
+        line.plulinkid = l.at(3).toString();
+        line.qty = qty;
+        line.cost = cost;
+        line.price = l.at(14).toDouble();
+        line.values = {{"S_CURRENCY", header.currency},
+                       {"S_FOREIGN", header.foreign},
+                       {"S_LOCAL", header.local},
+                       {"S_LOCALCOSTDISC", disc},
+                       {"S_LOCALCOST", localCost},
+                       // the discount is the whole line's: taken once
+                       {"S_LOCALCOSTTOTAL", r.copy(qty * localCost - disc)},
+                       {"S_COSTDISC", disc},
+                       {"S_COSTTOTAL", l.at(7)},
+                       {"S_DUEQTY", l.at(8)},
+                       {"S_SENTQTY", l.at(9)},
+                       {"S_GST_PCN_I", l.at(10)},
+                       {"S_SEQNO_CALL", l.at(11)},
+                       {"S_FOC", l.at(12)},
+                       {"S_TOTAL", l.at(13)}};
+        const QString refusal = dm.hooks().lineRules(header, line);
+        if (!refusal.isEmpty())
+            throw std::runtime_error(refusal.toStdString());
+        std::erase_if(line.values, [](const auto &v) { return v.first == "S_SEQNO_CALL"; });
+        dm.WriteLineValues(id, l.at(0).toInt(), line.values);
+        if (progress)
+            progress(++done, int(lines.size()));
+    }
+    dm.UpdateTotals(id);
+    tx.commit();
+    return true;
+}
+
+void OtherCostFromUnit(LineFigures &l, const Rounding &r)
+{
+    l.otherCost = r.cost(l.qty * l.otherUnit);
+    l.costTotal = r.cost(l.cost * l.qty - l.costDisc + l.otherCost);
+}
+
+bool OtherUnitFromCost(LineFigures &l, const Rounding &r)
+{
+    if (l.qty == 0)
+        return false;
+    l.otherUnit = r.cost(l.otherCost / l.qty);
+    l.costTotal = r.cost(l.cost * l.qty - l.costDisc + l.otherCost);
+    return true;
+}
+
+void HoldNoteLines(db::Database stk, const QString &id)
+{
+    db::rows(stk, "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ? WITH LOCK", {id});
+}
+
+void DeleteLineSerials(db::Database stk, const QString &id, int seqNo)
+{
+    db::exec(stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+}
+
+void FinishOtherCosts(TdmReceiving &dm, const QString &id, const std::set<int> &changedLines)
+{
+    const Rounding &r = dm.Settings().rounding;
+    for (const int seqNo : changedLines) {
+        const std::vector<db::Row> l = db::rows(
+            dm.stk(), "SELECT S_COSTTOTAL, S_GST_PCN_I FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+        if (l.empty())
+            continue;   // deleted in the dialog
+        const purchasing::InputTax tax = purchasing::InputTaxOf(l.front().at(0).toDouble(), l.front().at(1).toDouble(), r);
+        db::exec(dm.stk(),
+                 "UPDATE STK_SLEDGER SET S_GST_AMT_I = ?, S_GST_TAX_I = ?, S_GST_COST = ? WHERE S_ID = ? AND S_SEQNO = ?",
+                 {tax.amount, tax.tax, tax.costWithTax, id, seqNo});
+    }
+    dm.UpdateTotals(id);
+}
+
+QStringList RemarkTexts(db::Database app, const QString &code)
+{
+    QStringList texts;
+    for (const db::Row &r : db::rows(app, "SELECT M_DESC FROM MAS_REASON WHERE M_CODE = ? ORDER BY M_DESC", {code}))
+        texts << r.at(0).toString();
+    return texts;
+}
+
+} // namespace receiving
