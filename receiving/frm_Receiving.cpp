@@ -1,4 +1,5 @@
 #include "frm_Receiving.h"
+#include "ReceivingImportCommands.h"
 
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/dlg_SpecialInst.h"
@@ -713,4 +714,5 @@ int TfrmReceiving::ReadTaxCalculation() const
 void RegisterReceivingWindows()
 {
     RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
+    receiving::RegisterReceivingImports();
 }
