@@ -166,6 +166,7 @@ void TdlgPurchaseUnretrv::buildControls()
     wwCheckBox1->setChecked(true);
     row->addWidget(wwCheckBox1);
     wwDBComboBox1 = ui::make<QComboBox>(filter, "wwDBComboBox1");
+    wwDBComboBox1->setEditable(true);
     wwDBComboBox1->setMinimumContentsLength(10);
     wwDBComboBox1->setToolTip("Invoice prefix");
     row->addWidget(wwDBComboBox1);
