@@ -193,13 +193,13 @@ public:
 } // namespace
 
 TdlgExcelContainerDESC::TdlgExcelContainerDESC(TdmReceiving &dm, const QString &receivingId, QWidget *parent,
-                                               const QString &workFolder)
+                                               const QString &workFolder, const QString &userCode)
     : ui::ModalDialog(parent), m_dm(dm), m_receivingId(receivingId)
 {
     setObjectName("dlgExcelContainerDESC");
     setWindowTitle("Excel In / Container DESC Validation");
     const QString folder = workFolder.isEmpty() ? ContainerWorkTable::DefaultFolder() : workFolder;
-    m_work = std::make_unique<ContainerWorkTable>(ContainerWorkTable::FileOf(folder, CurrentSession().UserCode()));
+    m_work = std::make_unique<ContainerWorkTable>(ContainerWorkTable::FileOf(folder, userCode.isEmpty() ? CurrentSession().UserCode() : userCode));
 
     m_rows = std::make_unique<db::MemoryDataset>();
     m_rows->setColumns({{"ID", QMetaType::LongLong},       {"CHECKED", QMetaType::QString},

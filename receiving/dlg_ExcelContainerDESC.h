@@ -70,10 +70,10 @@ private:
 class TdlgExcelContainerDESC : public ui::ModalDialog {
     Q_OBJECT
 public:
-    // workFolder: where the user's work file goes; the user's work folder
-    // when empty.
+    // workFolder: where the user's work file goes, the user's work folder
+    // when empty; userCode: whose file it is, the logged-in user's when empty.
     TdlgExcelContainerDESC(TdmReceiving &dm, const QString &receivingId, QWidget *parent = nullptr,
-                           const QString &workFolder = QString());
+                           const QString &workFolder = QString(), const QString &userCode = QString());
     ~TdlgExcelContainerDESC() override;
 
     // Fills the work table from the rows and shows the dialog modally.
