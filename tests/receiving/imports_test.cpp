@@ -8,6 +8,10 @@
 #include "receiving/ReceivingImports.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFile>
 
 using namespace receiving;
@@ -239,4 +243,60 @@ TEST_F(ImportTest, EachMembersChecksInItsOrder)
     set([](ReceivingSettings &s) { s.readOnly = true; });
     EXPECT_FALSE(ImportChecksPass(*dm, id, ImportMember::ContainerIn, {}));
     EXPECT_EQ(env.dialogs().last(), "Access Denied -> Receiving Read-Only.");
+}
+
+namespace {
+// Converts the file with LibreOffice into the format; the converted file's path.
+QString convertWithLibreOffice(const QString &soffice, const QString &file, const QString &format,
+                               const QString &folder)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(soffice, {"-env:UserInstallation=file://" + folder + "/profile", "--headless", "--norestore",
+                      "--infilter=CSV:44,34,76,1", "--convert-to", format, "--outdir", folder, file});
+    p.waitForFinished(240000);
+    return QDir(folder).filePath(QFileInfo(file).completeBaseName() + "." + format.section(':', 0, 0));
+}
+} // namespace
+
+TEST_F(ImportTest, WorkbooksAndCommaFilesMadeByLibreOffice)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) missing: run scripts/deps";
+    QTemporaryDir dir;
+    // headings, a blank cost, a given cost, a date column and a hole in column A
+    QFile csv(dir.filePath("book.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("SKU,QTY,COST,ARRIVAL\nP1,3,,15/12/2026\nP2,2,1.2345,16/12/2026\n,9,9,\nP3,1,,\n");
+    csv.close();
+    for (const QString format : {"xlsx", "xls"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString book = convertWithLibreOffice(soffice, csv.fileName(), format, dir.path());
+        ASSERT_TRUE(QFile::exists(book));
+        const QString id = note();
+        ASSERT_EQ(ImportLines(*dm, id, ImportMember::ExcelIn, documents::ReadWorkbookRows(book)).result,
+                  ImportOutcome::Done);
+        EXPECT_EQ(lines(id, "S_PLUCODE"), QVariantList({"P1", "P2"}));   // the hole ends the rows
+        EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.5);
+        EXPECT_DOUBLE_EQ(line(id, 2, "S_COST").toDouble(), 1.2345);
+        EXPECT_DOUBLE_EQ(line(id, 2, "S_QTY").toDouble(), 2);
+    }
+    // the supplier's comma file saved by LibreOffice from a workbook
+    const QString exported = dir.filePath("out");
+    QDir().mkpath(exported);
+    QFile details(QDir(exported).filePath("EXP-SUP1.csv"));
+    ASSERT_TRUE(details.open(QIODevice::WriteOnly));
+    details.write("P1,3,1.999\nP2,2,4\n");
+    details.close();
+    const QString detailsBook = convertWithLibreOffice(soffice, details.fileName(), "xlsx", dir.path());
+    QFile::remove(details.fileName());
+    const QString file = convertWithLibreOffice(soffice, detailsBook, "csv:Text - txt - csv (StarCalc):44,34,76,1",
+                                                exported);
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    const QString id = note();
+    ASSERT_EQ(ImportDetailsFile(*dm, id, file).result, ImportOutcome::Done);
+    EXPECT_EQ(lines(id, "S_PLUCODE"), QVariantList({"P1", "P2"}));
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2);   // the row's cost, rounded
+    EXPECT_FALSE(QFile::exists(file));
 }
