@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -220,7 +221,7 @@ TdlgExcelContainerDESC::TdlgExcelContainerDESC(TdmReceiving &dm, const QString &
         ui::column("CHECKED", "CHECKED", 8, ro),       ui::column("PLUCODE", "SKUCODE", 14, ro),
         ui::column("SELQTY", "SELQTY", 8, ro),         ui::column("PURCHINVC", "PURCHINVC", 16, ro),
         ui::column("CONTAINERDESC", "CONTAINERDESC", 18, ro), ui::column("DUEQTY", "DUE.QTY", 8, ro),
-        ui::column("ETA", "ETA-Date", 10, ro),         ui::column("ERRORMSG", "ERRORMSG", 16, ro)};
+        ui::column("ETA", "ETA-Date", 10, ro),         ui::column("ERRORMSG", "ERRORMSG", 18, ro)};
     columns.front().editor = ui::EditorKind::CheckBox;
     wwDBGrid1 = ui::makeDataGrid(this, "wwDBGrid1", *m_rows, columns, false);
     ui::DatasetModel *plain = ui::gridModel(wwDBGrid1);
@@ -229,6 +230,7 @@ TdlgExcelContainerDESC::TdlgExcelContainerDESC(TdmReceiving &dm, const QString &
         c.width *= ch;
     (new ContainerModel(*m_rows, std::move(columns), wwDBGrid1))->attach(wwDBGrid1);
     delete plain;
+    wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(wwDBGrid1, 1);
 
     BitBtn1 = ui::makeButton(this, "BitBtn1", "VALIDATE");

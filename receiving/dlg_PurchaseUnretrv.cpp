@@ -203,11 +203,11 @@ void TdlgPurchaseUnretrv::buildControls()
     tvSelected = gridWith<OrdersModel>(
         cxPageControl1, "tvSelected", *m_po,
         {ui::column("Selected", "Selected", 6, ro), ui::column("S_INVOICENO", "Purchase Invoice Num.", 18, ro),
-         ui::column("S_REFNO", "Purchase#", 11, ro), ui::column("S_STORE_FROM", "Store", 5, ro),
-         ui::column("S_SUPPLIER", "Supplier", 7, ro), ui::column("SuppDesc", "Supplier Name", 20, ro),
+         ui::column("S_REFNO", "Purchase#", 13, ro), ui::column("S_STORE_FROM", "Store", 5, ro),
+         ui::column("S_SUPPLIER", "Supplier", 7, ro), ui::column("SuppDesc", "Supplier Name", 18, ro),
          ui::column("S_DATE", "Doc.Date", 10, ro), ui::column("S_SHIPDATE", "ETD-Ship Date", 10, ro),
          ui::column("S_VALIDDATE", "ETD-Validate", 10, ro), ui::column("S_QTY", "Qty", 7, ro),
-         ui::column("S_COSTTOTAL", "Total", 10, ro), ui::column("S_REMARK", "Remark", 16, ro),
+         ui::column("S_COSTTOTAL", "Total", 10, ro), ui::column("S_REMARK", "Remark", 12, ro),
          ui::column("S_USER", "User", 6, ro), ui::column("RetrStatus", "Retr.Status", 11, ro)},
         false, [this](const QString &id) { return m_ticked.contains(id); });
     tvSelected->installEventFilter(this);
@@ -287,7 +287,7 @@ void TdlgPurchaseUnretrv::buildControls()
     connect(m_po.get(), &db::Dataset::currentRowChanged, this, [this] {
         DBText1->setText(m_po->active() && !m_po->isEmpty() ? m_po->fieldByName("S_INVOICENO").asString() : QString());
     });
-    resize(1240, 600);
+    resize(1350, 620);
 }
 
 bool TdlgPurchaseUnretrv::eventFilter(QObject *watched, QEvent *event)
@@ -324,6 +324,7 @@ void TdlgPurchaseUnretrv::PrepareStore(const QString &storeCode)
     m_store = storeCode;
     setWindowTitle(windowTitle() + " | " + storeCode);
     acFilter1Execute();
+    tvSelected->resizeColumnToContents(2);   // the whole purchase number
 }
 
 void TdlgPurchaseUnretrv::SaveEdits()
@@ -351,6 +352,7 @@ void TdlgPurchaseUnretrv::acFilter1Execute()
         m_lines->open();
     m_ticked.clear();
     LabelCount->setText(" [ " + QString::number(ListedCount()) + " ] ");
+    Navigator->UpdateButtons();   // every order is known now
     ticksChanged();
 }
 
