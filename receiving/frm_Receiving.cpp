@@ -3,6 +3,7 @@
 
 #include "dlg_ReceivingInfo.h"
 #include "ReceivingLineTools.h"
+#include "ReceivingImportCommands.h"
 
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
@@ -812,4 +813,5 @@ void RegisterReceivingWindows()
     RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
     receiving::RegisterReceivingPosting();
     receiving::RegisterReceivingLineTools();
+    receiving::RegisterReceivingImports();
 }

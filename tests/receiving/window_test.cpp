@@ -160,6 +160,7 @@ TEST_F(ReceivingWindowTest, LaterCommandsSayTheyAreNotAvailableUntilRegistered)
     addSupplier();
     TfrmReceiving *form = open();
     ASSERT_NE(form, nullptr);
+    UnregisterWindowCommand("ExcelIn");   // the built command stands aside
     form->RunCommand("ExcelIn");
     EXPECT_EQ(env.dialogs().last(), "Not available yet");
     int ran = 0;

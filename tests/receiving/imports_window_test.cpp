@@ -1,0 +1,139 @@
+// The Stock Receive window's bulk commands behind the main window: their
+// menu entries, the handheld import through the documents' registry, and
+// CONTAINER IN ending with the transit command once its lines are in.
+#include "receiving/ReceivingImportCommands.h"
+#include "receiving/dlg_ExcelContainerDESC.h"
+#include "receiving/frm_Receiving.h"
+
+#include "platform/db/Sql.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace receiving;
+
+class ReceivingImportsWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        window->UserCode = "U1";
+        window->UserGroup = "G1";
+        BeginSession("U1", "G1");
+        TimeNow = 2000;
+        UserTimeFrom = 1010;
+        UserTimeTo = 3359;
+        RegisterReceivingKind();
+        RegisterReceivingWindows();
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_LOCALCOST, M_ORDERCOST, M_COMMISSION,"
+                 " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL,"
+                 " M_SN)"
+                 " VALUES ('P1', '1', 'P1-1', 'Item P1', 'P1', 1, 1, 0, 0, 0, 0, 2.5, 1.75, 3, 0, '2030-01-01', 0, 0, 0, 0, 'NM',"
+                 " 'T', 0, 0, 'F')");
+        grant({"RECEIV", "HOLDDC", "POSTDC", "CANCDC", "INVCST"});
+        form = dynamic_cast<TfrmReceiving *>(window->RunCommand("biStockReceiveClick"));
+        ASSERT_NE(form, nullptr);
+        form->FormShow();
+        TdmReceiving &dm = form->dmReceiving();
+        id = dm.NewDocument();
+        db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+        form->lvStockMainOL->setCurrentRow(int(documents::Folder::InBox));
+        form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+        dm.CurrentId = id;
+    }
+    void TearDown() override
+    {
+        UnregisterWindowCommand("SendTransit");
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        documents::UnregisterKind("R");
+        STOCK_POST = "";
+        ProgramTest::TearDown();
+    }
+    int lineCount() { return form->dmReceiving().LineCount(id); }
+    TfrmReceiving *form = nullptr;
+    QString id;
+};
+
+TEST_F(ReceivingImportsWindowTest, TheMenuEntriesOfTheCommands)
+{
+    struct Case {
+        const char *name;
+        const char *keys;
+    };
+    for (const Case &c : {Case{"ImportDetailsFrom1", "F7"}, Case{"DetailsCurrTotal1", "Ctrl+Alt+T"},
+                          Case{"RetrievePurchaseInvoice1", "Shift+F4"}, Case{"POInvoicesList1", ""}}) {
+        auto *action = form->findChild<QAction *>(c.name);
+        ASSERT_NE(action, nullptr) << c.name;
+        EXPECT_TRUE(action->isVisible()) << c.name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(c.keys)) << c.name;
+    }
+    EXPECT_TRUE(form->findChild<QMenu *>("ppmPurchaseInvoices")->actions().contains(
+        form->findChild<QAction *>("POInvoicesList1")));
+    // the invoice list's walk changes nothing and says nothing
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_PURCHASE = 'INV-1' WHERE S_ID = ?", {id});
+    form->findChild<QAction *>("POInvoicesList1")->trigger();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_PURCHASE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(),
+              "INV-1");
+}
+
+TEST_F(ReceivingImportsWindowTest, TheHandheldImportNeedsItsTargetAndItsDialogs)
+{
+    env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=PDA\r\n");
+    form->findChild<QAction *>("ImportDetailsFrom1")->trigger();
+    EXPECT_EQ(env.dialogs().last(), "PDA Data Not Found !");
+    env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=POS\r\n");
+    form->findChild<QAction *>("ImportDetailsFrom1")->trigger();
+    EXPECT_EQ(env.dialogs().last(), "Not available yet");   // the handheld dialogs are not registered
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    form->findChild<QAction *>("ImportDetailsFrom1")->trigger();
+    EXPECT_EQ(env.dialogs().last(), "Edit Denied !\r\nOnly Hold document can edit.");
+}
+
+TEST_F(ReceivingImportsWindowTest, ContainerInEndsWithTheTransitCommandOnceItsLinesAreIn)
+{
+    db::exec(env.db("POSSTK"),
+             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_STATUS, S_PLUCODE, S_QTY, S_DUEQTY,"
+             " S_SENTQTY, S_INVOICENO) VALUES ('S01-P-0000000001-S01', 1, 'P', 'S01', 'P', 'P1', 10, 10, 0, 'INV-A')");
+    QStringList seen;
+    RegisterWindowCommand("SendTransit", [&](TfrmReceiving &w) {
+        seen << QString::number(w.dmReceiving().LineCount(id)) + " " +
+                    db::scalar(env.db("POSSTK"), "SELECT S_PURCHASE FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    });
+    const std::vector<documents::ImportRow> rows{documents::ImportRow::parse("1,SKU,QTY,INV,CONT,"),
+                                                 documents::ImportRow::parse("2,P1,4,INV-A,BOX-7,")};
+    // CANCEL: nothing imported, no transit
+    ContainerInRows(*form, rows, [](TdlgExcelContainerDESC &check) {
+        check.BitBtn3Click();
+        return check.result();
+    });
+    EXPECT_EQ(lineCount(), 0);
+    EXPECT_TRUE(seen.isEmpty());
+    // the close box alone imports nothing either
+    ContainerInRows(*form, rows, [](TdlgExcelContainerDESC &) { return int(QDialog::Rejected); });
+    EXPECT_EQ(lineCount(), 0);
+    // validated and PROCEED
+    ContainerInRows(*form, rows, [](TdlgExcelContainerDESC &check) {
+        check.BitBtn1Click();
+        EXPECT_TRUE(check.BitBtn2->isEnabled());
+        check.BitBtn2Click();
+        return check.result();
+    });
+    EXPECT_EQ(seen, QStringList{"1 INV-A"});
+    EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_SEQNO_CALL FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 9);
+}
