@@ -18,11 +18,13 @@
 #include "shell/uni_Common.h"
 #include "platform/os/Paths.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDir>
 #include <QPointer>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -465,6 +467,38 @@ void TfrmStkMain::wwDBLookupComboDlg11CloseUp(bool modified)
         lvStockMainOLSelectItem(int(m_folder));
     });
     wwDBLookupComboDlg11->edit()->setText(m_dm.Store);
+}
+
+int ToggledHeaderHeight(int current, int step)
+{
+    return current >= 300 ? current - step : current + step;
+}
+
+int HeaderToggleStep(int designed, int groups)
+{
+    const int own = std::clamp(groups, 0, std::max(designed, 0));
+    return designed < 300 ? std::max(own, 300 - designed) : std::max(own, designed - 299);
+}
+
+void TfrmStkMain::ToggleHeaderHeight()
+{
+    const bool fixed = Panel4->minimumHeight() == Panel4->maximumHeight();
+    const int current = fixed ? Panel4->maximumHeight() : Panel4->height();
+    if (m_headerStep == 0)
+        m_headerStep = HeaderToggleStep(current, current);
+    Panel4->setFixedHeight(std::max(0, ToggledHeaderHeight(current, m_headerStep)));
+}
+
+void TfrmStkMain::SaveHeaderOnLeavingPanel()
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        db::Table &header = m_dm.tblMLedger();
+        if (!from || !Panel4->isAncestorOf(from) || (to && Panel4->isAncestorOf(to)) || !header.inEditMode())
+            return;
+        if (to && !isAncestorOf(to))
+            return;   // a message box or another window: the user comes back
+        ui::RunGuarded([&] { header.post(); });
+    });
 }
 
 void TfrmStkMain::SelectStore1Click()
