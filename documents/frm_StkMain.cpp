@@ -482,11 +482,13 @@ int HeaderToggleStep(int designed, int groups)
 
 void TfrmStkMain::ToggleHeaderHeight()
 {
+    // The header as first shown holds every group: it counts as the tall
+    // one, so the first press gives the groups' room to the lines.
     const bool fixed = Panel4->minimumHeight() == Panel4->maximumHeight();
     const int current = fixed ? Panel4->maximumHeight() : Panel4->height();
-    if (m_headerStep == 0)
-        m_headerStep = HeaderToggleStep(current, current);
-    Panel4->setFixedHeight(std::max(0, ToggledHeaderHeight(current, m_headerStep)));
+    if (m_designedHeaderHeight == 0)
+        m_designedHeaderHeight = std::max(current, 1);
+    Panel4->setFixedHeight(current >= m_designedHeaderHeight ? 0 : m_designedHeaderHeight);
 }
 
 void TfrmStkMain::SaveHeaderOnLeavingPanel()

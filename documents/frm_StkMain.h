@@ -109,8 +109,8 @@ public:
     // With DIRECT_PRINTER_PDF set: makes this year's folder of the kind's PDF
     // copies; "Cannot CREATE " and the path when it cannot. False then.
     bool PreparePdfFolder(const QString &pdfFolder, int year);
-    // "&Grid Size": the header panel toggles between its height as first
-    // shown and that height less (or more) the step of HeaderToggleStep.
+    // "&Grid Size": the header panel folds away, giving its room to the
+    // lines, and comes back at its height as first shown.
     void ToggleHeaderHeight();
     // From now on, leaving the header area saves the header being edited.
     void SaveHeaderOnLeavingPanel();
@@ -138,5 +138,5 @@ private:
     TdmStkMain &m_dm;
     documents::Folder m_folder = documents::Folder::Hold;
     QPointer<TdlgMemoLog> m_runningLog;
-    int m_headerStep = 0;   // set by the first "&Grid Size"
+    int m_designedHeaderHeight = 0;   // set by the first "&Grid Size"
 };

@@ -653,6 +653,14 @@ void TdmPurchase::fillLine(const documents::LineInput &line)
     writeField(l, "S_PRICE", line.price);
     for (const auto &[column, value] : line.values)
         writeField(l, column, value);
+    // the line shows the item it now has while it is keyed
+    const std::vector<db::Row> item =
+        db::rows(app(), "SELECT M_DESC, M_COLOR, M_SIZE FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid});
+    if (!item.empty()) {
+        writeField(l, "S_DESC", item.front().at(0));
+        writeField(l, "S_COLOR", item.front().at(1));
+        writeField(l, "S_SIZE", item.front().at(2));
+    }
 }
 
 void TdmPurchase::wireLineFields()

@@ -337,9 +337,11 @@ TEST_F(PurchaseWindowTest, GridSizeTogglesBackAndAnotherStoreListsFromTheInBoxAt
     EXPECT_EQ(form->cxButtonGridSize->text(), "&Grid Size");
     form->Panel4->setFixedHeight(120);
     form->cxButtonGridSize->click();
-    EXPECT_EQ(form->Panel4->maximumHeight(), 300);
+    EXPECT_EQ(form->Panel4->maximumHeight(), 0);
     form->cxButtonGridSize->click();
     EXPECT_EQ(form->Panel4->maximumHeight(), 120);
+    form->cxButtonGridSize->click();
+    EXPECT_EQ(form->Panel4->maximumHeight(), 0);
 
     // the store's price level at opening, then another store's
     TdmPurchase &dm = form->dmPurchase();
