@@ -1,6 +1,7 @@
 #include "LineItemBox.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/ui/DatasetModel.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
@@ -111,30 +112,44 @@ void PrepareItemBox(TLookupComboDg &box, const ItemBoxSetup &setup)
     };
 }
 
-TLookupComboDg *NewItemBoxEditor(QWidget *parent)
+ItemBoxDelegate::ItemBoxDelegate(std::function<void(TLookupComboDg &)> prepare, QObject *parent)
+    : ui::FieldTextDelegate(parent), m_prepare(std::move(prepare))
 {
+}
+
+QString ItemBoxDelegate::fieldOf(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
+    return model ? model->column(index.column()).field : QString();
+}
+
+QWidget *ItemBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    if (fieldOf(index) != "S_PLUCODE")
+        return ui::FieldTextDelegate::createEditor(parent, option, index);
     auto *box = new TLookupComboDg(parent);
     box->setObjectName("LookupComboDg1");
+    if (m_prepare)
+        m_prepare(*box);
     return box;
 }
 
-bool SetItemBoxEditorData(QWidget *editor, const QModelIndex &index)
+void ItemBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    auto *box = qobject_cast<TLookupComboDg *>(editor);
-    if (!box)
-        return false;
-    box->edit()->setText(index.data(Qt::EditRole).toString().trimmed());
-    return true;
+    if (auto *box = qobject_cast<TLookupComboDg *>(editor))
+        box->edit()->setText(index.data(Qt::EditRole).toString().trimmed());
+    else
+        ui::FieldTextDelegate::setEditorData(editor, index);
 }
 
-bool SetItemBoxModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index)
+void ItemBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *box = qobject_cast<TLookupComboDg *>(editor);
     if (!box)
-        return false;
-    if (box->text().trimmed() != index.data(Qt::EditRole).toString().trimmed())
+        ui::FieldTextDelegate::setModelData(editor, model, index);
+    else if (box->text().trimmed() != index.data(Qt::EditRole).toString().trimmed())
         model->setData(index, box->text(), Qt::EditRole);
-    return true;
 }
 
 } // namespace documents

@@ -4,6 +4,8 @@
 // the kind's rules fill the line, for a typed code through the line's code
 // field, for a picked one through the window's close-up handler. The list's
 // statement, its search field and columns are shared by the kinds too.
+#include "platform/ui/Delegates.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -59,14 +61,25 @@ struct ItemBoxSetup {
 // Prepares a box made for the grid's item code cell.
 void PrepareItemBox(TLookupComboDg &box, const ItemBoxSetup &setup);
 
-// The pieces of a line-grid delegate for the item code cell.
-// A new box for the cell ("LookupComboDg1").
-TLookupComboDg *NewItemBoxEditor(QWidget *parent);
-// Shows the cell's code; false when the editor is not an item box.
-bool SetItemBoxEditorData(QWidget *editor, const QModelIndex &index);
-// Hands a typed code to the line; a code the line already has is no new
-// entry (a pick has written its own code; a box left untouched writes
-// nothing). False when the editor is not an item box.
-bool SetItemBoxModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index);
+// A line-grid delegate whose item code cell (S_PLUCODE) is an item box
+// ("LookupComboDg1"), readied by `prepare`. The box hands a typed code to
+// the line; a code the line already has is no new entry (a pick has written
+// its own code; a box left untouched writes nothing).
+class ItemBoxDelegate : public ui::FieldTextDelegate {
+public:
+    ItemBoxDelegate(std::function<void(TLookupComboDg &)> prepare, QObject *parent);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    // The field of a cell of a dataset grid; empty for another model.
+    static QString fieldOf(const QModelIndex &index);
+
+private:
+    std::function<void(TLookupComboDg &)> m_prepare;
+};
 
 } // namespace documents

@@ -140,9 +140,12 @@ TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, c
 
 // The line grid's cells: the kind's cell colours, and the item code typed
 // or picked in a box with the line's item list.
-class LineGridDelegate : public ui::FieldTextDelegate {
+class LineGridDelegate : public documents::ItemBoxDelegate {
 public:
-    LineGridDelegate(TfrmMovement &form, QTableView *grid) : ui::FieldTextDelegate(grid), m_form(form) {}
+    LineGridDelegate(TfrmMovement &form, QTableView *grid)
+        : documents::ItemBoxDelegate([&form](TLookupComboDg &box) { form.PrepareItemBox(box); }, grid), m_form(form)
+    {
+    }
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -160,22 +163,10 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (fieldOf(index) != "S_PLUCODE")
-            return ui::FieldTextDelegate::createEditor(parent, option, index);
-        TLookupComboDg *box = documents::NewItemBoxEditor(parent);
-        m_form.PrepareItemBox(*box);
-        box->edit()->installEventFilter(const_cast<LineGridDelegate *>(this));
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (!documents::SetItemBoxEditorData(editor, index))
-            ui::FieldTextDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (!documents::SetItemBoxModelData(editor, model, index))
-            ui::FieldTextDelegate::setModelData(editor, model, index);
+        QWidget *editor = documents::ItemBoxDelegate::createEditor(parent, option, index);
+        if (auto *box = qobject_cast<TLookupComboDg *>(editor))
+            box->edit()->installEventFilter(const_cast<LineGridDelegate *>(this));
+        return editor;
     }
 
 protected:
@@ -204,11 +195,6 @@ protected:
     }
 
 private:
-    QString fieldOf(const QModelIndex &index) const
-    {
-        const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
-        return model ? model->column(index.column()).field : QString();
-    }
     bool serialTracked(int row) const
     {
         db::Table &lines = m_form.dmMovement().tblSLedger();

@@ -295,35 +295,6 @@ private:
     mutable QString m_lookupsId;
 };
 
-// The line grid's cells; the item code is typed or picked in the item box.
-class PurchaseLineDelegate : public ui::FieldTextDelegate {
-public:
-    PurchaseLineDelegate(TfrmPurchase &form, QTableView *grid) : ui::FieldTextDelegate(grid), m_form(form) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
-        if (!model || model->column(index.column()).field != "S_PLUCODE")
-            return ui::FieldTextDelegate::createEditor(parent, option, index);
-        TLookupComboDg *box = documents::NewItemBoxEditor(parent);
-        m_form.PrepareItemBox(*box);
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (!documents::SetItemBoxEditorData(editor, index))
-            ui::FieldTextDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (!documents::SetItemBoxModelData(editor, model, index))
-            ui::FieldTextDelegate::setModelData(editor, model, index);
-    }
-
-private:
-    TfrmPurchase &m_form;
-};
-
 TLookupComboDg *lookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
                           const QStringList &columns, int chars)
 {
@@ -421,7 +392,9 @@ void TfrmPurchase::buildLineGrid()
     }
     auto *model = new PurchaseLineModel(*m_module, std::move(columns), m_settings, wwDBGrid2);
     model->attach(wwDBGrid2);
-    wwDBGrid2->setItemDelegate(new PurchaseLineDelegate(*this, wwDBGrid2));
+    // the item code is typed or picked in the item box
+    wwDBGrid2->setItemDelegate(
+        new documents::ItemBoxDelegate([this](TLookupComboDg &box) { PrepareItemBox(box); }, wwDBGrid2));
     for (size_t i = 0; i < m_columns.size(); ++i)
         wwDBGrid2->setColumnHidden(int(i), !m_columns[i].shown);
     QHeaderView *header = wwDBGrid2->horizontalHeader();

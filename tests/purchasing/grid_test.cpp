@@ -19,15 +19,6 @@ using namespace purchasing;
 
 namespace {
 
-int columnOf(const TfrmPurchase &form, const QString &field)
-{
-    const auto &columns = form.lineColumns();
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].field == field)
-            return int(i);
-    return -1;
-}
-
 // Types a text into the current line's cell of the field, as the grid does.
 bool type(TfrmPurchase &form, const QString &field, const QString &text)
 {
