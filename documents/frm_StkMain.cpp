@@ -18,11 +18,13 @@
 #include "shell/uni_Common.h"
 #include "platform/os/Paths.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDir>
 #include <QPointer>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -465,6 +467,40 @@ void TfrmStkMain::wwDBLookupComboDlg11CloseUp(bool modified)
         lvStockMainOLSelectItem(int(m_folder));
     });
     wwDBLookupComboDlg11->edit()->setText(m_dm.Store);
+}
+
+int ToggledHeaderHeight(int current, int step)
+{
+    return current >= 300 ? current - step : current + step;
+}
+
+int HeaderToggleStep(int designed, int groups)
+{
+    const int own = std::clamp(groups, 0, std::max(designed, 0));
+    return designed < 300 ? std::max(own, 300 - designed) : std::max(own, designed - 299);
+}
+
+void TfrmStkMain::ToggleHeaderHeight()
+{
+    // The header as first shown holds every group: it counts as the tall
+    // one, so the first press gives the groups' room to the lines.
+    const bool fixed = Panel4->minimumHeight() == Panel4->maximumHeight();
+    const int current = fixed ? Panel4->maximumHeight() : Panel4->height();
+    if (m_designedHeaderHeight == 0)
+        m_designedHeaderHeight = std::max(current, 1);
+    Panel4->setFixedHeight(current >= m_designedHeaderHeight ? 0 : m_designedHeaderHeight);
+}
+
+void TfrmStkMain::SaveHeaderOnLeavingPanel()
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        db::Table &header = m_dm.tblMLedger();
+        if (!from || !Panel4->isAncestorOf(from) || (to && Panel4->isAncestorOf(to)) || !header.inEditMode())
+            return;
+        if (to && !isAncestorOf(to))
+            return;   // a message box or another window: the user comes back
+        ui::RunGuarded([&] { header.post(); });
+    });
 }
 
 void TfrmStkMain::SelectStore1Click()

@@ -41,6 +41,14 @@ FolderCommands CommandsOfFolder(documents::Folder folder, const QString &stockPo
 // the folder allows.
 bool LineGridEditable(documents::Folder folder, const QString &askApprove, const QString &status,
                       const QString &stockPost);
+// "&Grid Size": a header panel of 300 pixels or more gives up `step`
+// pixels, a lower one gains them.
+int ToggledHeaderHeight(int current, int step);
+// The step of a header panel first shown `designed` pixels high with header
+// groups `groups` high: the groups' height, and at least what takes the
+// panel across 300 pixels, so that a second press always gives the panel
+// its height back (a low panel would otherwise grow at every press).
+int HeaderToggleStep(int designed, int groups);
 
 class TfrmStkMain : public ui::MdiChildForm {
     Q_OBJECT
@@ -101,6 +109,11 @@ public:
     // With DIRECT_PRINTER_PDF set: makes this year's folder of the kind's PDF
     // copies; "Cannot CREATE " and the path when it cannot. False then.
     bool PreparePdfFolder(const QString &pdfFolder, int year);
+    // "&Grid Size": the header panel folds away, giving its room to the
+    // lines, and comes back at its height as first shown.
+    void ToggleHeaderHeight();
+    // From now on, leaving the header area saves the header being edited.
+    void SaveHeaderOnLeavingPanel();
 
     // The line clipboard: Copy takes the open document's lines, Paste
     // appends them to it (the grid's pop-up menu ppmCopyPaste and the
@@ -125,4 +138,5 @@ private:
     TdmStkMain &m_dm;
     documents::Folder m_folder = documents::Folder::Hold;
     QPointer<TdlgMemoLog> m_runningLog;
+    int m_designedHeaderHeight = 0;   // set by the first "&Grid Size"
 };

@@ -34,8 +34,6 @@ namespace movements {
 
 const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
 const QString AverageCostSerialText = QStringLiteral("Invalid Sub Document Found : Avg. Cost");
-const QString LineNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
-const QString ClearAllQuestionText = QStringLiteral("Are you sure want to Clear All ?");
 const QString PrintDeniedText =
     QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
 
@@ -44,10 +42,6 @@ QString SerialErrorText(const QString &plucode)
     return "Plu Code : " + plucode + "\r\n" + "Serial Number Error !";
 }
 
-QString InvalidHoldStatusText(const QString &caption)
-{
-    return "Invalid Hold Status !(" + caption + ")";
-}
 
 namespace {
 
@@ -169,14 +163,6 @@ QString UserLinkItemFilter(const QString &letter)
     return "(" + UserLinkFilter + ") and " + base;
 }
 
-QString UserLinkListCondition()
-{
-    static const char *const fields[] = {"", "M_Brand", "M_Category", "M_Group", "M_Department"};
-    if (UserLinkType < 1 || UserLinkType > 4 || UserLinkFilter.isEmpty())
-        return QString();
-    return "\r\nand " + QString::fromLatin1(fields[UserLinkType]) + " In " + UserLinkCodes;
-}
-
 CellColours LineCellColours(const QString &letter, const QString &field, bool serialTracked)
 {
     static const QStringList light = {"Description", "Color", "Size", "StockPack"};
@@ -198,11 +184,6 @@ CellColours LineCellColours(const QString &letter, const QString &field, bool se
     if (letter == "A" && (field == "S_SENTQTY" || field == "S_NEW_BALANCE"))
         colours.background = yellow;
     return colours;
-}
-
-int ToggledHeaderHeight(int current, int designedGroupHeight)
-{
-    return current >= 300 ? current - designedGroupHeight : current + designedGroupHeight;
 }
 
 MovementLineTools::MovementLineTools(TfrmStkMain &form, TdmMovement &dm, const MovementDescription &description)
@@ -294,8 +275,7 @@ bool MovementLineTools::headerHasRefNo() const
 
 QString MovementLineTools::folderCaption() const
 {
-    const QListWidgetItem *item = m_form.lvStockMainOL->currentItem();
-    return m_form.lvStockMainOL->currentRow() < 0 || !item ? QString() : item->text();
+    return documents::SelectedFolderCaption(m_form);
 }
 
 bool MovementLineTools::CheckDocumentSaved()
@@ -366,7 +346,8 @@ void MovementLineTools::LockPartyCombo(QWidget *partyBox, QWidget *next, bool fo
 void MovementLineTools::cxButtonGridSizeClick(QWidget *panel, int designedGroupHeight)
 {
     if (panel)
-        panel->setFixedHeight(ToggledHeaderHeight(panel->height(), designedGroupHeight));
+        panel->setFixedHeight(
+            ToggledHeaderHeight(panel->height(), HeaderToggleStep(designedGroupHeight, designedGroupHeight)));
 }
 
 // ---- serial numbers ------------------------------------------------------------------
@@ -453,30 +434,9 @@ bool MovementLineTools::CheckLineSerials(QObject *posting)
 void MovementLineTools::PLUMemoEntry1Click()
 {
     ui::RunGuarded([&] {
-        if (!headerHasRefNo()) {
-            ui::showError(documents::NoReferenceText);
+        if (!documents::LineMemoMayOpen(m_form))
             return;
-        }
         db::Table &lines = m_dm.tblSLedger();
-        if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty()) {
-            ui::showError(documents::NoItemText);
-            return;
-        }
-        if (m_dm.tblMLedger().inEditMode()) {
-            ui::showError(LedgerNotSavedText);
-            return;
-        }
-        if (lines.inEditMode()) {
-            ui::showError(LineNotSavedText);
-            return;
-        }
-        const QString caption = folderCaption();
-        if (caption.isEmpty())
-            return;
-        if (caption != "Hold") {
-            ui::showError(InvalidHoldStatusText(caption));
-            return;
-        }
         QString memo = lines["S_MEMO"].asString();
         if (!memoEditor(memo))
             return;

@@ -10,6 +10,9 @@
 #include "MovementKinds.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/frm_StkMain.h"
+#include "documents/LineCommandChecks.h"
+#include "documents/LineItemBox.h"
 #include "documents/PasteRules.h"
 #include "documents/SerialRule.h"
 
@@ -28,14 +31,13 @@ namespace movements {
 // Texts of the tools (and the ledger's own of documents/DocumentPosting.h).
 extern const QString NoSerialTrackingText;     // "No Serial Number Tracking !"
 extern const QString AverageCostSerialText;    // "Invalid Sub Document Found : Avg. Cost"
-extern const QString LineNotSavedText;         // "Access Denied !\n\rStock record not save yet."
-extern const QString ClearAllQuestionText;     // "Are you sure want to Clear All ?"
+using documents::LineNotSavedText;             // "Access Denied !\n\rStock record not save yet."
+using documents::ClearAllQuestionText;         // "Are you sure want to Clear All ?"
 extern const QString PrintDeniedText;          // "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."
 using ::NotAvailableText;                        // "Not available yet"
 // "Plu Code : " + code + CR LF + "Serial Number Error !"
 QString SerialErrorText(const QString &plucode);
-// "Invalid Hold Status !(" + caption + ")"
-QString InvalidHoldStatusText(const QString &caption);
+using documents::InvalidHoldStatusText;        // "Invalid Hold Status !(" + caption + ")"
 
 // Which tools a kind's window offers, and how they differ.
 struct LineToolSet {
@@ -71,7 +73,7 @@ const LineToolSet &LineToolsOf(const QString &letter);
 QString UserLinkItemFilter(const QString &letter);
 // The condition the item drop-down's list query gets on a new line
 // ("\r\nand M_Brand In ('B01')"); empty when the user has no links.
-QString UserLinkListCondition();
+using documents::UserLinkListCondition;
 
 // The colours of a line-grid cell that is not highlighted; an invalid
 // colour leaves the grid's own.
@@ -82,8 +84,8 @@ struct CellColours {
 CellColours LineCellColours(const QString &letter, const QString &field, bool serialTracked);
 
 // The height a header panel toggles to: one of 300 pixels or more loses
-// the designed height of the header groups, a lower one gains it.
-int ToggledHeaderHeight(int current, int designedGroupHeight);
+// the step, a lower one gains it.
+using ::ToggledHeaderHeight;
 
 // The line whose serials a loader opens or checks.
 struct SerialLoad {

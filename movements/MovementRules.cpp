@@ -13,7 +13,6 @@ namespace movements {
 
 const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
 const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
-const QString LedgerNotSavedText = QStringLiteral("Ledger Not Save Yet !");
 const QString ZeroQuantityText = QStringLiteral("0 is not a valid for field 'Quantity'. The allowed range is not 0.");
 const QString QtyNotEnoughText = QStringLiteral("Quantity On Hand Not Enough !");
 const QString PackageNotEnoughText = QStringLiteral("Package Item Quantity On Hand Not Enough !\r\nPlu Code : ");

@@ -5,6 +5,7 @@
 // line to a serial-tracked item.
 #include "MovementKinds.h"
 
+#include "documents/LineCommandChecks.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ namespace movements {
 
 extern const QString SkuNotFoundText;         // "Sku Code Not Found !"
 extern const QString InactiveItemText;        // "Inactive Item !\r\nOnly active item allow to enter."
-extern const QString LedgerNotSavedText;      // "Ledger Not Save Yet !"
+using documents::LedgerNotSavedText;          // "Ledger Not Save Yet !"
 extern const QString ZeroQuantityText;        // "0 is not a valid for field 'Quantity'. The allowed range is not 0."
 extern const QString QtyNotEnoughText;        // "Quantity On Hand Not Enough !"
 extern const QString PackageNotEnoughText;    // "Package Item Quantity On Hand Not Enough !\r\nPlu Code : "

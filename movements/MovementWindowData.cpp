@@ -1,5 +1,6 @@
 #include "MovementWindowData.h"
 
+#include "documents/LineItemBox.h"
 #include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "shell/uni_Common.h"
@@ -76,49 +77,9 @@ IssueTax LoadIssueTax(db::Database app)
 
 QString ItemListSql(const QString &letter, const QString &searchByMasterCode, const QString &userLinkCondition)
 {
-    // The items' own columns come through a derived table, so that the one
-    // barcode column (the extra barcode) and the search conditions added to
-    // the statement name no column twice.
-    QString sql = QStringLiteral(
-        "Select M_PluCode, M_Desc, M_ODesc, M_ShortDesc, M_Color, M_Size, B.M_Barcode, M_Alu, S.M_PluLinkID,"
-        " M_Brand, M_Category, M_Group, M_Department, M_CS_Row, M_CS_Col From (Select M_PluCode, M_Desc, M_ODesc,"
-        " M_ShortDesc, M_Color, M_Size, M_Alu, M_PluLinkID, M_Brand, M_Category, M_Group, M_Department, M_CS_Row,"
-        " M_CS_Col, M_Active, M_Type From Mas_Stock) S left Join Mas_Stock_Barcode B On B.M_PluLinkID = S.M_PluLinkID ");
-    if (letter == "C")
-        sql += QStringLiteral("Where M_Type = 'CP'");
-    else if (searchByMasterCode.trimmed().toUpper() == "T")
-        sql += QStringLiteral("Where M_ACTIVE='T'");
-    else
-        // an item without a position is a plain one
-        sql += QStringLiteral("Where COALESCE(M_CS_Row, 0) >= 0 and COALESCE(M_CS_Col, 0) >= 0 and M_ACTIVE='T'");
-    return sql + userLinkCondition;
-}
-
-QString ItemListSearchField(const QString &defaultTrimSearch)
-{
-    static const std::map<QString, QString> fields{{"P", "M_PLUCODE"},   {"D", "M_DESC"},    {"O", "M_ODESC"},
-                                                   {"S", "M_SHORTDESC"}, {"B", "M_BARCODE"}, {"A", "M_ALU"}};
-    const auto it = fields.find(defaultTrimSearch.trimmed().toUpper());
-    return it == fields.end() ? QStringLiteral("M_PLUCODE") : it->second;
-}
-
-QStringList ItemListColumns(const QString &defaultTrimSearch, bool attributeSize)
-{
-    QStringList columns{"M_PLUCODE\t16\t\"Sku Code\"",      "M_DESC\t34\tDescription", "M_ODESC\t24\t\"Other Desc.\"",
-                        "M_SHORTDESC\t16\t\"Short Desc.\"", "M_COLOR\t9\tAttribute",   "M_SIZE\t9\tSize",
-                        "M_BARCODE\t16\tBarcode",            "M_ALU\t16\tALU"};
-    if (!attributeSize)
-        columns.erase(std::remove_if(columns.begin(), columns.end(),
-                                     [](const QString &c) { return c.startsWith("M_COLOR") || c.startsWith("M_SIZE"); }),
-                      columns.end());
-    // only a named search moves its field to the front
-    const QString setting = defaultTrimSearch.trimmed().toUpper();
-    if (setting.size() == 1 && QStringLiteral("PDOSBA").contains(setting)) {
-        const QString first = ItemListSearchField(setting);
-        std::stable_partition(columns.begin(), columns.end(),
-                              [&](const QString &c) { return c.section('\t', 0, 0) == first; });
-    }
-    return columns;
+    // production lists its countable packages only
+    return documents::ItemListSql(letter == "C" ? QStringLiteral("M_Type = 'CP'") : QString(), searchByMasterCode,
+                                  userLinkCondition);
 }
 
 // ---- what the line grid shows of an item -------------------------------------------

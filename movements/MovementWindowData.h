@@ -3,6 +3,7 @@
 // tables, as data, and the small reads the windows make of the databases:
 // the user part of the folder filters, the line-editability rule and the
 // issue-tax setting shared by the returns.
+#include "documents/LineItemBox.h"
 #include "documents/dm_StkMain.h"
 
 #include "platform/db/Connection.h"
@@ -62,13 +63,9 @@ IssueTax LoadIssueTax(db::Database app);
 // of attribute-size families too, otherwise only plain items and family
 // members. The user's link condition (empty when none) narrows the list.
 QString ItemListSql(const QString &letter, const QString &searchByMasterCode, const QString &userLinkCondition);
-// The list's search field for DEFAULT_TRIM_SEARCH ("P", "D", "O", "S", "B",
-// "A"); any other value: the item code.
-QString ItemListSearchField(const QString &defaultTrimSearch);
-// The list's columns ("field\twidth\ttitle"), the searched field first when
-// DEFAULT_TRIM_SEARCH names one; attribute and size only with
-// ATTRIBUTE_SIZE "T".
-QStringList ItemListColumns(const QString &defaultTrimSearch, bool attributeSize);
+// The list's search field and columns.
+using documents::ItemListSearchField;
+using documents::ItemListColumns;
 
 // ---- what the line grid shows of an item -------------------------------------------
 

@@ -140,9 +140,12 @@ TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, c
 
 // The line grid's cells: the kind's cell colours, and the item code typed
 // or picked in a box with the line's item list.
-class LineGridDelegate : public ui::FieldTextDelegate {
+class LineGridDelegate : public documents::ItemBoxDelegate {
 public:
-    LineGridDelegate(TfrmMovement &form, QTableView *grid) : ui::FieldTextDelegate(grid), m_form(form) {}
+    LineGridDelegate(TfrmMovement &form, QTableView *grid)
+        : documents::ItemBoxDelegate([&form](TLookupComboDg &box) { form.PrepareItemBox(box); }, grid), m_form(form)
+    {
+    }
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -160,34 +163,10 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (fieldOf(index) != "S_PLUCODE")
-            return ui::FieldTextDelegate::createEditor(parent, option, index);
-        auto *box = new TLookupComboDg(parent);
-        box->setObjectName("LookupComboDg1");
-        m_form.PrepareItemBox(*box);
-        box->edit()->installEventFilter(const_cast<LineGridDelegate *>(this));
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *box = qobject_cast<TLookupComboDg *>(editor)) {
-            box->edit()->setText(index.data(Qt::EditRole).toString().trimmed());
-            return;
-        }
-        ui::FieldTextDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        auto *box = qobject_cast<TLookupComboDg *>(editor);
-        if (!box) {
-            ui::FieldTextDelegate::setModelData(editor, model, index);
-            return;
-        }
-        // A code the line already has is no new entry (a pick has written
-        // its own code; a box left untouched writes nothing).
-        if (box->text().trimmed() == index.data(Qt::EditRole).toString().trimmed())
-            return;
-        model->setData(index, box->text(), Qt::EditRole);
+        QWidget *editor = documents::ItemBoxDelegate::createEditor(parent, option, index);
+        if (auto *box = qobject_cast<TLookupComboDg *>(editor))
+            box->edit()->installEventFilter(const_cast<LineGridDelegate *>(this));
+        return editor;
     }
 
 protected:
@@ -216,11 +195,6 @@ protected:
     }
 
 private:
-    QString fieldOf(const QModelIndex &index) const
-    {
-        const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
-        return model ? model->column(index.column()).field : QString();
-    }
     bool serialTracked(int row) const
     {
         db::Table &lines = m_form.dmMovement().tblSLedger();
@@ -327,15 +301,7 @@ void TfrmMovement::create()
         if (!typed.isEmpty() && typed.size() < 10)
             ui::RunGuarded([&] { header["S_REFNO"].setValue(documents::PadReferenceNumber(typed)); });
     });
-    // Leaving the header area saves the header being edited.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
-        db::Table &header = module->tblMLedger();
-        if (!from || !Panel4->isAncestorOf(from) || (to && Panel4->isAncestorOf(to)) || !header.inEditMode())
-            return;
-        if (to && !isAncestorOf(to))
-            return;   // a message box or another window: the user comes back
-        ui::RunGuarded([&] { header.post(); });
-    });
+    SaveHeaderOnLeavingPanel();
     // Another store lists its documents from the In Box again.
     wwDBLookupComboDlg11->OnCloseUp = [this, previous = wwDBLookupComboDlg11->OnCloseUp](
                                           TLookupComboDg &box, db::Dataset *data, bool modified) {
@@ -726,39 +692,16 @@ void TfrmMovement::createItemList()
 
 void TfrmMovement::PrepareItemBox(TLookupComboDg &box)
 {
-    box.LookupTable = m_qryStockR.get();
-    box.LookupField = "M_PLUCODE";
-    box.Caption = "Trimming Search Record";
-    box.DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
-    box.DefaultFieldSearch = movements::ItemListSearchField(DEFAULT_TRIM_SEARCH);
-    box.setSelected(movements::ItemListColumns(DEFAULT_TRIM_SEARCH, ATTRIBUTE_SIZE.toUpper() == "T"));
-    // the box's list only chooses: the line is filled by the kind's rules
-    auto picked = std::make_shared<std::optional<movements::PickedListItem>>();
-    box.OnDropDown = [this, picked](TLookupComboDg &) {
-        picked->reset();
-        LookupComboDg1DropDown();
-    };
-    box.OnCloseDialog = [picked](TfrmLookupDlg &dialog, bool &) {
-        if (dialog.result() != QDialog::Accepted)
-            return;
-        const db::Dataset &row = dialog.dataset();
-        movements::PickedListItem item;
-        item.plucode = row.fieldByName("M_PLUCODE").asTrimmed();
-        item.plulinkid = row.fieldByName("M_PLULINKID").asTrimmed();
-        item.barcode = row.fieldByName("M_BARCODE").asString();
-        item.csRow = row.fieldByName("M_CS_ROW").asInteger();
-        item.csCol = row.fieldByName("M_CS_COL").asInteger();
-        *picked = item;
-    };
-    QPointer<TLookupComboDg> shown(&box);
-    box.OnCloseUp = [this, picked, shown](TLookupComboDg &, db::Dataset *, bool) {
-        LookupComboDg1CloseUp(*picked ? &**picked : nullptr);
-        picked->reset();
-        // the box shows the code the line now has
+    documents::ItemBoxSetup setup;
+    setup.list = m_qryStockR.get();
+    setup.droppedDown = [this] { LookupComboDg1DropDown(); };
+    setup.closed = [this](const movements::PickedListItem *picked) { LookupComboDg1CloseUp(picked); };
+    setup.lineCode = [this] {
         db::Table &lines = module->tblSLedger();
-        if (shown && lines.active() && (lines.row() >= 0 || lines.inEditMode()))
-            shown->edit()->setText(lines["S_PLUCODE"].asTrimmed());
+        return lines.active() && (lines.row() >= 0 || lines.inEditMode()) ? lines["S_PLUCODE"].asTrimmed()
+                                                                           : QString();
     };
+    documents::PrepareItemBox(box, setup);
     LookupComboDg1 = &box;
     connect(&box, &QObject::destroyed, this, [this, raw = &box] {
         if (LookupComboDg1 == raw)

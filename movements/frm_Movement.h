@@ -7,6 +7,7 @@
 #include "MovementWindowData.h"
 #include "dm_Movements.h"
 
+#include "documents/LineItemBox.h"
 #include "documents/frm_StkMain.h"
 #include "platform/ini/IniFile.h"
 
@@ -29,13 +30,8 @@ namespace db { class Query; }
 namespace movements {
 
 // The row picked from a line's item list.
-struct PickedListItem {
-    QString plucode;
-    QString plulinkid;
-    QString barcode;     // the row's extra barcode (may be blank)
-    int csRow = 0;
-    int csCol = 0;
-};
+// The row chosen in the line's item list.
+using PickedListItem = documents::PickedItem;
 
 // What a kind's own issue adds to its window. Empty functions: nothing.
 struct MovementWindowExtras {

@@ -30,22 +30,14 @@
 
 namespace purchasing {
 
-const QString ClearAllQuestionText = QStringLiteral("Are you sure want to Clear All ?");
 const QString ClearAllHiddenQuestionText = QStringLiteral("Are You Sure Want to [CLEAR] All ?");
 const QString ClearAllDoneText = QStringLiteral("[CLEAR] All done !");
 const QString AccessDeniedText = QStringLiteral("Access Denied.");
-const QString LedgerNotSavedText = QStringLiteral("Ledger Not Save Yet !");
-const QString LineNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
 
 const QString GeneratePoTool = QStringLiteral("Generate PO");
 const QString AdjustmentTool = QStringLiteral("Purchase Adjustment");
 const QString ChangeEtdTool = QStringLiteral("Change ETD/ETA/Quantity");
 const QString StockHistoryTool = QStringLiteral("Stock Information");
-
-QString InvalidHoldStatusText(const QString &caption)
-{
-    return "Invalid Hold Status !(" + caption + ")";
-}
 
 namespace {
 
@@ -191,12 +183,6 @@ bool PurchaseLineTools::hasRefNo() const
     return !m_dm.CurrentId.isEmpty() && !m_dm.Header(m_dm.CurrentId).refNo.trimmed().isEmpty();
 }
 
-QString PurchaseLineTools::folderCaption() const
-{
-    const QListWidgetItem *item = m_form.lvStockMainOL->currentItem();
-    return m_form.lvStockMainOL->currentRow() < 0 || !item ? QString() : item->text();
-}
-
 QString PurchaseLineTools::currentStatus() const
 {
     return m_dm.CurrentId.isEmpty() ? QString() : m_dm.Header(m_dm.CurrentId).status.trimmed();
@@ -310,30 +296,9 @@ void PurchaseLineTools::PLUMemoEntry1Click()
     if (refusedReadOnly())
         return;
     ui::RunGuarded([&] {
-        if (!hasRefNo()) {
-            ui::showError(documents::NoReferenceText);
+        if (!documents::LineMemoMayOpen(m_form))
             return;
-        }
         db::Table &lines = m_dm.tblSLedger();
-        if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty()) {
-            ui::showError(documents::NoItemText);
-            return;
-        }
-        if (m_dm.tblMLedger().inEditMode()) {
-            ui::showError(LedgerNotSavedText);
-            return;
-        }
-        if (lines.inEditMode()) {
-            ui::showError(LineNotSavedText);
-            return;
-        }
-        const QString caption = folderCaption();
-        if (caption.isEmpty())
-            return;
-        if (caption != "Hold") {
-            ui::showError(InvalidHoldStatusText(caption));
-            return;
-        }
         QString memo = lines["S_MEMO"].asString();
         if (!memoEditor(memo))
             return;

@@ -7,6 +7,7 @@
 // through a registry. Copy and paste are the base window's, on the line
 // clipboard. The tools act on the window and its data module, so tests run
 // them without showing anything.
+#include "documents/LineCommandChecks.h"
 #include "shell/FeatureRegistry.h"
 #include <QObject>
 #include <QString>
@@ -23,14 +24,13 @@ class TfrmStkMain;
 namespace purchasing {
 
 inline const QString &ToolNotAvailableText = ::NotAvailableText;
-extern const QString ClearAllQuestionText;        // "Are you sure want to Clear All ?"
+using documents::ClearAllQuestionText;            // "Are you sure want to Clear All ?"
 extern const QString ClearAllHiddenQuestionText;  // "Are You Sure Want to [CLEAR] All ?"
 extern const QString ClearAllDoneText;            // "[CLEAR] All done !"
 extern const QString AccessDeniedText;            // "Access Denied."
-extern const QString LedgerNotSavedText;          // "Ledger Not Save Yet !"
-extern const QString LineNotSavedText;            // "Access Denied !\n\rStock record not save yet."
-// "Invalid Hold Status !(" + caption + ")"
-QString InvalidHoldStatusText(const QString &caption);
+using documents::LedgerNotSavedText;              // "Ledger Not Save Yet !"
+using documents::LineNotSavedText;                // "Access Denied !\n\rStock record not save yet."
+using documents::InvalidHoldStatusText;           // "Invalid Hold Status !(" + caption + ")"
 
 // ---- dialogs other parts of purchasing provide ----------------------------------------
 
@@ -105,7 +105,6 @@ private:
     // Shows the first refusal among: no reference number, not on hold
     // (needHold), no supplier (needSupplier); true when one was shown.
     bool orderRefused(bool needHold, bool needSupplier) const;
-    QString folderCaption() const;
     QString currentStatus() const;
     QString currentSupplier() const;
     int currentSeqNo() const;

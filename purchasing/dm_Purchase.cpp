@@ -3,6 +3,7 @@
 #include "InputTax.h"
 
 #include "documents/LedgerRules.h"
+#include "documents/LineLookups.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
+#include <memory>
 #include <stdexcept>
 
 using namespace purchasing;
@@ -73,6 +75,8 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
     m_previousStk = m_hooks->stk;
     m_hooks->app = app;
     m_hooks->stk = stk;
+    FollowStorePriceLevel();
+    attachLineEntry();
 }
 
 TdmPurchase::~TdmPurchase()
@@ -87,17 +91,26 @@ TdmPurchase::~TdmPurchase()
 int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const QString &plucode, int csRow,
                          int csCol, bool pickedFromList)
 {
+    documents::LineInput line;
+    if (!EnteredItem(id, plucode, csRow, csCol, pickedFromList, line))
+        return 0;
+    return AddLine(id, expectedStatus, line);
+}
+
+bool TdmPurchase::EnteredItem(const QString &id, const QString &plucode, int csRow, int csCol, bool pickedFromList,
+                              documents::LineInput &line)
+{
     const PurchaseSettings &s = Settings();
     if (s.readOnly) {
         ui::showError(ReadOnlyText);
-        return 0;
+        return false;
     }
     const QString code = plucode.trimmed();
     if (!pickedFromList) {
         try {
             if (db::exists(stk(), "SELECT S_PLUCODE FROM STK_SLEDGER WHERE S_ID = ? AND S_PLUCODE = ?", {id, code})) {
                 ui::showError(SkuFoundText);
-                return 0;
+                return false;
             }
         } catch (const db::DbError &e) {
             ui::showError(e.text());   // the probe's failure lets the entry go on
@@ -111,12 +124,12 @@ int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const
         {code, csRow, csCol});
     if (items.empty()) {
         ui::showError(SkuNotFoundText);
-        return 0;
+        return false;
     }
     const db::Row &item = items.front();
     if (s.notAllowKeyInactiveItem && item.at(6).toString() == "F") {
         ui::showError(InactiveItemText);
-        return 0;
+        return false;
     }
     const documents::LedgerHeader header = Header(id);
     const QString plulinkid = item.at(1).toString();
@@ -125,9 +138,9 @@ int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const
         priced = PriceForSupplier(app(), header, plulinkid, item.at(7).toDouble(), 1, s);
     } catch (const std::runtime_error &e) {
         ui::showError(QString::fromUtf8(e.what()));
-        return 0;
+        return false;
     }
-    documents::LineInput line;
+    line = documents::LineInput();
     line.plucode = code;
     line.linkcode = item.at(0).toString();
     line.plulinkid = plulinkid;
@@ -158,7 +171,7 @@ int TdmPurchase::AddItem(const QString &id, const QString &expectedStatus, const
         line.price = sell;
         line.values.emplace_back("S_TOTAL", s.rounding.price(sell * line.qty));
     }
-    return AddLine(id, expectedStatus, line);
+    return true;
 }
 
 LineFigures TdmPurchase::Figures(const QString &id, int seqNo) const
@@ -470,4 +483,291 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
         return documents::PostingResult::RolledBack;
     }
     return documents::PostingResult::Done;
+}
+
+// ---- the line grid -----------------------------------------------------------------
+
+void TdmPurchase::FollowStorePriceLevel()
+{
+    if (Store.trimmed().isEmpty())
+        return;
+    const QString level = documents::StoreDefaultPriceLevel(sys(), Store.trimmed()).trimmed();
+    if (!level.isEmpty())
+        m_hooks->settings.priceLevel = level;
+}
+
+namespace {
+// The typed figures of a line and the fields they live in.
+const std::pair<const char *, Figure> TypedFigures[] = {
+    {"S_QTY", Figure::Qty},
+    {"S_COST", Figure::Cost},
+    {"S_COSTDISC", Figure::CostDisc},
+    {"S_COSTTOTAL", Figure::CostTotal},
+    {"S_LOCALCOST", Figure::LocalCost},
+    {"S_LOCALCOSTDISC", Figure::LocalCostDisc},
+    {"S_LOCALCOSTTOTAL", Figure::LocalCostTotal},
+};
+
+// Writes a value the rules give, whatever the field's read-only state for the user.
+void writeField(db::Dataset &ds, const QString &name, const QVariant &value)
+{
+    db::Field *f = ds.findField(name);
+    if (!f)
+        return;
+    const bool readOnly = f->readOnly();
+    f->setReadOnly(false);
+    try {
+        f->setValue(value);
+    } catch (...) {
+        f->setReadOnly(readOnly);
+        throw;
+    }
+    f->setReadOnly(readOnly);
+}
+
+LineFigures bufferFigures(const db::Dataset &ds)
+{
+    const auto number = [&](const char *name) { return ds.fieldByName(name).asFloat(); };
+    LineFigures f;
+    f.qty = number("S_QTY");
+    f.cost = number("S_COST");
+    f.costDisc = number("S_COSTDISC");
+    f.costTotal = number("S_COSTTOTAL");
+    f.localCost = number("S_LOCALCOST");
+    f.localCostDisc = number("S_LOCALCOSTDISC");
+    f.localCostTotal = number("S_LOCALCOSTTOTAL");
+    f.foreign = number("S_FOREIGN");
+    f.local = number("S_LOCAL");
+    // a line whose rate was never derived
+    f.recvUnit = ds.fieldByName("S_RECVUNIT").isNull() ? -1 : number("S_RECVUNIT");
+    f.sentQty = number("S_SENTQTY");
+    f.dueQty = number("S_DUEQTY");
+    f.price = number("S_PRICE");
+    f.total = number("S_TOTAL");
+    return f;
+}
+
+double &figureOf(LineFigures &f, Figure figure)
+{
+    switch (figure) {
+    case Figure::Qty: return f.qty;
+    case Figure::Cost: return f.cost;
+    case Figure::CostDisc: return f.costDisc;
+    case Figure::CostTotal: return f.costTotal;
+    case Figure::LocalCost: return f.localCost;
+    case Figure::LocalCostDisc: return f.localCostDisc;
+    case Figure::LocalCostTotal: break;
+    }
+    return f.localCostTotal;
+}
+
+// While the rules write a line, the handlers of typed values stand back.
+struct Filling {
+    bool &flag;
+    bool before;
+    explicit Filling(bool &f) : flag(f), before(f) { flag = true; }
+    ~Filling() { flag = before; }
+};
+} // namespace
+
+void TdmPurchase::attachLineEntry()
+{
+    // the line fields exist once the lines have been opened; the rules are attached once
+    db::Table &lines = tblSLedger();
+    if (lines.findField("S_PLUCODE")) {
+        wireLineFields();
+        return;
+    }
+    lines.afterOpen = [this, previous = lines.afterOpen, wired = std::make_shared<bool>(false)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!*wired) {
+            *wired = true;
+            wireLineFields();
+        }
+    };
+}
+
+void TdmPurchase::fillLine(const documents::LineInput &line)
+{
+    Filling filling(m_filling);
+    db::Table &l = tblSLedger();
+    writeField(l, "S_PLUCODE", line.plucode);
+    writeField(l, "S_LINKCODE", line.linkcode);
+    writeField(l, "S_PLULINKID", line.plulinkid);
+    writeField(l, "S_BARCODE", line.barcode);
+    writeField(l, "S_QTY", line.qty);
+    writeField(l, "S_COST", line.cost);
+    writeField(l, "S_PRICE", line.price);
+    for (const auto &[column, value] : line.values)
+        writeField(l, column, value);
+    // the line shows the item it now has while it is keyed
+    const std::vector<db::Row> item =
+        db::rows(app(), "SELECT M_DESC, M_COLOR, M_SIZE FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid});
+    if (!item.empty()) {
+        writeField(l, "S_DESC", item.front().at(0));
+        writeField(l, "S_COLOR", item.front().at(1));
+        writeField(l, "S_SIZE", item.front().at(2));
+    }
+}
+
+void TdmPurchase::wireLineFields()
+{
+    db::Table &lines = tblSLedger();
+    // the save writes the line's figures by the order's rules, not as typed
+    lines.beforePost = [this, previous = lines.beforePost](db::Dataset &ds) {
+        Filling filling(m_filling);
+        if (previous)
+            previous(ds);
+    };
+    // a typed code: the duplicate refusal, the item's checks and the order-cost rule
+    db::Field &code = lines["S_PLUCODE"];
+    code.onValidate = [this, previous = code.onValidate](db::Field &field) {
+        if (previous)
+            previous(field);   // an attribute-size parent opens its matrix there
+        if (m_filling || !field.dataset().inEditMode() || field.asTrimmed().isEmpty())
+            return;
+        documents::LineInput line;
+        if (!EnteredItem(CurrentId, field.asTrimmed(), 0, 0, false, line))
+            throw db::Abort{};
+        fillLine(line);
+    };
+    // a typed figure moves the others one level deep
+    for (const auto &[name, figure] : TypedFigures) {
+        db::Field *field = lines.findField(name);
+        if (!field)
+            continue;
+        field->onValidate = [this, figure, previous = field->onValidate](db::Field &f) {
+            if (previous)
+                previous(f);
+            if (m_filling || CurrentId.isEmpty())
+                return;
+            db::Dataset &ds = f.dataset();
+            const Rounding &r = Settings().rounding;
+            LineFigures v = bufferFigures(ds);
+            const double oldRate = v.recvUnit;
+            figureOf(v, figure) = RoundTyped(figure, f.asFloat(), r);
+            const bool inCurrency =
+                !ds["S_CURRENCY"].asTrimmed().isEmpty() || !Header(CurrentId).currency.trimmed().isEmpty();
+            QString refusal;
+            if (!Recalculate(v, figure, ds.state() == db::Dataset::State::Insert, inCurrency, r, &refusal)) {
+                // a figure of the other currency mode is refused silently
+                if (!refusal.isEmpty())
+                    ui::showError(refusal);
+                throw db::Abort{};
+            }
+            if ((figure == Figure::CostDisc || figure == Figure::LocalCostDisc) && oldRate != -1)
+                writeDiscountLog(CurrentId, ds["S_PLULINKID"].asString(), v.qty,
+                                 figure == Figure::CostDisc ? v.cost : v.localCost, oldRate, v.recvUnit);
+            Filling filling(m_filling);
+            for (const auto &[other, value] :
+                 {std::pair{"S_QTY", v.qty}, {"S_COST", v.cost}, {"S_COSTDISC", v.costDisc},
+                  {"S_COSTTOTAL", v.costTotal}, {"S_LOCALCOST", v.localCost}, {"S_LOCALCOSTDISC", v.localCostDisc},
+                  {"S_LOCALCOSTTOTAL", v.localCostTotal}, {"S_DUEQTY", v.dueQty}, {"S_TOTAL", v.total}})
+                writeField(ds, other, value);
+            if (oldRate != -1 || v.recvUnit != -1)
+                writeField(ds, "S_RECVUNIT", v.recvUnit);
+        };
+    }
+}
+
+bool TdmPurchase::TakePickedItem(const QString &plucode, int csRow, int csCol, const QString &barcode)
+{
+    db::Table &l = tblSLedger();
+    if (CurrentId.isEmpty() || !l.active())
+        return false;
+    documents::LineInput line;
+    if (!EnteredItem(CurrentId, plucode, csRow, csCol, true, line)) {
+        if (l.inEditMode())
+            l.cancel();
+        return false;
+    }
+    if (!barcode.trimmed().isEmpty())
+        line.barcode = barcode;
+    if (!l.inEditMode())
+        l.edit();
+    fillLine(line);
+    return true;
+}
+
+// ---- header and line look-ups ------------------------------------------------------
+
+void TdmPurchase::TakeHeaderCurrency(const QString &code)
+{
+    db::Table &h = tblMLedger();
+    if (!h.inEditMode())
+        return;
+    const std::vector<db::Row> rates =
+        db::rows(app(), "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = ?", {code.trimmed()});
+    if (rates.empty())
+        return;
+    h["S_LOCAL"].setValue(rates.front().at(0));
+    h["S_FOREIGN"].setValue(rates.front().at(1));
+}
+
+bool TdmPurchase::TakeLineTax(const QString &symbol)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    db::Table &l = tblSLedger();
+    if (!l.active() || (l.isEmpty() && !l.inEditMode()))
+        return false;
+    const std::vector<db::Row> tax =
+        db::rows(app(),
+                 "SELECT M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE FROM MAS_TAX WHERE M_TAX_SYMBOL = ?"
+                 " AND M_TAX_SYSTEM = 1 AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'",
+                 {symbol.trimmed()});
+    const bool wasEditing = l.inEditMode();
+    if (!wasEditing)
+        l.edit();
+    try {
+        Filling filling(m_filling);
+        const double rate = tax.empty() ? 0 : tax.front().at(2).toDouble();
+        const InputTax figures = InputTaxOf(l["S_COSTTOTAL"].asFloat(), rate, Settings().rounding);
+        writeField(l, "S_GST_CODE_I", symbol.trimmed());
+        writeField(l, "S_GST_TRANS_I", tax.empty() ? QVariant() : tax.front().at(0));
+        writeField(l, "S_GST_TYPE_I", tax.empty() ? QVariant() : tax.front().at(1));
+        writeField(l, "S_GST_AMT_I", figures.amount);
+        writeField(l, "S_GST_PCN_I", rate);
+        writeField(l, "S_GST_TAX_I", figures.tax);
+        writeField(l, "S_GST_COST", figures.costWithTax);
+    } catch (...) {
+        if (!wasEditing && l.inEditMode())
+            l.cancel();
+        throw;
+    }
+    if (!wasEditing)
+        l.post();
+    return true;
+}
+
+QString TdmPurchase::PrefixedInvoiceNumber(const QString &prefixEntry, const QString &refNo)
+{
+    return prefixEntry.section('|', 0, 0).trimmed() + "-" + refNo;
+}
+
+bool TdmPurchase::ApplyInvoicePrefix(const QString &id, const QString &prefixEntry)
+{
+    if (Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return false;
+    }
+    db::Transaction tx(stk());
+    const std::vector<db::Row> h = db::rows(
+        stk(), "SELECT S_STATUS, S_REFNO, S_INVOICENO, S_SHIPDATE, S_VALIDDATE FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    if (h.empty() || h.front().at(0).toString().trimmed() != "H")
+        return false;
+    QString invoice = h.front().at(2).toString().trimmed();
+    if (!prefixEntry.trimmed().isEmpty()) {
+        invoice = PrefixedInvoiceNumber(prefixEntry, h.front().at(1).toString().trimmed());
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_INVOICENO = ?, S_CUSTOMER = ? WHERE S_ID = ?",
+                 {invoice, prefixEntry.trimmed(), id});
+    }
+    if (!invoice.isEmpty())
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_INVOICENO = ?, S_ETD = ?, S_ETA = ? WHERE S_ID = ?",
+                 {invoice, h.front().at(3), h.front().at(4), id});
+    tx.commit();
+    return true;
 }

@@ -28,6 +28,39 @@ public:
     int AddItem(const QString &id, const QString &expectedStatus, const QString &plucode, int csRow = 0,
                 int csCol = 0, bool pickedFromList = false);
 
+    // The line an item typed by its code (or picked from the item list)
+    // becomes, priced by the order-cost rule; false after the refusal is
+    // shown (read-only, a typed code already on the order, unknown or
+    // inactive item, a currency without rates).
+    bool EnteredItem(const QString &id, const QString &plucode, int csRow, int csCol, bool pickedFromList,
+                     documents::LineInput &line);
+    // An item chosen from the line grid's item list: the line being entered
+    // takes it as a picked item (no duplicate refusal, rate left to the
+    // save), the row's extra barcode when it has one. False when refused.
+    // A code typed into the line's Sku Code goes through the same rules as
+    // a typed code of AddItem, and a figure typed into the line moves the
+    // others one level deep, as TypeFigure does for a saved line.
+    bool TakePickedItem(const QString &plucode, int csRow, int csCol, const QString &barcode);
+    // A currency chosen for the header being edited: its rates from the
+    // exchange master (a code the master lacks keeps the rates).
+    void TakeHeaderCurrency(const QString &code);
+    // An input tax chosen for the current line: its transaction, group and
+    // rate and the line's tax figures; a symbol the active input taxes lack
+    // clears them (rate and tax 0). A line that was not being edited is
+    // saved at once. False when refused (shown).
+    bool TakeLineTax(const QString &symbol);
+    // The invoice-prefix "=" of a held order: with a prefix entry the
+    // order's invoice number becomes its first "|"-separated field + "-" +
+    // the reference number (the entry kept with the order); then the lines
+    // take the invoice number and the ship and valid dates. One transaction;
+    // false when the order is not on hold (nothing changes).
+    bool ApplyInvoicePrefix(const QString &id, const QString &prefixEntry);
+    // The invoice number of a prefix entry for a reference number.
+    static QString PrefixedInvoiceNumber(const QString &prefixEntry, const QString &refNo);
+    // The selling prices of new lines follow the price level of the store
+    // the window lists (its M_DEFAULTPRICE).
+    void FollowStorePriceLevel();
+
     // A figure typed into a saved line: stored rounded, the others
     // recalculated, the discount log written and the totals rebuilt. False
     // when the figure may not be typed in the line's currency mode (nothing
@@ -82,4 +115,9 @@ private:
     db::Database m_previousApp, m_previousStk;
     // a supplier typed into the header, seen when it is saved
     bool m_supplierTyped = false;
+    // the line grid's code and figures go through the order's rules
+    void attachLineEntry();
+    void wireLineFields();
+    void fillLine(const documents::LineInput &line);
+    bool m_filling = false;   // the rules write the line: its handlers stand back
 };

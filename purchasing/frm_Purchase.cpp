@@ -8,6 +8,13 @@
 #include "dlg_PurchaseINVC.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/LineItemBox.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Delegates.h"
+#include "platform/ui/EnterToTab.h"
+#include "platform/ui/Guard.h"
+#include "shell/LookCboDlg2.h"
 #include "platform/db/Field.h"
 #include "platform/ini/IniFile.h"
 #include "shell/Settings.h"
@@ -33,6 +40,7 @@
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
@@ -287,6 +295,18 @@ private:
     mutable QString m_lookupsId;
 };
 
+TLookupComboDg *lookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
+                          const QStringList &columns, int chars)
+{
+    auto *box = ui::make<TLookupComboDg>(parent, name);
+    box->Caption = "Lookup";
+    box->LookupTable = &table;
+    box->LookupField = field;
+    box->setSelected(columns);
+    box->setMinimumWidth(box->fontMetrics().averageCharWidth() * (chars + 6));
+    return box;
+}
+
 TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
                int chars)
 {
@@ -331,6 +351,8 @@ TfrmPurchase::TfrmPurchase(QWidget *parent) : TfrmStkMain(*m_module, parent)
     buildHeader();
 
     buildLineGrid();
+    buildLookups();
+    m_module->FollowStorePriceLevel();
     hasAccess = [](const QString &code) { return CurrentSession().HasAccess(code); };
     lineTools = new PurchaseLineTools(*this, *m_module);
     purchasing::InstallPurchaseFileCommands(*this);
@@ -370,6 +392,9 @@ void TfrmPurchase::buildLineGrid()
     }
     auto *model = new PurchaseLineModel(*m_module, std::move(columns), m_settings, wwDBGrid2);
     model->attach(wwDBGrid2);
+    // the item code is typed or picked in the item box
+    wwDBGrid2->setItemDelegate(
+        new documents::ItemBoxDelegate([this](TLookupComboDg &box) { PrepareItemBox(box); }, wwDBGrid2));
     for (size_t i = 0; i < m_columns.size(); ++i)
         wwDBGrid2->setColumnHidden(int(i), !m_columns[i].shown);
     QHeaderView *header = wwDBGrid2->horizontalHeader();
@@ -521,19 +546,32 @@ void TfrmPurchase::buildHeader()
     field(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
 
     QFormLayout *supplier = formOf(GroupBox3, "Supplier");
-    field(GroupBox3, supplier, h, "S_SUPPLIER", "Supplier", 8);
+    m_suppliers = new db::Table(m_module->app(), "MAS_SUPPLIER", this);
+    m_suppliers->setIndexFieldNames("M_CODE");
+    wwDBLookupCombo16 = lookupBox(GroupBox3, "wwDBLookupCombo16", *m_suppliers, "M_CODE",
+                                  {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\t\"Other Description\""}, 8);
+    wwDBLookupCombo16->setDataSource(&h, "S_SUPPLIER");
+    supplier->addRow("Supplier", wwDBLookupCombo16);
     field(GroupBox3, supplier, h, "S_TERMS", "Terms", 8);
     cbPrefix = new QComboBox(GroupBox3);
     cbPrefix->setObjectName("cbPrefix");
     cbPrefix->setMinimumContentsLength(10);
+    // the chosen entry is kept with the order
+    cbPrefix->setEditable(true);
     BtnAddSettings = new QToolButton(GroupBox3);
     BtnAddSettings->setObjectName("BtnAddSettings");
     BtnAddSettings->setText("+");
     BtnAddSettings->setToolTip("Purchase Invoice Settings - PREFIX");
     connect(BtnAddSettings, &QToolButton::clicked, this, [this] { BtnAddSettingsClick(); });
+    BtnApplySettings = new QToolButton(GroupBox3);
+    BtnApplySettings->setObjectName("BtnApplySettings");
+    BtnApplySettings->setText("=");
+    BtnApplySettings->setToolTip("Give the order and its lines the invoice number of the prefix");
+    connect(BtnApplySettings, &QToolButton::clicked, this, [this] { BtnApplySettingsClick(); });
     auto *prefixRow = new QHBoxLayout;
     prefixRow->addWidget(cbPrefix, 1);
     prefixRow->addWidget(BtnAddSettings);
+    prefixRow->addWidget(BtnApplySettings);
     supplier->addRow("Prefix", prefixRow);
     field(GroupBox3, supplier, h, "S_INVOICENO", "Purch.InvC", 14);
 
@@ -543,10 +581,14 @@ void TfrmPurchase::buildHeader()
     field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2);
 
     QFormLayout *currency = formOf(GroupBox2, "Currency");
-    auto *currencyCode = new TDBEdit(GroupBox2);
-    currencyCode->setObjectName("edS_CURRENCY");
-    currencyCode->setDataField(&h, "S_CURRENCY");
-    currencyCode->setMinimumWidth(currencyCode->fontMetrics().averageCharWidth() * 8);
+    m_currencies = new db::Table(m_module->app(), "MAS_EXCHANGE", this);
+    m_currencies->setIndexFieldNames("M_CODE");
+    wwDBLookupComboDlgCurr = lookupBox(GroupBox2, "wwDBLookupComboDlgCurr", *m_currencies, "M_CODE",
+                                       {"M_CODE\t8\tCode", "M_DESC\t20\tDescription", "M_FOREIGN\t10\tForeign",
+                                        "M_LOCAL\t10\tLocal"},
+                                       6);
+    wwDBLookupComboDlgCurr->setDataSource(&h, "S_CURRENCY");
+    QWidget *currencyCode = wwDBLookupComboDlgCurr;
     SpeedButton1 = new QToolButton(GroupBox2);
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setText("=");
@@ -603,6 +645,166 @@ void TfrmPurchase::PurchaseSettlement1Click()
         return;
     m_module->Settlement(m_module->CurrentId);
     m_module->RefreshDatasets();
+}
+
+void TfrmPurchase::buildLookups()
+{
+    db::Table &h = m_module->tblMLedger();
+    wwDBLookupCombo16->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupCombo16CloseUp(modified);
+    };
+    // a supplier shown or cleared decides whether lines may change
+    connect(wwDBLookupCombo16->edit(), &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
+    wwDBLookupComboDlgCurr->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupComboDlgCurrCloseUp(modified);
+    };
+
+    // the input tax of the current line, beside the line navigator
+    m_taxes = new db::Table(m_module->app(), "MAS_TAX", this);
+    m_taxes->setIndexFieldNames("M_TAX_SYMBOL");
+    m_taxes->setFilter("M_TAX_SYSTEM = '1' AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'");
+    m_taxes->setFiltered(true);
+    wwDBLookupComboTaxI = lookupBox(GroupBox4, "wwDBLookupComboTaxI", *m_taxes, "M_TAX_SYMBOL",
+                                    {"M_TAX_SYMBOL\t8\tSymbol", "M_DESC\t24\tGroupDesc", "M_RATE\t8\tRate"}, 6);
+    wwDBLookupComboTaxI->edit()->setReadOnly(true);   // picked, never typed
+    wwDBLookupComboTaxI->setDataSource(&m_module->tblSLedger(), "S_GST_CODE_I");
+    wwDBLookupComboTaxI->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupComboTaxICloseUp(modified);
+    };
+    auto *taxLabel = ui::makeLabel(GroupBox4, "LabelTaxI", m_settings.taxCode);
+    if (auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout())) {
+        bar->insertWidget(1, taxLabel);
+        bar->insertWidget(2, wwDBLookupComboTaxI);
+    }
+    taxLabel->setVisible(m_settings.gst);
+    wwDBLookupComboTaxI->setVisible(m_settings.gst);
+
+    // "&Grid Size" beside the store
+    cxButtonGridSize = ui::makeButton(Panel1, "cxButtonGridSize", "&Grid Size");
+    if (auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout()))
+        top->insertWidget(top->indexOf(wwDBLookupComboDlg11) + 1, cxButtonGridSize);
+    connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { ToggleHeaderHeight(); });
+
+    // the header: Enter as Tab where the installation wants it, saved when left
+    if (ENTER_TO_TAB.toUpper() == "T")
+        ui::EnterToTab::install(Panel4);
+    SaveHeaderOnLeavingPanel();
+
+    // the prefix entry kept with the order is shown with it, and a chosen one kept
+    connect(&h, &db::Dataset::currentRowChanged, this, [this] { showPrefix(); });
+    connect(cbPrefix, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        db::Table &header = m_module->tblMLedger();
+        if (header.inEditMode() && header["S_CUSTOMER"].asTrimmed() != text.trimmed())
+            ui::RunGuarded([&] { header["S_CUSTOMER"].setValue(text.trimmed()); });
+    });
+    showPrefix();
+
+    // another store lists its orders from the In Box again, at its price level
+    wwDBLookupComboDlg11->OnCloseUp = [this, previous = wwDBLookupComboDlg11->OnCloseUp](
+                                          TLookupComboDg &box, db::Dataset *data, bool modified) {
+        const QString before = m_module->Store;
+        if (previous)
+            previous(box, data, modified);
+        if (m_module->Store == before)
+            return;
+        m_module->FollowStorePriceLevel();
+        lvStockMainOL->setCurrentRow(int(documents::Folder::InBox));
+    };
+
+    // the line grid's item list
+    ini::IniFile setup(SetupIni());
+    m_qryStockR = std::make_unique<db::Query>(
+        m_module->app(),
+        documents::ItemListSql(QString(), setup.readString("GENERAL", "SEARCH_ITEM_BY_MASTER_CODE", QString()),
+                               documents::UserLinkListCondition()));
+    m_qryStockR->setObjectName("qryStockR");
+}
+
+void TfrmPurchase::showPrefix()
+{
+    db::Table &header = m_module->tblMLedger();
+    const QString kept = header.active() && !header.isEmpty() ? header["S_CUSTOMER"].asTrimmed() : QString();
+    const QSignalBlocker quiet(cbPrefix);
+    cbPrefix->setEditText(kept);
+}
+
+void TfrmPurchase::wwDBLookupCombo16CloseUp(bool modified)
+{
+    if (!modified)
+        return;
+    db::Table &header = m_module->tblMLedger();
+    ui::RunGuarded([&] {
+        if (header.inEditMode())
+            for (const auto &[column, value] : m_module->SupplierHeaderValues(wwDBLookupCombo16->text().trimmed()))
+                header[column].setValue(value);
+    });
+    ApplyLineGridEditability();
+}
+
+void TfrmPurchase::wwDBLookupComboDlgCurrCloseUp(bool modified)
+{
+    if (modified)
+        ui::RunGuarded([&] { m_module->TakeHeaderCurrency(wwDBLookupComboDlgCurr->text()); });
+}
+
+void TfrmPurchase::wwDBLookupComboTaxICloseUp(bool modified)
+{
+    if (!modified)
+        return;
+    // the line's save rebuilds the order's totals
+    ui::RunGuarded([&] { m_module->TakeLineTax(wwDBLookupComboTaxI->text()); });
+}
+
+void TfrmPurchase::BtnApplySettingsClick()
+{
+    const QString id = m_module->CurrentId;
+    if (id.isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        db::Table &header = m_module->tblMLedger();
+        if (header.inEditMode())
+            header.post();
+        if (m_module->ApplyInvoicePrefix(id, cbPrefix->currentText())) {
+            m_module->RefreshDatasets();
+            header.locate("S_ID", id);
+        }
+    });
+}
+
+void TfrmPurchase::PrepareItemBox(TLookupComboDg &box)
+{
+    documents::ItemBoxSetup setup;
+    setup.list = m_qryStockR.get();
+    setup.closed = [this](const documents::PickedItem *picked) { LookupComboDg1CloseUp(picked); };
+    setup.lineCode = [this] {
+        db::Table &lines = m_module->tblSLedger();
+        return lines.active() && (lines.row() >= 0 || lines.inEditMode()) ? lines["S_PLUCODE"].asTrimmed()
+                                                                           : QString();
+    };
+    documents::PrepareItemBox(box, setup);
+}
+
+void TfrmPurchase::LookupComboDg1CloseUp(const documents::PickedItem *picked)
+{
+    if (!picked)
+        return;
+    ui::RunGuarded([&] {
+        const QString id = m_module->CurrentId;
+        const std::vector<db::Row> item =
+            db::rows(m_module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
+                     {picked->plucode, picked->csRow, picked->csCol});
+        if (!item.empty() && item.front().at(0).toString().trimmed() == "CS" && picked->csRow == -1 &&
+            picked->csCol == -1) {
+            // the matrix writes the lines of the chosen cells itself
+            db::Table &lines = m_module->tblSLedger();
+            if (lines.inEditMode())
+                lines.cancel();
+            if (lineTools->matrixDialog(id, picked->plucode))
+                m_module->RefreshDatasets();
+            return;
+        }
+        m_module->TakePickedItem(picked->plucode, picked->csRow, picked->csCol, picked->barcode);
+    });
 }
 
 void RegisterPurchaseWindows()

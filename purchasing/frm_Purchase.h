@@ -13,7 +13,16 @@
 #include <vector>
 
 class QComboBox;
+class QPushButton;
 class QToolButton;
+class TLookupComboDg;
+namespace db {
+class Query;
+class Table;
+}
+namespace documents {
+struct PickedItem;
+}
 
 namespace purchasing {
 
@@ -111,12 +120,39 @@ public:
     // "+": the prefix settings, then the list again.
     QToolButton *BtnAddSettings = nullptr;
     void BtnAddSettingsClick();
+    // "=": the chosen prefix gives a held order its invoice number, and the
+    // lines take the number and the order's dates.
+    QToolButton *BtnApplySettings = nullptr;
+    void BtnApplySettingsClick();
+
+    // Look-ups of the header and the current line: the supplier (its
+    // terms, currency and tax number follow), the currency (its rates), the
+    // line's input tax.
+    TLookupComboDg *wwDBLookupCombo16 = nullptr, *wwDBLookupComboDlgCurr = nullptr,
+                   *wwDBLookupComboTaxI = nullptr;
+    void wwDBLookupCombo16CloseUp(bool modified);
+    void wwDBLookupComboDlgCurrCloseUp(bool modified);
+    void wwDBLookupComboTaxICloseUp(bool modified);
+
+    // "&Grid Size": the header gives its room to the lines and takes it back.
+    QPushButton *cxButtonGridSize = nullptr;
+
+    // The line grid's item box: a typed code goes through the order's
+    // rules for typed codes; an item picked from its list fills the line
+    // being entered (an attribute-size master opens its matrix).
+    void PrepareItemBox(TLookupComboDg &box);
+    void LookupComboDg1CloseUp(const documents::PickedItem *picked);
+    db::Query &qryStockR() const { return *m_qryStockR; }
 
 private:
     void buildHeader();
     void buildLineGrid();
     void print(bool directPdfOnly);
+    void buildLookups();
+    void showPrefix();
     purchasing::PurchaseWindowSettings m_settings;
+    std::unique_ptr<db::Query> m_qryStockR;
+    db::Table *m_suppliers = nullptr, *m_currencies = nullptr, *m_taxes = nullptr;
     std::vector<purchasing::PurchaseLineColumn> m_columns;
 };
 

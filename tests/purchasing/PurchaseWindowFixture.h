@@ -20,6 +20,16 @@
 #include <QListWidget>
 #include <QTableView>
 
+// The place of a field's column in the window's line grid; -1 when none.
+inline int columnOf(const TfrmPurchase &form, const QString &field)
+{
+    const auto &columns = form.lineColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].field == field)
+            return int(i);
+    return -1;
+}
+
 class PurchaseWindowTest : public ProgramTest {
 protected:
     void SetUp() override

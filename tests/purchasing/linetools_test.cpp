@@ -16,15 +16,6 @@ using namespace purchasing;
 
 namespace {
 
-int columnOf(const TfrmPurchase &form, const QString &field)
-{
-    const auto &columns = form.lineColumns();
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].field == field)
-            return int(i);
-    return -1;
-}
-
 QVariant cell(const TfrmPurchase &form, int row, const QString &field, int role = Qt::DisplayRole)
 {
     const QAbstractItemModel *model = form.wwDBGrid2->model();

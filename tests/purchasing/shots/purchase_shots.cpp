@@ -4,6 +4,11 @@
 #include "purchasing/frm_Purchase.h"
 #include "purchasing/dlg_PurchaseINVC.h"
 
+#include "platform/db/Table.h"
+#include "shell/LookCboDlg2.h"
+#include <QComboBox>
+#include <QPushButton>
+
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "shell/Settings.h"
@@ -46,8 +51,9 @@ TEST_F(PurchaseShots, PurchaseWindow)
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_EXCHANGE (M_CODE, M_LOCAL, M_FOREIGN) VALUES ('USD', 4.2, 1)");
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES"
                                " ('Purchase', 'Invoice Prefix0', 'HT-')");
-    const char *names[] = {"Rice 5kg", "Cooking Oil 2L", "Sugar 1kg", "Flour 1kg", "Green Tea 100s", "Soy Sauce"};
-    for (int i = 0; i < 6; ++i) {
+    const char *names[] = {"Rice 5kg", "Cooking Oil 2L", "Sugar 1kg", "Flour 1kg", "Green Tea 100s", "Soy Sauce",
+                           "Jasmine Rice 10kg"};
+    for (int i = 0; i < 7; ++i) {
         const QString code = QString("P%1").arg(i + 1);
         db::exec(env.db("POSAPP"),
                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
@@ -90,4 +96,42 @@ TEST_F(PurchaseShots, PurchaseWindow)
     prefixes.cxButton1Click();
     prefixes.wwDBEdit1->setText("SG-");
     testsupport::saveDialogPicture(&prefixes, Folder + "/PurchaseINVC.png");
+
+    // the header being edited: the supplier and currency look-ups, the
+    // prefix with its "+" and "=", the line's tax box in the line bar
+    f.wwDBGrid2->horizontalScrollBar()->setValue(0);
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.tblMLedger().edit();
+    f.cbPrefix->setEditText("HT-");
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_HeaderEdit.png");
+    dm.tblMLedger().post();
+    testsupport::settleEvents();
+
+    // a new line keyed in the grid: the item box in the Sku Code cell, then
+    // the code taken and priced for the supplier
+    db::Table &lines = dm.tblSLedger();
+    lines.append();
+    testsupport::settleEvents();
+    QAbstractItemModel *model = f.wwDBGrid2->model();
+    const QModelIndex code = model->index(lines.row(), 0);
+    f.wwDBGrid2->setCurrentIndex(code);
+    f.wwDBGrid2->edit(code);
+    testsupport::settleEvents();
+    if (auto *box = f.wwDBGrid2->findChild<TLookupComboDg *>("LookupComboDg1"))
+        box->edit()->setText("P7");
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_ItemBox.png");
+    f.wwDBGrid2->setCurrentIndex(model->index(lines.row(), 5));
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_TypedLine.png");
+    if (lines.inEditMode())
+        lines.post();
+    testsupport::settleEvents();
+
+    // "&Grid Size": the header's room goes to the lines
+    f.cxButtonGridSize->click();
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_GridSize.png");
 }

@@ -1,0 +1,24 @@
+#pragma once
+// Checks and texts the line commands of the document windows share.
+#include <QString>
+
+class TfrmStkMain;
+
+namespace documents {
+
+extern const QString LedgerNotSavedText;     // "Ledger Not Save Yet !"
+extern const QString LineNotSavedText;       // "Access Denied !\n\rStock record not save yet."
+extern const QString ClearAllQuestionText;   // "Are you sure want to Clear All ?"
+// "Invalid Hold Status !(" + caption + ")"
+QString InvalidHoldStatusText(const QString &caption);
+
+// The caption of the window's selected folder; empty when none is selected.
+QString SelectedFolderCaption(const TfrmStkMain &form);
+
+// Whether the line memo may open on the window's current line, in this
+// order: the header has a reference number, the line an item, neither the
+// header nor the line is being edited (each refusal shown); no folder
+// selected stops silently; a folder other than Hold is named in its refusal.
+bool LineMemoMayOpen(TfrmStkMain &form);
+
+} // namespace documents
