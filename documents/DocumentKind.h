@@ -206,6 +206,10 @@ public:
     // Inside the transaction that deletes an erased document, before its
     // own rows go: further rows that go with it; throwing keeps everything.
     virtual void beforeDeleteDocument(db::Database stk, const QString &id) {}
+    // Checks of an Update on its header, after the reference number and
+    // before the lines are looked at (a party the document cannot go
+    // without); a refusal shows its own message and returns false.
+    virtual bool checkHeaderBeforeLines(const LedgerHeader &header) { return true; }
 };
 
 // ---- kinds registry --------------------------------------------------------

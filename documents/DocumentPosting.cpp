@@ -123,6 +123,8 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
         tell(NoReferenceText);
         return false;
     }
+    if (needLines && !m_doc.hooks().checkHeaderBeforeLines(header))
+        return false;
     if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
                                  {header.id})) {
         tell(NoItemText);
