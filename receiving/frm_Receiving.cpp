@@ -1,4 +1,5 @@
 #include "frm_Receiving.h"
+#include "ReceivingCostUpdate.h"
 
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/dlg_SpecialInst.h"
@@ -183,6 +184,7 @@ TfrmReceiving::TfrmReceiving(QWidget *parent) : TfrmStkMain(*m_module, parent)
                 previous(ds);
             RefreshHeaderView();
         };
+    receiving::InstallCostUpdate(*this);
 }
 
 TfrmReceiving::~TfrmReceiving() = default;
