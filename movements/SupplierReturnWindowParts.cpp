@@ -360,11 +360,11 @@ private:
         }
 
         QGridLayout *papers = group("Panel7", "Supplier Papers");
-        ui::addFieldRow(papers, {"Supp INV", typed(form.Panel4, "DBEditSuppInv", "S_CUSTOMER", 12)});
-        TDBEdit *creditNote = typed(form.Panel4, "DBEditCnInv", "S_INVOICENO", 12);
+        ui::addFieldRow(papers, {"Supp INV", typed(form.Panel4, "DBEditSuppInv", "S_CUSTOMER", 14)});
+        TDBEdit *creditNote = typed(form.Panel4, "DBEditCnInv", "S_INVOICENO", 14);
         creditNote->setDatasetReadOnly(true);   // given, never typed
         ui::addFieldRow(papers, {"C/N INV", creditNote});
-        TDBEdit *gstNo = typed(form.Panel4, "DBEditGstNo", "S_GST_NO", 12);
+        TDBEdit *gstNo = typed(form.Panel4, "DBEditGstNo", "S_GST_NO", 14);
         gstNo->setDatasetReadOnly(true);   // the supplier's
         ui::addFieldRow(papers, {"VAT/GST No.", gstNo});
         // the note's currency, where the installation shows it
