@@ -207,18 +207,6 @@ private:
         return cbLPCOST ? std::optional<bool>(cbLPCOST->isChecked()) : std::nullopt;
     }
 
-    TLookupComboDg *lookup(QWidget *parent, const QString &name, db::Table &table, const QString &field,
-                           const QStringList &columns, int width)
-    {
-        auto *box = ui::make<TLookupComboDg>(parent, name);
-        box->Caption = "Lookup";
-        box->LookupTable = &table;
-        box->LookupField = field;
-        box->setSelected(columns);
-        box->setFixedWidth(width);
-        return box;
-    }
-
     // The supplier (in place of the plain party box), the currency with its
     // "=" and the input tax of the current line.
     void buildPickers()
@@ -226,14 +214,9 @@ private:
         TfrmMovement &form = m_form;
         TdmMovement &dm = form.dmMovement();
         db::Table &header = dm.tblMLedger();
-        m_suppliers = new db::Table(dm.app(), "MAS_SUPPLIER", this);
-        m_suppliers->setIndexFieldNames("M_CODE");
-        m_currencies = new db::Table(dm.app(), "MAS_EXCHANGE", this);
-        m_currencies->setIndexFieldNames("M_CODE");
-        m_taxes = new db::Table(dm.app(), "MAS_TAX", this);
-        m_taxes->setIndexFieldNames("M_TAX_SYMBOL");
-        m_taxes->setFilter("M_TAX_SYSTEM = '1' AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'");
-        m_taxes->setFiltered(true);
+        const ReturnLookupTables tables = MakeReturnLookupTables(dm.app(), this);
+        m_suppliers = tables.suppliers;
+        const auto lookup = MakeReturnLookupBox;
 
         wwDBLookupCombo6 = lookup(form.GroupBox3, "wwDBLookupCombo6", *m_suppliers, "M_CODE",
                                   {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\tOther Description"},
@@ -262,7 +245,7 @@ private:
                 ui::RunGuarded([&] { wwDBLookupCombo6CloseUp(code, false); });
         });
 
-        wwDBLookupComboDlgCurr = lookup(form.Panel4, "wwDBLookupComboDlgCurr", *m_currencies, "M_CODE",
+        wwDBLookupComboDlgCurr = lookup(form.Panel4, "wwDBLookupComboDlgCurr", *tables.currencies, "M_CODE",
                                         {"M_CODE\t8\tCode", "M_DESC\t20\tDescription", "M_FOREIGN\t10\tForeign",
                                          "M_LOCAL\t10\tLocal"},
                                         90);
@@ -277,7 +260,7 @@ private:
         connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::RunGuarded([&] { SpeedButton1Click(); }); });
 
         // the input tax of the current line: picked, never typed
-        wwDBLookupComboTaxI = lookup(form.GroupBox4, "wwDBLookupComboTaxI", *m_taxes, "M_TAX_SYMBOL",
+        wwDBLookupComboTaxI = lookup(form.GroupBox4, "wwDBLookupComboTaxI", *tables.taxes, "M_TAX_SYMBOL",
                                      {"M_TAX_SYMBOL\t8\tSymbol", "M_DESC\t24\tGroupDesc", "M_RATE\t8\tRate"}, 80);
         wwDBLookupComboTaxI->edit()->setReadOnly(true);
         wwDBLookupComboTaxI->setDataSource(&dm.tblSLedger(), "S_GST_CODE_I");
@@ -449,46 +432,13 @@ private:
             rate->setDisplayFormat(QStringLiteral("#0.0000"));
     }
 
-    // A supplier chosen (closeUp) or typed and left, while the header is
-    // written: its tax number; chosen, also its currency (and, for a saved
-    // note, the currency's rates).
     void wwDBLookupCombo6CloseUp(const QString &code, bool closeUp)
     {
-        TdmMovement &dm = m_form.dmMovement();
-        db::Table &header = dm.tblMLedger();
-        if (!editing(header))
-            return;
-        const Values values = SupplierValues(dm.app(), code, header.state() == db::Dataset::State::Insert);
-        for (const auto &[column, value] : values)
-            if (closeUp || column == "S_GST_NO")
-                header[column].setValue(value);
-        showSupplierName();
+        if (ReturnSupplierChosen(m_form, code, closeUp))
+            showSupplierName();
     }
-    // A currency chosen for a saved note being edited: its rates.
-    void wwDBLookupComboDlgCurrCloseUp(const QString &code)
-    {
-        TdmMovement &dm = m_form.dmMovement();
-        db::Table &header = dm.tblMLedger();
-        if (header.state() != db::Dataset::State::Edit)
-            return;
-        for (const auto &[column, value] : CurrencyValues(dm.app(), code))
-            header[column].setValue(value);
-    }
-    // A tax symbol chosen for the current line: its rate, transaction and
-    // group when it is an active input code, none otherwise.
-    void wwDBLookupComboTaxICloseUp(const QString &symbol)
-    {
-        TdmMovement &dm = m_form.dmMovement();
-        db::Table &lines = dm.tblSLedger();
-        if (lines.isEmpty() || dm.CurrentFolder() != documents::Folder::Hold)
-            return;
-        if (!editing(lines))
-            lines.edit();
-        for (const auto &[column, value] : TaxCodeValues(dm.app(), symbol, lines["S_COSTTOTAL"].asFloat()))
-            if (db::Field *f = lines.findField(column))
-                f->setValue(value);
-        lines.post();
-    }
+    void wwDBLookupComboDlgCurrCloseUp(const QString &code) { ReturnCurrencyChosen(m_form, code); }
+    void wwDBLookupComboTaxICloseUp(const QString &symbol) { ReturnLineTaxChosen(m_form, symbol); }
 
     void showSupplierName()
     {
@@ -533,7 +483,7 @@ private:
     TDBEdit *wwDBEditLocal = nullptr, *wwDBEditCurrTotal = nullptr;
     QCheckBox *cbLPCOST = nullptr, *DBCheckBox1 = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
-    db::Table *m_suppliers = nullptr, *m_currencies = nullptr, *m_taxes = nullptr;
+    db::Table *m_suppliers = nullptr;
     int m_designedHeaderHeight = 0;
     bool m_tallHeader = false;
 };

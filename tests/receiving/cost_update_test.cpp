@@ -190,23 +190,26 @@ TEST_F(CostUpdateWindowTest, TheMenuEntryReadsAWorkbookAndSaysWhatItDid)
     ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
     dm.CurrentId = id;
 
-    // numbers written as numbers, a row whose item has no line
+    // a workbook under the headings SKU, COST, W1: numbers as numbers, texts as texts
     QTemporaryDir dir;
     const QString book = dir.filePath("costs.xlsx");
-    {
+    const auto write = [&book](const std::vector<std::vector<QVariant>> &rows) {
         files::XlsxWriter writer(book);
         writer.addSheet("Sheet1");
-        writer.writeText(0, 0, "SKU");
-        writer.writeText(0, 1, "COST");
-        writer.writeText(0, 2, "W1");
-        writer.writeText(1, 0, "P1");
-        writer.writeNumber(1, 1, 12.5);
-        writer.writeNumber(1, 2, 8.2);
-        writer.writeText(2, 0, "NOPE");
-        writer.writeNumber(2, 1, 1);
-        writer.writeNumber(2, 2, 1);
+        std::vector<std::vector<QVariant>> all{{"SKU", "COST", "W1"}};
+        all.insert(all.end(), rows.begin(), rows.end());
+        for (int r = 0; r < int(all.size()); ++r)
+            for (int c = 0; c < int(all[size_t(r)].size()); ++c) {
+                const QVariant &v = all[size_t(r)][size_t(c)];
+                if (v.typeId() == QMetaType::Double)
+                    writer.writeNumber(r, c, v.toDouble());
+                else
+                    writer.writeText(r, c, v.toString());
+            }
         writer.close();
-    }
+    };
+    // a row whose item has no line
+    write({{"P1", 12.5, 8.2}, {"NOPE", 1.0, 1.0}});
     run(command, book);
     EXPECT_EQ(env.dialogs().last(), CostUpdateErrorsText + documents::ReadWorkbookRows(book)[2].text());
     EXPECT_DOUBLE_EQ(lineValue(id, "S_COST"), 12.5);
@@ -216,17 +219,7 @@ TEST_F(CostUpdateWindowTest, TheMenuEntryReadsAWorkbookAndSaysWhatItDid)
 
     // every row applied; a reader closed without rows changes nothing
     env.dialogs().clear();
-    {
-        files::XlsxWriter writer(book);
-        writer.addSheet("Sheet1");
-        writer.writeText(0, 0, "SKU");
-        writer.writeText(0, 1, "COST");
-        writer.writeText(0, 2, "W1");
-        writer.writeText(1, 0, "P1");
-        writer.writeText(1, 1, "0");
-        writer.writeNumber(1, 2, 9);
-        writer.close();
-    }
+    write({{"P1", "0", 9.0}});
     run(command, book);
     EXPECT_EQ(env.dialogs().texts(), QStringList{"W1 update Done."});
     EXPECT_DOUBLE_EQ(lineValue(id, "S_AVGCOST"), 9);
