@@ -96,19 +96,26 @@ QString AssignCreditNote(db::Database sys, db::Database stk, const documents::Do
     const QDate date = call.fromUpdate && call.replaceDocDate ? QDate::currentDate() : header.date;
     const QString number = CreditNoteNumber(call.format, date, NextCreditNoteCounter(sys, stk, CreditNoteMonth(date)));
     // each statement commits by itself: the number is consumed whatever the
-    // caller does next
+    // caller does next. A document numbered by another workstation since the
+    // header was read keeps its number: the header and its lines are written
+    // only while they have none.
+    bool written = false;
     for (const QString &table : {kind.headerTable, kind.lineTable}) {
-        const QString sql = "UPDATE " + table + " SET S_INVOICENO = ? WHERE S_ID = ?";
+        const QString sql = "UPDATE " + table + " SET S_INVOICENO = ? WHERE S_ID = ? AND COALESCE(S_INVOICENO, '') = ''";
         try {
             db::Transaction tx(stk);
-            db::exec(stk, sql, {number, header.id});
+            const int rows = db::exec(stk, sql, {number, header.id});
             tx.commit();
+            if (table == kind.headerTable)
+                written = rows == 1;
         } catch (const db::DbError &e) {
             if (!call.batchRun)
                 ui::showError(e.text() + "\n\r" + sql);
         }
+        if (!written)
+            break;   // the header has another number: its lines keep theirs
     }
-    return number;
+    return written ? number : QString();
 }
 
 QString AssignCreditNote(TdmStkMain &doc, const QString &id, const CreditNoteCall &call)
@@ -154,8 +161,13 @@ void ReturnHooks::beforeTransaction(documents::PostingContext &context, bool)
     call.replaceDocDate = returnSettings.replaceDocDate;
     call.format = returnSettings.autoCnFormat;
     const QString number = AssignCreditNote(context.sys, context.stk, description().kind, context.header, call);
-    if (!number.isEmpty())
-        context.header.invoiceNo = number;
+    // the lines are stamped with the number the header holds, also when
+    // another workstation gave it first
+    context.header.invoiceNo =
+        !number.isEmpty() ? number
+                          : db::scalar(context.stk, "SELECT S_INVOICENO FROM " + description().kind.headerTable +
+                                                        " WHERE S_ID = ?", {context.header.id})
+                                .toString();
 }
 
 void ReturnHooks::beginPosting(documents::PostingContext &context)

@@ -40,7 +40,9 @@ struct CreditNoteCall {
     QString format = QStringLiteral("CN-");
 };
 // Numbers the document's credit note (header and lines of the kind's own
-// tables) when it has none; returns the number given, empty when none was.
+// tables) when it has none; returns the number given, empty when none was
+// (also when another workstation numbered the document since its header
+// was read: that number stays).
 // Database errors of the two statements are shown (unless batchRun) with the
 // statement and the numbering goes on: the number stays consumed.
 QString AssignCreditNote(TdmStkMain &doc, const QString &id, const CreditNoteCall &call);

@@ -144,14 +144,10 @@ private:
         TfrmMovement &form = m_form;
         TdmMovement &dm = form.dmMovement();
         db::Table &header = dm.tblMLedger();
-        m_suppliers = new db::Table(dm.app(), "MAS_SUPPLIER", this);
-        m_suppliers->setIndexFieldNames("M_CODE");
-        m_currencies = new db::Table(dm.app(), "MAS_EXCHANGE", this);
-        m_currencies->setIndexFieldNames("M_CODE");
-        m_taxes = new db::Table(dm.app(), "MAS_TAX", this);
-        m_taxes->setIndexFieldNames("M_TAX_SYMBOL");
-        m_taxes->setFilter("M_TAX_SYSTEM = '1' AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'");
-        m_taxes->setFiltered(true);
+        const ReturnLookupTables tables = MakeReturnLookupTables(dm.app(), this);
+        m_suppliers = tables.suppliers;
+        m_currencies = tables.currencies;
+        m_taxes = tables.taxes;
 
         const auto edit = [](QWidget *parent, const QString &name, db::Dataset &data, const QString &field, int chars,
                              bool readOnly) {
@@ -165,16 +161,7 @@ private:
             }
             return e;
         };
-        const auto lookup = [](QWidget *parent, const QString &name, db::Table &table, const QString &field,
-                               const QStringList &columns, int width) {
-            auto *box = ui::make<TLookupComboDg>(parent, name);
-            box->Caption = "Lookup";
-            box->LookupTable = &table;
-            box->LookupField = field;
-            box->setSelected(columns);
-            box->setFixedWidth(width);
-            return box;
-        };
+        const auto lookup = MakeReturnLookupBox;
 
         // the supplier box takes the place of the plain party edit
         wwDBLookupCombo6 = lookup(form.GroupBox3, "wwDBLookupCombo6", *m_suppliers, "M_CODE",
@@ -314,37 +301,11 @@ private:
 
     void supplierChosen(const QString &code, bool closeUp)
     {
-        db::Table &header = m_form.dmMovement().tblMLedger();
-        const bool inserting = header.state() == db::Dataset::State::Insert;
-        if (header.state() != db::Dataset::State::Edit && !inserting)
-            return;
-        const Values values = SupplierValues(m_form.dmMovement().app(), code, inserting);
-        for (const auto &[column, value] : values)
-            if (closeUp || column == "S_GST_NO")
-                header[column].setValue(value);
-        m_partyChanged = true;
+        if (ReturnSupplierChosen(m_form, code, closeUp))
+            m_partyChanged = true;
     }
-    void currencyChosen(const QString &code)
-    {
-        db::Table &header = m_form.dmMovement().tblMLedger();
-        if (header.state() != db::Dataset::State::Edit)
-            return;
-        for (const auto &[column, value] : CurrencyValues(m_form.dmMovement().app(), code))
-            header[column].setValue(value);
-    }
-    void taxChosen(const QString &symbol)
-    {
-        db::Table &lines = m_form.dmMovement().tblSLedger();
-        if (lines.isEmpty() || m_form.dmMovement().CurrentFolder() != documents::Folder::Hold)
-            return;
-        if (lines.state() == db::Dataset::State::Browse)
-            lines.edit();
-        for (const auto &[column, value] :
-             TaxCodeValues(m_form.dmMovement().app(), symbol, lines["S_COSTTOTAL"].asFloat()))
-            if (db::Field *f = lines.findField(column))
-                f->setValue(value);
-        lines.post();
-    }
+    void currencyChosen(const QString &code) { ReturnCurrencyChosen(m_form, code); }
+    void taxChosen(const QString &symbol) { ReturnLineTaxChosen(m_form, symbol); }
 
 public:
     // The posting reads them from the kind's hooks; the window keeps them there.

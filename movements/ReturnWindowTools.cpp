@@ -12,6 +12,8 @@
 #include "documents/frm_StkMain.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "shell/LookCboDlg2.h"
 
 #include <QListWidget>
 
@@ -232,6 +234,68 @@ void ReturnBatchExcelIn(TfrmStkMain &form)
     dialog.exec();
     dm.SelectStore(store);
     dm.RefreshDatasets();
+}
+
+ReturnLookupTables MakeReturnLookupTables(db::Database app, QObject *owner)
+{
+    ReturnLookupTables t;
+    t.suppliers = new db::Table(app, "MAS_SUPPLIER", owner);
+    t.suppliers->setIndexFieldNames("M_CODE");
+    t.currencies = new db::Table(app, "MAS_EXCHANGE", owner);
+    t.currencies->setIndexFieldNames("M_CODE");
+    t.taxes = new db::Table(app, "MAS_TAX", owner);
+    t.taxes->setIndexFieldNames("M_TAX_SYMBOL");
+    t.taxes->setFilter("M_TAX_SYSTEM = '1' AND M_TAX_TRANSACTION = 'I' AND M_ACTIVE = 'T'");
+    t.taxes->setFiltered(true);
+    return t;
+}
+
+TLookupComboDg *MakeReturnLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
+                                    const QStringList &columns, int width)
+{
+    auto *box = ui::make<TLookupComboDg>(parent, name);
+    box->Caption = "Lookup";
+    box->LookupTable = &table;
+    box->LookupField = field;
+    box->setSelected(columns);
+    box->setFixedWidth(width);
+    return box;
+}
+
+bool ReturnSupplierChosen(TfrmStkMain &form, const QString &code, bool closeUp)
+{
+    TdmMovement &dm = movementOf(form);
+    db::Table &header = dm.tblMLedger();
+    if (!editing(header))
+        return false;
+    for (const auto &[column, value] : SupplierValues(dm.app(), code, header.state() == db::Dataset::State::Insert))
+        if (closeUp || column == "S_GST_NO")
+            header[column].setValue(value);
+    return true;
+}
+
+void ReturnCurrencyChosen(TfrmStkMain &form, const QString &code)
+{
+    TdmMovement &dm = movementOf(form);
+    db::Table &header = dm.tblMLedger();
+    if (header.state() != db::Dataset::State::Edit)
+        return;
+    for (const auto &[column, value] : CurrencyValues(dm.app(), code))
+        header[column].setValue(value);
+}
+
+void ReturnLineTaxChosen(TfrmStkMain &form, const QString &symbol)
+{
+    TdmMovement &dm = movementOf(form);
+    db::Table &lines = dm.tblSLedger();
+    if (lines.isEmpty() || dm.CurrentFolder() != documents::Folder::Hold)
+        return;
+    if (!editing(lines))
+        lines.edit();
+    for (const auto &[column, value] : TaxCodeValues(dm.app(), symbol, lines["S_COSTTOTAL"].asFloat()))
+        if (db::Field *f = lines.findField(column))
+            f->setValue(value);
+    lines.post();
 }
 
 } // namespace movements

@@ -6,7 +6,10 @@
 // (ReturnRules.h, ReturnPosting.h).
 #include "ReturnRules.h"
 
+class QObject;
+class QWidget;
 class TfrmStkMain;
+class TLookupComboDg;
 
 namespace movements {
 
@@ -41,5 +44,24 @@ void ReturnRetrieveReceive(TfrmStkMain &form, db::Database trading);
 // Tools "Batch Excel In && Update": the batch dialog; afterwards the window
 // lists its In Box on its own store again.
 void ReturnBatchExcelIn(TfrmStkMain &form);
+
+// ---- the header pickers of the return and of the supplier return note ----
+// The lists they offer: suppliers, currencies and the active input tax codes.
+struct ReturnLookupTables {
+    db::Table *suppliers = nullptr, *currencies = nullptr, *taxes = nullptr;
+};
+ReturnLookupTables MakeReturnLookupTables(db::Database app, QObject *owner);
+// A list box on one of those tables (columns as the box takes them).
+TLookupComboDg *MakeReturnLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
+                                    const QStringList &columns, int width);
+// A supplier chosen (closeUp) or typed and left while the header is
+// written: its tax number; chosen, also its currency (and, for a saved
+// document, the currency's rates). False when the header is not written.
+bool ReturnSupplierChosen(TfrmStkMain &form, const QString &code, bool closeUp);
+// A currency chosen for a saved document being edited: its rates.
+void ReturnCurrencyChosen(TfrmStkMain &form, const QString &code);
+// An input tax symbol chosen for the current line of a held document: its
+// rate, transaction and group when it is an active input code, none otherwise.
+void ReturnLineTaxChosen(TfrmStkMain &form, const QString &symbol);
 
 } // namespace movements

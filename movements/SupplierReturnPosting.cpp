@@ -84,7 +84,7 @@ void SupplierReturnHooks::updateTotals(const QString &id, db::Database stk)
     SupplierReturnHeaderSums(stk, description().kind.headerTable, description().kind.lineTable, id);
 }
 
-bool SupplierReturnHooks::checkBeforePosting(const documents::LedgerHeader &header, db::Database)
+bool SupplierReturnHooks::checkHeaderBeforeLines(const documents::LedgerHeader &header, db::Database)
 {
     if (header.supplier.trimmed().isEmpty()) {
         if (!returnSettings.batchRun)
@@ -115,7 +115,7 @@ void SupplierReturnHooks::beforeTransaction(documents::PostingContext &context, 
     call.batchRun = returnSettings.batchRun;
     call.replaceDocDate = returnSettings.replaceDocDate;
     call.format = returnSettings.autoCnFormat;
-    const QString number = NumberSupplierReturn(context.sys, context.stk, description().kind, context.header, call);
+    const QString number = AssignCreditNote(context.sys, context.stk, description().kind, context.header, call);
     if (!number.isEmpty())
         context.header.invoiceNo = number;
 }

@@ -33,7 +33,8 @@ public:
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     QStringList lineRuleColumns() const override;
     void updateTotals(const QString &id, db::Database stk) override;
-    bool checkBeforePosting(const documents::LedgerHeader &header, db::Database stk) override;
+    // The supplier before the lines: a note with neither is told of its supplier.
+    bool checkHeaderBeforeLines(const documents::LedgerHeader &header, db::Database stk) override;
     void beforeTransaction(documents::PostingContext &context, bool erase) override;
     std::vector<std::pair<QString, QVariant>> postedLinesValues(const documents::PostingContext &context) override;
     void afterPostingLines(documents::PostingContext &context, bool posts) override;

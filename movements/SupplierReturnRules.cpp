@@ -6,7 +6,6 @@
 #include "documents/DocumentPosting.h"
 #include "platform/ui/Dialogs.h"
 
-#include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -24,13 +23,15 @@ const char *const Sides[] = {"O", "I"};
 } // namespace
 
 ReturnItemEntry EnterSupplierReturnItem(TdmMovement &doc, const QString &id, const QString &plucode, int row, int col,
-                                        const QString &barcode)
+                                        const QString &barcode, std::optional<bool> lastPurchaseCost)
 {
     ReturnItemEntry refused;
     // an attribute-and-size parent picked from the list
     if (row == -1 && col == -1)
         return refused;
-    const ReturnSettings settings = ReturnSettings::FromProgram(doc.sys(), doc.Store);
+    ReturnSettings settings = ReturnSettings::FromProgram(doc.sys(), doc.Store);
+    if (lastPurchaseCost)
+        settings.lastPurchaseCost = *lastPurchaseCost;
     ReturnItemEntry entry = EnterItem(doc, id, plucode, row, col, settings);
     // the note has no attribute-and-size matrix: such an item stops the entry
     if (entry.outcome != ReturnItemEntry::Outcome::Accepted)
@@ -65,38 +66,12 @@ void SupplierReturnHeaderSums(db::Database stk, const QString &headerTable, cons
     db::exec(stk, "UPDATE " + headerTable + " SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
 }
 
-QString NumberSupplierReturn(db::Database sys, db::Database stk, const documents::DocumentKind &kind,
-                             const documents::LedgerHeader &header, const CreditNoteCall &call)
-{
-    if (header.id.trimmed().isEmpty() || !header.invoiceNo.trimmed().isEmpty())
-        return QString();
-    const QDate date = call.fromUpdate && call.replaceDocDate ? QDate::currentDate() : header.date;
-    const QString number = CreditNoteNumber(call.format, date, NextCreditNoteCounter(sys, stk, CreditNoteMonth(date)));
-    bool written = false;
-    for (const QString &table : {kind.headerTable, kind.lineTable}) {
-        const QString sql = "UPDATE " + table + " SET S_INVOICENO = ? WHERE S_ID = ? AND COALESCE(S_INVOICENO, '') = ''";
-        try {
-            db::Transaction tx(stk);
-            const int rows = db::exec(stk, sql, {number, header.id});
-            tx.commit();
-            if (table == kind.headerTable)
-                written = rows == 1;
-        } catch (const db::DbError &e) {
-            if (!call.batchRun)
-                ui::showError(e.text() + "\n\r" + sql);
-        }
-        if (!written)
-            break;   // the header has another number: its lines keep theirs
-    }
-    return written ? number : QString();
-}
-
 QString SupplierReturnCreditNote(TdmMovement &doc, const QString &id, const ReturnSettings &settings)
 {
     CreditNoteCall call;
     call.needsPosted = false;   // a held note is numbered as well
     call.format = settings.autoCnFormat;
-    const QString number = NumberSupplierReturn(doc.sys(), doc.stk(), doc.kind(), doc.Header(id), call);
+    const QString number = AssignCreditNote(doc, id, call);
     if (!number.isEmpty() && doc.tblMLedger().active())
         doc.tblMLedger().refresh();
     return number;

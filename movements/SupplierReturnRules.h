@@ -9,6 +9,7 @@
 #include "ReturnRules.h"
 
 #include <QString>
+#include <optional>
 
 class TdmMovement;
 
@@ -19,8 +20,10 @@ namespace movements {
 // barcode the list showed, empty for the item's own). An attribute-and-size
 // item refuses the entry without a message; the others are refused as the
 // return's entry refuses them (shown). Accepted: quantity 1, cost and tax.
+// lastPurchaseCost: the window's "Item w/ LP COST" box (unset: the setting).
 ReturnItemEntry EnterSupplierReturnItem(TdmMovement &doc, const QString &id, const QString &plucode, int row = 0,
-                                        int col = 0, const QString &barcode = QString());
+                                        int col = 0, const QString &barcode = QString(),
+                                        std::optional<bool> lastPurchaseCost = std::nullopt);
 
 // The note's header sums from its stored lines: Sub.Total (lines' totals
 // plus their input tax), Item Dprc., Grd.Total (Sub.Total less the
@@ -28,15 +31,6 @@ ReturnItemEntry EnterSupplierReturnItem(TdmMovement &doc, const QString &id, con
 // currency total. headerTable / lineTable: the kind's tables.
 void SupplierReturnHeaderSums(db::Database stk, const QString &headerTable, const QString &lineTable,
                               const QString &id);
-
-// Numbers the note's credit note in the return outwards' monthly sequence
-// when it has none: header and lines are written only where they still have
-// no number (a note numbered or posted by another workstation meanwhile
-// keeps its number); each statement commits by itself, its database error
-// shown with the statement unless call.batchRun. Gives the number written
-// into the header, empty when none was.
-QString NumberSupplierReturn(db::Database sys, db::Database stk, const documents::DocumentKind &kind,
-                             const documents::LedgerHeader &header, const CreditNoteCall &call);
 
 // "Auto C/N No." from the menu: numbers the note (held ones too) by its own
 // date when it has no credit-note number yet; gives the number, or empty.

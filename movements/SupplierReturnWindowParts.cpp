@@ -1,6 +1,8 @@
 // The supplier return note's own parts on the movement window: its settings
 // for the posting, "Auto C/N No." (held notes too), the depreciation
-// entries, the issue-tax "=" (held notes only) and "Excel In".
+// entries, the issue-tax "=" (held notes only), "Excel In", the supplier,
+// currency and line-tax pickers, the currency "=", the cost boxes, the
+// header's sums with their tax groups, and the item picked from the list.
 #include "ReturnWindowTools.h"
 #include "SupplierReturnPosting.h"
 #include "SupplierReturnRules.h"
@@ -11,18 +13,51 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Settings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace movements {
 namespace {
+
+bool editing(const db::Dataset &ds)
+{
+    return ds.state() == db::Dataset::State::Edit || ds.state() == db::Dataset::State::Insert;
+}
+
+// The figures of the note's header as the installation pictures them, in the
+// list and in the boxes alike (the boxes show a field's edit text).
+void pictureHeaderFigures(db::Dataset &header)
+{
+    const auto picture = [&header](const QStringList &fields, const QString &format) {
+        if (format.isEmpty())
+            return;
+        for (const QString &name : fields)
+            if (db::Field *f = header.findField(name)) {
+                f->setDisplayFormat(format);
+                f->setEditFormat(format);
+            }
+    };
+    picture({"S_QTY"}, QTY_PICTURE);
+    picture({"S_COSTDISC", "S_COSTTOTAL", "S_COSTTTLDISC", "S_COSTNETTTL", "S_LOCALCOSTTOTAL"}, COS_PICTURE);
+    QStringList groups;
+    for (const char *g : {"S", "Z", "E", "O"})
+        groups << QStringLiteral("S_GST_AMT_%1_I").arg(g) << QStringLiteral("S_GST_TAX_%1_I").arg(g);
+    picture(groups, AMT_PICTURE);
+}
 
 class SupplierReturnWindowParts : public QObject {
 public:
@@ -74,7 +109,23 @@ public:
             if (window)
                 ui::RunGuarded([&] { ReturnExcelIn(*window, settings()); });
         });
-        addHeaderBoxes(form);
+        buildPickers();
+        addHeaderBoxes();
+        showSettings();
+
+        // the header's figures by the pictures, on every opening
+        db::Table &header = dm.tblMLedger();
+        pictureHeaderFigures(header);
+        header.afterOpen = [previous = header.afterOpen](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            pictureHeaderFigures(ds);
+        };
+        for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
+            connect(&header, signal, this, [this] { showHeaderSums(); });
+        for (auto signal : {&db::Dataset::currentRowChanged, &db::Dataset::rowChanged})
+            connect(&header, signal, this, [this](int) { showHeaderSums(); });
+        showHeaderSums();
 
         // "Grid Size": the note's header panel goes from its height as
         // first shown to twice that and back (the other kinds fold theirs)
@@ -89,67 +140,358 @@ public:
             window->Panel4->setFixedHeight(m_designedHeaderHeight * (m_tallHeader ? 2 : 1));
         });
         // the store box may change: the settings follow the store shown
-        connect(&dm.tblMLedger(), &db::Dataset::currentRowChanged, this, [this] { readSettings(); });
+        connect(&header, &db::Dataset::currentRowChanged, this, [this] {
+            readSettings();
+            showSettings();
+        });
+    }
+
+    // The line's item list closed: nothing picked cancels the line being
+    // written; an attribute-and-size parent stops (the note has no matrix);
+    // otherwise the item goes through the note's entry rule.
+    void itemPicked(const PickedListItem *picked)
+    {
+        TdmMovement &dm = m_form.dmMovement();
+        db::Table &lines = dm.tblSLedger();
+        if (!picked) {
+            if (editing(lines))
+                lines.cancel();
+            return;
+        }
+        if (dm.ItemChangeRefused(lines.state() == db::Dataset::State::Edit, lines["S_PLULINKID"].asTrimmed())) {
+            lines.cancel();
+            return;
+        }
+        if (picked->csRow == -1 && picked->csCol == -1)
+            return;
+        const ReturnItemEntry entry = EnterSupplierReturnItem(dm, dm.CurrentId, picked->plucode, picked->csRow,
+                                                              picked->csCol, picked->barcode, lastPurchaseCost());
+        if (entry.outcome != ReturnItemEntry::Outcome::Accepted) {
+            if (editing(lines))
+                lines.cancel();
+            return;
+        }
+        if (!editing(lines))
+            lines.edit();
+        WriteEnteredItem(lines, entry, true);
+    }
+
+    // The "=" beside the currency: the lines converted at the note's rate;
+    // the progress bar stays half a second after the last line.
+    void SpeedButton1Click()
+    {
+        TdmMovement &dm = m_form.dmMovement();
+        QPointer<QProgressBar> bar(m_form.ProgressBar1);
+        auto done = std::move(dm.onProgressDone);
+        dm.onProgressDone = [bar] {
+            QTimer::singleShot(500, bar, [bar] {
+                if (!bar)
+                    return;
+                bar->hide();
+                bar->setValue(0);
+            });
+        };
+        try {
+            ReturnCurrencyRecompute(m_form, settings());
+        } catch (...) {
+            dm.onProgressDone = std::move(done);
+            throw;
+        }
+        dm.onProgressDone = std::move(done);
     }
 
 private:
-    // The note's own header boxes beside the shared ones: the supplier's
-    // papers (invoice, credit note, tax number) and the sums.
-    static void addHeaderBoxes(TfrmMovement &form)
+    // The box starts as the installation's setting and shows only with it on.
+    std::optional<bool> lastPurchaseCost() const
     {
+        return cbLPCOST ? std::optional<bool>(cbLPCOST->isChecked()) : std::nullopt;
+    }
+
+    // The supplier (in place of the plain party box), the currency with its
+    // "=" and the input tax of the current line.
+    void buildPickers()
+    {
+        TfrmMovement &form = m_form;
+        TdmMovement &dm = form.dmMovement();
+        db::Table &header = dm.tblMLedger();
+        const ReturnLookupTables tables = MakeReturnLookupTables(dm.app(), this);
+        m_suppliers = tables.suppliers;
+        const auto lookup = MakeReturnLookupBox;
+
+        wwDBLookupCombo6 = lookup(form.GroupBox3, "wwDBLookupCombo6", *m_suppliers, "M_CODE",
+                                  {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\tOther Description"},
+                                  120);
+        wwDBLookupCombo6->setDataSource(&header, "S_SUPPLIER");
+        SupplierName = ui::makeEdit(form.GroupBox3, "SupplierName");
+        SupplierName->setReadOnly(true);
+        SupplierName->setFocusPolicy(Qt::NoFocus);
+        if (form.PartyEdit)
+            for (QGridLayout *grid : form.GroupBox3->findChildren<QGridLayout *>()) {
+                const int at = grid->indexOf(form.PartyEdit);
+                if (at < 0)
+                    continue;
+                int row = 0, column = 0, rs = 0, cs = 0;
+                grid->getItemPosition(at, &row, &column, &rs, &cs);
+                form.PartyEdit->hide();
+                grid->addWidget(ui::sideBySide(form.GroupBox3, {wwDBLookupCombo6, SupplierName}), row, column, rs, cs);
+            }
+        wwDBLookupCombo6->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
+            if (modified)
+                ui::RunGuarded([&] { wwDBLookupCombo6CloseUp(box.text().trimmed(), true); });
+        };
+        connect(wwDBLookupCombo6->edit(), &QLineEdit::editingFinished, this, [this] {
+            const QString code = wwDBLookupCombo6->text().trimmed();
+            if (!code.isEmpty())
+                ui::RunGuarded([&] { wwDBLookupCombo6CloseUp(code, false); });
+        });
+
+        wwDBLookupComboDlgCurr = lookup(form.Panel4, "wwDBLookupComboDlgCurr", *tables.currencies, "M_CODE",
+                                        {"M_CODE\t8\tCode", "M_DESC\t20\tDescription", "M_FOREIGN\t10\tForeign",
+                                         "M_LOCAL\t10\tLocal"},
+                                        90);
+        wwDBLookupComboDlgCurr->setDataSource(&header, "S_CURRENCY");
+        wwDBLookupComboDlgCurr->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
+            if (modified)
+                ui::RunGuarded([&] { wwDBLookupComboDlgCurrCloseUp(box.text().trimmed()); });
+        };
+        SpeedButton1 = ui::makeButton(form.Panel4, "SpeedButton1", "=");
+        SpeedButton1->setMaximumWidth(SpeedButton1->fontMetrics().averageCharWidth() * 5);
+        SpeedButton1->setToolTip("Convert every line at the note's rate");
+        connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::RunGuarded([&] { SpeedButton1Click(); }); });
+
+        // the input tax of the current line: picked, never typed
+        wwDBLookupComboTaxI = lookup(form.GroupBox4, "wwDBLookupComboTaxI", *tables.taxes, "M_TAX_SYMBOL",
+                                     {"M_TAX_SYMBOL\t8\tSymbol", "M_DESC\t24\tGroupDesc", "M_RATE\t8\tRate"}, 80);
+        wwDBLookupComboTaxI->edit()->setReadOnly(true);
+        wwDBLookupComboTaxI->setDataSource(&dm.tblSLedger(), "S_GST_CODE_I");
+        wwDBLookupComboTaxI->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
+            if (modified)
+                ui::RunGuarded([&] { wwDBLookupComboTaxICloseUp(box.text().trimmed()); });
+        };
+        LabelTaxI = ui::makeLabel(form.GroupBox4, "LabelTaxI", "Line VAT/GST");
+        if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout())) {
+            bar->insertWidget(2, LabelTaxI);
+            bar->insertWidget(3, wwDBLookupComboTaxI);
+        }
+    }
+
+    TDBEdit *figure(QWidget *parent, const QString &name, const QString &field)
+    {
+        auto *edit = new TDBEdit(parent);
+        edit->setObjectName(name);
+        edit->setDataField(&m_form.dmMovement().tblMLedger(), field);
+        edit->setDatasetReadOnly(true);   // worked from the lines and the depreciation
+        edit->setFocusPolicy(Qt::NoFocus);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * 13);
+        return edit;
+    }
+    QLineEdit *shownSum(QWidget *parent, const QString &name)
+    {
+        QLineEdit *edit = ui::makeEdit(parent, name);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * 13);
+        return edit;
+    }
+
+    // The note's own header boxes beside the shared ones: the supplier's
+    // papers and the currency, the cost boxes, the sums and their tax groups.
+    void addHeaderBoxes()
+    {
+        TfrmMovement &form = m_form;
         auto *header = qobject_cast<QHBoxLayout *>(form.Panel4->layout());
         if (!header)
             return;
         db::Table &h = form.dmMovement().tblMLedger();
-        const auto box = [&](const QString &name, const QString &title,
-                             const std::vector<std::tuple<QString, QString, QString, bool>> &rows) {
-            auto *group = ui::make<QGroupBox>(form.Panel4, name);
-            group->setTitle(title);
-            auto *grid = new QGridLayout(group);
-            for (const auto &[editName, caption, field, figure] : rows) {
-                auto *edit = new TDBEdit(group);
-                edit->setObjectName(editName);
-                edit->setDataField(&h, field);
-                edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 14);
-                if (figure) {
-                    edit->setAlignment(Qt::AlignRight);
-                    edit->setReadOnly(true);   // worked from the lines and the depreciation
-                }
-                ui::addFieldRow(grid, {caption, edit});
-            }
-            header->addWidget(group);
+        const auto group = [&](const QString &name, const QString &title) {
+            auto *box = ui::make<QGroupBox>(form.Panel4, name);
+            box->setTitle(title);
+            header->addWidget(box);
+            return new QGridLayout(box);
         };
-        box("Panel7", "Supplier Papers",
-            {{"DBEditSuppInv", "Supp INV", "S_CUSTOMER", false},
-             {"DBEditCnInv", "C/N INV", "S_INVOICENO", false},
-             {"DBEditGstNo", "VAT/GST No.", "S_GST_NO", false}});
-        box("Panel6", "Totals",
-            {{"DBEditItemDprc", "Item Dprc.", "S_COSTDISC", true},
-             {"DBEditSubTotal", "Sub.Total", "S_COSTTOTAL", true},
-             {"DBEditSubDprc", "Sub.Dprc.", "S_COSTTTLDISC", true},
-             {"DBEditGrdTotal", "Grd.Total", "S_COSTNETTTL", true}});
+        const auto typed = [&](QWidget *parent, const QString &name, const QString &field, int chars) {
+            auto *edit = new TDBEdit(parent);
+            edit->setObjectName(name);
+            edit->setDataField(&h, field);
+            edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+            return edit;
+        };
+
+        // the boxes of the cost an item enters with
+        if (auto *status = qobject_cast<QVBoxLayout *>(form.GroupBox5->layout())) {
+            cbLPCOST = new QCheckBox("Item w/ LP COST", form.GroupBox5);
+            cbLPCOST->setObjectName("cbLPCOST");
+            cbLPCOST->setChecked(m_settings.lastPurchaseCost);
+            cbLPCOST->setVisible(m_settings.lastPurchaseCost);
+            const auto toDataModule = [this](bool ticked) {
+                if (auto *note = dynamic_cast<TdmSupplierReturn *>(&m_form.dmMovement()))
+                    note->ItemWithLpCost = ticked;
+            };
+            toDataModule(cbLPCOST->isChecked());
+            connect(cbLPCOST, &QCheckBox::toggled, this, toDataModule);
+            Panel12 = ui::make<QWidget>(form.GroupBox5, "Panel12");
+            auto *row = new QHBoxLayout(Panel12);
+            row->setContentsMargins(0, 0, 0, 0);
+            DBCheckBox1 = new QCheckBox("WAREHOUSE COSTING", Panel12);
+            DBCheckBox1->setObjectName("DBCheckBox1");
+            row->addWidget(DBCheckBox1);
+            Panel12->setEnabled(false);   // the store's setting, shown
+            status->insertWidget(status->count() - 1, cbLPCOST);
+            status->insertWidget(status->count() - 1, Panel12);
+        }
+
+        QGridLayout *papers = group("Panel7", "Supplier Papers");
+        ui::addFieldRow(papers, {"Supp INV", typed(form.Panel4, "DBEditSuppInv", "S_CUSTOMER", 14)});
+        TDBEdit *creditNote = typed(form.Panel4, "DBEditCnInv", "S_INVOICENO", 14);
+        creditNote->setDatasetReadOnly(true);   // given, never typed
+        ui::addFieldRow(papers, {"C/N INV", creditNote});
+        TDBEdit *gstNo = typed(form.Panel4, "DBEditGstNo", "S_GST_NO", 14);
+        gstNo->setDatasetReadOnly(true);   // the supplier's
+        ui::addFieldRow(papers, {"VAT/GST No.", gstNo});
+        // the note's currency, where the installation shows it
+        LabelCurrency = ui::makeLabel(form.Panel4, "LabelCurrency", "Currency");
+        CurrencyRow = ui::sideBySide(form.Panel4, {wwDBLookupComboDlgCurr, SpeedButton1});
+        papers->addWidget(LabelCurrency, papers->rowCount(), 0);
+        papers->addWidget(CurrencyRow, papers->rowCount() - 1, 1);
+        LabelLocal = ui::makeLabel(form.Panel4, "LabelLocal", "Local");
+        wwDBEditLocal = typed(form.Panel4, "wwDBEditLocal", "S_LOCAL", 10);
+        wwDBEditLocal->setAlignment(Qt::AlignRight);
+        papers->addWidget(LabelLocal, papers->rowCount(), 0);
+        papers->addWidget(wwDBEditLocal, papers->rowCount() - 1, 1);
+        LabelCurrTotal = ui::makeLabel(form.Panel4, "LabelCurrTotal", "Total Currency");
+        wwDBEditCurrTotal = figure(form.Panel4, "wwDBEditCurrTotal", "S_LOCALCOSTTOTAL");
+        papers->addWidget(LabelCurrTotal, papers->rowCount(), 0);
+        papers->addWidget(wwDBEditCurrTotal, papers->rowCount() - 1, 1);
+        papers->setRowStretch(papers->rowCount(), 1);
+
+        QGridLayout *totals = group("Panel6", "Totals");
+        ui::addFieldRow(totals, {"Item Dprc.", figure(form.Panel4, "DBEditItemDprc", "S_COSTDISC")});
+        ui::addFieldRow(totals, {"Sub.Total", figure(form.Panel4, "DBEditSubTotal", "S_COSTTOTAL")});
+        ui::addFieldRow(totals, {"Sub.Dprc.", figure(form.Panel4, "DBEditSubDprc", "S_COSTTTLDISC")});
+        Percentage = shownSum(form.Panel4, "DBEditPercentage");
+        Percentage->setFixedWidth(Percentage->fontMetrics().averageCharWidth() * 8);
+        ui::addFieldRow(totals, {"%", Percentage});
+        ui::addFieldRow(totals, {"Grd.Total", figure(form.Panel4, "DBEditGrdTotal", "S_COSTNETTTL")});
+        totals->setRowStretch(totals->rowCount(), 1);
+
+        QGridLayout *gst = group("PanelGST", "VAT/GST");
+        for (const auto &[group, caption] : {std::pair{"S", "Standard-Rated"}, std::pair{"Z", "Zero-Rated"},
+                                             std::pair{"E", "Exempted"}, std::pair{"O", "Out-of-Scope"}})
+            ui::addFieldRow(gst, {caption, figure(form.Panel4, QStringLiteral("DBEditGst%1").arg(group),
+                                                  QStringLiteral("S_GST_AMT_%1_I").arg(group))});
+        GstSubTotal = shownSum(form.Panel4, "DBEditGstSubTotal");
+        ui::addFieldRow(gst, {"Sub-Total", GstSubTotal});
+        GstAmount = shownSum(form.Panel4, "DBEditGstAmt");
+        ui::addFieldRow(gst, {"VAT/GST Amt", GstAmount});
+        gst->setRowStretch(gst->rowCount(), 1);
+        header->addStretch(1);
     }
 
+    // The input side's taxable sum and tax over the four groups, and the
+    // sub-total depreciation as a percentage, from the header shown.
+    void showHeaderSums()
+    {
+        if (!GstSubTotal)
+            return;
+        db::Table &h = m_form.dmMovement().tblMLedger();
+        if (!h.active() || h.row() < 0) {
+            for (QLineEdit *e : {GstSubTotal, GstAmount, Percentage})
+                e->clear();
+            return;
+        }
+        const auto sum = [&h](const char *kind) {
+            double v[4] = {};
+            int i = 0;
+            for (const char *g : {"S", "Z", "E", "O"})
+                v[i++] = h[QStringLiteral("S_GST_%1_%2_I").arg(kind, g)].asFloat();
+            return h[QStringLiteral("S_GST_%1_S_I").arg(kind)].format(GroupSum(v[0], v[1], v[2], v[3]));
+        };
+        GstSubTotal->setText(sum("AMT"));
+        GstAmount->setText(sum("TAX"));
+        const double percent = HeaderPercentage(h["S_COSTTTLDISC"].asFloat(), h["S_COSTNETTTL"].asFloat());
+        Percentage->setText(QString::number(percent, 'f', 2));
+    }
+
+    // What the installation shows of the pickers and boxes.
+    void showSettings()
+    {
+        const bool currency = m_settings.showCurrency;
+        for (QWidget *w : std::initializer_list<QWidget *>{LabelCurrency, CurrencyRow, LabelLocal, wwDBEditLocal,
+                                                           LabelCurrTotal, wwDBEditCurrTotal})
+            if (w)
+                w->setVisible(currency);
+        if (wwDBLookupComboTaxI) {
+            wwDBLookupComboTaxI->setVisible(m_settings.showGstAll);
+            LabelTaxI->setVisible(m_settings.showGstAll);
+        }
+        if (DBCheckBox1)
+            DBCheckBox1->setChecked(m_settings.warehouseCosting);
+        if (db::Field *rate = m_form.dmMovement().tblMLedger().findField("S_LOCAL"))
+            rate->setDisplayFormat(QStringLiteral("#0.0000"));
+    }
+
+    void wwDBLookupCombo6CloseUp(const QString &code, bool closeUp)
+    {
+        if (ReturnSupplierChosen(m_form, code, closeUp))
+            showSupplierName();
+    }
+    void wwDBLookupComboDlgCurrCloseUp(const QString &code) { ReturnCurrencyChosen(m_form, code); }
+    void wwDBLookupComboTaxICloseUp(const QString &symbol) { ReturnLineTaxChosen(m_form, symbol); }
+
+    void showSupplierName()
+    {
+        if (!SupplierName)
+            return;
+        db::Table &h = m_form.dmMovement().tblMLedger();
+        const QString code = h.active() && h.row() >= 0 ? h["S_SUPPLIER"].asTrimmed() : QString();
+        if (!m_suppliers->active())
+            m_suppliers->open();
+        SupplierName->setText(!code.isEmpty() && m_suppliers->locate("M_CODE", code)
+                                  ? m_suppliers->fieldByName("M_DESC").asTrimmed()
+                                  : QString());
+        SupplierName->setCursorPosition(0);
+    }
+
+public:
     // The posting reads them from the kind's hooks; the window keeps them there.
     const ReturnSettings &settings()
     {
         const std::shared_ptr<SupplierReturnHooks> hooks = SupplierReturnHooksOf();
         return hooks ? hooks->returnSettings : m_settings;
     }
+
+private:
     void readSettings()
     {
         ui::RunGuarded([&] {
             m_settings = ReturnSettings::FromProgram(m_form.dmMovement().sys(), m_form.StoreCode);
             if (const std::shared_ptr<SupplierReturnHooks> hooks = SupplierReturnHooksOf())
                 hooks->returnSettings = m_settings;
+            showSupplierName();
         });
     }
     ReturnSettings m_settings;
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
+    TLookupComboDg *wwDBLookupCombo6 = nullptr, *wwDBLookupComboDlgCurr = nullptr, *wwDBLookupComboTaxI = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QLineEdit *SupplierName = nullptr;
+    QLabel *LabelTaxI = nullptr, *LabelCurrency = nullptr, *LabelLocal = nullptr, *LabelCurrTotal = nullptr;
+    QWidget *CurrencyRow = nullptr, *Panel12 = nullptr;
+    TDBEdit *wwDBEditLocal = nullptr, *wwDBEditCurrTotal = nullptr;
+    QCheckBox *cbLPCOST = nullptr, *DBCheckBox1 = nullptr;
+    QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
+    db::Table *m_suppliers = nullptr;
     int m_designedHeaderHeight = 0;
     bool m_tallHeader = false;
 };
+
+SupplierReturnWindowParts *partsOf(TfrmMovement &form)
+{
+    return dynamic_cast<SupplierReturnWindowParts *>(form.findChild<QObject *>("SupplierReturnWindowParts"));
+}
 
 } // namespace
 
@@ -163,6 +505,10 @@ void RegisterSupplierReturnWindow()
             dm.tblMLedger().post();
         if (SupplierReturnIssueTax(dm, dm.CurrentId, form.wwDBEditTaxCode->text(), form.wwDBEditTaxPct->text()))
             dm.RefreshDatasets();
+    };
+    extras.itemListClosed = [](TfrmMovement &form, const PickedListItem *picked) {
+        if (SupplierReturnWindowParts *parts = partsOf(form))
+            parts->itemPicked(picked);
     };
     RegisterMovementWindowExtras("N", std::move(extras));
 }

@@ -150,7 +150,7 @@ void TdmSupplierReturn::attachItemEntry()
         const QString typed = field.asTrimmed();
         if (m_enteringItem || typed.isEmpty())
             return;
-        const ReturnItemEntry entry = EnterSupplierReturnItem(*this, CurrentId, typed);
+        const ReturnItemEntry entry = EnterSupplierReturnItem(*this, CurrentId, typed, 0, 0, QString(), ItemWithLpCost);
         if (entry.outcome != ReturnItemEntry::Outcome::Accepted)
             throw db::Abort{};
         db::Dataset &l = field.dataset();

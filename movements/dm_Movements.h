@@ -6,6 +6,8 @@
 
 #include "documents/dm_StkMain.h"
 
+#include <optional>
+
 class TdmMovement : public TdmStkMain {
 public:
     TdmMovement(const QString &letter, db::Database sys, db::Database app, db::Database stk);
@@ -53,6 +55,10 @@ public:
 class TdmSupplierReturn : public TdmMovement {
 public:
     TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk);
+
+    // The window's "Item w/ LP COST" box for items typed into a line
+    // (unset: the installation's setting).
+    std::optional<bool> ItemWithLpCost;
 
 private:
     void attachItemEntry();

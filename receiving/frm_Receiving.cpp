@@ -4,6 +4,7 @@
 #include "dlg_ReceivingInfo.h"
 #include "ReceivingLineTools.h"
 #include "ReceivingImportCommands.h"
+#include "ReceivingCostUpdate.h"
 
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
@@ -207,6 +208,7 @@ TfrmReceiving::TfrmReceiving(QWidget *parent) : TfrmStkMain(*m_module, parent)
             RefreshHeaderView();
         };
     InstallTransitCommands(*this);
+    receiving::InstallCostUpdate(*this);
 }
 
 TfrmReceiving::~TfrmReceiving() = default;

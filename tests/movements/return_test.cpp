@@ -603,6 +603,38 @@ TEST_F(ReturnTest, TwoPostingsOfOneReturnMoveTheStockOnce)
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_SUPP").toInt(), 1);
 }
 
+TEST_F(ReturnTest, ACreditNoteNumberGivenByAnotherWorkstationIsNeverOverwritten)
+{
+    setRow("P1", 10, 5);
+    auto dm = module("E");
+    const QString posted = returnOf(*dm, "S01", {line("P1", 1, 5), line("P1", 2, 5)});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {posted});
+    ThreadSafeDialogs dialogs;
+    Workstation a(env, "A"), b(env, "B");
+    // both read the posted return before either numbers it
+    const LedgerHeader seenByA = a.dm->Header(posted), seenByB = b.dm->Header(posted);
+    const QString first = AssignCreditNote(a.sys, a.stk, a.dm->kind(), seenByA, CreditNoteCall());
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(AssignCreditNote(b.sys, b.stk, b.dm->kind(), seenByB, CreditNoteCall()), "")
+        << "the second workstation's number is not written";
+    EXPECT_EQ(column("STK_MLEDGER", "S_INVOICENO", posted), first);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_INVOICENO = ?", {posted, first})
+                  .toInt(), 2);
+
+    // two postings numbering one held return at once: its header and every
+    // line carry the one number the header kept
+    hooks->returnSettings.autoCnSupplier = "ALL";
+    const QString held = returnOf(*dm, "S01", {line("P1", 1, 5), line("P1", 1, 5)});
+    PostingResult one{}, two{};
+    testsupport::together([&] { one = DocumentPosting(*a.dm, posting()).Update(held, "H"); },
+                          [&] { two = DocumentPosting(*b.dm, posting()).Update(held, "H"); });
+    EXPECT_EQ(int(one == PostingResult::Done) + int(two == PostingResult::Done), 1) << dialogs.all().join('|').toStdString();
+    const QString number = column("STK_MLEDGER", "S_INVOICENO", held);
+    EXPECT_FALSE(number.isEmpty());
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_INVOICENO = ?", {held, number})
+                  .toInt(), 2);
+}
+
 TEST_F(ReturnTest, APostingKilledMidwayLeavesStockAndSupplierLinksAsBefore)
 {
     setRow("P1", 10, 5);

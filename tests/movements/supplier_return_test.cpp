@@ -457,6 +457,8 @@ TEST_F(SupplierReturnTest, APostingIsRefusedWithItsMessageAndWritesNothing)
          },
          "Supplier Code Empty !\r\nPlease key in the supplier code."},
         {"no lines", [&] { return noteOf(*dm, "S01"); }, "Item Not Found !"},
+        {"neither supplier nor lines: the supplier is asked for first", [&] { return noteOf(*dm, ""); },
+         "Supplier Code Empty !\r\nPlease key in the supplier code."},
     };
     for (const Case &c : cases) {
         const QString id = c.note();

@@ -1,6 +1,8 @@
 // The supplier return note's window parts: "Auto C/N No." on a held note,
 // the depreciation entries' wording and guard, the issue-tax "=" only on a
-// held note, and the "Grid Size" button.
+// held note, the "Grid Size" button, the supplier, currency and line-tax
+// pickers with the currency "=", the cost boxes, the header's figures and
+// tax groups, and the item picked from the line's list.
 #include "movements/frm_Movement.h"
 #include "movements/ReturnPosting.h"
 
@@ -9,8 +11,14 @@
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
 
+#include "shell/LookCboDlg2.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -39,6 +47,9 @@ protected:
     void TearDown() override
     {
         form.reset();
+        COS_PICTURE = AMT_PICTURE = QTY_PICTURE = QString();
+        NOT_ALLOW_KEY_INACTIVE_ITEM.clear();
+        RatRoundDigits = AmtRoundDigits = 0;
         ProgramTest::TearDown();
         for (const auto &d : movements::Descriptions())
             documents::UnregisterKind(d.kind.letter);
@@ -58,6 +69,39 @@ protected:
     QString value(const QString &sql, const QString &id)
     {
         return db::scalar(env.db("POSSTK"), sql, {id}).toString();
+    }
+    // The window opened again on the installation's switches.
+    void reopen(const QString &setup)
+    {
+        form.reset();
+        env.writeFile("Setup.ini", "[GENERAL]\r\n" + setup);
+        form = std::make_unique<TfrmSupplierRetrun>();
+        form->resize(1366, 700);
+        form->show();
+    }
+    void addItem(const QString &plucode, const QString &type, double unitCost, double localCost, int csRow = 0,
+                 const QString &active = "T")
+    {
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_LOCALCOST, M_ORDERCOST, M_COMMISSION,"
+                 " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_ACTIVE, M_CS,"
+                 " M_CS_ROW, M_CS_COL) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, ?, ?, ?, 0, ?, 0, 0, 0, 0, ?, 'F', ?,"
+                 " ?, ?, ?)",
+                 {plucode, plucode + "-1", "Item " + plucode, plucode, unitCost, localCost, unitCost,
+                  QDateTime(QDate(2030, 1, 1), QTime(0, 0)), type, active, type == "CS" ? "C1" : "", csRow, csRow});
+    }
+    void addTax(const QString &symbol, const QString &group, double rate)
+    {
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION,"
+                                   " M_TAX_GROUP, M_RATE, M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, 'T')",
+                 {"T" + symbol, symbol, group, rate});
+    }
+    TLookupComboDg *box(const char *name) const { return form->findChild<TLookupComboDg *>(name); }
+    QString shown(const char *name) const
+    {
+        auto *edit = form->findChild<QLineEdit *>(name);
+        return edit ? edit->text() : QStringLiteral("<no box>");
     }
     std::unique_ptr<TfrmMovement> form;
 };
@@ -111,4 +155,171 @@ TEST_F(SupplierReturnWindowTest, GridSizeDoublesTheHeaderAndBringsItBack)
     gridSize->click();
     EXPECT_EQ(form->Panel4->height(), designed);
     EXPECT_TRUE(form->findChild<QPushButton *>("BitBtn1")) << "Excel In";
+}
+
+TEST_F(SupplierReturnWindowTest, TheSupplierCurrencyAndLineTaxPickersAndTheCurrencyRecompute)
+{
+    reopen("SHOW_GST_ALL=T\r\nSHOW_CURRENCY_DELIVERY=T\r\n");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('USD', 'Dollar', 4.5, 1)");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('EUR', 'Euro', 5, 1)");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO, M_CURRENCY) VALUES ('SUP2', 'Sunset', 'G-7', 'USD')");
+    addTax("TX", "S", 6);
+    addTax("ZR", "Z", 0);
+    const QString id = note();
+    TLookupComboDg *supplier = box("wwDBLookupCombo6");
+    TLookupComboDg *currency = box("wwDBLookupComboDlgCurr");
+    TLookupComboDg *tax = box("wwDBLookupComboTaxI");
+    auto *recompute = form->findChild<QPushButton *>("SpeedButton1");
+    ASSERT_TRUE(supplier && currency && tax && recompute);
+    EXPECT_TRUE(currency->isVisible() && recompute->isVisible()) << "SHOW_CURRENCY_DELIVERY";
+    EXPECT_TRUE(tax->isVisible()) << "SHOW_GST_ALL";
+    EXPECT_TRUE(tax->edit()->isReadOnly()) << "a symbol is picked, never typed";
+
+    // the supplier of a saved note: tax number, currency and its rates
+    db::Table &header = form->dmMovement().tblMLedger();
+    header.edit();
+    header["S_SUPPLIER"].setValue("SUP2");
+    supplier->OnCloseUp(*supplier, nullptr, true);
+    EXPECT_EQ(header["S_GST_NO"].asTrimmed(), "G-7");
+    EXPECT_EQ(header["S_CURRENCY"].asTrimmed(), "USD");
+    EXPECT_DOUBLE_EQ(header["S_LOCAL"].asFloat(), 4.5);
+    EXPECT_EQ(shown("SupplierName"), "Sunset");
+    header["S_CURRENCY"].setValue("EUR");
+    currency->OnCloseUp(*currency, nullptr, true);
+    EXPECT_DOUBLE_EQ(header["S_LOCAL"].asFloat(), 5.0);
+
+    // "=": the header is saved, the line converted at 5 local to 1; the
+    // bar stays after the last line and goes half a second later
+    recompute->click();
+    EXPECT_EQ(value("SELECT S_SUPPLIER FROM AP_SRF_DETAIL WHERE S_ID = ?", id).trimmed(), "SUP2");
+    EXPECT_DOUBLE_EQ(value("SELECT S_LOCALCOSTTOTAL FROM AP_SRF_DETAIL WHERE S_ID = ?", id).toDouble(), 20.0);
+    EXPECT_EQ(value("SELECT S_CURRENCY FROM AP_SRF_DETAIL WHERE S_ID = ?", id).trimmed(), "EUR");
+    EXPECT_DOUBLE_EQ(value("SELECT S_LOCALCOSTTOTAL FROM AP_SRF WHERE S_ID = ?", id).toDouble(), 20.0);
+    EXPECT_TRUE(form->ProgressBar1->isVisible()) << "not hidden at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->ProgressBar1->isVisible(); }, 5000));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join('|').toStdString();
+
+    // the line's tax: an active input code brings its group and rate
+    db::Table &lines = form->dmMovement().tblSLedger();
+    for (const auto &[symbol, group, taxAmount, withTax] :
+         {std::tuple{"TX", "S", 6.0, 106.0}, std::tuple{"ZR", "Z", 0.0, 100.0}}) {
+        lines.edit();
+        lines["S_GST_CODE_I"].setValue(symbol);
+        tax->OnCloseUp(*tax, nullptr, true);
+        EXPECT_EQ(value("SELECT S_GST_TYPE_I FROM AP_SRF_DETAIL WHERE S_ID = ?", id).trimmed(), group) << symbol;
+        EXPECT_DOUBLE_EQ(value("SELECT S_GST_TAX_I FROM AP_SRF_DETAIL WHERE S_ID = ?", id).toDouble(), taxAmount) << symbol;
+        EXPECT_DOUBLE_EQ(value("SELECT S_GST_COST FROM AP_SRF_DETAIL WHERE S_ID = ?", id).toDouble(), withTax) << symbol;
+    }
+
+    // a note without lines: the recompute stops at its check
+    const QString empty = form->dmMovement().NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_SUPPLIER = 'SUP2', S_LOCAL = 5 WHERE S_ID = ?", {empty});
+    form->dmMovement().RefreshDatasets();
+    ASSERT_TRUE(header.locate("S_ID", empty));
+    form->dmMovement().CurrentId = empty;
+    header.edit();   // the header's boxes take clicks while it is written
+    recompute->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Item Not Found !"});
+}
+
+TEST_F(SupplierReturnWindowTest, TheCostBoxesDecideTheCostOfAnItemTyped)
+{
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_LOCALCOST = 'T' WHERE M_CODE = 'S01'");
+    reopen("ITEM_WITH_LPCOST_RETURN=T\r\n");
+    addItem("P1", "NM", 2.5, 1.75);
+    db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                               " S_LPCOST) VALUES ('S01', 'P1', '1', 'P1-1', 50, 3.1)");
+    auto *lpCost = form->findChild<QCheckBox *>("cbLPCOST");
+    auto *warehouse = form->findChild<QCheckBox *>("DBCheckBox1");
+    ASSERT_TRUE(lpCost && warehouse);
+    EXPECT_EQ(lpCost->text(), "Item w/ LP COST");
+    EXPECT_EQ(warehouse->text(), "WAREHOUSE COSTING");
+    EXPECT_TRUE(lpCost->isVisible() && lpCost->isChecked()) << "ticked and shown by the setting";
+    const QString id = note();
+    EXPECT_TRUE(warehouse->isChecked()) << "the store's M_LOCALCOST";
+    EXPECT_FALSE(warehouse->isEnabled()) << "shown, not chosen here";
+
+    db::Table &lines = form->dmMovement().tblSLedger();
+    const auto typed = [&] {
+        lines.append();
+        lines["S_PLUCODE"].setText("P1");
+        lines.post();
+        return value("SELECT S_COST FROM AP_SRF_DETAIL WHERE S_ID = ? ORDER BY S_SEQNO DESC ROWS 1", id).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(typed(), 3.1) << "the last-purchase cost of the store";
+    lpCost->setChecked(false);
+    EXPECT_DOUBLE_EQ(typed(), 1.75) << "the warehouse cost once the box is cleared";
+}
+
+TEST_F(SupplierReturnWindowTest, TheHeaderShowsItsFiguresByThePicturesWithTheTaxGroups)
+{
+    COS_PICTURE = AMT_PICTURE = "#,##0.00";
+    RatRoundDigits = AmtRoundDigits = -2;
+    reopen("SHOW_GST_ALL=T\r\n");
+    TdmMovement &dm = form->dmMovement();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_SUPPLIER = 'SUP', S_GST_NO = 'G1' WHERE S_ID = ?", {id});
+    documents::LineInput taxed{"P1", "1", "P1-1", "P1", 1, 1234.5, 0, QString(), {}};
+    taxed.values = {{"S_GST_CODE_I", "TX"}, {"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}};
+    documents::LineInput zero{"P2", "1", "P2-1", "P2", 2, 10, 0, QString(), {}};
+    zero.values = {{"S_GST_CODE_I", "ZR"}, {"S_GST_PCN_I", 0.0}, {"S_GST_TYPE_I", "Z"}};
+    ASSERT_TRUE(dm.AddLines(id, "H", {taxed, zero}));
+    db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_COSTTTLDISC = 131.91, S_COSTNETTTL = S_COSTTOTAL - 131.91"
+                               " WHERE S_ID = ?", {id});
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+    ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
+    const struct {
+        const char *box, *text;
+    } cases[] = {
+        {"DBEditSubTotal", "1,328.57"}, {"DBEditItemDprc", "0.00"},     {"DBEditSubDprc", "131.91"},
+        {"DBEditGrdTotal", "1,196.66"}, {"DBEditPercentage", "9.93"},  {"DBEditGstS", "1,234.50"},
+        {"DBEditGstZ", "20.00"},        {"DBEditGstE", "0.00"},         {"DBEditGstSubTotal", "1,254.50"},
+        {"DBEditGstAmt", "74.07"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shown(c.box), c.text) << c.box;
+    EXPECT_TRUE(form->findChild<QLineEdit *>("DBEditSubTotal")->isReadOnly());
+}
+
+TEST_F(SupplierReturnWindowTest, AnItemPickedFromTheListGoesThroughTheNotesEntryRule)
+{
+    addItem("P1", "NM", 2.5, 1.75);
+    addItem("CSP", "CS", 4, 4, -1);
+    addItem("OLD", "NM", 3, 3, 0, "F");
+    NOT_ALLOW_KEY_INACTIVE_ITEM = "T";
+    const QString id = note();
+    db::Table &lines = form->dmMovement().tblSLedger();
+    const int before = lines.recordCount();
+
+    // nothing picked: the new line goes
+    lines.append();
+    form->LookupComboDg1DropDown();
+    form->LookupComboDg1CloseUp(nullptr);
+    EXPECT_FALSE(lines.inEditMode());
+    EXPECT_EQ(lines.recordCount(), before);
+
+    // an attribute-and-size parent: the note has no matrix, nothing is taken
+    lines.append();
+    const movements::PickedListItem parent{"CSP", "CSP-1", QString(), -1, -1};
+    form->LookupComboDg1CloseUp(&parent);
+    EXPECT_TRUE(lines.inEditMode());
+    EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "");
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join('|').toStdString();
+
+    // an inactive item: refused with its message, the line dropped
+    const movements::PickedListItem inactive{"OLD", "OLD-1", QString(), 0, 0};
+    form->LookupComboDg1CloseUp(&inactive);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Inactive Item !\r\nOnly active item allow to enter."});
+    EXPECT_FALSE(lines.inEditMode());
+
+    // a plain item with the list's extra barcode
+    lines.append();
+    const movements::PickedListItem plain{"P1", "P1-1", "ALT-9", 0, 0};
+    form->LookupComboDg1CloseUp(&plain);
+    EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "P1");
+    EXPECT_EQ(lines["S_BARCODE"].asTrimmed(), "ALT-9");
+    EXPECT_DOUBLE_EQ(lines["S_QTY"].asFloat(), 1);
+    EXPECT_DOUBLE_EQ(lines["S_COST"].asFloat(), 2.5);
+    lines.post();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM AP_SRF_DETAIL WHERE S_ID = ? AND S_BARCODE = 'ALT-9'", id).toInt(), 1);
 }

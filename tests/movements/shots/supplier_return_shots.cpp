@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -29,22 +30,28 @@ protected:
         STOCK_POST = "Y";
         // the installation's default pictures, as the program reads them
         QTY_PICTURE = "0.000";
-        AMT_PICTURE = "0.00";
-        COS_PICTURE = "0.00";
+        AMT_PICTURE = "#,##0.00";
+        COS_PICTURE = "#,##0.00";
+        AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
         RAT_PICTURE = "0.00";
         window->UserCode = "MARY";
         window->UserGroup = "STORES";
         BeginSession("MARY", "STORES");
         grant({"HOLDDC", "POSTDC", "CANCDC", "CLEARL"});
-        env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nAUTO_CN_FORMAT=CN-\r\n");
+        env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nAUTO_CN_FORMAT=CN-\r\nSHOW_CURRENCY_DELIVERY=T\r\n"
+                                   "ITEM_WITH_LPCOST_RETURN=T\r\n");
         movements::RegisterMovementKinds();
         movements::RegisterSupplierReturnWindow();
         const db::Database sys = env.db("POSSYS"), app = env.db("POSAPP"), stk = env.db("POSSTK");
         db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
                       " M_DOCUMENT_UPDATE) VALUES ('S01', 'Head Office Warehouse', 'P1', 'T', 'F', '')");
-        db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('SUP01', 'Sunrise Traders', 'GST-0042')");
+        db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO, M_CURRENCY) VALUES ('SUP01', 'Sunrise Traders',"
+                      " 'GST-0042', 'USD')");
+        db::exec(app, "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('USD', 'US Dollar', 4.25, 1)");
         db::exec(app, "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
                       " M_ACTIVE) VALUES ('T1', '1', 'TX', 'I', 'S', 6, 'T')");
+        db::exec(app, "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
+                      " M_ACTIVE) VALUES ('T2', '1', 'ZR', 'I', 'Z', 0, 'T')");
         db::exec(app, "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES ('Stock_Return_Setting',"
                       " 'Issue_Tax', 'TX|6')");
         const char *names[] = {"Jasmine Rice 5kg", "Olive Oil 1L", "Green Tea 100 Bags", "Dish Soap Lemon 750ml",
@@ -81,6 +88,7 @@ TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
         const QString id = dm.NewDocument();
         db::exec(env.db("POSSTK"),
                  "UPDATE AP_SRF SET S_SUPPLIER = 'SUP01', S_GST_NO = 'GST-0042', S_CUSTOMER = 'INV-88120',"
+                 " S_CURRENCY = 'USD', S_LOCAL = 4.25, S_FOREIGN = 1,"
                  " S_REMARK = 'Damaged on delivery' WHERE S_ID = ?",
                  {id});
         std::vector<documents::LineInput> lines;
@@ -88,16 +96,25 @@ TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
             const QString code = QString("10000%1").arg(i);
             documents::LineInput l{code, "1", code + "-1", "955" + code + "0", double(i), 1.25 * i, 0,
                                    "Carton crushed", {}};
-            l.values = {{"S_GST_CODE_I", "TX"}, {"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}};
+            l.values = {{"S_GST_CODE_I", i == 4 ? "ZR" : "TX"}, {"S_GST_PCN_I", i == 4 ? 0.0 : 6.0},
+                        {"S_GST_TYPE_I", i == 4 ? "Z" : "S"}};
             lines.push_back(l);
         }
         dm.AddLines(id, "H", lines);
+        db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_INVOICENO = ?, S_COSTTTLDISC = 4.5,"
+                                   " S_COSTNETTTL = S_COSTTOTAL - 4.5 WHERE S_ID = ?",
+                 {QString("CN-2612/%1").arg(round + 7, 4, 10, QChar('0')), id});
     }
     f.resize(1366, 768);
     f.show();
     testsupport::settleEvents();
     f.lvStockMainOL->setCurrentRow(1);   // Hold
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn.png");
+    // the currency "=": the lines converted, the bar still up
+    dm.tblMLedger().edit();
+    f.findChild<QPushButton *>("SpeedButton1")->click();
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Currency.png");
+    QTest::qWait(800);
     auto *gridSize = f.findChild<QPushButton *>("cxButtonGridSize");
     ASSERT_TRUE(gridSize);
     gridSize->click();

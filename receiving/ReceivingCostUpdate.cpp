@@ -1,0 +1,153 @@
+#include "ReceivingCostUpdate.h"
+
+#include "ReceivingRules.h"
+#include "dm_Receiving.h"
+#include "frm_Receiving.h"
+
+#include "documents/LedgerRules.h"
+#include "documents/dlg_ExcelDoc.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Dialogs.h"
+#include "purchasing/PurchaseRules.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <cmath>
+#include <optional>
+
+namespace receiving {
+
+const QString CostUpdateErrorsText = QStringLiteral("W1 update -> Error Listing\n\r");
+const QString CostUpdateDoneText = QStringLiteral("W1 update Done.");
+const QString CostUpdateCommand = QStringLiteral("UpdateW1Cost");
+
+namespace {
+
+// A cost cell: "0" keeps the cost as it is (nullopt in `value`); anything
+// else must read as a finite number.
+struct CostCell {
+    bool number = false;
+    std::optional<double> value;
+};
+CostCell readCost(const QString &cell)
+{
+    const QString text = cell.trimmed();
+    if (text == QLatin1String("0"))
+        return {true, std::nullopt};
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return {};
+    return {true, v};
+}
+
+// The line total before tax at the new cost, as the database works it.
+const QString NewTotal = QStringLiteral("((S_QTY * CAST(? AS DOUBLE PRECISION)) - S_COSTDISC)");
+
+} // namespace
+
+CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std::vector<documents::ImportRow> &rows)
+{
+    CostUpdateResult result;
+    if (dm.Header(id).status != "H")
+        return result;
+    // the cost decimals the database rounds to
+    const int decimals = -dm.Settings().rounding.costDigits;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const documents::ImportRow &row = rows[i];
+        const QString code = row.field(1).trimmed();
+        if (!db::exists(dm.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_PLUCODE = ?", {id, code})) {
+            result.errors << row.text();
+            continue;
+        }
+        const CostCell cost = readCost(row.field(2)), w1 = readCost(row.field(3));
+        if (!cost.number || !w1.number) {
+            result.errors << row.text() + " -> " + (cost.number ? "W1" : "cost") + " is not a number";
+            continue;
+        }
+        QString sets = QStringLiteral("S_SALEUNIT = 0");
+        QVariantList values;
+        if (cost.value) {
+            const double c = *cost.value;
+            sets += ", S_COST = ?"
+                    ", S_COSTTOTAL = ROUND(" + NewTotal + ", CAST(? AS INTEGER))"
+                    ", S_GST_AMT_I = ROUND(" + NewTotal + ", CAST(? AS INTEGER))"
+                    ", S_GST_TAX_I = ROUND(" + NewTotal + " * S_GST_PCN_I / 100, CAST(? AS INTEGER))"
+                    ", S_GST_COST = ROUND(" + NewTotal + " + (" + NewTotal + " * S_GST_PCN_I / 100), CAST(? AS INTEGER))";
+            values << c << c << decimals << c << decimals << c << decimals << c << c << decimals;
+        }
+        if (w1.value) {
+            sets += ", S_AVGCOST = ?";
+            values << *w1.value;
+        }
+        // a note posted meanwhile keeps its lines
+        values << id << code << id;
+        try {
+            db::Transaction tx(dm.stk());
+            db::exec(dm.stk(),
+                     "UPDATE STK_SLEDGER SET " + sets +
+                         " WHERE S_ID = ? AND S_PLUCODE = ?"
+                         " AND EXISTS (SELECT 1 FROM STK_MLEDGER h WHERE h.S_ID = ? AND h.S_STATUS = 'H')",
+                     values);
+            dm.UpdateTotals(id);
+            tx.commit();
+            ++result.rowsApplied;
+        } catch (const db::DbError &e) {
+            ui::showError(e.text());
+        }
+        QCoreApplication::processEvents();
+    }
+    return result;
+}
+
+void UpdateW1cost1Click(TfrmReceiving &form)
+{
+    TdmReceiving &dm = form.dmReceiving();
+    if (dm.Settings().readOnly) {
+        ui::showError(ReadOnlyText);
+        return;
+    }
+    if (!form.IsSaved())
+        return;
+    const QString id = dm.CurrentId;
+    const documents::LedgerHeader header = dm.Header(id);
+    if (header.id.isEmpty() || header.status != "H")
+        return;
+    if (header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    const QString supplier = form.wwDBLookupCombo8 ? form.wwDBLookupCombo8->text() : header.supplier;
+    if (supplier.trimmed().isEmpty()) {
+        ui::showError(purchasing::SupplierEmptyText);
+        return;
+    }
+    documents::ImportRows().clear();
+    TdlgExcelDoc reader(dm.app(), &form);
+    reader.exec();
+    const std::vector<documents::ImportRow> rows = documents::ImportRows();
+    if (rows.empty())
+        return;
+    const CostUpdateResult result = UpdateLineCosts(dm, id, rows);
+    if (!result.errors.isEmpty())
+        ui::showError(CostUpdateErrorsText + result.errors.join("\r\n"));
+    else
+        ui::showInfo(CostUpdateDoneText);
+    dm.RefreshDatasets();
+    form.RefreshHeaderView();
+}
+
+void InstallCostUpdate(TfrmReceiving &form)
+{
+    RegisterWindowCommand(CostUpdateCommand, [](TfrmReceiving &f) { UpdateW1cost1Click(f); });
+    if (!form.ppmCopyPaste)
+        return;
+    QAction *entry = form.ppmCopyPaste->addAction("Update UC/W1cost");
+    entry->setObjectName("UpdateW1cost1");
+    QObject::connect(entry, &QAction::triggered, &form, [&form] { form.RunCommand(CostUpdateCommand); });
+}
+
+} // namespace receiving
