@@ -24,25 +24,25 @@ QString SelectedFolderCaption(const TfrmStkMain &form)
     return form.lvStockMainOL->currentRow() < 0 || !item ? QString() : item->text();
 }
 
+QString CurrentLineRefusal(TdmStkMain &dm)
+{
+    db::Table &header = dm.tblMLedger();
+    if (!header.active() || header.isEmpty() || header["S_REFNO"].asTrimmed().isEmpty())
+        return NoReferenceText;
+    db::Table &lines = dm.tblSLedger();
+    if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty())
+        return NoItemText;
+    if (header.inEditMode())
+        return LedgerNotSavedText;
+    if (lines.inEditMode())
+        return LineNotSavedText;
+    return QString();
+}
+
 bool LineMemoMayOpen(TfrmStkMain &form)
 {
-    TdmStkMain &dm = form.dm();
-    db::Table &header = dm.tblMLedger();
-    if (!header.active() || header.isEmpty() || header["S_REFNO"].asTrimmed().isEmpty()) {
-        ui::showError(NoReferenceText);
-        return false;
-    }
-    db::Table &lines = dm.tblSLedger();
-    if (!lines.active() || lines.isEmpty() || lines["S_PLUCODE"].asTrimmed().isEmpty()) {
-        ui::showError(NoItemText);
-        return false;
-    }
-    if (header.inEditMode()) {
-        ui::showError(LedgerNotSavedText);
-        return false;
-    }
-    if (lines.inEditMode()) {
-        ui::showError(LineNotSavedText);
+    if (const QString refusal = CurrentLineRefusal(form.dm()); !refusal.isEmpty()) {
+        ui::showError(refusal);
         return false;
     }
     const QString caption = SelectedFolderCaption(form);

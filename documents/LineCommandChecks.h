@@ -2,6 +2,7 @@
 // Checks and texts the line commands of the document windows share.
 #include <QString>
 
+class TdmStkMain;
 class TfrmStkMain;
 
 namespace documents {
@@ -14,6 +15,11 @@ QString InvalidHoldStatusText(const QString &caption);
 
 // The caption of the window's selected folder; empty when none is selected.
 QString SelectedFolderCaption(const TfrmStkMain &form);
+
+// The first refusal of a command on the current line: the document has no
+// reference number, the line no item, the header or the line is still
+// being edited. Empty when the command may go on.
+QString CurrentLineRefusal(TdmStkMain &dm);
 
 // Whether the line memo may open on the window's current line, in this
 // order: the header has a reference number, the line an item, neither the

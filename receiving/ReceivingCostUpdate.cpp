@@ -10,6 +10,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/LookCboDlg2.h"
 #include "purchasing/PurchaseRules.h"
 
 #include <QAction>

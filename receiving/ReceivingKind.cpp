@@ -5,6 +5,7 @@
 
 #include "dlg_ReceivingDoc.h"
 
+#include "documents/PasteRules.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -108,6 +109,7 @@ documents::DocumentKind ReceivingKind()
     // the lines take a new header date at once
     k.linesFollowDate = true;
     k.printDialog = ReceivingPrintDialog();
+    k.pasteRules = documents::ReceivingPasteRules();
     return k;
 }
 

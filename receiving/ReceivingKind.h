@@ -71,6 +71,11 @@ public:
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     QStringList lineRuleColumns() const override;
     void updateTotals(const QString &id, db::Database stk) override;
+    // Serials typed on a note come into stock: one already in stock is refused.
+    documents::SerialRule serialRule(const documents::LedgerHeader &, bool) const override
+    {
+        return documents::SerialRule::Receiving();
+    }
     // The posting's PDF copy of the note, written without a window.
     bool printPdf(const QString &id, const QString &file) override;
 };

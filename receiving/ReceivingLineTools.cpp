@@ -7,7 +7,7 @@
 #include "frm_Receiving.h"
 
 #include "documents/LineClipboard.h"
-#include "documents/LineCommands.h"
+#include "documents/LineCommandChecks.h"
 #include "documents/PasteRules.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_BatchProgress.h"
@@ -180,7 +180,8 @@ void ReceivingLineTools::buildCommands()
     SerialNumberEntry99->setVisible(SERIAL_NUMBER.toUpper() == "T");
     take("ItemDiscountBy1", [this] { SubtotalDiscountBy1Click(false); });
     take("SubtotalDiscountBy1", [this] { SubtotalDiscountBy1Click(true); });
-    StockInformation1 = take("StockInformation1", [this] { StockInformation1Click(); });
+    // the window itself opens the stock information of the current line
+    StockInformation1 = f.findChild<QAction *>("StockInformation1");
     // the base's Clear All Record does nothing of its own; the note's runs after it
     connect(f.ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
     // copy and paste go through the note's own checks first
@@ -595,14 +596,6 @@ void ReceivingLineTools::Paste1Click()
     m_form.RefreshHeaderView();
 }
 
-void ReceivingLineTools::StockInformation1Click()
-{
-    db::Table &lines = m_form.dmReceiving().tblSLedger();
-    if (!lines.active() || lines.isEmpty() || lines["S_PLULINKID"].asTrimmed().isEmpty())
-        return;
-    m_form.RunCommand("StockInformation");
-}
-
 void ReceivingLineTools::SuppliersItemEntry1Click()
 {
     if (refusedReadOnly() || !m_form.IsSaved())
@@ -841,11 +834,6 @@ void InstallReceivingLineTools(TfrmReceiving &form)
 
 void RegisterReceivingLineTools()
 {
-    if (const documents::RegisteredKind *kind = documents::FindKind("R"); kind && !kind->kind.pasteRules) {
-        documents::DocumentKind withClipboard = kind->kind;
-        withClipboard.pasteRules = documents::ReceivingPasteRules();
-        documents::RegisterKind(withClipboard, kind->hooks);
-    }
     if (const WindowFactory make = FindFeature("TfrmReceiving"))
         RegisterFeature("TfrmReceiving", [make]() -> QWidget * {
             QWidget *window = make();

@@ -71,7 +71,6 @@ public:
     void SubtotalDiscountBy1Click(bool subTotal);
     void Copy1Click();
     void Paste1Click();
-    void StockInformation1Click();
     void SuppliersItemEntry1Click();
     void BitBtn_Clear_AllClick();
     void ClearAllRecord1Click();
