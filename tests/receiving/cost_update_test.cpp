@@ -11,7 +11,7 @@
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/files/XlsxWriter.h"
 #include "shell/Session.h"
-#include "tests/support/ProgramFixture.h"
+#include "ReceivingWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,23 +110,11 @@ TEST_F(CostUpdateTest, OnlyAHeldNoteIsChanged)
 
 namespace {
 
-class CostUpdateWindowTest : public ProgramTest {
+class CostUpdateWindowTest : public ReceivingWindowFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        window->UserCode = "U1";
-        window->UserGroup = "G1";
-        BeginSession("U1", "G1");
-        TimeNow = 2000;
-        UserTimeFrom = 1010;
-        UserTimeTo = 3359;
-        RegisterReceivingKind();
-        RegisterReceivingWindows();
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+        ReceivingWindowFixture::SetUp();
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
         db::exec(env.db("POSAPP"),
                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
@@ -139,12 +127,8 @@ protected:
     }
     void TearDown() override
     {
-        window->CloseAllForm1Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        documents::UnregisterKind("R");
         UnregisterWindowCommand(CostUpdateCommand);
-        STOCK_POST = "";
-        ProgramTest::TearDown();
+        ReceivingWindowFixture::TearDown();
     }
     // The command with the reader dialog answered: the workbook read and OK
     // (an empty path: the dialog closed without reading).

@@ -9,7 +9,7 @@
 #include "receiving/dlg_TransitLog.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
-#include "tests/support/ProgramFixture.h"
+#include "ReceivingWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,23 +20,11 @@
 
 using namespace receiving;
 
-class TransitWindowTest : public ProgramTest {
+class TransitWindowTest : public ReceivingWindowFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        window->UserCode = "U1";
-        window->UserGroup = "G1";
-        BeginSession("U1", "G1");
-        TimeNow = 2000;
-        UserTimeFrom = 1010;
-        UserTimeTo = 3359;
-        RegisterReceivingKind();
-        RegisterReceivingWindows();
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+        ReceivingWindowFixture::SetUp();
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
         db::exec(env.db("POSAPP"),
                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
@@ -47,18 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        window->CloseAllForm1Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        documents::UnregisterKind("R");
-        STOCK_POST = "";
-        ProgramTest::TearDown();
-    }
-    TfrmReceiving *open()
-    {
-        auto *form = dynamic_cast<TfrmReceiving *>(window->RunCommand("biStockReceiveClick"));
-        if (form)
-            form->FormShow();
-        return form;
+        ReceivingWindowFixture::TearDown();
     }
     QAction *action(TfrmReceiving *form, const QString &name)
     {

@@ -9,7 +9,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
-#include "tests/support/ProgramFixture.h"
+#include "ReceivingWindowFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,40 +21,17 @@
 
 using namespace receiving;
 
-class ReceivingWindowTest : public ProgramTest {
+class ReceivingWindowTest : public ReceivingWindowFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        window->UserCode = "U1";
-        window->UserGroup = "G1";
-        BeginSession("U1", "G1");
-        TimeNow = 2000;
-        UserTimeFrom = 1010;
-        UserTimeTo = 3359;
-        RegisterReceivingKind();
-        RegisterReceivingWindows();
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+        ReceivingWindowFixture::SetUp();
     }
     void TearDown() override
     {
-        window->CloseAllForm1Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        documents::UnregisterKind("R");
-        STOCK_POST = "";
-        ProgramTest::TearDown();
+        ReceivingWindowFixture::TearDown();
     }
     void addSupplier() { db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')"); }
-    TfrmReceiving *open()
-    {
-        auto *form = dynamic_cast<TfrmReceiving *>(window->RunCommand("biStockReceiveClick"));
-        if (form)
-            form->FormShow();
-        return form;
-    }
 };
 
 TEST_F(ReceivingWindowTest, TheCommandsRefusalsAndOneWindow)
