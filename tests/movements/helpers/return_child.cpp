@@ -4,15 +4,9 @@
 // in the middle of its transaction over both databases.
 //
 //   return_child <system database> <application database> <stock database> <S_ID>
-#include "documents/DocumentPosting.h"
+#include "ChildPosting.h"
 #include "movements/ReturnPosting.h"
 #include "movements/dm_Movements.h"
-#include "platform/ui/Dialogs.h"
-#include "shell/Settings.h"
-
-#include <QCoreApplication>
-#include <QThread>
-#include <cstdio>
 
 namespace {
 
@@ -21,12 +15,8 @@ public:
     using ReturnHooks::ReturnHooks;
     void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override
     {
-        if (line.seqNo == 3) {
-            std::printf("posting\n");
-            std::fflush(stdout);
-            for (;;)
-                QThread::sleep(1);
-        }
+        if (line.seqNo == 3)
+            childposting::SignalAndWait("posting");
         ReturnHooks::postLine(context, line);
     }
 };
@@ -35,29 +25,12 @@ public:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 5)
-        return 2;
-    db::setAdminLogin({"SYSDBA", QString()});
-    ui::ScriptedDialogs dialogs;
-    DEFAULT_STORE = "S01";
-    try {
-        const db::Database sys = db::connectDirect("CoChildSysDB", args[1]);
-        const db::Database appDb = db::connectDirect("CoChildAppDB", args[2]);
-        const db::Database stk = db::connectDirect("CoChildStkDB", args[3]);
+    return childposting::Run(argc, argv, 5, [](const QStringList &args, const childposting::Connections &db) {
         movements::RegisterMovementKinds();
         const documents::RegisteredKind *e = documents::FindKind("E");
         auto hooks = std::make_shared<PausingHooks>(movements::ReturnHooksOf()->description());
         documents::RegisterKind(e->kind, hooks);
-        TdmReturn dm(sys, appDb, stk);
-        documents::PostingSettings settings;
-        settings.stockPost = "Y";
-        settings.confirm = false;
-        documents::DocumentPosting(dm, settings).Update(args[4]);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 4;
-    }
-    return 0;
+        TdmReturn dm(db.sys, db.app, db.stk);
+        childposting::PostQuietly(dm, args[4]);
+    });
 }

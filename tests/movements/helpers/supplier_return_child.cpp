@@ -3,15 +3,9 @@
 // posting's transaction, tells the test so and waits to be killed there.
 //
 //   supplier_return_child <system database> <application database> <stock database> <S_ID>
-#include "documents/DocumentPosting.h"
+#include "ChildPosting.h"
 #include "movements/SupplierReturnPosting.h"
 #include "movements/dm_Movements.h"
-#include "platform/ui/Dialogs.h"
-#include "shell/Settings.h"
-
-#include <QCoreApplication>
-#include <QThread>
-#include <cstdio>
 
 namespace {
 
@@ -21,10 +15,7 @@ public:
     void afterPostingLines(documents::PostingContext &context, bool posts) override
     {
         SupplierReturnHooks::afterPostingLines(context, posts);
-        std::printf("copied\n");
-        std::fflush(stdout);
-        for (;;)
-            QThread::sleep(1);
+        childposting::SignalAndWait("copied");
     }
 };
 
@@ -32,29 +23,12 @@ public:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 5)
-        return 2;
-    db::setAdminLogin({"SYSDBA", QString()});
-    ui::ScriptedDialogs dialogs;
-    DEFAULT_STORE = "S01";
-    try {
-        const db::Database sys = db::connectDirect("CoChildSysDB", args[1]);
-        const db::Database appDb = db::connectDirect("CoChildAppDB", args[2]);
-        const db::Database stk = db::connectDirect("CoChildStkDB", args[3]);
+    return childposting::Run(argc, argv, 5, [](const QStringList &args, const childposting::Connections &db) {
         movements::RegisterMovementKinds();
         const documents::RegisteredKind *n = documents::FindKind("N");
         auto hooks = std::make_shared<PausingHooks>(movements::SupplierReturnHooksOf()->description());
         documents::RegisterKind(n->kind, hooks);
-        TdmSupplierReturn dm(sys, appDb, stk);
-        documents::PostingSettings settings;
-        settings.stockPost = "Y";
-        settings.confirm = false;
-        documents::DocumentPosting(dm, settings).Update(args[4]);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 4;
-    }
-    return 0;
+        TdmSupplierReturn dm(db.sys, db.app, db.stk);
+        childposting::PostQuietly(dm, args[4]);
+    });
 }
