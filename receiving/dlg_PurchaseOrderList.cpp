@@ -45,7 +45,7 @@ enum Column { RefNo, ProcessAt, DocDate, ValidDate, Supplier, OrderBy, GrandTota
 }
 
 TdlgPurchaseOrderList::TdlgPurchaseOrderList(TdmReceiving &dm, const QDate &today, QWidget *parent)
-    : ui::ModalDialog(parent), m_orders(dm.PurchaseOrders(today))
+    : ui::ModalDialog(parent), m_dm(dm), m_orders(dm.PurchaseOrders(today))
 {
     setObjectName("dlgPurchaseOrderList");
     setWindowTitle("Purchase Order");
@@ -57,7 +57,8 @@ TdlgPurchaseOrderList::TdlgPurchaseOrderList(TdmReceiving &dm, const QDate &toda
     caption->setBuddy(wwDBLookupCombo7);
     top->addWidget(caption);
     top->addWidget(wwDBLookupCombo7);
-    top->addStretch(1);
+    LabelUserName = ui::makeLabel(this, "LabelUserName", QString());
+    top->addWidget(LabelUserName, 1);
     layout->addLayout(top);
     // the list is its orders only: the chooser shows whose they are
     if (UserLinkType != 0)
@@ -98,11 +99,14 @@ TdlgPurchaseOrderList::TdlgPurchaseOrderList(TdmReceiving &dm, const QDate &toda
     layout->addLayout(buttons);
     resize(760, 360);
     wwDBLookupCombo7CloseUp();
+    PurchaseOrderList->setFocus();
 }
 
 void TdlgPurchaseOrderList::wwDBLookupCombo7CloseUp()
 {
     const QString user = wwDBLookupCombo7->text().trimmed();
+    db::Dataset &users = m_dm.tblUser();
+    LabelUserName->setText(!user.isEmpty() && users.locate("M_CODE", user) ? users["M_DESC"].asTrimmed() : QString());
     int first = -1;
     for (int r = 0; r < PurchaseOrderList->rowCount(); ++r) {
         const bool listed = user.isEmpty() || PurchaseOrderList->item(r, OrderBy)->text() == user;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <vector>
 
+class QLabel;
 class QTableWidget;
 class QWidget;
 class TdmReceiving;
@@ -29,6 +30,7 @@ public:
 
     // ---- controls ----
     TLookupComboDg *wwDBLookupCombo7 = nullptr;   // "Order By" of the list
+    QLabel *LabelUserName = nullptr;               // the chosen user's name
     QTableWidget *PurchaseOrderList = nullptr;
 
     // ---- handlers ----
@@ -41,5 +43,6 @@ public:
     QStringList listedRefNos() const;
 
 private:
+    TdmReceiving &m_dm;
     std::vector<db::Row> m_orders;
 };

@@ -120,19 +120,22 @@ TEST_F(ReceivingHeaderLayoutTest, ThePurchaseOrderListsOwnOrderByChooser)
     order("0000000011", "U1");
     order("0000000012", "U2");
     order("0000000013", "U1");
-    db::exec(env.db("POSAPP"), "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES ('U2', 'Second Buyer', 'G1', 'x')");
+    for (const auto &[code, name] : {std::pair{"U1", "First Buyer"}, {"U2", "Second Buyer"}})
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES (?, ?, 'G1', 'x')",
+                 {code, name});
     const QDate today(2026, 5, 12);
 
     struct Case {
         int link;
         QString typed;            // what the user puts into the chooser
         QStringList listed;       // the orders the list then offers
+        QString name;             // shown beside the chooser
         bool fixed;               // read-only, button face, skipped by Tab
     } cases[] = {
-        {0, "", {"0000000011", "0000000012", "0000000013"}, false},
-        {0, "U2", {"0000000012"}, false},
-        {0, "U1", {"0000000011", "0000000013"}, false},
-        {1, "", {"0000000011", "0000000013"}, true},   // his own orders only, his code shown
+        {0, "", {"0000000011", "0000000012", "0000000013"}, "", false},
+        {0, "U2", {"0000000012"}, "Second Buyer", false},
+        {0, "U1", {"0000000011", "0000000013"}, "First Buyer", false},
+        {1, "", {"0000000011", "0000000013"}, "First Buyer", true},   // his own orders only, his code shown
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString() + " link " + std::to_string(c.link));
@@ -153,6 +156,7 @@ TEST_F(ReceivingHeaderLayoutTest, ThePurchaseOrderListsOwnOrderByChooser)
             list.wwDBLookupCombo7CloseUp();
         }
         EXPECT_EQ(list.listedRefNos(), c.listed);
+        EXPECT_EQ(list.LabelUserName->text(), c.name);
         EXPECT_EQ(list.chosenRefNo(), c.listed.front());
         EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_SALESPERSON FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed(),
                   "U1");
