@@ -295,6 +295,10 @@ void TfrmReceiving::buildHeader()
     people->addRow("Order By", wwDBLookupCombo10);
     field(GroupBox5, people, h, "S_USER_POST", "User Posting", 8, true);
     field(GroupBox5, people, h, "S_REMARK", "Remarks", 24);
+    if (s.is("SHOW_INVOICE_PURCHASE")) {   // the container the goods came in
+        field(GroupBox5, people, h, "S_CONTAINER", "Container", 24);
+        field(GroupBox5, people, h, "S_CONTAINER_SEAL", "Container Seal", 24);
+    }
     auto *label = new TDBCheckBox(GroupBox5);
     label->setObjectName("edS_PRINTLABEL");
     label->setText("Print Label");

@@ -56,8 +56,9 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
         {"SHOW_GST_ALL=T\r\n", false, true},
         {"SHOW_CURRENCY_DELIVERY=T\r\n", true, false},
         {"SHOW_CURRENCY_DELIVERY=T\r\nSHOW_GST_ALL=T\r\n", true, true},
-        // the totals at their longest as well
-        {"SHOW_CURRENCY_DELIVERY=T\r\nSHOW_GST_ALL=T\r\nSHOW_SELLING_PRICE=Y\r\nSHOW_PROFITABLE_AMOUNT_RECEIVE=T\r\n",
+        // the totals at their longest and the container boxes as well
+        {"SHOW_CURRENCY_DELIVERY=T\r\nSHOW_GST_ALL=T\r\nSHOW_SELLING_PRICE=Y\r\nSHOW_PROFITABLE_AMOUNT_RECEIVE=T\r\n"
+         "SHOW_INVOICE_PURCHASE=T\r\n",
          true, true},
     };
     for (const Case &c : cases) {
@@ -75,6 +76,11 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
 
         EXPECT_EQ(form.GroupBox2->isVisible(), c.currency);
         EXPECT_EQ(form.PanelGST->isVisible(), c.gst);
+        const bool containers = QString(c.setup).contains("SHOW_INVOICE_PURCHASE");
+        for (const char *box : {"edS_CONTAINER", "edS_CONTAINER_SEAL", "edProfit", "edS_NETTOTAL"}) {
+            const QWidget *w = form.Panel4->findChild<QWidget *>(box);
+            EXPECT_EQ(w && w->isVisible(), containers) << box;
+        }
         EXPECT_LE(form.minimumSizeHint().width(), screen.width());
         EXPECT_EQ(form.size(), screen.size());
         int boxes = 0;

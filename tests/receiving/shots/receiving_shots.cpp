@@ -207,7 +207,7 @@ TEST_F(ReceivingShots, HeaderLayouts)
         {"Currency", "SHOW_CURRENCY_DELIVERY=T\r\n"},
         {"Both", "SHOW_CURRENCY_DELIVERY=T\r\nSHOW_GST_ALL=T\r\n"},
         {"BothLongTotals", "SHOW_CURRENCY_DELIVERY=T\r\nSHOW_GST_ALL=T\r\nSHOW_SELLING_PRICE=Y\r\n"
-                           "SHOW_PROFITABLE_AMOUNT_RECEIVE=T\r\nSHOW_BARCODE_ALL=T\r\n"},
+                           "SHOW_PROFITABLE_AMOUNT_RECEIVE=T\r\nSHOW_BARCODE_ALL=T\r\nSHOW_INVOICE_PURCHASE=T\r\n"},
     };
     for (const Case &c : cases) {
         env.writeFile("Setup.ini", QString("[GENERAL]\r\n") + c.setup);
@@ -216,7 +216,8 @@ TEST_F(ReceivingShots, HeaderLayouts)
         const QString id = dm.NewDocument();
         dm.SaveHeader(id, {{"S_SUPPLIER", "SUP1"}, {"S_GST_NO", "GST-0042"}, {"S_TERMS", "30D"},
                            {"S_INVOICENO", "HT-20417/B"}, {"S_REMARK", "Morning delivery, gate 3"},
-                           {"S_CURRENCY", "USD"}, {"S_LOCAL", 4.2}, {"S_FOREIGN", 1}});
+                           {"S_CURRENCY", "USD"}, {"S_LOCAL", 4.2}, {"S_FOREIGN", 1},
+                           {"S_CONTAINER", "MSKU 402117-3"}, {"S_CONTAINER_SEAL", "SL-0098812"}});
         for (int i = 0; i < 4; ++i)
             dm.AddItem(id, "H", QString("P%1").arg(i + 1));
         db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX6', S_GST_PCN_I = 6,"
