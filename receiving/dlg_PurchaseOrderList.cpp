@@ -63,6 +63,8 @@ TdlgPurchaseOrderList::TdlgPurchaseOrderList(TdmReceiving &dm, const QDate &toda
     // the list is its orders only: the chooser shows whose they are
     if (UserLinkType != 0)
         wwDBLookupCombo7->edit()->setText(CurrentSession().UserCode());
+    // Enter after a typed user goes on to the list, rather than taking its first order
+    setEnterAsTab(true);
     wwDBLookupCombo7->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool) { wwDBLookupCombo7CloseUp(); };
     connect(wwDBLookupCombo7->edit(), &QLineEdit::editingFinished, this, [this] { wwDBLookupCombo7CloseUp(); });
 

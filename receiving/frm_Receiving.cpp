@@ -24,7 +24,6 @@
 #include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
-#include "shell/UserLinkFilter.h"
 
 #include <QAction>
 #include <QCheckBox>

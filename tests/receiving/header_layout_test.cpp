@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace receiving;
@@ -158,8 +159,15 @@ TEST_F(ReceivingHeaderLayoutTest, ThePurchaseOrderListsOwnOrderByChooser)
         EXPECT_EQ(chooser->LookupField, "M_CODE");
         EXPECT_EQ(chooser->DataSource(), nullptr);
         if (!c.typed.isEmpty()) {
-            chooser->edit()->setText(c.typed);
-            list.wwDBLookupCombo7CloseUp();
+            // typed and Enter: the list narrows and stays open for the choice
+            list.show();
+            list.activateWindow();
+            chooser->edit()->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            QTest::keyClicks(chooser->edit(), c.typed);
+            QTest::keyClick(chooser->edit(), Qt::Key_Return);
+            EXPECT_TRUE(list.isVisible());
+            EXPECT_NE(list.result(), QDialog::Accepted);
         }
         EXPECT_EQ(list.listedRefNos(), c.listed);
         EXPECT_EQ(list.LabelUserName->text(), c.name);
