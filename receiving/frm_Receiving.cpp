@@ -10,6 +10,7 @@
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
 #include "documents/dlg_SpecialInst.h"
+#include "documents/SupplierItem.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBControls.h"
@@ -38,6 +39,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <map>
+#include <type_traits>
 
 using namespace receiving;
 
@@ -128,16 +130,44 @@ private:
     std::function<bool()> m_inTransit;
 };
 
-TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
-               int chars, bool readOnly = false)
+TDBEdit *box(QWidget *parent, db::Dataset &ds, const QString &name, int chars, bool readOnly = false)
 {
-    auto *edit = new TDBEdit(box);
+    auto *edit = new TDBEdit(parent);
     edit->setObjectName("ed" + name);
     edit->setDataField(&ds, name);
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    edit->setReadOnly(readOnly);
+    // (the box sets its read-only state again from the field on every
+    // refresh: a box that only shows says so to the box's own rule)
+    edit->setDatasetReadOnly(readOnly);
+    return edit;
+}
+
+TDBEdit *field(QWidget *parent, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
+               int chars, bool readOnly = false)
+{
+    TDBEdit *edit = box(parent, ds, name, chars, readOnly);
     form->addRow(caption, edit);
     return edit;
+}
+
+// A box that only shows: never typed into or ticked, skipped by Tab.
+template <class Box> Box *shownOnly(Box *w)
+{
+    if constexpr (std::is_same_v<QLineEdit, Box>)
+        w->setReadOnly(true);
+    else
+        w->setDatasetReadOnly(true);
+    w->setFocusPolicy(Qt::NoFocus);
+    return w;
+}
+
+QHBoxLayout *rowOf(std::initializer_list<std::pair<QWidget *, int>> widgets)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(3);
+    for (const auto &[w, stretch] : widgets)
+        row->addWidget(w, stretch);
+    return row;
 }
 
 QFormLayout *formOf(QGroupBox *box, const QString &title)
@@ -234,28 +264,49 @@ void TfrmReceiving::buildHeader()
     DBText1 = ui::makeLabel(Panel1, "DBText1", QString());
     DBText1->setStyleSheet("color: navy; font-weight: bold;");
     qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(2, DBText1);
+    // when the note went into transit, beside the banner's "( TRANSIT )"
+    wwDBEdit17 = shownOnly(box(Panel1, h, "S_TRANSITDATE", 18, true));
+    wwDBEdit17->setObjectName("wwDBEdit17");
+    wwDBEdit17->setToolTip("Sent in transit");
+    wwDBEdit17->hide();
+    qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(3, wwDBEdit17);
 
     QFormLayout *note = formOf(GroupBox1, "Receiving");
-    DBEdit3 = field(GroupBox1, note, h, "S_REFNO", "Ref.No.", 10, true);
+    // the working store's prefixes are those of its row in the store table
+    db::Table &store = m_module->tblStore();
+    DBEdit2 = shownOnly(box(GroupBox1, store, "M_RECEIVE", 2, true));
+    DBEdit2->setObjectName("DBEdit2");
+    DBEdit3 = box(GroupBox1, h, "S_REFNO", 10, true);
+    DBEdit16 = shownOnly(box(GroupBox1, h, "S_STATUS", 1, true));
+    DBEdit16->setObjectName("DBEdit16");
+    DBEdit16->setToolTip("Status");
+    DBEdit16->setAlignment(Qt::AlignCenter);
+    note->addRow("Ref.No.", rowOf({{DBEdit2, 0}, {DBEdit3, 1}, {DBEdit16, 0}}));
     auto *date = new TDBDateEdit(GroupBox1);
     date->setObjectName("edS_DATE");
     date->setDataField(&h, "S_DATE");
     date->setDisplayFormat("dd/MM/yyyy");
     note->addRow("Doc.Date", date);
-    field(GroupBox1, note, h, "S_STORE_KEY", "Process At", 6, true);
-    DBEdit5 = new TDBEdit(GroupBox1);
+    // the stores' names beside their codes
+    const auto storeName = [&](const char *name) {
+        auto *w = shownOnly(new QLineEdit(GroupBox1));
+        w->setObjectName(name);
+        w->setMinimumWidth(w->fontMetrics().averageCharWidth() * 14);
+        return w;
+    };
+    StoreKeyName = storeName("StoreKeyName");
+    StoreFromName = storeName("StoreFromName");
+    note->addRow("Process At", rowOf({{box(GroupBox1, h, "S_STORE_KEY", 6, true), 0}, {StoreKeyName, 1}}));
+    note->addRow("Store", rowOf({{box(GroupBox1, h, "S_STORE_FROM", 6, true), 0}, {StoreFromName, 1}}));
+    wwDBEdit5 = shownOnly(box(GroupBox1, store, "M_PURCHASE", 2, true));
+    wwDBEdit5->setObjectName("wwDBEdit5");
+    DBEdit5 = box(GroupBox1, h, "S_REFNO_CALL", 10, true);
     DBEdit5->setObjectName("DBEdit5");
-    DBEdit5->setDataField(&h, "S_REFNO_CALL");
-    DBEdit5->setReadOnly(true);
-    DBEdit5->setMinimumWidth(DBEdit5->fontMetrics().averageCharWidth() * 12);
     cxButton1 = new QToolButton(GroupBox1);
     cxButton1->setObjectName("cxButton1");
     cxButton1->setText(">>");
     cxButton1->setToolTip("Purchase orders of the store");
-    auto *orderRow = new QHBoxLayout;
-    orderRow->addWidget(DBEdit5, 1);
-    orderRow->addWidget(cxButton1);
-    note->addRow("Purchase Order", orderRow);
+    note->addRow("Purchase Order", rowOf({{wwDBEdit5, 0}, {DBEdit5, 1}, {cxButton1, 0}}));
     connect(cxButton1, &QToolButton::clicked, this, [this] { cxButton1Click(); });
 
     QFormLayout *supplier = formOf(GroupBox3, "Supplier");
@@ -278,6 +329,18 @@ void TfrmReceiving::buildHeader()
     field(GroupBox3, supplier, h, "S_TERMS", "Credit Terms", 8);
     field(GroupBox3, supplier, h, "S_GST_NO", "VAT/GST No.", 14);
     field(GroupBox3, supplier, h, "S_INVOICENO", "Supp INV#", 14);
+    DBMemoSpecial = new TDBMemo(GroupBox3);
+    DBMemoSpecial->setObjectName("DBMemoSpecial");
+    DBMemoSpecial->setDataField(&h, "S_MEMO");
+    DBMemoSpecial->setTabChangesFocus(true);
+    DBMemoSpecial->setFixedHeight(DBMemoSpecial->fontMetrics().lineSpacing() * 2 + 12);
+    DBMemoSpecial->setMinimumWidth(DBMemoSpecial->fontMetrics().averageCharWidth() * 16);
+    // the caption takes two lines beside the two-line box rather than widening the group
+    auto *special = ui::makeLabel(GroupBox3, "LabelSpecial", "Special Instruction");
+    special->setWordWrap(true);
+    special->setMaximumWidth(special->fontMetrics().horizontalAdvance("Credit Terms"));
+    special->setBuddy(DBMemoSpecial);
+    supplier->addRow(special, DBMemoSpecial);
     // a code typed into the box takes the supplier's values as a choice does
     connect(wwDBLookupCombo8->edit(), &QLineEdit::editingFinished, this, [this] {
         if (wwDBLookupCombo8->edit()->isModified()) {
@@ -302,7 +365,13 @@ void TfrmReceiving::buildHeader()
     label->setObjectName("edS_PRINTLABEL");
     label->setText("Print Label");
     label->setDataField(&h, "S_PRINTLABEL");
+    // whether the working store costs its goods as a warehouse: shown, never set here
+    cbWarehouseCosting = shownOnly(new TDBCheckBox(GroupBox5));
+    cbWarehouseCosting->setObjectName("cbWarehouseCosting");
+    cbWarehouseCosting->setText("WAREHOUSE COSTING");
+    cbWarehouseCosting->setDataField(&store, "M_LOCALCOST");
     people->addRow(QString(), label);
+    people->addRow(QString(), cbWarehouseCosting);
 
     QFormLayout *currency = formOf(GroupBox2, "Currency");
     field(GroupBox2, currency, h, "S_CURRENCY", "Currency", 6);
@@ -582,6 +651,12 @@ void TfrmReceiving::RefreshHeaderView()
     CEdit1->setText(QLocale().toString(any ? m_module->LineCount(m_module->CurrentId) : 0));
     bbtnPurchase->setText(any ? h["S_REFNO_CALL"].asTrimmed() : NoPurchaseOrder);
     SupplierName->setText(any ? m_module->Supplier(h["S_SUPPLIER"].asString()).name : QString());
+    wwDBEdit17->setVisible(any && h["S_TRANSIT"].asTrimmed() == "T");
+    for (const auto &[name, field] : {std::pair{StoreKeyName, "S_STORE_KEY"}, {StoreFromName, "S_STORE_FROM"}}) {
+        name->setText(any ? documents::SupplierItem::StoreName(m_module->sys(), h[field].asTrimmed()) : QString());
+        name->setToolTip(name->text());
+        name->setCursorPosition(0);
+    }
     SpeedButtonApproval->setEnabled(any);
 }
 

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class TDBEdit;
+class TDBCheckBox;
 class TDBMemo;
 class TLookupComboDg;
 class TfrmReceiving;
@@ -56,6 +57,13 @@ public:
     QLabel *DBText1 = nullptr;          // "( TRANSIT )" on the banner
     TDBEdit *DBEdit3 = nullptr;         // Ref.No.
     TDBEdit *DBEdit5 = nullptr;         // the purchase order's number
+    TDBEdit *DBEdit2 = nullptr;         // the store's receiving prefix, beside Ref.No.
+    TDBEdit *DBEdit16 = nullptr;        // the note's status letter
+    TDBEdit *wwDBEdit5 = nullptr;       // the store's purchase-order prefix
+    TDBEdit *wwDBEdit17 = nullptr;      // when the note was sent in transit
+    QLineEdit *StoreKeyName = nullptr, *StoreFromName = nullptr;   // names beside "Process At" and "Store"
+    TDBCheckBox *cbWarehouseCosting = nullptr;   // "WAREHOUSE COSTING" of the store, shown only
+    TDBMemo *DBMemoSpecial = nullptr;   // "Special Instruction"
     QToolButton *cxButton1 = nullptr;   // ">>": the purchase-order list
     TLookupComboDg *wwDBLookupCombo8 = nullptr;    // supplier
     QLabel *SupplierName = nullptr;

@@ -8,6 +8,8 @@
 #include "receiving/dlg_PurchaseOrderList.h"
 
 #include "platform/db/Sql.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBControls.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
@@ -20,6 +22,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -78,6 +81,13 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
         EXPECT_EQ(form.GroupBox2->isVisible(), c.currency);
         EXPECT_EQ(form.PanelGST->isVisible(), c.gst);
         const bool containers = QString(c.setup).contains("SHOW_INVOICE_PURCHASE");
+        // the store's prefixes, the status, the stores' names, the store's costing and the special instruction
+        // are there with every setting (and so lie on the screen, checked below)
+        for (const char *box : {"DBEdit2", "DBEdit16", "wwDBEdit5", "StoreKeyName", "StoreFromName",
+                                "cbWarehouseCosting", "DBMemoSpecial", "edS_STORE_FROM"}) {
+            const QWidget *w = form.Panel4->findChild<QWidget *>(box);
+            EXPECT_TRUE(w && w->isVisible()) << box;
+        }
         for (const char *box : {"edS_CONTAINER", "edS_CONTAINER_SEAL", "edProfit", "edS_NETTOTAL"}) {
             const QWidget *w = form.Panel4->findChild<QWidget *>(box);
             EXPECT_EQ(w && w->isVisible(), containers) << box;
@@ -88,7 +98,8 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
         for (QWidget *w : form.Panel4->findChildren<QWidget *>()) {
             // boxes, labels and buttons (not the parts Qt builds inside a date box)
             if (!w->isVisible() || w->objectName().startsWith("qt_") ||
-                !(qobject_cast<QLineEdit *>(w) || qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)))
+                !(qobject_cast<QLineEdit *>(w) || qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                  qobject_cast<QPlainTextEdit *>(w)))
                 continue;
             ++boxes;
             const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
@@ -97,7 +108,11 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
             // a label shows its whole text, a box its designed width
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << where(w).toStdString();
             EXPECT_GE(w->width(), w->minimumWidth()) << where(w).toStdString();
-            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << where(w).toStdString();
+            // (a text box's own smallest hint is that of any scroll area: it is read by its lines instead)
+            if (qobject_cast<QPlainTextEdit *>(w))
+                EXPECT_GE(w->height(), 2 * w->fontMetrics().lineSpacing()) << where(w).toStdString();
+            else
+                EXPECT_GE(w->height(), w->minimumSizeHint().height()) << where(w).toStdString();
         }
         EXPECT_GT(boxes, 30);
         // the supplier's name is read whole
@@ -188,4 +203,73 @@ TEST_F(ReceivingHeaderLayoutTest, ThePurchaseOrderListsOwnOrderByChooser)
         }
     }
     UserLinkType = 0;
+}
+
+// The header's display boxes read their own fields: the working store's
+// prefixes and costing, the note's status, the names of the processing and
+// receiving stores, the special instruction, and the transit date only while
+// the note is in transit. None of them can be typed into or ticked.
+TEST_F(ReceivingHeaderLayoutTest, DisplayBoxesShowTheStoreAndTheNote)
+{
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE) VALUES ('W02', 'North Warehouse', 'P1', 'F', 'F', '')");
+    struct Case {
+        const char *receive, *purchase, *localCost;
+        bool inTransit;
+    } cases[] = {{"RC", "PO", "T", false}, {"R2", "P2", "F", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.receive);
+        db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_RECEIVE = ?, M_PURCHASE = ?, M_LOCALCOST = ? WHERE M_CODE = 'S01'",
+                 {c.receive, c.purchase, c.localCost});
+        env.writeFile("Setup.ini", "[GENERAL]\r\n");
+        TfrmReceiving form;
+        TdmReceiving &dm = form.dmReceiving();
+        const QString id = dm.NewDocument();
+        dm.SaveHeader(id, {{"S_SUPPLIER", "SUP1"}, {"S_MEMO", "Fragile: keep upright"}});
+        db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_STORE_KEY = 'W02', S_TRANSIT = ?, S_TRANSITDATE = ? WHERE S_ID = ?",
+                 {c.inTransit ? "T" : "F", QDateTime(QDate(2026, 5, 12), QTime(14, 30)), id});
+        form.resize(1366, 768);
+        form.show();
+        form.lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+        QApplication::processEvents();
+        ASSERT_EQ(dm.tblMLedger()["S_ID"].asString(), id);
+
+        EXPECT_EQ(form.DBEdit2->dataSource(), &dm.tblStore());
+        EXPECT_EQ(form.DBEdit2->dataField(), "M_RECEIVE");
+        EXPECT_EQ(form.DBEdit2->text(), c.receive);
+        EXPECT_EQ(form.wwDBEdit5->dataSource(), &dm.tblStore());
+        EXPECT_EQ(form.wwDBEdit5->dataField(), "M_PURCHASE");
+        EXPECT_EQ(form.wwDBEdit5->text(), c.purchase);
+        EXPECT_EQ(form.DBEdit16->dataField(), "S_STATUS");
+        EXPECT_EQ(form.DBEdit16->text(), "H");
+        EXPECT_EQ(form.cbWarehouseCosting->dataSource(), &dm.tblStore());
+        EXPECT_EQ(form.cbWarehouseCosting->dataField(), "M_LOCALCOST");
+        EXPECT_EQ(form.cbWarehouseCosting->isChecked(), QString(c.localCost) == "T");
+        EXPECT_EQ(form.StoreKeyName->text(), "North Warehouse");
+        EXPECT_EQ(form.StoreFromName->text(), "Store S01");
+        EXPECT_EQ(form.DBMemoSpecial->dataSource(), &dm.tblMLedger());
+        EXPECT_EQ(form.DBMemoSpecial->toPlainText(), "Fragile: keep upright");
+        EXPECT_EQ(form.wwDBEdit17->dataField(), "S_TRANSITDATE");
+        EXPECT_EQ(form.wwDBEdit17->isVisible(), c.inTransit);
+        if (c.inTransit) {
+            EXPECT_TRUE(form.wwDBEdit17->text().startsWith("12/05/2026")) << form.wwDBEdit17->text().toStdString();
+        }
+
+        // shown only: a click does not tick the store's costing and the boxes take no typing
+        for (QLineEdit *box : std::initializer_list<QLineEdit *>{form.DBEdit2, form.DBEdit16, form.wwDBEdit5,
+                                                                 form.wwDBEdit17, form.StoreKeyName, form.StoreFromName})
+            EXPECT_TRUE(box->isReadOnly() && box->focusPolicy() == Qt::NoFocus) << box->objectName().toStdString();
+        // the header's other shown-only boxes stay so once the note is shown (they took typing before)
+        for (const char *name : {"edS_REFNO", "edS_STORE_KEY", "edS_STORE_FROM", "DBEdit5", "edS_USER", "edS_USER_POST",
+                                 "edS_COSTTOTAL", "edS_COSTNETTTL"}) {
+            const auto *box = form.Panel4->findChild<QLineEdit *>(name);
+            EXPECT_TRUE(box && box->isReadOnly()) << name;
+        }
+        const bool ticked = form.cbWarehouseCosting->isChecked();
+        QTest::mouseClick(form.cbWarehouseCosting, Qt::LeftButton);
+        EXPECT_EQ(form.cbWarehouseCosting->isChecked(), ticked);
+        EXPECT_FALSE(dm.tblStore().inEditMode());
+        // the special instruction is edited in the header
+        EXPECT_FALSE(form.DBMemoSpecial->isReadOnly());
+    }
 }
