@@ -276,11 +276,13 @@ void TfrmReceiving::buildHeader()
     db::Table &store = m_module->tblStore();
     DBEdit2 = shownOnly(box(GroupBox1, store, "M_RECEIVE", 2, true));
     DBEdit2->setObjectName("DBEdit2");
-    DBEdit3 = box(GroupBox1, h, "S_REFNO", 10, true);
+    DBEdit3 = box(GroupBox1, h, "S_REFNO", 11, true);
     DBEdit16 = shownOnly(box(GroupBox1, h, "S_STATUS", 1, true));
     DBEdit16->setObjectName("DBEdit16");
     DBEdit16->setToolTip("Status");
     DBEdit16->setAlignment(Qt::AlignCenter);
+    for (QLineEdit *narrow : {static_cast<QLineEdit *>(DBEdit2), static_cast<QLineEdit *>(DBEdit16)})
+        narrow->setFixedWidth(std::max(narrow->minimumWidth(), narrow->minimumSizeHint().width()));
     note->addRow("Ref.No.", rowOf({{DBEdit2, 0}, {DBEdit3, 1}, {DBEdit16, 0}}));
     auto *date = new TDBDateEdit(GroupBox1);
     date->setObjectName("edS_DATE");
@@ -291,7 +293,7 @@ void TfrmReceiving::buildHeader()
     const auto storeName = [&](const char *name) {
         auto *w = shownOnly(new QLineEdit(GroupBox1));
         w->setObjectName(name);
-        w->setMinimumWidth(w->fontMetrics().averageCharWidth() * 14);
+        w->setMinimumWidth(w->fontMetrics().averageCharWidth() * 11);
         return w;
     };
     StoreKeyName = storeName("StoreKeyName");
@@ -300,6 +302,7 @@ void TfrmReceiving::buildHeader()
     note->addRow("Store", rowOf({{box(GroupBox1, h, "S_STORE_FROM", 6, true), 0}, {StoreFromName, 1}}));
     wwDBEdit5 = shownOnly(box(GroupBox1, store, "M_PURCHASE", 2, true));
     wwDBEdit5->setObjectName("wwDBEdit5");
+    wwDBEdit5->setFixedWidth(std::max(wwDBEdit5->minimumWidth(), wwDBEdit5->minimumSizeHint().width()));
     DBEdit5 = box(GroupBox1, h, "S_REFNO_CALL", 10, true);
     DBEdit5->setObjectName("DBEdit5");
     cxButton1 = new QToolButton(GroupBox1);
@@ -333,9 +336,9 @@ void TfrmReceiving::buildHeader()
     DBMemoSpecial->setObjectName("DBMemoSpecial");
     DBMemoSpecial->setDataField(&h, "S_MEMO");
     DBMemoSpecial->setTabChangesFocus(true);
-    DBMemoSpecial->setFixedHeight(DBMemoSpecial->fontMetrics().lineSpacing() * 2 + 12);
+    DBMemoSpecial->setFixedHeight(DBMemoSpecial->fontMetrics().lineSpacing() * 3 + 12);
     DBMemoSpecial->setMinimumWidth(DBMemoSpecial->fontMetrics().averageCharWidth() * 16);
-    // the caption takes two lines beside the two-line box rather than widening the group
+    // the caption takes two lines beside the box rather than widening the group
     auto *special = ui::makeLabel(GroupBox3, "LabelSpecial", "Special Instruction");
     special->setWordWrap(true);
     special->setMaximumWidth(special->fontMetrics().horizontalAdvance("Credit Terms"));

@@ -179,6 +179,7 @@ TEST_F(ReceivingShots, ReceivingWindow)
 TEST_F(ReceivingShots, HeaderLayouts)
 {
     prepare();
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_RECEIVE = 'RC', M_PURCHASE = 'PO', M_LOCALCOST = 'T'");
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE, M_TERMS, M_GST_NO, M_CURRENCY)"
                                " VALUES ('SUP1', 'Harbour Trading Company (Far East) Ltd.', 'F', '30D', 'GST-0042',"
                                " 'USD')");
@@ -217,7 +218,8 @@ TEST_F(ReceivingShots, HeaderLayouts)
         dm.SaveHeader(id, {{"S_SUPPLIER", "SUP1"}, {"S_GST_NO", "GST-0042"}, {"S_TERMS", "30D"},
                            {"S_INVOICENO", "HT-20417/B"}, {"S_REMARK", "Morning delivery, gate 3"},
                            {"S_CURRENCY", "USD"}, {"S_LOCAL", 4.2}, {"S_FOREIGN", 1},
-                           {"S_CONTAINER", "MSKU 402117-3"}, {"S_CONTAINER_SEAL", "SL-0098812"}});
+                           {"S_CONTAINER", "MSKU 402117-3"}, {"S_CONTAINER_SEAL", "SL-0098812"},
+                           {"S_MEMO", "Unload at bay 2; count cartons before signing"}});
         for (int i = 0; i < 4; ++i)
             dm.AddItem(id, "H", QString("P%1").arg(i + 1));
         db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX6', S_GST_PCN_I = 6,"
