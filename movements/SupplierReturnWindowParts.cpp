@@ -3,6 +3,7 @@
 // entries, the issue-tax "=" (held notes only), "Excel In", the supplier,
 // currency and line-tax pickers, the currency "=", the cost boxes, the
 // header's sums with their tax groups, and the item picked from the list.
+#include "MovementLineTools.h"
 #include "ReturnWindowTools.h"
 #include "SupplierReturnPosting.h"
 #include "SupplierReturnRules.h"
@@ -189,11 +190,34 @@ public:
             m_tallHeader = !m_tallHeader;
             window->Panel4->setFixedHeight(m_designedHeaderHeight * (m_tallHeader ? 2 : 1));
         });
+        // The supplier picker is the note's party box: fixed once the note
+        // has lines where the installation says so, the focus going on to
+        // "Return By" (the shared lock acts on the plain box it replaces).
+        QPointer<SupplierReturnWindowParts> parts(this);
+        header.afterEdit = [parts, previous = header.afterEdit](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            if (parts)
+                parts->lockSupplier(true);
+        };
+        connect(&header, &db::Dataset::currentRowChanged, this, [this] { lockSupplier(false); });
+        db::Table &lineRows = dm.tblSLedger();
+        connect(&lineRows, &db::Dataset::rowsReset, this, [this] { lockSupplier(false); });
+        connect(&lineRows, &db::Dataset::rowInserted, this, [this] { lockSupplier(false); });
+        connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { lockSupplier(false); });
+        lockSupplier(false);
+
         // the store box may change: the settings follow the store shown
         connect(&header, &db::Dataset::currentRowChanged, this, [this] {
             readSettings();
             showSettings();
         });
+    }
+
+    void lockSupplier(bool focusNext)
+    {
+        if (MovementLineTools *tools = LineToolsOfWindow(m_form))
+            tools->LockPartyCombo(wwDBLookupCombo6, wwDBLookupCombo9, focusNext);
     }
 
     // The line's item list closed: nothing picked cancels the line being

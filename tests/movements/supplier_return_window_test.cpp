@@ -52,6 +52,7 @@ protected:
         form.reset();
         COS_PICTURE = AMT_PICTURE = QTY_PICTURE = QString();
         NOT_ALLOW_KEY_INACTIVE_ITEM.clear();
+        NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.clear();
         RatRoundDigits = AmtRoundDigits = 0;
         ProgramTest::TearDown();
         for (const auto &d : movements::Descriptions())
@@ -431,4 +432,36 @@ TEST_F(SupplierReturnWindowTest, ReturnByIsAUserPickedWithItsNameAndUserPostingS
     ASSERT_TRUE(header.locate("S_ID", id));
     EXPECT_EQ(userPost->text(), "U1");
     EXPECT_EQ(shown("ReturnByName"), "Victor Tan");
+}
+
+TEST_F(SupplierReturnWindowTest, TheSupplierPickerLocksOnceTheNoteHasLinesAndReturnByTakesTheFocus)
+{
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = "T";
+    TLookupComboDg *supplier = box("wwDBLookupCombo6");
+    TLookupComboDg *returnBy = box("wwDBLookupCombo9");
+    ASSERT_TRUE(supplier && returnBy);
+    TdmMovement &dm = form->dmMovement();
+    db::Table &header = dm.tblMLedger();
+
+    note();   // one line
+    header.edit();
+    EXPECT_FALSE(supplier->isEnabled()) << "a note with lines keeps its supplier";
+    EXPECT_EQ(form->focusWidget(), returnBy->edit());
+    header.cancel();
+
+    const QString empty = dm.NewDocument();
+    dm.RefreshDatasets();
+    ASSERT_TRUE(header.locate("S_ID", empty));
+    header.edit();
+    EXPECT_TRUE(supplier->isEnabled()) << "no lines yet";
+    EXPECT_EQ(form->focusWidget(), supplier->edit());
+    header.cancel();
+
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.clear();
+    ASSERT_TRUE(dm.AddLines(empty, "H", {{"P1", "1", "P1-1", "P1", 1, 100, 0, QString(), {}}}));
+    dm.RefreshDatasets();
+    ASSERT_TRUE(header.locate("S_ID", empty));
+    header.edit();
+    EXPECT_TRUE(supplier->isEnabled()) << "the installation lets the supplier change";
+    header.cancel();
 }
