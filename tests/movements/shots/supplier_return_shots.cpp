@@ -120,6 +120,7 @@ TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn.png");
     // the currency "=": the lines converted, the bar still up
     dm.tblMLedger().edit();
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Editing.png");
     f.findChild<QPushButton *>("SpeedButton1")->click();
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Currency.png");
     QTest::qWait(800);
