@@ -14,6 +14,11 @@
 #include "ReceivingWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableView>
+#include "platform/ui/DBNavigator.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -173,6 +178,35 @@ TEST_F(AllCodeEntryTest, TypedCodesFillTheirRowsAndOkHandsTheItemsOver)
     local->table().append();
     local->table()["ENTERCODE"].setValue("P1");
     EXPECT_EQ(local->table()["COST"].asFloat(), 1.75);
+}
+
+TEST_F(AllCodeEntryTest, TheGridInsertsRowsAndTakesCodesAsTyped)
+{
+    auto s = screen();
+    QTableView *grid = s->wwDBGrid1;
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(grid, &insert);
+    EXPECT_EQ(s->table().state(), db::Dataset::State::Insert);
+    EXPECT_EQ(grid->currentIndex().column(), 0);
+    QAbstractItemModel *model = grid->model();
+    EXPECT_FALSE(model->setData(model->index(0, 0), "NOPE"));
+    EXPECT_EQ(env.dialogs().last(), CodeNotFoundText);
+    EXPECT_TRUE(model->index(0, 0).data().toString().isEmpty());
+    EXPECT_TRUE(model->setData(model->index(0, 0), "EXTRA-2"));
+    EXPECT_EQ(model->index(0, 1).data().toString().trimmed(), "Item P2-1");
+    EXPECT_EQ(model->index(0, 2).data().toString().trimmed(), "P2");
+    // Enter moves to the next column
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    s->DBNavigator1->BtnClick(TDBNavigator::Post);
+    EXPECT_EQ(s->Label1->text(), "Record : 1");
+    // the hidden Delete names the code it deletes
+    env.dialogs().answer(ui::Yes);
+    s->lnkDeleteClick();
+    EXPECT_EQ(env.dialogs().last(), "Are you sure want to DELETE EXTRA-2?");
+    EXPECT_EQ(s->Label1->text(), "Record : 0");
+    EXPECT_FALSE(s->lnkDelete->isVisibleTo(s.get()));
 }
 
 TEST_F(AllCodeEntryTest, OkNeedsSavedRowsCancelAndDeleteAllKeepNothing)
