@@ -1,6 +1,7 @@
 #include "ReceivingImportCommands.h"
 
 #include "ReceivingImports.h"
+#include "AllCodeEntryCommand.h"
 #include "dlg_ExcelContainerDESC.h"
 #include "dlg_PurchaseUnretrv.h"
 #include "frm_Receiving.h"
@@ -203,6 +204,17 @@ void RetrievePurchaseInvoiceClick(TfrmReceiving &form)
     refreshWindow(form);
 }
 
+bool ImportHandOverFile(TfrmReceiving &form, const QString &path)
+{
+    TdmReceiving &dm = form.dmReceiving();
+    TdlgProgressBar window(&form);
+    const ImportOutcome outcome = ImportCommaFile(dm, dm.CurrentId, ImportMember::AllCodeFile, path,
+                                                  [&window](int percent) { showProgress(window, percent); });
+    window.close();
+    refreshWindow(form);
+    return outcome.result == ImportOutcome::Done;
+}
+
 void POInvoicesListClick(TfrmReceiving &form)
 {
     // walks the invoice list from its first to its last row; nothing shown or changed
@@ -213,6 +225,7 @@ void POInvoicesListClick(TfrmReceiving &form)
 
 void InstallReceivingImports(TfrmReceiving &form)
 {
+    InstallAllCodeEntry(form);
     if (form.findChild<QAction *>("RetrievePurchaseInvoice1"))
         return;
     if (auto *handheld = form.findChild<QAction *>("ImportDetailsFrom1")) {
@@ -249,6 +262,8 @@ void RegisterReceivingImports()
     RegisterWindowCommand("DetailsCurrTotal", DetailsCurrTotalClick);
     RegisterWindowCommand("RetrievePurchaseInvoice", RetrievePurchaseInvoiceClick);
     RegisterWindowCommand("POInvoicesList", POInvoicesListClick);
+    // the all-code entry screen hands its rows to the import of its file
+    RegisterAllCodeEntry();
     // every receiving window the main window opens gets the menu entries
     const WindowFactory previous = FindFeature("TfrmReceiving");
     if (!previous)
