@@ -1,9 +1,14 @@
 #include "LineCommandChecks.h"
 
+#include "DocumentKind.h"
 #include "DocumentPosting.h"
 #include "frm_StkMain.h"
 
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/Settings.h"
 
 #include <QListWidget>
 
@@ -53,6 +58,24 @@ bool LineMemoMayOpen(TfrmStkMain &form)
         return false;
     }
     return true;
+}
+
+} // namespace documents
+
+namespace documents {
+
+HandheldFiles *HandheldFilesForImport()
+{
+    const QString target = ini::IniFile(os::findFile(os::joinPath(AppPath, "PdaPalm.ini")))
+                               .readString("GENERAL", "DEFAULT_TARGET", QString());
+    if (target != "POS") {
+        ui::showError(target + " Data " + "Not Found !");
+        return nullptr;
+    }
+    HandheldFiles *files = RegisteredHandheldFiles();
+    if (!files)
+        ui::showInfo(NotAvailableText);
+    return files;
 }
 
 } // namespace documents

@@ -7,6 +7,8 @@ class TfrmStkMain;
 
 namespace documents {
 
+class HandheldFiles;
+
 extern const QString LedgerNotSavedText;     // "Ledger Not Save Yet !"
 extern const QString LineNotSavedText;       // "Access Denied !\n\rStock record not save yet."
 extern const QString ClearAllQuestionText;   // "Are you sure want to Clear All ?"
@@ -26,5 +28,11 @@ QString CurrentLineRefusal(TdmStkMain &dm);
 // header nor the line is being edited (each refusal shown); no folder
 // selected stops silently; a folder other than Hold is named in its refusal.
 bool LineMemoMayOpen(TfrmStkMain &form);
+
+// The last checks of a handheld-file import, after the document's own: the
+// handheld target of PdaPalm.ini is "POS" (else "<target> Data Not Found !")
+// and the handheld dialogs are registered (else "Not available yet"). The
+// registered dialogs, or nullptr after the refusal was shown.
+HandheldFiles *HandheldFilesForImport();
 
 } // namespace documents

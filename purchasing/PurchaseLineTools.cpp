@@ -3,6 +3,7 @@
 #include "dm_Purchase.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LineCommandChecks.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_DiscountPerc.h"
 #include "documents/dlg_SpecialInst.h"
@@ -10,8 +11,6 @@
 #include "documents/frm_StkMain.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
-#include "platform/ini/IniFile.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "shell/LookDlg.h"
@@ -406,21 +405,13 @@ void PurchaseLineTools::RetrieveFromPDAPalm1Click()
 {
     if (refusedReadOnly())
         return;
-    const QString pdaIni = os::findFile(os::joinPath(AppPath, "PdaPalm.ini"));
-    const QString target = ini::IniFile(pdaIni).readString("GENERAL", "DEFAULT_TARGET", QString());
     if (!IsSaved())
         return;
     if (orderRefused(true, false))
         return;
-    if (target != "POS") {
-        ui::showError(target + " Data " + "Not Found !");
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
         return;
-    }
-    documents::HandheldFiles *files = documents::RegisteredHandheldFiles();
-    if (!files) {
-        ui::showInfo(ToolNotAvailableText);
-        return;
-    }
     ui::RunGuarded([&] {
         QString folder, file;
         if (!files->ChooseFile("P", m_dm.Store, &m_form, folder, file))
