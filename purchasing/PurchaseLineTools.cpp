@@ -233,20 +233,14 @@ int PurchaseLineTools::LookupComboDg1CloseUp(const QString &plucode, int csRow, 
         const QString id = m_dm.CurrentId;
         if (id.isEmpty())
             return;
-        const std::vector<db::Row> item =
-            db::rows(m_dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
-                     {plucode.trimmed(), csRow, csCol});
-        if (!item.empty() && item.front().at(0).toString().trimmed() == "CS" && csRow == -1 && csCol == -1) {
-            // the matrix writes the lines of the chosen cells itself
-            if (matrixDialog(id, plucode.trimmed()))
+        added = documents::AddChosenItem(
+            m_dm.app(), id, plucode, csRow, csCol, matrixDialog,
+            [&] { return m_dm.AddItem(id, "H", plucode, csRow, csCol, true); },
+            [this](int line) {
                 m_dm.RefreshDatasets();
-            return;
-        }
-        added = m_dm.AddItem(id, "H", plucode, csRow, csCol, true);
-        if (added > 0) {
-            m_dm.RefreshDatasets();
-            m_dm.tblSLedger().locate("S_SEQNO", added);
-        }
+                if (line > 0)
+                    m_dm.tblSLedger().locate("S_SEQNO", line);
+            });
     });
     return added;
 }
