@@ -7,6 +7,7 @@
 #include "frm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LineCommandChecks.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Sql.h"
 #include "platform/files/Workbook.h"
@@ -138,8 +139,6 @@ void ImportDetailsFromClick(TfrmReceiving &form)
         ui::showError(ReadOnlyText);
         return;
     }
-    const QString target = ini::IniFile(os::findFile(os::joinPath(AppPath, "PdaPalm.ini")))
-                               .readString("GENERAL", "DEFAULT_TARGET", QString());
     if (!form.IsSaved())
         return;
     const QString id = dm.CurrentId;
@@ -154,15 +153,9 @@ void ImportDetailsFromClick(TfrmReceiving &form)
         ui::showError(documents::OnlyHoldText);
         return;
     }
-    if (target != "POS") {
-        ui::showError(target + " Data " + "Not Found !");
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
         return;
-    }
-    documents::HandheldFiles *files = documents::RegisteredHandheldFiles();
-    if (!files) {
-        ui::showInfo(NotAvailableText);
-        return;
-    }
     QString folder, file;
     if (!files->ChooseFile("R", dm.Store, &form, folder, file))
         return;
