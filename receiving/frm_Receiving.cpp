@@ -5,6 +5,7 @@
 #include "ReceivingLineTools.h"
 #include "ReceivingImportCommands.h"
 #include "ReceivingCostUpdate.h"
+#include "dlg_PurchaseOrderList.h"
 
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
@@ -23,22 +24,18 @@
 #include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
-#include "shell/UserLinkFilter.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
-#include <QTableWidget>
 #include <QToolButton>
 #include <map>
 
@@ -154,6 +151,22 @@ QFormLayout *formOf(QGroupBox *box, const QString &title)
     return form;
 }
 
+// Puts `lower` under `upper`, in the place `upper` has in the header row.
+void stackHeaderGroups(QWidget *header, QWidget *upper, QWidget *lower)
+{
+    auto *row = qobject_cast<QBoxLayout *>(header->layout());
+    if (!row || row->indexOf(upper) < 0)
+        return;
+    const int at = row->indexOf(upper);
+    row->removeWidget(upper);
+    row->removeWidget(lower);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(row->spacing());
+    column->addWidget(upper);
+    column->addWidget(lower);
+    row->insertLayout(at, column);
+}
+
 QLayout *layoutHolding(QLayout *layout, QWidget *widget)
 {
     if (!layout)
@@ -258,6 +271,8 @@ void TfrmReceiving::buildHeader()
     };
     supplier->addRow("Supplier", wwDBLookupCombo8);
     SupplierName = ui::makeLabel(GroupBox3, "wwDBLookupCombo3", QString());
+    // a long name takes a second line rather than widening the header
+    SupplierName->setWordWrap(true);
     SupplierName->setMinimumWidth(SupplierName->fontMetrics().averageCharWidth() * 22);
     supplier->addRow(QString(), SupplierName);
     field(GroupBox3, supplier, h, "S_TERMS", "Credit Terms", 8);
@@ -274,25 +289,15 @@ void TfrmReceiving::buildHeader()
 
     QFormLayout *people = formOf(GroupBox5, "Details");
     field(GroupBox5, people, h, "S_USER", "Prepare By", 8, true);
-    wwDBLookupCombo10 = ui::make<TLookupComboDg>(GroupBox5, "wwDBLookupCombo10");
-    wwDBLookupCombo10->Caption = "Order By";
-    wwDBLookupCombo10->LookupField = "M_CODE";
-    wwDBLookupCombo10->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tDescription"});
+    wwDBLookupCombo10 = MakeOrderByChooser(GroupBox5, "wwDBLookupCombo10", *m_module);
     wwDBLookupCombo10->setDataSource(&h, "S_SALESPERSON");
-    wwDBLookupCombo10->setMinimumWidth(wwDBLookupCombo10->fontMetrics().averageCharWidth() * 14);
-    wwDBLookupCombo10->LookupTable = &m_module->tblUser();
-    if (UserLinkType != 0) {
-        // a user with item links orders for himself: the box is shown only
-        wwDBLookupCombo10->setReadOnly(true);
-        wwDBLookupCombo10->edit()->setFocusPolicy(Qt::NoFocus);
-        wwDBLookupCombo10->button()->setFocusPolicy(Qt::NoFocus);
-        QPalette face = wwDBLookupCombo10->edit()->palette();
-        face.setColor(QPalette::Base, face.color(QPalette::Button));
-        wwDBLookupCombo10->edit()->setPalette(face);
-    }
     people->addRow("Order By", wwDBLookupCombo10);
     field(GroupBox5, people, h, "S_USER_POST", "User Posting", 8, true);
     field(GroupBox5, people, h, "S_REMARK", "Remarks", 24);
+    if (s.is("SHOW_INVOICE_PURCHASE")) {   // the container the goods came in
+        field(GroupBox5, people, h, "S_CONTAINER", "Container", 24);
+        field(GroupBox5, people, h, "S_CONTAINER_SEAL", "Container Seal", 24);
+    }
     auto *label = new TDBCheckBox(GroupBox5);
     label->setObjectName("edS_PRINTLABEL");
     label->setText("Print Label");
@@ -304,6 +309,9 @@ void TfrmReceiving::buildHeader()
     field(GroupBox2, currency, h, "S_LOCAL", "Local", 10, true);
     field(GroupBox2, currency, h, "S_LOCALCOSTTOTAL", "Total Currency", 12, true)->setAlignment(Qt::AlignRight);
     GroupBox2->setVisible(s.showCurrency);
+    // the currency group stands under the note's group: with every group
+    // shown the header still fits the screen's width
+    stackHeaderGroups(Panel4, GroupBox1, GroupBox2);
 
     QFormLayout *totals = formOf(GroupBox6, "Totals");
     CEdit1 = ui::makeLabel(GroupBox6, "CEdit1", "0");
@@ -367,13 +375,13 @@ void TfrmReceiving::buildLines()
         {s.is("SHOW_ITEM_DISCOUNT_DEPRECIATE", "TRUE"), ui::column("ItemDisc", "@ Disc (-)", 9, ro)},
         {shown("SHOW_PERCENTAGE_FIGURE_ALL"), ui::column("Percentage", "Disc (%)", 8, ro)},
         {shown("SHOW_OTHER_COST_RECEIVE"), ui::column("S_SENTQTY", "Other Cost", 10, ro)},
-        {true, ui::column("S_COSTTOTAL", "Total", 11, costEditor)},
+        {true, ui::column("S_COSTTOTAL", "Total", 13, costEditor)},
         {true, ui::column("S_AVGCOST", "W1", 9, ro)},
         {shown("SHOW_FOC_RECEIVE"), ui::column("S_ActualCost", "Actual Cost", 10, ro)},
         {s.showSellingPrice(), ui::column("MarkUp", "MarkUp %", 8, ro)},
         {s.showSellingPrice(), ui::column("MarkDown", "MarkDw %", 8, ro)},
         {s.showSellingPrice(), ui::column("S_PRICE", "Unit Price", 10, ro)},
-        {s.showSellingPrice(), ui::column("S_TOTAL", "Price Total", 11, ro)},
+        {s.showSellingPrice(), ui::column("S_TOTAL", "Price Total", 13, ro)},
         {true, ui::column("BalanceWH", "WH/BAL", 9, ro)},
         {shown("SHOW_EXPIRED_RECEIVE"), ui::column("S_EXPIRED", "Expired", 10)},
         {shown("SHOW_PROFITABLE_AMOUNT_RECEIVE"), ui::column("Profitable", "Profit", 10, ro)},
@@ -386,7 +394,7 @@ void TfrmReceiving::buildLines()
         {s.showGstAll(), ui::column("S_GST_TAX_I", s.value("FORM_TAX_AMT_I"), 9, ro)},
         {s.showGstAll(), ui::column("S_GST_COST", s.value("FORM_TAX_COST_I"), 11, ro)},
         {s.showCurrency, ui::column("S_LOCALCOST", "Curr.Cost", 10, ro)},
-        {s.showCurrency, ui::column("S_LOCALCOSTTOTAL", "Curr.Total", 11, ro)},
+        {s.showCurrency, ui::column("S_LOCALCOSTTOTAL", "Curr.Total", 13, ro)},
         {containers, ui::column("S_ETD", "ETD-Ship Date", 10, ro)},
         {containers, ui::column("S_ETA", "ETA-Valid Date", 10, ro)},
         {containers, ui::column("S_QTY_PER_BOX", "Qty/Box", 7, ro)},
@@ -663,40 +671,10 @@ void TfrmReceiving::cxButton1Click()
     ui::RunGuarded([this] {
         if (m_module->CurrentId.isEmpty())
             return;
-        const std::vector<db::Row> orders = m_module->PurchaseOrders(QDate::currentDate());
-        QDialog dialog(this);
-        dialog.setWindowTitle("Purchase Order");
-        auto *layout = new QVBoxLayout(&dialog);
-        auto *table = new QTableWidget(int(orders.size()), 8, &dialog);
-        table->setObjectName("PurchaseOrderList");
-        table->setHorizontalHeaderLabels({"Ref.No.", "Proc.At", "Doc.Date", "Valid Date", "Supplier", "Order By",
-                                          "Grand Total", "Remark"});
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->verticalHeader()->hide();
-        for (int r = 0; r < int(orders.size()); ++r)
-            for (int c = 0; c < 8; ++c) {
-                const QVariant v = orders[size_t(r)].at(c);
-                QString text = v.toString();
-                if (c == 2 || c == 3)
-                    text = v.toDateTime().toString("dd/MM/yyyy");
-                else if (c == 6)
-                    text = QLocale().toString(v.toDouble(), 'f', 2);
-                table->setItem(r, c, new QTableWidgetItem(text));
-            }
-        table->resizeColumnsToContents();
-        table->horizontalHeader()->setStretchLastSection(true);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        connect(table, &QTableWidget::cellDoubleClicked, &dialog, &QDialog::accept);
-        layout->addWidget(table);
-        layout->addWidget(buttons);
-        dialog.resize(760, 360);
-        if (dialog.exec() != QDialog::Accepted || table->currentRow() < 0)
+        TdlgPurchaseOrderList dialog(*m_module, QDate::currentDate(), this);
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenRefNo().isEmpty())
             return;
-        PickPurchaseOrder(table->item(table->currentRow(), 0)->text());
+        PickPurchaseOrder(dialog.chosenRefNo());
     });
 }
 
