@@ -5,6 +5,7 @@
 // transaction: the balance row read and written, the commitment, the order
 // line, the cost-log row, the lines' status and the order's settle flag.
 #include "BenchEnv.h"
+#include "ReceivingBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "receiving/ReceivingPosting.h"
@@ -35,24 +36,16 @@ TdmReceiving &module()
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         BeginSession("U1", "G1");
         receiving::RegisterReceivingKind();
-        db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                          " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
-        db::exec(appDb(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE, M_GST_NO) VALUES ('SUP1', 'S', 'F', 'G1')");
-        db::Transaction tx(std::vector<db::Database>{appDb(), stkDb()});
-        for (int i = 0; i < Items; ++i) {
-            const QString item = "M" + QString::number(i);
-            db::exec(appDb(),
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION,"
-                     " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW,"
-                     " M_CS_COL, M_SN) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 3, 0, '2030-01-01', 0, 0, 0, 0,"
-                     " 'NM', 'T', 0, 0, 'F')",
-                     {item, item + "-1", "Item " + item, item});
+        bench::ReceivingData data;
+        data.items = Items;
+        data.supplierGstNo = "G1";
+        data.serialFlag = "F";
+        data.balanceRow = [](const QString &item) {
             db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
                               " S_AVGCOST) VALUES ('S01', ?, '1', ?, 10, 2)",
                      {item, item + "-1"});
-        }
-        tx.commit();
+        };
+        bench::AddReceivingData(sysDb(), appDb(), stkDb(), data);
         dm = new TdmReceiving(sysDb(), appDb(), stkDb());
         receiving::ReceivingSettings s = dm->Settings();
         s.setup["PURCHASE_POSTING_WITHOUT_COMMIT_IN"] = "F";

@@ -2,6 +2,7 @@
 // (header and lines flagged, 1,000 balance rows' incoming transit, the log
 // row, one transaction) in a store of 20,000 items, and taking it back.
 #include "BenchEnv.h"
+#include "ReceivingBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "receiving/ReceivingTransit.h"
@@ -34,24 +35,11 @@ QString prepare()
     AppPath = bench::env().appPath();
     DEFAULT_STORE = "S01";
     receiving::RegisterReceivingKind();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'Supplier', 'F')");
-    {
-        db::Transaction tx(std::vector<db::Database>{appDb(), stkDb()});
-        for (int i = 0; i < Items; ++i) {
-            const QString item = "M" + QString::number(i);
-            db::exec(appDb(),
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION,"
-                     " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW,"
-                     " M_CS_COL) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 3, 0, '2030-01-01', 0, 0, 0, 0, 'NM', 'T',"
-                     " 0, 0)",
-                     {item, item + "-1", "Item " + item, item});
-            stock::EnsureBalanceRow(stkDb(), {"S01", item, "1", item + "-1"}, 2);
-        }
-        tx.commit();
-    }
+    bench::ReceivingData data;
+    data.items = Items;
+    data.supplierName = "Supplier";
+    data.balanceRow = [](const QString &item) { stock::EnsureBalanceRow(stkDb(), {"S01", item, "1", item + "-1"}, 2); };
+    bench::AddReceivingData(sysDb(), appDb(), stkDb(), data);
     module() = std::make_unique<TdmReceiving>(sysDb(), appDb(), stkDb());
     TdmReceiving &dm = *module();
     id = dm.NewDocument();

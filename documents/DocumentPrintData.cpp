@@ -78,10 +78,11 @@ void DocumentPrintData::Load(const QString &id, bool sortBySku)
     openOn(*m_store, HeaderValue("S_STORE_FROM"));
     openOn(*m_storeKey, HeaderValue("S_STORE_KEY"));
     openOn(*m_supplier, HeaderValue("S_SUPPLIER"));
-    openOn(*m_user, HeaderValue("S_USER"));
+    openOn(*m_user, HeaderValue(UserField()));
+    BeforeLines(id);
 
     const QString condition = LineCondition();
-    db::Query q(m_stk, "SELECT * FROM STK_SLEDGER WHERE S_ID = :S_ID" +
+    db::Query q(m_stk, "SELECT * FROM " + LineTable() + " WHERE S_ID = :S_ID" +
                            (condition.isEmpty() ? QString() : " AND " + condition) + " ORDER BY " +
                            (sortBySku ? SkuOrder() : QStringLiteral("S_ID, S_SEQNO")));
     q.paramByName("S_ID") = id;
@@ -129,7 +130,7 @@ void DocumentPrintData::Load(const QString &id, bool sortBySku)
         r << QString::number(++n) + "." << item.at(0) << item.at(1) << item.at(2) << item.at(3);
         if (!kindColumns.isEmpty()) {
             db::Row extra;
-            AddLineValues(id, r.at(seqIndex).toInt(), r.at(keyIndex).toString().trimmed(), extra);
+            AddLineValues({id, n, r.at(seqIndex).toInt(), r.at(keyIndex).toString().trimmed(), item.at(3)}, extra);
             while (extra.size() < kindColumns.size())
                 extra << QString();
             r << extra;

@@ -28,12 +28,26 @@ public:
     db::MemoryDataset &lines() { return *m_lines; }
     QString HeaderValue(const QString &field) const;
     QVariant StoreValue(const QString &field) const;
-    QStringList datasetNames() const;
-    db::Dataset *dataset(const QString &name);
+    virtual QStringList datasetNames() const;
+    virtual db::Dataset *dataset(const QString &name);
+
+    // What a kind's own columns of a printed line are made from.
+    struct PrintLine {
+        QString id;
+        int number = 0;        // the line's place in print order, from 1
+        int seqNo = 0;
+        QString plulinkid;     // trimmed
+        QString unit;          // the item's M_STOCKPACK
+    };
 
 protected:
     // The header statement, with the one parameter :S_ID.
     virtual QString HeaderSql() const;
+    // The table of the lines, and the header field of the user printed.
+    virtual QString LineTable() const { return QStringLiteral("STK_SLEDGER"); }
+    virtual QString UserField() const { return QStringLiteral("S_USER"); }
+    // After the header and its stores are read, before the lines.
+    virtual void BeforeLines(const QString &id) { (void)id; }
     // A further condition of the lines (after the header is read); empty
     // for all lines.
     virtual QString LineCondition() const { return QString(); }
@@ -41,10 +55,7 @@ protected:
     virtual QString SkuOrder() const { return QStringLiteral("S_ID, S_PLUCODE, S_LINKCODE"); }
     // Columns the kind adds to every line, and their values for a line.
     virtual QStringList ExtraLineColumns() const { return {}; }
-    virtual void AddLineValues(const QString &id, int seqNo, const QString &plulinkid, db::Row &out)
-    {
-        (void)id, (void)seqNo, (void)plulinkid, (void)out;
-    }
+    virtual void AddLineValues(const PrintLine &line, db::Row &out) { (void)line, (void)out; }
     db::Database m_sys, m_app, m_stk;
 
 private:

@@ -1,9 +1,15 @@
 #include "LineCommandChecks.h"
 
+#include "DocumentKind.h"
 #include "DocumentPosting.h"
 #include "frm_StkMain.h"
 
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/Settings.h"
 
 #include <QListWidget>
 
@@ -53,6 +59,42 @@ bool LineMemoMayOpen(TfrmStkMain &form)
         return false;
     }
     return true;
+}
+
+} // namespace documents
+
+namespace documents {
+
+HandheldFiles *HandheldFilesForImport()
+{
+    const QString target = ini::IniFile(os::findFile(os::joinPath(AppPath, "PdaPalm.ini")))
+                               .readString("GENERAL", "DEFAULT_TARGET", QString());
+    if (target != "POS") {
+        ui::showError(target + " Data " + "Not Found !");
+        return nullptr;
+    }
+    HandheldFiles *files = RegisteredHandheldFiles();
+    if (!files)
+        ui::showInfo(NotAvailableText);
+    return files;
+}
+
+int AddChosenItem(db::Database app, const QString &id, const QString &plucode, int csRow, int csCol,
+                  const std::function<bool(const QString &id, const QString &parentCode)> &openMatrix,
+                  const std::function<int()> &addItem, const std::function<void(int line)> &written)
+{
+    const std::vector<db::Row> item =
+        db::rows(app, "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
+                 {plucode.trimmed(), csRow, csCol});
+    if (!item.empty() && item.front().at(0).toString().trimmed() == "CS" && csRow == -1 && csCol == -1) {
+        if (openMatrix(id, plucode.trimmed()))
+            written(0);
+        return 0;
+    }
+    const int added = addItem();
+    if (added > 0)
+        written(added);
+    return added;
 }
 
 } // namespace documents

@@ -569,4 +569,9 @@ bool SupplierItem::WriteLines(TdmStkMain &dm, const QString &id, const QString &
     return dm.AddLines(id, expectedStatus, lines);
 }
 
+bool AddItemLinkCondition(const ItemLinks &links, QStringList &conditions, QVariantList &values)
+{
+    return addLinkCondition(links, conditions, values);
+}
+
 } // namespace documents

@@ -37,6 +37,10 @@ struct ItemLinks {
     static QStringList ParseCodes(const QString &quotedList);
 };
 
+// The user's item links as a condition on the item master's classification
+// columns, its values appended (bound); false when the user has no links.
+bool AddItemLinkCondition(const ItemLinks &links, QStringList &conditions, QVariantList &values);
+
 // What the build of a purchase order reads from its header.
 struct EntryHeader {
     QDate date;

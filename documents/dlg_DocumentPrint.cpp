@@ -48,17 +48,24 @@ report::Template LoadDocumentTemplate(const QString &file, const report::Templat
     return report::loadTemplate(os::findFile(file));
 }
 
+DisplayFormats DocumentDisplayFormats()
+{
+    DisplayFormats formats = {{"ppDBQty", QTY_PICTURE}};
+    for (const char *name : {"ppDBCost", "ppDBDisc", "ppDBTotal", "ppDBGTotal", "ppDBTDisc", "ppDBNTotal"})
+        formats.push_back({name, AMT_PICTURE});
+    return formats;
+}
+
 std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, DocumentPrintData &data,
-                                                   const QString &title)
+                                                   const QString &title, const DisplayFormats &formats)
 {
     auto report = std::make_unique<report::Report>(tpl, &data.header());
     for (const QString &name : data.datasetNames())
         report->addDetail(name, data.dataset(name));
     report->setTitle(title);
     report->setPrinterName(DEFAULT_PRINTER.trimmed());
-    report->setDisplayFormat("ppDBQty", QTY_PICTURE);
-    for (const char *name : {"ppDBCost", "ppDBDisc", "ppDBTotal", "ppDBGTotal", "ppDBTDisc", "ppDBNTotal"})
-        report->setDisplayFormat(name, AMT_PICTURE);
+    for (const auto &[element, picture] : formats)
+        report->setDisplayFormat(element, picture);
     report->setCachePages(CACHE_PAGE == "T");
     return report;
 }
@@ -128,6 +135,17 @@ QString TdlgDocumentPrint::CommandFile(int variant) const
     return os::joinPath(folder, QFileInfo(m_templateFile).completeBaseName() + " " + QString::number(variant) + ".rtm");
 }
 
+QString TdlgDocumentPrint::PdfFile(QString *refusal) const
+{
+    return DocumentPdfPath(m_pdfRoot, QDate::currentDate().year(), PdfFolder(), m_id, refusal);
+}
+
+void TdlgDocumentPrint::LogOutput(Output output)
+{
+    const char *action = output == Output::Preview ? "Preview" : output == Output::Print ? "Print" : "PrintDirect";
+    TryWriteStockLog("#3  ", CurrentSession().UserCode(), m_type, action, AppPath, QString());
+}
+
 void TdlgDocumentPrint::DesignBoxClick()
 {
     TryWriteStockLog("#3  ", CurrentSession().UserCode(), m_type, "Design", AppPath,
@@ -191,7 +209,7 @@ QString TdlgDocumentPrint::BitBtn1Click(Output output)
         QString pdf;
         if (output == Output::Pdf) {
             QString refusal;
-            pdf = DocumentPdfPath(m_pdfRoot, QDate::currentDate().year(), PdfFolder(), m_id, &refusal);
+            pdf = PdfFile(&refusal);
             if (pdf.isEmpty()) {
                 ui::showError(refusal);
                 return;
@@ -199,23 +217,22 @@ QString TdlgDocumentPrint::BitBtn1Click(Output output)
         }
         std::unique_ptr<DocumentPrintData> data = MakeData();
         data->Load(m_id, cbSort->isChecked());
-        std::unique_ptr<report::Report> report = MakeDocumentReport(tpl, *data, m_type);
+        std::unique_ptr<report::Report> report = MakeDocumentReport(tpl, *data, m_type, ReportFormats());
         PrepareDocument(*report, *data);
-        const QString user = CurrentSession().UserCode();
         switch (output) {
         case Output::Preview:
-            TryWriteStockLog("#3  ", user, m_type, "Preview", AppPath, QString());
+            LogOutput(output);
             ReportOutput::instance().preview(*report, this);
             break;
         case Output::Print:
-            TryWriteStockLog("#3  ", user, m_type, "Print", AppPath, QString());
+            LogOutput(output);
             if (!ReportOutput::instance().print(*report))
                 ui::showError("Print Failed !\r\nThe report could not be printed.");
             break;
         case Output::Pdf:
             QDir().mkpath(QFileInfo(pdf).absolutePath());
             report->renderPdf(pdf);
-            TryWriteStockLog("#3  ", user, m_type, "PrintDirect", AppPath, QString());
+            LogOutput(output);
             written = pdf;
             break;
         }

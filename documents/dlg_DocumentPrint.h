@@ -13,6 +13,8 @@
 #include "shell/dlg_Report.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 
@@ -28,10 +30,15 @@ QString DocumentPdfPath(const QString &root, int year, const QString &folder, co
 // shipped one or the built-in layout written there first when missing.
 report::Template LoadDocumentTemplate(const QString &file, const report::Template &builtIn);
 
-// The report over a document's datasets with the installation's display
-// formats on the line and total fields.
+// Display formats of report elements: element name, picture.
+using DisplayFormats = std::vector<std::pair<QString, QString>>;
+// The installation's pictures of the line and total fields.
+DisplayFormats DocumentDisplayFormats();
+
+// The report over a document's datasets with the given display formats.
 std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, DocumentPrintData &data,
-                                                   const QString &title);
+                                                   const QString &title,
+                                                   const DisplayFormats &formats = DocumentDisplayFormats());
 
 } // namespace documents
 
@@ -47,7 +54,7 @@ public:
     // Preview, Print and DirectPrint; the PDF written (Pdf only).
     QString BitBtn1Click(Output output);
     // The designer tick and the other ticks: the "Design" log line.
-    void DesignBoxClick();
+    virtual void DesignBoxClick();
     // Only DirectPrint usable, as "DirectPrint To PDF" opens the dialog.
     void DirectPdfOnly();
     // The document type of the next command (section, log caption) and
@@ -56,6 +63,9 @@ public:
     const QString &TemplateFile() const { return m_templateFile; }
     // The template file of a variant for the next command.
     QString CommandFile(int variant) const;
+    // The PDF file the document goes to: <root>/Y<year>/<PdfFolder>/<id>.pdf;
+    // empty (with *refusal) when refused.
+    virtual QString PdfFile(QString *refusal) const;
 
 protected:
     TdlgDocumentPrint(TdmStkMain &dm, const QString &id, const QString &pdfRoot, QWidget *parent);
@@ -74,6 +84,10 @@ protected:
     virtual void PrepareDocument(report::Report &report, documents::DocumentPrintData &data) = 0;
     // Before every command (Preview, Print, DirectPrint, the variant buttons).
     virtual void BeforeCommand() {}
+    // The display formats of the report's elements.
+    virtual documents::DisplayFormats ReportFormats() const { return documents::DocumentDisplayFormats(); }
+    // The log line of an output: before a preview or print, after the PDF.
+    virtual void LogOutput(Output output);
 
     void FormShow() override;
     void FormClose(bool &canClose) override;

@@ -43,12 +43,7 @@ QString setupValue(const QString &key)
 QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
                               const QString &supplier)
 {
-    QString filter = "S_Document = " + db::quoted(letter) + " and S_Status = 'P'";
-    if (onlySupplier)
-        filter += " and S_Supplier = " + db::quoted(supplier);
-    if (onlyStore)
-        filter += " and S_Store = " + db::quoted(store);
-    return filter;
+    return NarrowedHistoryFilter(PostedLinesFilter(letter), "S_Supplier", onlySupplier, supplier, onlyStore, store);
 }
 
 double HistoryDiscountPercent(double costDisc, double costTotal)
@@ -57,6 +52,103 @@ double HistoryDiscountPercent(double costDisc, double costTotal)
     if (costDisc == 0 || sum == 0)
         return 0;
     return RoundValue(RatRoundDigits, 0, true, costDisc / sum * 100);
+}
+
+QString PostedLinesFilter(const QString &letter)
+{
+    return "S_Document = " + db::quoted(letter) + " and S_Status = 'P'";
+}
+
+QString NarrowedHistoryFilter(const QString &base, const QString &partyField, bool onlyParty, const QString &party,
+                              bool onlyStore, const QString &store)
+{
+    QString filter = base;
+    if (onlyParty && !partyField.isEmpty())
+        filter += " and " + partyField + " = " + db::quoted(party);
+    if (onlyStore)
+        filter += " and S_Store = " + db::quoted(store);
+    return filter;
+}
+
+QString HistoryColumnPicture(const QString &field)
+{
+    if (field == "S_QTY")
+        return QTY_PICTURE;
+    if (field == "S_COST" || field == "S_AVGCOST")
+        return COS_PICTURE;
+    if (field == "S_COSTDISC" || field.endsWith("TOTAL") || field == "S_PRICE")
+        return AMT_PICTURE;
+    return QString();
+}
+
+QTableView *ReplaceHistoryGrid(TdlgStkMainInfo &dlg, db::Dataset &rows, std::vector<ui::GridColumn> columns)
+{
+    QTableView *grid = ui::makeDataGrid(&dlg, "wwDBGrid2", rows, std::move(columns));
+    delete dlg.layout()->replaceWidget(dlg.wwDBGrid2, grid);
+    dlg.wwDBGrid2->hide();
+    dlg.wwDBGrid2->deleteLater();
+    dlg.wwDBGrid2 = grid;
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    return grid;
+}
+
+QComboBox *AddPackageStoreChooser(TdlgStkMainInfo &dlg, db::Database sys, const QString &name, const QString &label,
+                                  int minWidth)
+{
+    auto *stores = ui::make<QComboBox>(&dlg, name);
+    stores->setMinimumWidth(minWidth);
+    for (const db::Row &r : db::rows(sys, "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE"))
+        stores->addItem(r.at(0).toString().trimmed() + "  " + r.at(1).toString().trimmed(), r.at(0).toString().trimmed());
+    if (auto *row = dlg.wwDBLookupCombo1->parentWidget(); row && row->layout()) {
+        auto *h = static_cast<QHBoxLayout *>(row->layout());
+        h->insertWidget(0, stores);
+        h->insertWidget(0, ui::makeLabel(row, "LabelStore", label));
+    }
+    return stores;
+}
+
+void OpenComponentBalances(TdlgStkMainInfo &dlg, const QString &store)
+{
+    db::Query &q = dlg.qryQtyMoveHM();
+    q.close();
+    q.paramByName("STORE") = store;
+    if (!dlg.ComponentKeys().isEmpty())
+        q.open();
+}
+
+void ReopenHistory(db::Table &rows, const QString &item, const QString &filter)
+{
+    rows.close();
+    rows.setRange({item}, {item});
+    rows.setFilter(filter);
+    rows.setFiltered(true);
+    rows.open();
+}
+
+void SortHistory(db::Table &rows, const QString &item, const QString &field)
+{
+    rows.setIndexFieldNames("S_PLULINKID;" + field);
+    rows.setRange({item}, {item});
+}
+
+QString SortedHistoryColumn(const db::Table &rows, const QStringList &sortable)
+{
+    const QString index = rows.indexFieldNames().toUpper();
+    if (index == "S_PLULINKID;S_DATE" || index == "S_PLULINKID;S_DATE;S_ID")
+        return "S_DATE";
+    for (const QString &field : sortable)
+        if (index == "S_PLULINKID;" + field.toUpper())
+            return field;
+    return QString();
+}
+
+void CloseHistory(TdlgStkMainInfo &dlg, TdmStkMain &dm, db::Table &rows, const QString &store)
+{
+    rows.close();
+    dlg.qryQtyMove().close();
+    dlg.qryQtyMoveHM().close();
+    if (dm.tblStore().active())
+        dm.tblStore().locate("M_CODE", store);
 }
 
 } // namespace documents
@@ -75,23 +167,10 @@ TdlgSupplierDocInfo::TdlgSupplierDocInfo(TdmStkMain &dm, documents::SupplierHist
     std::vector<ui::GridColumn> columns;
     for (const auto &c : documents::HistoryColumns) {
         ui::GridColumn g = ui::column(c.field, c.title, c.width);
-        const QString f = c.field;
-        if (f == "S_QTY")
-            g.format = QTY_PICTURE;
-        else if (f == "S_COST")
-            g.format = COS_PICTURE;
-        else if (f == "S_COSTDISC" || f == "S_COSTTOTAL")
-            g.format = AMT_PICTURE;
-        else if (f == "Percentage")
-            g.format = RAT_PICTURE;
+        g.format = QString(c.field) == "Percentage" ? RAT_PICTURE : documents::HistoryColumnPicture(c.field);
         columns.push_back(g);
     }
-    QTableView *grid = ui::makeDataGrid(this, "wwDBGrid2", *m_info, columns);
-    delete layout()->replaceWidget(wwDBGrid2, grid);
-    wwDBGrid2->hide();
-    wwDBGrid2->deleteLater();
-    wwDBGrid2 = grid;
-    grid->horizontalHeader()->setSortIndicatorShown(true);
+    QTableView *grid = documents::ReplaceHistoryGrid(*this, *m_info, std::move(columns));
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < int(std::size(documents::HistoryColumns)))
             wwDBGrid1TitleButtonClick(documents::HistoryColumns[section].field);
@@ -99,16 +178,7 @@ TdlgSupplierDocInfo::TdlgSupplierDocInfo(TdmStkMain &dm, documents::SupplierHist
     Label8->setText(m_member.word);
 
     // the package view's store
-    cbStore = ui::make<QComboBox>(this, "wwDBLookupCombo1Store");
-    cbStore->setMinimumWidth(220);
-    for (const db::Row &r : db::rows(dm.sys(), "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE"))
-        cbStore->addItem(r.at(0).toString().trimmed() + "  " + r.at(1).toString().trimmed(),
-                         r.at(0).toString().trimmed());
-    if (auto *row = wwDBLookupCombo1->parentWidget(); row && row->layout()) {
-        auto *h = static_cast<QHBoxLayout *>(row->layout());
-        h->insertWidget(0, cbStore);
-        h->insertWidget(0, ui::makeLabel(row, "LabelStore", "Select Store"));
-    }
+    cbStore = documents::AddPackageStoreChooser(*this, dm.sys(), "wwDBLookupCombo1Store", "Select Store", 220);
     connect(cbStore, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
             LoadPackageBalances(cbStore->currentData().toString());
@@ -171,12 +241,7 @@ void TdlgSupplierDocInfo::ShowHistory(const QString &plulinkid, const QString &)
 
 void TdlgSupplierDocInfo::LoadPackageBalances(const QString &store)
 {
-    db::Query &q = qryQtyMoveHM();
-    q.close();
-    q.paramByName("STORE") = store;
-    // a package without components runs no query: its grid stays empty
-    if (!ComponentKeys().isEmpty())
-        q.open();
+    documents::OpenComponentBalances(*this, store);
 }
 
 void TdlgSupplierDocInfo::ApplyHistoryFilter()
@@ -184,20 +249,17 @@ void TdlgSupplierDocInfo::ApplyHistoryFilter()
     if (!m_info || m_item.isEmpty())
         return;
     const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
-    m_info->close();
-    m_info->setRange({m_item}, {m_item});
-    m_info->setFilter(documents::SupplierHistoryFilter(m_member.letter, CheckBox1->isChecked(), CheckBox2->isChecked(),
-                                                        header.storeFrom.trimmed(), header.supplier.trimmed()));
-    m_info->setFiltered(true);
-    m_info->open();
+    documents::ReopenHistory(*m_info, m_item,
+                             documents::SupplierHistoryFilter(m_member.letter, CheckBox1->isChecked(),
+                                                              CheckBox2->isChecked(), header.storeFrom.trimmed(),
+                                                              header.supplier.trimmed()));
 }
 
 void TdlgSupplierDocInfo::wwDBGrid1TitleButtonClick(const QString &field)
 {
     if (field == "Percentage")
         return;
-    m_info->setIndexFieldNames("S_PLULINKID;" + field);
-    m_info->setRange({m_item}, {m_item});
+    documents::SortHistory(*m_info, m_item, field);
     for (size_t i = 0; i < std::size(documents::HistoryColumns); ++i)
         if (field == documents::HistoryColumns[i].field)
             wwDBGrid2->horizontalHeader()->setSortIndicator(int(i), Qt::AscendingOrder);
@@ -205,22 +267,16 @@ void TdlgSupplierDocInfo::wwDBGrid1TitleButtonClick(const QString &field)
 
 QString TdlgSupplierDocInfo::SortedColumn() const
 {
-    const QString index = m_info->indexFieldNames().toUpper();
-    if (index == "S_PLULINKID;S_DATE" || index == "S_PLULINKID;S_DATE;S_ID")
-        return "S_DATE";
+    QStringList sortable;
     for (const auto &c : documents::HistoryColumns)
-        if (QString(c.field) != "Percentage" && index == "S_PLULINKID;" + QString(c.field).toUpper())
-            return c.field;
-    return QString();
+        if (QString(c.field) != "Percentage")
+            sortable << c.field;
+    return documents::SortedHistoryColumn(*m_info, sortable);
 }
 
 void TdlgSupplierDocInfo::FormClose(bool &canClose)
 {
     TdlgStkMainInfo::FormClose(canClose);
-    m_info->close();
-    qryQtyMove().close();
-    qryQtyMoveHM().close();
     // the order's store table back on the order's store
-    if (m_dm.tblStore().active())
-        m_dm.tblStore().locate("M_CODE", m_store);
+    documents::CloseHistory(*this, m_dm, *m_info, m_store);
 }

@@ -8,9 +8,12 @@
 #include "dlg_StkMainInfo.h"
 
 #include "platform/db/Table.h"
+#include "platform/ui/DatasetModel.h"
 
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 
@@ -30,6 +33,37 @@ QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySu
                               const QString &supplier);
 // The line's discount percent of a history row.
 double HistoryDiscountPercent(double costDisc, double costTotal);
+
+// ---- what the history dialogs on TdlgStkMainInfo share ----
+// "S_Document = '<letter>' and S_Status = 'P'": the posted lines of a kind.
+QString PostedLinesFilter(const QString &letter);
+// base, then the party test (asked, and the kind has a party column), then
+// the store test.
+QString NarrowedHistoryFilter(const QString &base, const QString &partyField, bool onlyParty, const QString &party,
+                              bool onlyStore, const QString &store);
+// The installation's picture of a history column (quantity, cost, amount);
+// empty for the others.
+QString HistoryColumnPicture(const QString &field);
+// The dialog's history grid over rows in place of the one it has, with the
+// sort marker shown.
+QTableView *ReplaceHistoryGrid(TdlgStkMainInfo &dlg, db::Dataset &rows, std::vector<ui::GridColumn> columns);
+// The package view's store chooser, with its label, in front of the
+// component box: every store, code and name shown, the code as data.
+QComboBox *AddPackageStoreChooser(TdlgStkMainInfo &dlg, db::Database sys, const QString &name, const QString &label,
+                                  int minWidth);
+// The package's component balances in a store; a package without
+// components runs no query, its grid stays empty.
+void OpenComponentBalances(TdlgStkMainInfo &dlg, const QString &store);
+// The history rows of one item read again under filter.
+void ReopenHistory(db::Table &rows, const QString &item, const QString &filter);
+// The history rows of one item ordered by a column.
+void SortHistory(db::Table &rows, const QString &item, const QString &field);
+// The sortable column the rows are ordered by ("S_DATE" for the opening
+// order); empty when none.
+QString SortedHistoryColumn(const db::Table &rows, const QStringList &sortable);
+// On closing: the history and balances closed, the document's store table
+// back on the store.
+void CloseHistory(TdlgStkMainInfo &dlg, TdmStkMain &dm, db::Table &rows, const QString &store);
 
 } // namespace documents
 

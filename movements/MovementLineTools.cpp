@@ -3,6 +3,7 @@
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LineCommandChecks.h"
 #include "documents/LineClipboard.h"
 #include "documents/dlg_SNEntry.h"
 #include "documents/frm_StkMain.h"
@@ -528,8 +529,6 @@ void MovementLineTools::RetrieveFromPDAPalm1Click()
 {
     if (!m_tools.handheldImport)
         return;
-    const QString pdaIni = os::findFile(os::joinPath(AppPath, "PdaPalm.ini"));
-    const QString target = ini::IniFile(pdaIni).readString("GENERAL", "DEFAULT_TARGET", QString());
     if (!CheckDocumentSaved())
         return;
     if (!headerHasRefNo()) {
@@ -540,15 +539,9 @@ void MovementLineTools::RetrieveFromPDAPalm1Click()
         ui::showError(documents::OnlyHoldText);
         return;
     }
-    if (target != "POS") {
-        ui::showError(target + " Data " + "Not Found !");
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
         return;
-    }
-    documents::HandheldFiles *files = documents::RegisteredHandheldFiles();
-    if (!files) {
-        ui::showInfo(NotAvailableText);
-        return;
-    }
     ui::RunGuarded([&] {
         if (!files->ChooseFile(m_letter, m_dm.Store, &m_form, PdaFolder, PdaFile))
             return;

@@ -3,12 +3,14 @@
 // entries, the issue-tax "=" (held notes only), "Excel In", the supplier,
 // currency and line-tax pickers, the currency "=", the cost boxes, the
 // header's sums with their tax groups, and the item picked from the list.
+#include "MovementLineTools.h"
 #include "ReturnWindowTools.h"
 #include "SupplierReturnPosting.h"
 #include "SupplierReturnRules.h"
 #include "frm_Movement.h"
 
 #include "documents/dlg_DiscountPerc.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
@@ -28,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace movements {
@@ -57,6 +60,48 @@ void pictureHeaderFigures(db::Dataset &header)
     for (const char *g : {"S", "Z", "E", "O"})
         groups << QStringLiteral("S_GST_AMT_%1_I").arg(g) << QStringLiteral("S_GST_TAX_%1_I").arg(g);
     picture(groups, AMT_PICTURE);
+}
+
+// A read-only box beside a picker: the name of the code picked.
+QLineEdit *nameBox(QWidget *parent, const QString &name)
+{
+    QLineEdit *edit = ui::makeEdit(parent, name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+// The label of a field grid whose buddy is the control.
+QLabel *captionOf(QWidget *group, QWidget *control)
+{
+    for (QLabel *label : group->findChildren<QLabel *>())
+        if (label->buddy() == control)
+            return label;
+    return nullptr;
+}
+
+// Moves the caption/control rows of one field grid to the end of another.
+void moveFieldRows(QGridLayout *from, QGridLayout *to)
+{
+    const int rows = from->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        QLayoutItem *caption = from->itemAtPosition(r, 0);
+        QLayoutItem *control = from->itemAtPosition(r, 1);
+        if (!caption || !control || !caption->widget() || !control->widget())
+            continue;
+        QWidget *label = caption->widget(), *box = control->widget();
+        from->removeWidget(label);
+        from->removeWidget(box);
+        const int at = to->count() == 0 ? 0 : to->rowCount();
+        to->addWidget(label, at, 0);
+        to->addWidget(box, at, 1);
+    }
+}
+
+QGridLayout *fieldGridOf(QWidget *group)
+{
+    const QList<QGridLayout *> grids = group->findChildren<QGridLayout *>();
+    return grids.isEmpty() ? nullptr : grids.front();
 }
 
 class SupplierReturnWindowParts : public QObject {
@@ -110,6 +155,7 @@ public:
                 ui::RunGuarded([&] { ReturnExcelIn(*window, settings()); });
         });
         buildPickers();
+        buildPeople();
         addHeaderBoxes();
         showSettings();
 
@@ -124,8 +170,13 @@ public:
         for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
             connect(&header, signal, this, [this] { showHeaderSums(); });
         for (auto signal : {&db::Dataset::currentRowChanged, &db::Dataset::rowChanged})
-            connect(&header, signal, this, [this](int) { showHeaderSums(); });
+            connect(&header, signal, this, [this](int) {
+                showHeaderSums();
+                showUserName();
+            });
+        connect(&header, &db::Dataset::rowsReset, this, [this] { showUserName(); });
         showHeaderSums();
+        showUserName();
 
         // "Grid Size": the note's header panel goes from its height as
         // first shown to twice that and back (the other kinds fold theirs)
@@ -139,11 +190,34 @@ public:
             m_tallHeader = !m_tallHeader;
             window->Panel4->setFixedHeight(m_designedHeaderHeight * (m_tallHeader ? 2 : 1));
         });
+        // The supplier picker is the note's party box: fixed once the note
+        // has lines where the installation says so, the focus going on to
+        // "Return By" (the shared lock acts on the plain box it replaces).
+        QPointer<SupplierReturnWindowParts> parts(this);
+        header.afterEdit = [parts, previous = header.afterEdit](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            if (parts)
+                parts->lockSupplier(true);
+        };
+        connect(&header, &db::Dataset::currentRowChanged, this, [this] { lockSupplier(false); });
+        db::Table &lineRows = dm.tblSLedger();
+        connect(&lineRows, &db::Dataset::rowsReset, this, [this] { lockSupplier(false); });
+        connect(&lineRows, &db::Dataset::rowInserted, this, [this] { lockSupplier(false); });
+        connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { lockSupplier(false); });
+        lockSupplier(false);
+
         // the store box may change: the settings follow the store shown
         connect(&header, &db::Dataset::currentRowChanged, this, [this] {
             readSettings();
             showSettings();
         });
+    }
+
+    void lockSupplier(bool focusNext)
+    {
+        if (MovementLineTools *tools = LineToolsOfWindow(m_form))
+            tools->LockPartyCombo(wwDBLookupCombo6, wwDBLookupCombo9, focusNext);
     }
 
     // The line's item list closed: nothing picked cancels the line being
@@ -222,19 +296,8 @@ private:
                                   {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\tOther Description"},
                                   120);
         wwDBLookupCombo6->setDataSource(&header, "S_SUPPLIER");
-        SupplierName = ui::makeEdit(form.GroupBox3, "SupplierName");
-        SupplierName->setReadOnly(true);
-        SupplierName->setFocusPolicy(Qt::NoFocus);
-        if (form.PartyEdit)
-            for (QGridLayout *grid : form.GroupBox3->findChildren<QGridLayout *>()) {
-                const int at = grid->indexOf(form.PartyEdit);
-                if (at < 0)
-                    continue;
-                int row = 0, column = 0, rs = 0, cs = 0;
-                grid->getItemPosition(at, &row, &column, &rs, &cs);
-                form.PartyEdit->hide();
-                grid->addWidget(ui::sideBySide(form.GroupBox3, {wwDBLookupCombo6, SupplierName}), row, column, rs, cs);
-            }
+        SupplierName = nameBox(form.GroupBox3, "SupplierName");
+        SupplierRow = ui::sideBySide(form.GroupBox3, {wwDBLookupCombo6, SupplierName});
         wwDBLookupCombo6->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
             if (modified)
                 ui::RunGuarded([&] { wwDBLookupCombo6CloseUp(box.text().trimmed(), true); });
@@ -320,8 +383,8 @@ private:
         };
 
         // the boxes of the cost an item enters with
-        if (auto *status = qobject_cast<QVBoxLayout *>(form.GroupBox5->layout())) {
-            cbLPCOST = new QCheckBox("Item w/ LP COST", form.GroupBox5);
+        {
+            cbLPCOST = new QCheckBox("Item w/ LP COST", form.GroupBox3);
             cbLPCOST->setObjectName("cbLPCOST");
             cbLPCOST->setChecked(m_settings.lastPurchaseCost);
             cbLPCOST->setVisible(m_settings.lastPurchaseCost);
@@ -331,16 +394,15 @@ private:
             };
             toDataModule(cbLPCOST->isChecked());
             connect(cbLPCOST, &QCheckBox::toggled, this, toDataModule);
-            Panel12 = ui::make<QWidget>(form.GroupBox5, "Panel12");
+            Panel12 = ui::make<QWidget>(form.GroupBox3, "Panel12");
             auto *row = new QHBoxLayout(Panel12);
             row->setContentsMargins(0, 0, 0, 0);
             DBCheckBox1 = new QCheckBox("WAREHOUSE COSTING", Panel12);
             DBCheckBox1->setObjectName("DBCheckBox1");
             row->addWidget(DBCheckBox1);
             Panel12->setEnabled(false);   // the store's setting, shown
-            status->insertWidget(status->count() - 1, cbLPCOST);
-            status->insertWidget(status->count() - 1, Panel12);
         }
+        arrangePeople();
 
         QGridLayout *papers = group("Panel7", "Supplier Papers");
         ui::addFieldRow(papers, {"Supp INV", typed(form.Panel4, "DBEditSuppInv", "S_CUSTOMER", 14)});
@@ -377,6 +439,7 @@ private:
         totals->setRowStretch(totals->rowCount(), 1);
 
         QGridLayout *gst = group("PanelGST", "VAT/GST");
+        PanelGST = qobject_cast<QGroupBox *>(gst->parentWidget());
         for (const auto &[group, caption] : {std::pair{"S", "Standard-Rated"}, std::pair{"Z", "Zero-Rated"},
                                              std::pair{"E", "Exempted"}, std::pair{"O", "Out-of-Scope"}})
             ui::addFieldRow(gst, {caption, figure(form.Panel4, QStringLiteral("DBEditGst%1").arg(group),
@@ -387,6 +450,101 @@ private:
         ui::addFieldRow(gst, {"VAT/GST Amt", GstAmount});
         gst->setRowStretch(gst->rowCount(), 1);
         header->addStretch(1);
+    }
+
+    // "Return By" (a user picked from the list, with the user's name) and
+    // "User Posting" (the user who locked or posted the note, shown).
+    void buildPeople()
+    {
+        TfrmMovement &form = m_form;
+        db::Table &header = form.dmMovement().tblMLedger();
+        // codes and names only: the list never reads the users' passwords
+        m_users = new db::Query(form.dmMovement().app(), "SELECT M_CODE, M_DESC FROM MAS_USER ORDER BY M_CODE", this);
+        const int ch = form.fontMetrics().averageCharWidth();
+        wwDBLookupCombo9 = ui::make<TLookupComboDg>(form.GroupBox3, "wwDBLookupCombo9");
+        wwDBLookupCombo9->Caption = "Return By";
+        wwDBLookupCombo9->LookupTable = m_users;
+        wwDBLookupCombo9->LookupField = "M_CODE";
+        wwDBLookupCombo9->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tName"});
+        wwDBLookupCombo9->setFixedWidth(ch * 9 + wwDBLookupCombo9->button()->sizeHint().width());
+        wwDBLookupCombo9->setDataSource(&header, "S_SALESPERSON");
+        ReturnByName = nameBox(form.GroupBox3, "ReturnByName");
+        ReturnByRow = ui::sideBySide(form.GroupBox3, {wwDBLookupCombo9, ReturnByName});
+        wwDBLookupCombo9->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool) { showUserName(); };
+        connect(wwDBLookupCombo9->edit(), &QLineEdit::editingFinished, this, [this] { showUserName(); });
+
+        DBEditUserPost = new TDBEdit(form.GroupBox3);
+        DBEditUserPost->setObjectName("DBEditUserPost");
+        DBEditUserPost->setDataField(&header, "S_USER_POST");
+        DBEditUserPost->setDatasetReadOnly(true);   // the posting writes it
+        DBEditUserPost->setFocusPolicy(Qt::NoFocus);
+        DBEditUserPost->setFixedWidth(ch * 10);
+    }
+
+    // The header's groups, to fit a 1366-pixel screen with every box the
+    // installation shows: "Document" takes the status and the count, so the
+    // shared "Status" group goes; "Details" holds the people, the remarks and
+    // the cost boxes.
+    void arrangePeople()
+    {
+        TfrmMovement &form = m_form;
+        QGridLayout *doc = fieldGridOf(form.GroupBox1), *status = fieldGridOf(form.GroupBox5);
+        if (doc && status) {
+            moveFieldRows(status, doc);
+            form.GroupBox5->hide();
+            if (auto *box = qobject_cast<QVBoxLayout *>(form.GroupBox1->layout()))
+                box->addStretch(1);   // the rows start at the top, as in the other groups
+        }
+        QGridLayout *details = fieldGridOf(form.GroupBox3);
+        if (!details)
+            return;
+        QWidget *prepareBy = form.GroupBox3->findChild<QWidget *>("DBEdit5");
+        QWidget *remarks = form.GroupBox3->findChild<QWidget *>("DBEdit6");
+        QLabel *supplierCaption = form.PartyEdit ? captionOf(form.GroupBox3, form.PartyEdit) : nullptr;
+        QLabel *prepareCaption = captionOf(form.GroupBox3, prepareBy);
+        QLabel *remarksCaption = captionOf(form.GroupBox3, remarks);
+        while (QLayoutItem *item = details->takeAt(0))
+            delete item;   // the widgets stay; the rows are laid again below
+        if (form.PartyEdit)
+            form.PartyEdit->hide();   // the supplier picker takes its field
+        // user codes and the status letters in boxes of their size
+        if (prepareBy)
+            prepareBy->setMaximumWidth(DBEditUserPost->width());
+        if (QWidget *status = form.GroupBox1->findChild<QWidget *>("DBEdit7"))
+            status->setMaximumWidth(form.fontMetrics().averageCharWidth() * 6);
+        int row = 0;
+        const auto add = [&](QLabel *caption, QWidget *control) {
+            if (!caption || !control)
+                return;
+            caption->setBuddy(control);
+            details->addWidget(caption, row, 0);
+            details->addWidget(control, row++, 1);
+        };
+        add(supplierCaption, SupplierRow);
+        add(ui::makeLabel(form.GroupBox3, "LabelReturnBy", "Return By"), ReturnByRow);
+        add(prepareCaption, prepareBy);
+        add(ui::makeLabel(form.GroupBox3, "LabelUserPost", "User Posting"), DBEditUserPost);
+        add(remarksCaption, remarks);
+        details->addWidget(ui::sideBySide(form.GroupBox3, {cbLPCOST, Panel12}), row++, 0, 1, 2);
+        if (auto *box = qobject_cast<QVBoxLayout *>(form.GroupBox3->layout()))
+            box->addStretch(1);
+    }
+
+    void showUserName()
+    {
+        if (!ReturnByName)
+            return;
+        db::Table &h = m_form.dmMovement().tblMLedger();
+        const QString code = h.active() && (h.row() >= 0 || h.inEditMode()) ? h["S_SALESPERSON"].asTrimmed() : QString();
+        QString name;
+        ui::RunGuarded([&] {
+            if (!m_users->active())
+                m_users->open();
+            if (!code.isEmpty() && m_users->locate("M_CODE", code))
+                name = m_users->fieldByName("M_DESC").asTrimmed();
+        });
+        ReturnByName->setText(name);
+        ReturnByName->setCursorPosition(0);
     }
 
     // The input side's taxable sum and tax over the four groups, and the
@@ -426,6 +584,8 @@ private:
             wwDBLookupComboTaxI->setVisible(m_settings.showGstAll);
             LabelTaxI->setVisible(m_settings.showGstAll);
         }
+        if (PanelGST)
+            PanelGST->setVisible(m_settings.showGstAll);
         if (DBCheckBox1)
             DBCheckBox1->setChecked(m_settings.warehouseCosting);
         if (db::Field *rate = m_form.dmMovement().tblMLedger().findField("S_LOCAL"))
@@ -484,6 +644,12 @@ private:
     QCheckBox *cbLPCOST = nullptr, *DBCheckBox1 = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     db::Table *m_suppliers = nullptr;
+    db::Query *m_users = nullptr;
+    TLookupComboDg *wwDBLookupCombo9 = nullptr;   // "Return By"
+    QLineEdit *ReturnByName = nullptr;
+    TDBEdit *DBEditUserPost = nullptr;
+    QWidget *SupplierRow = nullptr, *ReturnByRow = nullptr;
+    QGroupBox *PanelGST = nullptr;
     int m_designedHeaderHeight = 0;
     bool m_tallHeader = false;
 };

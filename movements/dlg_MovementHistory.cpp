@@ -2,6 +2,7 @@
 
 #include "dm_Movements.h"
 
+#include "documents/dlg_SupplierDocInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -110,7 +111,7 @@ const HistoryMember *HistoryMemberOf(const QString &letter)
 
 QString HistoryBaseFilter(const HistoryMember &member, const QString &subDocument)
 {
-    QString filter = "S_Document = " + db::quoted(member.letter) + " and S_Status = 'P'";
+    QString filter = documents::PostedLinesFilter(member.letter);
     // adjustments by cost carry quantity 0: each sub-document shows its own lines
     if (member.bySubDocument)
         filter += subDocument.trimmed().toUpper() == "AC" ? " and S_Qty = 0" : " and S_Qty <> 0";
@@ -120,20 +121,12 @@ QString HistoryBaseFilter(const HistoryMember &member, const QString &subDocumen
 QString HistoryFilter(const HistoryMember &member, const QString &base, bool onlyStore, bool onlyParty,
                       const QString &store, const QString &party)
 {
-    QString filter = base;
-    if (onlyParty && !member.partyLineField.isEmpty())
-        filter += " and " + member.partyLineField + " = " + db::quoted(party);
-    if (onlyStore)
-        filter += " and S_Store = " + db::quoted(store);
-    return filter;
+    return documents::NarrowedHistoryFilter(base, member.partyLineField, onlyParty, party, onlyStore, store);
 }
 
 double HistoryPercentage(double costDisc, double costTotal)
 {
-    const double sum = costDisc + costTotal;
-    if (costDisc == 0 || sum == 0)
-        return 0;
-    return RoundValue(RatRoundDigits, 0, true, costDisc / sum * 100);
+    return documents::HistoryDiscountPercent(costDisc, costTotal);
 }
 
 } // namespace movements
@@ -174,15 +167,7 @@ TdlgMovementInfo::TdlgMovementInfo(TdmMovement &dm, QWidget *parent)
     buildPartsGrid(true);
 
     // the parts view's store
-    cbStore = ui::make<QComboBox>(this, "cbStore");
-    cbStore->setMinimumWidth(200);
-    for (const db::Row &r : db::rows(dm.sys(), "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE"))
-        cbStore->addItem(r.at(0).toString().trimmed() + "  " + r.at(1).toString().trimmed(), r.at(0).toString().trimmed());
-    if (auto *row = wwDBLookupCombo1->parentWidget(); row && row->layout()) {
-        auto *h = static_cast<QHBoxLayout *>(row->layout());
-        h->insertWidget(0, cbStore);
-        h->insertWidget(0, ui::makeLabel(row, "LabelStore", "Store"));
-    }
+    cbStore = documents::AddPackageStoreChooser(*this, dm.sys(), "cbStore", "Store", 200);
     connect(cbStore, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
             OpenPartBalances(cbStore->currentData().toString());
@@ -222,20 +207,10 @@ void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)
         ui::GridColumn g = ui::column(c.field, c.field == "S_AVGCOST" && !avgCostTitle.isEmpty() ? avgCostTitle : c.title,
                                       c.width);
         // the installation's display formats
-        if (c.field == "S_QTY")
-            g.format = QTY_PICTURE;
-        else if (c.field == "S_AVGCOST" || c.field == "S_COST")
-            g.format = COS_PICTURE;
-        else if (c.field == "S_COSTDISC" || c.field.endsWith("TOTAL") || c.field == "S_PRICE")
-            g.format = AMT_PICTURE;
+        g.format = documents::HistoryColumnPicture(c.field);
         columns.push_back(g);
     }
-    QTableView *grid = ui::makeDataGrid(this, "wwDBGrid2", *m_info, columns);
-    delete layout()->replaceWidget(wwDBGrid2, grid);
-    wwDBGrid2->hide();
-    wwDBGrid2->deleteLater();
-    wwDBGrid2 = grid;
-    grid->horizontalHeader()->setSortIndicatorShown(true);
+    QTableView *grid = documents::ReplaceHistoryGrid(*this, *m_info, std::move(columns));
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < int(m_member.columns.size()))
             wwDBGrid1TitleButtonClick(m_member.columns.at(size_t(section)).field);
@@ -367,11 +342,7 @@ void TdlgMovementInfo::ApplyHistoryFilter()
     const QString filter = movements::HistoryFilter(m_member, m_baseFilter, CheckBox1->isChecked(),
                                                     !m_member.partyWord.isEmpty() && CheckBox2->isChecked(),
                                                     header.storeFrom, party);
-    m_info->close();
-    m_info->setRange({m_item}, {m_item});
-    m_info->setFilter(filter);
-    m_info->setFiltered(true);
-    m_info->open();
+    documents::ReopenHistory(*m_info, m_item, filter);
 }
 
 void TdlgMovementInfo::wwDBGrid1TitleButtonClick(const QString &field)
@@ -379,8 +350,7 @@ void TdlgMovementInfo::wwDBGrid1TitleButtonClick(const QString &field)
     for (const movements::HistoryColumn &c : m_member.columns)
         if (c.field == field && !c.sortable)
             return;
-    m_info->setIndexFieldNames("S_PLULINKID;" + field);
-    m_info->setRange({m_item}, {m_item});
+    documents::SortHistory(*m_info, m_item, field);
     const int section = [&] {
         for (size_t i = 0; i < m_member.columns.size(); ++i)
             if (m_member.columns[i].field == field)
@@ -392,23 +362,16 @@ void TdlgMovementInfo::wwDBGrid1TitleButtonClick(const QString &field)
 
 QString TdlgMovementInfo::SortedColumn() const
 {
-    const QString index = m_info->indexFieldNames().toUpper();
-    if (index == "S_PLULINKID;S_DATE" || index == "S_PLULINKID;S_DATE;S_ID")
-        return "S_DATE";
+    QStringList sortable;
     for (const movements::HistoryColumn &c : m_member.columns)
-        if (c.sortable && index == "S_PLULINKID;" + c.field.toUpper())
-            return c.field;
-    return QString();
+        if (c.sortable)
+            sortable << c.field;
+    return documents::SortedHistoryColumn(*m_info, sortable);
 }
 
 void TdlgMovementInfo::OpenPartBalances(const QString &store)
 {
-    db::Query &q = qryQtyMoveHM();
-    q.close();
-    q.paramByName("STORE") = store;
-    // a package without parts runs no query: its grid stays empty
-    if (!ComponentKeys().isEmpty())
-        q.open();
+    documents::OpenComponentBalances(*this, store);
 }
 
 void TdlgMovementInfo::ShowHistory(const QString &plulinkid, double lineQty, const movements::HistoryContext &context)
@@ -425,13 +388,9 @@ void TdlgMovementInfo::FormShow()
 void TdlgMovementInfo::FormClose(bool &canClose)
 {
     TdlgStkMainInfo::FormClose(canClose);
-    m_info->close();
-    qryQtyMove().close();
-    qryQtyMoveHM().close();
     m_parts->close();
     // the document's store table back on the working store
-    if (m_dm.tblStore().active())
-        m_dm.tblStore().locate("M_CODE", m_storeCode);
+    documents::CloseHistory(*this, m_dm, *m_info, m_storeCode);
 }
 
 namespace movements {

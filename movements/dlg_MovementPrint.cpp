@@ -579,121 +579,75 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
 
 MovementPrintData::MovementPrintData(const MovementDescription &kind, db::Database sys, db::Database app,
                                      db::Database stk)
-    : m_kind(kind), m_sys(sys), m_app(app), m_stk(stk)
+    : DocumentPrintData(sys, app, stk), m_kind(kind)
 {
-    const QString storeSql = QStringLiteral("SELECT * FROM MAS_STORE WHERE M_CODE = :M_CODE");
-    m_header = std::make_unique<db::Query>(stk, "SELECT * FROM " + kind.kind.headerTable + " WHERE S_ID = :S_ID");
-    m_store = std::make_unique<db::Query>(sys, storeSql);
-    m_storeKey = std::make_unique<db::Query>(sys, storeSql);
-    m_storeTo = std::make_unique<db::Query>(sys, storeSql);
-    m_user = std::make_unique<db::Query>(app, "SELECT M_CODE, M_DESC, M_ODESC, M_USERGROUP FROM MAS_USER"
-                                              " WHERE M_CODE = :M_CODE");
-    m_supplier = std::make_unique<db::Query>(app, "SELECT * FROM MAS_SUPPLIER WHERE M_CODE = :M_CODE");
-    m_lines = std::make_unique<db::MemoryDataset>();
+    m_storeTo = std::make_unique<db::Query>(sys, "SELECT * FROM MAS_STORE WHERE M_CODE = :M_CODE");
 }
 
-QString MovementPrintData::HeaderValue(const QString &field) const
+void MovementPrintData::SetSerials(int serialsPerRow, int serialWidth, bool withSerials)
 {
-    if (!m_header->active() || m_header->isEmpty())
-        return QString();
-    db::Field *f = m_header->findField(field);
-    return f ? f->asString().trimmed() : QString();
-}
-
-QVariant MovementPrintData::StoreValue(const QString &field) const
-{
-    if (!m_store->active() || m_store->isEmpty())
-        return QVariant();
-    db::Field *f = m_store->findField(field);
-    return f ? f->value() : QVariant();
+    m_serialsPerRow = serialsPerRow;
+    m_serialWidth = serialWidth;
+    m_withSerials = withSerials;
 }
 
 void MovementPrintData::Load(const QString &id, bool sortBySku, int serialsPerRow, int serialWidth,
                              bool withSerials)
 {
-    m_header->close();
-    m_header->paramByName("S_ID") = id;
-    m_header->open();
-    auto openOn = [](db::Query &q, const QString &code) {
-        q.close();
-        q.paramByName("M_CODE") = code;
-        q.open();
-    };
-    openOn(*m_store, HeaderValue("S_STORE_FROM"));
-    openOn(*m_storeKey, HeaderValue("S_STORE_KEY"));
-    openOn(*m_storeTo, HeaderValue("S_STORE_TO"));
-    openOn(*m_supplier, HeaderValue("S_SUPPLIER"));
-    const PrintMember *member = PrintMemberOf(m_kind.kind.letter);
-    openOn(*m_user, HeaderValue(member ? member->userField : QStringLiteral("S_USER")));
+    SetSerials(serialsPerRow, serialWidth, withSerials);
+    DocumentPrintData::Load(id, sortBySku);
+}
 
-    // The lines in print order, with what the report adds to each.
-    db::Query q(m_stk, "SELECT * FROM " + m_kind.kind.lineTable + " WHERE S_ID = :S_ID ORDER BY " +
-                           (sortBySku ? QStringLiteral("S_ID, S_PLUCODE, S_LINKCODE") : QStringLiteral("S_ID, S_SEQNO")));
-    q.paramByName("S_ID") = id;
-    q.open();
-    std::vector<db::MemoryDataset::Column> columns;
-    for (int i = 0; i < q.fieldCount(); ++i)
-        columns.push_back({q.field(i).name(), q.field(i).type()});
-    for (const char *extra : {"LINE_NO", "LINE_COUNT", "UOM", "SN_TEXT"})
-        columns.push_back({extra, QMetaType::QString});
-    const int keyIndex = q.fieldByName("S_PLULINKID").index();
-    const int seqIndex = q.fieldByName("S_SEQNO").index();
-    std::vector<db::Row> rows;
-    QStringList keys;
-    for (q.first(); !q.eof(); q.next()) {
-        db::Row r;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            r << q.field(i).value();
-        rows.push_back(r);
-        if (!keys.contains(r.at(keyIndex).toString()))
-            keys << r.at(keyIndex).toString();
-    }
-    // the unit of each item, read by key in slices (the item master is in
-    // another database)
-    std::map<QString, QString> units;
-    for (qsizetype from = 0; from < keys.size(); from += 200) {
-        const QStringList slice = keys.mid(from, 200);
-        QStringList marks;
-        QVariantList values;
-        for (const QString &k : slice) {
-            marks << "?";
-            values << k;
-        }
-        for (const db::Row &u : db::rows(m_app, "SELECT M_PLULINKID, M_STOCKPACK FROM MAS_STOCK WHERE M_PLULINKID IN (" +
-                                                    marks.join(", ") + ")",
-                                         values))
-            units[u.at(0).toString()] = u.at(1).toString().trimmed();
-    }
+QString MovementPrintData::HeaderSql() const
+{
+    return "SELECT * FROM " + m_kind.kind.headerTable + " WHERE S_ID = :S_ID";
+}
+
+QString MovementPrintData::LineTable() const
+{
+    return m_kind.kind.lineTable;
+}
+
+QString MovementPrintData::UserField() const
+{
+    const PrintMember *member = PrintMemberOf(m_kind.kind.letter);
+    return member ? member->userField : QStringLiteral("S_USER");
+}
+
+QStringList MovementPrintData::datasetNames() const
+{
+    return DocumentPrintData::datasetNames() << QStringLiteral("DBStoreTo");
+}
+
+db::Dataset *MovementPrintData::dataset(const QString &name)
+{
+    return name == "DBStoreTo" ? m_storeTo.get() : DocumentPrintData::dataset(name);
+}
+
+void MovementPrintData::BeforeLines(const QString &id)
+{
+    m_storeTo->close();
+    m_storeTo->paramByName("M_CODE") = HeaderValue("S_STORE_TO");
+    m_storeTo->open();
     // the serial numbers of each line, in their table's order
-    std::map<std::pair<int, QString>, QStringList> serials;
-    if (withSerials)
+    m_serials.clear();
+    if (m_withSerials)
         for (const db::Row &s : db::rows(m_stk, "SELECT S_SEQNO, S_PLULINKID, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ?"
                                                 " ORDER BY S_SEQNO, S_PLULINKID, S_SN",
                                          {id}))
-            serials[{s.at(0).toInt(), s.at(1).toString()}] << s.at(2).toString();
-    int n = 0;
-    for (db::Row &r : rows) {
-        ++n;
-        const QString key = r.at(keyIndex).toString();
-        auto sn = serials.find({r.at(seqIndex).toInt(), key});
-        r << QString::number(n) + "." << QString::number(n) + ")" << units[key]
-          << (sn == serials.end() ? QString() : SerialMemoText(sn->second, serialsPerRow, serialWidth));
-    }
-    m_lines->close();
-    m_lines->setColumns(columns);
-    m_lines->setRows(std::move(rows));
-    m_lines->open();
+            m_serials[{s.at(0).toInt(), s.at(1).toString().trimmed()}] << s.at(2).toString();
 }
 
-void MovementPrintData::Attach(report::Report &report)
+QStringList MovementPrintData::ExtraLineColumns() const
 {
-    report.addDetail("DBMLedger", m_header.get());
-    report.addDetail("DBSLedger", m_lines.get());
-    report.addDetail("DBStore", m_store.get());
-    report.addDetail("DBStoreKey", m_storeKey.get());
-    report.addDetail("DBStoreTo", m_storeTo.get());
-    report.addDetail("DBUser", m_user.get());
-    report.addDetail("DBSupplier", m_supplier.get());
+    return {"LINE_COUNT", "UOM", "SN_TEXT"};
+}
+
+void MovementPrintData::AddLineValues(const PrintLine &line, db::Row &out)
+{
+    const auto sn = m_serials.find({line.seqNo, line.plulinkid});
+    out << QString::number(line.number) + ")" << line.unit
+        << (sn == m_serials.end() ? QString() : SerialMemoText(sn->second, m_serialsPerRow, m_serialWidth));
 }
 
 void AttachPrintHandlers(report::Report &report, const PrintMember &member, int type, MovementPrintData &data)
@@ -746,46 +700,26 @@ using movements::PrintMember;
 using movements::PrintType;
 
 TdlgMovementDoc::TdlgMovementDoc(TdmMovement &dm, const QString &pdfRoot, QWidget *parent)
-    : TdlgReport(parent), m_dm(dm), m_member(*movements::PrintMemberOf(dm.kind().letter)), m_pdfRoot(pdfRoot),
-      m_id(dm.CurrentId)
+    : TdlgDocumentPrint(dm, dm.CurrentId, pdfRoot, parent), m_dm(dm),
+      m_member(*movements::PrintMemberOf(dm.kind().letter))
 {
     setObjectName(QString(m_member.dialogClass).mid(1));
-    setWindowTitle("Document");
-    // The printing handlers are this dialog's own; the base keeps the
-    // variant list, its buttons and Cancel.
-    QObject::disconnect(BitBtn1, &QPushButton::clicked, this, nullptr);
-    QObject::disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);
-    QObject::disconnect(cbDesign, &QCheckBox::clicked, this, nullptr);
-    BitBtn4 = ui::makeButton(this, "BitBtn4", "Print - PDF");
-    BitBtn4->setIcon(QIcon::fromTheme("application-pdf", style()->standardIcon(QStyle::SP_DriveFDIcon)));
-    for (int i = 0; i < layout()->count(); ++i)
-        if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(i)->layout()); row && row->indexOf(BitBtn1) >= 0)
-            row->insertWidget(row->indexOf(BitBtn2), BitBtn4);
-    cbSort = ui::makeCheckBox(this, "cbSort", "Sort By Sku Code");
+    // the base's direct-PDF button under this dialog's name and caption
+    BitBtn4 = BitBtnDirectPrint;
+    BitBtn4->setObjectName("BitBtn4");
+    BitBtn4->setText("Print - PDF");
     cbSN = ui::makeCheckBox(this, "cbSN", "SN Tracking");
-    auto *boxes = new QHBoxLayout;
-    boxes->addWidget(cbSort);
-    boxes->addWidget(cbSN);
-    boxes->addStretch(1);
-    static_cast<QVBoxLayout *>(layout())->insertLayout(3, boxes);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Preview); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Print); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn1Click(Output::Pdf); });
+    if (auto *ticks = findChild<QHBoxLayout *>("layoutTicks"))
+        ticks->insertWidget(1, cbSN);
     if (m_member.logsActivateAndDesign)
-        for (QCheckBox *box : {cbDesign, cbSort, cbSN})
-            connect(box, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
+        connect(cbSN, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
 
-    // 1. "Print - PDF" only with a PDF root
-    BitBtn4->setVisible(!m_pdfRoot.trimmed().isEmpty());
-    // 2. the window's line grid does not follow the report
-    if (dm.tblSLedger().active())
-        m_linesQuiet = std::make_unique<db::DisableControls>(dm.tblSLedger());
-    // 6. serial numbers per printed row and their width
+    // serial numbers per printed row and their width
     m_serialsPerRow = SN_COLUMN.trimmed().toInt();
     m_serialWidth = SN_LENGTH.trimmed().toInt();
-    // 7. "SN Tracking" only where serials are tracked
+    // "SN Tracking" only where serials are tracked
     cbSN->setVisible(m_member.snTrackingBox && SERIAL_NUMBER == "T");
-    // 4. the document type
+    // the document type
     if (m_member.types.size() > 1) {
         const bool byCost = m_dm.Header(m_id).subDocument.trimmed().toUpper() == "AC";
         setDocumentItems({});
@@ -812,20 +746,15 @@ TdlgMovementDoc::TdlgMovementDoc(TdmMovement &dm, const QString &pdfRoot, QWidge
         connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
     }
     connect(cbSN, &QCheckBox::toggled, this, [this] { DeriveNames(); });
-    // 3. and 5. rights and the variant list (through the base)
+    // rights and the variant list (through the base)
     DeriveNames();
 }
 
 TdlgMovementDoc::~TdlgMovementDoc() = default;
 
-QString TdlgMovementDoc::TemplateFolderPath() const
-{
-    return TemplateFolder(FORM, "Form");
-}
-
 void TdlgMovementDoc::DeriveNames()
 {
-    const PrintType &t = m_member.types.at(size_t(m_type));
+    const movements::PrintType &t = m_member.types.at(size_t(m_type));
     const bool serial = m_member.serialNames && !t.snTitle.isEmpty() && !cbSN->isHidden() && cbSN->isChecked();
     const QString title = serial ? t.snTitle : t.title;
     const QString base = serial ? t.snBase : t.base;
@@ -836,7 +765,7 @@ void TdlgMovementDoc::DeriveNames()
     // The variant list always belongs to the title it prints under: entry i
     // of another title's list would print a variant file of this title that
     // may not exist.
-    ListingCreate(m_title, TemplateFolderPath(), m_base + ".rtm", nullptr);
+    CreateDocument(m_title, m_base + ".rtm");
     if (RadioButton1)
         setDocumentItems({});
 }
@@ -849,17 +778,11 @@ void TdlgMovementDoc::RadioButton1Click()
 
 void TdlgMovementDoc::DesignBoxClick()
 {
+    if (!m_member.logsActivateAndDesign)
+        return;
     if (m_member.listingLogLines)
         TdlgReport::cbDesignClick();
-    TryWriteStockLog("#3  ", CurrentSession().UserCode(), m_title, "Design",
-                     AppPath, cbDesign->isChecked() ? "Tick" : "Un-Tick");
-}
-
-void TdlgMovementDoc::DirectPdfOnly()
-{
-    BitBtn1->setEnabled(false);
-    BitBtn2->setEnabled(false);
-    BitBtn3->setEnabled(false);
+    TdlgDocumentPrint::DesignBoxClick();
 }
 
 void TdlgMovementDoc::FormShow()
@@ -867,108 +790,69 @@ void TdlgMovementDoc::FormShow()
     if (m_member.listingLogLines)
         TdlgReport::FormShow();
     if (m_member.logsActivateAndDesign)
-        TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Activate", AppPath, QString());
+        TdlgDocumentPrint::FormShow();
 }
 
 void TdlgMovementDoc::FormClose(bool &canClose)
 {
     if (m_member.listingLogLines)
         TdlgReport::FormClose(canClose);
-    m_linesQuiet.reset();
-    TryWriteStockLog("#2  ", CurrentSession().UserCode(), windowTitle(), "Close", AppPath, QString());
+    TdlgDocumentPrint::FormClose(canClose);
+}
+
+report::Template TdlgMovementDoc::BuiltInLayout(const QString &) const
+{
+    const movements::PrintType &t = m_member.types.at(size_t(m_type));
+    return movements::BuiltInLayout(m_member, m_type, m_base != t.base);
 }
 
 bool TdlgMovementDoc::CreateTemplateWhenMissing(const QString &defaultFile)
 {
-    const PrintType &t = m_member.types.at(size_t(m_type));
-    report::saveTemplate(movements::BuiltInLayout(m_member, m_type, m_base != t.base), defaultFile);
+    // the kind's built-in layout, never a shipped file
+    report::saveTemplate(BuiltInLayout(defaultFile), defaultFile);
     return true;
+}
+
+QString TdlgMovementDoc::PdfFolder() const
+{
+    return m_dm.description().kind.pdfFolder;
 }
 
 QString TdlgMovementDoc::PdfFile(QString *refusal) const
 {
-    return movements::MovementPdfPath(m_member, m_type, m_pdfRoot, m_dm.description().kind.pdfFolder,
-                                      QDate::currentDate().year(), m_id, m_dm.Header(m_id).invoiceNo, refusal);
+    return movements::MovementPdfPath(m_member, m_type, m_pdfRoot, PdfFolder(), QDate::currentDate().year(), m_id,
+                                      m_dm.Header(m_id).invoiceNo, refusal);
 }
 
-QString TdlgMovementDoc::BitBtn1Click(Output output)
+std::unique_ptr<documents::DocumentPrintData> TdlgMovementDoc::MakeData()
 {
-    const int variant = CBoxReport->currentIndex();
-    // 1. the default entry is not designed when the installation forbids it
-    if (DEFAULT_REPORT_DESIGN == "F" && cbDesign->isChecked() && variant == 0) {
-        ui::showInfo("Default Report Not Allow To Design !");
-        return QString();
-    }
-    // 5. the template of the chosen entry
-    const QString file = VariantFile(variant);
-    QString written;
-    ui::RunGuarded([&] {
-        if (variant == 0 && !os::fileExists(file))
-            CreateTemplateWhenMissing(file);
-        report::Template tpl;
-        try {
-            tpl = report::loadTemplate(os::findFile(file));
-        } catch (const report::ReportError &e) {
-            ui::showError(e.message());
-            return;
-        }
-        // 8. the designer, for those who hold the right; nothing printed
-        if (cbDesign->isChecked()) {
-            if (UserHasAccess("SDESIG"))
-                ReportOutput::instance().design(os::findFile(file), this, {});
-            else
-                ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
-            return;
-        }
-        QString pdf;
-        if (output == Output::Pdf) {
-            QString refusal;
-            pdf = PdfFile(&refusal);
-            if (pdf.isEmpty()) {
-                ui::showError(refusal);
-                return;
-            }
-        }
-        // 3. and 4. the document in the chosen order (the store of keying is
-        // read with the header)
-        const PrintType &t = m_member.types.at(size_t(m_type));
-        movements::MovementPrintData data(m_dm.description(), m_dm.sys(), m_dm.app(), m_dm.stk());
-        data.Load(m_id, cbSort->isChecked(), m_serialsPerRow, m_serialWidth, !t.serialMemo.isEmpty());
-        report::Report report(tpl, &data.header());
-        data.Attach(report);
-        report.setTitle(m_title);
-        report.setPrinterName(DEFAULT_PRINTER.trimmed());
-        for (const movements::ElementFormat &f : t.formats)
-            report.setDisplayFormat(f.element, movements::pictureOf(f.picture));
-        // 6. the cache
-        report.setCachePages(CACHE_PAGE == "T");
-        movements::AttachPrintHandlers(report, m_member, m_type, data);
-        const QString user = CurrentSession().UserCode();
-        if (m_member.listingLogLines && output != Output::Pdf)
-            WriteLog("#3  ", DocumentType(), output == Output::Print ? "Print" : "Preview");
-        switch (output) {
-        case Output::Preview:
-            if (t.logsPreviewAndPrint)
-                TryWriteStockLog("#3  ", user, m_title, "Preview", AppPath, QString());
-            ReportOutput::instance().preview(report, this);
-            break;
-        case Output::Print:
-            if (t.logsPreviewAndPrint)
-                TryWriteStockLog("#3  ", user, m_title, "Print", AppPath, QString());
-            if (!ReportOutput::instance().print(report))
-                ui::showError("Print Failed !\r\nThe report could not be printed.");
-            break;
-        case Output::Pdf:
-            // the kind's folders under the PDF root are made when needed
-            QDir().mkpath(QFileInfo(pdf).absolutePath());
-            report.renderPdf(pdf);
-            if (m_member.logsPrintDirect)
-                TryWriteStockLog("#3  ", user, m_title, "PrintDirect", AppPath, QString());
-            written = pdf;
-            break;
-        }
-    });
-    return written;
+    // the store of keying is read with the header
+    auto data = std::make_unique<movements::MovementPrintData>(m_dm.description(), m_dm.sys(), m_dm.app(), m_dm.stk());
+    data->SetSerials(m_serialsPerRow, m_serialWidth, !m_member.types.at(size_t(m_type)).serialMemo.isEmpty());
+    return data;
+}
+
+documents::DisplayFormats TdlgMovementDoc::ReportFormats() const
+{
+    documents::DisplayFormats formats;
+    for (const movements::ElementFormat &f : m_member.types.at(size_t(m_type)).formats)
+        formats.push_back({f.element, movements::pictureOf(f.picture)});
+    return formats;
+}
+
+void TdlgMovementDoc::PrepareDocument(report::Report &report, documents::DocumentPrintData &data)
+{
+    movements::AttachPrintHandlers(report, m_member, m_type, static_cast<movements::MovementPrintData &>(data));
+}
+
+void TdlgMovementDoc::LogOutput(Output output)
+{
+    if (m_member.listingLogLines && output != Output::Pdf)
+        WriteLog("#3  ", DocumentType(), output == Output::Print ? "Print" : "Preview");
+    const bool logged = output == Output::Pdf ? m_member.logsPrintDirect
+                                              : m_member.types.at(size_t(m_type)).logsPreviewAndPrint;
+    if (logged)
+        TdlgDocumentPrint::LogOutput(output);
 }
 
 namespace movements {

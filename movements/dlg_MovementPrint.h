@@ -10,6 +10,8 @@
 // prints its PDF afterwards calls DirectPrintMovementToPdf.
 #include "MovementKinds.h"
 
+#include "documents/DocumentPrintData.h"
+#include "documents/dlg_DocumentPrint.h"
 #include "platform/db/MemoryDataset.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
@@ -17,6 +19,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -109,25 +112,34 @@ QString InvoicePdfName(const QString &invoiceNo, const QString &id);
 report::Template BuiltInLayout(const PrintMember &member, int type, bool serialForm);
 
 // The datasets a document's report walks, read once from the databases:
-// DBMLedger (the header), DBSLedger (its lines, with the line number, the
-// unit and the serial text), DBStore, DBUser, DBSupplier, DBStoreKey, DBStoreTo.
-class MovementPrintData {
+// the shared document datasets from the kind's tables (the user of the
+// member's user field), DBStoreTo, and on each line its count ("n)"), its
+// unit (UOM) and its serial text (SN_TEXT).
+class MovementPrintData : public documents::DocumentPrintData {
 public:
     MovementPrintData(const MovementDescription &kind, db::Database sys, db::Database app, db::Database stk);
+    // How the lines' serials are written; withSerials false leaves SN_TEXT empty.
+    void SetSerials(int serialsPerRow, int serialWidth, bool withSerials);
+    using DocumentPrintData::Load;
     // Reads the document; sortBySku orders the lines by item code.
     void Load(const QString &id, bool sortBySku, int serialsPerRow, int serialWidth, bool withSerials);
-    void Attach(report::Report &report);
-    db::Query &header() { return *m_header; }
-    db::MemoryDataset &lines() { return *m_lines; }
-    QString HeaderValue(const QString &field) const;
-    // A field of the document's store (DBStore); null when none.
-    QVariant StoreValue(const QString &field) const;
+    QStringList datasetNames() const override;
+    db::Dataset *dataset(const QString &name) override;
+
+protected:
+    QString HeaderSql() const override;
+    QString LineTable() const override;
+    QString UserField() const override;
+    void BeforeLines(const QString &id) override;
+    QStringList ExtraLineColumns() const override;
+    void AddLineValues(const PrintLine &line, db::Row &out) override;
 
 private:
     const MovementDescription &m_kind;
-    db::Database m_sys, m_app, m_stk;
-    std::unique_ptr<db::Query> m_header, m_store, m_user, m_supplier, m_storeKey, m_storeTo;
-    std::unique_ptr<db::MemoryDataset> m_lines;
+    std::unique_ptr<db::Query> m_storeTo;
+    int m_serialsPerRow = 1, m_serialWidth = 20;
+    bool m_withSerials = false;
+    std::map<std::pair<int, QString>, QStringList> m_serials;   // (seq, key) -> serials
 };
 
 // The report's handlers of a member: the continuation mark, the return's
@@ -142,7 +154,7 @@ enum class PrintMode {
 
 } // namespace movements
 
-class TdlgMovementDoc : public TdlgReport {
+class TdlgMovementDoc : public TdlgDocumentPrint {
     Q_OBJECT
 public:
     // The dialog of the open document of dm (its CurrentId); pdfRoot: the
@@ -158,38 +170,34 @@ public:
 
     // ---- controls beyond the base ----
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;   // A only
-    QPushButton *BitBtn4 = nullptr;        // "Print - PDF"
-    QCheckBox *cbSort = nullptr;           // "Sort By Sku Code"
+    QPushButton *BitBtn4 = nullptr;        // "Print - PDF" (the base's direct-PDF button)
     QCheckBox *cbSN = nullptr;             // "SN Tracking"
 
-    // ---- handlers ----
-    enum class Output { Preview, Print, Pdf };
-    // Preview, Print and Print - PDF; returns the PDF file written (Pdf only).
-    QString BitBtn1Click(Output output);
+    // ---- handlers (Preview, Print and Print - PDF: the base's BitBtn1Click) ----
     void RadioButton1Click();
-    void DesignBoxClick();
-    // Only "Print - PDF" left, as the direct-PDF command opens it.
-    void DirectPdfOnly();
+    void DesignBoxClick() override;
     // The PDF file this document goes to (empty: refused, see message).
-    QString PdfFile(QString *refusal) const;
+    QString PdfFile(QString *refusal) const override;
 
 protected:
     void FormShow() override;
     void FormClose(bool &canClose) override;
     bool CreateTemplateWhenMissing(const QString &defaultFile) override;
+    QString PdfFolder() const override;
+    report::Template BuiltInLayout(const QString &templateFile) const override;
+    std::unique_ptr<documents::DocumentPrintData> MakeData() override;
+    void PrepareDocument(report::Report &report, documents::DocumentPrintData &data) override;
+    documents::DisplayFormats ReportFormats() const override;
+    void LogOutput(Output output) override;
 
 private:
     void DeriveNames();
-    QString TemplateFolderPath() const;
 
     TdmMovement &m_dm;
     const movements::PrintMember &m_member;
-    QString m_pdfRoot;
-    QString m_id;
     int m_type = 0;
     QString m_title, m_base;
     int m_serialsPerRow = 1, m_serialWidth = 20;
-    std::unique_ptr<db::DisableControls> m_linesQuiet;
 };
 
 namespace movements {

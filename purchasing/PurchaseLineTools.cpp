@@ -3,6 +3,7 @@
 #include "dm_Purchase.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LineCommandChecks.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_DiscountPerc.h"
 #include "documents/dlg_SpecialInst.h"
@@ -10,8 +11,6 @@
 #include "documents/frm_StkMain.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
-#include "platform/ini/IniFile.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "shell/LookDlg.h"
@@ -234,20 +233,14 @@ int PurchaseLineTools::LookupComboDg1CloseUp(const QString &plucode, int csRow, 
         const QString id = m_dm.CurrentId;
         if (id.isEmpty())
             return;
-        const std::vector<db::Row> item =
-            db::rows(m_dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
-                     {plucode.trimmed(), csRow, csCol});
-        if (!item.empty() && item.front().at(0).toString().trimmed() == "CS" && csRow == -1 && csCol == -1) {
-            // the matrix writes the lines of the chosen cells itself
-            if (matrixDialog(id, plucode.trimmed()))
+        added = documents::AddChosenItem(
+            m_dm.app(), id, plucode, csRow, csCol, matrixDialog,
+            [&] { return m_dm.AddItem(id, "H", plucode, csRow, csCol, true); },
+            [this](int line) {
                 m_dm.RefreshDatasets();
-            return;
-        }
-        added = m_dm.AddItem(id, "H", plucode, csRow, csCol, true);
-        if (added > 0) {
-            m_dm.RefreshDatasets();
-            m_dm.tblSLedger().locate("S_SEQNO", added);
-        }
+                if (line > 0)
+                    m_dm.tblSLedger().locate("S_SEQNO", line);
+            });
     });
     return added;
 }
@@ -406,21 +399,13 @@ void PurchaseLineTools::RetrieveFromPDAPalm1Click()
 {
     if (refusedReadOnly())
         return;
-    const QString pdaIni = os::findFile(os::joinPath(AppPath, "PdaPalm.ini"));
-    const QString target = ini::IniFile(pdaIni).readString("GENERAL", "DEFAULT_TARGET", QString());
     if (!IsSaved())
         return;
     if (orderRefused(true, false))
         return;
-    if (target != "POS") {
-        ui::showError(target + " Data " + "Not Found !");
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
         return;
-    }
-    documents::HandheldFiles *files = documents::RegisteredHandheldFiles();
-    if (!files) {
-        ui::showInfo(ToolNotAvailableText);
-        return;
-    }
     ui::RunGuarded([&] {
         QString folder, file;
         if (!files->ChooseFile("P", m_dm.Store, &m_form, folder, file))

@@ -1,11 +1,13 @@
 #include "ReceivingImportCommands.h"
 
 #include "ReceivingImports.h"
+#include "AllCodeEntryCommand.h"
 #include "dlg_ExcelContainerDESC.h"
 #include "dlg_PurchaseUnretrv.h"
 #include "frm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LineCommandChecks.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Sql.h"
 #include "platform/files/Workbook.h"
@@ -137,8 +139,6 @@ void ImportDetailsFromClick(TfrmReceiving &form)
         ui::showError(ReadOnlyText);
         return;
     }
-    const QString target = ini::IniFile(os::findFile(os::joinPath(AppPath, "PdaPalm.ini")))
-                               .readString("GENERAL", "DEFAULT_TARGET", QString());
     if (!form.IsSaved())
         return;
     const QString id = dm.CurrentId;
@@ -153,15 +153,9 @@ void ImportDetailsFromClick(TfrmReceiving &form)
         ui::showError(documents::OnlyHoldText);
         return;
     }
-    if (target != "POS") {
-        ui::showError(target + " Data " + "Not Found !");
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
         return;
-    }
-    documents::HandheldFiles *files = documents::RegisteredHandheldFiles();
-    if (!files) {
-        ui::showInfo(NotAvailableText);
-        return;
-    }
     QString folder, file;
     if (!files->ChooseFile("R", dm.Store, &form, folder, file))
         return;
@@ -203,6 +197,17 @@ void RetrievePurchaseInvoiceClick(TfrmReceiving &form)
     refreshWindow(form);
 }
 
+bool ImportHandOverFile(TfrmReceiving &form, const QString &path)
+{
+    TdmReceiving &dm = form.dmReceiving();
+    TdlgProgressBar window(&form);
+    const ImportOutcome outcome = ImportCommaFile(dm, dm.CurrentId, ImportMember::AllCodeFile, path,
+                                                  [&window](int percent) { showProgress(window, percent); });
+    window.close();
+    refreshWindow(form);
+    return outcome.result == ImportOutcome::Done;
+}
+
 void POInvoicesListClick(TfrmReceiving &form)
 {
     // walks the invoice list from its first to its last row; nothing shown or changed
@@ -213,6 +218,7 @@ void POInvoicesListClick(TfrmReceiving &form)
 
 void InstallReceivingImports(TfrmReceiving &form)
 {
+    InstallAllCodeEntry(form);
     if (form.findChild<QAction *>("RetrievePurchaseInvoice1"))
         return;
     if (auto *handheld = form.findChild<QAction *>("ImportDetailsFrom1")) {
@@ -249,6 +255,8 @@ void RegisterReceivingImports()
     RegisterWindowCommand("DetailsCurrTotal", DetailsCurrTotalClick);
     RegisterWindowCommand("RetrievePurchaseInvoice", RetrievePurchaseInvoiceClick);
     RegisterWindowCommand("POInvoicesList", POInvoicesListClick);
+    // the all-code entry screen hands its rows to the import of its file
+    RegisterAllCodeEntry();
     // every receiving window the main window opens gets the menu entries
     const WindowFactory previous = FindFeature("TfrmReceiving");
     if (!previous)

@@ -26,6 +26,9 @@ void ImportDetailsFromClick(TfrmReceiving &form);
 void DetailsCurrTotalClick(TfrmReceiving &form);
 void RetrievePurchaseInvoiceClick(TfrmReceiving &form);
 void POInvoicesListClick(TfrmReceiving &form);
+// The all-code entry screen's hand-over file into the note with the
+// "Progress" window; deleted once its lines are in. True when they are.
+bool ImportHandOverFile(TfrmReceiving &form, const QString &path);
 
 // The pause between a container import and its transit.
 extern int ContainerTransitPauseMs;   // 100

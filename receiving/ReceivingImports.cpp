@@ -234,7 +234,7 @@ const ImportMemberDef &MemberOf(ImportMember member)
         {ImportMember::DetailsCurrTotal, "Details+Curr.Total", true, 0, 1, 2, 0, false, false, false, CostRule::RowRounded,
          {C::ReadOnly, C::Saved, C::ReferenceNo, C::HoldMessage, C::Supplier}, AfterRows::DeleteFile},
         {ImportMember::AllCodeFile, "All-code file", true, 1, 2, 3, 0, false, true, true, CostRule::ItemUnlessGiven,
-         {C::ReadOnly, C::Saved, C::HoldSilent, C::NotInTransit}, AfterRows::None},
+         {C::ReadOnly, C::Saved, C::HoldSilent, C::NotInTransit, C::ReferenceNo, C::Supplier}, AfterRows::None, 4},
     };
     for (const ImportMemberDef &m : members)
         if (m.member == member)
@@ -343,8 +343,27 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
     for (const documents::ImportRow &row : rows)
         codes << field(row, m.codeField).trimmed();
     const ImportItems items = ItemsByCode(dm.app(), codes);
+    // an item key names one colour and size of the code
+    QStringList givenKeys;
+    if (m.keyField >= 0)
+        for (const documents::ImportRow &row : rows)
+            if (const QString key = field(row, m.keyField).trimmed(); !key.isEmpty())
+                givenKeys << key;
+    const ImportItems byKey = givenKeys.isEmpty() ? ImportItems() : ItemsByKey(dm.app(), givenKeys);
+    const auto itemOfRow = [&](const documents::ImportRow &row) -> const ImportItem * {
+        const QString code = field(row, m.codeField).trimmed();
+        if (m.keyField >= 0) {
+            const auto keyed = byKey.find(field(row, m.keyField).trimmed());
+            if (keyed != byKey.end() && keyed->second.plucode.trimmed() == code)
+                return &keyed->second;
+        }
+        const auto found = items.find(code);
+        return found == items.end() ? nullptr : &found->second;
+    };
     QStringList keys;
     for (const auto &[code, item] : items)
+        keys << item.plulinkid;
+    for (const auto &[key, item] : byKey)
         keys << item.plulinkid;
     const std::unordered_map<QString, double> prices = pricesOf(dm.app(), s.priceLevel, keys);
     const InputTaxOfNote tax(dm, id, !m.supplierTaxCodes);
@@ -359,11 +378,11 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
             if (progress)
                 progress(ImportPercent(index, count));
             ++index;
-            const auto found = items.find(field(row, m.codeField).trimmed());
-            if (found == items.end())
+            const ImportItem *found = itemOfRow(row);
+            if (!found)
                 continue;   // a heading, a blank row or a code no item has
             NoteLine line;
-            line.item = found->second;
+            line.item = *found;
             line.origin = "row " + QString::number(row.number);
             line.qty = r.qty(ImportNumber(field(row, m.qtyField)));
             const double itemCost = r.cost(s.storeLocalCost ? line.item.localCost : line.item.unitCost);
@@ -443,6 +462,12 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
 ImportOutcome ImportDetailsFile(TdmReceiving &dm, const QString &id, const QString &path,
                                 const std::function<void(int)> &progress)
 {
+    return ImportCommaFile(dm, id, ImportMember::DetailsCurrTotal, path, progress);
+}
+
+ImportOutcome ImportCommaFile(TdmReceiving &dm, const QString &id, ImportMember member, const QString &path,
+                              const std::function<void(int)> &progress)
+{
     std::vector<documents::ImportRow> rows;
     try {
         rows = documents::ReadCsvRows(path);
@@ -450,7 +475,7 @@ ImportOutcome ImportDetailsFile(TdmReceiving &dm, const QString &id, const QStri
         ui::showError(QString::fromUtf8(e.what()));
         return {};
     }
-    const ImportOutcome outcome = ImportLines(dm, id, ImportMember::DetailsCurrTotal, rows, progress);
+    const ImportOutcome outcome = ImportLines(dm, id, member, rows, progress);
     if (outcome.result == ImportOutcome::Done)
         QFile::remove(path);
     return outcome;

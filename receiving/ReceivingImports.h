@@ -132,6 +132,7 @@ struct ImportMemberDef {
     CostRule cost;
     std::vector<ImportCheck> checks;
     AfterRows after;
+    int keyField = -1;          // the item key (M_PLULINKID), when given preferred to the item code
 };
 const ImportMemberDef &MemberOf(ImportMember member);
 
@@ -159,5 +160,11 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
 // files left. A file that cannot be read is reported.
 ImportOutcome ImportDetailsFile(TdmReceiving &dm, const QString &id, const QString &path,
                                 const std::function<void(int percent)> &progress = {});
+
+// A comma file of a member (Details+Curr.Total, the all-code file) into the
+// note; the file is deleted once its lines are in and kept when the import
+// stopped or found nothing, so nothing is lost and nothing is taken twice.
+ImportOutcome ImportCommaFile(TdmReceiving &dm, const QString &id, ImportMember member, const QString &path,
+                              const std::function<void(int percent)> &progress = {});
 
 } // namespace receiving

@@ -413,18 +413,9 @@ int ReceivingLineTools::LookupComboDg1CloseUp(const QString &plucode, int csRow,
         const QString id = dm.CurrentId;
         if (id.isEmpty())
             return;
-        const std::vector<db::Row> item =
-            db::rows(dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
-                     {plucode.trimmed(), csRow, csCol});
-        if (!item.empty() && item.front().at(0).toString().trimmed() == "CS" && csRow == -1 && csCol == -1) {
-            // the matrix writes the lines of the chosen cells itself
-            if (matrixDialog(id, plucode.trimmed()))
-                reselect(0);
-            return;
-        }
-        added = dm.AddItem(id, "H", plucode, csRow, csCol, true);
-        if (added > 0)
-            reselect(added);
+        added = documents::AddChosenItem(
+            dm.app(), id, plucode, csRow, csCol, matrixDialog,
+            [&] { return dm.AddItem(id, "H", plucode, csRow, csCol, true); }, [this](int line) { reselect(line); });
     });
     return added;
 }

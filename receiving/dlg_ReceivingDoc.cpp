@@ -183,8 +183,9 @@ QStringList ReceivingPrintData::ExtraLineColumns() const
     return m_serials ? QStringList{"SerialMemo"} : QStringList{};
 }
 
-void ReceivingPrintData::AddLineValues(const QString &id, int seqNo, const QString &plulinkid, db::Row &out)
+void ReceivingPrintData::AddLineValues(const PrintLine &line, db::Row &out)
 {
+    const QString &id = line.id;
     // the note's serials are read once, then taken line by line
     if (m_serialsOf != id) {
         m_serialsOf = id;
@@ -196,7 +197,7 @@ void ReceivingPrintData::AddLineValues(const QString &id, int seqNo, const QStri
             m_lineSerials[r.at(0).toString() + "|" + r.at(1).toString().trimmed()] << r.at(2).toString().trimmed();
     }
     const SerialMemo memo =
-        LineSerialMemo(m_lineSerials.value(QString::number(seqNo) + "|" + plulinkid), m_column, m_length);
+        LineSerialMemo(m_lineSerials.value(QString::number(line.seqNo) + "|" + line.plulinkid), m_column, m_length);
     QString text = memo.text;
     if (text.endsWith('\r'))
         text.chop(1);

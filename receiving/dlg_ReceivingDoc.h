@@ -47,7 +47,7 @@ protected:
     QString HeaderSql() const override;
     QString SkuOrder() const override { return QStringLiteral("S_ID, S_PLULINKID, S_LINKCODE"); }
     QStringList ExtraLineColumns() const override;
-    void AddLineValues(const QString &id, int seqNo, const QString &plulinkid, db::Row &out) override;
+    void AddLineValues(const PrintLine &line, db::Row &out) override;
 
 private:
     bool m_serials;

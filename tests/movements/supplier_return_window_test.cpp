@@ -14,6 +14,8 @@
 #include "shell/LookCboDlg2.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -49,6 +52,7 @@ protected:
         form.reset();
         COS_PICTURE = AMT_PICTURE = QTY_PICTURE = QString();
         NOT_ALLOW_KEY_INACTIVE_ITEM.clear();
+        NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.clear();
         RatRoundDigits = AmtRoundDigits = 0;
         ProgramTest::TearDown();
         for (const auto &d : movements::Descriptions())
@@ -322,4 +326,142 @@ TEST_F(SupplierReturnWindowTest, AnItemPickedFromTheListGoesThroughTheNotesEntry
     EXPECT_DOUBLE_EQ(lines["S_COST"].asFloat(), 2.5);
     lines.post();
     EXPECT_EQ(value("SELECT COUNT(*) FROM AP_SRF_DETAIL WHERE S_ID = ? AND S_BARCODE = 'ALT-9'", id).toInt(), 1);
+}
+
+// Every combination of the switches that add header boxes: the window keeps
+// to a 1366 x 768 screen, every box shown lies inside it, no caption or box
+// is squeezed below what it needs, and the lines keep their room.
+TEST_F(SupplierReturnWindowTest, TheHeaderFitsTheScreenWithEveryBoxTheSettingsShow)
+{
+    COS_PICTURE = AMT_PICTURE = "#,##0.00";
+    const struct {
+        bool currency, gst, lpCost;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                 {false, false, true},  {true, true, false},  {true, true, true}};
+    for (const auto &c : cases) {
+        QString setup;
+        if (c.currency)
+            setup += "SHOW_CURRENCY_DELIVERY=T\r\n";
+        if (c.gst)
+            setup += "SHOW_GST_ALL=T\r\n";
+        if (c.lpCost)
+            setup += "ITEM_WITH_LPCOST_RETURN=T\r\n";
+        const std::string which = setup.isEmpty() ? std::string("no switch") : setup.toStdString();
+        reopen(setup);
+        note();
+        form->resize(1366, 768);
+        QApplication::processEvents();
+        EXPECT_LE(form->width(), 1366) << which;
+        EXPECT_LE(form->minimumSizeHint().width(), 1366) << which;
+
+        auto *currency = form->findChild<QWidget *>("wwDBLookupComboDlgCurr");
+        auto *gst = form->findChild<QWidget *>("PanelGST");
+        auto *lpCost = form->findChild<QWidget *>("cbLPCOST");
+        ASSERT_TRUE(currency && gst && lpCost);
+        EXPECT_EQ(currency->isVisible(), c.currency) << which;
+        EXPECT_EQ(form->findChild<QWidget *>("wwDBEditCurrTotal")->isVisible(), c.currency) << which;
+        EXPECT_EQ(gst->isVisible(), c.gst) << which;
+        EXPECT_EQ(lpCost->isVisible(), c.lpCost) << which;
+        for (const char *name : {"wwDBLookupCombo6", "wwDBLookupCombo9", "DBEditUserPost", "DBEdit2", "DBEdit7",
+                                 "DBEdit8", "DBEditCnInv", "DBEditGrdTotal", "DBCheckBox1"})
+            EXPECT_TRUE(form->findChild<QWidget *>(name)->isVisible()) << name << " " << which;
+
+        const QRect window = form->rect();
+        int shown = 0;
+        for (QWidget *w : form->Panel4->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->inherits("QGroupBox") || w->inherits("QLabel") || w->objectName().isEmpty())
+                continue;
+            const QRect at(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window.contains(at)) << w->objectName().toStdString() << " " << which;
+            // narrower than the box asks for (within the width it is allowed) is squeezed
+            EXPECT_GE(w->width(), std::min(w->minimumSizeHint().width(), w->maximumWidth()))
+                << w->objectName().toStdString() << " " << which;
+            ++shown;
+        }
+        for (QLabel *label : form->Panel4->findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            const QRect at(label->mapTo(form.get(), QPoint(0, 0)), label->size());
+            EXPECT_TRUE(window.contains(at)) << label->text().toStdString() << " " << which;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text().remove('&')))
+                << label->text().toStdString() << " " << which;
+        }
+        EXPECT_GT(shown, 20) << which;
+        // the lines keep most of the screen below the header
+        EXPECT_GE(form->wwDBGrid2->height(), 250) << which;
+    }
+}
+
+TEST_F(SupplierReturnWindowTest, ReturnByIsAUserPickedWithItsNameAndUserPostingShowsWhoPosted)
+{
+    for (const auto &[code, name] : {std::pair{"U1", "Una Lee"}, std::pair{"U2", "Victor Tan"}})
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES (?, ?, 'G1',"
+                                   " 'secret')",
+                 {code, name});
+    reopen("");
+    addItem("P1", "NM", 2.5, 2.5);
+    const QString id = note();
+    TLookupComboDg *returnBy = box("wwDBLookupCombo9");
+    ASSERT_TRUE(returnBy && returnBy->LookupTable);
+    EXPECT_FALSE(returnBy->LookupTable->findField("M_PASSWORD")) << "codes and names only";
+    EXPECT_TRUE(returnBy->LookupTable->findField("M_DESC"));
+    EXPECT_EQ(returnBy->text(), "U1") << "a new note is returned by its user";
+    EXPECT_EQ(shown("ReturnByName"), "Una Lee");
+
+    // another user typed into the box is saved with the note, the name follows
+    db::Table &header = form->dmMovement().tblMLedger();
+    header.edit();
+    returnBy->edit()->clear();
+    QTest::keyClicks(returnBy->edit(), "U2");
+    returnBy->UpdateRecord();
+    header.post();
+    EXPECT_EQ(value("SELECT S_SALESPERSON FROM AP_SRF WHERE S_ID = ?", id).trimmed(), "U2");
+    EXPECT_EQ(shown("ReturnByName"), "Victor Tan");
+
+    // User Posting: shown, never typed; after the posting it names who posted
+    auto *userPost = form->findChild<QLineEdit *>("DBEditUserPost");
+    ASSERT_TRUE(userPost);
+    EXPECT_TRUE(userPost->isReadOnly());
+    EXPECT_EQ(userPost->text(), "");
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    form->bbtnPost1->click();
+    EXPECT_EQ(value("SELECT S_STATUS FROM AP_SRF WHERE S_ID = ?", id).trimmed(), "L")
+        << env.dialogs().texts().join('|').toStdString();
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Locked));
+    ASSERT_TRUE(header.locate("S_ID", id));
+    EXPECT_EQ(userPost->text(), "U1");
+    EXPECT_EQ(shown("ReturnByName"), "Victor Tan");
+}
+
+TEST_F(SupplierReturnWindowTest, TheSupplierPickerLocksOnceTheNoteHasLinesAndReturnByTakesTheFocus)
+{
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = "T";
+    TLookupComboDg *supplier = box("wwDBLookupCombo6");
+    TLookupComboDg *returnBy = box("wwDBLookupCombo9");
+    ASSERT_TRUE(supplier && returnBy);
+    TdmMovement &dm = form->dmMovement();
+    db::Table &header = dm.tblMLedger();
+
+    note();   // one line
+    header.edit();
+    EXPECT_FALSE(supplier->isEnabled()) << "a note with lines keeps its supplier";
+    EXPECT_EQ(form->focusWidget(), returnBy->edit());
+    header.cancel();
+
+    const QString empty = dm.NewDocument();
+    dm.RefreshDatasets();
+    ASSERT_TRUE(header.locate("S_ID", empty));
+    header.edit();
+    EXPECT_TRUE(supplier->isEnabled()) << "no lines yet";
+    EXPECT_EQ(form->focusWidget(), supplier->edit());
+    header.cancel();
+
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.clear();
+    ASSERT_TRUE(dm.AddLines(empty, "H", {{"P1", "1", "P1-1", "P1", 1, 100, 0, QString(), {}}}));
+    dm.RefreshDatasets();
+    ASSERT_TRUE(header.locate("S_ID", empty));
+    header.edit();
+    EXPECT_TRUE(supplier->isEnabled()) << "the installation lets the supplier change";
+    header.cancel();
 }

@@ -12,7 +12,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "platform/ui/DBNavigator.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/documents/DocumentWindowFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -30,34 +30,19 @@ inline int columnOf(const TfrmPurchase &form, const QString &field)
     return -1;
 }
 
-class PurchaseWindowTest : public ProgramTest {
+class PurchaseWindowTest : public DocumentWindowTest {
 protected:
-    void SetUp() override
+    PurchaseWindowTest() : DocumentWindowTest("P") {}
+    void RegisterKindAndWindows() override
     {
-        ProgramTest::SetUp();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        window->UserCode = "U1";
-        window->UserGroup = "G1";
-        BeginSession("U1", "G1");
-        TimeNow = 2000;
-        UserTimeFrom = 1010;
-        UserTimeTo = 3359;
         purchasing::RegisterPurchaseKind();
         RegisterPurchaseWindows();
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
     }
-    void TearDown() override
+    void ResetGlobals() override
     {
-        window->CloseAllForm1Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        documents::UnregisterKind("P");
-        STOCK_POST = "";
         UserLinkType = 0;
         UserLinkFilter.clear();
         UserLinkCodes.clear();
-        ProgramTest::TearDown();
     }
 
     db::Database app() { return env.db("POSAPP"); }

@@ -12,7 +12,7 @@
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
-#include "tests/support/ProgramFixture.h"
+#include "ReceivingWindowFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,24 +23,12 @@
 
 using namespace receiving;
 
-class ReceivingToolsTest : public ProgramTest {
+class ReceivingToolsTest : public ReceivingWindowFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        window->UserCode = "U1";
-        window->UserGroup = "G1";
-        BeginSession("U1", "G1");
-        TimeNow = 2000;
-        UserTimeFrom = 1010;
-        UserTimeTo = 3359;
-        RegisterReceivingKind();
-        RegisterReceivingWindows();
+        ReceivingWindowFixture::SetUp();
         grant({"RECEIV", "HOLDDC", "POSTDC", "CANCDC", "INVCST", "CLEARL"});
-        db::exec(sys(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                        " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
         db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
         for (int i = 1; i <= 3; ++i)
             db::exec(app(),
@@ -51,20 +39,15 @@ protected:
                      {"P" + QString::number(i), "P" + QString::number(i) + "-1", "Item P" + QString::number(i),
                       "95500" + QString::number(i),
                       i == 3 ? "T" : "F"});
-        form = dynamic_cast<TfrmReceiving *>(window->RunCommand("biStockReceiveClick"));
+        form = open();
         ASSERT_NE(form, nullptr);
-        form->FormShow();
         tools = LineToolsOf(*form);
         ASSERT_NE(tools, nullptr);
     }
     void TearDown() override
     {
         RegisterPostCommand({});
-        window->CloseAllForm1Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        documents::UnregisterKind("R");
-        STOCK_POST = "";
-        ProgramTest::TearDown();
+        ReceivingWindowFixture::TearDown();
     }
     db::Database sys() { return env.db("POSSYS"); }
     db::Database app() { return env.db("POSAPP"); }

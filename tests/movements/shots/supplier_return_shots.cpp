@@ -45,6 +45,8 @@ protected:
         const db::Database sys = env.db("POSSYS"), app = env.db("POSAPP"), stk = env.db("POSSTK");
         db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
                       " M_DOCUMENT_UPDATE) VALUES ('S01', 'Head Office Warehouse', 'P1', 'T', 'F', '')");
+        db::exec(app, "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES ('MARY', 'Mary Ong',"
+                      " 'STORES', 'x')");
         db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO, M_CURRENCY) VALUES ('SUP01', 'Sunrise Traders',"
                       " 'GST-0042', 'USD')");
         db::exec(app, "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('USD', 'US Dollar', 4.25, 1)");
@@ -70,25 +72,14 @@ protected:
                      {code, code + "-1", 1.25 * i});
         }
     }
-    void TearDown() override
+    // A held note of six taxed lines (one zero-rated) with a credit-note
+    // number and a sub-total depreciation.
+    QString heldNote(TdmMovement &dm, int round)
     {
-        ProgramTest::TearDown();
-        for (const auto &d : movements::Descriptions())
-            documents::UnregisterKind(d.kind.letter);
-    }
-};
-
-} // namespace
-
-TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
-{
-    TfrmSupplierRetrun f;
-    TdmMovement &dm = f.dmMovement();
-    for (int round = 0; round < 3; ++round) {
         const QString id = dm.NewDocument();
         db::exec(env.db("POSSTK"),
                  "UPDATE AP_SRF SET S_SUPPLIER = 'SUP01', S_GST_NO = 'GST-0042', S_CUSTOMER = 'INV-88120',"
-                 " S_CURRENCY = 'USD', S_LOCAL = 4.25, S_FOREIGN = 1,"
+                 " S_CURRENCY = 'USD', S_LOCAL = 4.25, S_FOREIGN = 1, S_SALESPERSON = 'MARY',"
                  " S_REMARK = 'Damaged on delivery' WHERE S_ID = ?",
                  {id});
         std::vector<documents::LineInput> lines;
@@ -104,7 +95,24 @@ TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
         db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_INVOICENO = ?, S_COSTTTLDISC = 4.5,"
                                    " S_COSTNETTTL = S_COSTTOTAL - 4.5 WHERE S_ID = ?",
                  {QString("CN-2612/%1").arg(round + 7, 4, 10, QChar('0')), id});
+        return id;
     }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        for (const auto &d : movements::Descriptions())
+            documents::UnregisterKind(d.kind.letter);
+    }
+};
+
+} // namespace
+
+TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
+{
+    TfrmSupplierRetrun f;
+    TdmMovement &dm = f.dmMovement();
+    for (int round = 0; round < 3; ++round)
+        heldNote(dm, round);
     f.resize(1366, 768);
     f.show();
     testsupport::settleEvents();
@@ -112,6 +120,7 @@ TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn.png");
     // the currency "=": the lines converted, the bar still up
     dm.tblMLedger().edit();
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Editing.png");
     f.findChild<QPushButton *>("SpeedButton1")->click();
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Currency.png");
     QTest::qWait(800);
@@ -122,4 +131,36 @@ TEST_F(SupplierReturnShots, HeldNoteInBothGridSizes)
     gridSize->click();
     f.ListViewing1->trigger();
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_List.png");
+}
+
+// The header with fewer switches on: without the currency, without the tax
+// panel, with neither; and a locked note naming the user who locked it.
+TEST_F(SupplierReturnShots, HeaderWithEachSettingCombination)
+{
+    const struct {
+        const char *file, *setup;
+    } combos[] = {
+        {"SupplierReturn_NoCurrency.png", "SHOW_GST_ALL=T\r\nITEM_WITH_LPCOST_RETURN=T\r\n"},
+        {"SupplierReturn_NoGst.png", "SHOW_CURRENCY_DELIVERY=T\r\n"},
+        {"SupplierReturn_Plain.png", ""},
+    };
+    for (const auto &c : combos) {
+        env.writeFile("Setup.ini", QString("[GENERAL]\r\nAUTO_CN_FORMAT=CN-\r\n") + c.setup);
+        TfrmSupplierRetrun f;
+        heldNote(f.dmMovement(), 0);
+        f.resize(1366, 768);
+        f.show();
+        testsupport::settleEvents();
+        f.lvStockMainOL->setCurrentRow(1);   // Hold
+        testsupport::saveWindowPicture(&f, Folder + "/" + c.file);
+    }
+    TfrmSupplierRetrun f;
+    const QString id = heldNote(f.dmMovement(), 1);
+    db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_STATUS = 'L', S_USER_POST = 'MARY' WHERE S_ID = ?", {id});
+    db::exec(env.db("POSSTK"), "UPDATE AP_SRF_DETAIL SET S_STATUS = 'L' WHERE S_ID = ?", {id});
+    f.resize(1366, 768);
+    f.show();
+    testsupport::settleEvents();
+    f.lvStockMainOL->setCurrentRow(4);   // Locked
+    testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Locked.png");
 }
