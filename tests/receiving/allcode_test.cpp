@@ -283,6 +283,10 @@ protected:
     void SetUp() override
     {
         AllCodeEntryTest::SetUp();
+        // the command opens the screen in the user's own data folder: each
+        // test gets its own, or tests running side by side share one file
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", work.path().toLocal8Bit());
         grant({"RECEIV", "HOLDDC", "POSTDC", "CANCDC", "INVCST"});
         form = open();
         ASSERT_NE(form, nullptr);
@@ -294,6 +298,14 @@ protected:
         dm.CurrentId = id;
         handOver = HandOverFileOf(CurrentSession().UserCode());
         QFile::remove(handOver);
+    }
+    void TearDown() override
+    {
+        AllCodeEntryTest::TearDown();
+        if (savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", savedDataHome);
     }
     int lineCount() { return form->dmReceiving().LineCount(id); }
     // Runs the command; screen types and closes the dialog. False when the
@@ -311,6 +323,7 @@ protected:
     TfrmReceiving *form = nullptr;
     QString id;
     QString handOver;
+    QByteArray savedDataHome;
 };
 
 TEST_F(AllCodeWindowTest, TheMenuEntryFollowsTheItemEntryScreen)
