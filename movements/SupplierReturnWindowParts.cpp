@@ -12,6 +12,7 @@
 #include "documents/dlg_DiscountPerc.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
@@ -426,6 +427,17 @@ private:
         wwDBEditCurrTotal = figure(form.Panel4, "wwDBEditCurrTotal", "S_LOCALCOSTTOTAL");
         papers->addWidget(LabelCurrTotal, papers->rowCount(), 0);
         papers->addWidget(wwDBEditCurrTotal, papers->rowCount() - 1, 1);
+        // what the supplier is to be told with the goods
+        DBMemoSpecial = new TDBMemo(form.Panel4);
+        DBMemoSpecial->setObjectName("DBMemoSpecial");
+        DBMemoSpecial->setDataField(&h, "S_MEMO");
+        DBMemoSpecial->setTabChangesFocus(true);
+        DBMemoSpecial->setFixedHeight(DBMemoSpecial->fontMetrics().lineSpacing() * 3 + 12);
+        DBMemoSpecial->setMinimumWidth(DBMemoSpecial->fontMetrics().averageCharWidth() * 16);
+        auto *special = ui::makeLabel(form.Panel4, "LabelSpecial", "Special Instruction");
+        special->setBuddy(DBMemoSpecial);
+        papers->addWidget(special, papers->rowCount(), 0, Qt::AlignTop);
+        papers->addWidget(DBMemoSpecial, papers->rowCount() - 1, 1);
         papers->setRowStretch(papers->rowCount(), 1);
 
         QGridLayout *totals = group("Panel6", "Totals");
@@ -641,6 +653,7 @@ private:
     QLabel *LabelTaxI = nullptr, *LabelCurrency = nullptr, *LabelLocal = nullptr, *LabelCurrTotal = nullptr;
     QWidget *CurrencyRow = nullptr, *Panel12 = nullptr;
     TDBEdit *wwDBEditLocal = nullptr, *wwDBEditCurrTotal = nullptr;
+    TDBMemo *DBMemoSpecial = nullptr;
     QCheckBox *cbLPCOST = nullptr, *DBCheckBox1 = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     db::Table *m_suppliers = nullptr;

@@ -6,6 +6,7 @@
 #include "movements/frm_Movement.h"
 #include "movements/ReturnPosting.h"
 
+#include "platform/ui/DBCheckBox.h"
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -363,8 +364,12 @@ TEST_F(SupplierReturnWindowTest, TheHeaderFitsTheScreenWithEveryBoxTheSettingsSh
         EXPECT_EQ(gst->isVisible(), c.gst) << which;
         EXPECT_EQ(lpCost->isVisible(), c.lpCost) << which;
         for (const char *name : {"wwDBLookupCombo6", "wwDBLookupCombo9", "DBEditUserPost", "DBEdit2", "DBEdit7",
-                                 "DBEdit8", "DBEditCnInv", "DBEditGrdTotal", "DBCheckBox1"})
+                                 "DBEdit8", "DBEditCnInv", "DBEditGrdTotal", "DBCheckBox1", "DBMemoSpecial"})
             EXPECT_TRUE(form->findChild<QWidget *>(name)->isVisible()) << name << " " << which;
+        auto *special = form->findChild<TDBMemo *>("DBMemoSpecial");
+        ASSERT_TRUE(special);
+        EXPECT_EQ(special->dataSource(), &form->dmMovement().tblMLedger()) << "the note's special instruction";
+        EXPECT_GE(special->height(), special->fontMetrics().lineSpacing() * 3) << which;
 
         const QRect window = form->rect();
         int shown = 0;
