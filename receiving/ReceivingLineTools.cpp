@@ -318,12 +318,6 @@ void ReceivingLineTools::buildTaxAndCurrency()
         form->getWidgetPosition(currencyEdit, &index, &role);
         form->replaceWidget(currencyEdit, row);
         currencyEdit->hide();
-        auto *foreign = new TDBEdit(f.GroupBox2);
-        foreign->setObjectName("edS_FOREIGN");
-        foreign->setDataField(&dm.tblMLedger(), "S_FOREIGN");
-        foreign->setReadOnly(true);
-        foreign->setMinimumWidth(foreign->fontMetrics().averageCharWidth() * 12);
-        form->insertRow(index + 2, "Foreign", foreign);
     }
 }
 
