@@ -305,6 +305,9 @@ void TfrmReceiving::buildHeader()
     wwDBEdit5->setFixedWidth(std::max(wwDBEdit5->minimumWidth(), wwDBEdit5->minimumSizeHint().width()));
     DBEdit5 = box(GroupBox1, h, "S_REFNO_CALL", 10, true);
     DBEdit5->setObjectName("DBEdit5");
+    // both numbers are ten digits: each shows whole
+    ui::fitWidthTo(DBEdit3, "0000000000");
+    ui::fitWidthTo(DBEdit5, "0000000000");
     cxButton1 = new QToolButton(GroupBox1);
     cxButton1->setObjectName("cxButton1");
     cxButton1->setText(">>");
@@ -359,10 +362,10 @@ void TfrmReceiving::buildHeader()
     wwDBLookupCombo10->setDataSource(&h, "S_SALESPERSON");
     people->addRow("Order By", wwDBLookupCombo10);
     field(GroupBox5, people, h, "S_USER_POST", "User Posting", 8, true);
-    field(GroupBox5, people, h, "S_REMARK", "Remarks", 24);
+    field(GroupBox5, people, h, "S_REMARK", "Remarks", 22);
     if (s.is("SHOW_INVOICE_PURCHASE")) {   // the container the goods came in
-        field(GroupBox5, people, h, "S_CONTAINER", "Container", 24);
-        field(GroupBox5, people, h, "S_CONTAINER_SEAL", "Container Seal", 24);
+        field(GroupBox5, people, h, "S_CONTAINER", "Container", 22);
+        field(GroupBox5, people, h, "S_CONTAINER_SEAL", "Container Seal", 22);
     }
     auto *label = new TDBCheckBox(GroupBox5);
     label->setObjectName("edS_PRINTLABEL");
@@ -373,8 +376,10 @@ void TfrmReceiving::buildHeader()
     cbWarehouseCosting->setObjectName("cbWarehouseCosting");
     cbWarehouseCosting->setText("WAREHOUSE COSTING");
     cbWarehouseCosting->setDataField(&store, "M_LOCALCOST");
-    people->addRow(QString(), label);
-    people->addRow(QString(), cbWarehouseCosting);
+    // the check boxes take the whole row: under the captions they leave the
+    // group's width to its boxes
+    people->addRow(label);
+    people->addRow(cbWarehouseCosting);
 
     QFormLayout *currency = formOf(GroupBox2, "Currency");
     field(GroupBox2, currency, h, "S_CURRENCY", "Currency", 6);

@@ -50,12 +50,17 @@ void TDBEdit::RefreshFromField()
     m_pending = false;
     db::Field *f = m_dataset && m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
     setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
-    if (f && f->size() > 0)
+    // (setting the length again would put the cursor at the text's end)
+    if (f && f->size() > 0 && f->size() != maxLength())
         setMaxLength(f->size());
     applyMask(f);
     const QString text = f && m_dataset->row() >= 0 ? f->editText() : QString();
-    if (text != this->text())
+    if (text != this->text()) {
         setText(text);
+        // a value longer than the box is read from its start
+        if (!hasFocus())
+            setCursorPosition(0);
+    }
 }
 
 bool TDBEdit::UpdateRecord()

@@ -1,5 +1,7 @@
 #include "platform/ui/Layout.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace ui {
 
@@ -30,6 +34,21 @@ QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &cap
     auto *box = make<QCheckBox>(parent, name);
     box->setText(caption);
     return box;
+}
+
+void fitWidthTo(QLineEdit *edit, const QString &sample)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QMargins margins = edit->textMargins();
+    // the edit keeps 2 px either side of its text, and a pixel for the cursor
+    const int text = edit->fontMetrics().horizontalAdvance(sample) + 2 * 2 + 1 + margins.left() + margins.right();
+    const QSize size = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt,
+                                                       QSize(text, edit->fontMetrics().height()), edit);
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), size.width()));
 }
 
 QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength)

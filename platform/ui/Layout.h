@@ -37,6 +37,9 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0);
 QValidator *numberValidator(QObject *parent, double minimum, double maximum, int decimals);
 // A right-aligned edit taking such numbers: a cell or field editor of figures.
 QLineEdit *makeNumberEdit(QWidget *parent, const QString &name, double minimum, double maximum, int decimals);
+// Widens the edit's minimum width (never narrows it) so that `sample`, e.g.
+// the longest number the box holds, shows whole inside its frame.
+void fitWidthTo(QLineEdit *edit, const QString &sample);
 
 // A row of buttons (or other widgets), pushed to the right by default
 // (Qt::AlignLeft or Qt::AlignHCenter to place them otherwise).

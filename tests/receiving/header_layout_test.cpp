@@ -23,6 +23,8 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -115,6 +117,15 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
                 EXPECT_GE(w->height(), w->minimumSizeHint().height()) << where(w).toStdString();
         }
         EXPECT_GT(boxes, 30);
+        // the note's and the purchase order's ten-digit numbers show whole
+        for (QLineEdit *number : {static_cast<QLineEdit *>(form.DBEdit3), static_cast<QLineEdit *>(form.DBEdit5)}) {
+            QStyleOptionFrame opt;
+            opt.initFrom(number);
+            opt.lineWidth = number->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, number);
+            const QRect text = number->style()->subElementRect(QStyle::SE_LineEditContents, &opt, number);
+            // less the two pixels the edit keeps either side of its text
+            EXPECT_GE(text.width() - 4, number->fontMetrics().horizontalAdvance("0000000000")) << where(number).toStdString();
+        }
         // the supplier's name is read whole
         EXPECT_EQ(form.SupplierName->text(), "Harbour Trading Company Limited");
         // the lines keep at least ten rows of room

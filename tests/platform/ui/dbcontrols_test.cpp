@@ -283,3 +283,33 @@ TEST_F(DBControlsTest, ADateCellIsTypedInTheFieldsPicture)
     EXPECT_EQ(events["E_DAY"].asDate(), QDate(2024, 2, 29));
     EXPECT_EQ(env.dialogs().texts().size(), 1);
 }
+
+TEST_F(DBControlsTest, AValueLongerThanItsBoxIsReadFromItsStart)
+{
+    db::execSql(db, "UPDATE EVENTS SET E_NAME = 'Opening of the harbour gate 3' WHERE E_CODE = 'A'");
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.open();
+    ASSERT_TRUE(events.locate("E_CODE", "B"));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    TDBEdit *name = ui::makeDBEdit(&window, "name", events, "E_NAME");
+    name->setFixedWidth(name->fontMetrics().horizontalAdvance("Opening of"));
+    layout->addWidget(name);
+    auto *other = new QLineEdit(&window);   // the user is elsewhere
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    other->setFocus();
+    QApplication::processEvents();
+
+    // moving to the record, then the record going into edit (a refresh of
+    // every box) leave the box at the value's start, as the user reads it
+    ASSERT_TRUE(events.locate("E_CODE", "A"));
+    EXPECT_EQ(name->text(), "Opening of the harbour gate 3");
+    EXPECT_EQ(name->cursorPosition(), 0);
+    events.edit();
+    QApplication::processEvents();
+    EXPECT_EQ(name->cursorPosition(), 0);
+    events.cancel();
+}

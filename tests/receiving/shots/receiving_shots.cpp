@@ -219,7 +219,8 @@ TEST_F(ReceivingShots, HeaderLayouts)
                            {"S_INVOICENO", "HT-20417/B"}, {"S_REMARK", "Morning delivery, gate 3"},
                            {"S_CURRENCY", "USD"}, {"S_LOCAL", 4.2}, {"S_FOREIGN", 1},
                            {"S_CONTAINER", "MSKU 402117-3"}, {"S_CONTAINER_SEAL", "SL-0098812"},
-                           {"S_MEMO", "Unload at bay 2; count cartons before signing"}});
+                           {"S_MEMO", "Unload at bay 2; count cartons before signing"},
+                           {"S_REFNO_CALL", "0000000042"}});
         for (int i = 0; i < 4; ++i)
             dm.AddItem(id, "H", QString("P%1").arg(i + 1));
         db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX6', S_GST_PCN_I = 6,"
