@@ -267,6 +267,7 @@ void TfrmReceiving::buildHeader()
     // when the note went into transit, beside the banner's "( TRANSIT )"
     wwDBEdit17 = shownOnly(box(Panel1, h, "S_TRANSITDATE", 18, true));
     wwDBEdit17->setObjectName("wwDBEdit17");
+    ui::fitWidthTo(wwDBEdit17, "00/00/0000 00:00:00");
     wwDBEdit17->setToolTip("Sent in transit");
     wwDBEdit17->hide();
     qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(3, wwDBEdit17);

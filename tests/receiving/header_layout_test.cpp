@@ -49,6 +49,15 @@ QString where(const QWidget *w)
     const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
     return w->parentWidget() ? w->parentWidget()->objectName() + "/" + name : name;
 }
+// The width a one-line box has for its text.
+int textRoom(const QLineEdit *box)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box);
+    // less the two pixels the edit keeps either side of its text
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box).width() - 4;
+}
 } // namespace
 
 TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
@@ -118,14 +127,8 @@ TEST_F(ReceivingHeaderLayoutTest, EveryCombinationOfGroupsFitsTheScreen)
         }
         EXPECT_GT(boxes, 30);
         // the note's and the purchase order's ten-digit numbers show whole
-        for (QLineEdit *number : {static_cast<QLineEdit *>(form.DBEdit3), static_cast<QLineEdit *>(form.DBEdit5)}) {
-            QStyleOptionFrame opt;
-            opt.initFrom(number);
-            opt.lineWidth = number->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, number);
-            const QRect text = number->style()->subElementRect(QStyle::SE_LineEditContents, &opt, number);
-            // less the two pixels the edit keeps either side of its text
-            EXPECT_GE(text.width() - 4, number->fontMetrics().horizontalAdvance("0000000000")) << where(number).toStdString();
-        }
+        for (QLineEdit *number : {static_cast<QLineEdit *>(form.DBEdit3), static_cast<QLineEdit *>(form.DBEdit5)})
+            EXPECT_GE(textRoom(number), number->fontMetrics().horizontalAdvance("0000000000")) << where(number).toStdString();
         // the supplier's name is read whole
         EXPECT_EQ(form.SupplierName->text(), "Harbour Trading Company Limited");
         // the lines keep at least ten rows of room
@@ -264,6 +267,8 @@ TEST_F(ReceivingHeaderLayoutTest, DisplayBoxesShowTheStoreAndTheNote)
         EXPECT_EQ(form.wwDBEdit17->isVisible(), c.inTransit);
         if (c.inTransit) {
             EXPECT_TRUE(form.wwDBEdit17->text().startsWith("12/05/2026")) << form.wwDBEdit17->text().toStdString();
+            // date and time read whole
+            EXPECT_GE(textRoom(form.wwDBEdit17), form.wwDBEdit17->fontMetrics().horizontalAdvance(form.wwDBEdit17->text()));
         }
 
         // shown only: a click does not tick the store's costing and the boxes take no typing

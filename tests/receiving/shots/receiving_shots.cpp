@@ -154,7 +154,8 @@ TEST_F(ReceivingShots, ReceivingWindow)
     dm.SaveHeader(transit, {{"S_SUPPLIER", "SUP1"}, {"S_REMARK", "In transit from port"}});
     for (int i = 0; i < 4; ++i)
         dm.AddItem(transit, "H", QString("P%1").arg(i + 2));
-    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_TRANSIT = 'T' WHERE S_ID = ?", {transit});
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_TRANSIT = 'T', S_TRANSITDATE = ? WHERE S_ID = ?",
+             {QDateTime(QDate::currentDate(), QTime(9, 30)), transit});
     f.lvStockMainOL->setCurrentRow(0);
     f.lvStockMainOL->setCurrentRow(1);
     testsupport::settleEvents();
