@@ -54,8 +54,7 @@ TEST_F(ReceivingToolShots, LineTools)
     QTY_PICTURE = "0.000";
     AMT_PICTURE = COS_PICTURE = "0.00";
     RAT_PICTURE = "0.00";
-    QtyRoundDigits = -3;
-    AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
+    DerivePictureDigits();
     env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_GST_ALL=T\r\nSHOW_OTHER_COST_RECEIVE=T\r\nSHOW_ITEM_REMARK_RECEIVE=T\r\n"
                                "SHOW_CURRENCY_DELIVERY=T\r\nSERIAL_NUMBER=T\r\n");
     window->UserCode = "U1";

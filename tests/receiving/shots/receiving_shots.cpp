@@ -47,8 +47,7 @@ protected:
         AMT_PICTURE = COS_PICTURE = "0.00";
         RAT_PICTURE = "0.00";
         CUR_PICTURE = "0.0000";
-        QtyRoundDigits = -3;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
+        DerivePictureDigits();
         window->UserCode = "U1";
         window->UserGroup = "G1";
         BeginSession("U1", "G1");
