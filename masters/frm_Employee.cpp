@@ -179,19 +179,34 @@ void TfrmEmployee::BeforePost()
         && db::exists(masterConnection(), "Select 1 From Mas_Employee Where M_Status = ? and M_Code <> ?",
                       {plain, inserting ? QString() : code}))
         RefuseCard(CardExistsMessage);
-    t.fieldByName("M_STATUS").setValue(plain);
-    t.fieldByName("M_CARD_ID").setValue(EncodeCardId(entered));
     TfrmEmployeeFamily::BeforePost();
+    // The encoded number goes into the record only for the write itself, as
+    // the last step before it: a refused write puts the typed number back
+    // (PostError), so the next save encodes the plain number once again.
+    t.fieldByName("M_STATUS").setValue(plain);
+    m_typedCard = entered;
+    t.fieldByName("M_CARD_ID").setValue(EncodeCardId(entered));
+}
+
+void TfrmEmployee::RestoreTypedCard()
+{
+    db::Table &t = tblMaster();
+    if (m_typedCard.isNull() || !t.inEditMode())
+        return;
+    t.fieldByName("M_CARD_ID").setValue(m_typedCard);
+    m_typedCard = QString();
 }
 
 void TfrmEmployee::AfterPost()
 {
+    m_typedCard = QString();
     TfrmEmployeeFamily::AfterPost();
     ShowCardDisplay();
 }
 
 void TfrmEmployee::AfterCancel()
 {
+    m_typedCard = QString();
     TfrmEmployeeFamily::AfterCancel();
     ShowCardDisplay();
 }
@@ -204,7 +219,15 @@ void TfrmEmployee::AfterDelete()
 
 db::ErrorAction TfrmEmployee::PostError(const db::DbError &error)
 {
-    const db::ErrorAction action = TfrmEmployeeFamily::PostError(error);
+    db::ErrorAction action = db::ErrorAction::Fail;
+    try {
+        action = TfrmEmployeeFamily::PostError(error);
+    } catch (...) {
+        RestoreTypedCard();
+        throw;
+    }
+    if (action != db::ErrorAction::Retry)
+        RestoreTypedCard();
     ShowCardDisplay();
     return action;
 }

@@ -64,6 +64,9 @@ protected:
 private:
     void FillChoosers();
     void RefuseCard(const QString &message);
+    // After a refused write: the card field shows the number as typed again.
+    void RestoreTypedCard();
 
     std::unique_ptr<db::Table> m_classes, m_groups;
+    QString m_typedCard;   // the number as typed, while its encoded form is being written
 };

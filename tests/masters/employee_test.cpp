@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -265,6 +266,42 @@ TEST_F(EmployeeTest, TwoEmployeesNeverShareACardNumber)
     EXPECT_EQ(DecodeCardId(db::scalar(sys(), "SELECT M_CARD_ID FROM MAS_EMPLOYEE WHERE M_CODE = 'E3'").toString()),
               QString(30, '9'));
     EXPECT_EQ(codes("POSSYS", "MAS_EMPLOYEE"), (QStringList{"E1", "E2", "E3"}));
+}
+
+TEST_F(EmployeeTest, ARefusedSaveLeavesTheTypedCardNumberAndTheNextSaveEncodesItOnce)
+{
+    TfrmEmployee frm;
+    db::Table &t = frm.tblEmployee();
+    addEmployee(frm, "E1", "111");
+    ASSERT_EQ(t.state(), State::Browse);
+
+    // a duplicate code, then a missing name field: each refusal keeps the typed number
+    frm.DBNavigator1->BtnClick(Nav::Insert);
+    t["M_CODE"].setValue("E1");
+    frm.edtCardID->setFocus();
+    QTest::keyClicks(frm.edtCardID, "12345");
+    frm.DBNavigator1->BtnClick(Nav::Post);
+    EXPECT_EQ(env.dialogs().last(), "Record duplicated !");
+    ASSERT_EQ(t.state(), State::Insert);
+    EXPECT_EQ(t["M_CARD_ID"].asString(), "12345");
+    EXPECT_EQ(frm.edtCardID->text(), "12345");
+    t["M_CODE"].clear();
+    frm.DBNavigator1->BtnClick(Nav::Post);
+    EXPECT_EQ(env.dialogs().last(), "Field missing !");
+    EXPECT_EQ(t["M_CARD_ID"].asString(), "12345");
+
+    t["M_CODE"].setValue("E2");
+    frm.DBNavigator1->BtnClick(Nav::Post);
+    ASSERT_EQ(t.state(), State::Browse) << env.dialogs().last().toStdString();
+    const db::Row row = db::rows(sys(), "SELECT M_CARD_ID, M_STATUS FROM MAS_EMPLOYEE WHERE M_CODE = 'E2'")[0];
+    EXPECT_EQ(row[0].toString(), EncodeCardId("12345"));
+    EXPECT_EQ(row[1].toString(), "12345");
+    EXPECT_EQ(frm.edtCardDisplay->text(), "12345");
+
+    frm.DBNavigator1->BtnClick(Nav::Edit);
+    EXPECT_EQ(frm.edtCardID->text(), "12345");
+    frm.DBNavigator1->BtnClick(Nav::Cancel);
+    EXPECT_EQ(t["M_CARD_ID"].asString(), EncodeCardId("12345"));
 }
 
 TEST_F(EmployeeTest, TheEmployeeListingPrintsTheWindowsEmployees)
