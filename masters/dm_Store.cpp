@@ -86,8 +86,12 @@ QString TdmStore::PostRefusal(const db::Dataset &store)
 void TdmStore::CopyToSupplier(const db::Dataset &store)
 {
     QVariantList values;
-    for (const char *field : {"M_CODE", "M_DESC", "M_SHORTDESC", "M_ODESC", "M_ADDR1", "M_ADDR2", "M_ADDR3",
-                              "M_PTC", "M_FAX", "M_TEL"})
+    for (const char *field : {"M_CODE", "M_DESC", "M_SHORTDESC", "M_ODESC", "M_ADDR1", "M_ADDR2", "M_ADDR3"})
+        values << store.fieldByName(field).asVariant();
+    // the supplier keeps a contact person of 20 characters, the store one of 40
+    const QVariant contact = store.fieldByName("M_PTC").asVariant();
+    values << (contact.isNull() ? contact : QVariant(contact.toString().left(20)));
+    for (const char *field : {"M_FAX", "M_TEL"})
         values << store.fieldByName(field).asVariant();
     values << QStringLiteral("POS_STORE") << store.fieldByName("M_POSTCODE").asVariant()
            << store.fieldByName("M_GST_NO").asVariant() << store.fieldByName("M_COMPREG").asVariant() << Now();

@@ -294,6 +294,10 @@ TdmStoreDetail::OpenResult TdmStoreDetail::OpenStore()
     const db::Database sys = SharedSystemConnection();
     const QString code = t.fieldByName("M_STORE").asTrimmed();
     OpenResult result = OpenResult::StoreExisted;
+    const auto code6 = [&t](const char *field) {
+        const QVariant v = t.fieldByName(field).asVariant();
+        return v.isNull() ? v : QVariant(v.toString().left(6));
+    };
     db::Transaction tx(sys);
     if (!db::exists(sys, "SELECT 1 FROM MAS_STORE WHERE M_CODE = ?", {code})) {
         // the address comes from the record's first landlord row
@@ -313,9 +317,10 @@ TdmStoreDetail::OpenResult TdmStoreDetail::OpenStore()
                  "M_LOCALCOST, M_DEFAULT, M_LEADTIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', '', '', "
                  "'', '', '', '', 'NORM', 'W1', '1Q', '1S', '1D', '1P', '1R', '1A', '1E', '1I', '1O', '1T', '1C', "
                  "'F', 'T', 3)",
+                 // the region and the area (ten characters here) go into six-character store codes
                  {code, t.fieldByName("M_DESC").asVariant(), shortDesc, t.fieldByName("M_DESC2").asVariant(),
-                  t.fieldByName("M_MANAGER").asVariant(), t.fieldByName("M_REGION").asVariant(),
-                  t.fieldByName("M_AREA").asVariant(), shortDesc.left(10), address[0], address[1], address[2],
+                  t.fieldByName("M_MANAGER").asVariant(), code6("M_REGION"),
+                  code6("M_AREA"), shortDesc.left(10), address[0], address[1], address[2],
                   address[3].toString().left(10), address[4]});
         result = OpenResult::StoreCreated;
     }

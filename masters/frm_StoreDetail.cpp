@@ -1,5 +1,7 @@
 #include "masters/frm_StoreDetail.h"
 
+#include "platform/ui/TreeGrid.h"
+
 #include "masters/StoreDetailSet.h"
 #include "platform/os/OpenDocument.h"
 #include "platform/os/Paths.h"
@@ -24,6 +26,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QMap>
+#include <QTreeView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -321,6 +327,14 @@ void TfrmStoreDetail::buildDashboard()
     btnFilter->setCheckable(true);
     for (QPushButton *b : {btnGridExport, btnGoRecord, btnFilter})
         buttons->addWidget(b);
+    // the dashboard's group box: the records grouped by one column
+    cbGroupBy = ui::make<QComboBox>(TabDashboard, "cbGroupBy");
+    cbGroupBy->addItem("(No Groups)", QString());
+    for (const ui::GridColumn &c : dashboardColumns())
+        cbGroupBy->addItem(c.caption.trimmed(), c.field);
+    buttons->addSpacing(12);
+    buttons->addWidget(ui::makeLabel(TabDashboard, "lblGroupBy", "Group By :"));
+    buttons->addWidget(cbGroupBy);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -343,6 +357,22 @@ void TfrmStoreDetail::buildDashboard()
 
     dbgDashboard = ui::makeDataGrid(TabDashboard, "dbgDashboard", tblStoreDetail(), dashboardColumns());
     layout->addWidget(dbgDashboard, 1);
+    tvGrouped = ui::make<QTreeView>(TabDashboard, "tvGrouped");
+    tvGroupedModel = new ui::TreeGridModel(dashboardColumns(), this);
+    tvGroupedModel->setObjectName("tvGroupedModel");
+    tvGroupedModel->attach(tvGrouped);
+    tvGrouped->hide();
+    layout->addWidget(tvGrouped, 1);
+    connect(cbGroupBy, &QComboBox::activated, this,
+            [this](int index) { GroupBy(cbGroupBy->itemData(index).toString()); });
+    connect(tvGrouped, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (tvGroupedModel->kind(index) != ui::TreeGridModel::Kind::Record)
+            return;
+        tblStoreDetail().setRow(tvGroupedModel->datasetRow(index));
+        btnGoRecordClick();
+    });
+    // the groups follow the records shown
+    connect(&tblStoreDetail(), &db::Dataset::rowsReset, this, [this] { rebuildGroups(); });
     PageControl1->addTab(TabDashboard, "Store Detail - Dashboard");
 
     QHeaderView *header = dbgDashboard->horizontalHeader();
@@ -354,9 +384,9 @@ void TfrmStoreDetail::buildDashboard()
     actAutoWidth->setCheckable(true);
     actColumnFilter = mnuHeader->addAction("Column Filter", this, [this] { ColumnFilterClick(); });
     actColumnFilter->setCheckable(true);
-    // the dashboard shows its records without groups: nothing to expand
-    actFullExpand = mnuHeader->addAction("Full Expand");
-    actFullCollapse = mnuHeader->addAction("Full Collapse");
+    // expanding and collapsing act on the groups (none while ungrouped)
+    actFullExpand = mnuHeader->addAction("Full Expand", this, [this] { FullExpandClick(); });
+    actFullCollapse = mnuHeader->addAction("Full Collapse", this, [this] { FullCollapseClick(); });
     actFullExpand->setEnabled(false);
     actFullCollapse->setEnabled(false);
     mnuHeader->addSeparator();
@@ -832,9 +862,63 @@ void TfrmStoreDetail::ApplyFilter()
     });
 }
 
+void TfrmStoreDetail::GroupBy(const QString &field)
+{
+    m_groupField = field;
+    const int index = cbGroupBy->findData(field);
+    if (index >= 0 && cbGroupBy->currentIndex() != index) {
+        const QSignalBlocker quiet(cbGroupBy);
+        cbGroupBy->setCurrentIndex(index);
+    }
+    const bool grouped = !field.isEmpty();
+    dbgDashboard->setVisible(!grouped);
+    tvGrouped->setVisible(grouped);
+    actFullExpand->setEnabled(grouped);
+    actFullCollapse->setEnabled(grouped);
+    rebuildGroups();
+    if (grouped)
+        tvGroupedModel->expandAll();
+}
+
+void TfrmStoreDetail::rebuildGroups()
+{
+    if (m_groupField.isEmpty() || !tvGroupedModel)
+        return;
+    db::Table &t = tblStoreDetail();
+    tvGroupedModel->beginBuild();
+    if (t.active()) {
+        const int column = t.fieldByName(m_groupField).index();
+        // groups in the order of their values, records in the table's order
+        QMap<QString, QList<int>> groups;
+        for (int r = 0; r < t.recordCount(); ++r)
+            groups[t.rowDisplayText(r, column).trimmed()] << r;
+        const QString title = cbGroupBy->itemText(cbGroupBy->findData(m_groupField));
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            const int caption =
+                tvGroupedModel->addCaption(-1, title + " : " + it.key() + "  (" + QString::number(it->size()) + ")");
+            for (int r : *it)
+                tvGroupedModel->addRecord(caption, &t, r);
+        }
+    }
+    tvGroupedModel->endBuild();
+}
+
+void TfrmStoreDetail::FullExpandClick()
+{
+    if (!m_groupField.isEmpty())
+        tvGroupedModel->expandAll();
+}
+
+void TfrmStoreDetail::FullCollapseClick()
+{
+    if (!m_groupField.isEmpty())
+        tvGroupedModel->collapseAll();
+}
+
 GridLayoutTexts TfrmStoreDetail::CurrentLayout() const
 {
     QMap<QString, QString> values;
+    values.insert("GROUP_BY", m_groupField);
     values.insert("AUTO_WIDTH", m_autoWidth ? "1" : "0");
     values.insert("COLUMN_FILTER", m_filtering ? "1" : "0");
     values.insert("SORT", m_data->tblStoreDetail().indexFieldNames());
@@ -853,6 +937,9 @@ void TfrmStoreDetail::ApplyLayout(const GridLayoutTexts &texts)
     const QString sort = values.value("SORT");
     if (!sort.isEmpty())
         RunGuarded([&] { tblStoreDetail().setIndexFieldNames(sort); });
+    // a layout keeps its grouping (a column the dashboard no longer has: none)
+    const QString group = values.value("GROUP_BY");
+    GroupBy(cbGroupBy->findData(group) >= 0 ? group : QString());
     // the rental columns stay hidden without the right to see them
     if (!UserHasAccess("STORRE"))
         for (int c = 0; c < ui::gridModel(dbgDashboard)->columnCount(); ++c) {

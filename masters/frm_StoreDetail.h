@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,7 +24,11 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class QTreeView;
 class TCopyRec;
+namespace ui {
+class TreeGridModel;
+}
 
 class TdlgStoreDetailDoc : public TdlgReport {
     Q_OBJECT
@@ -63,6 +68,11 @@ public:
     QTabWidget *PageControl1 = nullptr;    // "Store Detail - Dashboard", "Record"
     QWidget *TabDashboard = nullptr, *TabRecord = nullptr;
     QTableView *dbgDashboard = nullptr;
+    // The dashboard grouped by one column: the groups with their records,
+    // shown instead of the flat grid while a group column is chosen.
+    QComboBox *cbGroupBy = nullptr;        // "Group By :" (none, or a column)
+    QTreeView *tvGrouped = nullptr;
+    ui::TreeGridModel *tvGroupedModel = nullptr;
     QWidget *pnlFilter = nullptr;          // the column filter row
     QList<QLineEdit *> filterEdits;
     QPushButton *btnGridExport = nullptr, *btnGoRecord = nullptr, *btnFilter = nullptr;
@@ -106,6 +116,11 @@ public:
     void GridManagerClick();
     void GridExportClick();
     void TitleClick(int column);
+    // Groups the dashboard by a field (empty: no groups) and shows it.
+    void GroupBy(const QString &field);
+    QString groupField() const { return m_groupField; }
+    void FullExpandClick();
+    void FullCollapseClick();
 
     // The grid's layout and settings as the two layout texts, and back.
     GridLayoutTexts CurrentLayout() const;
@@ -145,6 +160,8 @@ private:
     GridLayoutTexts m_builtIn;
     QString m_layoutName;
     bool m_autoWidth = false;
+    QString m_groupField;
+    void rebuildGroups();
     bool m_filtering = false;
     bool m_designer = false;   // SDEGRD: the layout commands
     QList<QWidget *> m_editors;

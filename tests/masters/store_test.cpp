@@ -136,12 +136,13 @@ TEST_F(StoreTest, ASavedStoreIsCopiedIntoTheSupplierMasterWithBoundValues)
     t["M_COMPREG"].setValue("REG-9");
     t["M_GST_NO"].setValue("GST-1");
     t["M_TEL"].setValue("555-1");
+    t["M_PTC"].setValue("Contact Person With A Long Name");   // 31 characters; the supplier keeps 20
     t["M_DEFAULTPRICE"].setValue("P1");
     frm.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
     const auto supplier = [&] {
         return db::rows(env.db("POSAPP"),
-                        "SELECT M_DESC, M_ADDR1, M_REMARK, M_REG_NO, M_GST_NO, M_TEL, M_UPDATE FROM MAS_SUPPLIER "
+                        "SELECT M_DESC, M_ADDR1, M_REMARK, M_REG_NO, M_GST_NO, M_TEL, M_UPDATE, M_PTC FROM MAS_SUPPLIER "
                         "WHERE M_CODE = 'S002'");
     };
     ASSERT_EQ(supplier().size(), 1u);
@@ -153,6 +154,7 @@ TEST_F(StoreTest, ASavedStoreIsCopiedIntoTheSupplierMasterWithBoundValues)
     EXPECT_EQ(row.at(4).toString(), "GST-1");
     EXPECT_EQ(row.at(5).toString(), "555-1");
     EXPECT_EQ(row.at(6).toDateTime(), now);
+    EXPECT_EQ(row.at(7).toString(), "Contact Person With ");
 
     // a later save overwrites the same supplier
     frm.DBNavigator1->BtnClick(Nav::Edit);

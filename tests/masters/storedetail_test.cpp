@@ -8,11 +8,13 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridLayoutText.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/TreeGrid.h"
 #include "shell/dlg_SaveLoadGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -204,7 +207,7 @@ TEST_F(StoreDetailTest, SetOpenTurnsThePlannedShopIntoAStore)
     t["M_SHORTDESC"].setValue("SUNWAY PYRAMID");
     t["M_MANAGER"].setValue("Mei Ling");
     t["M_REGION"].setValue("C");
-    t["M_AREA"].setValue("PJ");
+    t["M_AREA"].setValue("PETALINGJY");   // ten characters: the store keeps six
     frm.DBNavigator1->BtnClick(Nav::Post);
     db::Table &l = frm.data().tblLandlord();
     frm.navLandlord->BtnClick(Nav::Insert);
@@ -232,7 +235,7 @@ TEST_F(StoreDetailTest, SetOpenTurnsThePlannedShopIntoAStore)
     QStringList values;
     for (const QVariant &v : s)
         values << v.toString();
-    EXPECT_EQ(values, (QStringList{"Sunway Mall", "Sunway", "SUNWAY PYRAMID", "Mei Ling", "C", "PJ", "SUNWAY PYR",
+    EXPECT_EQ(values, (QStringList{"Sunway Mall", "Sunway", "SUNWAY PYRAMID", "Mei Ling", "C", "PETALI", "SUNWAY PYR",
                                    "Jalan PJS 11/15", "Bandar Sunway", "47500", "Lot G1.23", "NORM", "W1", "1Q", "1S",
                                    "1I", "1C", "F", "T", "3"}));
 
@@ -378,6 +381,52 @@ TEST_F(StoreDetailTest, TheUsersLayoutComesFirstAndRevertRestoresTheOriginal)
     EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM TBL_GRID WHERE T_DEFAULT = 'T'").toInt(), 1);
     // the work files are gone after every layout operation
     EXPECT_TRUE(QDir(env.path("Data/DBGridField")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(StoreDetailTest, FullExpandAndCollapseWorkOnTheGroupsOfTheDashboard)
+{
+    TfrmStoreDetail frm;
+    db::Table &t = frm.tblStoreDetail();
+    for (const char *region : {"NORTH", "SOUTH", "NORTH"}) {
+        frm.InsertClick();
+        t["M_REGION"].setValue(region);
+        frm.DBNavigator1->BtnClick(Nav::Post);
+    }
+    // ungrouped there is nothing to expand
+    EXPECT_FALSE(frm.actFullExpand->isEnabled());
+    EXPECT_FALSE(frm.actFullCollapse->isEnabled());
+
+    // grouped by the region, as a user chooses it in the group box
+    frm.cbGroupBy->setCurrentIndex(frm.cbGroupBy->findData("M_REGION"));
+    emit frm.cbGroupBy->activated(frm.cbGroupBy->currentIndex());
+    EXPECT_FALSE(frm.tvGrouped->isHidden());
+    EXPECT_TRUE(frm.dbgDashboard->isHidden());
+    ui::TreeGridModel *model = frm.tvGroupedModel;
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "Region Group : NORTH  (2)");
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 2);
+    EXPECT_EQ(model->rowCount(model->index(1, 0)), 1);
+    const auto expanded = [&] {
+        return frm.tvGrouped->isExpanded(model->index(0, 0)) && frm.tvGrouped->isExpanded(model->index(1, 0));
+    };
+    const auto collapsed = [&] {
+        return !frm.tvGrouped->isExpanded(model->index(0, 0)) && !frm.tvGrouped->isExpanded(model->index(1, 0));
+    };
+    EXPECT_TRUE(expanded());
+    ASSERT_TRUE(frm.actFullCollapse->isEnabled());
+    frm.actFullCollapse->trigger();
+    EXPECT_TRUE(collapsed());
+    frm.actFullExpand->trigger();
+    EXPECT_TRUE(expanded());
+
+    // the grouping is part of the layout, and no groups hide the tree again
+    const GridLayoutTexts grouped = frm.CurrentLayout();
+    frm.GroupBy(QString());
+    EXPECT_FALSE(frm.dbgDashboard->isHidden());
+    EXPECT_FALSE(frm.actFullExpand->isEnabled());
+    frm.ApplyLayout(grouped);
+    EXPECT_EQ(frm.groupField(), "M_REGION");
+    EXPECT_FALSE(frm.tvGrouped->isHidden());
 }
 
 TEST_F(StoreDetailTest, LayoutsAreSavedAndLoadedThroughTheDialogs)

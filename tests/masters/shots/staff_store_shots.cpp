@@ -211,6 +211,12 @@ TEST_F(Shots, StoreDetail)
     {
         TfrmStoreDetail frm;
         shoot(&frm, "StoreDetailDashboard");
+        // grouped by region, one group collapsed
+        frm.GroupBy("M_REGION");
+        shoot(&frm, "StoreDetailDashboardGrouped");
+        frm.FullCollapseClick();
+        shoot(&frm, "StoreDetailDashboardCollapsed");
+        frm.GroupBy(QString());
         frm.tblStoreDetail().first();
         frm.btnGoRecordClick();
         shoot(&frm, "StoreDetailGeneral");
