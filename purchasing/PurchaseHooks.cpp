@@ -134,6 +134,9 @@ QStringList PurchaseHooks::lineRuleColumns() const
 QString PurchaseHooks::lineRules(const documents::LedgerHeader &header, documents::LineInput &line)
 {
     const Rounding &r = settings.rounding;
+    const QString outOfRange = OrderQtyRefusal(line.plucode, line.qty);
+    if (!outOfRange.isEmpty())
+        return outOfRange;
     const QString overMax = LineMaxLevelRefusal(header.storeFrom, line.plulinkid, line.qty);
     if (!overMax.isEmpty())
         return overMax;

@@ -22,6 +22,15 @@ const QString ZeroDiscountBaseText =
     QStringLiteral("Discount Denied !\r\nQuantity x Cost is 0, the discount rate cannot be found.");
 const QString SettlementMark = QStringLiteral("SETTLEMENT");
 
+QString OrderQtyRefusal(const QString &plucode, double qty)
+{
+    // a small margin keeps 0.001 read back from the database in range
+    if (qty > MinOrderQty - 1e-9 && qty <= MaxLineQty)
+        return QString();
+    return "Quantity Out Of Range !\r\nSku Code : " + plucode.trimmed()
+           + "\r\nOrdered quantity must be from 0.001 to 9999999.";
+}
+
 double Rounding::cost(double v) const { return RoundValue(costDigits, method, enabled, v); }
 double Rounding::qty(double v) const { return RoundValue(qtyDigits, method, enabled, v); }
 double Rounding::unitCost(double v) const { return RoundValue(unitCostDigits, method, enabled, v); }

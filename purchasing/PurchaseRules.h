@@ -23,6 +23,14 @@ extern const QString RefreshCostText;       // "Would you like to refresh the it
 extern const QString ZeroDiscountBaseText;  // a discount typed on a line whose quantity x cost is 0
 extern const QString SettlementMark;        // "SETTLEMENT"
 
+// The range of a line's quantity: an order line orders 0.001 to 9999999, a
+// received line receives at most 9999999.
+constexpr double MaxLineQty = 9999999;
+constexpr double MinOrderQty = 0.001;
+// The refusal of an order line whose quantity is out of range, naming the
+// line by its item code; empty when the quantity is in range.
+QString OrderQtyRefusal(const QString &plucode, double qty);
+
 // The roundings of the order's figures (digits as RoundValue takes them).
 struct Rounding {
     int costDigits = 0;

@@ -201,7 +201,7 @@ bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double
     LineFigures f = Figures(id, seqNo);
     const LineFigures before = f;
     const std::vector<db::Row> info = db::rows(
-        stk(), "SELECT L.S_CURRENCY, H.S_CURRENCY, L.S_PLULINKID, L.S_GST_PCN_I FROM STK_SLEDGER L"
+        stk(), "SELECT L.S_CURRENCY, H.S_CURRENCY, L.S_PLULINKID, L.S_GST_PCN_I, L.S_PLUCODE FROM STK_SLEDGER L"
                " JOIN STK_MLEDGER H ON H.S_ID = L.S_ID WHERE L.S_ID = ? AND L.S_SEQNO = ?",
         {id, seqNo});
     if (info.empty())
@@ -220,7 +220,9 @@ bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double
     }
     QString refusal;
     if (figure == Figure::Qty) {
-        refusal = m_hooks->LineMaxLevelRefusal(Header(id).storeFrom, info.front().at(2).toString(), f.qty);
+        refusal = OrderQtyRefusal(info.front().at(4).toString(), f.qty);
+        if (refusal.isEmpty())
+            refusal = m_hooks->LineMaxLevelRefusal(Header(id).storeFrom, info.front().at(2).toString(), f.qty);
         if (!refusal.isEmpty()) {
             ui::showError(refusal);
             return false;

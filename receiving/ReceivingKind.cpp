@@ -160,6 +160,9 @@ QString ReceivingHooks::lineRules(const documents::LedgerHeader &header, documen
     if (settings.notAllowChangeRetrieved() && !bulkUpdate && !purchaseOrder.isEmpty() &&
         purchaseOrder != NoPurchaseOrder && !valueOf(line, "S_SEQNO_CALL").isNull())
         return RetrievedLineText;
+    const QString outOfRange = ReceivedQtyRefusal(line.plucode, line.qty);
+    if (!outOfRange.isEmpty())
+        return outOfRange;
     set(line, "S_SUPPLIER", header.supplier);
     set(line, "S_LABELQTY", r.qty(line.qty));
     const double costDisc = valueOf(line, "S_COSTDISC").toDouble();

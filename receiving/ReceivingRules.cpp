@@ -19,6 +19,14 @@ const QString PrintPostedOnlyText =
 const QString TransitText = QStringLiteral("( TRANSIT )");
 const QString NoPurchaseOrder = QStringLiteral("0000000000");
 
+QString ReceivedQtyRefusal(const QString &plucode, double qty)
+{
+    if (qty <= purchasing::MaxLineQty)
+        return QString();
+    return "Quantity Out Of Range !\r\nSku Code : " + plucode.trimmed()
+           + "\r\nReceived quantity must be at most 9999999.";
+}
+
 double EntryCost(bool supplierCostSwitch, bool storeLocalCost, const ItemCosts &item,
                  const std::optional<purchasing::SupplierLink> &link, const QDate &headerDate, const Rounding &r)
 {

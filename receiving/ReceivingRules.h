@@ -28,6 +28,10 @@ extern const QString PrintPostedOnlyText;    // "Not Allow To Print or Preview !
 extern const QString TransitText;            // "( TRANSIT )"
 extern const QString NoPurchaseOrder;        // "0000000000": a note not taken from an order
 
+// The refusal of a received quantity above 9999999, naming the line by its
+// item code; empty when the quantity is in range.
+QString ReceivedQtyRefusal(const QString &plucode, double qty);
+
 // ---- entry cost ---------------------------------------------------------------
 
 // The item's costs the entry cost reads.

@@ -8,6 +8,7 @@
 #include "documents/LineItemBox.h"
 #include "platform/db/Table.h"
 #include "platform/ui/EnterToTab.h"
+#include "platform/ui/Guard.h"
 #include "shell/LookCboDlg2.h"
 
 #include <QComboBox>
@@ -103,6 +104,32 @@ TEST_F(PurchaseWindowTest, ACodeTypedIntoTheGridIsPricedForTheSupplierAndRefused
     EXPECT_TRUE(lines["S_CURRENCY"].asTrimmed().isEmpty());
     lines.post();
     EXPECT_EQ(lineCount(id), 2);
+}
+
+TEST_F(PurchaseWindowTest, ALineTypedWithAQuantityOutOfRangeIsNotSaved)
+{
+    addSupplier();
+    addItem("P1");
+    TfrmPurchase *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString id = order(*form, {});
+    db::Table &lines = form->dmPurchase().tblSLedger();
+    lines.append();
+    EXPECT_TRUE(type(*form, "S_PLUCODE", "P1"));
+    for (const QString &qty : {QString("0"), QString("-3"), QString("10000000")}) {
+        env.dialogs().clear();
+        type(*form, "S_QTY", qty);
+        ui::RunGuarded([&] { lines.post(); });
+        EXPECT_EQ(env.dialogs().last(),
+                  "Quantity Out Of Range !\r\nSku Code : P1\r\nOrdered quantity must be from 0.001 to 9999999.")
+            << qty.toStdString();
+        EXPECT_TRUE(lines.inEditMode());
+        EXPECT_EQ(lineCount(id), 0);
+    }
+    type(*form, "S_QTY", "9999999");
+    ui::RunGuarded([&] { lines.post(); });
+    EXPECT_FALSE(lines.inEditMode()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(lineCount(id), 1);
 }
 
 TEST_F(PurchaseWindowTest, FiguresTypedIntoASavedLineMoveTheOthersOneLevelDeep)

@@ -149,6 +149,23 @@ TEST_F(PurchaseTest, MaximumLevelRefusesALineAboveIt)
     EXPECT_EQ(dm->AddItem(id, "H", "P2"), 0);
 }
 
+TEST_F(PurchaseTest, OrderedQuantitiesOutOfRangeAreRefusedNamingTheLine)
+{
+    const QString id = orderWith({5});
+    const QString refusal = "Quantity Out Of Range !\r\nSku Code : P1\r\nOrdered quantity must be from 0.001 to 9999999.";
+    // a negative order would post a negative commitment
+    for (const double qty : {0.0, -1.0, -0.5, 10000000.0, 99999999.0}) {
+        SCOPED_TRACE(qty);
+        env.dialogs().clear();
+        EXPECT_FALSE(dm->TypeFigure(id, 1, Figure::Qty, qty));
+        EXPECT_EQ(env.dialogs().last(), refusal);
+        EXPECT_DOUBLE_EQ(dm->Figures(id, 1).qty, 5);
+    }
+    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::Qty, 9999999));
+    EXPECT_DOUBLE_EQ(dm->Figures(id, 1).qty, 9999999);
+    EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 9999999);
+}
+
 TEST_F(PurchaseTest, HeaderTotalsWithInputTaxAndTaxGroups)
 {
     set([](PurchaseSettings &s) { s.alwaysGeneralOrderCost = false; });

@@ -193,6 +193,34 @@ TEST_F(ReceivingTest, RefusalsOfLineChanges)
     EXPECT_EQ(lines(id, "S_SEQNO").size(), 2);
 }
 
+TEST_F(ReceivingTest, AReceivedQuantityAboveTheRangeIsRefusedNamingTheLine)
+{
+    const QString id = noteWith({1});
+    const QString refusal = "Quantity Out Of Range !\r\nSku Code : P1\r\nReceived quantity must be at most 9999999.";
+    EXPECT_FALSE(dm->TypeFigure(id, "H", 1, Typed::Qty, 10000000));
+    EXPECT_EQ(env.dialogs().last(), refusal);
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
+    EXPECT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Qty, 9999999));
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 9999999);
+
+    // the same through the line dataset: the line stays open with its typed quantity
+    dm->SelectFolder(documents::Folder::Hold);
+    dm->tblMLedger().locate("S_ID", id);
+    db::Table &l = dm->tblSLedger();
+    env.dialogs().clear();
+    ui::RunGuarded([&] {
+        l.append();
+        l["S_PLUCODE"].setValue("P2");
+        l["S_QTY"].setValue(12345678);
+        l.post();
+    });
+    EXPECT_EQ(env.dialogs().last(),
+              "Quantity Out Of Range !\r\nSku Code : P2\r\nReceived quantity must be at most 9999999.");
+    EXPECT_TRUE(l.inEditMode());
+    l.cancel();
+    EXPECT_EQ(lines(id, "S_SEQNO").size(), 1);
+}
+
 TEST_F(ReceivingTest, SerialItemsKeepTheirItemAndADeletedLineTakesItsSerials)
 {
     addItem("SN1", "T");
