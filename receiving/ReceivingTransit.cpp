@@ -11,11 +11,13 @@
 #include "platform/ui/Guard.h"
 #include "purchasing/PurchaseRules.h"
 #include "shell/Session.h"
+#include "shell/dlg_SmallWindows.h"
 #include "stock/StockTransit.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QMenu>
+#include <QPointer>
 #include <cmath>
 
 namespace receiving {
@@ -24,8 +26,17 @@ const QString SendTransitAction = QStringLiteral("SEND TRANSIT");
 const QString ReverseTransitAction = QStringLiteral("REVERSE TRANSIT");
 const QString UserAccessDeniedText = QStringLiteral("User access denied !");
 
+QString TransitStatementText(TransitMove move, const QString &store, const QString &plulinkid, double qty)
+{
+    return (QStringLiteral("UPDATE STK_MOVEMENT SET S_TRANSIT_IN=S_TRANSIT_IN")
+            + (move == TransitMove::Send ? "+" : "-") + QString::number(qty, 'g', 15) + " WHERE S_STORE="
+            + db::quoted(store.trimmed()) + " AND S_PLULINKID=" + db::quoted(plulinkid.trimmed()))
+        .trimmed();
+}
+
 bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &user, const QDate &today,
-                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost)
+                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost,
+                  const std::function<void(const QString &)> &statement)
 {
     const bool send = move == TransitMove::Send;
     const QString flag = send ? QStringLiteral("T") : QStringLiteral("F");
@@ -48,6 +59,8 @@ bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const Q
                                      {id})) {
         const stock::BalanceKey key{l.at(0).toString(), l.at(1).toString(), l.at(2).toString(), l.at(3).toString()};
         const double qty = l.at(4).toDouble();
+        if (statement)
+            statement(TransitStatementText(move, key.store, key.plulinkid, qty));
         if (send)
             stock::AddTransitIn(stk, key, qty, [&] { return unitCost ? unitCost(key.plulinkid) : 0.0; });
         else
@@ -67,7 +80,8 @@ bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const Q
     return true;
 }
 
-bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse)
+bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse,
+                const std::function<void(const QString &)> &statement)
 {
     if (dm.Settings().readOnly) {
         ui::showError(ReadOnlyText);
@@ -98,7 +112,7 @@ bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayR
     };
     db::Transaction tx(dm.stk());
     const bool done = WriteTransit(dm.stk(), id, move, CurrentSession().UserCode(), QDate::currentDate(), true,
-                                   unitCost);
+                                   unitCost, statement);
     tx.commit();
     return done;
 }
@@ -136,7 +150,24 @@ void runFromWindow(TfrmReceiving &form, TransitMove move)
         dm.tblMLedger().post();
     if (!form.IsSaved() || dm.CurrentId.isEmpty())
         return;
-    if (RunTransit(dm, dm.CurrentId, move, CurrentSession().HasAccess(ReverseTransitCode))) {
+    // each balance statement shows in a running log while the move goes on
+    QPointer<TdlgMemoLog> log;
+    const auto statement = [&form, &log](const QString &text) {
+        if (!log)
+            log = new TdlgMemoLog(&form);
+        log->AddLine(text);
+    };
+    bool moved = false;
+    try {
+        moved = RunTransit(dm, dm.CurrentId, move, CurrentSession().HasAccess(ReverseTransitCode), statement);
+    } catch (...) {
+        if (log)
+            log->close();
+        throw;
+    }
+    if (log)
+        log->close();
+    if (moved) {
         dm.RefreshDatasets();
         form.RefreshHeaderView();
         form.ApplyLineGridEditability();

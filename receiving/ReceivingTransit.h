@@ -28,15 +28,24 @@ enum class TransitMove { Send, Reverse };
 // heldOnly); otherwise nothing is written and the answer is false. The
 // lines' expiry dates are left as typed. `unitCost` gives the cost of a
 // balance row a send has to make (by item key); none: 0.
+// `statement`, when given, is told the text of each balance statement
+// before it runs (the window shows them one by one in its memo log).
 bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &user, const QDate &today,
-                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost = {});
+                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost = {},
+                  const std::function<void(const QString &)> &statement = {});
+
+// The text a balance statement of a transit move is shown with: the
+// quantity added to (or taken from) the incoming transit of the line's
+// store and item.
+QString TransitStatementText(TransitMove move, const QString &store, const QString &plulinkid, double qty);
 
 // The command of the window's button and menu: the refusals (read-only
 // window, no reference number, no known supplier, and for a reverse the
 // right to reverse, given as mayReverse), then the send or reverse in one
 // transaction. A note not held, or already in the state asked for, is left
 // without a word. True when the note was sent or reversed.
-bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse);
+bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse,
+                const std::function<void(const QString &)> &statement = {});
 
 // One row of the transit log as the log dialog lists it.
 struct TransitLogRow {

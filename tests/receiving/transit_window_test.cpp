@@ -9,6 +9,7 @@
 #include "receiving/dlg_TransitLog.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "shell/dlg_SmallWindows.h"
 #include "ReceivingWindowFixture.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 using namespace receiving;
@@ -67,7 +69,34 @@ TEST_F(TransitWindowTest, TheMenuSendsReversesWithTheRightAndListsTheLog)
             *log = action(form, "TransitLog1");
     ASSERT_TRUE(send && reverse && log);
     EXPECT_EQ(send->text(), "Send Transit");
+    // each balance statement shows in the running log while the send goes on
+    QStringList memo;
+    int logWindows = 0;
+    struct LogWatch : QObject {
+        std::function<void(TdlgMemoLog *)> seen;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto *log = qobject_cast<TdlgMemoLog *>(o))
+                    seen(log);
+            return false;
+        }
+    } watch;
+    watch.seen = [&](TdlgMemoLog *log) {
+        ++logWindows;
+        memo = log->Memo1->toPlainText().split('\n');
+        QObject::connect(log->Memo1, &QPlainTextEdit::textChanged, log,
+                         [&memo, log] { memo = log->Memo1->toPlainText().split('\n'); });
+    };
+    qApp->installEventFilter(&watch);
     send->trigger();
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(logWindows, 1);
+    EXPECT_EQ(memo, QStringList{"UPDATE STK_MOVEMENT SET S_TRANSIT_IN=S_TRANSIT_IN+1 WHERE S_STORE='S01' AND "
+                                "S_PLULINKID='P1-1'"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (TdlgMemoLog *left : form->findChildren<TdlgMemoLog *>())
+        EXPECT_FALSE(left->isVisible()) << "the log goes when the send is done";
     EXPECT_EQ(transitOf(id), "T");
     EXPECT_EQ(form->DBText1->text(), "( TRANSIT )");
 
