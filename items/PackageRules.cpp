@@ -1,5 +1,6 @@
 #include "items/PackageRules.h"
 #include "items/dm_Stock.h"
+#include "items/dlg_AttrSizeInput2.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -97,7 +98,7 @@ void PackageRules::Attach()
         if (previous)
             previous(f);
         const auto state = f.dataset().state();
-        if (state == db::Dataset::State::Insert || state == db::Dataset::State::Edit)
+        if (!m_gridWriting && (state == db::Dataset::State::Insert || state == db::Dataset::State::Edit))
             CodeTyped(f.dataset());
     };
     // a component is never changed while its package is unsaved, nor by a
@@ -252,6 +253,49 @@ void PackageRules::RowDeleted(db::Dataset &)
     item.edit();
     item["M_UPDATE"].setValue(Now());
     item.post();   // every check and write of an item save
+}
+
+void PackageRules::WriteGridComponents(const QString &itemCode, const std::vector<AttrSizeLine> &lines)
+{
+    db::Table &hm = *m_dm.tblStockHM;
+    db::Table &item = *m_dm.tblStock;
+    if (hm.inEditMode())
+        hm.cancel();
+    const QString plucode = item["M_PLUCODE"].asString();
+    const QString linkcode = item["M_LINKCODE"].asString();
+    const QString key = item["M_PLULINKID"].asString();
+    struct Quiet {
+        bool &flag;
+        explicit Quiet(bool &f) : flag(f) { flag = true; }
+        ~Quiet() { flag = false; }
+    } quiet(m_gridWriting);
+    try {
+        db::Transaction tx(m_dm.CoStockDB);
+        // by the package's key: children of a parent share their item code,
+        // and one package child's components are not its siblings'
+        db::exec(m_dm.CoStockDB, "DELETE FROM MAS_STOCK_HM WHERE M_PLULINKID = ? AND M_HMPLUCODE = ?",
+                 {key, itemCode});
+        hm.refresh();
+        for (const AttrSizeLine &line : lines) {
+            hm.append();
+            hm["M_PLUCODE"].setValue(plucode);
+            hm["M_LINKCODE"].setValue(linkcode);
+            hm["M_PLULINKID"].setValue(key);
+            hm["M_HMPLUCODE"].setValue(itemCode);
+            hm["M_HMLINKCODE"].setValue(line.linkcode);
+            hm["M_HMPLULINKID"].setValue(line.plulinkid);
+            hm["M_QTY"].setValue(line.value);
+            hm.post();
+        }
+        tx.commit();
+    } catch (...) {
+        // the rows as they are stored again (the refused write was undone)
+        if (hm.inEditMode())
+            hm.cancel();
+        hm.refresh();
+        item.refresh();
+        throw;
+    }
 }
 
 // ---- the package -------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TdmStock;
+struct AttrSizeLine;
 namespace db {
 class Dataset;
 class Query;
@@ -84,6 +85,14 @@ public:
     void RowDeleting(db::Dataset &row);
     void RowDeleted(db::Dataset &row);
 
+    // The attribute-and-size grid's rows for the children of `itemCode`:
+    // the package's earlier rows of that item go, then each line is stored
+    // as a component row through the rules above (stamp, cost-in-document
+    // reset, log line), all in one transaction. The typed-code check stays
+    // out of it: the grid has found the children itself. Throws when a
+    // write is refused; nothing is then changed.
+    void WriteGridComponents(const QString &itemCode, const std::vector<AttrSizeLine> &lines);
+
     // ---- the package ----
     // "Calc. Cost In Document" clicked: returns whether it stays ticked.
     bool SetCostInDocument(bool ticked);
@@ -103,6 +112,7 @@ private:
     int componentCount() const;
 
     TdmStock &m_dm;
+    bool m_gridWriting = false;   // the grid's rows skip the typed-code check
 };
 
 // ---- packages seen from one of their components ------------------------------------------

@@ -1,5 +1,6 @@
 #include "items/dlg_AttrSizeInput2.h"
 
+#include "items/PackageRules.h"
 #include "items/PwpRules.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -390,7 +391,10 @@ bool TdlgAttrSizeInput2::writePackage()
             }
             lines.push_back({linkcode, plulinkid, qty});
         }
-    ReplacePackageComponents(m_app, package, ItemCode, lines);
+    if (packageRules)
+        packageRules->WriteGridComponents(ItemCode, lines);
+    else
+        ReplacePackageComponents(m_app, package, ItemCode, lines);
     Label1->hide();
     Label1->clear();
     return true;
@@ -404,6 +408,17 @@ void ShowAttrSizeForPackage(db::Database app, const ItemKey &package, const QStr
     auto *dlg = new TdlgAttrSizeInput2(app, "PKG", itemCode, parent);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->package = package;
+    dlg->written = std::move(written);
+    dlg->show();
+}
+
+void ShowAttrSizeForPackage(PackageRules &rules, db::Database app, const ItemKey &package, const QString &itemCode,
+                            QWidget *parent, std::function<void()> written)
+{
+    auto *dlg = new TdlgAttrSizeInput2(app, "PKG", itemCode, parent);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->package = package;
+    dlg->packageRules = &rules;
     dlg->written = std::move(written);
     dlg->show();
 }

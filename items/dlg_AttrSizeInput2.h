@@ -22,6 +22,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class PwpRules;
+class PackageRules;
 
 inline const QString NoPriceLevelMessage = QStringLiteral("No Price Level !\r\nPlease define the price level.");
 inline const QString NilCell = QStringLiteral("Nil");
@@ -59,8 +60,11 @@ public:
     // application connection.
     TdlgAttrSizeInput2(db::Database app, const QString &mode, const QString &itemCode, QWidget *parent = nullptr);
 
-    // Package mode: the package the components are written to.
+    // Package mode: the package the components are written to, and the
+    // package window's component rules that store them (without them the
+    // rows are replaced directly).
     ItemKey package;
+    PackageRules *packageRules = nullptr;
     // Offer mode: the offer written to.
     QString offerCode;
     // Called once the rows are written (the caller refreshes its lists).
@@ -111,4 +115,7 @@ private:
 // code, non-modal, freeing itself when closed.
 void ShowAttrSizeForPackage(db::Database app, const ItemKey &package, const QString &itemCode, QWidget *parent,
                             std::function<void()> written = {});
+// The same for the package window: the rows are stored through its rules.
+void ShowAttrSizeForPackage(PackageRules &rules, db::Database app, const ItemKey &package, const QString &itemCode,
+                            QWidget *parent, std::function<void()> written = {});
 void ShowAttrSizeForOffer(PwpRules &rules, const QString &itemCode, QWidget *parent);

@@ -136,7 +136,7 @@ TfrmStock_Pkg::TfrmStock_Pkg(TdmStock &dm, QWidget *parent) : ui::MdiChildForm(p
     // given a quantity becoming a component
     rules.attributeSizeGrid = [this](const QString &code) {
         db::Table &package = *m_dm.tblStock;
-        ShowAttrSizeForPackage(m_dm.CoStockDB,
+        ShowAttrSizeForPackage(m_dm.packageRules(), m_dm.CoStockDB,
                                {package["M_PLUCODE"].asTrimmed(), package["M_LINKCODE"].asTrimmed(),
                                 package["M_PLULINKID"].asTrimmed()},
                                code, this, [this] { ui::RunGuarded([this] { m_dm.tblStockHM->refresh(); }); });

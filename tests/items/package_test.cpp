@@ -1,6 +1,7 @@
 #include "ItemFixture.h"
 
 #include "items/PackageRules.h"
+#include "items/dlg_AttrSizeInput2.h"
 #include "platform/db/Field.h"
 
 namespace {
@@ -142,6 +143,46 @@ TEST_F(PackageTest, ASecondComponentResetsCostInDocumentWithTheWarning)
     EXPECT_FALSE(rules().SetCostInDocument(true));
     EXPECT_EQ(env.dialogs().texts(), QStringList{OneToOneMessage});
     EXPECT_EQ(itemValue("M_COST_EFFECT"), "F");
+}
+
+TEST_F(PackageTest, TheAttributeSizeGridStoresItsRowsThroughTheComponentRules)
+{
+    // a parent C500 with one attribute and two sizes, both children made
+    addItem("C500", "CS");
+    db::exec(app, "UPDATE MAS_STOCK SET M_CS = 'T01' WHERE M_PLUCODE = 'C500'");
+    db::exec(app, "INSERT INTO MAS_STOCK_CS (M_CS, M_DESC, M_PLUCODE, M_ROW, M_COLUMN, M_LINKCODE, M_PLULINKID) "
+                  "VALUES ('T01', 'Shirts', 'C500', 'Red', 'S\r\nM', 'C500', 'C500-C500')");
+    addItem("C500", "NM", 1, 1, "C500-01");
+    addItem("C500", "NM", 1, 2, "C500-02");
+    db::exec(app, "UPDATE MAS_STOCK SET M_COST_EFFECT = 'T', M_UPDATE = NULL WHERE M_PLUCODE = 'K200'");
+    db::Table &hm = package();
+    int unticked = 0;
+    rules().costEffectReset = [&] { ++unticked; };
+    // the code typed opens the grid, as the package window does
+    std::unique_ptr<TdlgAttrSizeInput2> grid;
+    rules().attributeSizeGrid = [&](const QString &code) {
+        grid = std::make_unique<TdlgAttrSizeInput2>(app, "PKG", code);
+        grid->package = {"K200", "K200", "K200-K200"};
+        grid->packageRules = &rules();
+    };
+    EXPECT_FALSE(addComponent("C500"));
+    ASSERT_NE(grid, nullptr);
+    grid->show();
+    grid->CellEdited(1, 1, 1);
+    grid->CellEdited(1, 2, 2);
+    ASSERT_TRUE(grid->BitBtn1Click());
+
+    EXPECT_EQ(db::rows(app, "SELECT M_HMPLUCODE, M_HMPLULINKID, M_QTY FROM MAS_STOCK_HM "
+                            "WHERE M_PLULINKID = 'K200-K200' ORDER BY M_HMPLULINKID"),
+              (std::vector<db::Row>{{"C500", "C500-C500-01", 1.0}, {"C500", "C500-C500-02", 2.0}}));
+    // two components: cost in document goes off, with the warning, and the
+    // package is stamped so that the tills take the change
+    EXPECT_EQ(itemValue("M_COST_EFFECT"), "F");
+    EXPECT_EQ(unticked, 1);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{CostDivideResetMessage});
+    EXPECT_FALSE(itemValue("M_UPDATE").isEmpty());
+    EXPECT_EQ(logCount("Post"), 2);
+    EXPECT_EQ(hm.recordCount(), 2);
 }
 
 TEST_F(PackageTest, CalcAddsTheRoundedRowTotalsAndSavesOnlyOnYes)
