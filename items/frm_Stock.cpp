@@ -1186,6 +1186,9 @@ void TfrmStock::FormShow()
         hideColumns(wwDBGrid1, {"M_COLOR", "M_SIZE"}, true);
         btnAttrSize->setEnabled(false);
         btnUpdateAS->setEnabled(false);
+        // a disabled command says what turns it on
+        for (QWidget *w : {static_cast<QWidget *>(btnAttrSize), static_cast<QWidget *>(btnUpdateAS)})
+            w->setToolTip(AttrSizeOffHint);
         for (QWidget *w : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(DBEdit5),
                            static_cast<QWidget *>(DBEdit9), static_cast<QWidget *>(CheckBox6)})
             w->hide();

@@ -23,6 +23,12 @@ class QPushButton;
 class QTableView;
 class TDBCheckBox;
 
+// The hint of the colour-size commands while System Setup's "Attribute &
+// Size" switch is off.
+inline const QString AttrSizeOffHint =
+    QStringLiteral("Attribute & Size items are off: tick \"Attribute & Size\" in System Setup (Stock Setup, "
+                   "SKU Control) to use them.");
+
 // Which item window is active: "Stock" while the item window is.
 extern QString ActiveItemWindow;
 

@@ -243,8 +243,23 @@ QString SetupKeys::storedText(const KeyBinding &b) const
     return QString();
 }
 
+void SetupKeys::markShown()
+{
+    for (KeyBinding &b : m_bindings) {
+        b.shown = storedText(b);
+        b.marked = true;
+    }
+}
+
+bool SetupKeys::changed(const KeyBinding &b) const
+{
+    return !b.marked || storedText(b) != b.shown;
+}
+
 void SetupKeys::write(const KeyBinding &b)
 {
+    if (m_changedOnly && !changed(b))
+        return;
     const QString value = storedText(b);
     if (!value.isNull())
         file(b.file).writeString(b.section, b.key, value);

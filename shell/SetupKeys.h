@@ -109,6 +109,10 @@ struct KeyBinding {
     bool checked = false;
     int index = -1;
     QString text;
+
+    // The text the control stood for when the dialog was shown (markShown).
+    QString shown;
+    bool marked = false;
 };
 
 // Where the keys of a group of controls live: file, section and Apply step.
@@ -173,6 +177,15 @@ public:
     void load(KeyBinding &binding);
     // The text Apply writes for the binding; a null text writes nothing.
     QString storedText(const KeyBinding &binding) const;
+    // Remembers what every control shows now, as the dialog opens. With
+    // writeChangedOnly set, Apply then writes only the keys whose control
+    // the user changed: a key the user never touched keeps its text, and an
+    // absent one stays absent, so the windows that read it keep their own
+    // defaults.
+    void markShown();
+    void setWriteChangedOnly(bool on) { m_changedOnly = on; }
+    // True when the control no longer stands for the text it showed.
+    bool changed(const KeyBinding &binding) const;
     // Writes one key, every key of an Apply step, or one key by name.
     void write(const KeyBinding &binding);
     void writeStep(int step);
@@ -189,6 +202,7 @@ public:
 private:
     std::unique_ptr<ini::IniFile> m_register, m_setup, m_pdaPalm;
     std::deque<KeyBinding> m_bindings;
+    bool m_changedOnly = false;
 };
 
 // ---- layout of the setup dialogs -----------------------------------------------------------

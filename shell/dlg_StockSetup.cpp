@@ -375,6 +375,11 @@ TdlgStockSetup::TdlgStockSetup()
     connect(m_keys->control<TRadioGroup>("CHECK_NOT_ALLOW_CLOSING_MONTH"), &TRadioGroup::itemIndexChanged, this,
             &TdlgStockSetup::OutstandingClick);
 
+    // Opening already brings the posting switch and the costing method of the
+    // running program up to date with the files.
+    STOCK_POST = m_keys->file(SetupFile::Register).readString("STORE", "STOCK_POST", "Y").toUpper();
+    COST_METHOD = m_keys->file(SetupFile::Setup).readString(GENERAL, "COST_METHOD", QString()).toUpper();
+
     LinkClick(PageStock);
 }
 

@@ -180,6 +180,26 @@ TdlgSystemSetup::TdlgSystemSetup()
     ScaleClick();
     PurchaseWithPurchaseClick();
     LinkClick(PageSystem);
+
+    // Opening already brings these program-wide settings up to date with the
+    // files, before the user changes anything.
+    {
+        ini::IniFile &reg = m_keys->file(SetupFile::Register);
+        ini::IniFile &setup = m_keys->file(SetupFile::Setup);
+        MAIN_STORE = reg.readString("STORE", "MAIN_STORE", "Y").toUpper();
+        STOCK_POST = reg.readString("STORE", "STOCK_POST", "Y").toUpper();
+        COST_METHOD = setup.readString(GENERAL, "COST_METHOD", QString()).toUpper();
+        DEFAULT_TRIMING_SEARCH_RECORD = setup.readString(GENERAL, "DEFAULT_TRIMING_SEARCH_RECORD", "P").toUpper();
+    }
+
+    // OK writes what the user changed here and nothing else: a key that was
+    // absent stays absent, so the windows reading it keep their own defaults.
+    m_keys->markShown();
+    m_keys->setWriteChangedOnly(true);
+    m_shownStore = cboDefaultStore->currentText();
+    m_shownStoreName = edtStoreName->text();
+    m_shownAttachPath = edtAttachPath->text().trimmed();
+    m_loading = false;
 }
 
 TdlgSystemSetup::~TdlgSystemSetup()
@@ -753,6 +773,10 @@ void TdlgSystemSetup::cboDefaultStoreChange()
     for (const TdmSystemSetup::Store &s : m_stores)
         if (s.code == code)
             edtStoreName->setText(s.desc);
+    // a store the user picks is the program's default store at once (Cancel
+    // leaves it so; only OK writes it to Register.ini)
+    if (!m_loading)
+        DEFAULT_STORE = code;
 }
 
 void TdlgSystemSetup::MainStoreClick()
@@ -848,8 +872,10 @@ void TdlgSystemSetup::apply()
     const QString chosenStore = cboDefaultStore->currentText();
 
     // 2. The store.
-    reg.writeString("STORE", "DEFAULT_STORE", chosenStore);
-    reg.writeString("STORE", "DEFAULT_STORE_NAME", edtStoreName->text());
+    if (chosenStore != m_shownStore || edtStoreName->text() != m_shownStoreName) {
+        reg.writeString("STORE", "DEFAULT_STORE", chosenStore);
+        reg.writeString("STORE", "DEFAULT_STORE_NAME", edtStoreName->text());
+    }
     k.writeStep(StepStore);
     // 3. The program follows the chosen store and the store-code length.
     DEFAULT_STORE = chosenStore;
@@ -907,14 +933,15 @@ void TdlgSystemSetup::apply()
     PRICE_ROUNDING_METHOD = setup.readInteger(GENERAL, "PRICE_ROUNDING_METHOD", 0);
     GENERAL_ROUNDING_CALCULATION = setup.readBool(GENERAL, "GENERAL_ROUNDING_CALCULATION", false);
     GENERAL_ROUNDING_METHOD = setup.readInteger(GENERAL, "GENERAL_ROUNDING_METHOD", 0);
-    // Without the key the program keeps costing as it started: by average.
-    COST_METHOD = setup.readString(GENERAL, "COST_METHOD", "AVERAGE").toUpper();
+    COST_METHOD = setup.readString(GENERAL, "COST_METHOD", QString()).toUpper();
     // 14. The item defaults and rules.
     k.writeStep(StepStockPage);
-    setup.writeString(GENERAL, "SHOW_ATTR_SIZE", k.isChecked(*k.find("ATTRIBUTE_SIZE")) ? "Y" : "N");
+    if (k.changed(*k.find("ATTRIBUTE_SIZE")))
+        setup.writeString(GENERAL, "SHOW_ATTR_SIZE", k.isChecked(*k.find("ATTRIBUTE_SIZE")) ? "Y" : "N");
     reloadStockPageSettings();
     // 15. The store-detail attachment folder.
-    m_data->SetAttachmentFolder(edtAttachPath->text().trimmed());
+    if (edtAttachPath->text().trimmed() != m_shownAttachPath)
+        m_data->SetAttachmentFolder(edtAttachPath->text().trimmed());
     // 16. Picture file sizes. 17. Till options.
     k.writeStep(StepFileSizes);
     k.writeStep(StepPOS);

@@ -107,6 +107,10 @@ private:
     std::unique_ptr<TdmSystemSetup> m_data;
     std::vector<TdmSystemSetup::Store> m_stores;
     QWidget *m_activeWindow = nullptr;
+    // What the store choice, its description and the attachment folder
+    // showed when the dialog opened: Apply writes them only when changed.
+    QString m_shownStore, m_shownStoreName, m_shownAttachPath;
+    bool m_loading = true;
 };
 
 extern TdlgSystemSetup *dlgSystemSetup;

@@ -213,6 +213,8 @@ TEST_F(ItemTest, SwitchesThatCountAsOnOrOffAsWritten)
         EXPECT_EQ(f.dm().BirEnabled, c.birEnabled);
         EXPECT_EQ(ATTRIBUTE_SIZE, c.line.startsWith("ATTRIBUTE_SIZE") ? c.line.section('=', 1) : "F");
         EXPECT_EQ(f.btnAttrSize->isEnabled(), c.attributeSize);
+        // switched off, the command says why
+        EXPECT_EQ(f.btnAttrSize->toolTip(), c.attributeSize ? QString() : AttrSizeOffHint);
         EXPECT_EQ(columnShown(f.wwDBGrid1, "M_COLOR"), c.attributeSize);
         frm.reset();
         ATTRIBUTE_SIZE = "F";

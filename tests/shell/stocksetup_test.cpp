@@ -77,9 +77,10 @@ TEST_F(StockSetupTest, ConfirmingWithoutChangesWritesEveryKey)
     STOCK_POST = "";
     auto d = open();
     EXPECT_EQ(d->windowTitle(), "Stock Setup");
-    // Opening leaves the running program as it was.
-    EXPECT_EQ(COST_METHOD, "AVERAGE");
-    EXPECT_EQ(STOCK_POST, "");
+    // Opening already loads the posting switch ("Y" when missing) and the
+    // costing method (empty when missing) into the running program.
+    EXPECT_EQ(COST_METHOD, "");
+    EXPECT_EQ(STOCK_POST, "Y");
     EXPECT_EQ(d->keys().control<TRadioGroup>("COST_METHOD")->itemIndex(), 1);   // "Latest Costing"
     EXPECT_TRUE(box(*d, "STOCK_POST")->isChecked());
     EXPECT_EQ(d->edtDestinationDir->text(), "C:\\Pda\\In");

@@ -79,21 +79,12 @@ QListWidgetItem *listItem(TdlgSystemSetup &d, const QString &key)
 
 } // namespace
 
-TEST_F(SystemSetupTest, ConfirmingOnEmptyFilesWritesEveryKeyAsShownWhenMissing)
+TEST_F(SystemSetupTest, EmptyFilesShowTheMissingValuesAndConfirmingWithoutChangesWritesNothing)
 {
     COST_METHOD = "AVERAGE";
     const QString qtyFormat = QtyFormat;
     auto d = open();
     EXPECT_EQ(d->windowTitle(), "System Setup");
-    d->bbtnOKClick();
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
-    EXPECT_FALSE(d->isVisible());
-
-    // Every key of every page, the carried ones too, is in its file now.
-    for (const KeyBinding &b : d->keys().bindings()) {
-        const QString file = b.file == SetupFile::Register ? "Register.ini" : "Setup.ini";
-        EXPECT_NE(value(file, b.section, b.key), "<missing>") << b.key.toStdString();
-    }
     const struct {
         const char *file, *section, *key, *expected;
     } rows[] = {
@@ -162,14 +153,27 @@ TEST_F(SystemSetupTest, ConfirmingOnEmptyFilesWritesEveryKeyAsShownWhenMissing)
         {"Setup.ini", "POS", "TAX3_DISC", "Y"},
         {"Setup.ini", "POS", "TAX4_TYPE", "E"},
     };
-    for (const auto &r : rows)
-        EXPECT_EQ(value(r.file, r.section, r.key), r.expected) << r.key;
-    EXPECT_EQ(reg("LICENSEE", "LICENSEE_PICTURE"), env.appPath() + "/Picture/JIX.bmp");
-    // The attachment folder defaults to the program folder.
-    EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT M_KEYDESC FROM MAS_SETTINGS WHERE M_SECTION = 'STORE_DETAIL' "
-                                           "AND M_KEYNAME = 'AGREEMENT_ATTACH'")
-                  .toString(),
-              env.appPath());
+    // What each control stands for with its key missing.
+    for (const auto &r : rows) {
+        if (QString(r.key) == "SHOW_ATTR_SIZE" || QString(r.key) == "DEFAULT_STORE")
+            continue;   // written beside their controls only
+        const KeyBinding *b = d->keys().find(r.key);
+        ASSERT_NE(b, nullptr) << r.key;
+        EXPECT_EQ(d->keys().storedText(*b), r.expected) << r.key;
+    }
+    EXPECT_EQ(d->keys().storedText(*d->keys().find("LICENSEE_PICTURE")), env.appPath() + "/Picture/JIX.bmp");
+    // The attachment folder shows the program folder.
+    EXPECT_EQ(d->edtAttachPath->text(), env.appPath());
+
+    // OK without a change writes no key: an absent key stays absent, so the
+    // windows that read it keep their own defaults (the item window shows
+    // the store shelf and stock information pages while those keys are missing).
+    d->bbtnOKClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(fileText("Setup.ini"), "");
+    EXPECT_EQ(fileText("Register.ini"), "");
+    EXPECT_FALSE(db::exists(env.db("POSAPP"), "SELECT 1 FROM MAS_SETTINGS WHERE M_KEYNAME = 'AGREEMENT_ATTACH'"));
 
     // Empty pictures: no decimals and no rounding digits; the display
     // formats keep their values until the next start.
@@ -180,9 +184,11 @@ TEST_F(SystemSetupTest, ConfirmingOnEmptyFilesWritesEveryKeyAsShownWhenMissing)
     EXPECT_EQ(MAIN_STORE, "Y");
     EXPECT_EQ(STOCK_POST, "Y");
     EXPECT_EQ(DEFAULT_TRIMING_SEARCH_RECORD, "P");
-    EXPECT_EQ(ENABLE_LINKAGE_ENTRY, "F");
-    // The costing method, which this dialog does not edit, keeps the start-up default.
-    EXPECT_EQ(COST_METHOD, "AVERAGE");
+    // the reloaded settings follow the files: an absent key gives the
+    // program's own default, not the box's
+    EXPECT_EQ(ENABLE_LINKAGE_ENTRY, "T");
+    // The costing method follows the file: without the key it is empty.
+    EXPECT_EQ(COST_METHOD, "");
     EXPECT_EQ(logCount("Post", "Setting Changed"), 1);
     EXPECT_EQ(logCount("Activate"), 1);
     EXPECT_EQ(logCount("Close"), 1);
@@ -221,7 +227,8 @@ TEST_F(SystemSetupTest, TheTwoChecksStopApplyBeforeAnythingIsWritten)
             EXPECT_EQ(fileText("Setup.ini"), "");
         } else {
             EXPECT_TRUE(env.dialogs().texts().isEmpty());
-            EXPECT_EQ(setup("AUTO_PLUCODE_CODE"), QString::number(s.code));
+            // 0 is what the missing key shows: no change, nothing written
+            EXPECT_EQ(setup("AUTO_PLUCODE_CODE"), s.code == 0 ? "<missing>" : QString::number(s.code));
         }
     }
 }
@@ -270,27 +277,29 @@ TEST_F(SystemSetupTest, StoredValuesShowAndAreWrittenBackByTheirRules)
     ASSERT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
 
     EXPECT_EQ(reg("STORE", "DEFAULT_STORE"), "S002");
-    EXPECT_EQ(reg("STORE", "DEFAULT_STORE_NAME"), "Harbour");
+    EXPECT_EQ(reg("STORE", "DEFAULT_STORE_NAME"), "<missing>");   // the store was not changed
     EXPECT_EQ(reg("STORE", "MAIN_STORE"), "N");
-    EXPECT_EQ(reg("STORE", "STOCK_POST"), "N");
-    EXPECT_EQ(reg("STORE", "INFORMATION_CENTER"), "0");
+    EXPECT_EQ(reg("STORE", "STOCK_POST"), "n");   // untouched keys keep their text
+    EXPECT_EQ(reg("STORE", "INFORMATION_CENTER"), "<missing>");   // ticked and unticked again
     EXPECT_EQ(reg("VOUCHER_OPTION", "TYPE"), "XYZ");   // no chosen item: left as it was
-    EXPECT_EQ(setup("ENABLE_LINKAGE_ENTRY"), "T");
-    EXPECT_EQ(setup("PACKAGE_WITH_PLU_PRICE"), "F");
-    EXPECT_EQ(setup("DEFAULT_TRIMING_SEARCH_RECORD"), "E");
-    EXPECT_EQ(setup("DEFAULT_TRIM_SEARCH"), "P");
+    EXPECT_EQ(setup("ENABLE_LINKAGE_ENTRY"), "x");
+    EXPECT_EQ(setup("PACKAGE_WITH_PLU_PRICE"), "f");
+    EXPECT_EQ(setup("DEFAULT_TRIMING_SEARCH_RECORD"), "e");
+    EXPECT_EQ(setup("DEFAULT_TRIM_SEARCH"), "Q");
     EXPECT_EQ(setup("DEFAULT_MIX_MATCH"), "O");
     EXPECT_EQ(setup("ATTRIBUTE_SIZE"), "T");
     EXPECT_EQ(setup("SHOW_ATTR_SIZE"), "Y");
     EXPECT_EQ(setup("PRICE_ROUNDING_CALCULATION"), "1");
     EXPECT_EQ(setup("PRICE_ROUNDING_METHOD"), "2");
-    EXPECT_EQ(setup("PURCHASE_BY", "POS"), "0");
+    EXPECT_EQ(setup("PURCHASE_BY", "POS"), "2");
     EXPECT_EQ(setup("PLUPRICE_FLAG", "POS"), "5");
-    EXPECT_EQ(setup("TAX2_DISC", "POS"), "N");
-    EXPECT_EQ(setup("TAX2_TYPE", "POS"), "I");
+    EXPECT_EQ(setup("TAX2_DISC", "POS"), "n");
+    EXPECT_EQ(setup("TAX2_TYPE", "POS"), "i");
     EXPECT_EQ(setup("TAX2_DESC", "POS"), "Service");
     EXPECT_EQ(setup("DISABLE_BRAND"), "T");
     EXPECT_EQ(setup("DISABLE_STOCK_INFORMATION"), "F");
+    EXPECT_EQ(setup("DISABLE_STORE_SHELF_DETAILS"), "<missing>");
+    EXPECT_EQ(reg("VOUCHER_OPTION", "HEAD_FLAG_DIGIT"), "<missing>");
 
     // The program follows.
     EXPECT_EQ(DEFAULT_STORE, "S002");
@@ -313,21 +322,49 @@ TEST_F(SystemSetupTest, StoredValuesShowAndAreWrittenBackByTheirRules)
 
 TEST_F(SystemSetupTest, CancelChangesNeitherTheFilesNorTheProgram)
 {
+    env.writeFile("Register.ini", "[STORE]\r\nMAIN_STORE=n\r\n");
+    env.writeFile("Setup.ini", "[GENERAL]\r\nCOST_METHOD=latest\r\nDEFAULT_TRIMING_SEARCH_RECORD=b\r\n");
     DEFAULT_STORE = "S001";
     COST_METHOD = "AVERAGE";
     STOCK_POST = "";
+    MAIN_STORE = "Y";
+    DEFAULT_TRIMING_SEARCH_RECORD = "P";
+    const QString enterToTab = ENTER_TO_TAB;
     auto d = open();
+    // Opening already loads these four into the running program, before any change.
+    EXPECT_EQ(MAIN_STORE, "N");
+    EXPECT_EQ(STOCK_POST, "Y");   // missing: "Y"
+    EXPECT_EQ(COST_METHOD, "LATEST");
+    EXPECT_EQ(DEFAULT_TRIMING_SEARCH_RECORD, "B");
+    // A store picked is the program's default store at once.
     d->cboDefaultStore->setCurrentIndex(d->cboDefaultStore->findText("S002"));
     EXPECT_EQ(d->edtStoreName->text(), "Harbour");
+    EXPECT_EQ(DEFAULT_STORE, "S002");
     control<QCheckBox>(*d, "ENTER_TO_TAB")->setChecked(true);
     d->bbtnCancelClick();
     EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(fileText("Setup.ini"), "");
+    // Cancel writes nothing and undoes nothing.
+    EXPECT_EQ(fileText("Setup.ini"), "[GENERAL]\r\nCOST_METHOD=latest\r\nDEFAULT_TRIMING_SEARCH_RECORD=b\r\n");
+    EXPECT_EQ(fileText("Register.ini"), "[STORE]\r\nMAIN_STORE=n\r\n");
+    EXPECT_EQ(DEFAULT_STORE, "S002");
+    EXPECT_EQ(COST_METHOD, "LATEST");
+    EXPECT_EQ(ENTER_TO_TAB, enterToTab);
+}
+
+TEST_F(SystemSetupTest, OkWithOnlyTheAttributeSizeSwitchChangedWritesOnlyThatSwitch)
+{
+    auto d = open();
+    control<QCheckBox>(*d, "ATTRIBUTE_SIZE")->click();
+    d->bbtnOKClick();
+    ASSERT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(setup("ATTRIBUTE_SIZE"), "T");
+    EXPECT_EQ(setup("SHOW_ATTR_SIZE"), "Y");
+    // the item window's pages keep following keys nobody changed
+    EXPECT_EQ(setup("DISABLE_STORE_SHELF_DETAILS"), "<missing>");
+    EXPECT_EQ(setup("DISABLE_STOCK_INFORMATION"), "<missing>");
+    EXPECT_EQ(ini::IniFile(env.path("Setup.ini")).keys("GENERAL").size(), 2);
     EXPECT_EQ(fileText("Register.ini"), "");
-    // Opening and cancelling the dialog leave the running program as it was.
-    EXPECT_EQ(DEFAULT_STORE, "S001");
-    EXPECT_EQ(COST_METHOD, "AVERAGE");
-    EXPECT_EQ(STOCK_POST, "");
+    EXPECT_EQ(ATTRIBUTE_SIZE, "T");
 }
 
 TEST_F(SystemSetupTest, PrinterAndStoreChoicesFillTheirFields)
