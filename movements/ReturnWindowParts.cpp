@@ -19,6 +19,7 @@
 #include "platform/ui/Layout.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <tuple>
 
 namespace movements {
 namespace {
@@ -88,6 +90,27 @@ public:
             form.ppmCopyPaste->actions().last()->setShortcutContext(Qt::WindowShortcut);
         }
         buildHeaderBoxes();
+        buildSumBoxes();
+
+        // the return depreciates where the other documents discount
+        for (const auto &[name, caption, subTotal] :
+             {std::tuple{"ItemDiscountBy1", "Item Depreciate By %", false},
+              std::tuple{"SubtotalDiscountBy1", "Sub Total Depreciate By %", true}}) {
+            QAction *action = form.findChild<QAction *>(name);
+            if (!action)
+                continue;
+            action->setText(caption);
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            const bool sub = subTotal;
+            connect(action, &QAction::triggered, this, [window, sub] {
+                if (window)
+                    ui::RunGuarded([&] { ReturnDepreciate(*window, sub); });
+            });
+        }
+        // the line grid's pop-up: every line of the held return goes
+        if (form.ppmCopyPaste)
+            command(form.ppmCopyPaste, "ClearAll1", "Clear All", QString(),
+                    [](TfrmMovement &f) { ReturnClearAll(f); });
 
         BitBtn1 = ui::makeButton(form.GroupBox4, "BitBtn1", "Excel In");
         if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout()))
@@ -268,6 +291,114 @@ private:
         showBoxes();
     }
 
+    // The document's sums beside the shared groups: "Totals" (the lines'
+    // depreciation, the sub-total with their input tax, the depreciation of
+    // the whole return and its percentage, the grand total) and the input
+    // tax by group ("VAT/GST", with SHOW_GST_ALL). Worked from the lines,
+    // never typed.
+    void buildSumBoxes()
+    {
+        TfrmMovement &form = m_form;
+        auto *row = qobject_cast<QHBoxLayout *>(form.Panel4->layout());
+        if (!row)
+            return;
+        db::Table &header = form.dmMovement().tblMLedger();
+        const int ch = form.fontMetrics().averageCharWidth();
+        const auto figure = [&](QWidget *parent, const QString &name, const QString &field) {
+            auto *e = new TDBEdit(parent);
+            e->setObjectName(name);
+            e->setDataField(&header, field);
+            e->setDatasetReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+            e->setAlignment(Qt::AlignRight);
+            e->setFixedWidth(ch * 13);
+            return e;
+        };
+        const auto shown = [&](QWidget *parent, const QString &name, int chars) {
+            QLineEdit *e = ui::makeEdit(parent, name);
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+            e->setAlignment(Qt::AlignRight);
+            e->setFixedWidth(ch * chars);
+            return e;
+        };
+        const int at = row->indexOf(form.GroupBox5) + 1;
+
+        GroupBoxTotals = ui::make<QGroupBox>(form.Panel4, "GroupBoxTotals");
+        GroupBoxTotals->setTitle("Totals");
+        auto *totals = new QGridLayout(GroupBoxTotals);
+        ui::addFieldRow(totals, {"Item Dprc.", figure(GroupBoxTotals, "DBEditItemDprc", "S_COSTDISC")});
+        ui::addFieldRow(totals, {"Sub.Total", figure(GroupBoxTotals, "DBEditSubTotal", "S_COSTTOTAL")});
+        Percentage = shown(GroupBoxTotals, "DBEditPercentage", 7);
+        ui::addFieldRow(totals, {"Sub.Dprc.", ui::sideBySide(GroupBoxTotals,
+                                                             {figure(GroupBoxTotals, "DBEditSubDprc", "S_COSTTTLDISC"),
+                                                              Percentage, ui::makeLabel(GroupBoxTotals, "LabelPct", "%")})});
+        ui::addFieldRow(totals, {"Grd.Total", figure(GroupBoxTotals, "DBEditGrdTotal", "S_COSTNETTTL")});
+        totals->setRowStretch(totals->rowCount(), 1);
+        row->insertWidget(at, GroupBoxTotals);
+
+        PanelGST = ui::make<QGroupBox>(form.Panel4, "PanelGST");
+        PanelGST->setTitle("VAT/GST");
+        auto *gst = new QGridLayout(PanelGST);
+        for (const auto &[group, caption] : {std::pair{"S", "Standard-Rated : "}, std::pair{"Z", "Zero-Rated : "},
+                                             std::pair{"E", "Exempted : "}, std::pair{"O", "Out-of-Scope : "}})
+            ui::addFieldRow(gst, {caption, figure(PanelGST, QStringLiteral("DBEditGst%1").arg(group),
+                                                  QStringLiteral("S_GST_AMT_%1_I").arg(group))});
+        GstSubTotal = shown(PanelGST, "DBEditGstSubTotal", 13);
+        ui::addFieldRow(gst, {"Sub-Total : ", GstSubTotal});
+        GstAmount = shown(PanelGST, "DBEditGstAmt", 13);
+        ui::addFieldRow(gst, {"VAT/GST Amt : ", GstAmount});
+        gst->setRowStretch(gst->rowCount(), 1);
+        row->insertWidget(at + 1, PanelGST);
+
+        // the tax groups' figures by the amount picture
+        const auto picture = [](db::Dataset &h) {
+            if (AMT_PICTURE.isEmpty())
+                return;
+            for (const char *g : {"S", "Z", "E", "O"})
+                for (const char *kind : {"AMT", "TAX"})
+                    if (db::Field *f = h.findField(QStringLiteral("S_GST_%1_%2_I").arg(kind, g)))
+                        f->setDisplayFormat(AMT_PICTURE);
+        };
+        picture(header);
+        header.afterOpen = [picture, previous = header.afterOpen](db::Dataset &d) {
+            if (previous)
+                previous(d);
+            picture(d);
+        };
+        for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
+            connect(&header, signal, this, [this] { showHeaderSums(); });
+        for (auto signal : {&db::Dataset::currentRowChanged, &db::Dataset::rowChanged})
+            connect(&header, signal, this, [this](int) { showHeaderSums(); });
+        showHeaderSums();
+        showBoxes();
+    }
+
+    // The sums the header does not store: the tax groups' sub-total and tax,
+    // and the depreciation of the whole return as a percentage.
+    void showHeaderSums()
+    {
+        if (!GstSubTotal)
+            return;
+        db::Table &h = m_form.dmMovement().tblMLedger();
+        if (!h.active() || h.row() < 0 || !h.findField("S_GST_AMT_S_I")) {
+            for (QLineEdit *e : {GstSubTotal, GstAmount, Percentage})
+                e->clear();
+            return;
+        }
+        const auto sum = [&h](const char *kind) {
+            double v[4] = {};
+            int i = 0;
+            for (const char *g : {"S", "Z", "E", "O"})
+                v[i++] = h[QStringLiteral("S_GST_%1_%2_I").arg(kind, g)].asFloat();
+            return h[QStringLiteral("S_GST_%1_S_I").arg(kind)].format(GroupSum(v[0], v[1], v[2], v[3]));
+        };
+        GstSubTotal->setText(sum("AMT"));
+        GstAmount->setText(sum("TAX"));
+        Percentage->setText(
+            QString::number(HeaderPercentage(h["S_COSTTTLDISC"].asFloat(), h["S_COSTNETTTL"].asFloat()), 'f', 2));
+    }
+
     // The boxes the installation shows: currency with SHOW_CURRENCY_DELIVERY,
     // the line's tax with SHOW_GST_ALL.
     void showBoxes()
@@ -284,6 +415,8 @@ private:
             wwDBLookupComboTaxI->setVisible(settings().showGstAll);
             LabelTaxI->setVisible(settings().showGstAll);
         }
+        if (PanelGST)
+            PanelGST->setVisible(settings().showGstAll);
     }
 
     static QGridLayout *findGrid(QWidget *box, QWidget *member)
@@ -328,7 +461,9 @@ private:
     ReturnSettings m_settings;
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
-    QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr;
+    QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr, *GroupBoxTotals = nullptr,
+              *PanelGST = nullptr;
+    QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     QLabel *LabelTaxI = nullptr;
     db::Table *m_suppliers = nullptr, *m_currencies = nullptr, *m_taxes = nullptr;
     db::Database m_trading;

@@ -7,15 +7,21 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/dlg_ChangeDetails.h"
+#include "documents/DiscountPerc.h"
+#include "documents/dlg_DiscountPerc.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "documents/frm_StkMain.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "shell/LookCboDlg2.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 namespace movements {
 
@@ -108,6 +114,49 @@ void ReturnClearAll(TfrmStkMain &form)
         return;
     ClearAllLines(dm, dm.CurrentId);
     dm.RefreshDatasets();
+}
+
+void ReturnDepreciate(TfrmStkMain &form, bool subTotal)
+{
+    TdmMovement &dm = movementOf(form);
+    if (!documentSaved(dm))
+        return;
+    const documents::LedgerHeader header = dm.Header(dm.CurrentId);
+    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    const QString id = header.id;
+    const int seqNo = currentSeqNo(dm);
+    TdlgDiscountPerc dialog;
+    dialog.Prepare("E", subTotal, true);
+    // the percentage goes through the return's own depreciation rules
+    QObject::disconnect(dialog.BitBtn1, &QPushButton::clicked, &dialog, nullptr);
+    QObject::connect(dialog.BitBtn1, &QPushButton::clicked, &dialog, [&] {
+        const QString text = dialog.CurrencyEdit1->text();
+        if (text.trimmed().isEmpty())
+            return;
+        const std::optional<double> p = documents::ParsePercent(text);
+        if (!p) {
+            ui::showError(documents::InvalidPercentText(text));
+            return;
+        }
+        dialog.BitBtn1->setEnabled(false);   // one opening applies one percentage
+        ui::RunGuarded([&] {
+            if (subTotal)
+                SubTotalDepreciation(dm, id, *p);
+            else if (seqNo != 0 || dialog.CheckBox1->isChecked())
+                ItemDepreciation(dm, id, seqNo, *p, dialog.CheckBox1->isChecked());
+        });
+        dm.RefreshDatasets();
+        if (seqNo != 0)
+            dm.tblSLedger().locate("S_SEQNO", seqNo);
+    });
+    dialog.exec();
 }
 
 void ReturnExcelIn(TfrmStkMain &form, const ReturnSettings &settings)

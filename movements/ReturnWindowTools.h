@@ -23,6 +23,10 @@ void ReturnGstTotal(TfrmStkMain &form);
 void ReturnReadCard(TfrmStkMain &form, const ReturnSettings &settings);
 // The line grid's pop-up "Clear All".
 void ReturnClearAll(TfrmStkMain &form);
+// Tools "Item Depreciate By %" (subTotal false) and "Sub Total Depreciate By
+// %": the checks, then the percentage dialog, which applies its percentage
+// through the return's depreciation rules.
+void ReturnDepreciate(TfrmStkMain &form, bool subTotal);
 // The button "Excel In".
 void ReturnExcelIn(TfrmStkMain &form, const ReturnSettings &settings);
 // The "=" beside the currency box (after the header is saved).

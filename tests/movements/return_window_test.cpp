@@ -8,6 +8,8 @@
 #include "movements/ReturnRetrieve.h"
 #include "movements/frm_Movement.h"
 
+#include "documents/dlg_DiscountPerc.h"
+
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "shell/LookCboDlg2.h"
@@ -16,6 +18,11 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -62,6 +69,8 @@ protected:
         window->UserCode = "U1";
         window->UserGroup = "G1";
         BeginSession("U1", "G1");
+        m_amtPicture = AMT_PICTURE;
+        AMT_PICTURE = "#,##0.00";   // the tax panel's figures with their cents
         form = std::make_unique<TfrmReturn>();
         form->resize(1366, 700);
         form->show();
@@ -69,6 +78,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        AMT_PICTURE = m_amtPicture;
         ProgramTest::TearDown();
         for (const auto &d : movements::Descriptions())
             documents::UnregisterKind(d.kind.letter);
@@ -92,6 +102,7 @@ protected:
     TLookupComboDg *box(const char *name) { return form->findChild<TLookupComboDg *>(name); }
 
     std::unique_ptr<TfrmReturn> form;
+    QString m_amtPicture;
 };
 
 } // namespace
@@ -199,4 +210,117 @@ TEST_F(ReturnWindowTest, APickedRowKeepsItsBarcodeAndGoesThroughTheReturnsEntryR
     EXPECT_EQ(lines["S_GST_CODE_I"].asTrimmed(), "TX");
     lines.post();
     EXPECT_EQ(db::scalar(stk(), "SELECT S_BARCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "ROWBC");
+}
+
+namespace {
+
+// Answers the percentage dialog the command opens: the text typed key by
+// key, "Discount Apply to ALL" as asked, OK, then the dialog is closed.
+void answerPercentage(const QString &text, bool applyToAll = false)
+{
+    QTimer::singleShot(0, [text, applyToAll] {
+        auto *dialog = qobject_cast<TdlgDiscountPerc *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->CurrencyEdit1, text);
+        dialog->CheckBox1->setChecked(applyToAll);
+        dialog->BitBtn1->click();
+        dialog->reject();
+    });
+}
+
+} // namespace
+
+TEST_F(ReturnWindowTest, TheTotalsAndTaxPanelShowTheSumsAndTheDepreciationCommandsReachTheReturnsRules)
+{
+    // amounts to cents, as the amount picture gives them
+    struct Digits {
+        int kept = AmtRoundDigits;
+        Digits() { AmtRoundDigits = -2; }
+        ~Digits() { AmtRoundDigits = kept; }
+    } digits;
+    const QString id = held();
+    TdmMovement &dm = form->dmMovement();
+    // two lines: 10 x 10.00 at 6% (S) and 5 x 10.00 at 0% (Z)
+    dm.AddLines(id, "H", {{"P1", "1", "P1-1", "BC1", 10, 10.0, 0, QString(), {}}});
+    db::exec(app(),
+             "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+             " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+             " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_ACTIVE)"
+             " VALUES ('P2', '1', 'P2-1', 'Item P2', 'BC2', 1, 1, 0, 0, 0, 0, 10, 10, 0, ?, 0, 0, 0, 0, 'NM', 'F', 'T')",
+             {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+    dm.AddLines(id, "H", {{"P2", "1", "P2-1", "BC2", 5, 10.0, 0, QString(), {}}});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_TYPE_I = 'S', S_GST_PCN_I = 6 WHERE S_ID = ? AND S_SEQNO = 1", {id});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_TYPE_I = 'Z', S_GST_PCN_I = 0 WHERE S_ID = ? AND S_SEQNO = 2", {id});
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    db::Table &lines = dm.tblSLedger();
+    ASSERT_TRUE(lines.locate("S_SEQNO", 1));
+
+    // "Item Depreciate By %": 10% of the first line, through the return's rule
+    QAction *item = form->findChild<QAction *>("ItemDiscountBy1");
+    QAction *sub = form->findChild<QAction *>("SubtotalDiscountBy1");
+    ASSERT_TRUE(item && sub);
+    EXPECT_EQ(item->text(), "Item Depreciate By %");
+    EXPECT_EQ(sub->text(), "Sub Total Depreciate By %");
+    answerPercentage("10");
+    item->trigger();
+    const auto line = [&](int seq, const char *column) {
+        return db::scalar(stk(), QStringLiteral("SELECT %1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?").arg(column),
+                          {id, seq})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(line(1, "S_COSTDISC"), 10.0);
+    EXPECT_DOUBLE_EQ(line(1, "S_COSTTOTAL"), 90.0);
+    EXPECT_DOUBLE_EQ(line(2, "S_COSTDISC"), 0.0);
+
+    // "Sub Total Depreciate By %": 10% of the sub-total (90 + 5.40 tax + 50)
+    answerPercentage("10");
+    sub->trigger();
+    QCoreApplication::processEvents();
+    // the boxes show the figures by the pictures: read back as numbers
+    const auto shown = [&](const char *name) {
+        auto *e = form->findChild<QLineEdit *>(name);
+        EXPECT_NE(e, nullptr) << name;
+        return e ? QLocale::c().toDouble(e->text().remove(',')) : -1.0;
+    };
+    EXPECT_DOUBLE_EQ(shown("DBEditItemDprc"), 10.00);
+    EXPECT_DOUBLE_EQ(shown("DBEditSubTotal"), 145.40);
+    EXPECT_DOUBLE_EQ(shown("DBEditSubDprc"), 14.54);
+    EXPECT_DOUBLE_EQ(shown("DBEditGrdTotal"), 130.86);
+    EXPECT_DOUBLE_EQ(shown("DBEditPercentage"), 10.00);
+    // the tax panel: the input side by group, its sub-total and tax
+    auto *panel = form->findChild<QGroupBox *>("PanelGST");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << "SHOW_GST_ALL";
+    EXPECT_DOUBLE_EQ(shown("DBEditGstS"), 90.00);
+    EXPECT_DOUBLE_EQ(shown("DBEditGstZ"), 50.00);
+    EXPECT_DOUBLE_EQ(shown("DBEditGstSubTotal"), 140.00);
+    EXPECT_DOUBLE_EQ(shown("DBEditGstAmt"), 5.40);
+
+    // the checks come before the dialog: a posted return opens none
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    env.dialogs().clear();
+    sub->trigger();
+    EXPECT_EQ(env.dialogs().last(), "Edit Denied !\r\nOnly Hold document can edit.");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ReturnWindowTest, ThePopUpClearAllAsksThenEmptiesTheHeldReturn)
+{
+    const QString id = held();
+    TdmMovement &dm = form->dmMovement();
+    dm.AddLines(id, "H", {{"P1", "1", "P1-1", "BC1", 2, 2.5, 0, QString(), {}}});
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    QAction *clear = form->findChild<QAction *>("ClearAll1");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->text(), "Clear All");
+    EXPECT_TRUE(form->ppmCopyPaste->actions().contains(clear));
+    env.dialogs().answer(ui::No);
+    clear->trigger();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
+    env.dialogs().answer(ui::Yes);
+    clear->trigger();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 0.0);
 }
