@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <tuple>
 
 namespace movements {
@@ -291,11 +292,10 @@ private:
         showBoxes();
     }
 
-    // The document's sums beside the shared groups: "Totals" (the lines'
-    // depreciation, the sub-total with their input tax, the depreciation of
-    // the whole return and its percentage, the grand total) and the input
-    // tax by group ("VAT/GST", with SHOW_GST_ALL). Worked from the lines,
-    // never typed.
+    // The document's sums: the lines' depreciation, the sub-total with their
+    // input tax, the depreciation of the whole return and its percentage,
+    // the grand total; and the input tax by group ("VAT/GST", with
+    // SHOW_GST_ALL). Worked from the lines, never typed.
     void buildSumBoxes()
     {
         TfrmMovement &form = m_form;
@@ -311,7 +311,7 @@ private:
             e->setDatasetReadOnly(true);
             e->setFocusPolicy(Qt::NoFocus);
             e->setAlignment(Qt::AlignRight);
-            e->setFixedWidth(ch * 13);
+            e->setFixedWidth(ch * 11);
             return e;
         };
         const auto shown = [&](QWidget *parent, const QString &name, int chars) {
@@ -322,20 +322,21 @@ private:
             e->setFixedWidth(ch * chars);
             return e;
         };
-        const int at = row->indexOf(form.GroupBox5) + 1;
-
-        GroupBoxTotals = ui::make<QGroupBox>(form.Panel4, "GroupBoxTotals");
-        GroupBoxTotals->setTitle("Totals");
-        auto *totals = new QGridLayout(GroupBoxTotals);
-        ui::addFieldRow(totals, {"Item Dprc.", figure(GroupBoxTotals, "DBEditItemDprc", "S_COSTDISC")});
-        ui::addFieldRow(totals, {"Sub.Total", figure(GroupBoxTotals, "DBEditSubTotal", "S_COSTTOTAL")});
-        Percentage = shown(GroupBoxTotals, "DBEditPercentage", 7);
-        ui::addFieldRow(totals, {"Sub.Dprc.", ui::sideBySide(GroupBoxTotals,
-                                                             {figure(GroupBoxTotals, "DBEditSubDprc", "S_COSTTTLDISC"),
-                                                              Percentage, ui::makeLabel(GroupBoxTotals, "LabelPct", "%")})});
-        ui::addFieldRow(totals, {"Grd.Total", figure(GroupBoxTotals, "DBEditGrdTotal", "S_COSTNETTTL")});
-        totals->setRowStretch(totals->rowCount(), 1);
-        row->insertWidget(at, GroupBoxTotals);
+        // The sums go into the "Status" group under the count, and the tax
+        // panel under the supplier's group, so that the header keeps its
+        // width on a 1366-pixel screen with every box the settings show.
+        auto *status = qobject_cast<QVBoxLayout *>(form.GroupBox5->layout());
+        auto *totals = new QGridLayout;
+        totals->setContentsMargins(0, 0, 0, 0);
+        ui::addFieldRow(totals, {"Item Dprc.", figure(form.GroupBox5, "DBEditItemDprc", "S_COSTDISC")});
+        ui::addFieldRow(totals, {"Sub.Total", figure(form.GroupBox5, "DBEditSubTotal", "S_COSTTOTAL")});
+        Percentage = shown(form.GroupBox5, "DBEditPercentage", 6);
+        ui::addFieldRow(totals, {"Sub.Dprc.", ui::sideBySide(form.GroupBox5,
+                                                             {figure(form.GroupBox5, "DBEditSubDprc", "S_COSTTTLDISC"),
+                                                              Percentage, ui::makeLabel(form.GroupBox5, "LabelPct", "%")})});
+        ui::addFieldRow(totals, {"Grd.Total", figure(form.GroupBox5, "DBEditGrdTotal", "S_COSTNETTTL")});
+        if (status)
+            status->insertLayout(std::max(0, status->count() - 1), totals);
 
         PanelGST = ui::make<QGroupBox>(form.Panel4, "PanelGST");
         PanelGST->setTitle("VAT/GST");
@@ -344,12 +345,23 @@ private:
                                              std::pair{"E", "Exempted : "}, std::pair{"O", "Out-of-Scope : "}})
             ui::addFieldRow(gst, {caption, figure(PanelGST, QStringLiteral("DBEditGst%1").arg(group),
                                                   QStringLiteral("S_GST_AMT_%1_I").arg(group))});
-        GstSubTotal = shown(PanelGST, "DBEditGstSubTotal", 13);
+        GstSubTotal = shown(PanelGST, "DBEditGstSubTotal", 11);
         ui::addFieldRow(gst, {"Sub-Total : ", GstSubTotal});
-        GstAmount = shown(PanelGST, "DBEditGstAmt", 13);
+        GstAmount = shown(PanelGST, "DBEditGstAmt", 11);
         ui::addFieldRow(gst, {"VAT/GST Amt : ", GstAmount});
-        gst->setRowStretch(gst->rowCount(), 1);
-        row->insertWidget(at + 1, PanelGST);
+        if (GroupBoxSupplier && row->indexOf(GroupBoxSupplier) >= 0) {
+            const int at = row->indexOf(GroupBoxSupplier);
+            row->removeWidget(GroupBoxSupplier);
+            auto *column = ui::make<QWidget>(form.Panel4, "SupplierColumn");
+            auto *v = new QVBoxLayout(column);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->addWidget(GroupBoxSupplier);
+            v->addWidget(PanelGST);
+            v->addStretch(1);
+            row->insertWidget(at, column);
+        } else {
+            row->addWidget(PanelGST);
+        }
 
         // the tax groups' figures by the amount picture
         const auto picture = [](db::Dataset &h) {
@@ -461,8 +473,7 @@ private:
     ReturnSettings m_settings;
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
-    QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr, *GroupBoxTotals = nullptr,
-              *PanelGST = nullptr;
+    QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr, *PanelGST = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     QLabel *LabelTaxI = nullptr;
     db::Table *m_suppliers = nullptr, *m_currencies = nullptr, *m_taxes = nullptr;
