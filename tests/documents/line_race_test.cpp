@@ -106,6 +106,20 @@ std::vector<LineChange> lineChanges()
     };
 }
 
+// Runs another user's action on a thread of its own: an error escaping it
+// fails the test instead of ending the program.
+template <class Action>
+auto guarded(const char *what, Action action)
+{
+    return [what, action] {
+        try {
+            action();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
+    };
+}
+
 } // namespace
 
 class LineRaceTest : public DocumentTest {
@@ -168,7 +182,7 @@ TEST_F(LineRaceTest, ALineChangeWaitingForAPostingIsRefusedAndThePostingKeepsIts
         stepped->onLine = [&](int) {
             if (changing.joinable())
                 return;
-            changing = std::thread([&] { written = change.run(*writer.dm, id); });
+            changing = std::thread(guarded(change.name, [&] { written = change.run(*writer.dm, id); }));
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         };
         EXPECT_EQ(DocumentPosting(*poster.dm, settings()).Update(id, "H"), PostingResult::Done) << change.name;
@@ -194,8 +208,8 @@ TEST_F(LineRaceTest, LineChangesRacingPostingsAreEitherPostedOrRefused)
             Workstation poster(env, "Poster", "A"), writer(env, "Writer", "A");
             PostingResult posted{};
             bool written = false;
-            together([&] { posted = DocumentPosting(*poster.dm, settings()).Update(id, "H"); },
-                     [&] { written = change.run(*writer.dm, id); });
+            together(guarded("posting", [&] { posted = DocumentPosting(*poster.dm, settings()).Update(id, "H"); }),
+                     guarded(change.name, [&] { written = change.run(*writer.dm, id); }));
             const std::string where = std::string(change.name) + " round " + std::to_string(round);
             // a document cleared first has nothing to post
             const bool empty = lineCount(id) == 0;
@@ -248,7 +262,7 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
         stepped->onBack = [&] {
             if (deleting.joinable())
                 return;
-            deleting = std::thread([&] { deleted = deleter.dm->DeleteDocument(id); });
+            deleting = std::thread(guarded("delete", [&] { deleted = deleter.dm->DeleteDocument(id); }));
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         };
         EXPECT_EQ(DocumentPosting(*back.dm, settings()).Back(id), PostingResult::Done);
@@ -269,8 +283,8 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
         Workstation back(env, "Back", "A"), deleter(env, "Deleter", "A");
         PostingResult backResult{};
         bool deleted = false;
-        together([&] { backResult = DocumentPosting(*back.dm, settings()).Back(id); },
-                 [&] { deleted = deleter.dm->DeleteDocument(id); });
+        together(guarded("back", [&] { backResult = DocumentPosting(*back.dm, settings()).Back(id); }),
+                 guarded("delete", [&] { deleted = deleter.dm->DeleteDocument(id); }));
         const std::string where = "round " + std::to_string(round);
         EXPECT_NE(deleted, backResult == PostingResult::Done) << where << ": exactly one of them wins";
         if (deleted) {
