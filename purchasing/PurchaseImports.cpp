@@ -218,10 +218,13 @@ void progress(const ImportOptions &options, size_t index, size_t count)
 }
 
 // Runs an import's body in one transaction; a stopped row rolls it back.
-ImportResult inTransaction(TdmPurchase &dm, const std::function<void()> &body)
+// A document posted meanwhile takes no lines.
+ImportResult inTransaction(TdmPurchase &dm, const QString &id, const std::function<void()> &body)
 {
     try {
         db::Transaction tx(dm.stk());
+        if (!dm.LinesMayChange(id, QStringLiteral("H")))
+            return ImportResult::Refused;
         body();
         tx.commit();
     } catch (const RowStop &stop) {
@@ -310,7 +313,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
     }
     const std::unordered_map<QString, Item> items = itemsOf(dm.app(), rows, 1);
     const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
-    return inTransaction(dm, [&] {
+    return inTransaction(dm, id, [&] {
         if (h.supplier.isEmpty()) {
             db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {rowSupplier, id});
             h.supplier = rowSupplier;
@@ -527,7 +530,7 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
     const Header h = readHeader(dm.stk(), id);
     const std::unordered_map<QString, Item> items = itemsOf(dm.app(), rows, 1);
     const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
-    return inTransaction(dm, [&] {
+    return inTransaction(dm, id, [&] {
         int counter = highestSeqNo(dm, id);
         for (size_t i = 0; i < rows.size(); ++i) {
             progress(options, i, rows.size());
