@@ -77,6 +77,13 @@ void Sheet::setCell(int row, int column, const QString &text)
     m_columns = std::max(m_columns, column);
 }
 
+QString textTooLong(int row, int column, const QString &text, int width)
+{
+    if (width <= 0 || text.size() <= width)
+        return QString();
+    return QStringLiteral("Row %1, column %2: text longer than %3 characters").arg(row).arg(column).arg(width);
+}
+
 namespace {
 
 Sheet readSheet(const QString &path, bool active)

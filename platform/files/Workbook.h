@@ -75,6 +75,11 @@ Sheet readActiveSheet(const QString &path);
 Sheet readXlsx(const QString &path, bool activeSheet = false);
 Sheet readXls(const QString &path, bool activeSheet = false);
 
+// "Row 4, column 2: text longer than 20 characters" when the text does not
+// fit a database column of `width` characters (0: any length fits); empty
+// when it fits. Imports check every text this way before writing anything.
+QString textTooLong(int row, int column, const QString &text, int width);
+
 // The text a spreadsheet shows for a number under a number format code
 // ("General", "0.00", "#,##0", "0%", "dd/mm/yyyy", ...). Dates count days
 // from 30/12/1899, as spreadsheets do.
