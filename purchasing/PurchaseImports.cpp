@@ -224,18 +224,22 @@ void progress(const ImportOptions &options, size_t index, size_t count)
 // fields: the row's field and the line column it goes to; field n is the
 // sheet's column n + columnShift.
 void checkTextWidths(db::Database stk, const std::vector<ImportRow> &rows,
-                     const std::vector<std::pair<int, QString>> &fields, int columnShift)
+                     const std::vector<std::pair<int, QString>> &fields, int columnShift,
+                     const std::function<bool(size_t)> &written)
 {
     std::vector<std::pair<int, int>> widths;
     for (const auto &[field, column] : fields)
         widths.emplace_back(field, db::textWidth(stk, "STK_SLEDGER", column));
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!written(i))
+            continue;   // a heading or a row of no item writes nothing
         for (const auto &[field, width] : widths) {
             const QString tooLong =
                 files::textTooLong(int(i + 1), field + columnShift, rows[i].field(field).trimmed(), width);
             if (!tooLong.isEmpty())
                 throw RowStop{int(i + 1), tooLong};
         }
+    }
 }
 
 // Runs an import's body in one transaction; a stopped row rolls it back.
@@ -560,7 +564,10 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
     const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
     return inTransaction(dm, [&] {
         // GpoField(row, n) is the row's field n + 1 and the sheet's column n + 1
-        checkTextWidths(dm.stk(), rows, {{7, "S_INVOICENO"}, {8, "S_SUPPLIER"}}, 0);
+        // (the last row's texts also go to the order's header)
+        checkTextWidths(dm.stk(), rows, {{7, "S_INVOICENO"}, {8, "S_SUPPLIER"}}, 0, [&](size_t i) {
+            return i + 1 == rows.size() || items.count(GpoField(rows[i], 0).trimmed()) > 0;
+        });
         int counter = highestSeqNo(dm, id);
         for (size_t i = 0; i < rows.size(); ++i) {
             progress(options, i, rows.size());
