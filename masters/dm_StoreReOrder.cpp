@@ -298,7 +298,8 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
                      {b.item, b.department, g.group, g.ordqty, g.minlevel, g.normlevl, g.maxlevel, user, today});
         // the previous levels move to the _2 fields; current and balance levels become 0
         std::vector<QString> &known = levelStores[b.item];
-        for (const QString &store : known)
+        // with the Re-Check the balance rows of these stores are set below
+        for (const QString &store : recheck ? std::vector<QString>() : known)
             db::exec(stk,
                      "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
                      "Where S_Store=? And S_PluLinkId=?",
