@@ -5,6 +5,7 @@
 #include "receiving/frm_Receiving.h"
 
 #include "documents/WindowCommands.h"
+#include "platform/db/Sql.h"
 #include "ReceivingWindowFixture.h"
 
 #include <QAction>
@@ -13,12 +14,13 @@ using namespace receiving;
 
 TEST_F(ReceivingWindowFixture, EveryWindowGetsItsPartsOnceWhateverTheRegistrationOrder)
 {
-    grant({"RECEIV"});
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
+    grant({"RECEIV", "HOLDDC", "POSTDC", "CANCDC", "INVCST"});
     // registered again, as a second start-up of the parts would
     RegisterReceivingWindows();
     RegisterReceivingLineTools();
     auto *form = open();
-    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_NE(LineToolsOf(*form), nullptr);
     EXPECT_EQ(form->findChildren<QAction *>("RetrievePurchaseInvoice1").size(), 1)
         << "the import entries are added once";
