@@ -109,7 +109,7 @@ void BM_PostReceiving(benchmark::State &state)
         dm.CurrentId = note;
         state.ResumeTiming();
         const documents::PostingResult r =
-            receiving::PostReceiving(dm, receiving::PostSender::BatchHold, settings, {});
+            receiving::PostReceiving(dm, receiving::PostSender::Batch, settings, {});
         if (r != documents::PostingResult::Done)
             state.SkipWithError("the posting failed");
     }

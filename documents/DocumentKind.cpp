@@ -1,6 +1,7 @@
 #include "DocumentKind.h"
 
 #include "platform/db/Sql.h"
+#include "shell/StateSnapshots.h"
 
 #include <QHash>
 
@@ -12,6 +13,7 @@ QHash<QString, RegisteredKind> &kinds()
     static QHash<QString, RegisteredKind> registry;
     return registry;
 }
+const bool kindsSnapshot = AddRegistrySnapshot(&kinds);
 } // namespace
 
 double PostingContext::unitCost(const QString &plulinkid) const
@@ -41,6 +43,7 @@ std::shared_ptr<HandheldFiles> &handheldFiles()
     static std::shared_ptr<HandheldFiles> registered;
     return registered;
 }
+const bool handheldSnapshot = AddRegistrySnapshot(&handheldFiles);
 } // namespace
 
 void RegisterHandheldFiles(std::shared_ptr<HandheldFiles> files)

@@ -39,6 +39,55 @@ struct PasteRuleSet;
 struct MatrixRuleSet;
 struct PrintRequest;
 
+// The common checks of an Update, each refusing with its own message.
+enum class PostingCheck {
+    StoreSetting,   // "Access Denied !\n\rStore Setting Error" (kinds refusing a non-default store)
+    Reference,      // "Not Found !\r\nReference No. not exist."
+    Header,         // the kind's checkHeaderBeforeLines (its party, its destination)
+    Lines,          // "Item Not Found !"
+};
+inline std::vector<PostingCheck> DefaultUpdateChecks()
+{
+    return {PostingCheck::StoreSetting, PostingCheck::Reference, PostingCheck::Header, PostingCheck::Lines};
+}
+
+// Who starts a posting: the Update button asks for confirmation and shows
+// the date message, a batch does neither, any other caller stops after the
+// checks.
+enum class PostSender { UpdateButton, Batch, Other };
+
+// The installation's switches a posting reads, and how this one runs.
+struct PostingSettings {
+    QString stockPost;            // "Y" posts stock; anything else locks
+    bool replaceDocDate = false;  // REPLACE_DOC_DATE_WITH_POST_DATE
+    bool updateLedgerDesc = false;
+    QString pdfFolder;            // DIRECT_PRINTER_PDF
+    bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
+    // Update ends after its checks, before the question (a caller that only
+    // checks); the result is Cancelled.
+    bool stopAfterChecks = false;
+    // The date message of REPLACE_DOC_DATE_WITH_POST_DATE is shown (not to a batch).
+    bool dateMessage = true;
+    // The history database of a kind whose posting covers it; not given,
+    // the engine opens one on the alias POSHIS.
+    db::Database history;
+    // A batch runs the command: no box but the save guard's ("Please Save
+    // ..."), no PDF; the caller reads the outcome from the result.
+    bool quiet = false;
+    // Who started the posting (see ForSender).
+    PostSender sender = PostSender::UpdateButton;
+    // Told one line per item while the line descriptions are refreshed, so a
+    // window can show the long refresh running; may be empty.
+    std::function<void(const QString &)> progress;
+    bool postsStock() const { return stockPost.trimmed().toUpper() == "Y"; }
+    bool batch() const { return sender == PostSender::Batch; }
+    // From the program's settings.
+    static PostingSettings FromProgram();
+    // The settings with the sender's switches: confirm and the date message
+    // for the Update button only, a stop after the checks for another sender.
+    static PostingSettings ForSender(PostSender sender, PostingSettings settings);
+};
+
 struct DocumentKind {
     QString letter;                      // S_DOCUMENT
     QString caption;                     // window caption, also of the log lines
@@ -57,8 +106,13 @@ struct DocumentKind {
     QString defaultSubDocument;          // a new header's S_SUB_DOCUMENT
     bool refusesNonDefaultStore = false; // posting refused for a store whose M_DEFAULT is "F"
     bool takesStoreLock = true;          // posting holds the store's document-update mark
-    bool coversApplication = false;      // the posting's transaction covers the application database too
+    // The databases the transaction of an Update covers besides the stock
+    // database; Back and Erase cover the same ones.
+    bool coversApplication = false;      // the application database too
     bool coversHistory = false;          // and the history database (PostingContext::his)
+    // The checks of an Update before the kind's own, in the kind's order
+    // (the party test of a return comes before the test for lines).
+    std::vector<PostingCheck> updateChecks = DefaultUpdateChecks();
     LinesCopy linesCopy = LinesCopy::Status;
     // What a pasted clipboard line receives; null: the kind has no line clipboard.
     std::shared_ptr<const PasteRuleSet> pasteRules;
@@ -137,6 +191,10 @@ struct PostingContext {
     // The history database, for kinds whose posting writes logs that must
     // commit or roll back with it; not open unless the kind's posting opens it.
     db::Database his;
+    // How the posting runs (a batch, its sender, quiet).
+    PostingSettings settings;
+    // The open document module the engine works on; nullptr outside a posting.
+    TdmStkMain *document = nullptr;
 };
 
 class DocumentHooks {
@@ -166,8 +224,9 @@ public:
     // Further writes of Back and Erase, inside their transaction.
     virtual void afterBack(PostingContext &context) {}
     virtual void afterErase(PostingContext &context) {}
-    // Prints the posted document into a PDF file; false when it could not.
-    virtual bool printPdf(const QString &id, const QString &file) { return false; }
+    // Prints the posted document into a PDF file through the module that
+    // posted it; false when it could not.
+    virtual bool printPdf(TdmStkMain &document, const QString &id, const QString &file) { return false; }
     // New price (or cost) values of a line after the header's party changed
     // (column -> value); empty leaves the line as it is. Throws on an error.
     virtual std::vector<std::pair<QString, QVariant>> repriceLine(const LedgerHeader &header,
@@ -183,8 +242,9 @@ public:
     // that is not `used`: the kind takes no serials.
     virtual SerialRule serialRule(const LedgerHeader &header, bool stockIn) const { return {}; }
     // The kind's checks of the header that come before the test for lines
-    // (its party); a refusal shows its own message and returns false.
-    virtual bool checkHeaderBeforeLines(const LedgerHeader &header, db::Database stk) { return true; }
+    // (its party, its destination); a refusal shows its own message unless
+    // the posting is quiet, and returns false.
+    virtual bool checkHeaderBeforeLines(const PostingContext &context) { return true; }
     // The first writes of an Update, inside its transaction, before the
     // header's status changes (whether it posts or locks).
     virtual void openingUpdate(PostingContext &context) {}
@@ -201,10 +261,11 @@ public:
     virtual void beforeTransaction(PostingContext &context, bool erase) {}
     // Further columns the lines receive with the posted status (column -> value).
     virtual std::vector<std::pair<QString, QVariant>> postedLinesValues(const PostingContext &context) { return {}; }
-        // The kind's header changes of an Update, inside its transaction, after
+    // The kind's header changes of an Update, inside its transaction, after
     // the status changed and before the lines are walked (posts: stock is
     // posted, otherwise the document is locked). The hook may change
-    // context.header (the invoice number, say); the lines' copy takes it.
+    // context.header (the invoice number, say): the engine writes a changed
+    // value into the header row and the lines' copy takes it.
     virtual void beforePostingLines(PostingContext &context, bool posts) {}
     // The last writes of an Update, inside its transaction, after the lines
     // took the posted status and before the commit (a kind kept in tables of

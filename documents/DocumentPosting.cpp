@@ -87,6 +87,40 @@ PostingSettings PostingSettings::FromProgram()
     return s;
 }
 
+PostingSettings PostingSettings::ForSender(PostSender sender, PostingSettings settings)
+{
+    settings.sender = sender;
+    settings.confirm = sender == PostSender::UpdateButton;
+    settings.dateMessage = sender == PostSender::UpdateButton;
+    settings.stopAfterChecks = sender == PostSender::Other;
+    return settings;
+}
+
+QString DocumentPdfFolder(const QString &root, int year, const QString &kindFolder)
+{
+    const QString base = os::nativePath(root.trimmed());
+    if (base.isEmpty())
+        return QString();
+    return os::joinPath(os::joinPath(base, "Y" + QString::number(year)), kindFolder);
+}
+
+QString DocumentPdfFile(const QString &root, int year, const QString &kindFolder, const QString &name,
+                        QString *refusal)
+{
+    if (!IsSafeFileKey(name)) {
+        if (refusal)
+            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + name;
+        return QString();
+    }
+    const QString folder = DocumentPdfFolder(root, year, kindFolder);
+    if (folder.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("PDF Not Created !\r\nNo folder is set for the PDF copies.");
+        return QString();
+    }
+    return os::joinPath(folder, name + ".pdf");
+}
+
 DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
     : m_doc(document), m_settings(std::move(settings))
 {
@@ -103,8 +137,48 @@ void DocumentPosting::log(const QString &action, const QString &text) const
     TryWriteStockLog("#3  ", m_doc.UserCode(), m_doc.kind().caption, action, AppPath, text);
 }
 
+PostingContext DocumentPosting::context(const LedgerHeader &header, db::Database history) const
+{
+    PostingContext c{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, history};
+    c.settings = m_settings;
+    c.document = &m_doc;
+    return c;
+}
+
+bool DocumentPosting::runCheck(PostingCheck check, const PostingContext &context)
+{
+    const LedgerHeader &header = context.header;
+    switch (check) {
+    case PostingCheck::StoreSetting:
+        if (m_doc.kind().refusesNonDefaultStore &&
+            db::scalar(m_doc.sys(), "SELECT M_DEFAULT FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom.trimmed()})
+                    .toString() == "F") {
+            tell(StoreSettingErrorText);
+            return false;
+        }
+        return true;
+    case PostingCheck::Reference:
+        if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
+            tell(NoReferenceText);
+            return false;
+        }
+        return true;
+    case PostingCheck::Header:
+        return m_doc.hooks().checkHeaderBeforeLines(context);
+    case PostingCheck::Lines:
+        if (!db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
+                        {header.id})) {
+            tell(NoItemText);
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
 bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, bool needLines)
 {
+    // the save guard speaks also to a quiet caller
     if (state.headerEditing) {
         ui::showError(SaveDocumentFirstText);
         return false;
@@ -113,24 +187,55 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
         ui::showError(SaveItemFirstText);
         return false;
     }
-    if (needLines && m_doc.kind().refusesNonDefaultStore &&
-        db::scalar(m_doc.sys(), "SELECT M_DEFAULT FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom.trimmed()})
-                .toString() == "F") {
-        tell(StoreSettingErrorText);
-        return false;
-    }
-    if (header.id.isEmpty() || header.refNo.trimmed().isEmpty()) {
-        tell(NoReferenceText);
-        return false;
-    }
-    if (needLines && !m_doc.hooks().checkHeaderBeforeLines(header, m_doc.stk()))
-        return false;
-    if (needLines && !db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
-                                 {header.id})) {
-        tell(NoItemText);
-        return false;
-    }
+    if (!needLines)
+        return runCheck(PostingCheck::Reference, context(header));
+    const PostingContext checked = context(header);
+    for (const PostingCheck check : m_doc.kind().updateChecks)
+        if (!runCheck(check, checked))
+            return false;
     return true;
+}
+
+std::vector<db::Database> DocumentPosting::transactionConnections(db::Database *history)
+{
+    std::vector<db::Database> connections{m_doc.stk()};
+    if (m_doc.kind().coversApplication)
+        connections.push_back(m_doc.app());
+    if (m_doc.kind().coversHistory) {
+        *history = m_settings.history.isValid()
+                       ? m_settings.history
+                       : db::connect(m_doc.stk().connectionName() + "His", QStringLiteral("POSHIS"));
+        connections.push_back(*history);
+    }
+    return connections;
+}
+
+void DocumentPosting::writeChangedHeader(const LedgerHeader &before, const LedgerHeader &after)
+{
+    // What a hook may change of the header; the key, the store, the letter,
+    // the number and the status are the engine's and are not written.
+    QStringList sets;
+    QVariantList values;
+    const auto changed = [&](const char *column, const QVariant &was, const QVariant &now) {
+        if (was == now)
+            return;
+        sets << QString::fromLatin1(column) + " = ?";
+        values << now;
+    };
+    changed("S_DATE", DayOf(before.date), DayOf(after.date));
+    changed("S_INVOICENO", before.invoiceNo, after.invoiceNo);
+    changed("S_ACCTCODE", before.acctCode, after.acctCode);
+    changed("S_SUPPLIER", before.supplier, after.supplier);
+    changed("S_CUSTOMER", before.customer, after.customer);
+    changed("S_STORE_TO", before.storeTo, after.storeTo);
+    changed("S_CURRENCY", before.currency, after.currency);
+    changed("S_SUB_DOCUMENT", before.subDocument, after.subDocument);
+    changed("S_LOCAL", before.local, after.local);
+    changed("S_FOREIGN", before.foreign, after.foreign);
+    if (sets.isEmpty())
+        return;
+    values << after.id;
+    db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().headerTable + " SET " + sets.join(", ") + " WHERE S_ID = ?", values);
 }
 
 namespace {
@@ -233,23 +338,20 @@ void DocumentPosting::copyStatusToLines(const LedgerHeader &header, const QStrin
 
 QString DocumentPosting::PdfFile(const QString &id, int year) const
 {
-    if (!IsSafeFileKey(id) || m_settings.pdfFolder.isEmpty())
-        return QString();
-    const QString folder = os::joinPath(os::joinPath(os::nativePath(m_settings.pdfFolder), "Y" + QString::number(year)),
-                                        m_doc.kind().pdfFolder);
-    return os::joinPath(folder, id + ".pdf");
+    return DocumentPdfFile(m_settings.pdfFolder, year, m_doc.kind().pdfFolder, id);
 }
 
 void DocumentPosting::printPdf(const QString &id)
 {
-    if (m_settings.quiet || m_settings.pdfFolder.isEmpty() || !QDir(os::nativePath(m_settings.pdfFolder)).exists())
+    const QString root = os::nativePath(m_settings.pdfFolder.trimmed());
+    if (m_settings.quiet || root.isEmpty() || !QDir(root).exists())
         return;
     const QString file = PdfFile(id, QDate::currentDate().year());
     if (file.isEmpty() || !QDir(QFileInfo(file).path()).exists())
         return;
     // the posting is committed by now: a failing copy is only reported
     try {
-        m_doc.hooks().printPdf(id, file);
+        m_doc.hooks().printPdf(m_doc, id, file);
     } catch (const std::exception &e) {
         const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
                                                                     : QString::fromUtf8(e.what());
@@ -300,7 +402,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     const bool post = m_settings.postsStock();
     const QString target = post ? QStringLiteral("P") : QStringLiteral("L");
     {
-        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, {}};
+        PostingContext before = context(header);
         try {
             m_doc.hooks().beforeTransaction(before, false);
         } catch (const db::DbError &e) {
@@ -314,27 +416,19 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             ui::showInfo(DatePresetText);
         header.date = QDate::currentDate();
     }
-    std::vector<db::Database> connections{m_doc.stk()};
-    if (m_doc.kind().coversApplication)
-        connections.push_back(m_doc.app());
+    std::vector<db::Database> connections;
     db::Database history;
-    if (m_doc.kind().coversHistory) {
-        try {
-            history = m_settings.history.isValid()
-                          ? m_settings.history
-                          : db::connect(m_doc.stk().connectionName() + "His", QStringLiteral("POSHIS"));
-        } catch (const db::DbError &e) {
-            tell(e.text());
-            return PostingResult::Refused;   // the mark goes with `mark`
-        }
-        connections.push_back(history);
+    try {
+        connections = transactionConnections(&history);
+    } catch (const db::DbError &e) {
+        tell(e.text());
+        return PostingResult::Refused;   // the mark goes with `mark`
     }
 
     try {
         db::Transaction tx(connections);
-        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(),
-                               QDate::currentDate(), {}, history};
-        m_doc.hooks().openingUpdate(context);
+        PostingContext posting = context(header, history);
+        m_doc.hooks().openingUpdate(posting);
         try {
             const int rows = db::exec(
                 m_doc.stk(),
@@ -353,26 +447,27 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         if (descriptions)
             writeLineDescriptions(id, *descriptions);
         log(post ? "Post" : "Lock", id);
-        context.header.status = target;
-        m_doc.hooks().beforePostingLines(context, post);
-        header.invoiceNo = context.header.invoiceNo;
+        // the header as the status change wrote it; what a hook changes of it
+        // from here on is written into the header row too
+        header.status = target;
+        posting.header.status = target;
+        m_doc.hooks().beforePostingLines(posting, post);
         if (post) {
             const std::vector<LedgerLine> lines = m_doc.Lines(id);
-            m_doc.hooks().beginPosting(context);
+            m_doc.hooks().beginPosting(posting);
             int done = 0;
             for (const LedgerLine &line : lines) {
-                m_doc.hooks().postLine(context, line);
+                m_doc.hooks().postLine(posting, line);
                 m_doc.ShowProgress(++done, int(lines.size()));
             }
             m_doc.HideProgress();
         }
-        {
-            PostingContext posted{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(),
-                                  std::move(context.kindState), history};
-            posted.header.status = target;
-            copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posted));
-            m_doc.hooks().afterPostingLines(posted, post);
-        }
+        posting.header.id = header.id;
+        posting.header.status = target;
+        writeChangedHeader(header, posting.header);
+        header = posting.header;
+        copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posting));
+        m_doc.hooks().afterPostingLines(posting, post);
         tx.commit();
     } catch (const DocumentChanged &) {
         tell(DocumentChangedText);
@@ -402,7 +497,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
     if (m_settings.confirm && !ui::confirm(erase ? ConfirmEraseText : ConfirmHoldBackText))
         return PostingResult::Cancelled;
     if (erase) {
-        PostingContext before{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, {}};
+        PostingContext before = context(header);
         try {
             m_doc.hooks().beforeTransaction(before, true);
         } catch (const db::DbError &e) {
@@ -420,8 +515,18 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
             return PostingResult::Refused;
         }
     }
+    // Back and Erase cover the databases the kind's posting covers: a
+    // kind's further writes there commit or roll back with the status
+    std::vector<db::Database> connections;
+    db::Database history;
     try {
-        db::Transaction tx(m_doc.stk());
+        connections = transactionConnections(&history);
+    } catch (const db::DbError &e) {
+        tell(e.text());
+        return PostingResult::Refused;
+    }
+    try {
+        db::Transaction tx(connections);
         int rows = 0;
         try {
             rows = db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = ?",
@@ -440,11 +545,11 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         db::exec(m_doc.stk(), "UPDATE " + m_doc.kind().lineTable + " SET " + sets + " WHERE S_ID = ?", {target, id});
         if (descriptions)
             writeLineDescriptions(id, *descriptions);
-        PostingContext context{m_doc.sys(), m_doc.app(), m_doc.stk(), header, m_doc.UserCode(), QDate::currentDate(), {}, {}};
+        PostingContext changed = context(header, history);
         if (erase)
-            m_doc.hooks().afterErase(context);
+            m_doc.hooks().afterErase(changed);
         else
-            m_doc.hooks().afterBack(context);
+            m_doc.hooks().afterBack(changed);
         tx.commit();
     } catch (const DocumentChanged &) {
         tell(DocumentChangedText);

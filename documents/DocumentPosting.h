@@ -22,31 +22,14 @@ class TdmStkMain;
 
 namespace documents {
 
-// The installation's switches a posting reads.
-struct PostingSettings {
-    QString stockPost;            // "Y" posts stock; anything else locks
-    bool replaceDocDate = false;  // REPLACE_DOC_DATE_WITH_POST_DATE
-    bool updateLedgerDesc = false;
-    QString pdfFolder;            // DIRECT_PRINTER_PDF
-    bool confirm = true;          // ask "Confirm To ... ?" (false for batch callers)
-    // Update ends after its checks, before the question (a caller that only
-    // checks); the result is Cancelled.
-    bool stopAfterChecks = false;
-    // The date message of REPLACE_DOC_DATE_WITH_POST_DATE is shown (not to a batch).
-    bool dateMessage = true;
-    // The history database of a kind whose posting covers it; not given,
-    // the engine opens one on the alias POSHIS.
-    db::Database history;
-    // A batch runs the command: no box but the save guard's ("Please Save
-    // ..."), no PDF; the caller reads the outcome from the result.
-    bool quiet = false;
-    // Told one line per item while the line descriptions are refreshed, so a
-    // window can show the long refresh running; may be empty.
-    std::function<void(const QString &)> progress;
-    bool postsStock() const { return stockPost.trimmed().toUpper() == "Y"; }
-    // From the program's settings.
-    static PostingSettings FromProgram();
-};
+// The one rule of a document's PDF copy: the folder
+// <root>/Y<year>/<kind folder>, and in it <name>.pdf. The root is read
+// trimmed; a root that is blank names no folder (empty), so a copy never
+// lands beside the program. A name that cannot be a file name gives an
+// empty path and, when asked, the refusal's text.
+QString DocumentPdfFolder(const QString &root, int year, const QString &kindFolder);
+QString DocumentPdfFile(const QString &root, int year, const QString &kindFolder, const QString &name,
+                        QString *refusal = nullptr);
 
 // What the window holds unsaved: the engine refuses while either is true.
 struct EditState {
@@ -84,8 +67,8 @@ public:
     PostingResult Back(const QString &id, EditState state = {});
     PostingResult Erase(const QString &id, const QString &expectedStatus = QString(), EditState state = {});
 
-    // The PDF file of a posted document: folder\Y<year>\<kind folder>\<S_ID>.pdf;
-    // empty when the key could name another place.
+    // The PDF file of a posted document (DocumentPdfFile on the settings'
+    // folder); empty when the key could name another place.
     QString PdfFile(const QString &id, int year) const;
 
 private:
@@ -97,6 +80,12 @@ private:
     using LineDescriptions = std::map<QString, QVariantList>;
     LineDescriptions readLineDescriptions(const QString &id);
     void writeLineDescriptions(const QString &id, const LineDescriptions &descriptions);
+    bool runCheck(PostingCheck check, const PostingContext &context);
+    PostingContext context(const LedgerHeader &header, db::Database history = {}) const;
+    // The databases a kind's transaction covers: stock, and the application
+    // and history databases where its description says so.
+    std::vector<db::Database> transactionConnections(db::Database *history);
+    void writeChangedHeader(const LedgerHeader &before, const LedgerHeader &after);
     void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
                            const std::vector<std::pair<QString, QVariant>> &kindValues = {});
     void printPdf(const QString &id);

@@ -1,5 +1,6 @@
 #include "dlg_DocumentPrint.h"
 
+#include "DocumentPosting.h"
 #include "LedgerRules.h"
 
 #include "platform/os/Paths.h"
@@ -28,14 +29,7 @@ const QString DesignDefaultText = QStringLiteral("Default Report Not Allow To De
 
 QString DocumentPdfPath(const QString &root, int year, const QString &folder, const QString &id, QString *refusal)
 {
-    if (!IsSafeFileKey(id)) {
-        if (refusal)
-            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + id;
-        return QString();
-    }
-    const QString yearFolder =
-        os::joinPath(os::joinPath(os::nativePath(root.trimmed()), "Y" + QString::number(year)), folder);
-    return os::joinPath(yearFolder, id + ".pdf");
+    return DocumentPdfFile(root, year, folder, id, refusal);
 }
 
 report::Template LoadDocumentTemplate(const QString &file, const report::Template &builtIn)

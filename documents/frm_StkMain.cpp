@@ -3,6 +3,7 @@
 #include "DocumentPosting.h"
 #include "AttrSizeMatrix.h"
 #include "LineClipboard.h"
+#include "OpenDocuments.h"
 #include "dlg_AttrSizeInput.h"
 
 #include "platform/ui/DBNavigator.h"
@@ -87,6 +88,9 @@ bool LineGridEditable(Folder folder, const QString &askApprove, const QString &s
 TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(parent), m_dm(dm)
 {
     setWindowTitle(dm.kind().caption);
+    // the window the user works in makes its document the kind's current one
+    connect(this, &ui::MdiChildForm::activated, this,
+            [this] { documents::ActivateOpenDocument(m_dm.kind().letter, &m_dm); });
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
 
@@ -401,10 +405,9 @@ void TfrmStkMain::FormShow()
 
 bool TfrmStkMain::PreparePdfFolder(const QString &pdfFolder, int year)
 {
-    if (pdfFolder.trimmed().isEmpty())
+    const QString folder = documents::DocumentPdfFolder(pdfFolder, year, m_dm.kind().pdfFolder);
+    if (folder.isEmpty())
         return true;
-    const QString folder = os::joinPath(os::joinPath(os::nativePath(pdfFolder.trimmed()), "Y" + QString::number(year)),
-                                        m_dm.kind().pdfFolder);
     if (QDir().mkpath(folder))
         return true;
     ui::showError("Cannot CREATE " + folder);

@@ -1,4 +1,5 @@
 #include "items/ItemCommands.h"
+#include "shell/StateSnapshots.h"
 
 #include "items/ItemTools.h"
 #include "items/dlg_ActivateStock.h"
@@ -34,6 +35,7 @@ QHash<QString, ItemTool> &tools()
     static QHash<QString, ItemTool> registry;
     return registry;
 }
+const bool toolsSnapshot = AddRegistrySnapshot(&tools);
 
 void wire(QPushButton *button, QObject *receiver, std::function<void()> handler)
 {

@@ -450,9 +450,9 @@ PriceLevelRules::PriceLog PriceLevelRules::PriceLogOf(const QString &level, doub
 void PriceLevelRules::WritePriceLog(const QString &pluLinkId, const PriceLog &log)
 {
     for (const QString &line : log.priceLines)
-        stocklog::AppendLogLineInTransaction(m_dm.CoStockHisDB, pluLinkId, stocklog::Memo::Price, line);
+        stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, pluLinkId, stocklog::Memo::Price, line);
     for (const QString &line : log.offerLines)
-        stocklog::AppendLogLineInTransaction(m_dm.CoStockHisDB, pluLinkId, stocklog::Memo::OfferPrice, line);
+        stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, pluLinkId, stocklog::Memo::OfferPrice, line);
 }
 
 QString PriceLevelRules::logText(const Side &side, const db::Dataset &row) const

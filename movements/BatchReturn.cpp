@@ -224,23 +224,11 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
                             const std::function<void(const QString &)> &log, const std::function<void(int)> &progress)
 {
     BatchOutcome outcome;
-    documents::PostingSettings posting = settings.posting;
+    // the posting runs as the batch runs it: silent, without questions;
+    // its hooks read that from the posting, not from a switch they share
+    documents::PostingSettings posting =
+        documents::PostingSettings::ForSender(documents::PostSender::Batch, settings.posting);
     posting.quiet = true;
-    posting.confirm = false;
-    // the posting's own switches: silent, as the batch runs it
-    const std::shared_ptr<ReturnHooks> hooks = ReturnHooksOf();
-    const bool batchRunBefore = hooks ? hooks->returnSettings.batchRun : false;
-    struct Restore {
-        std::shared_ptr<ReturnHooks> hooks;
-        bool value;
-        ~Restore()
-        {
-            if (hooks)
-                hooks->returnSettings.batchRun = value;
-        }
-    } restore{hooks, batchRunBefore};
-    if (hooks)
-        hooks->returnSettings.batchRun = true;
 
     std::map<QString, std::optional<ItemFacts>> facts;
     auto factsOf = [&](const QString &plucode) -> const std::optional<ItemFacts> & {

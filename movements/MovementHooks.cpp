@@ -4,7 +4,6 @@
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
-#include "documents/OpenDocuments.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
@@ -70,9 +69,9 @@ void MovementHooks::afterErase(documents::PostingContext &context)
     copyStatusToLedgerCopy(m_description, context, QStringLiteral("T"));
 }
 
-bool MovementHooks::printPdf(const QString &id, const QString &)
+bool MovementHooks::printPdf(TdmStkMain &document, const QString &id, const QString &)
 {
-    auto *dm = dynamic_cast<TdmMovement *>(documents::OpenDocumentOf(m_description.kind.letter));
+    auto *dm = dynamic_cast<TdmMovement *>(&document);
     if (!dm)
         return false;
     const QString shown = dm->CurrentId;

@@ -30,8 +30,8 @@ public:
     void afterBack(documents::PostingContext &context) override;
     void afterErase(documents::PostingContext &context) override;
     // The posted document's PDF copy, printed by the kind's print member on
-    // the open document of the kind (its own file name and folder rules).
-    bool printPdf(const QString &id, const QString &file) override;
+    // the module that posted it (its own file name and folder rules).
+    bool printPdf(TdmStkMain &document, const QString &id, const QString &file) override;
     // The serial rule of the kind's line tools (in or out of stock).
     documents::SerialRule serialRule(const documents::LedgerHeader &header, bool stockIn) const override;
 

@@ -81,7 +81,8 @@ std::vector<MovementDescription> build()
     all.push_back(c);
 
     MovementDescription e;
-    e.kind = kind("E", "Stock Return", "Return", true, true, true, LinesCopy::Status);
+    // the posted lines take the date, credit-note number and account code
+    e.kind = kind("E", "Stock Return", "Return", true, true, true, LinesCopy::DateStatusInvoiceAccount);
     e.bandCaption = "STOCK RETURN";
     e.dataModuleClass = "TdmReturn";
     e.dataModuleVariable = "dmReturn";
@@ -102,7 +103,7 @@ std::vector<MovementDescription> build()
     all.push_back(e);
 
     MovementDescription n;
-    n.kind = kind("N", "Supplier Return Note", "Return", true, false, true, LinesCopy::Status);
+    n.kind = kind("N", "Supplier Return Note", "Return", true, false, true, LinesCopy::DateStatusInvoiceAccount);
     n.kind.headerTable = "AP_SRF";
     n.kind.lineTable = "AP_SRF_DETAIL";
     n.kind.linesCheckStatus = false;
@@ -181,14 +182,13 @@ QString FolderFilter(const MovementDescription &description, const QString &stat
 
 void RegisterMovementKinds()
 {
-    for (const MovementDescription &d : Descriptions())
-        documents::RegisterKind(d.kind, std::make_shared<MovementHooks>(d));
-    RegisterTransferHooks();
-    // the kinds with postings of their own
+    // each kind once, with its description as it stands and the hooks of
+    // its posting
     documents::RegisterKind(Description("A")->kind, std::make_shared<AdjustmentHooks>(*Description("A")));
     documents::RegisterKind(Description("C")->kind, std::make_shared<ProductionHooks>(*Description("C")));
     RegisterReturnHooks();
     RegisterSupplierReturnHooks();
+    RegisterTransferHooks();
 }
 
 } // namespace movements

@@ -141,10 +141,10 @@ void ReturnHooks::updateTotals(const QString &id, db::Database stk)
     ReturnHeaderSums(stk, id);
 }
 
-bool ReturnHooks::checkBeforePosting(const documents::LedgerHeader &header, db::Database)
+bool ReturnHooks::checkHeaderBeforeLines(const documents::PostingContext &context)
 {
-    if (header.supplier.trimmed().isEmpty()) {
-        if (!returnSettings.batchRun)
+    if (context.header.supplier.trimmed().isEmpty()) {
+        if (!context.settings.quiet)
             ui::showError(SupplierEmptyText);
         return false;
     }
@@ -157,7 +157,7 @@ void ReturnHooks::beforeTransaction(documents::PostingContext &context, bool)
         return;
     CreditNoteCall call;
     call.fromUpdate = true;
-    call.batchRun = returnSettings.batchRun;
+    call.batchRun = context.settings.batch() || context.settings.quiet;
     call.replaceDocDate = returnSettings.replaceDocDate;
     call.format = returnSettings.autoCnFormat;
     const QString number = AssignCreditNote(context.sys, context.stk, description().kind, context.header, call);
@@ -279,11 +279,8 @@ std::shared_ptr<ReturnHooks> RegisterReturnHooks()
     const MovementDescription *registered = Description("E");
     if (!registered)
         return nullptr;
-    MovementDescription e = *registered;
-    // the posted lines take the date, credit-note number and account code
-    e.kind.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
-    auto hooks = std::make_shared<ReturnHooks>(e);
-    documents::RegisterKind(e.kind, hooks);
+    auto hooks = std::make_shared<ReturnHooks>(*registered);
+    documents::RegisterKind(registered->kind, hooks);
     return hooks;
 }
 

@@ -63,7 +63,8 @@ public:
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     QStringList lineRuleColumns() const override;
     void updateTotals(const QString &id, db::Database stk) override;
-    bool checkBeforePosting(const documents::LedgerHeader &header, db::Database stk) override;
+    // The supplier before the lines.
+    bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     void beforeTransaction(documents::PostingContext &context, bool erase) override;
     void beginPosting(documents::PostingContext &context) override;
     void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
@@ -85,8 +86,8 @@ private:
     bool m_uncut = false;
 };
 
-// Puts the return's hooks on its kind (after the movement kinds are
-// registered) and gives them; the window sets their settings when it opens.
+// Registers the return's kind with its hooks and gives them; the window
+// sets their settings when it opens.
 std::shared_ptr<ReturnHooks> RegisterReturnHooks();
 std::shared_ptr<ReturnHooks> ReturnHooksOf();
 

@@ -84,10 +84,10 @@ void SupplierReturnHooks::updateTotals(const QString &id, db::Database stk)
     SupplierReturnHeaderSums(stk, description().kind.headerTable, description().kind.lineTable, id);
 }
 
-bool SupplierReturnHooks::checkHeaderBeforeLines(const documents::LedgerHeader &header, db::Database)
+bool SupplierReturnHooks::checkHeaderBeforeLines(const documents::PostingContext &context)
 {
-    if (header.supplier.trimmed().isEmpty()) {
-        if (!returnSettings.batchRun)
+    if (context.header.supplier.trimmed().isEmpty()) {
+        if (!context.settings.quiet)
             ui::showError(SupplierEmptyText);
         return false;
     }
@@ -112,7 +112,7 @@ void SupplierReturnHooks::beforeTransaction(documents::PostingContext &context, 
     CreditNoteCall call;
     call.fromUpdate = true;
     call.needsPosted = false;
-    call.batchRun = returnSettings.batchRun;
+    call.batchRun = context.settings.batch() || context.settings.quiet;
     call.replaceDocDate = returnSettings.replaceDocDate;
     call.format = returnSettings.autoCnFormat;
     const QString number = AssignCreditNote(context.sys, context.stk, description().kind, context.header, call);
@@ -176,11 +176,8 @@ std::shared_ptr<SupplierReturnHooks> RegisterSupplierReturnHooks()
     const MovementDescription *registered = Description("N");
     if (!registered)
         return nullptr;
-    MovementDescription n = *registered;
-    // the posted lines take the date, credit-note number and account code
-    n.kind.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
-    auto hooks = std::make_shared<SupplierReturnHooks>(n);
-    documents::RegisterKind(n.kind, hooks);
+    auto hooks = std::make_shared<SupplierReturnHooks>(*registered);
+    documents::RegisterKind(registered->kind, hooks);
     return hooks;
 }
 

@@ -34,7 +34,7 @@ public:
     QStringList lineRuleColumns() const override;
     void updateTotals(const QString &id, db::Database stk) override;
     // The supplier before the lines: a note with neither is told of its supplier.
-    bool checkHeaderBeforeLines(const documents::LedgerHeader &header, db::Database stk) override;
+    bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     void beforeTransaction(documents::PostingContext &context, bool erase) override;
     std::vector<std::pair<QString, QVariant>> postedLinesValues(const documents::PostingContext &context) override;
     void afterPostingLines(documents::PostingContext &context, bool posts) override;
@@ -43,8 +43,7 @@ public:
     void beforeDeleteDocument(db::Database stk, const QString &id) override;
 };
 
-// Puts the note's hooks on its kind (after the movement kinds are
-// registered) and gives them.
+// Registers the note's kind with its hooks and gives them.
 std::shared_ptr<SupplierReturnHooks> RegisterSupplierReturnHooks();
 std::shared_ptr<SupplierReturnHooks> SupplierReturnHooksOf();
 

@@ -54,10 +54,11 @@ void readByKeys(db::Database connection, const QString &select, const QStringLis
 
 } // namespace
 
-bool TransferHooks::checkBeforePosting(const documents::LedgerHeader &header, db::Database)
+bool TransferHooks::checkHeaderBeforeLines(const documents::PostingContext &context)
 {
-    if (header.storeTo.trimmed().isEmpty()) {
-        ui::showError(StoreCodeEmptyText);
+    if (context.header.storeTo.trimmed().isEmpty()) {
+        if (!context.settings.quiet)
+            ui::showError(StoreCodeEmptyText);
         return false;
     }
     return true;

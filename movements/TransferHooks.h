@@ -20,7 +20,8 @@ public:
     // the lines are not re-priced).
     TransferEntry *entry = nullptr;
 
-    bool checkBeforePosting(const documents::LedgerHeader &header, db::Database stk) override;
+    // The destination before the lines.
+    bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     void beginPosting(documents::PostingContext &context) override;
     void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
     void updateTotals(const QString &id, db::Database stk) override;
@@ -32,8 +33,7 @@ public:
 
 extern const QString StoreCodeEmptyText;   // "Store Code Empty !\r\nPlease key in the store code."
 
-// Registers the transfer's hooks with its description (after the movement
-// kinds are registered).
+// Registers the transfer's kind with its hooks.
 void RegisterTransferHooks();
 // The registered transfer hooks; nullptr before RegisterTransferHooks.
 std::shared_ptr<TransferHooks> RegisteredTransferHooks();

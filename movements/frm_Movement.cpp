@@ -4,6 +4,7 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
+#include "documents/WindowCommands.h"
 #include "platform/ui/EnterToTab.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DBControls.h"
@@ -46,22 +47,24 @@ using documents::Folder;
 namespace movements {
 
 namespace {
-std::map<QString, MovementWindowExtras> &extrasByLetter()
+// A kind's extras are kept in the document windows' registry under its
+// window's class.
+const QString ExtrasName = QStringLiteral("Extras");
+QString windowOf(const QString &letter)
 {
-    static std::map<QString, MovementWindowExtras> extras;
-    return extras;
+    const MovementDescription *d = Description(letter);
+    return d ? d->windowClass : letter;
 }
 } // namespace
 
 void RegisterMovementWindowExtras(const QString &letter, MovementWindowExtras extras)
 {
-    extrasByLetter()[letter] = std::move(extras);
+    documents::RegisterWindowCommand(windowOf(letter), ExtrasName, std::move(extras));
 }
 
 const MovementWindowExtras *FindMovementWindowExtras(const QString &letter)
 {
-    const auto it = extrasByLetter().find(letter);
-    return it == extrasByLetter().end() ? nullptr : &it->second;
+    return documents::FindWindowCommand<MovementWindowExtras>(windowOf(letter), ExtrasName);
 }
 
 void RegisterMovementWindows()

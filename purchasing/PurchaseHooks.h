@@ -26,7 +26,7 @@ public:
     void updateTotals(const QString &id, db::Database stk) override;
     bool repricesLines() const override { return true; }
     // The posting's PDF copy, through the print dialog's rules.
-    bool printPdf(const QString &id, const QString &file) override;
+    bool printPdf(TdmStkMain &document, const QString &id, const QString &file) override;
     std::vector<std::pair<QString, QVariant>> repriceLine(const documents::LedgerHeader &header,
                                                          const documents::LedgerLine &line,
                                                          db::Database app) override;

@@ -4,6 +4,7 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/LineCommandChecks.h"
+#include "documents/WindowCommands.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_DiscountPerc.h"
 #include "documents/dlg_SpecialInst.h"
@@ -40,11 +41,8 @@ const QString StockHistoryTool = QStringLiteral("Stock Information");
 
 namespace {
 
-std::map<QString, PurchaseTool> &tools()
-{
-    static std::map<QString, PurchaseTool> registered;
-    return registered;
-}
+// the order window's dialogs, kept in the document windows' registry
+const QString ToolOwner = QStringLiteral("TfrmPurchase");
 
 QAction *newAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
 {
@@ -64,16 +62,12 @@ void showPlain(const QString &text)
 
 void RegisterPurchaseTool(const QString &name, PurchaseTool tool)
 {
-    if (tool)
-        tools()[name] = std::move(tool);
-    else
-        tools().erase(name);
+    documents::RegisterWindowCommand(ToolOwner, name, std::move(tool));
 }
 
 const PurchaseTool *FindPurchaseTool(const QString &name)
 {
-    const auto it = tools().find(name);
-    return it == tools().end() ? nullptr : &it->second;
+    return documents::FindWindowCommand<PurchaseTool>(ToolOwner, name);
 }
 
 PurchaseLineTools::PurchaseLineTools(TfrmStkMain &form, TdmPurchase &dm) : QObject(&form), m_form(form), m_dm(dm)

@@ -297,9 +297,9 @@ QString DirectPrintPurchaseToPdf(TdmPurchase &dm, const QString &id, const QStri
 }
 
 // The posting's PDF copy goes through the print dialog's own rules.
-bool PurchaseHooks::printPdf(const QString &id, const QString &)
+bool PurchaseHooks::printPdf(TdmStkMain &document, const QString &id, const QString &)
 {
-    auto *dm = dynamic_cast<TdmPurchase *>(documents::OpenDocumentOf("P"));
+    auto *dm = dynamic_cast<TdmPurchase *>(&document);
     if (!dm)
         return false;
     return !DirectPrintPurchaseToPdf(*dm, id, documents::PostingSettings::FromProgram().pdfFolder).isEmpty();

@@ -1,4 +1,5 @@
 #include "ReceivingImportCommands.h"
+#include "documents/WindowCommands.h"
 
 #include "ReceivingImports.h"
 #include "AllCodeEntryCommand.h"
@@ -258,14 +259,9 @@ void RegisterReceivingImports()
     // the all-code entry screen hands its rows to the import of its file
     RegisterAllCodeEntry();
     // every receiving window the main window opens gets the menu entries
-    const WindowFactory previous = FindFeature("TfrmReceiving");
-    if (!previous)
-        return;
-    RegisterFeature("TfrmReceiving", [previous]() -> QWidget * {
-        QWidget *window = previous();
-        if (auto *form = dynamic_cast<TfrmReceiving *>(window))
+    documents::RegisterWindowPart("TfrmReceiving", "Imports", [](QWidget &window) {
+        if (auto *form = dynamic_cast<TfrmReceiving *>(&window))
             InstallReceivingImports(*form);
-        return window;
     });
 }
 

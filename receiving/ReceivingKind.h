@@ -77,7 +77,7 @@ public:
         return documents::SerialRule::Receiving();
     }
     // The posting's PDF copy of the note, written without a window.
-    bool printPdf(const QString &id, const QString &file) override;
+    bool printPdf(TdmStkMain &document, const QString &id, const QString &file) override;
 };
 
 // Registers the receiving note and its hooks with the document framework.

@@ -1,4 +1,5 @@
 #include "ReceivingLineTools.h"
+#include "documents/WindowCommands.h"
 
 #include "ReceivingBulkTools.h"
 #include "ReceivingPostingSteps.h"
@@ -673,7 +674,7 @@ void ReceivingLineTools::BatchUpdateHold1Click()
         // batch here and leaves its window open
         bool aborted = false;
         try {
-            post(m_form, PostSender::BatchHold);
+            post(m_form, PostSender::Batch);
         } catch (const db::Abort &) {
             aborted = true;
         } catch (const std::exception &e) {
@@ -819,13 +820,10 @@ void InstallReceivingLineTools(TfrmReceiving &form)
 
 void RegisterReceivingLineTools()
 {
-    if (const WindowFactory make = FindFeature("TfrmReceiving"))
-        RegisterFeature("TfrmReceiving", [make]() -> QWidget * {
-            QWidget *window = make();
-            if (auto *form = dynamic_cast<TfrmReceiving *>(window))
-                InstallReceivingLineTools(*form);
-            return window;
-        });
+    documents::RegisterWindowPart("TfrmReceiving", "LineTools", [](QWidget &window) {
+        if (auto *form = dynamic_cast<TfrmReceiving *>(&window))
+            InstallReceivingLineTools(*form);
+    });
     const auto command = [](void (ReceivingLineTools::*handler)()) {
         return [handler](TfrmReceiving &form) {
             InstallReceivingLineTools(form);

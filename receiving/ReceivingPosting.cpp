@@ -186,11 +186,12 @@ std::runtime_error refusal(const QString &text)
 
 // ---- checks --------------------------------------------------------------------
 
-bool ReceivingPostingHooks::checkHeaderBeforeLines(const documents::LedgerHeader &header, db::Database)
+bool ReceivingPostingHooks::checkHeaderBeforeLines(const documents::PostingContext &context)
 {
-    if (!header.supplier.trimmed().isEmpty())
+    if (!context.header.supplier.trimmed().isEmpty())
         return true;
-    ui::showError(SupplierCodeEmptyText);
+    if (!context.settings.quiet)
+        ui::showError(SupplierCodeEmptyText);
     return false;
 }
 
@@ -600,10 +601,7 @@ std::shared_ptr<ReceivingPostingHooks> RegisteredReceivingHooks()
 
 documents::PostingSettings SettingsOfSender(PostSender sender, documents::PostingSettings settings)
 {
-    settings.confirm = sender == PostSender::UpdateButton;
-    settings.dateMessage = sender == PostSender::UpdateButton;
-    settings.stopAfterChecks = sender == PostSender::Other;
-    return settings;
+    return documents::PostingSettings::ForSender(sender, std::move(settings));
 }
 
 documents::PostingResult PostReceiving(TdmReceiving &dm, PostSender sender, documents::PostingSettings settings,

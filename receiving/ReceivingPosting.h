@@ -62,7 +62,7 @@ class ReceivingPostingHooks : public ReceivingHooks {
 public:
     PostingOptions options;
 
-    bool checkHeaderBeforeLines(const documents::LedgerHeader &header, db::Database stk) override;
+    bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     bool checkBeforePosting(const documents::LedgerHeader &header, db::Database stk) override;
     bool checkItemsBeforePosting(const documents::LedgerHeader &header, db::Database app, db::Database stk) override;
     void openingUpdate(documents::PostingContext &context) override;

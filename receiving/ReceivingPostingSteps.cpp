@@ -1,5 +1,8 @@
 #include "ReceivingPostingSteps.h"
 
+#include "documents/WindowCommands.h"
+#include "shell/StateSnapshots.h"
+
 namespace receiving {
 
 PostingSteps &RegisteredPostingSteps()
@@ -9,21 +12,24 @@ PostingSteps &RegisteredPostingSteps()
 }
 
 namespace {
-PostCommand &postCommand()
-{
-    static PostCommand command;
-    return command;
-}
+const bool stepsSnapshot = AddRegistrySnapshot(&RegisteredPostingSteps);
+} // namespace
+
+namespace {
+const QString Window = QStringLiteral("TfrmReceiving");
+const QString Post = QStringLiteral("Post");
 } // namespace
 
 void RegisterPostCommand(PostCommand command)
 {
-    postCommand() = std::move(command);
+    documents::RegisterWindowCommand(Window, Post, std::move(command));
 }
 
 const PostCommand &RegisteredPostCommand()
 {
-    return postCommand();
+    static const PostCommand none;
+    const PostCommand *found = documents::FindWindowCommand<PostCommand>(Window, Post);
+    return found ? *found : none;
 }
 
 } // namespace receiving

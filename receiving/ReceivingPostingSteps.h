@@ -61,9 +61,10 @@ struct PostingSteps {
 // The registered steps; members not registered are empty.
 PostingSteps &RegisteredPostingSteps();
 
-// Who starts a posting: the Update button asks for confirmation, the batch
-// command does not, any other caller stops after the checks.
-enum class PostSender { UpdateButton, BatchHold, Other };
+// Who starts a posting (the engine's rule: the Update button asks for
+// confirmation, the batch command does not, any other caller stops after
+// the checks).
+using PostSender = documents::PostSender;
 
 // Posts the window's current note; true when it was posted or locked.
 using PostCommand = std::function<bool(TfrmReceiving &, PostSender)>;

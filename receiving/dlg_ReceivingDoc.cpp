@@ -257,9 +257,9 @@ bool WriteReceivingPdf(TdmReceiving &dm, const QString &id, const QString &file)
 }
 
 // The posting's PDF copy: the note's module the posting works on, no window.
-bool ReceivingHooks::printPdf(const QString &id, const QString &file)
+bool ReceivingHooks::printPdf(TdmStkMain &document, const QString &id, const QString &file)
 {
-    auto *dm = dynamic_cast<TdmReceiving *>(documents::OpenDocumentOf("R"));
+    auto *dm = dynamic_cast<TdmReceiving *>(&document);
     if (!dm)
         return false;
     try {

@@ -1,4 +1,5 @@
 #include "frm_Receiving.h"
+#include "documents/WindowCommands.h"
 #include "ReceivingTransit.h"
 
 #include "dlg_ReceivingInfo.h"
@@ -47,15 +48,14 @@ namespace receiving {
 
 
 namespace {
-std::map<QString, WindowCommand> &commands()
-{
-    static std::map<QString, WindowCommand> registry;
-    return registry;
-}
+const QString WindowClass = QStringLiteral("TfrmReceiving");
 } // namespace
 
-void RegisterWindowCommand(const QString &name, WindowCommand command) { commands()[name] = std::move(command); }
-void UnregisterWindowCommand(const QString &name) { commands().erase(name); }
+void RegisterWindowCommand(const QString &name, WindowCommand command)
+{
+    documents::RegisterWindowCommand(WindowClass, name, std::move(command));
+}
+void UnregisterWindowCommand(const QString &name) { documents::UnregisterWindowCommand(WindowClass, name); }
 
 ReceivingModuleHolder::ReceivingModuleHolder()
     : m_module(std::make_unique<TdmReceiving>(db::connect("CoReceivingSysDB", "POSSYS"),
@@ -684,12 +684,13 @@ bool TfrmReceiving::IsSaved()
 
 void TfrmReceiving::RunCommand(const QString &name)
 {
-    const auto it = commands().find(name);
-    if (it == commands().end() || !it->second) {
+    const WindowCommand *command = documents::FindWindowCommand<WindowCommand>(WindowClass, name);
+    if (!command || !*command) {
         ui::showInfo(NotAvailableText);
         return;
     }
-    ui::RunGuarded([&] { it->second(*this); });
+    const WindowCommand run = *command;   // the command may register others
+    ui::RunGuarded([&] { run(*this); });
 }
 
 void TfrmReceiving::bbtnPost1Click()
@@ -874,7 +875,9 @@ int TfrmReceiving::ReadTaxCalculation() const
 
 void RegisterReceivingWindows()
 {
-    RegisterFeature("TfrmReceiving", GuardedFactory<TfrmReceiving>());
+    // one factory; the line tools and the import commands are parts every
+    // new window gets, whatever order they were registered in
+    RegisterFeature("TfrmReceiving", documents::DocumentWindowFactory<TfrmReceiving>("TfrmReceiving"));
     receiving::RegisterReceivingPosting();
     receiving::RegisterReceivingLineTools();
     receiving::RegisterReceivingImports();

@@ -1,4 +1,5 @@
 #include "FeatureRegistry.h"
+#include "StateSnapshots.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -12,6 +13,7 @@ QHash<QString, WindowFactory> &registry()
     static QHash<QString, WindowFactory> factories;
     return factories;
 }
+const bool factoriesSnapshot = AddRegistrySnapshot(&registry);
 } // namespace
 
 void RegisterFeature(const QString &className, WindowFactory factory)

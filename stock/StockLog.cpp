@@ -99,26 +99,18 @@ QString ReadLogMemo(db::Database history, const QString &pluLinkId, Memo which)
 void AppendLogLine(db::Database history, const QString &pluLinkId, Memo which, const QString &line)
 {
     db::Transaction transaction(history);
-    AppendLogLineInTransaction(history, pluLinkId, which, line);
+    AppendLogLineWithin(history, pluLinkId, which, line);
     transaction.commit();
 }
 
-void AppendLogLineInTransaction(db::Database history, const QString &pluLinkId, Memo which, const QString &line)
-{
-    const QString memo = AppendedMemo(ReadLogMemo(history, pluLinkId, which), which, line);
-    db::exec(history,
-             QStringLiteral("UPDATE OR INSERT INTO MAS_STOCK_LOG (M_PLULINKID, %1) VALUES (?, ?) MATCHING (M_PLULINKID)")
-                 .arg(column(which)),
-             {pluLinkId, memo});
-}
-
-} // namespace stocklog
-
-namespace stocklog {
-
 void AppendLogLineWithin(db::Database history, const QString &pluLinkId, Memo which, const QString &line)
 {
-    const QString memo = AppendedMemo(ReadLogMemo(history, pluLinkId, which), which, line);
+    // The row is taken before its memo is read: a line another user appends
+    // meanwhile makes this one wait and is kept, never written over.
+    const std::vector<db::Row> held = db::rows(
+        history, QStringLiteral("SELECT %1 FROM MAS_STOCK_LOG WHERE M_PLULINKID = ? WITH LOCK").arg(column(which)),
+        {pluLinkId});
+    const QString memo = AppendedMemo(held.empty() ? QString() : held.front().at(0).toString(), which, line);
     db::exec(history,
              QStringLiteral("UPDATE OR INSERT INTO MAS_STOCK_LOG (M_PLULINKID, %1) VALUES (?, ?) MATCHING (M_PLULINKID)")
                  .arg(column(which)),

@@ -41,16 +41,9 @@ void AppendLogLine(db::Database history, const QString &pluLinkId, Memo which, c
 // The memo's current text (empty without a row).
 QString ReadLogMemo(db::Database history, const QString &pluLinkId, Memo which);
 
-// The same inside a transaction the caller holds on the history connection
-// (with the change the line records), so both are stored or neither is.
-void AppendLogLineInTransaction(db::Database history, const QString &pluLinkId, Memo which, const QString &line);
-
-} // namespace stocklog
-
-namespace stocklog {
-
-// The same inside the transaction the caller holds on the history
-// connection, so that the line commits or rolls back with the change it logs.
+// AppendLogLine inside the transaction the caller holds on the history
+// connection (with the change the line records), so both are stored or
+// neither is. The log row is locked before it is read.
 void AppendLogLineWithin(db::Database history, const QString &pluLinkId, Memo which, const QString &line);
 
 } // namespace stocklog

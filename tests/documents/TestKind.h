@@ -21,6 +21,7 @@ public:
     std::function<void(int seqNo)> onLine;    // called before each line's movement
     bool writeApplication = false;            // also stamps the item in the application database
     QStringList printed;                      // files printPdf was asked for
+    std::vector<TdmStkMain *> printedBy;      // the modules it was asked through
     // The adjustment's serial rules by direction (tests of other kinds' rules
     // put theirs here).
     documents::SerialRule serialsIn = documents::SerialRule::AdjustmentIn();
@@ -59,8 +60,9 @@ public:
     {
         return stockIn ? serialsIn : serialsOut;
     }
-    bool printPdf(const QString &id, const QString &file) override
+    bool printPdf(TdmStkMain &document, const QString &id, const QString &file) override
     {
+        printedBy.push_back(&document);
         printed << file;
         return true;
     }

@@ -207,7 +207,6 @@ TEST_F(ReturnBatchTest, EachGroupIsRaisedOnItsStoreAndPostedWithItsFirstRowsText
     EXPECT_EQ(log.filter(BatchPostedMark).size(), 3);
     EXPECT_EQ(log.first(), "    1|S01|SUP1|rem A|memo A|P1|2||INV-A");
     EXPECT_EQ(log.at(2), "   " + BatchPostedMark) << "the mark follows the group's lines";
-    EXPECT_FALSE(ReturnHooksOf()->returnSettings.batchRun) << "the switch is off again after the run";
 }
 
 TEST_F(ReturnBatchTest, TheCostRulesInTheirOrder)

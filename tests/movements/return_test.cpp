@@ -527,14 +527,18 @@ TEST_F(ReturnTest, LockOnlyAndTheCreditNoteAtPostingAndErase)
     EXPECT_EQ(column("STK_MLEDGER", "S_INVOICENO", erased), CreditNoteNumber("CN-", QDate::currentDate(), 2))
         << "Back keeps the number";
 
-    // refused without a supplier
+    // refused without a supplier, before the test for lines
     const QString none = returnOf(*dm, "", {line("P1", 1, 5)});
     env.dialogs().clear();
     EXPECT_EQ(DocumentPosting(*dm, posting()).Update(none), PostingResult::Refused);
     EXPECT_EQ(env.dialogs().last(), SupplierEmptyText);
-    // a batch run: the refusals say nothing, the save guard still does
-    hooks->returnSettings.batchRun = true;
-    PostingSettings batch = posting();
+    const QString bare = returnOf(*dm, "");
+    env.dialogs().clear();
+    EXPECT_EQ(DocumentPosting(*dm, posting()).Update(bare), PostingResult::Refused);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{SupplierEmptyText});
+    // a batch run, told through the posting: the refusals say nothing, the
+    // save guard still does
+    PostingSettings batch = PostingSettings::ForSender(PostSender::Batch, posting());
     batch.quiet = true;
     env.dialogs().clear();
     EXPECT_EQ(DocumentPosting(*dm, batch).Update(none), PostingResult::Refused);

@@ -193,6 +193,13 @@ TEST_F(TransferTest, RefusalsAndTheUnansweredQuestionLeaveTheStoreUnmarked)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_TO = NULL WHERE S_ID = ?", {id});
     EXPECT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Refused);
     EXPECT_EQ(env.dialogs().last(), movements::StoreCodeEmptyText);
+    {   // the destination is tested before the lines
+        const QString bare = dm->NewDocument();
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_TO = NULL WHERE S_ID = ?", {bare});
+        env.dialogs().clear();
+        EXPECT_EQ(DocumentPosting(*dm, posting()).Update(bare), PostingResult::Refused);
+        EXPECT_EQ(env.dialogs().texts(), QStringList{movements::StoreCodeEmptyText});
+    }
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_TO = 'S02' WHERE S_ID = ?", {id});
     PostingSettings asking = posting();
     asking.confirm = true;

@@ -126,7 +126,7 @@ protected:
         return id;
     }
     documents::PostingResult post(const QString &id,
-                                  receiving::PostSender sender = receiving::PostSender::BatchHold)
+                                  receiving::PostSender sender = receiving::PostSender::Batch)
     {
         dm->CurrentId = id;
         return receiving::PostReceiving(*dm, sender, posting(), {});

@@ -216,7 +216,7 @@ protected:
     void registerPosting()
     {
         RegisterPostCommand([this](TfrmReceiving &f, PostSender sender) {
-            EXPECT_EQ(sender, PostSender::BatchHold);
+            EXPECT_EQ(sender, PostSender::Batch);
             TdmReceiving &d = f.dmReceiving();
             posted << d.Header(d.CurrentId).refNo;
             if (thrown == posted.size())

@@ -324,7 +324,7 @@ TEST_F(ReceivingPostingTest, StockPostOtherThanYLocks)
         s.stockPost = value;
         dm->CurrentId = note;
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'H' WHERE S_ID = ?", {note});
-        ASSERT_EQ(PostReceiving(*dm, PostSender::BatchHold, s, {}), PostingResult::Done) << texts(env).toStdString();
+        ASSERT_EQ(PostReceiving(*dm, PostSender::Batch, s, {}), PostingResult::Done) << texts(env).toStdString();
         EXPECT_EQ(header(note, "S_STATUS").toString(), "L");
         EXPECT_EQ(lines(note, "S_STATUS"), QVariantList{"L"});
         EXPECT_EQ(line(note, 1, "S_EXPIRED").toDate(), header(note, "S_DATE").toDate());
@@ -362,7 +362,7 @@ TEST_F(ReceivingPostingTest, TheChecksInTheirOrderAndTheSenders)
 {
     const QString note = noteOf({{"P1", 2}});
     const QString empty = dm->NewDocument();
-    const auto refused = [&](const QString &id, PostSender sender = PostSender::BatchHold) {
+    const auto refused = [&](const QString &id, PostSender sender = PostSender::Batch) {
         env.dialogs().clear();
         const PostingResult r = post(id, sender);
         EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
@@ -520,7 +520,7 @@ TEST_F(ReceivingPostingTest, TheItemCostStepSeesEveryLineAfterItsBalance)
 namespace {
 class FailingPrint : public ReceivingPostingHooks {
 public:
-    bool printPdf(const QString &, const QString &) override { throw std::runtime_error("printer gone"); }
+    bool printPdf(TdmStkMain &, const QString &, const QString &) override { throw std::runtime_error("printer gone"); }
 };
 } // namespace
 
@@ -540,7 +540,7 @@ TEST_F(ReceivingPostingTest, AFailingPdfCopyIsAWarningAndThePostingStands)
     documents::PostingSettings s = posting();
     s.pdfFolder = pdf;
     dm->CurrentId = note;
-    EXPECT_EQ(PostReceiving(*dm, PostSender::BatchHold, s, {}), PostingResult::Done);
+    EXPECT_EQ(PostReceiving(*dm, PostSender::Batch, s, {}), PostingResult::Done);
     EXPECT_EQ(env.dialogs().last(), "printer gone");
     EXPECT_EQ(header(note, "S_STATUS").toString(), "P");
     EXPECT_DOUBLE_EQ(movement("P1-1", "S_BALANCE").toDouble(), 2);
@@ -565,7 +565,7 @@ TEST_F(ReceivingPostingTest, TheDateMessageOnlyForTheUpdateButton)
     s.replaceDocDate = true;
     env.dialogs().clear();
     dm->CurrentId = a;
-    ASSERT_EQ(PostReceiving(*dm, PostSender::BatchHold, s, {}), PostingResult::Done);
+    ASSERT_EQ(PostReceiving(*dm, PostSender::Batch, s, {}), PostingResult::Done);
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << texts(env).toStdString();
     EXPECT_EQ(header(a, "S_DATE").toDate(), QDate::currentDate());
     EXPECT_EQ(movement("P1-1", "S_LPDATE").toDate(), QDate::currentDate());

@@ -72,13 +72,13 @@ TEST_F(ReceivingPostingWindowTest, UpdateAsksPostsAndTheNextHeldNoteBecomesCurre
     // the batch's command: no question
     env.dialogs().clear();
     ASSERT_TRUE(RegisteredPostCommand());
-    EXPECT_TRUE(RegisteredPostCommand()(*form, PostSender::BatchHold));
+    EXPECT_TRUE(RegisteredPostCommand()(*form, PostSender::Batch));
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_EQ(status(second), "P");
     EXPECT_EQ(dm.CurrentId, third);
 
     // a note that stops at a check stays current (the batch tries it again)
-    EXPECT_FALSE(RegisteredPostCommand()(*form, PostSender::BatchHold));
+    EXPECT_FALSE(RegisteredPostCommand()(*form, PostSender::Batch));
     EXPECT_EQ(env.dialogs().last(), "Item Not Found !");
     EXPECT_EQ(status(third), "H");
     EXPECT_EQ(dm.CurrentId, third);

@@ -88,7 +88,7 @@ TEST_F(ReceivingPrintTest, ThePostingsPdfCopyIsWrittenWithoutAWindow)
     const documents::RegisteredKind *kind = documents::FindKind("R");
     ASSERT_TRUE(kind);
     QDir().mkpath(QFileInfo(pdfOf(id)).path());
-    ASSERT_TRUE(kind->hooks->printPdf(id, pdfOf(id)));
+    ASSERT_TRUE(kind->hooks->printPdf(*dm, id, pdfOf(id)));
     ASSERT_TRUE(QFile::exists(pdfOf(id)));
     const QString text = reporttest::pdfText(pdfOf(id));
     for (const char *expected : {"STOCK RECEIVE", "[ SUPPLIER ]", "Supplier SUP1", "[ RECEIVED AT ]", "Store S01",
@@ -100,7 +100,7 @@ TEST_F(ReceivingPrintTest, ThePostingsPdfCopyIsWrittenWithoutAWindow)
     EXPECT_FALSE(text.contains("0000000000")) << text.toStdString();
     EXPECT_TRUE(logActions().contains("PrintDirec"));
     // a note that does not exist writes nothing
-    EXPECT_FALSE(kind->hooks->printPdf("S01-R-0000009999-S01", pdfOf("missing")));
+    EXPECT_FALSE(kind->hooks->printPdf(*dm, "S01-R-0000009999-S01", pdfOf("missing")));
 }
 
 TEST_F(ReceivingPrintTest, ANoteTakenFromAnOrderPrintsTheOrdersPrefixNumberAndDate)

@@ -1,6 +1,27 @@
+#include "shell/StateSnapshots.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+// Every test finds the program's registries and settings as the one before
+// found them: what a test registers or sets is put back when it ends, so a
+// test program run as one process behaves as its tests do one by one.
+class StateKeeper : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { m_restore = TakeStateSnapshot(); }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (m_restore)
+            m_restore();
+        m_restore = nullptr;
+    }
+
+private:
+    StateRestorer m_restore;
+};
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,5 +35,6 @@ int main(int argc, char **argv)
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StateKeeper);
     return RUN_ALL_TESTS();
 }
