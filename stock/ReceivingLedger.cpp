@@ -93,7 +93,7 @@ ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString 
     const std::vector<db::Row> found =
         db::rows(stk,
                  "SELECT S_BALANCE, S_AVGCOST, S_COMMIT_IN, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST"
-                 " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ? WITH LOCK",
                  {store, plulinkid});
     ReceiptRow row;
     row.average = unitCostOfNewRow;
@@ -174,7 +174,8 @@ double ReleaseCommitIn(db::Database stk, const QString &store, const QString &pl
     if (quantity <= 0)
         return 0;
     const std::vector<db::Row> found = db::rows(
-        stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", {store, plulinkid});
+        stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ? WITH LOCK",
+        {store, plulinkid});
     if (found.empty())
         return 0;
     const double before = found.front().at(0).toDouble();
