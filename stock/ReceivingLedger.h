@@ -87,10 +87,10 @@ struct ReceiptRow {
     double commitIn = 0;
     double receive = 0, yearReceive = 0, receiveCost = 0, yearReceiveCost = 0;
 };
-// Reads the row and locks it until the transaction ends (WriteReceipt
-// writes values computed from this read: no other posting may move the row
-// in between); a missing row is what a new one would be (balance 0, average
-// `unitCostOfNewRow`). Must run inside the posting's transaction.
+// Reads the row and locks it until the transaction ends (LockRow: WriteReceipt
+// writes values computed from this read, and no other posting may move the
+// row in between); a missing row is what a new one would be (balance 0,
+// average `unitCostOfNewRow`).
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
 
 // What a receipt writes into one balance row.

@@ -42,7 +42,7 @@ QString readStatement(const CounterColumns &c)
     QString sql = QStringLiteral("SELECT S_BALANCE, S_AVGCOST, %1, %2").arg(c.quantity, c.cost);
     if (c.yearQuantity)
         sql += QStringLiteral(", %1, %2").arg(c.yearQuantity, c.yearCost);
-    return sql + QStringLiteral(" FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ? WITH LOCK");
+    return sql + QStringLiteral(" FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?");
 }
 
 QString writeStatement(const CounterColumns &c)
@@ -55,14 +55,21 @@ QString writeStatement(const CounterColumns &c)
 
 } // namespace
 
-std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &lockedRead,
+bool LockRow(db::Database stk, const QString &store, const QString &plulinkid)
+{
+    // an update that changes nothing still takes the row for the
+    // transaction, and works where no transaction is open too
+    return db::exec(stk, "UPDATE STK_MOVEMENT SET S_STORE = S_STORE WHERE S_STORE = ? AND S_PLULINKID = ?",
+                    {store, plulinkid}) > 0;
+}
+
+std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &read,
                                     const std::function<double()> &unitCostOfNewRow)
 {
-    std::vector<db::Row> rows = db::rows(stk, lockedRead, {key.store, key.plulinkid});
-    if (!rows.empty())
-        return rows;
-    EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-    return db::rows(stk, lockedRead, {key.store, key.plulinkid});
+    // a row inserted here is this transaction's own until it commits
+    if (!LockRow(stk, key.store, key.plulinkid))
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+    return db::rows(stk, read, {key.store, key.plulinkid});
 }
 
 void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now)
@@ -392,7 +399,7 @@ void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
 {
     const QString read = QStringLiteral(
         "SELECT S_BALANCE, S_AVGCOST, S_RETURN, S_RETURN_COST, S_YRETURN, S_YRETURN_COST FROM STK_MOVEMENT"
-        " WHERE S_STORE = ? AND S_PLULINKID = ? WITH LOCK");
+        " WHERE S_STORE = ? AND S_PLULINKID = ?");
     const std::vector<db::Row> rows = LockBalanceRow(stk, key, read, unitCostOfNewRow);
     const db::Row &r = rows.front();
     const double balance = r.at(0).toDouble(), average = r.at(1).toDouble();
@@ -433,7 +440,7 @@ void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
         return;
     }
     const std::vector<db::Row> rows = LockBalanceRow(
-        stk, key, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ? WITH LOCK", costOfNewRow);
+        stk, key, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", costOfNewRow);
     db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
              {roundQty(rows.front().at(0).toDouble() + quantity), QDateTime::currentDateTime(), key.store,
               key.plulinkid});

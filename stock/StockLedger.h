@@ -59,12 +59,16 @@ void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now
 // every counter 0, average cost the item's unit cost. True when it inserted.
 bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost);
 
-// Runs `lockedRead` (a "SELECT ... WITH LOCK" of the row bound by store and
-// item) and gives its rows; a store without a row of the item gets one first
-// (EnsureBalanceRow). The row stays locked until the transaction ends, so a
-// value computed from it is never written over another posting's change:
-// a posting that holds the row is waited for (up to the lock wait).
-std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &lockedRead,
+// Takes the store's balance row of the item for the open transaction
+// until it ends (a posting that holds it is waited for, up to the lock
+// wait); false when there is no row. A value computed from the row after
+// this is never written over another posting's change.
+bool LockRow(db::Database stk, const QString &store, const QString &plulinkid);
+
+// Locks the row (LockRow; a store without a row of the item gets one first,
+// EnsureBalanceRow) and gives the rows of `read`, a SELECT bound by store
+// and item.
+std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &read,
                                     const std::function<double()> &unitCostOfNewRow);
 
 // Adds a quantity to the balance and to the counter with its year twin, and
