@@ -9,6 +9,7 @@
 #include "documents/DocumentPosting.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
+#include "shell/StoreLock.h"
 #include "stock/ReceivingLedger.h"
 #include "stock/StockLedger.h"
 
@@ -200,4 +201,39 @@ TEST_F(BalanceRaceTest, ATransferIntoAStoreRacingAnAdjustmentThereEndsWithTheExa
             << "every store mark let go";
     for (const QString &text : dialogs.all())
         EXPECT_TRUE(text.startsWith(StoreLockedText)) << text.toStdString();
+}
+
+// A transfer whose destination another posting holds is rolled back whole
+// with the store's text; both marks are free afterwards.
+TEST_F(BalanceRaceTest, ATransferIntoAHeldStoreMovesNothing)
+{
+    addStore("S02");
+    setBalance("P1", 50, "S01");
+    setBalance("P1", 500, "S02");
+    auto dm = module("O");
+    dm->Store = "S02";
+    const QString id = dm->NewDocument();
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_TO = 'S01' WHERE S_ID = ?", {id});
+    LineInput t = line("P1", 3, 3.5);
+    t.values = {{"S_COSTTOTAL", 10.5}, {"S_AVGCOST", 3.5}};
+    ASSERT_TRUE(dm->AddLines(id, "H", {t}));
+    PostingSettings s;
+    s.stockPost = "Y";
+    s.confirm = false;
+
+    ASSERT_EQ(WriteDocumentUpdate(sys(), "S01", "A").result, LockResult::Taken);
+    EXPECT_EQ(DocumentPosting(*dm, s).Update(id, "H"), PostingResult::RolledBack);
+    EXPECT_TRUE(env.dialogs().texts().last().startsWith(StoreLockedText)) << env.dialogs().texts().last().toStdString();
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "H");
+    EXPECT_NEAR(value("S_BALANCE", "S01"), 50, 1e-9);
+    EXPECT_NEAR(value("S_BALANCE", "S02"), 500, 1e-9);
+    EXPECT_EQ(db::scalar(sys(), "SELECT M_DOCUMENT_UPDATE FROM MAS_STORE WHERE M_CODE = 'S02'").toString().trimmed(), "");
+    EXPECT_EQ(db::scalar(sys(), "SELECT M_DOCUMENT_UPDATE FROM MAS_STORE WHERE M_CODE = 'S01'").toString().trimmed(), "A")
+        << "the holder's mark is left alone";
+
+    ASSERT_EQ(WriteDocumentUpdate(sys(), "S01", QString()).result, LockResult::Taken);
+    EXPECT_EQ(DocumentPosting(*dm, s).Update(id, "H"), PostingResult::Done);
+    EXPECT_NEAR(value("S_BALANCE", "S01"), 53, 1e-9);
+    EXPECT_NEAR(value("S_BALANCE", "S02"), 497, 1e-9);
+    EXPECT_EQ(db::scalar(sys(), "SELECT M_DOCUMENT_UPDATE FROM MAS_STORE WHERE M_CODE = 'S01'").toString().trimmed(), "");
 }
