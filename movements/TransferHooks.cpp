@@ -1,6 +1,7 @@
 #include "TransferHooks.h"
 
 #include "documents/DocumentPosting.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
@@ -34,6 +35,8 @@ struct PostingState {
     std::map<QString, Item> items;
     std::map<QString, std::vector<Part>> parts;
     std::multimap<int, std::pair<QString, QString>> serials;   // line -> (item, serial)
+    // the destination store, held while the posting writes its rows
+    std::shared_ptr<stock::StoreHold> destination;
 };
 
 constexpr int KeysPerRead = 200;
@@ -68,6 +71,19 @@ void TransferHooks::beginPosting(documents::PostingContext &context)
 {
     PostingState state;
     const QString &id = context.header.id;
+    // The engine holds the source store; the destination's rows move too, so
+    // no posting may run there meanwhile. The hold goes with the posting's
+    // state, on every path.
+    const QString to = context.header.storeTo.trimmed();
+    if (!to.isEmpty() && to != context.header.storeFrom.trimmed()) {
+        state.destination = std::make_shared<stock::StoreHold>(context.sys, to);
+        QString error;
+        switch (state.destination->take(context.header.letter, &error)) {
+        case stock::StoreHold::Outcome::Taken: break;
+        case stock::StoreHold::Outcome::Busy: throw db::DbError(documents::StoreLockedText, -1, -1);
+        case stock::StoreHold::Outcome::Failed: throw db::DbError(error, -1, -1);
+        }
+    }
     QStringList items;
     for (const db::Row &r : db::rows(context.stk,
                                      "SELECT S_SEQNO, S_COSTTOTAL, S_AVGCOST, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?",

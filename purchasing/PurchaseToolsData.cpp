@@ -4,6 +4,7 @@
 #include "dm_Purchase.h"
 
 #include "documents/LedgerRules.h"
+#include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -309,6 +310,11 @@ void moveCommitment(TdmPurchase &dm, const QString &id, const OrderLine &line, d
 
 } // namespace
 
+QString OrderChangedText(const QString &orderRefNo)
+{
+    return documents::DocumentChangedText + "\r\n" + orderRefNo;
+}
+
 bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &before, OrderLine l)
 {
     const Rounding &r = dm.Settings().rounding;
@@ -349,6 +355,23 @@ bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &befor
         }
         const InputTax tax = InputTaxOf(costTotal, l.gstRate, r);
         db::Transaction tx(dm.stk());
+        // The order's header first, then the line, as a receipt holds them:
+        // from here to the commit no receipt moves the line, and what the
+        // window showed is compared with what the line holds now.
+        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), id});
+        const std::vector<db::Row> now =
+            db::rows(dm.stk(),
+                     "SELECT S_QTY, S_SENTQTY, S_DUEQTY, S_STATUS FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?"
+                     " WITH LOCK",
+                     {id, before.seqNo});
+        const auto same = [](const QVariant &stored, double shown) { return std::abs(stored.toDouble() - shown) < 1e-9; };
+        if (now.empty() || !same(now.front().at(0), before.qty) || !same(now.front().at(1), before.sentQty) ||
+            !same(now.front().at(2), before.dueQty) || now.front().at(3).toString().trimmed() != before.status) {
+            tx.rollback();
+            ui::showError(OrderChangedText(
+                db::scalar(dm.stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed()));
+            return false;
+        }
         dm.WriteLineValues(id, l.seqNo,
                            {{"S_QTY", l.qty},
                             {"S_DUEQTY", l.dueQty},
@@ -367,7 +390,6 @@ bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &befor
                             {"S_GST_COST", tax.costWithTax},
                             {"S_EXPIRED", documents::DayOf(QDate::currentDate())}});
         dm.UpdateTotals(id);
-        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), id});
         moveCommitment(dm, id, l, WholeNumber(l.qty) - WholeNumber(before.qty));
         tx.commit();
     } catch (const std::exception &e) {

@@ -105,11 +105,18 @@ std::vector<OrderLine> ReadOrderLines(db::Database stk, db::Database app, const 
 // The first line of that item code; -1 when none.
 int FindOrderLine(const std::vector<OrderLine> &lines, const QString &plucode);
 
+// The refusal of an adjustment whose line changed after the window read it
+// (a receipt or another user): the engine's "Document Changed !" text and
+// the order's number.
+QString OrderChangedText(const QString &orderRefNo);
+
 // Saves a changed line of a posted order: quantity checked against the
 // received one, due quantity, discount rate and amounts recomputed, the
 // header totals, and the commitment of the line's own item row moved by
 // the whole-number difference when the order's posting committed it; all
-// in one transaction. False with the refusal or the error shown.
+// in one transaction, which first reads the line again, locked, and refuses
+// (OrderChangedText) when its quantity, received or due quantity or status
+// differ from `before`. False with the refusal or the error shown.
 bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &before, OrderLine after);
 
 // The close and reopen commands of a line; false when they do not apply to

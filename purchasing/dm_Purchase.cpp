@@ -2,6 +2,7 @@
 
 #include "InputTax.h"
 
+#include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "documents/uni_StockW.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -436,6 +438,30 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
     std::vector<db::Database> connections{stk()};
     if (!settlement)
         connections.push_back(app());
+    // An order whose posting added commitment gives it back into its stores'
+    // balance rows: each such store is held for the time of the write, as a
+    // posting holds its own. The holds go with `held` on every path.
+    std::vector<std::unique_ptr<stock::StoreHold>> held;
+    try {
+        const bool committed =
+            db::scalar(stk(), "SELECT S_COMMIT_ADDED FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString() == "T";
+        if (committed)
+            for (const db::Row &s : db::rows(stk(),
+                                             "SELECT DISTINCT S_STORE FROM STK_SLEDGER WHERE S_ID = ? AND S_DUEQTY <> 0"
+                                             " ORDER BY S_STORE",
+                                             {id})) {
+                held.push_back(std::make_unique<stock::StoreHold>(sys(), s.at(0).toString().trimmed()));
+                QString error;
+                const stock::StoreHold::Outcome taken = held.back()->take(kind().letter, &error);
+                if (taken != stock::StoreHold::Outcome::Taken) {
+                    ui::showError(taken == stock::StoreHold::Outcome::Busy ? documents::StoreLockedText : error);
+                    return documents::PostingResult::Refused;
+                }
+            }
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return documents::PostingResult::Refused;
+    }
     try {
         db::Transaction tx(connections);
         int changed = 0;
@@ -468,9 +494,14 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
             for (const db::Row &l : db::rows(stk(),
                                              "SELECT S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_DUEQTY FROM STK_SLEDGER"
                                              " WHERE S_ID = ? AND S_DUEQTY <> 0 ORDER BY S_SEQNO",
-                                             {id}))
+                                             {id})) {
+                // a line that reached a store not held above (changed meanwhile) is not written unheld
+                const QString store = l.at(0).toString().trimmed();
+                if (std::none_of(held.begin(), held.end(), [&](const auto &h) { return h->store() == store; }))
+                    throw db::DbError(documents::DocumentChangedText, -1, -1);
                 stock::AddCommitIn(stk(), {l.at(0).toString(), l.at(1).toString(), l.at(2).toString(), l.at(3).toString()},
                                    -l.at(4).toDouble(), [&] { return ItemOrderCost(app(), l.at(3).toString()); });
+            }
         if (settlement)
             db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 0, S_SENTQTY = S_QTY, S_CUSTOMER = ? WHERE S_ID = ?",
                      {SettlementMark, id});

@@ -90,13 +90,15 @@ AverageOutcome ComponentAverage(double balance, double average, double unitsPerP
 
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow)
 {
+    ReceiptRow row;
+    row.average = unitCostOfNewRow;
+    if (!LockRow(stk, store, plulinkid))
+        return row;
     const std::vector<db::Row> found =
         db::rows(stk,
                  "SELECT S_BALANCE, S_AVGCOST, S_COMMIT_IN, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST"
                  " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                  {store, plulinkid});
-    ReceiptRow row;
-    row.average = unitCostOfNewRow;
     if (found.empty())
         return row;
     const db::Row &v = found.front();
@@ -172,6 +174,8 @@ double ReleaseCommitIn(db::Database stk, const QString &store, const QString &pl
                        const ReceiptRounding &r)
 {
     if (quantity <= 0)
+        return 0;
+    if (!LockRow(stk, store, plulinkid))
         return 0;
     const std::vector<db::Row> found = db::rows(
         stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", {store, plulinkid});

@@ -87,7 +87,9 @@ struct ReceiptRow {
     double commitIn = 0;
     double receive = 0, yearReceive = 0, receiveCost = 0, yearReceiveCost = 0;
 };
-// Reads the row; a missing row is what a new one would be (balance 0,
+// Reads the row and locks it until the transaction ends (LockRow: WriteReceipt
+// writes values computed from this read, and no other posting may move the
+// row in between); a missing row is what a new one would be (balance 0,
 // average `unitCostOfNewRow`).
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
 
@@ -108,7 +110,8 @@ void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &bef
                   const ReceiptRounding &r, const QDateTime &now);
 
 // Takes a quantity off the store's incoming commitment of the item, never
-// below 0; a store without a row of the item has nothing to release.
+// below 0 (read and written under the row's lock); a store without a row
+// of the item has nothing to release.
 // Returns what was taken.
 double ReleaseCommitIn(db::Database stk, const QString &store, const QString &plulinkid, double quantity,
                        const ReceiptRounding &r);

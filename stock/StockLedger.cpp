@@ -55,6 +55,23 @@ QString writeStatement(const CounterColumns &c)
 
 } // namespace
 
+bool LockRow(db::Database stk, const QString &store, const QString &plulinkid)
+{
+    // an update that changes nothing still takes the row for the
+    // transaction, and works where no transaction is open too
+    return db::exec(stk, "UPDATE STK_MOVEMENT SET S_STORE = S_STORE WHERE S_STORE = ? AND S_PLULINKID = ?",
+                    {store, plulinkid}) > 0;
+}
+
+std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &read,
+                                    const std::function<double()> &unitCostOfNewRow)
+{
+    // a row inserted here is this transaction's own until it commits
+    if (!LockRow(stk, key.store, key.plulinkid))
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+    return db::rows(stk, read, {key.store, key.plulinkid});
+}
+
 void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now)
 {
     db::exec(stk,
@@ -362,11 +379,9 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
         db::exec(stk, sql, values);
         return;
     }
-    std::vector<db::Row> rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
-    if (rows.empty()) {
-        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-        rows = db::rows(stk, readStatement(c), {key.store, key.plulinkid});
-    }
+    // the row stays locked from this read to the commit: a posting that
+    // moved it meanwhile is waited for, never written over
+    const std::vector<db::Row> rows = LockBalanceRow(stk, key, readStatement(c), unitCostOfNewRow);
     const db::Row &r = rows.front();
     const double avg = r.at(1).toDouble();
     const double cost = move.withCost ? move.quantity * avg : 0.0;
@@ -385,11 +400,7 @@ void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
     const QString read = QStringLiteral(
         "SELECT S_BALANCE, S_AVGCOST, S_RETURN, S_RETURN_COST, S_YRETURN, S_YRETURN_COST FROM STK_MOVEMENT"
         " WHERE S_STORE = ? AND S_PLULINKID = ?");
-    std::vector<db::Row> rows = db::rows(stk, read, {key.store, key.plulinkid});
-    if (rows.empty()) {
-        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-        rows = db::rows(stk, read, {key.store, key.plulinkid});
-    }
+    const std::vector<db::Row> rows = LockBalanceRow(stk, key, read, unitCostOfNewRow);
     const db::Row &r = rows.front();
     const double balance = r.at(0).toDouble(), average = r.at(1).toDouble();
     const double q = out.quantity;
@@ -428,18 +439,43 @@ void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
         db::exec(stk, add, values);
         return;
     }
-    const auto read = [&] {
-        return db::rows(stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
-                        {key.store, key.plulinkid});
-    };
-    std::vector<db::Row> rows = read();
-    if (rows.empty()) {
-        EnsureBalanceRow(stk, key, costOfNewRow ? costOfNewRow() : 0.0);
-        rows = read();
-    }
+    const std::vector<db::Row> rows = LockBalanceRow(
+        stk, key, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", costOfNewRow);
     db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
              {roundQty(rows.front().at(0).toDouble() + quantity), QDateTime::currentDateTime(), key.store,
               key.plulinkid});
+}
+
+} // namespace stock
+
+#include "shell/StoreLock.h"
+
+namespace stock {
+
+StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
+{
+    if (m_held)
+        return Outcome::Taken;
+    StoreLockStatus status = CheckStoreFree(m_sys, m_store);
+    if (status.result == LockResult::Taken)
+        status = WriteDocumentUpdate(m_sys, m_store, letter);
+    if (error)
+        *error = status.error;
+    m_held = status.result == LockResult::Taken;
+    switch (status.result) {
+    case LockResult::Taken: return Outcome::Taken;
+    case LockResult::Busy: return Outcome::Busy;
+    case LockResult::Failed: break;
+    }
+    return Outcome::Failed;
+}
+
+void StoreHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    WriteDocumentUpdate(m_sys, m_store, QString());
 }
 
 } // namespace stock

@@ -5,6 +5,7 @@
 // given, inside whatever transaction is open there (a posting's), and throws
 // db::DbError on a database error.
 #include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -57,6 +58,18 @@ void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now
 // Inserts the store's balance row of the item when it has none: balance and
 // every counter 0, average cost the item's unit cost. True when it inserted.
 bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost);
+
+// Takes the store's balance row of the item for the open transaction
+// until it ends (a posting that holds it is waited for, up to the lock
+// wait); false when there is no row. A value computed from the row after
+// this is never written over another posting's change.
+bool LockRow(db::Database stk, const QString &store, const QString &plulinkid);
+
+// Locks the row (LockRow; a store without a row of the item gets one first,
+// EnsureBalanceRow) and gives the rows of `read`, a SELECT bound by store
+// and item.
+std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &read,
+                                    const std::function<double()> &unitCostOfNewRow);
 
 // Adds a quantity to the balance and to the counter with its year twin, and
 // quantity x the row's average cost to their cost twins; quantities are
@@ -228,5 +241,37 @@ void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
 // cost `costOfNewRow` asks (asked only then).
 void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
                  const std::function<double()> &costOfNewRow);
+
+} // namespace stock
+
+namespace stock {
+
+// ---- another store's rows ---------------------------------------------------------------
+
+// A writer that moves the balance rows of a store other than the one its
+// posting holds (a transfer's destination, an order's commitment released by
+// hand) holds that store's document-update mark for as long as it writes, so
+// no other posting runs there meanwhile. The mark is taken by `take` and let
+// go when the hold leaves its scope, whatever way that is. The `sys`
+// connection must not be inside a transaction.
+class StoreHold {
+public:
+    enum class Outcome { Taken, Busy, Failed };
+    StoreHold(db::Database sys, QString store) : m_sys(sys), m_store(std::move(store)) {}
+    ~StoreHold() { release(); }
+    StoreHold(const StoreHold &) = delete;
+    StoreHold &operator=(const StoreHold &) = delete;
+
+    // `letter` is written as the mark (the document kind's letter). On
+    // Failed, `error` has the database's text.
+    Outcome take(const QString &letter, QString *error = nullptr);
+    void release();
+    const QString &store() const { return m_store; }
+
+private:
+    db::Database m_sys;
+    QString m_store;
+    bool m_held = false;
+};
 
 } // namespace stock

@@ -1,0 +1,159 @@
+// One quantity adjustment of 1,000, 10,000 and 50,000 plain lines (each
+// its own item) posted through the posting engine, beside the same header,
+// balance and line writes as plain prepared statements in one transaction.
+// Second arg: 1 with the rounding switch on (each balance row read locked
+// and written back), 0 with it off (one UPDATE per row). Repetitions run
+// interleaved, so both sides meet the same load.
+#include "BenchEnv.h"
+
+#include "documents/DocumentPosting.h"
+#include "movements/dm_Movements.h"
+#include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+namespace {
+
+constexpr int MostLines = 50000;
+
+db::Database sysDb() { return bench::env().db("POSSYS"); }
+db::Database appDb() { return bench::env().db("POSAPP"); }
+db::Database stkDb() { return bench::env().db("POSSTK"); }
+
+QString itemCode(int i) { return QStringLiteral("L%1").arg(i, 5, 10, QChar('0')); }
+
+// Once per run: a store, 50,000 plain items, each with a balance row.
+void prepare()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    AppPath = bench::env().appPath();
+    DEFAULT_STORE = "S01";
+    SERIAL_NUMBER = "F";
+    GENERAL_ROUNDING_METHOD = 0;
+    QtyRoundDigits = CosRoundDigits = -2;
+    movements::RegisterMovementKinds();
+    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
+    db::Transaction tx({appDb(), stkDb()});
+    for (int i = 0; i < MostLines; ++i) {
+        const QString item = itemCode(i);
+        db::exec(appDb(),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_COST_EFFECT)"
+                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, 'NM', 'F', 'T')",
+                 {item, item + "-1", "Item " + item, item, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
+                          " S_ADJUST, S_ADJUST_COST, S_YADJUST, S_YADJUST_COST) VALUES ('S01', ?, '1', ?, 1000000, 1.25,"
+                          " 0, 0, 0, 0)",
+                 {item, item + "-1"});
+    }
+    tx.commit();
+}
+
+std::vector<documents::LineInput> adjustmentLines(int count)
+{
+    std::vector<documents::LineInput> lines;
+    lines.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        lines.push_back({itemCode(i), "1", itemCode(i) + "-1", itemCode(i), 1, 1, 0, QString(), {}});
+    return lines;
+}
+
+QString newDocument(TdmMovement &dm, const std::vector<documents::LineInput> &lines)
+{
+    const QString id = dm.NewDocument();
+    dm.AddLines(id, "H", lines);
+    return id;
+}
+
+void BM_PostAdjustmentLines(benchmark::State &state)
+{
+    prepare();
+    GENERAL_ROUNDING_CALCULATION = state.range(1) != 0;
+    TdmAdjustment dm(sysDb(), appDb(), stkDb());
+    dm.Store = "S01";
+    const std::vector<documents::LineInput> lines = adjustmentLines(int(state.range(0)));
+    documents::PostingSettings s;
+    s.stockPost = "Y";
+    s.confirm = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = newDocument(dm, lines);
+        state.ResumeTiming();
+        if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
+            state.SkipWithError("the posting failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The header's status, each line's balance row and adjustment counters
+// (read locked and written back when rounding), the lines' status: what
+// the posting must write, by prepared statements and nothing else.
+void BM_RawAdjustmentLines(benchmark::State &state)
+{
+    prepare();
+    GENERAL_ROUNDING_CALCULATION = state.range(1) != 0;
+    TdmAdjustment dm(sysDb(), appDb(), stkDb());
+    dm.Store = "S01";
+    const std::vector<documents::LineInput> lines = adjustmentLines(int(state.range(0)));
+    const QString add = "UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, S_ADJUST = S_ADJUST + ?,"
+                        " S_ADJUST_COST = S_ADJUST_COST + ? * S_AVGCOST, S_YADJUST = S_YADJUST + ?,"
+                        " S_YADJUST_COST = S_YADJUST_COST + ? * S_AVGCOST, S_UPDATE = ?"
+                        " WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
+    const QString read = "SELECT S_BALANCE, S_AVGCOST, S_ADJUST, S_ADJUST_COST, S_YADJUST, S_YADJUST_COST"
+                         " FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = ? WITH LOCK";
+    const QString write = "UPDATE STK_MOVEMENT SET S_BALANCE = ?, S_ADJUST = ?, S_ADJUST_COST = ?, S_YADJUST = ?,"
+                          " S_YADJUST_COST = ?, S_UPDATE = ? WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
+    const auto qty = [](double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
+    const auto cost = [](double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = newDocument(dm, lines);
+        state.ResumeTiming();
+        db::Transaction tx(stkDb());
+        db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_STATUS = 'P', S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'H'",
+                 {QDateTime::currentDateTime(), id});
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const documents::LineInput &l : lines) {
+            const double q = l.qty;
+            if (!GENERAL_ROUNDING_CALCULATION) {
+                db::exec(stkDb(), add, {q, q, q, q, q, now, l.plulinkid});
+                continue;
+            }
+            const db::Row r = db::rows(stkDb(), read, {l.plulinkid}).front();
+            const double c = r.at(1).toDouble();
+            db::exec(stkDb(), write, {qty(r.at(0).toDouble() + q), qty(r.at(2).toDouble() + q),
+                                      cost(r.at(3).toDouble() + q * c), qty(r.at(4).toDouble() + q),
+                                      cost(r.at(5).toDouble() + q * c), now, l.plulinkid});
+        }
+        db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_EXPIRED = ?, S_STATUS = 'P' WHERE S_ID = ?",
+                 {QDateTime::currentDateTime(), id});
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    for (int rounding : {0, 1})
+        for (int lines : {1000, 10000, 50000})
+            b->Args({lines, rounding});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+}
+
+} // namespace
+
+BENCHMARK(BM_PostAdjustmentLines)->Apply(sizes);
+BENCHMARK(BM_RawAdjustmentLines)->Apply(sizes);
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks<QApplication>(argc, argv, bench::Order::RandomInterleaving);
+}
