@@ -1,3 +1,5 @@
+#include "platform/ui/InterfaceFont.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@ int main(int argc, char **argv)
     if (dataHome.isValid())
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication app(argc, argv);
+    // Windows are measured in the font the program draws them in.
+    ui::useInterfaceFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
