@@ -15,7 +15,8 @@
 //                               committed; prints "committed". With
 //                               DRAVLIN_KILL_AT=N (and the write killer
 //                               preloaded) it arms the killer just before
-//                               the commit, which then dies at its Nth write
+//                               the commit, which then dies at its Nth write;
+//                               the row's ID is DRAVLIN_ROW_ID (default 1)
 //
 // Every mode inserts the row (ID 1, 'child') into table T of its databases.
 // A server's password comes from the environment (ISC_PASSWORD).
@@ -89,8 +90,9 @@ int main(int argc, char **argv)
                 all.push_back(others.back().get());
             }
             db::fb::Transaction t(all);
+            const int id = qEnvironmentVariableIsSet("DRAVLIN_ROW_ID") ? qEnvironmentVariableIntValue("DRAVLIN_ROW_ID") : 1;
             for (db::fb::Attachment *each : all)
-                insert(*each, t);
+                db::fb::Statement(*each, t.handle(), "INSERT INTO T (ID, V) VALUES (?, ?)").execute(t.handle(), {id, "child"});
             const QString arm = qEnvironmentVariable("DRAVLIN_KILL_ARM");
             const QByteArray at = qgetenv("DRAVLIN_KILL_AT");
             if (!arm.isEmpty() && !at.isEmpty()) {

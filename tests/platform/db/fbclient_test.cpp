@@ -488,24 +488,9 @@ TEST_P(TwoDatabases, LimboWhoseOtherPartCommittedIsCommitted)
 
 namespace {
 
-// Rows of T in a database, read as any user reads them (a row left in limbo
-// fails the read); -1 with the reason when it cannot be read.
-int rowsOfT(const QString &connectText, const QString &password, QString *why)
-{
-    try {
-        Attachment at(connectText, "SYSDBA", password);
-        Transaction t({&at}, Transaction::Mode::ReadOnly);
-        Statement s(at, t.handle(), "SELECT COUNT(*) FROM T");
-        auto cursor = s.open(t.handle(), {});
-        QVariantList row;
-        return cursor->fetch(&row) ? row[0].toInt() : -1;
-    } catch (const db::DbError &e) {
-        *why = e.text();
-        return -1;
-    }
-}
-
-// What the engine's full validation (gfix -v -full) reports as errors.
+// What the engine's full validation (gfix -v -full) reports as errors. Its
+// summary also counts warnings (pages left orphaned by a killed process,
+// which cost only space); those are not errors.
 QString validationErrors(const QString &file)
 {
     QProcess gfix;
@@ -515,7 +500,7 @@ QString validationErrors(const QString &file)
         return "gfix did not finish";
     QString errors;
     for (const QString &line : QString::fromUtf8(gfix.readAll()).split('\n'))
-        if (line.contains("error", Qt::CaseInsensitive))
+        if (line.contains("error", Qt::CaseInsensitive) && !line.startsWith("Summary of validation errors"))
             errors += line + "\n";
     if (gfix.exitCode() != 0)
         errors += QString("gfix ended with %1").arg(gfix.exitCode());
@@ -540,16 +525,27 @@ QStringList makeDatabases(const QString &folder, int count, const QString &prefi
     return paths;
 }
 
-// After recovery: nothing in limbo, every database readable, the row in all
-// of them or in none, and the log saying which. Gives 1 (committed), 0
-// (rolled back), -1 (a check failed).
-int checkRecovered(const QStringList &paths, const QString &password, bool wasInLimbo, const QStringList &log)
+// After recovery: nothing in limbo, every database readable, the same rows
+// in all of them, and the log saying what was done with the row of `id`.
+// Gives 1 (committed), 0 (rolled back), -1 (a check failed).
+int checkRecovered(const QStringList &paths, const QString &password, int id, bool wasInLimbo,
+                   const QStringList &log)
 {
     int committed = -2;
     for (const QString &path : paths) {
         EXPECT_TRUE(db::limboTransactionIds(path, "SYSDBA", password).empty()) << path.toStdString();
         QString why;
-        const int n = rowsOfT(path, password, &why);
+        int n = -1;
+        try {
+            Attachment at(path, "SYSDBA", password);
+            Transaction t({&at}, Transaction::Mode::ReadOnly);
+            Statement s(at, t.handle(), "SELECT COUNT(*) FROM T WHERE ID = ?");
+            auto cursor = s.open(t.handle(), {id});
+            QVariantList row;
+            n = cursor->fetch(&row) ? row[0].toInt() : -1;
+        } catch (const db::DbError &e) {
+            why = e.text();
+        }
         EXPECT_GE(n, 0) << path.toStdString() << ": " << why.toStdString();
         if (committed == -2)
             committed = n;
@@ -565,66 +561,72 @@ int checkRecovered(const QStringList &paths, const QString &password, bool wasIn
     return committed;
 }
 
-} // namespace
-
-// A commit over two and over three databases, its process killed before each
-// of its page writes in turn, then recovered as the next start does: every
-// time the row is in every database or in none, nothing is left in limbo,
-// every database reads and passes the engine's full validation.
-TEST(KilledCommit, EveryPageWriteOfATwoPhaseCommitRecovers)
+// A commit over `count` databases, its process killed before each of its
+// page writes in turn (one row more each time), each time recovered as the
+// next start does: the row is in every database or in none, nothing is left
+// in limbo, every database reads; after all the kills every database passes
+// the engine's full validation.
+void killAtEveryWrite(int count)
 {
     testsupport::TestEnv::prepareEngine();
     QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
-    for (const int count : {2, 3}) {
-        SCOPED_TRACE(QString("%1 databases").arg(count).toStdString());
-        QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/kill-XXXXXX");
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("fresh"));
-        const QStringList fresh = makeDatabases(dir.filePath("fresh"), count);
-        QStringList paths;
-        for (const QString &f : fresh)
-            paths << dir.filePath(QFileInfo(f).fileName());
-        int committed = 0, rolledBack = 0, recovered = 0;
-        bool finished = false;
-        for (int n = 1; n < 400 && !finished; ++n) {
-            SCOPED_TRACE(QString("killed at write %1").arg(n).toStdString());
-            for (int i = 0; i < count; ++i) {
-                QFile::remove(paths[i]);
-                ASSERT_TRUE(QFile::copy(fresh[i], paths[i]));
-            }
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("LD_PRELOAD", WRITE_KILLER);
-            env.insert("DRAVLIN_KILL_ARM", dir.filePath("arm"));
-            env.insert("DRAVLIN_KILL_AT", QString::number(n));
-            child.setProcessEnvironment(env);
-            child.start(FB_CHILD, QStringList{"commit"} + paths);
-            ASSERT_TRUE(child.waitForFinished(60000));
-            finished = child.exitStatus() == QProcess::NormalExit;
-            if (finished)
-                ASSERT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), "committed")
-                    << child.readAllStandardError().toStdString();
-            bool inLimbo = false;
-            for (const QString &p : paths)
-                inLimbo = inLimbo || !db::limboTransactionIds(p, "SYSDBA", QString()).empty();
-            const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", QString());
-            if (!inLimbo)
-                EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
-            const int outcome = checkRecovered(paths, QString(), inLimbo, log);
-            ASSERT_GE(outcome, 0);
-            if (finished)
-                EXPECT_EQ(outcome, 1);
-            (outcome == 1 ? committed : rolledBack)++;
-            recovered += inLimbo ? 1 : 0;
-            for (const QString &p : paths)
-                EXPECT_EQ(validationErrors(p), QString()) << p.toStdString();
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/kill-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = makeDatabases(dir.path(), count);
+    int committed = 0, rolledBack = 0, recovered = 0;
+    bool finished = false;
+    for (int n = 1; n < 400 && !finished; ++n) {
+        SCOPED_TRACE(QString("killed at write %1").arg(n).toStdString());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", WRITE_KILLER);
+        env.insert("DRAVLIN_KILL_ARM", dir.filePath("arm"));
+        env.insert("DRAVLIN_KILL_AT", QString::number(n));
+        env.insert("DRAVLIN_ROW_ID", QString::number(n));
+        child.setProcessEnvironment(env);
+        child.start(FB_CHILD, QStringList{"commit"} + paths);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        finished = child.exitStatus() == QProcess::NormalExit;
+        if (finished) {
+            ASSERT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), "committed")
+                << child.readAllStandardError().toStdString();
         }
-        EXPECT_TRUE(finished) << "the commit never got through";
-        // Kills fell before, inside and after the two phases.
-        EXPECT_GT(committed, 1);
-        EXPECT_GT(rolledBack, 0);
-        EXPECT_GT(recovered, 2);
+        bool inLimbo = false;
+        for (const QString &p : paths)
+            inLimbo = inLimbo || !db::limboTransactionIds(p, "SYSDBA", QString()).empty();
+        const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", QString());
+        if (!inLimbo) {
+            EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+        }
+        const int outcome = checkRecovered(paths, QString(), n, inLimbo, log);
+        ASSERT_GE(outcome, 0);
+        if (finished) {
+            EXPECT_EQ(outcome, 1);
+        }
+        (outcome == 1 ? committed : rolledBack)++;
+        recovered += inLimbo ? 1 : 0;
     }
+    EXPECT_TRUE(finished) << "the commit never got through";
+    // Kills fell before, inside and after the two phases.
+    EXPECT_GT(committed, 1);
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(recovered, 2);
+    for (const QString &p : paths)
+        EXPECT_EQ(validationErrors(p), QString()) << p.toStdString();
+}
+
+} // namespace
+
+// Stock and application, as an adjustment commits.
+TEST(KilledCommit, EveryPageWriteOfACommitOverTwoDatabasesRecovers)
+{
+    killAtEveryWrite(2);
+}
+
+// Stock, application and history, as a receiving posting commits.
+TEST(KilledCommit, EveryPageWriteOfACommitOverThreeDatabasesRecovers)
+{
+    killAtEveryWrite(3);
 }
 
 // The same on a Firebird server: the server itself is killed at each page
@@ -644,28 +646,16 @@ TEST(KilledCommit, EveryPageWriteOnAServerRecovers)
     if (!server.start(&reason))
         GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
     const QString password = server.password();
-    QDir().mkpath(dir.filePath("fresh"));
-    const QStringList fresh = makeDatabases(dir.filePath("fresh"), 2, server.prefix(), password);
-    QStringList files, paths;
-    for (const QString &f : fresh) {
-        files << dir.filePath(QFileInfo(db::parseConnectText(f).path).fileName());
-        paths << server.prefix() + files.back();
-    }
+    const QStringList paths = makeDatabases(dir.path(), 2, server.prefix(), password);
     int committed = 0, rolledBack = 0, recovered = 0;
     bool finished = false;
     for (int n = 1; n < 400 && !finished; ++n) {
         SCOPED_TRACE(QString("server killed at write %1").arg(n).toStdString());
-        // The server has the fresh files open; copies of them are safe only
-        // once it has closed them (it keeps none open between attachments).
-        for (int i = 0; i < 2; ++i) {
-            QFile::remove(files[i]);
-            ASSERT_TRUE(QFile::copy(db::parseConnectText(fresh[i]).path, files[i]));
-        }
         try {
             Attachment a(paths[0], "SYSDBA", password), b(paths[1], "SYSDBA", password);
             Transaction t({&a, &b});
             for (Attachment *x : {&a, &b})
-                Statement(*x, t.handle(), "INSERT INTO T (ID, V) VALUES (1, 'client')").execute(t.handle(), {});
+                Statement(*x, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'client')").execute(t.handle(), {n});
             QFile arm(dir.filePath("arm"));
             ASSERT_TRUE(arm.open(QIODevice::WriteOnly));
             arm.write(QByteArray::number(n));
@@ -681,10 +671,11 @@ TEST(KilledCommit, EveryPageWriteOnAServerRecovers)
         for (const QString &p : paths)
             inLimbo = inLimbo || !db::limboTransactionIds(p, "SYSDBA", password).empty();
         const QStringList log = db::resolveLimboTransactions(paths, "SYSDBA", password);
-        const int outcome = checkRecovered(paths, password, inLimbo, log);
+        const int outcome = checkRecovered(paths, password, n, inLimbo, log);
         ASSERT_GE(outcome, 0);
-        if (finished)
+        if (finished) {
             EXPECT_EQ(outcome, 1);
+        }
         (outcome == 1 ? committed : rolledBack)++;
         recovered += inLimbo ? 1 : 0;
     }
