@@ -485,7 +485,10 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
     }).detach();
 
     std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->done.wait_for(lock, std::chrono::seconds(g_engineWait.load()), [&] { return shared->finished; })) {
+    const bool answered = shared->done.wait_for(lock, std::chrono::seconds(g_engineWait.load()),
+                                                [&] { return shared->finished; });
+    rearmBoundExit();   // the engine is loaded by now
+    if (!answered) {
         shared->abandoned = true;
         g_engineUnresponsive = true;
         const QStringList holders = lockHolders();
@@ -534,10 +537,12 @@ Attachment::Attachment(const QString &connectText, const QString &user, const QS
                 throw;
             }
             provider->release();
+            rearmBoundExit();
         }
     } catch (const FbException &e) {
         if (dpb)
             dpb->dispose();
+        rearmBoundExit();
         raise(e.getStatus());
     }
     {

@@ -291,7 +291,8 @@ std::vector<qint64> limboIds(fb::Attachment &attachment)
 {
     std::vector<qint64> ids;
     const unsigned char items[] = {isc_info_limbo, isc_info_end};
-    std::vector<unsigned char> buffer(1 << 16);
+    // The remote protocol carries at most 32 KB of answer (some 4,600 ids).
+    std::vector<unsigned char> buffer(32000);
     for (;;) {
         try {
             attachment.handle()->getInfo(fb::threadStatus(), sizeof items, items, unsigned(buffer.size()),
@@ -314,9 +315,8 @@ std::vector<qint64> limboIds(fb::Attachment &attachment)
                 ids.push_back(isc_portable_integer(buffer.data() + i + 3, short(length)));
             i += 3 + size_t(length);
         }
-        if (!truncated || buffer.size() >= (1u << 24))
-            return ids;
-        buffer.resize(buffer.size() * 4);
+        if (!truncated || buffer.size() >= 32000)
+            return ids;   // the ids that fit; the rest at the next recovery
     }
 }
 

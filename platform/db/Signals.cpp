@@ -81,6 +81,13 @@ void boundExit(int seconds)
         std::atexit(&onExit);
 }
 
+void rearmBoundExit()
+{
+    static std::atomic<bool> rearmed{false};
+    if (g_exitSeconds.load() > 0 && !rearmed.exchange(true))
+        std::atexit(&onExit);
+}
+
 void reclaimTerminationSignals()
 {
     take(SIGTERM);

@@ -29,5 +29,9 @@ void reclaimTerminationSignals();
 // are closed first (their open work rolled back); past `seconds` the process
 // ends without the remaining clean-up. Call once, early in main().
 void boundExit(int seconds);
+// Done by the client layer once the engine is loaded: handlers registered
+// at exit run in reverse order, so the bound must be registered again after
+// the engine's own clean-up, which would otherwise run first and hang.
+void rearmBoundExit();
 
 } // namespace db

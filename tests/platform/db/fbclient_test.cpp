@@ -667,6 +667,20 @@ TEST(KilledCommit, EveryPageWriteOnAServerRecovers)
             // the server died under the commit
         }
         ASSERT_TRUE(server.restart(&reason)) << reason.toStdString();
+        // A server started again may refuse the first attachments for a moment.
+        for (const QString &p : paths) {
+            QElapsedTimer waited;
+            waited.start();
+            for (;;) {
+                try {
+                    Attachment probe(p, "SYSDBA", password);
+                    break;
+                } catch (const db::DbError &e) {
+                    ASSERT_LT(waited.elapsed(), 30000) << e.text().toStdString();
+                    QThread::msleep(200);
+                }
+            }
+        }
         bool inLimbo = false;
         for (const QString &p : paths)
             inLimbo = inLimbo || !db::limboTransactionIds(p, "SYSDBA", password).empty();
