@@ -3,6 +3,7 @@
 #include "platform/db/Signals.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/InterfaceFont.h"
 #include "masters/Register.h"
 #include "items/Register.h"
 #include "movements/MovementKinds.h"
@@ -21,6 +22,10 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ui::useInterfaceFont();
+    // However the program ends (its display gone, a signal), it is gone
+    // within seconds and leaves the engine free for the next start.
+    db::boundExit(5);
 
     // A second copy stops before it shows any window.
     os::SingleInstance instance("KIVOPOS_DRAVLIN_SYSTEM");

@@ -6,9 +6,11 @@
 //
 //   dravlin-setup [--upgrade] [--store CODE] [--company NAME] [data folder]
 //
-// data folder: default <program folder>/data. CODE and NAME: the store and
+// data folder: default the folder of the databases the program folder's
+// Register.ini names, or <program folder>/data when there is none. CODE and NAME: the store and
 // company name a new installation starts with (default "HQ", "My Company").
 #include "platform/db/Connection.h"
+#include "platform/db/Signals.h"
 #include "platform/ini/IniFile.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/DbUpgrade.h"
@@ -42,6 +44,7 @@ void upgrade(const QString &appPath, const QString &dataFolder, QTextStream &out
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    db::boundExit(5);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString appPath = QCoreApplication::applicationDirPath();
@@ -57,13 +60,15 @@ int main(int argc, char **argv)
     parser.addOption(store);
     parser.addOption(company);
     parser.addOption(upgradeOption);
-    parser.addPositionalArgument("data", "Folder of the databases (default: data beside the program).", "[data]");
+    parser.addPositionalArgument(
+        "data", "Folder of the databases (default: the one Register.ini names, else data beside the program).",
+        "[data]");
     parser.process(app);
     starting.store = parser.value(store);
     starting.company = parser.value(company);
     const QStringList args = parser.positionalArguments();
     const bool runUpgrade = parser.isSet(upgradeOption);
-    const QString dataFolder = !args.isEmpty() ? QDir(args[0]).absolutePath() : appPath + "/data";
+    const QString dataFolder = !args.isEmpty() ? QDir(args[0]).absolutePath() : DefaultDataFolder(appPath);
 
     QString error;
     if (!PrepareProgramEngine(appPath, &error)) {

@@ -228,6 +228,11 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
 
     if (keepRegister) {
         done << "kept " + registerIni;
+        // Databases made where the kept file does not look are never opened.
+        const QString named = DefaultDataFolder(appPath);
+        if (QDir(named).absolutePath() != data)
+            done << "Register.ini names the databases under " + named + ", not " + data +
+                        ": the program opens those.";
         return done;
     }
     QFile tmpl(registerTemplate);
@@ -243,9 +248,22 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
     return done;
 }
 
+QString DefaultDataFolder(const QString &appPath)
+{
+    const QString registerIni = appPath + "/Register.ini";
+    if (QFileInfo::exists(registerIni)) {
+        const QString system = ini::IniFile(registerIni).readString("DATABASE", "POSSYS_SERVER", QString()).trimmed();
+        if (!system.isEmpty() && db::parseConnectText(system).host.isEmpty())
+            return QFileInfo(system).absolutePath();
+    }
+    return QDir(appPath).absoluteFilePath("data");
+}
+
 QString MachineLockFolder()
 {
-    return QDir(QDir::tempPath()).filePath("dravlin-firebird-lock");
+    // Never taken from the environment: a copy started with another TMPDIR
+    // would otherwise run an engine that does not see this one's locks.
+    return QStringLiteral("/tmp/dravlin-firebird-lock");
 }
 
 bool PrepareProgramEngine(const QString &appPath, QString *error)

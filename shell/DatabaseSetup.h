@@ -61,12 +61,20 @@ struct TStartingData {
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
                      const QString &registerTemplate, const TStartingData &starting = {});
 
+// The data folder of the installation in appPath when none is given: the
+// folder of the system database its Register.ini names (when that is a file
+// on this machine), else appPath/data. So the first-run step, run alone or by
+// scripts/run, always looks at the databases the program itself opens.
+QString DefaultDataFolder(const QString &appPath);
+
 // The embedded engine's lock folder of this machine. Every process that opens
 // the same database files must use the same one: engines with different lock
 // folders do not see each other's locks, so two copies of the program started
 // from two program folders could both write one page and corrupt the file, or
-// both take one store lock. It is one fixed folder under the system's
-// temporary folder, never one per program folder.
+// both take one store lock. It is one fixed folder of the machine, never one
+// per program folder nor one that an environment variable (TMPDIR) moves;
+// opening a database that another engine with another lock folder has open
+// is refused.
 QString MachineLockFolder();
 
 // Points this process at the embedded engine: its root in appPath/firebird

@@ -1,14 +1,27 @@
 #include "FbClient.h"
 #include "Connection.h"
+#include "Limbo.h"
 #include "Signals.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTime>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <firebird/Interface.h>
 
@@ -43,6 +56,11 @@ ThrowStatusWrapper *status()
 }
 
 std::atomic<int> g_lockTimeout{10};
+std::atomic<int> g_engineWait{30};
+// Open attachments by connect text (a count each), for recovery from limbo.
+std::mutex g_openMutex;
+std::map<QString, int> g_open;
+std::atomic<bool> g_engineUnresponsive{false};
 
 constexpr unsigned Dialect = 3;
 constexpr unsigned CharSetOctets = 1;
@@ -281,6 +299,16 @@ ThrowStatusWrapper *threadStatus()
     return status();
 }
 
+void setEngineWait(int seconds)
+{
+    g_engineWait = std::max(1, seconds);
+}
+
+bool engineUnresponsive()
+{
+    return g_engineUnresponsive;
+}
+
 void setLockTimeout(int seconds)
 {
     g_lockTimeout = std::max(0, seconds);
@@ -325,6 +353,159 @@ IXpbBuilder *connectParams(const QString &connectText, const QString &user, cons
 }
 } // namespace
 
+namespace {
+// The other processes that hold files of the engine's lock folder open: the
+// ones an embedded engine that does not answer waits for.
+QStringList lockHolders()
+{
+    const QString folder = QDir(qEnvironmentVariable("FIREBIRD_LOCK")).canonicalPath();
+    QStringList holders;
+    if (folder.isEmpty())
+        return holders;
+    const QString self = QString::number(::getpid());
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || pid.toInt() <= 0)
+            continue;
+        const QDir fds("/proc/" + pid + "/fd");
+        bool holds = false;
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget().startsWith(folder + "/")) {
+                holds = true;
+                break;
+            }
+        }
+        if (!holds)
+            continue;
+        QFile comm("/proc/" + pid + "/comm");
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : "?";
+        holders << name + " (process " + pid + ")";
+    }
+    return holders;
+}
+
+// The lock folder of another process that has `file` open with an embedded
+// engine keeping its locks elsewhere than this process does, with the
+// process named; empty when there is none (or it cannot be seen: a process
+// of another user).
+QString foreignEngine(const QString &file)
+{
+    const QString ours = QDir(qEnvironmentVariable("FIREBIRD_LOCK")).canonicalPath();
+    struct stat info {};
+    if (ours.isEmpty() || ::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return QString();
+    // An embedded engine holds a shared lock on every database file it has
+    // open; the kernel's list of locks names the processes.
+    const QByteArray key = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':' +
+                           QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':' +
+                           QByteArray::number(qulonglong(info.st_ino));
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return QString();
+    const QString self = QString::number(::getpid());
+    QStringList pids;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const qsizetype at = words.indexOf(key);
+        if (at > 0 && !pids.contains(QString::fromLatin1(words[at - 1])) && words[at - 1] != self.toLatin1())
+            pids << QString::fromLatin1(words[at - 1]);
+    }
+    for (const QString &pid : pids) {
+        QString folder;
+        const QFileInfoList fds =
+            QDir("/proc/" + pid + "/fd").entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &fd : fds) {
+            const QString link = fd.symLinkTarget();
+            const QString name = QFileInfo(link).fileName();
+            if (name == "fb_init" || name.startsWith("fb_lock_")) {
+                folder = QFileInfo(link).absolutePath();
+                break;
+            }
+        }
+        if (folder.isEmpty() || QDir(folder).canonicalPath() == ours)
+            continue;   // not an engine, or one that sees our locks (or not ours to look at)
+        QFile comm("/proc/" + pid + "/comm");
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : "?";
+        return QString("%1 (process %2) keeps its locks in %3").arg(name, pid, folder);
+    }
+    return QString();
+}
+
+// Attaches on a thread of its own, so that the caller is not kept waiting for
+// an engine that never answers.
+IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        IAttachment *handle = nullptr;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    const QByteArray path = connectText.toUtf8();
+    std::thread([shared, path, params] {
+        IAttachment *handle = nullptr;
+        std::exception_ptr error;
+        try {
+            ThrowStatusWrapper *st = status();
+            IProvider *provider = master()->getDispatcher();
+            try {
+                handle = provider->attachDatabase(st, path.constData(), unsigned(params.size()),
+                                                  reinterpret_cast<const unsigned char *>(params.constData()));
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+        } catch (const FbException &e) {
+            try {
+                raise(e.getStatus());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->abandoned) {
+            if (handle) {
+                try {
+                    handle->detach(status());
+                } catch (const FbException &) {
+                    handle->release();
+                }
+            }
+            return;
+        }
+        shared->handle = handle;
+        shared->error = error;
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    const bool answered = shared->done.wait_for(lock, std::chrono::seconds(g_engineWait.load()),
+                                                [&] { return shared->finished; });
+    rearmBoundExit();   // the engine is loaded by now
+    if (!answered) {
+        shared->abandoned = true;
+        g_engineUnresponsive = true;
+        const QStringList holders = lockHolders();
+        throw DbError(QString("The database engine did not answer within %1 seconds when opening %2: another "
+                              "process on this machine holds the engine's lock and does not let go%3. End it "
+                              "and start again.")
+                          .arg(g_engineWait.load())
+                          .arg(connectText)
+                          .arg(holders.isEmpty() ? QString() : " (" + holders.join(", ") + ")"),
+                      -1, -1);
+    }
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+    return shared->handle;
+}
+} // namespace
+
 Attachment::Attachment(const QString &connectText, const QString &user, const QString &password)
     : m_connectText(connectText.trimmed())
 {
@@ -332,18 +513,53 @@ Attachment::Attachment(const QString &connectText, const QString &user, const QS
     try {
         ThrowStatusWrapper *st = status();
         dpb = connectParams(m_connectText, user, password);
-        IProvider *provider = master()->getDispatcher();
-        m_handle = provider->attachDatabase(st, m_connectText.toUtf8().constData(), dpb->getBufferLength(st),
-                                            dpb->getBuffer(st));
-        provider->release();
+        const QByteArray params(reinterpret_cast<const char *>(dpb->getBuffer(st)), int(dpb->getBufferLength(st)));
         dpb->dispose();
+        dpb = nullptr;
+        if (parseConnectText(m_connectText).host.isEmpty()) {
+            // Two engines that do not see each other's locks would both write
+            // the file's pages: refuse rather than damage it.
+            const QString other = foreignEngine(m_connectText);
+            if (!other.isEmpty())
+                throw DbError(QString("The database %1 is open in another program on this machine whose database "
+                                      "engine does not share this program's lock folder (%2): %3. Two such "
+                                      "engines would damage the file. End that program and try again.")
+                                  .arg(m_connectText, qEnvironmentVariable("FIREBIRD_LOCK"), other),
+                              -1, -1);
+            m_handle = attachBounded(m_connectText, params);
+        } else {
+            IProvider *provider = master()->getDispatcher();
+            try {
+                m_handle = provider->attachDatabase(st, m_connectText.toUtf8().constData(), unsigned(params.size()),
+                                                    reinterpret_cast<const unsigned char *>(params.constData()));
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+            rearmBoundExit();
+        }
     } catch (const FbException &e) {
         if (dpb)
             dpb->dispose();
+        rearmBoundExit();
         raise(e.getStatus());
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        ++g_open[m_connectText];
     }
     // The client library takes SIGINT and SIGTERM on its first attachment.
     reclaimTerminationSignals();
+}
+
+QStringList Attachment::openConnectTexts()
+{
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    QStringList texts;
+    for (const auto &[text, count] : g_open)
+        texts << text;
+    return texts;
 }
 
 Attachment::~Attachment()
@@ -384,6 +600,12 @@ void Attachment::detach() noexcept
 {
     if (!m_handle)
         return;
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        auto it = g_open.find(m_connectText);
+        if (it != g_open.end() && --it->second <= 0)
+            g_open.erase(it);
+    }
     try {
         m_handle->detach(status());
     } catch (const FbException &) {
@@ -410,7 +632,9 @@ Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode
     try {
         ThrowStatusWrapper *st = status();
         tpb = util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(st, mode == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(st, mode == Mode::ReadWrite ? isc_tpb_write : isc_tpb_read);
+        if (mode == Mode::Recovery)
+            tpb->insertTag(st, isc_tpb_ignore_limbo);
         tpb->insertTag(st, isc_tpb_read_committed);
         tpb->insertTag(st, isc_tpb_rec_version);
         if (mode == Mode::ReadWrite) {
@@ -932,32 +1156,59 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
         return 0;
     }
     bind(transaction, values);
-    try {
-        ThrowStatusWrapper *st = status();
-        const bool output = !m_columns.empty();
-        m_handle->execute(st, transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
-                          output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
-        if (returned) {
-            returned->clear();
-            for (const Column &c : m_columns)
-                *returned << readValue(m_attachment, transaction, c, m_outBuffer.constData());
+    for (bool retried = false;; retried = true) {
+        try {
+            ThrowStatusWrapper *st = status();
+            const bool output = !m_columns.empty();
+            m_handle->execute(st, transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
+                              output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
+            if (returned) {
+                returned->clear();
+                for (const Column &c : m_columns)
+                    *returned << readValue(m_attachment, transaction, c, m_outBuffer.constData());
+            }
+            return m_dml ? qint64(m_handle->getAffectedRecords(st)) : 0;
+        } catch (const FbException &e) {
+            if (retried || !metLimbo(e.getStatus()))
+                fail(e.getStatus());
         }
-        return m_dml ? qint64(m_handle->getAffectedRecords(st)) : 0;
-    } catch (const FbException &e) {
-        fail(e.getStatus());
     }
 }
 
 std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVariantList &values)
 {
     bind(transaction, values);
-    try {
-        IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
-                                              m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
-        return std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
-    } catch (const FbException &e) {
-        fail(e.getStatus());
+    for (bool retried = false;; retried = true) {
+        try {
+            IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
+                                                  m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
+            auto cursor = std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
+            cursor->m_values = values;
+            return cursor;
+        } catch (const FbException &e) {
+            if (retried || !metLimbo(e.getStatus()))
+                fail(e.getStatus());
+        }
     }
+}
+
+bool Statement::metLimbo(const IStatus *failed)
+{
+    if (!hasCode(const_cast<IStatus *>(failed)->getErrors(), isc_rec_in_limbo))
+        return false;
+    // A commit interrupted in another process left the row prepared; its
+    // owner is gone (a live owner is waited for by the engine itself).
+    thread_local bool resolving = false;
+    if (resolving)
+        return false;
+    resolving = true;
+    bool completed = false;
+    try {
+        completed = completeInterruptedCommits();
+    } catch (...) {
+    }
+    resolving = false;
+    return completed;
 }
 
 // ---- cursors ------------------------------------------------------------------
@@ -978,12 +1229,30 @@ bool Cursor::fetchRaw()
 {
     if (!m_handle)
         return false;
-    try {
-        if (m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK)
-            return true;
-    } catch (const FbException &e) {
-        close();
-        m_statement.fail(e.getStatus());
+    for (bool retried = false;; retried = true) {
+        try {
+            if (m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK) {
+                ++m_fetched;
+                return true;
+            }
+            break;
+        } catch (const FbException &e) {
+            // Before the first row the cursor can start again once the
+            // interrupted commit it met is completed.
+            const bool again = !retried && m_fetched == 0 && m_statement.metLimbo(e.getStatus());
+            close();
+            if (!again)
+                m_statement.fail(e.getStatus());
+            try {
+                m_statement.bind(m_transaction, m_values);
+                m_handle = m_statement.m_handle->openCursor(
+                    status(), m_transaction, m_statement.m_inMeta,
+                    m_statement.m_params.empty() ? nullptr : m_statement.m_inBuffer.data(), m_statement.m_outMeta, 0);
+                ++m_statement.m_openCursors;
+            } catch (const FbException &reopen) {
+                m_statement.fail(reopen.getStatus());
+            }
+        }
     }
     close();
     return false;

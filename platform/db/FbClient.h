@@ -37,6 +37,15 @@ namespace db::fb {
 void setLockTimeout(int seconds);
 int lockTimeout();
 
+// How long opening an embedded database may wait for the engine on this
+// machine, in seconds. An engine another process keeps locked (a copy hung in
+// its shutdown) would otherwise keep the opening waiting for ever; past the
+// bound it fails with a message naming the processes that hold the engine.
+void setEngineWait(int seconds);
+// Whether an opening was given up on: its thread is still inside the engine,
+// so the engine's own clean-up at exit must not run.
+bool engineUnresponsive();
+
 // The calling thread's status object for direct calls of the interface.
 Firebird::ThrowStatusWrapper *threadStatus();
 
@@ -53,6 +62,9 @@ public:
     ~Attachment();
     Attachment(const Attachment &) = delete;
     Attachment &operator=(const Attachment &) = delete;
+
+    // The connect texts of every attachment open in this process.
+    static QStringList openConnectTexts();
 
     // Creates an empty UTF8 database and leaves it detached.
     static void create(const QString &connectText, const QString &user, const QString &password);
@@ -75,6 +87,7 @@ public:
     enum class Mode {
         ReadWrite,   // read committed, waits lockTimeout() for a held row
         ReadOnly,    // read committed read-only: holds no record versions back
+        Recovery,    // ReadOnly that reads past records of transactions in limbo
     };
     // One attachment: a plain transaction; several: one distributed
     // transaction over all of them (IDtc), committed with two-phase commit.
@@ -97,6 +110,9 @@ public:
     // The engine's number of a transaction over one database.
     qint64 id() const;
     // Both phases. On failure everything is rolled back and DbError thrown.
+    // A row left by a commit that was interrupted in another process (a
+    // transaction in limbo) is met by completing that commit first (see
+    // Limbo.h), then the statement that met it runs again.
     void commit();
     void rollback() noexcept;
 
@@ -158,6 +174,9 @@ private:
     friend class Cursor;
     void bind(Firebird::ITransaction *transaction, const QVariantList &values);
     [[noreturn]] void fail(const Firebird::IStatus *status) const;
+    // A failure on a row in limbo: true when completing interrupted commits
+    // did something, so the statement may run again.
+    bool metLimbo(const Firebird::IStatus *status);
 
     Attachment &m_attachment;
     QString m_sql;
@@ -207,6 +226,8 @@ private:
     Firebird::ITransaction *m_transaction;
     Firebird::IResultSet *m_handle;
     QByteArray m_buffer;
+    QVariantList m_values;   // to open again
+    qint64 m_fetched = 0;
 };
 
 // Reads one value of a row message (for raw readers and tests).

@@ -2,10 +2,16 @@
 #include "Connection.h"
 #include "FbClient.h"
 
-#include <QMap>
+#include <QDebug>
+#include <QFileInfo>
+#include <QTime>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <firebird/Interface.h>
 
@@ -20,7 +26,12 @@ constexpr unsigned char TdrHostSite = 1;
 constexpr unsigned char TdrDatabasePath = 2;
 constexpr unsigned char TdrTransactionId = 3;
 
-enum class PartState { Limbo, Committed, RolledBack, Active, Unreachable };
+// RDB$TRANSACTIONS.RDB$TRANSACTION_STATE
+constexpr int RowLimbo = 1;
+constexpr int RowCommitted = 2;
+constexpr int RowRolledBack = 3;
+
+enum class PartState { Limbo, Committed, RolledBack, Active, Running, Busy, Unreachable };
 
 QString stateWord(PartState s)
 {
@@ -28,7 +39,9 @@ QString stateWord(PartState s)
     case PartState::Limbo: return "prepared";
     case PartState::Committed: return "committed";
     case PartState::RolledBack: return "rolled back";
-    case PartState::Active: return "still running";
+    case PartState::Active: return "never prepared";
+    case PartState::Running: return "still running in another process";
+    case PartState::Busy: return "held by another process";
     case PartState::Unreachable: return "not reachable";
     }
     return QString();
@@ -43,43 +56,106 @@ QString hostPrefix(const QString &connectText)
     return ct.host + (ct.port > 0 ? "/" + QString::number(ct.port) : QString()) + ":";
 }
 
-struct Probe {
+// One spelling per database, to tell whether two names are the same file.
+QString databaseKey(const QString &connectText)
+{
+    const ConnectText ct = parseConnectText(connectText);
+    if (!ct.host.isEmpty())
+        return ct.host.toLower() + "/" + QString::number(ct.port) + ":" + ct.path;
+    const QFileInfo file(ct.path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+
+QString errorText(const FbException &e)
+{
+    try {
+        fb::raise(e.getStatus());
+    } catch (const DbError &d) {
+        return d.text();
+    }
+}
+
+bool cancelled(const FbException &e)
+{
+    const ISC_STATUS *v = e.getStatus()->getErrors();
+    for (int i = 0; v[i] != isc_arg_end;) {
+        if (v[i] == isc_arg_gds && v[i + 1] == isc_cancelled)
+            return true;
+        i += v[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+// Cancels what runs on an attachment once the lock wait has passed: a part
+// that another live process holds must not keep recovery waiting.
+class Deadline {
+public:
+    Deadline(fb::Attachment &attachment, int seconds)
+    {
+        auto state = m_state;
+        IAttachment *handle = attachment.handle();
+        handle->addRef();
+        m_thread = std::thread([state, handle, seconds] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (!state->done.wait_for(lock, std::chrono::seconds(std::max(1, seconds)),
+                                      [&] { return state->finished; })) {
+                state->expired = true;
+                try {
+                    handle->cancelOperation(fb::threadStatus(), fb_cancel_raise);
+                } catch (const FbException &) {
+                }
+            }
+            lock.unlock();
+            handle->release();
+        });
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->finished = true;
+        }
+        m_state->done.notify_all();
+        m_thread.join();
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool expired = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::thread m_thread;
+};
+
+// What one part of a distributed transaction shows.
+struct Observed {
     PartState state = PartState::Unreachable;
+    bool hasRow = false;
+    int rowState = 0;
     ITransaction *transaction = nullptr;   // reconnected, while in limbo
 };
 
-Probe probe(fb::Attachment &attachment, qint64 id)
+// The row of RDB$TRANSACTIONS of a transaction: state and description.
+bool readRow(fb::Attachment &attachment, qint64 id, int *state, QByteArray *description)
 {
-    Probe result;
-    ThrowStatusWrapper *st = fb::threadStatus();
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
-    const unsigned length = id > 0x7fffffff ? 8 : 4;
-    try {
-        result.transaction = attachment.handle()->reconnectTransaction(st, length, bytes);
-        result.state = PartState::Limbo;
-        return result;
-    } catch (const FbException &e) {
-        // "transaction is not in limbo" followed by "transaction N is <state>"
-        const ISC_STATUS *v = e.getStatus()->getErrors();
-        result.state = PartState::RolledBack;
-        for (int i = 0; v[i] != isc_arg_end;) {
-            if (v[i] == isc_arg_gds && v[i + 1] == isc_tra_state) {
-                for (int j = i + 2; v[j] != isc_arg_end && v[j] != isc_arg_gds; j += 2) {
-                    if (v[j] != isc_arg_string)
-                        continue;
-                    const QString word = QString::fromUtf8(reinterpret_cast<const char *>(v[j + 1]));
-                    if (word == "committed")
-                        result.state = PartState::Committed;
-                    else if (word == "active")
-                        result.state = PartState::Active;
-                }
-            }
-            i += v[i] == isc_arg_cstring ? 3 : 2;
-        }
-    }
-    return result;
+    fb::Transaction read({&attachment}, fb::Transaction::Mode::Recovery);
+    fb::Statement statement(attachment, read.handle(),
+                            "SELECT RDB$TRANSACTION_STATE, RDB$TRANSACTION_DESCRIPTION FROM RDB$TRANSACTIONS "
+                            "WHERE RDB$TRANSACTION_ID = ?");
+    auto cursor = statement.open(read.handle(), {id});
+    QVariantList row;
+    if (!cursor->fetch(&row))
+        return false;
+    *state = row.value(0).toInt();
+    if (description)
+        *description = row.value(1).toByteArray();
+    return true;
 }
 
 // A transaction the engine still reports active may belong to a process
@@ -92,6 +168,156 @@ bool runningElsewhere(fb::Attachment &attachment, qint64 id)
     auto cursor = statement.open(read.handle(), {id});
     QVariantList row;
     return cursor->fetch(&row) && row.value(0).toInt() > 0;
+}
+
+Observed observe(fb::Attachment &attachment, qint64 id)
+{
+    Observed result;
+    ThrowStatusWrapper *st = fb::threadStatus();
+    Deadline deadline(attachment, fb::lockTimeout());
+    try {
+        unsigned char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
+        const unsigned length = id > 0x7fffffff ? 8 : 4;
+        try {
+            result.transaction = attachment.handle()->reconnectTransaction(st, length, bytes);
+            result.state = PartState::Limbo;
+        } catch (const FbException &e) {
+            if (cancelled(e))
+                throw;
+            // "transaction is not in limbo" followed by "transaction N is <state>"
+            const ISC_STATUS *v = e.getStatus()->getErrors();
+            result.state = PartState::RolledBack;
+            for (int i = 0; v[i] != isc_arg_end;) {
+                if (v[i] == isc_arg_gds && v[i + 1] == isc_tra_state) {
+                    for (int j = i + 2; v[j] != isc_arg_end && v[j] != isc_arg_gds; j += 2) {
+                        if (v[j] != isc_arg_string)
+                            continue;
+                        const QString word =
+                            QString::fromUtf8(reinterpret_cast<const char *>(v[j + 1])).toLower();
+                        if (word == "committed")
+                            result.state = PartState::Committed;
+                        else if (word == "active")
+                            result.state = PartState::Active;
+                    }
+                }
+                i += v[i] == isc_arg_cstring ? 3 : 2;
+            }
+        }
+        result.hasRow = readRow(attachment, id, &result.rowState, nullptr);
+        if (result.state == PartState::Active && runningElsewhere(attachment, id))
+            result.state = PartState::Running;
+    } catch (const FbException &e) {
+        if (!cancelled(e))
+            throw;
+        result.state = PartState::Busy;
+    } catch (const DbError &) {
+        // a cancelled read
+        result.state = PartState::Busy;
+    }
+    if (result.state == PartState::Busy && result.transaction) {
+        result.transaction->release();   // stays in limbo
+        result.transaction = nullptr;
+    }
+    return result;
+}
+
+struct Member {
+    QString target;   // connect text to reach it
+    qint64 id = 0;
+    QString name() const { return QString("transaction %1 of %2").arg(id).arg(target); }
+};
+
+// What the parts, in the order the client library prepared and committed
+// them, say was decided; see Limbo.h.
+enum class Decision { Commit, RollBack, Wait, Unclear };
+
+Decision decide(const std::vector<Observed> &parts, bool described)
+{
+    bool commitBegan = false, rollbackBegan = false, wait = false, allPrepared = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Observed &p = parts[i];
+        if (p.state != PartState::Limbo)
+            allPrepared = false;
+        if (p.hasRow && p.rowState == RowCommitted)
+            commitBegan = true;
+        if (p.hasRow && p.rowState == RowRolledBack)
+            rollbackBegan = true;
+        if (p.state == PartState::Limbo && !p.hasRow)
+            commitBegan = true;
+        if (p.state == PartState::Committed && !p.hasRow && described) {
+            const bool laterPrepared = std::any_of(parts.begin() + qsizetype(i) + 1, parts.end(),
+                                                   [](const Observed &o) { return o.state == PartState::Limbo; });
+            if (laterPrepared)
+                commitBegan = true;
+        }
+        if (p.state == PartState::Running || p.state == PartState::Busy || p.state == PartState::Unreachable)
+            wait = true;
+    }
+    if (commitBegan && rollbackBegan)
+        return Decision::Unclear;
+    if (commitBegan)
+        return Decision::Commit;
+    if (rollbackBegan)
+        return Decision::RollBack;
+    if (!described)
+        return Decision::Unclear;   // a lone prepared part with nothing to go by
+    if (allPrepared)
+        return Decision::Commit;
+    if (wait)
+        return Decision::Wait;
+    return Decision::RollBack;
+}
+
+struct Attachments {
+    QString user, password;
+    std::map<QString, std::unique_ptr<fb::Attachment>> byTarget;
+    fb::Attachment *get(const QString &target)
+    {
+        auto it = byTarget.find(target);
+        if (it != byTarget.end())
+            return it->second.get();
+        std::unique_ptr<fb::Attachment> a;
+        try {
+            a = std::make_unique<fb::Attachment>(target, user, password);
+        } catch (const DbError &) {
+        }
+        return (byTarget[target] = std::move(a)).get();
+    }
+};
+
+std::vector<qint64> limboIds(fb::Attachment &attachment)
+{
+    std::vector<qint64> ids;
+    const unsigned char items[] = {isc_info_limbo, isc_info_end};
+    // The remote protocol carries at most 32 KB of answer (some 4,600 ids).
+    std::vector<unsigned char> buffer(32000);
+    for (;;) {
+        try {
+            attachment.handle()->getInfo(fb::threadStatus(), sizeof items, items, unsigned(buffer.size()),
+                                         buffer.data());
+        } catch (const FbException &e) {
+            fb::raise(e.getStatus());
+        }
+        ids.clear();
+        bool truncated = false;
+        for (size_t i = 0; i + 3 <= buffer.size();) {
+            const unsigned char item = buffer[i];
+            if (item == isc_info_end)
+                break;
+            if (item == isc_info_truncated) {
+                truncated = true;
+                break;
+            }
+            const int length = buffer[i + 1] | (buffer[i + 2] << 8);
+            if (item == isc_info_limbo)
+                ids.push_back(isc_portable_integer(buffer.data() + i + 3, short(length)));
+            i += 3 + size_t(length);
+        }
+        if (!truncated || buffer.size() >= 32000)
+            return ids;   // the ids that fit; the rest at the next recovery
+    }
 }
 
 } // namespace
@@ -145,115 +371,167 @@ std::vector<LimboPart> limboParts(const QByteArray &description)
     return parts;
 }
 
+std::vector<qint64> limboTransactionIds(const QString &connectText, const QString &user, const QString &password)
+{
+    try {
+        fb::Attachment attachment(connectText, user, password);
+        return limboIds(attachment);
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
 QStringList resolveLimboTransactions(const QStringList &connectTexts, const QString &user,
                                      const QString &password)
 {
     QStringList log;
-    std::map<QString, std::unique_ptr<fb::Attachment>> attachments;   // by connect text
-    auto attach = [&](const QString &target) -> fb::Attachment * {
-        auto it = attachments.find(target);
-        if (it != attachments.end())
-            return it->second.get();
-        std::unique_ptr<fb::Attachment> a;
-        try {
-            a = std::make_unique<fb::Attachment>(target, user, password);
-        } catch (const DbError &) {
-        }
-        return (attachments[target] = std::move(a)).get();
-    };
+    Attachments attachments{user, password, {}};
 
-    // Every distributed transaction found in limbo, by its parts.
-    std::vector<std::pair<QString, std::vector<LimboPart>>> found;   // host prefix, parts
+    // The engine's own list of every database, with what each row says.
+    struct Entry {
+        QString target;
+        qint64 id = 0;
+        std::vector<LimboPart> parts;
+    };
+    std::vector<Entry> entries;
     for (const QString &connectText : connectTexts) {
-        fb::Attachment *a = attach(connectText);
-        if (!a)
+        fb::Attachment *a = attachments.get(connectText);
+        if (!a) {
+            log << "Transactions in limbo of " + connectText + " not looked for: it cannot be opened.";
             continue;
-        fb::Transaction read({a}, fb::Transaction::Mode::ReadOnly);
-        fb::Statement statement(*a, read.handle(),
-                                "SELECT RDB$TRANSACTION_ID, RDB$TRANSACTION_DESCRIPTION FROM RDB$TRANSACTIONS "
-                                "WHERE RDB$TRANSACTION_STATE = 1");
-        auto cursor = statement.open(read.handle(), {});
-        QVariantList row;
-        while (cursor->fetch(&row)) {
-            std::vector<LimboPart> parts = limboParts(row.value(1).toByteArray());
-            if (parts.empty()) {
-                log << QString("Transaction %1 of %2 is in limbo without a description of its other "
-                               "databases; left as it is.")
-                           .arg(row.value(0).toLongLong())
-                           .arg(connectText);
-                continue;
+        }
+        try {
+            for (const qint64 id : limboIds(*a)) {
+                Entry entry{connectText, id, {}};
+                int state = 0;
+                QByteArray description;
+                if (readRow(*a, id, &state, &description))
+                    entry.parts = limboParts(description);
+                entries.push_back(std::move(entry));
             }
-            const bool known = std::any_of(found.begin(), found.end(),
-                                           [&](const auto &f) { return f.second == parts; });
-            if (!known)
-                found.emplace_back(hostPrefix(connectText), std::move(parts));
+        } catch (const DbError &e) {
+            log << "Transactions in limbo of " + connectText + " could not be read: " + e.text();
         }
     }
 
-    for (const auto &[prefix, parts] : found) {
-        std::vector<Probe> probes;
-        QStringList names;
-        for (const LimboPart &p : parts) {
-            names << QString("transaction %1 of %2").arg(p.id).arg(p.path);
+    // One group per distributed transaction, its parts in the order the
+    // description gives; a part without a description joins the group whose
+    // description names it, or stands alone.
+    struct Group {
+        std::vector<Member> members;
+        bool described = false;
+    };
+    std::vector<Group> groups;
+    auto memberKey = [](const QString &target, qint64 id) { return databaseKey(target) + "#" + QString::number(id); };
+    auto inGroup = [&](const QString &key) {
+        for (const Group &g : groups)
+            for (const Member &m : g.members)
+                if (memberKey(m.target, m.id) == key)
+                    return true;
+        return false;
+    };
+    for (const Entry &e : entries) {
+        if (e.parts.empty() || inGroup(memberKey(e.target, e.id)))
+            continue;
+        Group g;
+        g.described = true;
+        const QString prefix = hostPrefix(e.target);
+        for (const LimboPart &p : e.parts) {
             // a server's client records its databases with the server's name
             const bool hasHost = !parseConnectText(p.path).host.isEmpty();
-            fb::Attachment *a = attach(hasHost ? p.path : prefix + p.path);
-            Probe pr;
-            if (a) {
-                pr = probe(*a, p.id);
-                if (pr.state == PartState::Active && !runningElsewhere(*a, p.id))
-                    pr.state = PartState::RolledBack;   // its process is gone
-            }
-            probes.push_back(pr);
+            g.members.push_back({hasHost ? p.path : prefix + p.path, p.id});
         }
-        auto any = [&](PartState s) {
-            return std::any_of(probes.begin(), probes.end(), [s](const Probe &p) { return p.state == s; });
-        };
-        if (probes.empty() || any(PartState::Active) || any(PartState::Unreachable)) {
-            QStringList states;
-            for (size_t i = 0; i < parts.size(); ++i)
-                states << names[qsizetype(i)] + " " + stateWord(probes[i].state);
-            for (Probe &p : probes)
-                if (p.transaction)
-                    p.transaction->release();   // stays in limbo
-            log << "Prepared transaction left for a later start: " + states.join(", ") + ".";
-            continue;
-        }
-        // The client library prepares the databases in the order the
-        // description lists them, and commits them in that order too. So the
-        // first database not prepared any more while others still are means
-        // the commit phase had begun: commit the rest. The first one still
-        // prepared with a later one not prepared means the prepare phase
-        // never finished: roll back. (A state of "committed" alone proves
-        // nothing: the engine marks a transaction it undid as committed.)
-        const bool allPrepared = std::all_of(probes.begin(), probes.end(),
-                                             [](const Probe &p) { return p.state == PartState::Limbo; });
-        const bool commit = allPrepared || probes.front().state != PartState::Limbo;
-        QString failure;
-        for (Probe &p : probes) {
-            if (!p.transaction)
-                continue;
-            try {
-                if (commit)
-                    p.transaction->commit(fb::threadStatus());
-                else
-                    p.transaction->rollback(fb::threadStatus());
-            } catch (const FbException &e) {
-                p.transaction->release();
+        groups.push_back(std::move(g));
+    }
+    for (const Entry &e : entries) {
+        if (!inGroup(memberKey(e.target, e.id)))
+            groups.push_back({{{e.target, e.id}}, false});
+    }
+
+    for (const Group &g : groups) {
+        std::vector<Observed> observed;
+        QStringList states;
+        for (const Member &m : g.members) {
+            Observed o;
+            if (fb::Attachment *a = attachments.get(m.target)) {
                 try {
-                    fb::raise(e.getStatus());
-                } catch (const DbError &d) {
-                    failure = d.text();
+                    o = observe(*a, m.id);
+                } catch (const DbError &) {
+                    o.state = PartState::Unreachable;
                 }
             }
+            QString word = stateWord(o.state);
+            if (o.state == PartState::Limbo && !o.hasRow)
+                word += ", its commit begun";
+            else if (o.hasRow && o.rowState == RowRolledBack)
+                word += ", its rollback begun";
+            else if (o.hasRow && o.rowState == RowCommitted)
+                word += ", its commit begun";
+            states << m.name() + " " + word;
+            observed.push_back(o);
         }
-        QString line = QString("Prepared transaction (%1) found at start and %2.")
-                           .arg(names.join(", "), commit ? "committed" : "rolled back");
-        if (!failure.isEmpty())
-            line += " It could not be completed: " + failure;
-        log << line;
+        const Decision decision = decide(observed, g.described);
+        auto release = [&] {
+            for (Observed &o : observed)
+                if (o.transaction) {
+                    o.transaction->release();   // stays in limbo
+                    o.transaction = nullptr;
+                }
+        };
+        if (decision == Decision::Wait || decision == Decision::Unclear) {
+            release();
+            log << QString("Prepared transaction left in limbo for a later start (%1): %2.")
+                       .arg(decision == Decision::Wait ? "a part is out of reach or still in use"
+                                                       : "nothing tells whether it was to be committed",
+                            states.join("; "));
+            continue;
+        }
+        const bool commit = decision == Decision::Commit;
+        QStringList done, failed;
+        for (size_t i = 0; i < observed.size(); ++i) {
+            Observed &o = observed[i];
+            if (!o.transaction)
+                continue;
+            fb::Attachment *a = attachments.get(g.members[i].target);
+            try {
+                Deadline deadline(*a, fb::lockTimeout());
+                if (commit)
+                    o.transaction->commit(fb::threadStatus());
+                else
+                    o.transaction->rollback(fb::threadStatus());
+                o.transaction = nullptr;   // released by the call
+                done << g.members[i].name();
+            } catch (const FbException &e) {
+                o.transaction->release();
+                o.transaction = nullptr;
+                failed << g.members[i].name() + ": " + (cancelled(e) ? "held by another process" : errorText(e));
+            }
+        }
+        if (!done.isEmpty()) {
+            log << QString("Interrupted commit completed: %1 %2 (found: %3).")
+                       .arg(commit ? "committed" : "rolled back", done.join(", "), states.join("; "));
+        }
+        if (!failed.isEmpty())
+            log << QString("Could not %1 %2; left in limbo for a later start.")
+                       .arg(commit ? "commit" : "roll back", failed.join("; "));
     }
     return log;
+}
+
+bool completeInterruptedCommits()
+{
+    const QStringList targets = fb::Attachment::openConnectTexts();
+    if (targets.isEmpty())
+        return false;
+    const Login &login = adminLogin();
+    const QStringList lines = resolveLimboTransactions(targets, login.user, login.password);
+    bool changed = false;
+    for (const QString &line : lines) {
+        qInfo().noquote() << QTime::currentTime().toString("HH:mm:ss") << line;
+        if (line.startsWith("Interrupted commit completed: "))
+            changed = true;
+    }
+    return changed;
 }
 
 } // namespace db

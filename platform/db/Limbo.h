@@ -1,20 +1,28 @@
 #pragma once
 // Transactions left prepared (in limbo) by a two-phase commit that never
-// finished: the process ended between the two phases.
+// finished: the process ended between or inside the two phases.
 //
-// Each database keeps such a transaction in RDB$TRANSACTIONS with the
-// description the commit gave when it prepared: every database of the
-// transaction and its transaction id there, in the order they are prepared
-// and committed. At start the program looks through its databases and
-// completes each one: committed when every part is still prepared, or when
-// the commit phase had begun (an earlier part is no longer prepared); rolled
-// back when the prepare phase never finished (a later part never got
-// prepared). A part whose database cannot be reached, or whose transaction
-// is still running in another process, is left for a later start.
+// The engine lists a database's transactions in limbo itself (the list
+// `gfix -list` shows). The client library prepares the databases of a
+// distributed transaction in order and then commits them in the same order;
+// each part records at prepare a description naming every database and its
+// transaction id (a row of RDB$TRANSACTIONS). The engine erases that row when
+// the part's own commit begins, marks it rolled back when a rollback begins,
+// and marks it committed when a later recovery commits it. So each part tells
+// what was decided:
+//  - a part in limbo whose row is gone, or marked committed: commit began;
+//  - a part whose row is marked rolled back: rollback began;
+//  - a committed part without a row before a part still in limbo: it was
+//    prepared (the later one was) and committed, so commit began;
+//  - every part still prepared: the first phase finished, commit;
+//  - otherwise (a part never got prepared): roll back.
+// A part with no description is grouped through its partners' descriptions.
+// A part whose database cannot be reached, or that another running process
+// still holds, is left for a later recovery; waiting for one is bounded by
+// the lock wait.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <utility>
 #include <vector>
 
 namespace db {
@@ -31,9 +39,19 @@ struct LimboPart {
 QByteArray describeLimboParts(const std::vector<LimboPart> &parts);
 std::vector<LimboPart> limboParts(const QByteArray &description);
 
+// The engine's own list of transactions in limbo of the database at this
+// connect text (empty when it cannot be opened).
+std::vector<qint64> limboTransactionIds(const QString &connectText, const QString &user, const QString &password);
+
 // Completes the transactions in limbo of the databases at these connect
-// texts; returns one log line for each one completed or left alone.
+// texts (and of their partners); returns one log line for each one completed
+// or left alone, saying what was done.
 QStringList resolveLimboTransactions(const QStringList &connectTexts, const QString &user,
                                      const QString &password);
+
+// Completes the transactions in limbo of every database this process has
+// open (a statement met a row one of them left), with the administrator's
+// login, logging what it did; true when one was committed or rolled back.
+bool completeInterruptedCommits();
 
 } // namespace db

@@ -1,9 +1,17 @@
 #include "Signals.h"
+#include "Connection.h"
+#include "FbClient.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QThread>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -43,7 +51,42 @@ void take(int signal)
     sigaction(signal, &action, nullptr);
 }
 
+std::atomic<int> g_exitSeconds{0};
+
+void onExit()
+{
+    // A thread of ours is still inside an engine that does not answer: its
+    // clean-up would wait for that thread for ever.
+    if (fb::engineUnresponsive()) {
+        std::fflush(nullptr);
+        ::_exit(1);
+    }
+    const int seconds = g_exitSeconds;
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        ::_exit(1);
+    }).detach();
+    // Connections belong to the main thread; elsewhere only the bound holds.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        for (const QString &name : connectionNames())
+            disconnect(name);
+}
+
 } // namespace
+
+void boundExit(int seconds)
+{
+    if (g_exitSeconds.exchange(std::max(1, seconds)) == 0)
+        std::atexit(&onExit);
+}
+
+void rearmBoundExit()
+{
+    static std::atomic<bool> rearmed{false};
+    if (g_exitSeconds.load() > 0 && !rearmed.exchange(true))
+        std::atexit(&onExit);
+}
 
 void reclaimTerminationSignals()
 {

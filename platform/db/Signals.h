@@ -21,4 +21,17 @@ void removeTerminationHandler();
 // Puts this layer's handlers back in place (done after every attachment).
 void reclaimTerminationSignals();
 
+// Makes every way out of the process end within `seconds`: the windowing
+// system ends the program with exit() when its display goes away, with the
+// connections still open, and the client library's own clean-up at exit
+// then spins for ever holding the engine's lock, so that no other process
+// on the machine can open the databases. At exit the connections still open
+// are closed first (their open work rolled back); past `seconds` the process
+// ends without the remaining clean-up. Call once, early in main().
+void boundExit(int seconds);
+// Done by the client layer once the engine is loaded: handlers registered
+// at exit run in reverse order, so the bound must be registered again after
+// the engine's own clean-up, which would otherwise run first and hang.
+void rearmBoundExit();
+
 } // namespace db

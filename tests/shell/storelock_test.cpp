@@ -5,12 +5,14 @@
 #include "tests/support/TestEnv.h"
 
 #include "platform/db/Sql.h"
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <utility>
 #include <gtest/gtest.h>
 
 using testsupport::TestEnv;
@@ -250,9 +252,12 @@ QString installRacer(const QString &folder)
 
 // Two copies of a program started from two program folders on one machine,
 // on the same database file: the engines of both must see each other's
-// locks, so the store is never held by both at once.
+// locks, so the store is never held by both at once, also when each copy is
+// started with a temporary folder (TMPDIR) of its own.
 TEST(StoreLock, TwoProgramFoldersOnOneMachineNeverHoldTheStoreTogether)
 {
+  for (const bool ownTemporaryFolders : {false, true}) {
+    SCOPED_TRACE(ownTemporaryFolders ? "each copy with its own TMPDIR" : "one environment");
     TestEnv env;   // the files only: this process does not open them
     const QString database = env.dbFile("POSSYS");
     const QString a = installRacer(env.path("programA"));
@@ -267,6 +272,14 @@ TEST(StoreLock, TwoProgramFoldersOnOneMachineNeverHoldTheStoreTogether)
     constexpr int Rounds = 30;
     const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
     QProcess first, second;
+    if (ownTemporaryFolders) {
+        for (auto [process, folder] : {std::pair{&first, env.path("tmpA")}, std::pair{&second, env.path("tmpB")}}) {
+            QDir().mkpath(folder);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("TMPDIR", folder);
+            process->setProcessEnvironment(environment);
+        }
+    }
     first.start(a, {"race", database, "S01", "A", QString::number(Rounds), start, env.path("a.log")});
     second.start(b, {"race", database, "S01", "B", QString::number(Rounds), start, env.path("b.log")});
     ASSERT_TRUE(first.waitForFinished(120000));
@@ -305,4 +318,25 @@ TEST(StoreLock, TwoProgramFoldersOnOneMachineNeverHoldTheStoreTogether)
             if (x.from < y.to && y.from < x.to)
                 ++together;
     EXPECT_EQ(together, 0) << "both programs held the store at once";
+  }
+}
+
+// A database file that an engine with another lock folder has open (here:
+// this test process, whose engine keeps its locks in the tests' own folder)
+// is not opened by the program: the two engines would not see each other's
+// locks. The refusal names the other process.
+TEST(StoreLock, AFileOpenInAnEngineWithAnotherLockFolderIsRefused)
+{
+    TestEnv env;
+    addStore(env.db("POSSYS"), "S01", "F", "");   // this process has the file open
+    const QString racer = installRacer(env.path("program"));
+    ASSERT_FALSE(racer.isEmpty());
+    QProcess setup;
+    setup.start(racer, {"setup", env.dbFile("POSSYS"), "S01"});
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_NE(setup.exitCode(), 0);
+    const QString said = QString::fromUtf8(setup.readAllStandardError());
+    EXPECT_TRUE(said.contains("does not share this program's lock folder")) << said.toStdString();
+    EXPECT_TRUE(said.contains("(process " + QString::number(QCoreApplication::applicationPid()) + ")"))
+        << said.toStdString();
 }

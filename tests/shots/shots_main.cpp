@@ -17,6 +17,7 @@
 #include "security/dm_UserGroupAccess.h"
 #include "platform/db/Query.h"
 #include "security/frm_User.h"
+#include "platform/ui/InterfaceFont.h"
 #include "shell/NavBar.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -286,6 +287,7 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
     QApplication app(argc, argv);
+    ui::useInterfaceFont();
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         err << "usage: dravlin-shots <folder> [name ...]\n";

@@ -1,3 +1,4 @@
+#include "platform/ui/InterfaceFont.h"
 #include "shell/StateSnapshots.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     if (dataHome.isValid())
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication app(argc, argv);
+    // Windows are measured in the font the program draws them in.
+    ui::useInterfaceFont();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new StateKeeper);
     return RUN_ALL_TESTS();

@@ -8,6 +8,15 @@
 //   fb_child commit-one A B     both prepared, A committed; waits
 //   fb_child sigterm A          a transaction open on A, an event loop that
 //                               ends on SIGTERM; prints "ended cleanly"
+//   fb_child open S A           opens A waiting at most S seconds for the
+//                               engine, as the program starts (its exit
+//                               bounded); prints "opened" or the error
+//   fb_child commit A B [C ...] one distributed transaction over all of them,
+//                               committed; prints "committed". With
+//                               DRAVLIN_KILL_AT=N (and the write killer
+//                               preloaded) it arms the killer just before
+//                               the commit, which then dies at its Nth write;
+//                               the row's ID is DRAVLIN_ROW_ID (default 1)
 //
 // Every mode inserts the row (ID 1, 'child') into table T of its databases.
 // A server's password comes from the environment (ISC_PASSWORD).
@@ -17,6 +26,7 @@
 #include "platform/db/Signals.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 #include <unistd.h>
 
@@ -45,6 +55,19 @@ int main(int argc, char **argv)
     if (args.size() < 3)
         return 2;
     const QString mode = args[1];
+    if (mode == "open" && args.size() >= 4) {
+        db::boundExit(5);
+        db::fb::setEngineWait(args[2].toInt());
+        try {
+            db::fb::Attachment a(args[3], "SYSDBA", QString());
+            std::printf("opened\n");
+            return 0;
+        } catch (const db::DbError &e) {
+            std::printf("%s\n", qPrintable(e.text()));
+            std::fflush(stdout);
+            return 1;
+        }
+    }
     try {
         db::fb::Attachment a(args[2], "SYSDBA", QString());
         if (mode == "sigterm") {
@@ -57,6 +80,28 @@ int main(int argc, char **argv)
             t.reset();   // rolled back
             a.detach();
             std::printf("ended cleanly\n");
+            return 0;
+        }
+        if (mode == "commit") {
+            std::vector<std::unique_ptr<db::fb::Attachment>> others;
+            std::vector<db::fb::Attachment *> all{&a};
+            for (const QString &path : args.mid(3)) {
+                others.push_back(std::make_unique<db::fb::Attachment>(path, "SYSDBA", QString()));
+                all.push_back(others.back().get());
+            }
+            db::fb::Transaction t(all);
+            const int id = qEnvironmentVariableIsSet("DRAVLIN_ROW_ID") ? qEnvironmentVariableIntValue("DRAVLIN_ROW_ID") : 1;
+            for (db::fb::Attachment *each : all)
+                db::fb::Statement(*each, t.handle(), "INSERT INTO T (ID, V) VALUES (?, ?)").execute(t.handle(), {id, "child"});
+            const QString arm = qEnvironmentVariable("DRAVLIN_KILL_ARM");
+            const QByteArray at = qgetenv("DRAVLIN_KILL_AT");
+            if (!arm.isEmpty() && !at.isEmpty()) {
+                QFile file(arm);
+                if (!file.open(QIODevice::WriteOnly) || file.write(at) != at.size())
+                    return 3;
+            }
+            t.commit();
+            std::printf("committed\n");
             return 0;
         }
         db::fb::Attachment b(args.value(3), "SYSDBA", QString());
