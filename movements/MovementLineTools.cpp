@@ -35,8 +35,6 @@ namespace movements {
 
 const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
 const QString AverageCostSerialText = QStringLiteral("Invalid Sub Document Found : Avg. Cost");
-const QString PrintDeniedText =
-    QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
 
 QString SerialErrorText(const QString &plucode)
 {
@@ -587,10 +585,8 @@ void MovementLineTools::bbtnPrintClick()
 {
     db::Table &header = m_dm.tblMLedger();
     const QString status = header.active() && !header.isEmpty() ? header["S_STATUS"].asTrimmed() : QString();
-    if (!hasAccess("PRUNPS") && status != "P" && status != "L") {
-        ui::showError(PrintDeniedText);
+    if (!documents::PrintAllowed(status, hasAccess))
         return;
-    }
     print(false);
 }
 

@@ -809,11 +809,9 @@ void TfrmReceiving::bbtnPrintClick(bool directPdf)
     if (m_module->CurrentId.isEmpty())
         return;
     if (!directPdf) {
-        const QString refusal = PrintRefusal(CurrentSession().HasAccess(PrintAnyCode), shownStatus());
-        if (!refusal.isEmpty()) {
-            ui::showError(refusal);
+        if (!documents::PrintAllowed(shownStatus(),
+                                     [](const QString &code) { return CurrentSession().HasAccess(code); }))
             return;
-        }
     }
     const documents::RegisteredKind *kind = documents::FindKind("R");
     if (!kind || !kind->kind.printDialog) {
