@@ -7,6 +7,7 @@
 #include "ReceivingCostUpdate.h"
 #include "dlg_PurchaseOrderList.h"
 
+#include "documents/LineCommandChecks.h"
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
 #include "documents/dlg_SpecialInst.h"
@@ -671,15 +672,7 @@ void TfrmReceiving::RefreshHeaderView()
 
 bool TfrmReceiving::IsSaved()
 {
-    if (m_module->tblMLedger().inEditMode()) {
-        ui::showError(documents::SaveDocumentFirstText);
-        return false;
-    }
-    if (m_module->tblSLedger().inEditMode()) {
-        ui::showError(documents::SaveItemFirstText);
-        return false;
-    }
-    return true;
+    return documents::EditsSaved(*m_module);
 }
 
 void TfrmReceiving::RunCommand(const QString &name)
