@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/LookDlg.h"
@@ -74,12 +75,15 @@ void EditLineMemo(TfrmStkMain &form, const std::function<bool(QString &memo)> &e
 void PickListItem(TLookupDialog &list, db::Table &items, QWidget *parent,
                   const std::function<void(const QString &plucode, int csRow, int csCol)> &chosen)
 {
-    if (!items.active())
-        items.open();
-    if (!list.Execute(parent))
-        return;
-    // the list stands on the chosen item
-    chosen(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()), int(items["M_CS_COL"].asInteger()));
+    ui::RunGuarded([&] {
+        if (!items.active())
+            items.open();
+        if (!list.Execute(parent))
+            return;
+        // the list stands on the chosen item
+        chosen(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()),
+               int(items["M_CS_COL"].asInteger()));
+    });
 }
 
 TLookupComboDg *MakeLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,

@@ -49,7 +49,8 @@ void EditLineMemo(TfrmStkMain &form, const std::function<bool(QString &memo)> &e
                   const std::function<void(const QString &memo)> &write);
 
 // The item list of a line bar opened over items (opened first when
-// closed); the chosen item's code and colour-size cell go to chosen.
+// closed); the chosen item's code and colour-size cell go to chosen, an
+// error shown as a message.
 void PickListItem(TLookupDialog &list, db::Table &items, QWidget *parent,
                   const std::function<void(const QString &plucode, int csRow, int csCol)> &chosen);
 

@@ -241,12 +241,8 @@ void PurchaseLineTools::LookupComboDg1DropDown()
 {
     if (m_dm.CurrentId.isEmpty())
         return;
-    ui::RunGuarded([&] {
-        documents::PickListItem(*LookupItems, m_dm.tblStock(), &m_form,
-                                [this](const QString &plucode, int csRow, int csCol) {
-                                    LookupComboDg1CloseUp(plucode, csRow, csCol);
-                                });
-    });
+    documents::PickListItem(*LookupItems, m_dm.tblStock(), &m_form,
+                            [this](const QString &code, int row, int col) { LookupComboDg1CloseUp(code, row, col); });
 }
 
 // ---- line commands --------------------------------------------------------------------

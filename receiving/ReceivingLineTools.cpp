@@ -410,12 +410,8 @@ void ReceivingLineTools::LookupComboDg1DropDown()
     TdmReceiving &dm = m_form.dmReceiving();
     if (dm.CurrentId.isEmpty() || !m_form.IsSaved())
         return;
-    ui::RunGuarded([&] {
-        documents::PickListItem(*LookupItems, dm.tblStock(), &m_form,
-                                [this](const QString &plucode, int csRow, int csCol) {
-                                    LookupComboDg1CloseUp(plucode, csRow, csCol);
-                                });
-    });
+    documents::PickListItem(*LookupItems, dm.tblStock(), &m_form,
+                            [this](const QString &code, int row, int col) { LookupComboDg1CloseUp(code, row, col); });
 }
 
 // ---- line commands --------------------------------------------------------------------------
