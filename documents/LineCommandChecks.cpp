@@ -8,6 +8,10 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 
@@ -43,6 +47,55 @@ QString CurrentLineRefusal(TdmStkMain &dm)
     if (lines.inEditMode())
         return LineNotSavedText;
     return QString();
+}
+
+bool EditsSaved(TdmStkMain &dm)
+{
+    if (dm.tblMLedger().inEditMode()) {
+        ui::showError(SaveDocumentFirstText);
+        return false;
+    }
+    if (dm.tblSLedger().inEditMode()) {
+        ui::showError(SaveItemFirstText);
+        return false;
+    }
+    return true;
+}
+
+void EditLineMemo(TfrmStkMain &form, const std::function<bool(QString &memo)> &editor,
+                  const std::function<void(const QString &memo)> &write)
+{
+    if (!LineMemoMayOpen(form))
+        return;
+    QString memo = form.dm().tblSLedger()["S_MEMO"].asString();
+    if (editor(memo))
+        write(memo);
+}
+
+void PickListItem(TLookupDialog &list, db::Table &items, QWidget *parent,
+                  const std::function<void(const QString &plucode, int csRow, int csCol)> &chosen)
+{
+    ui::RunGuarded([&] {
+        if (!items.active())
+            items.open();
+        if (!list.Execute(parent))
+            return;
+        // the list stands on the chosen item
+        chosen(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()),
+               int(items["M_CS_COL"].asInteger()));
+    });
+}
+
+TLookupComboDg *MakeLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
+                              const QStringList &columns, int width)
+{
+    auto *box = ui::make<TLookupComboDg>(parent, name);
+    box->Caption = "Lookup";
+    box->LookupTable = &table;
+    box->LookupField = field;
+    box->setSelected(columns);
+    box->setFixedWidth(width);
+    return box;
 }
 
 bool LineMemoMayOpen(TfrmStkMain &form)

@@ -3,10 +3,17 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+class QWidget;
 class TdmStkMain;
 class TfrmStkMain;
+class TLookupComboDg;
+class TLookupDialog;
+namespace db {
+class Table;
+}
 
 namespace documents {
 
@@ -26,11 +33,31 @@ QString SelectedFolderCaption(const TfrmStkMain &form);
 // being edited. Empty when the command may go on.
 QString CurrentLineRefusal(TdmStkMain &dm);
 
+// Whether neither the header nor a line of the document is being edited;
+// else "Please Save The Document First" or "Please Save The Item First" shown.
+bool EditsSaved(TdmStkMain &dm);
+
 // Whether the line memo may open on the window's current line, in this
 // order: the header has a reference number, the line an item, neither the
 // header nor the line is being edited (each refusal shown); no folder
 // selected stops silently; a folder other than Hold is named in its refusal.
 bool LineMemoMayOpen(TfrmStkMain &form);
+
+// The line memo command: the checks of LineMemoMayOpen, then the editor on
+// the line's S_MEMO; write(memo) after OK.
+void EditLineMemo(TfrmStkMain &form, const std::function<bool(QString &memo)> &editor,
+                  const std::function<void(const QString &memo)> &write);
+
+// The item list of a line bar opened over items (opened first when
+// closed); the chosen item's code and colour-size cell go to chosen, an
+// error shown as a message.
+void PickListItem(TLookupDialog &list, db::Table &items, QWidget *parent,
+                  const std::function<void(const QString &plucode, int csRow, int csCol)> &chosen);
+
+// A look-up box of a window: "Lookup" over table, keyed by field, with the
+// list's columns, of a fixed width.
+TLookupComboDg *MakeLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
+                              const QStringList &columns, int width);
 
 // The last checks of a handheld-file import, after the document's own: the
 // handheld target of PdaPalm.ini is "POS" (else "<target> Data Not Found !")

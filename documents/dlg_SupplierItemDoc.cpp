@@ -22,28 +22,6 @@ const std::vector<db::MemoryDataset::Column> ListColumns = {
 
 } // namespace
 
-documents::SerialMemoText documents::SerialMemo(const QStringList &serials, int perRow, int width)
-{
-    SerialMemoText memo;
-    if (perRow < 1)
-        perRow = 1;
-    int inLine = 0;
-    for (const QString &sn : serials) {
-        memo.text += PadR(sn.trimmed(), width, ' ');
-        if (++inLine == perRow) {
-            memo.text += '\r';
-            inLine = 0;
-        }
-    }
-    if (memo.text.trimmed().isEmpty()) {
-        memo.text.clear();
-        return memo;
-    }
-    memo.rows = int((serials.size() + perRow - 1) / perRow);
-    memo.height = memo.rows * 0.15;
-    return memo;
-}
-
 TdlgSupplierItemDoc::TdlgSupplierItemDoc(EntryMode mode, const std::vector<documents::SupplierItemRow> &rows,
                                          const QHash<QString, documents::StockFigures> &figures,
                                          const QString &sortBy, const QString &criteria, QWidget *parent,
@@ -175,7 +153,7 @@ void TdlgSupplierItemDoc::PrepareReport(report::Report &report)
         const QString key = m_rows.row() >= 0 ? m_rows.fieldByName("M_PLULINKID").asString() : QString();
         const documents::SerialMemoText memo = documents::SerialMemo(m_serials.value(key), m_snColumn, m_snLength);
         // the memo stretches to its lines; the page lays them out at line feeds
-        r.setLabel("ppMemoSN", QString(memo.text).replace('\r', '\n'));
+        r.setLabel("ppMemoSN", memo.printed());
         r.setVisible("ppMemoSN", memo.rows > 0);
     });
 }

@@ -3,6 +3,7 @@
 // (its filter and sort order), printed or previewed on the mode's report
 // with its own variants; a stock take's listing may carry each item's
 // prepared serials under its row.
+#include "DocumentPrintParts.h"
 #include "SupplierItem.h"
 
 #include "platform/db/MemoryDataset.h"
@@ -11,20 +12,6 @@
 #include <QHash>
 #include <vector>
 
-namespace documents {
-
-// The serials printed under a stock take's row: each trimmed and padded (or
-// cut) to width, a line break after every perRow serials; rows is the
-// number of printed lines and height the memo's height in report inches
-// (0.15 a line).
-struct SerialMemoText {
-    QString text;
-    int rows = 0;
-    double height = 0;
-};
-SerialMemoText SerialMemo(const QStringList &serials, int perRow, int width);
-
-} // namespace documents
 
 class TdlgSupplierItemDoc : public TdlgReport {
     Q_OBJECT

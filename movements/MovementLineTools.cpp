@@ -35,8 +35,6 @@ namespace movements {
 
 const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
 const QString AverageCostSerialText = QStringLiteral("Invalid Sub Document Found : Avg. Cost");
-const QString PrintDeniedText =
-    QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
 
 QString SerialErrorText(const QString &plucode)
 {
@@ -281,15 +279,7 @@ QString MovementLineTools::folderCaption() const
 
 bool MovementLineTools::CheckDocumentSaved()
 {
-    if (m_dm.tblMLedger().inEditMode()) {
-        ui::showError(documents::SaveDocumentFirstText);
-        return false;
-    }
-    if (m_dm.tblSLedger().inEditMode()) {
-        ui::showError(documents::SaveItemFirstText);
-        return false;
-    }
-    return true;
+    return documents::EditsSaved(m_dm);
 }
 
 void MovementLineTools::ApplyUserLinkFilter()
@@ -435,21 +425,18 @@ bool MovementLineTools::CheckLineSerials(QObject *posting)
 void MovementLineTools::PLUMemoEntry1Click()
 {
     ui::RunGuarded([&] {
-        if (!documents::LineMemoMayOpen(m_form))
-            return;
-        db::Table &lines = m_dm.tblSLedger();
-        QString memo = lines["S_MEMO"].asString();
-        if (!memoEditor(memo))
-            return;
-        lines.edit();
-        try {
-            lines["S_MEMO"].setValue(memo);
-            lines.post();
-        } catch (...) {
-            if (lines.inEditMode())
-                lines.cancel();
-            throw;
-        }
+        documents::EditLineMemo(m_form, memoEditor, [this](const QString &memo) {
+            db::Table &lines = m_dm.tblSLedger();
+            lines.edit();
+            try {
+                lines["S_MEMO"].setValue(memo);
+                lines.post();
+            } catch (...) {
+                if (lines.inEditMode())
+                    lines.cancel();
+                throw;
+            }
+        });
     });
 }
 
@@ -587,10 +574,8 @@ void MovementLineTools::bbtnPrintClick()
 {
     db::Table &header = m_dm.tblMLedger();
     const QString status = header.active() && !header.isEmpty() ? header["S_STATUS"].asTrimmed() : QString();
-    if (!hasAccess("PRUNPS") && status != "P" && status != "L") {
-        ui::showError(PrintDeniedText);
+    if (!documents::PrintAllowed(status, hasAccess))
         return;
-    }
     print(false);
 }
 

@@ -14,6 +14,7 @@
 #include "documents/LineCommandChecks.h"
 #include "documents/LineItemBox.h"
 #include "documents/PasteRules.h"
+#include "documents/PrintRefusal.h"
 #include "documents/SerialRule.h"
 
 #include <QColor>
@@ -33,7 +34,7 @@ extern const QString NoSerialTrackingText;     // "No Serial Number Tracking !"
 extern const QString AverageCostSerialText;    // "Invalid Sub Document Found : Avg. Cost"
 using documents::LineNotSavedText;             // "Access Denied !\n\rStock record not save yet."
 using documents::ClearAllQuestionText;         // "Are you sure want to Clear All ?"
-extern const QString PrintDeniedText;          // "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."
+inline const QString &PrintDeniedText = documents::PrintRefusalText;
 using ::NotAvailableText;                        // "Not available yet"
 // "Plu Code : " + code + CR LF + "Serial Number Error !"
 QString SerialErrorText(const QString &plucode);

@@ -19,7 +19,6 @@
 namespace movements {
 
 const QString SupplierEmptyText = QStringLiteral("Supplier Code Empty !\r\nPlease key in the supplier code.");
-const QString StockRecordNotSavedText = QStringLiteral("Access Denied !\n\rStock record not save yet.");
 const QString ConfirmClearAllText = QStringLiteral("Are You Sure Want to [CLEAR] All ?");
 const QString ClearAllDoneText = QStringLiteral("[CLEAR] All done !");
 

@@ -9,6 +9,7 @@
 
 #include "documents/DocumentKind.h"
 #include "documents/ExcelDoc.h"
+#include "documents/LineCommandChecks.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ using Values = std::vector<std::pair<QString, QVariant>>;
 void SetValue(Values &values, const QString &column, const QVariant &value);
 
 extern const QString SupplierEmptyText;        // "Supplier Code Empty !\r\nPlease key in the supplier code."
-extern const QString StockRecordNotSavedText;  // "Access Denied !\n\rStock record not save yet."
+inline const QString &StockRecordNotSavedText = documents::LineNotSavedText;   // "Access Denied !\n\rStock record not save yet."
 extern const QString ConfirmClearAllText;      // "Are You Sure Want to [CLEAR] All ?"
 extern const QString ClearAllDoneText;         // "[CLEAR] All done !"
 

@@ -299,18 +299,6 @@ ReturnLookupTables MakeReturnLookupTables(db::Database app, QObject *owner)
     return t;
 }
 
-TLookupComboDg *MakeReturnLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
-                                    const QStringList &columns, int width)
-{
-    auto *box = ui::make<TLookupComboDg>(parent, name);
-    box->Caption = "Lookup";
-    box->LookupTable = &table;
-    box->LookupField = field;
-    box->setSelected(columns);
-    box->setFixedWidth(width);
-    return box;
-}
-
 bool ReturnSupplierChosen(TfrmStkMain &form, const QString &code, bool closeUp)
 {
     TdmMovement &dm = movementOf(form);

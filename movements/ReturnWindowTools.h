@@ -4,6 +4,7 @@
 // unsaved), asks through the dialogs the command needs and re-reads the
 // window's datasets. The rules themselves are the data module's
 // (ReturnRules.h, ReturnPosting.h).
+#include "documents/LineCommandChecks.h"
 #include "ReturnRules.h"
 
 class QObject;
@@ -56,8 +57,7 @@ struct ReturnLookupTables {
 };
 ReturnLookupTables MakeReturnLookupTables(db::Database app, QObject *owner);
 // A list box on one of those tables (columns as the box takes them).
-TLookupComboDg *MakeReturnLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,
-                                    const QStringList &columns, int width);
+inline constexpr auto &MakeReturnLookupBox = documents::MakeLookupBox;
 // A supplier chosen (closeUp) or typed and left while the header is
 // written: its tax number; chosen, also its currency (and, for a saved
 // document, the currency's rates). False when the header is not written.

@@ -28,9 +28,6 @@
 
 namespace movements {
 
-const QString PrintRefusalText =
-    QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
-
 namespace {
 
 // Line columns shared by the members.
@@ -218,9 +215,6 @@ QString pictureOf(Picture p)
     return QString();
 }
 
-constexpr double InchMm = 25.4;
-constexpr double SerialLineMm = 0.15 * InchMm;
-
 } // namespace
 
 const std::vector<PrintMember> &PrintMembers()
@@ -235,44 +229,6 @@ const PrintMember *PrintMemberOf(const QString &letter)
         if (m.letter == letter)
             return &m;
     return nullptr;
-}
-
-QString PrintRefusal(const QString &status, bool holdsPrintRight)
-{
-    if (holdsPrintRight || status == "P" || status == "L")
-        return QString();
-    return PrintRefusalText;
-}
-
-QString SerialMemoText(const QStringList &serials, int perRow, int width)
-{
-    // A row of no serials or a width of nothing would print nothing (or
-    // divide by nothing): one per row, and serials kept whole.
-    perRow = std::max(1, perRow);
-    QString text;
-    int inRow = 0;
-    for (const QString &sn : serials) {
-        text += width > 0 ? PadR(sn, width, ' ') : sn.trimmed();
-        if (++inRow == perRow) {
-            text += '\n';
-            inRow = 0;
-        }
-    }
-    return text;
-}
-
-int SerialMemoLines(const QString &text)
-{
-    int lines = 0;
-    for (const QString &l : text.split('\n'))
-        if (!l.trimmed().isEmpty())
-            ++lines;
-    return lines;
-}
-
-double SerialMemoHeightMm(const QString &text)
-{
-    return SerialMemoLines(text) * SerialLineMm;
 }
 
 QString InvoicePdfName(const QString &invoiceNo, const QString &id)
@@ -306,50 +262,6 @@ QString MovementPdfPath(const PrintMember &member, int type, const QString &root
 
 namespace {
 
-class LayoutBuilder {
-public:
-    explicit LayoutBuilder(report::Template &tpl) : m_tpl(tpl) {}
-
-    report::Element &add(report::Band &band, report::ElementKind kind, const QString &prefix, double x, double y,
-                         double w, double h)
-    {
-        report::Element e;
-        e.kind = kind;
-        e.name = prefix + QString::number(++m_count);
-        e.x = x;
-        e.y = y;
-        e.width = w;
-        e.height = h;
-        e.font.size = 8;
-        band.elements.push_back(e);
-        return band.elements.back();
-    }
-    report::Element &label(report::Band &band, double x, double y, double w, const QString &text, bool bold = false,
-                           const QString &name = QString())
-    {
-        report::Element &e = add(band, report::ElementKind::Label, "ppLabel", x, y, w, 4.5);
-        e.text = text;
-        e.font.bold = bold;
-        if (!name.isEmpty())
-            e.name = name;
-        return e;
-    }
-    report::Element &field(report::Band &band, double x, double y, double w, const QString &dataset,
-                           const QString &field, const QString &name = QString())
-    {
-        report::Element &e = add(band, report::ElementKind::Field, "ppDBField", x, y, w, 4.5);
-        e.dataset = dataset;
-        e.field = field;
-        if (!name.isEmpty())
-            e.name = name;
-        return e;
-    }
-
-private:
-    report::Template &m_tpl;
-    int m_count = 0;
-};
-
 // One line of a header block: a caption and up to two fields of a dataset.
 struct BlockLine {
     QString caption;
@@ -380,7 +292,7 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
     const PrintType &t = member.types.at(size_t(type));
     report::Template tpl;
     tpl.name = serialForm && !t.snTitle.isEmpty() ? t.snTitle : t.title;
-    LayoutBuilder b(tpl);
+    documents::LayoutBuilder b(documents::LayoutBuilder::Naming::CountEvery);
     const double width = tpl.pageWidth();
     const double line = 4.5;
 
@@ -464,12 +376,12 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
     rightField("OUR REF NO :", "", "S_REFNO");
     rightField("DATE :", "", "S_DATE", "dd/mm/yyyy");
     b.label(head, rx, y, capW, "PAGE :", true);
-    report::Element &page = b.add(head, ElementKind::System, "ppSystemVariable", rx + capW, y, valW, line);
+    report::Element &page = b.add(head, ElementKind::System, rx + capW, y, valW, line);
     page.system = report::SystemValue::PageOfPages;
     page.text = "%1 of %2";
     y += line;
     b.label(head, rx, y, capW, "PRINT DATE :", true);
-    report::Element &printed = b.add(head, ElementKind::System, "ppSystemVariable", rx + capW, y, valW, line);
+    report::Element &printed = b.add(head, ElementKind::System, rx + capW, y, valW, line);
     printed.system = report::SystemValue::PrintDate;
     printed.format = "dd/mm/yyyy";
     y += line;
@@ -485,92 +397,29 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
     b.field(head, rx, y, width - rx, "DBStore", member.storeText);
     y += line;
     head.height = std::max(leftBottom, y) + 2;
-    b.add(head, ElementKind::Line, "ppLine", 0, head.height - 1, width, 0.5);
+    b.add(head, ElementKind::Line, 0, head.height - 1, width, 0.5);
     tpl.bands.push_back(head);
 
-    // ---- the lines: a detail report over DBSLedger, one group per S_ID ----
-    report::SubReport lines;
-    lines.name = "Lines";
-    lines.dataset = "DBSLedger";
-    lines.masterField = "S_ID";
-    lines.detailField = "S_ID";
-    report::Band colHead;
-    colHead.kind = BandKind::ColumnHeader;
-    colHead.height = 7;
-    report::Band detail;
-    detail.kind = BandKind::Detail;
-    detail.height = 5;
-    double x = 0;
-    for (const LineColumn &c : t.columns) {
-        report::Element &cap = b.label(colHead, x, 1, c.width, c.caption, true);
-        cap.visible = c.visible;
-        report::Element &f = b.field(detail, x, 0.5, c.width, "", c.field, c.element);
-        f.visible = c.visible;
-        if (c.numeric) {
-            cap.align = report::Align::Right;
-            f.align = report::Align::Right;
-        }
-        if (c.visible)
-            x += c.width + (c.numeric ? 2 : 0);
-    }
-    b.add(colHead, ElementKind::Line, "ppLine", 0, 6.2, width, 0.5);
+    // ---- the lines, each member's columns; the serials under a line ----
+    report::Band &detail = documents::AddLines(tpl, b, t.columns);
     if (!t.serialMemo.isEmpty()) {
         report::Element &lb = b.label(detail, 10, 5, 10, "SN : ", false, t.serialLabel);
         lb.visible = false;
-        report::Element &memo = b.add(detail, ElementKind::Memo, "ppMemo", 20, 5, width - 20, 0);
-        memo.name = t.serialMemo;
+        report::Element &memo = b.add(detail, ElementKind::Memo, 20, 5, width - 20, 0, t.serialMemo);
         memo.font.family = "Courier New";
         memo.visible = false;
     }
-    lines.bands = {colHead, detail};
-    tpl.subReports.push_back(lines);
-
-    report::Band main;
-    main.kind = BandKind::Detail;
-    main.height = 6;
-    b.add(main, ElementKind::SubReport, "ppSubReport", 0, 0, width, 5).subReport = "Lines";
-    tpl.bands.push_back(main);
 
     // ---- summary: special instruction and signatures ----
-    report::Band summary;
-    summary.kind = BandKind::Summary;
-    b.label(summary, 0, 2, 60, "SPECIAL INSTRUCTION", true);
-    report::Element &memo = b.add(summary, ElementKind::Memo, "ppDBMemo", 0, 7, width, 5);
-    memo.field = "S_MEMO";
-    memo.stretch = true;
-    const double sigY = 26;
-    const double sigW = std::min(60.0, width / std::max<qsizetype>(1, member.signatures.size()));
-    for (int i = 0; i < member.signatures.size(); ++i) {
-        b.add(summary, ElementKind::Line, "ppLine", i * sigW + 2, sigY, sigW - 6, 0.5);
-        b.label(summary, i * sigW + 2, sigY + 1, sigW - 6, member.signatures.at(i));
-    }
-    summary.height = sigY + 7;
-    tpl.bands.push_back(summary);
+    documents::AddSummary(tpl, b, member.signatures);
 
     // ---- page footer: totals, continuation mark, page ----
-    report::Band foot;
-    foot.kind = BandKind::PageFooter;
-    double fy = 1;
-    if (member.totals) {
-        const struct {
-            const char *caption, *field, *element, *label;
-        } totals[] = {{"SUB TOTAL :", "S_COSTTOTAL", "ppDBGTotal", "ppLblGTotal"},
-                      {"SUB TOTAL DEPRECIATE :", "S_COSTTTLDISC", "ppDBTDisc", "ppLblTDisc"},
-                      {"GRAND TOTAL :", "S_COSTNETTTL", "ppDBNTotal", "ppLblNTotal"}};
-        for (const auto &tt : totals) {
-            report::Element &l = b.label(foot, width - 90, fy, 56, tt.caption, true, tt.label);
-            l.align = report::Align::Right;
-            report::Element &f = b.field(foot, width - 32, fy, 32, "", tt.field, tt.element);
-            f.align = report::Align::Right;
-            fy += line;
-        }
-    }
-    report::Element &cont = b.label(foot, 0, fy, 60, "Continue To Next...", true, "ppLblContinue");
-    cont.visible = member.continuationMark;
-    report::Element &pg = b.add(foot, ElementKind::System, "ppSystemVariable", width - 50, fy, 50, line);
-    pg.align = report::Align::Right;
-    foot.height = fy + line + 1;
-    tpl.bands.push_back(foot);
+    documents::FooterLayout footer;
+    if (member.totals)
+        footer.totals = documents::CostTotals("SUB TOTAL DEPRECIATE :");
+    footer.continuationName = "ppLblContinue";
+    footer.continuationVisible = member.continuationMark;
+    documents::AddPageFooter(tpl, b, footer);
     report::addLetterheadPictures(tpl, "DBStore", "M_HEADER", "M_FOOTER");
     return tpl;
 }
@@ -647,49 +496,26 @@ void MovementPrintData::AddLineValues(const PrintLine &line, db::Row &out)
 {
     const auto sn = m_serials.find({line.seqNo, line.plulinkid});
     out << QString::number(line.number) + ")" << line.unit
-        << (sn == m_serials.end() ? QString() : SerialMemoText(sn->second, m_serialsPerRow, m_serialWidth));
+        << (sn == m_serials.end() ? QString()
+                                  : documents::SerialMemo(sn->second, m_serialsPerRow, m_serialWidth).printed());
 }
 
 void AttachPrintHandlers(report::Report &report, const PrintMember &member, int type, MovementPrintData &data)
 {
     const PrintType &t = member.types.at(size_t(type));
-    report::collapseMissingPictures(report, data.StoreValue("M_HEADER"), data.StoreValue("M_FOOTER"));
     // Continuation mark on every page but the last; the return's totals on
     // the last page only.
-    if (member.continuationMark || member.totalsLastPageOnly)
-        report.onBeforeBand(report::BandKind::PageFooter, [&member](report::Report &r, const report::BandContext &ctx) {
-            const bool last = ctx.lastPage();
-            if (member.continuationMark)
-                r.setVisible("ppLblContinue", !last);
-            if (member.totalsLastPageOnly)
-                for (const char *e : {"ppDBGTotal", "ppDBTDisc", "ppDBNTotal", "ppLblGTotal", "ppLblTDisc", "ppLblNTotal"})
-                    r.setVisible(e, last);
-        });
-    if (t.serialMemo.isEmpty())
-        return;
-    // The serial numbers under each line: the memo as high as its lines
+    documents::FooterParts footer;
+    if (member.continuationMark)
+        footer.continuation = "ppLblContinue";
+    if (member.totalsLastPageOnly)
+        footer.lastPageOnly = {"ppDBGTotal", "ppDBTDisc", "ppDBNTotal", "ppLblGTotal", "ppLblTDisc", "ppLblNTotal"};
+    documents::AttachFooterHandlers(report, data, footer);
+    // The serial numbers under each line: the memo as high as its rows
     // (0.15 inch each), the band grown by as much; nothing for a line
     // without serials.
-    report.onBeforeBand(report::BandKind::Detail, [&t, &data](report::Report &r, const report::BandContext &ctx) {
-        report::SubReport *lines = r.templ().findSubReport("Lines");
-        if (!lines)
-            return;
-        report::Band *detail = nullptr;
-        for (report::Band &b : lines->bands)
-            if (&b == &ctx.band)
-                detail = &b;
-        db::MemoryDataset &ds = data.lines();
-        if (!detail || !ds.active() || ds.isEmpty())
-            return;
-        const QString text = ds.fieldByName("SN_TEXT").asString();
-        const bool any = !text.trimmed().isEmpty();
-        r.setLabel(t.serialMemo, any ? text : QString());
-        r.setVisible(t.serialMemo, any);
-        r.setVisible(t.serialLabel, any);
-        const double height = any ? SerialMemoHeightMm(text) : 0;
-        r.setHeight(t.serialMemo, height);
-        detail->height = 5 + height;
-    });
+    if (!t.serialMemo.isEmpty())
+        documents::AttachSerialMemoHandler(report, data.lines(), {t.serialMemo, t.serialLabel, "SN_TEXT", true, 5});
 }
 
 } // namespace movements
@@ -863,11 +689,8 @@ bool ShowMovementPrint(QWidget *parent, const MovementDescription &kind, TdmMove
     if (!PrintMemberOf(kind.kind.letter) || dm.CurrentId.isEmpty())
         return false;
     if (mode == PrintMode::Dialog) {
-        const QString refusal = PrintRefusal(dm.Header(dm.CurrentId).status, UserHasAccess("PRUNPS"));
-        if (!refusal.isEmpty()) {
-            ui::showError(refusal);
+        if (!documents::PrintAllowed(dm.Header(dm.CurrentId).status, UserHasAccess))
             return false;
-        }
     }
     TdlgMovementDoc dlg(dm, pdfRoot, parent);
     if (mode == PrintMode::DirectPdf)

@@ -11,6 +11,7 @@
 #include "MovementKinds.h"
 
 #include "documents/DocumentPrintData.h"
+#include "documents/DocumentPrintParts.h"
 #include "documents/dlg_DocumentPrint.h"
 #include "platform/db/MemoryDataset.h"
 #include "platform/db/Query.h"
@@ -38,14 +39,7 @@ struct ElementFormat {
 };
 
 // What the line columns of the built-in layout show.
-struct LineColumn {
-    QString caption;
-    QString field;
-    QString element;           // element name the dialog addresses (ppDBQty ...)
-    double width;              // mm
-    bool numeric = false;
-    bool visible = true;
-};
+using documents::LineColumn;
 
 // One document type of a member (A has two: by quantity, by average cost).
 struct PrintType {
@@ -89,15 +83,18 @@ const PrintMember *PrintMemberOf(const QString &letter);
 
 // The refusal of the print command: empty when the user may print (the
 // right PRUNPS, or a posted or locked document).
-QString PrintRefusal(const QString &status, bool holdsPrintRight);
-extern const QString PrintRefusalText;
+using documents::PrintRefusal;
+using documents::PrintRefusalText;
 
 // The serial numbers of one line as printed: each trimmed and padded or cut
 // to width, a line break after every perRow of them.
-QString SerialMemoText(const QStringList &serials, int perRow, int width);
+inline QString SerialMemoText(const QStringList &serials, int perRow, int width)
+{
+    return documents::SerialMemo(serials, perRow, width).printed();
+}
 // Printed lines of that text, and the memo height in millimetres (0.15 inch a line).
-int SerialMemoLines(const QString &text);
-double SerialMemoHeightMm(const QString &text);
+using documents::SerialMemoLines;
+using documents::SerialMemoHeightMm;
 
 // The PDF file of a document: root, the year folder when the type has one,
 // the kind's folder and the name; empty with *refusal set when the name

@@ -2,6 +2,7 @@
 #include "MovementLineTools.h"
 #include "dlg_MovementHistory.h"
 
+#include "documents/LineCommandChecks.h"
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
 #include "documents/WindowCommands.h"
@@ -586,15 +587,7 @@ void TfrmMovement::ApplyLineGridEditability()
 
 bool TfrmMovement::CheckDocumentSaved()
 {
-    if (module->tblMLedger().inEditMode()) {
-        ui::showError(documents::SaveDocumentFirstText);
-        return false;
-    }
-    if (module->tblSLedger().inEditMode()) {
-        ui::showError(documents::SaveItemFirstText);
-        return false;
-    }
-    return true;
+    return documents::EditsSaved(*module);
 }
 
 void TfrmMovement::EnableDocumentControls(bool enabled)

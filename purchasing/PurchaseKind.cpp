@@ -18,7 +18,6 @@ namespace purchasing {
 const QString AccessCode = QStringLiteral("PURCHA");
 const QString ReadOnlyCode = QStringLiteral("READPO");
 const QString CostCode = QStringLiteral("INVCST");
-const QString PrintHeldCode = QStringLiteral("PRUNPS");
 
 PurchaseSettings PurchaseSettings::FromProgram()
 {

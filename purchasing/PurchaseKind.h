@@ -5,6 +5,7 @@
 #include "PurchaseRules.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/PrintRefusal.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ namespace purchasing {
 extern const QString AccessCode;        // "PURCHA": the window
 extern const QString ReadOnlyCode;      // "READPO": the window is read-only
 extern const QString CostCode;          // "INVCST": costs may be typed
-extern const QString PrintHeldCode;     // "PRUNPS": a held order may be printed
+inline const QString &PrintHeldCode = documents::PrintAnyStatusCode;   // "PRUNPS": a held order may be printed
 
 // The switches of the order's rules (Setup.ini [GENERAL] and the program's
 // settings), read when the window opens.

@@ -160,15 +160,7 @@ bool PurchaseLineTools::refusedReadOnly() const
 
 bool PurchaseLineTools::IsSaved()
 {
-    if (m_dm.tblMLedger().inEditMode()) {
-        ui::showError(documents::SaveDocumentFirstText);
-        return false;
-    }
-    if (m_dm.tblSLedger().inEditMode()) {
-        ui::showError(documents::SaveItemFirstText);
-        return false;
-    }
-    return true;
+    return documents::EditsSaved(m_dm);
 }
 
 bool PurchaseLineTools::hasRefNo() const
@@ -243,16 +235,8 @@ void PurchaseLineTools::LookupComboDg1DropDown()
 {
     if (m_dm.CurrentId.isEmpty())
         return;
-    ui::RunGuarded([&] {
-        db::Table &items = m_dm.tblStock();
-        if (!items.active())
-            items.open();
-        if (!LookupItems->Execute(&m_form))
-            return;
-        // the list stands on the chosen item
-        LookupComboDg1CloseUp(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()),
-                              int(items["M_CS_COL"].asInteger()));
-    });
+    documents::PickListItem(*LookupItems, m_dm.tblStock(), &m_form,
+                            [this](const QString &code, int row, int col) { LookupComboDg1CloseUp(code, row, col); });
 }
 
 // ---- line commands --------------------------------------------------------------------
@@ -283,16 +267,14 @@ void PurchaseLineTools::PLUMemoEntry1Click()
     if (refusedReadOnly())
         return;
     ui::RunGuarded([&] {
-        if (!documents::LineMemoMayOpen(m_form))
-            return;
-        db::Table &lines = m_dm.tblSLedger();
-        QString memo = lines["S_MEMO"].asString();
-        if (!memoEditor(memo))
-            return;
-        const int seqNo = int(lines["S_SEQNO"].asInteger());
-        m_dm.WriteLineValues(m_dm.CurrentId, seqNo, {{"S_MEMO", memo}, {"S_COSTTOTAL", lines["S_COSTTOTAL"].value()}});
-        m_dm.RefreshDatasets();
-        m_dm.tblSLedger().locate("S_SEQNO", seqNo);
+        documents::EditLineMemo(m_form, memoEditor, [this](const QString &memo) {
+            db::Table &lines = m_dm.tblSLedger();
+            const int seqNo = int(lines["S_SEQNO"].asInteger());
+            m_dm.WriteLineValues(m_dm.CurrentId, seqNo,
+                                 {{"S_MEMO", memo}, {"S_COSTTOTAL", lines["S_COSTTOTAL"].value()}});
+            m_dm.RefreshDatasets();
+            m_dm.tblSLedger().locate("S_SEQNO", seqNo);
+        });
     });
 }
 

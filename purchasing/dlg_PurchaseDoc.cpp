@@ -4,6 +4,7 @@
 #include "dm_Purchase.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentPrintParts.h"
 #include "documents/LedgerRules.h"
 #include "documents/OpenDocuments.h"
 #include "platform/os/Paths.h"
@@ -28,58 +29,20 @@
 namespace purchasing {
 
 const QString PurchasePrintTitle = QStringLiteral("Purchase Order");
-
-namespace {
+// the continuation mark's name in the order's templates
+const QString PurchaseContinuationMark = QStringLiteral("ppLabel38");
 
 using report::BandKind;
 using report::Element;
 using report::ElementKind;
-
-class Layout {
-public:
-    Element &add(report::Band &band, ElementKind kind, const QString &name, double x, double y, double w, double h)
-    {
-        Element e;
-        e.kind = kind;
-        e.name = name.isEmpty() ? "ppItem" + QString::number(++m_count) : name;
-        e.x = x;
-        e.y = y;
-        e.width = w;
-        e.height = h;
-        e.font.size = 8;
-        band.elements.push_back(e);
-        return band.elements.back();
-    }
-    Element &label(report::Band &band, double x, double y, double w, const QString &text, bool bold = false,
-                   const QString &name = QString())
-    {
-        Element &e = add(band, ElementKind::Label, name, x, y, w, 4.5);
-        e.text = text;
-        e.font.bold = bold;
-        return e;
-    }
-    Element &field(report::Band &band, double x, double y, double w, const QString &dataset, const QString &field,
-                   const QString &name = QString())
-    {
-        Element &e = add(band, ElementKind::Field, name, x, y, w, 4.5);
-        e.dataset = dataset;
-        e.field = field;
-        return e;
-    }
-
-private:
-    int m_count = 0;
-};
-
-} // namespace
 
 report::Template PurchaseOrderLayout()
 {
     report::Template tpl;
     tpl.name = PurchasePrintTitle;
     tpl.page.paper = report::Paper::Letter;
-    Layout b;
-    const double width = tpl.pageWidth(), line = 4.5;
+    documents::LayoutBuilder b(documents::LayoutBuilder::Naming::CountUnnamed);
+    const double width = tpl.pageWidth(), line = documents::LayoutBuilder::Line;
 
     // ---- page header: title, processing store, supplier and ship-to blocks, order block ----
     report::Band head;
@@ -139,7 +102,7 @@ report::Template PurchaseOrderLayout()
     b.field(head, rx + capW + 10, ry, valW - 10, "", "S_REFNO");
     ry += line;
     b.label(head, rx, ry, capW, "PAGE :", true);
-    Element &page = b.add(head, ElementKind::System, "ppSystemVariable1", rx + capW, ry, valW, line);
+    Element &page = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable1");
     page.system = report::SystemValue::PageOfPages;
     page.text = "%1 of %2";
     ry += line;
@@ -147,7 +110,7 @@ report::Template PurchaseOrderLayout()
     right("VALID DATE", "", "S_VALIDDATE", "dd/mm/yyyy");
     right("SHIP DATE", "", "S_SHIPDATE", "dd/mm/yyyy");
     b.label(head, rx, ry, capW, "PRINT DATE :", true);
-    Element &printed = b.add(head, ElementKind::System, "ppSystemVariable3", rx + capW, ry, valW, line);
+    Element &printed = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable3");
     printed.system = report::SystemValue::PrintDate;
     printed.format = "dd/mm/yyyy";
     ry += line;
@@ -161,92 +124,34 @@ report::Template PurchaseOrderLayout()
     b.field(head, 20, y, width - 20, "", "S_REMARK");
     y += line;
     head.height = y + 2;
-    b.add(head, ElementKind::Line, "ppLine1", 0, head.height - 1, width, 0.5);
+    b.add(head, ElementKind::Line, 0, head.height - 1, width, 0.5, "ppLine1");
     tpl.bands.push_back(head);
 
     // ---- the lines ----
-    struct Column {
-        const char *caption, *field, *element;
-        double width;
-        bool numeric, visible;
-    } columns[] = {{"NO", "LINE_NO", "ppVariable1", 9, false, true},
-                   {"PLU CODE", "S_PLUCODE", "ppDBPlu", 26, false, true},
-                   {"DESCRIPTION", "Description", "ppDBDesc", 52, false, true},
-                   {"ATTR", "Color", "ppDBAttr", 12, false, false},
-                   {"SIZE", "Size", "ppDBSize", 12, false, false},
-                   {"QUANTITY", "S_QTY", "ppDBQty", 18, true, true},
-                   {"UOM", "StockPack", "ppDBUom", 12, false, true},
-                   {"UNIT COST", "S_COST", "ppDBCost", 22, true, true},
-                   {"DISCOUNT", "S_COSTDISC", "ppDBDisc", 18, true, true},
-                   {"TOTAL", "S_COSTTOTAL", "ppDBTotal", 24, true, true}};
-    report::SubReport lines;
-    lines.name = "Lines";
-    lines.dataset = "DBSLedger";
-    lines.masterField = "S_ID";
-    lines.detailField = "S_ID";
-    report::Band colHead;
-    colHead.kind = BandKind::ColumnHeader;
-    colHead.height = 7;
-    report::Band detail;
-    detail.kind = BandKind::Detail;
-    detail.height = 5;
-    double x = 0;
-    for (const Column &c : columns) {
-        Element &cap = b.label(colHead, x, 1, c.width, c.caption, true);
-        cap.visible = c.visible;
-        Element &f = b.field(detail, x, 0.5, c.width, "", c.field, c.element);
-        f.visible = c.visible;
-        if (c.numeric) {
-            cap.align = report::Align::Right;
-            f.align = report::Align::Right;
-        }
-        if (c.visible)
-            x += c.width + (c.numeric ? 2 : 0);
-    }
-    b.add(colHead, ElementKind::Line, "ppLine2", 0, 6.2, width, 0.5);
-    lines.bands = {colHead, detail};
-    tpl.subReports.push_back(lines);
-    report::Band main;
-    main.kind = BandKind::Detail;
-    main.height = 6;
-    b.add(main, ElementKind::SubReport, "ppSubReport1", 0, 0, width, 5).subReport = "Lines";
-    tpl.bands.push_back(main);
+    documents::AddLines(tpl, b,
+                        {{"NO", "LINE_NO", "ppVariable1", 9},
+                         {"PLU CODE", "S_PLUCODE", "ppDBPlu", 26},
+                         {"DESCRIPTION", "Description", "ppDBDesc", 52},
+                         {"ATTR", "Color", "ppDBAttr", 12, false, false},
+                         {"SIZE", "Size", "ppDBSize", 12, false, false},
+                         {"QUANTITY", "S_QTY", "ppDBQty", 18, true},
+                         {"UOM", "StockPack", "ppDBUom", 12},
+                         {"UNIT COST", "S_COST", "ppDBCost", 22, true},
+                         {"DISCOUNT", "S_COSTDISC", "ppDBDisc", 18, true},
+                         {"TOTAL", "S_COSTTOTAL", "ppDBTotal", 24, true}},
+                        "ppLine2", "ppSubReport1");
 
     // ---- summary: special instruction and signatures ----
-    report::Band summary;
-    summary.kind = BandKind::Summary;
-    b.label(summary, 0, 2, 60, "SPECIAL INSTRUCTION", true);
-    Element &memo = b.add(summary, ElementKind::Memo, "ppDBMemo1", 0, 7, width, 5);
-    memo.field = "S_MEMO";
-    memo.stretch = true;
-    const QStringList signatures{"Authorised Signature(s)", "Prepare By", "Approved By", "Authorised Signature(s)"};
-    const double sigW = width / signatures.size();
-    for (int i = 0; i < signatures.size(); ++i) {
-        b.add(summary, ElementKind::Line, QString(), i * sigW + 2, 26, sigW - 6, 0.5);
-        b.label(summary, i * sigW + 2, 27, sigW - 6, signatures.at(i));
-    }
-    summary.height = 33;
-    tpl.bands.push_back(summary);
+    documents::AddSummary(tpl, b, {"Authorised Signature(s)", "Prepare By", "Approved By", "Authorised Signature(s)"},
+                          "ppDBMemo1");
 
     // ---- page footer: totals on the last page, the continuation mark on the others ----
-    report::Band foot;
-    foot.kind = BandKind::PageFooter;
-    double fy = 1;
-    const struct {
-        const char *caption, *field, *element, *label;
-    } totals[] = {{"SUB TOTAL :", "S_COSTTOTAL", "ppDBGTotal", "ppLblGTotal"},
-                  {"SUB TOTAL DISCOUNT :", "S_COSTTTLDISC", "ppDBTDisc", "ppLblTDisc"},
-                  {"GRAND TOTAL :", "S_COSTNETTTL", "ppDBNTotal", "ppLblNTotal"}};
-    for (const auto &t : totals) {
-        Element &l = b.label(foot, width - 90, fy, 56, t.caption, true, t.label);
-        l.align = report::Align::Right;
-        Element &f = b.field(foot, width - 32, fy, 32, "", t.field, t.element);
-        f.align = report::Align::Right;
-        fy += line;
-    }
-    b.label(foot, 0, 1, 60, "Continue To Next...", true, "ppLabel38");
-    foot.height = fy + 1;
-    tpl.bands.push_back(foot);
+    documents::FooterLayout footer;
+    footer.totals = documents::CostTotals("SUB TOTAL DISCOUNT :");
+    footer.continuationName = PurchaseContinuationMark;
+    footer.continuationAtTop = true;
+    footer.pageNumber = false;
+    documents::AddPageFooter(tpl, b, footer);
     report::addLetterheadPictures(tpl, "DBStore", "M_HEADER", "M_FOOTER");
     return tpl;
 }
@@ -258,13 +163,9 @@ QString PurchasePdfPath(const QString &root, int year, const QString &id, QStrin
 
 void AttachPurchasePrintHandlers(report::Report &report, documents::DocumentPrintData &data)
 {
-    report::collapseMissingPictures(report, data.StoreValue("M_HEADER"), data.StoreValue("M_FOOTER"));
-    report.onBeforeBand(BandKind::PageFooter, [](report::Report &r, const report::BandContext &ctx) {
-        const bool last = ctx.pageCount == 0 || ctx.lastPage();
-        r.setVisible("ppLabel38", !last);
-        for (const char *name : {"ppLblGTotal", "ppDBGTotal", "ppLblTDisc", "ppDBTDisc", "ppLblNTotal", "ppDBNTotal"})
-            r.setVisible(name, last);
-    });
+    documents::AttachFooterHandlers(
+        report, data,
+        {PurchaseContinuationMark, {"ppLblGTotal", "ppDBGTotal", "ppLblTDisc", "ppDBTDisc", "ppLblNTotal", "ppDBNTotal"}});
 }
 
 std::function<void(const documents::PrintRequest &)> PurchasePrintDialog()
@@ -273,13 +174,8 @@ std::function<void(const documents::PrintRequest &)> PurchasePrintDialog()
         auto *dm = dynamic_cast<TdmPurchase *>(request.document);
         if (!dm || dm->CurrentId.isEmpty())
             return;
-        if (!request.directPdfOnly && !UserHasAccess(PrintHeldCode)) {
-            const QString status = dm->Header(dm->CurrentId).status;
-            if (status != "P" && status != "L") {
-                ui::showError("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
-                return;
-            }
-        }
+        if (!request.directPdfOnly && !documents::PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
+            return;
         TdlgPurchaseDoc dlg(*dm, dm->CurrentId, documents::PostingSettings::FromProgram().pdfFolder, request.parent);
         if (request.directPdfOnly)
             dlg.DirectPdfOnly();

@@ -503,10 +503,8 @@ void TfrmPurchase::bbtnPrintClick()
 {
     const QString id = m_module->CurrentId;
     const QString status = id.isEmpty() ? QString() : m_module->Header(id).status.trimmed();
-    if (!hasAccess(PrintHeldCode) && status != "P" && status != "L") {
-        ui::showError("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
+    if (!documents::PrintAllowed(status, hasAccess))
         return;
-    }
     if (status != "P") {
         print(false);
         return;

@@ -19,7 +19,6 @@ namespace receiving {
 const QString AccessCode = QStringLiteral("RECEIV");
 const QString ReadOnlyCode = QStringLiteral("READRC");
 const QString CostCode = QStringLiteral("INVCST");
-const QString PrintAnyCode = QStringLiteral("PRUNPS");
 const QString ReverseTransitCode = QStringLiteral("RVTSIT");
 
 const std::vector<SetupKey> &SetupKeys()

@@ -6,6 +6,7 @@
 #include "ReceivingRules.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/PrintRefusal.h"
 
 #include <QMap>
 #include <QString>
@@ -16,7 +17,7 @@ namespace receiving {
 extern const QString AccessCode;      // "RECEIV": the window
 extern const QString ReadOnlyCode;    // "READRC": the window is read-only
 extern const QString CostCode;        // "INVCST": costs may be typed
-extern const QString PrintAnyCode;    // "PRUNPS": a note of any status may be printed
+inline const QString &PrintAnyCode = documents::PrintAnyStatusCode;   // "PRUNPS": a note of any status may be printed
 extern const QString ReverseTransitCode;   // "RVTSIT": a transit may be reversed
 
 // One switch of Setup.ini [GENERAL] the window reads when it is created:

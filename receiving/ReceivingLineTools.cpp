@@ -258,16 +258,7 @@ void ReceivingLineTools::buildTaxAndCurrency()
         field.setEditFormat("#0.0000");
     }
 
-    const auto lookup = [](QWidget *parent, const QString &name, db::Table &table, const QString &field,
-                           const QStringList &columns, int width) {
-        auto *box = ui::make<TLookupComboDg>(parent, name);
-        box->Caption = "Lookup";
-        box->LookupTable = &table;
-        box->LookupField = field;
-        box->setSelected(columns);
-        box->setFixedWidth(width);
-        return box;
-    };
+    const auto lookup = documents::MakeLookupBox;
     // the input tax of the current line: chosen from the list, never typed
     wwDBLookupComboTaxI = lookup(f.GroupBox4, "wwDBLookupComboTaxI", *m_taxes, "M_TAX_SYMBOL",
                                  {"M_TAX_SYMBOL\t8\tSymbol", "M_DESC\t24\tGroupDesc", "M_RATE\t8\tRate"}, 90);
@@ -420,15 +411,8 @@ void ReceivingLineTools::LookupComboDg1DropDown()
     TdmReceiving &dm = m_form.dmReceiving();
     if (dm.CurrentId.isEmpty() || !m_form.IsSaved())
         return;
-    ui::RunGuarded([&] {
-        db::Table &items = dm.tblStock();
-        if (!items.active())
-            items.open();
-        if (!LookupItems->Execute(&m_form))
-            return;
-        LookupComboDg1CloseUp(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()),
-                              int(items["M_CS_COL"].asInteger()));
-    });
+    documents::PickListItem(*LookupItems, dm.tblStock(), &m_form,
+                            [this](const QString &code, int row, int col) { LookupComboDg1CloseUp(code, row, col); });
 }
 
 // ---- line commands --------------------------------------------------------------------------

@@ -14,8 +14,6 @@ const QString PurchaseLockedText = QStringLiteral("Access Denied - Purchase Orde
 const QString RetrievedLineText = QStringLiteral("Change Denied !\r\nCannot change retrieved P.O. Item Details.");
 const QString SerialChangeText = QStringLiteral("Change Denied!\n\r\n\rSerial Number Items Not Allow to Change");
 const QString SelectHoldText = QStringLiteral("Invalid Status Selected!\n\r\n\rPlease Select Hold Status");
-const QString PrintPostedOnlyText =
-    QStringLiteral("Not Allow To Print or Preview !\r\nOnly posted document can be print or preview.");
 const QString TransitText = QStringLiteral("( TRANSIT )");
 const QString NoPurchaseOrder = QStringLiteral("0000000000");
 
@@ -200,14 +198,6 @@ FolderButtons ButtonsOfFolder(documents::Folder folder, const QString &stockPost
         break;
     }
     return {};
-}
-
-QString PrintRefusal(bool mayPrintAnyStatus, const QString &status)
-{
-    const QString s = status.trimmed();
-    if (mayPrintAnyStatus || s == "P" || s == "L")
-        return QString();
-    return PrintPostedOnlyText;
 }
 
 QString ApprovalRefusal(const QString &status)

@@ -8,6 +8,7 @@
 #include "purchasing/PurchaseRules.h"
 
 #include "documents/dm_StkMain.h"
+#include "documents/PrintRefusal.h"
 
 #include <QDate>
 #include <QString>
@@ -24,7 +25,7 @@ extern const QString PurchaseLockedText;     // "Access Denied - Purchase Order 
 extern const QString RetrievedLineText;      // "Change Denied !\r\nCannot change retrieved P.O. Item Details."
 extern const QString SerialChangeText;       // "Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"
 extern const QString SelectHoldText;         // "Invalid Status Selected!\n\r\n\rPlease Select Hold Status"
-extern const QString PrintPostedOnlyText;    // "Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."
+inline const QString &PrintPostedOnlyText = documents::PrintRefusalText;
 extern const QString TransitText;            // "( TRANSIT )"
 extern const QString NoPurchaseOrder;        // "0000000000": a note not taken from an order
 
@@ -172,7 +173,10 @@ struct FolderButtons {
 FolderButtons ButtonsOfFolder(documents::Folder folder, const QString &stockPost);
 
 // The print dialog's refusal; empty when it may open.
-QString PrintRefusal(bool mayPrintAnyStatus, const QString &status);
+inline QString PrintRefusal(bool mayPrintAnyStatus, const QString &status)
+{
+    return documents::PrintRefusal(status, mayPrintAnyStatus);
+}
 // The approval folder's refusal; empty when it may open.
 QString ApprovalRefusal(const QString &status);
 // "&Grid Size": the header panel's next height.

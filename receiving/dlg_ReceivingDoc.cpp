@@ -28,9 +28,6 @@ const QString ReceivingSerialType = QStringLiteral("Receiving With Serial Number
 
 namespace {
 
-// an inch of the report's units in millimetres
-constexpr double Inch = 25.4;
-
 report::Element *findElement(report::Band &band, const std::function<bool(const report::Element &)> &match)
 {
     for (report::Element &e : band.elements)
@@ -148,23 +145,6 @@ report::Template ReceivingLayout(bool serials)
     return tpl;
 }
 
-SerialMemo LineSerialMemo(const QStringList &serials, int column, int length)
-{
-    SerialMemo memo;
-    if (serials.isEmpty())
-        return memo;
-    const int perRow = std::max(1, column);
-    int n = 0;
-    for (const QString &sn : serials) {
-        memo.text += sn.leftJustified(std::max(0, length), ' ');
-        if (++n % perRow == 0)
-            memo.text += '\r';
-    }
-    memo.rows = int(serials.size()) / perRow + (serials.size() % perRow ? 1 : 0);
-    memo.height = 0.15 * memo.rows;
-    return memo;
-}
-
 ReceivingPrintData::ReceivingPrintData(db::Database sys, db::Database app, db::Database stk, bool serials,
                                        int snColumn, int snLength)
     : DocumentPrintData(sys, app, stk), m_serials(serials), m_column(snColumn), m_length(snLength)
@@ -196,12 +176,9 @@ void ReceivingPrintData::AddLineValues(const PrintLine &line, db::Row &out)
                                          {id}))
             m_lineSerials[r.at(0).toString() + "|" + r.at(1).toString().trimmed()] << r.at(2).toString().trimmed();
     }
-    const SerialMemo memo =
-        LineSerialMemo(m_lineSerials.value(QString::number(line.seqNo) + "|" + line.plulinkid), m_column, m_length);
-    QString text = memo.text;
-    if (text.endsWith('\r'))
-        text.chop(1);
-    out << text.replace('\r', '\n');
+    out << documents::SerialMemo(m_lineSerials.value(QString::number(line.seqNo) + "|" + line.plulinkid), m_column,
+                                 m_length)
+               .printed();
 }
 
 void AttachReceivingPrintHandlers(report::Report &report, documents::DocumentPrintData &data)
@@ -210,18 +187,7 @@ void AttachReceivingPrintHandlers(report::Report &report, documents::DocumentPri
     const bool noOrder = data.HeaderValue("S_REFNO_CALL").isEmpty() || data.HeaderValue("S_REFNO_CALL") == NoPurchaseOrder;
     for (const char *name : {"ppLblPurchase", "ppDBText7", "ppDBText15", "ppDBText10"})
         report.setVisible(name, !noOrder);
-    db::MemoryDataset *lines = &data.lines();
-    report.onBeforeBand(report::BandKind::Detail, [lines](report::Report &r, const report::BandContext &ctx) {
-        bool serialBand = false;
-        for (const report::Element &e : ctx.band.elements)
-            serialBand = serialBand || e.name == "ppMemoSN";
-        if (!serialBand)
-            return;
-        db::Field *memo = lines->findField("SerialMemo");
-        const bool any = memo && !memo->asString().isEmpty();
-        r.setVisible("ppLbSN", any);
-        r.setVisible("ppMemoSN", any);
-    });
+    documents::AttachSerialMemoHandler(report, data.lines(), {"ppMemoSN", "ppLbSN", "SerialMemo"});
 }
 
 std::function<void(const documents::PrintRequest &)> ReceivingPrintDialog()

@@ -7,6 +7,7 @@
 // kind's print hook; the posting's PDF copy is written without a window
 // by WriteReceivingPdf.
 #include "documents/DocumentKind.h"
+#include "documents/DocumentPrintParts.h"
 #include "documents/dlg_DocumentPrint.h"
 
 #include <QHash>
@@ -28,12 +29,8 @@ report::Template ReceivingLayout(bool serials);
 // A line's serial memo: each serial padded to `length`, a row break after
 // every `column` serials; rows counts full rows plus one for a partial row,
 // height is 0.15 report units (inches) per row.
-struct SerialMemo {
-    QString text;
-    int rows = 0;
-    double height = 0;
-};
-SerialMemo LineSerialMemo(const QStringList &serials, int column, int length);
+using SerialMemo = documents::SerialMemoText;
+inline constexpr auto &LineSerialMemo = documents::SerialMemo;
 
 // The datasets of the printed note: the header with PurchaseDate (the date
 // of the order in S_REFNO_CALL), the lines by S_PLULINKID when sorted by

@@ -8,6 +8,7 @@
 #include "ReceivingCostUpdate.h"
 #include "dlg_PurchaseOrderList.h"
 
+#include "documents/LineCommandChecks.h"
 #include "documents/dlg_ApprovalFolder.h"
 #include "documents/LineLookups.h"
 #include "documents/dlg_SpecialInst.h"
@@ -671,15 +672,7 @@ void TfrmReceiving::RefreshHeaderView()
 
 bool TfrmReceiving::IsSaved()
 {
-    if (m_module->tblMLedger().inEditMode()) {
-        ui::showError(documents::SaveDocumentFirstText);
-        return false;
-    }
-    if (m_module->tblSLedger().inEditMode()) {
-        ui::showError(documents::SaveItemFirstText);
-        return false;
-    }
-    return true;
+    return documents::EditsSaved(*m_module);
 }
 
 void TfrmReceiving::RunCommand(const QString &name)
@@ -810,11 +803,9 @@ void TfrmReceiving::bbtnPrintClick(bool directPdf)
     if (m_module->CurrentId.isEmpty())
         return;
     if (!directPdf) {
-        const QString refusal = PrintRefusal(CurrentSession().HasAccess(PrintAnyCode), shownStatus());
-        if (!refusal.isEmpty()) {
-            ui::showError(refusal);
+        if (!documents::PrintAllowed(shownStatus(),
+                                     [](const QString &code) { return CurrentSession().HasAccess(code); }))
             return;
-        }
     }
     const documents::RegisteredKind *kind = documents::FindKind("R");
     if (!kind || !kind->kind.printDialog) {

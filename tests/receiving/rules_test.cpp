@@ -292,3 +292,13 @@ TEST(ReceivingSettingsFile, DefaultsAndUpperCasing)
     EXPECT_FALSE(s.supplierCostSwitch());
     EXPECT_TRUE(s.showSellingPrice());
 }
+
+// The note's window asks the print refusal with the right first: the same
+// rule as every other kind's.
+TEST(ReceivingPrintRefusal, TheRightFirstGivesTheSharedRule)
+{
+    for (const char *status : {"H", "P", "L", "T"})
+        for (const bool right : {false, true})
+            EXPECT_EQ(receiving::PrintRefusal(right, status), documents::PrintRefusal(status, right))
+                << status << right;
+}
