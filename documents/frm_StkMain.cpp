@@ -123,7 +123,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
 
     // top bar
     Panel1 = ui::make<QWidget>(this, "Panel1");
-    auto *top = new QHBoxLayout(Panel1);
+    // the top bar wraps too: a long store name never widens the window
+    auto *top = new ui::WrapRow(Panel1);
     top->setContentsMargins(0, 0, 0, 0);
     wwDBNavigator1 = new TDBNavigator("wwDBNavigator1", Panel1);
     wwDBNavigator1->setDataSource(&dm.tblMLedger());

@@ -11,7 +11,8 @@ WrapRow::WrapRow(QWidget *parent) : QHBoxLayout(parent) {}
 namespace {
 struct Placed {
     QLayoutItem *item;
-    int width;
+    int width;      // least width
+    int wanted;     // preferred width
     bool grows;
     bool spacer;
 };
@@ -32,9 +33,9 @@ int WrapRow::arrange(const QRect &rect, bool apply) const
         if (!spacer && it->isEmpty())
             continue;
         const bool grows = stretch(i) > 0 || (spacer && (it->expandingDirections() & Qt::Horizontal));
-        const int width = spacer ? 0
-                                 : std::min(room, std::max(it->sizeHint().width(), it->minimumSize().width()));
-        items.push_back({it, width, grows, spacer});
+        const int least = spacer ? 0 : std::min(room, it->minimumSize().width());
+        const int wanted = spacer ? 0 : std::min(room, std::max(it->sizeHint().width(), least));
+        items.push_back({it, least, wanted, grows, spacer});
     }
 
     int y = area.top();
@@ -68,7 +69,25 @@ int WrapRow::arrange(const QRect &rect, bool apply) const
             anyLine = true;
         }
         if (apply) {
+            // as a plain row does: each item between its least and its
+            // preferred width, what is left to the stretches
             int extra = std::max(0, room - used);
+            int wish = 0;
+            for (size_t i = first; i < last; ++i)
+                wish += items[i].wanted - items[i].width;
+            const int given = std::min(extra, wish);
+            int wishLeft = wish, givenLeft = given;
+            for (size_t i = first; i < last; ++i) {
+                Placed &p = items[i];
+                const int want = p.wanted - p.width;
+                if (want <= 0 || wishLeft <= 0)
+                    continue;
+                const int share = int(qint64(givenLeft) * want / wishLeft);
+                p.width += share;
+                givenLeft -= share;
+                wishLeft -= want;
+            }
+            extra -= given;
             int shares = growers;
             int x = area.left();
             bool placedOne = false;
