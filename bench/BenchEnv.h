@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,20 @@ inline std::unique_ptr<testsupport::TestEnv> &environmentSlot()
 {
     static std::unique_ptr<testsupport::TestEnv> environment;
     return environment;
+}
+
+// What a benchmark made once and keeps for its runs (a data module, a
+// window) must go while the environment and its connections are still there:
+// a keeper registered here is cleared by main before the environment goes,
+// never by the program's static destruction after it.
+inline std::vector<std::function<void()>> &keepersSlot()
+{
+    static std::vector<std::function<void()>> keepers;
+    return keepers;
+}
+inline void clearBeforeExit(std::function<void()> clear)
+{
+    keepersSlot().push_back(std::move(clear));
 }
 
 // The environment of this binary's runs, made on first use.
@@ -55,6 +70,10 @@ int runBenchmarks(int argc, char **argv, Order order = Order::AsDeclared)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // the last made goes first
+    for (auto it = keepersSlot().rbegin(); it != keepersSlot().rend(); ++it)
+        (*it)();
+    keepersSlot().clear();
     environmentSlot().reset();
     return 0;
 }

@@ -3,6 +3,7 @@
 // rows as they are shown, so the time should not grow with the catalogue.
 #include "bench/BenchEnv.h"
 #include "items/frm_Stock.h"
+#include "platform/db/Statements.h"
 #include "shell/Settings.h"
 #include "tests/items/ItemCatalogue.h"
 
@@ -56,6 +57,35 @@ void BM_OpenProductMasterFirstScreen(benchmark::State &state)
     state.counters["rows_read"] = double(rows);
 }
 BENCHMARK(BM_OpenProductMasterFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first open of a program run: every run starts without the window's
+// connections and with nothing read about the tables yet, as a program that
+// has just started (its engine and the other windows' connections are there).
+void BM_OpenProductMasterFirstTimeInARun(benchmark::State &state)
+{
+    prepare();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char *name : {"CoStockDB", "CoStockStkDB", "CoStockHisDB", "CoStockSysDB"})
+            db::disconnect(name);
+        db::detail::schemaChanged();   // what was read about the tables is read again
+        state.ResumeTiming();
+        auto form = std::make_unique<TfrmStock>();
+        form->resize(1366, 700);
+        form->PageControl1->setCurrentWidget(form->TabSheet1);
+        form->show();
+        QApplication::processEvents();
+        const QAbstractItemModel *model = form->wwDBGrid1->model();
+        if (model->index(29, 0).data().toString() != "I000029") {
+            state.SkipWithError("the first screen does not show the first items");
+            break;
+        }
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenProductMasterFirstTimeInARun)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The data module alone: connections, look-ups and the item table opened.
 void BM_OpenItemDataModule(benchmark::State &state)

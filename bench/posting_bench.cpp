@@ -37,6 +37,7 @@ Fixture &fixture(int lines)
         DEFAULT_STORE = "S01";
         testkind::Register();
         testkind::AddStore(sysDb(), "S01");
+        bench::clearBeforeExit([] { made.clear(); });
     }
     Fixture &f = made[lines];
     f.dm = std::make_unique<TdmStkMain>("A", sysDb(), appDb(), stkDb());

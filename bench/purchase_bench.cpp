@@ -67,6 +67,8 @@ Order &order(int lines)
     if (it != made.end())
         return it->second;
     prepare();
+    if (made.empty())
+        bench::clearBeforeExit([] { made.clear(); });
     const QString prefix = QStringLiteral("B%1-").arg(lines);
     addItems(prefix, lines, true);
     {

@@ -52,6 +52,7 @@ TdmPurchase &dm()
     }
     tx.commit();
     module = std::make_unique<TdmPurchase>(sysDb(), appDb(), stkDb());
+    bench::clearBeforeExit([] { module.reset(); });
     purchasing::PurchaseSettings s = module->Settings();
     s.discountLogOn = false;
     module->SetSettings(s);

@@ -109,6 +109,7 @@ void BM_KeyOneLine(benchmark::State &state)
     static QString id;
     if (!dm) {
         dm = std::make_unique<TdmReceiving>(sysDb(), appDb(), stkDb());
+        bench::clearBeforeExit([] { dm.reset(); });
         dm->Store = "S01";
         id = dm->NewDocument();
         db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});

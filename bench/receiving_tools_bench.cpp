@@ -27,6 +27,7 @@ TdmReceiving &note(QString &id)
     static std::unique_ptr<TdmReceiving> dm;
     static QString made;
     if (!dm) {
+        bench::clearBeforeExit([] { dm.reset(); });
         AppPath = bench::env().appPath();
         DEFAULT_STORE = "S01";
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the data module reads

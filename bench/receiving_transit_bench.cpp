@@ -23,6 +23,11 @@ constexpr int Lines = 1000;
 std::unique_ptr<TdmReceiving> &module()
 {
     static std::unique_ptr<TdmReceiving> dm;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        bench::clearBeforeExit([] { dm.reset(); });
+    }
     return dm;
 }
 

@@ -33,6 +33,10 @@ Fixture &fixture()
     static Fixture f;
     if (f.entry)
         return f;
+    bench::clearBeforeExit([] {
+        f.entry.reset();
+        f.dm.reset();
+    });
     AppPath = bench::env().appPath();
     DEFAULT_STORE = "S01";
     testkind::Register();

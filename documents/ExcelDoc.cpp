@@ -1,9 +1,12 @@
 #include "ExcelDoc.h"
 
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"
 
 #include <QFile>
+#include <QLocale>
+#include <algorithm>
 #include <unordered_map>
 
 namespace documents {
@@ -86,20 +89,36 @@ std::vector<ImportRow> &ImportRows()
     return rows;
 }
 
-std::vector<ImportRow> ReadWorkbookRows(const QString &path)
+QString RowsLeftUnreadText(int read, int unread)
+{
+    return QStringLiteral("Only the first %1 rows were read; %2 rows were not imported.")
+        .arg(read)
+        .arg(QLocale(QLocale::English).toString(unread));
+}
+
+std::vector<ImportRow> ReadWorkbookRows(const QString &path, int *unread)
 {
     const files::Sheet sheet = files::readFirstSheet(path);
     int columns = 1;
     for (int c = 1; c <= 20 && !sheet.cell(1, c).isEmpty(); ++c)
         ++columns;
     std::vector<ImportRow> rows;
-    for (int r = 1; r <= 99999 && !sheet.cell(r, 1).isEmpty(); ++r) {
+    int r = 1;
+    for (; r <= WorkbookRowLimit && !sheet.cell(r, 1).isEmpty(); ++r) {
         ImportRow row;
         row.number = r;
         row.trailingComma = true;
         for (int c = 1; c <= columns; ++c)
             row.cells << sheet.cell(r, c);
         rows.push_back(std::move(row));
+    }
+    // the rows the limit left out, up to the first empty one where reading
+    // would have stopped anyway
+    if (unread) {
+        *unread = 0;
+        if (r > WorkbookRowLimit)
+            for (; r <= sheet.rowCount() && !sheet.cell(r, 1).isEmpty(); ++r)
+                ++*unread;
     }
     return rows;
 }
@@ -124,11 +143,31 @@ std::vector<ImportRow> ReadCsvRows(const QString &path)
     return rows;
 }
 
+namespace {
+
+// The widest column a code is looked up in: a longer code names no item and
+// is not looked up (the engine would refuse the comparison).
+int codeWidth(db::Database app)
+{
+    int width = 0;
+    for (const char *column : {"M_PLUCODE", "M_BARCODE", "M_ALU"})
+        width = std::max(width, db::textWidth(app, "MAS_STOCK", column));
+    return std::max(width, db::textWidth(app, "MAS_STOCK_BARCODE", "M_BARCODE"));
+}
+
+} // namespace
+
 QStringList CheckImportCodes(db::Database app, const std::vector<ImportRow> &rows)
 {
     QStringList log;
+    const int width = codeWidth(app);
     for (size_t i = 1; i < rows.size(); ++i) {
         const QString code = rows[i].field(1);
+        const QString tooLong = files::textTooLong(rows[i].number, 1, code, width);
+        if (!tooLong.isEmpty()) {
+            log << rows[i].text().left(40) + " ... [" + tooLong + "]";
+            continue;
+        }
         const bool known =
             db::exists(app, "SELECT 1 FROM MAS_STOCK WHERE M_PLUCODE = ?", {code}) ||
             db::exists(app, "SELECT 1 FROM MAS_STOCK WHERE M_BARCODE = ?", {code}) ||
@@ -143,19 +182,22 @@ QStringList CheckImportCodes(db::Database app, const std::vector<ImportRow> &row
 
 void ConvertImportCodesToSku(db::Database app, std::vector<ImportRow> &rows)
 {
+    const int width = codeWidth(app);
     for (size_t i = 1; i < rows.size(); ++i) {
         ImportRow &row = rows[i];
         const QString code = row.field(1);
-        QString sku = db::scalar(app,
+        QString sku = width > 0 && code.size() > width ? QString() : db::scalar(app,
                                  "SELECT FIRST 1 M_PLUCODE FROM MAS_STOCK WHERE M_PLUCODE = ? OR M_ALU = ? OR M_BARCODE = ?",
                                  {code, code, code})
                           .toString();
-        if (sku.isEmpty()) {
+        if (sku.isEmpty() && (width <= 0 || code.size() <= width)) {
             const QString key =
                 db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK_BARCODE WHERE M_BARCODE = ?", {code})
                     .toString();
             sku = key.isEmpty() ? QStringLiteral("<ERROR>") : key.section('-', 0, 0);
         }
+        if (sku.isEmpty())
+            sku = QStringLiteral("<ERROR>");
         if (row.cells.isEmpty())
             row.cells << sku;
         else

@@ -33,7 +33,12 @@ std::vector<ImportRow> &ImportRows();
 // one more than the leading filled cells of row 1 (at most 20 of them); rows
 // are read from row 1 until the first whose column A is empty. FileError
 // when the file is not a readable workbook.
-std::vector<ImportRow> ReadWorkbookRows(const QString &path);
+// At most WorkbookRowLimit rows are read; `unread` receives how many rows
+// after them held data and were left out.
+constexpr int WorkbookRowLimit = 99999;
+std::vector<ImportRow> ReadWorkbookRows(const QString &path, int *unread = nullptr);
+// "Only the first 99999 rows were read; 2 rows were not imported."
+QString RowsLeftUnreadText(int read, int unread);
 // A comma-separated file: one row per non-blank line, numbered by its line in
 // the file. FileError when it cannot be read.
 std::vector<ImportRow> ReadCsvRows(const QString &path);

@@ -63,7 +63,9 @@ bool IsWriteCollision(const db::DbError &error)
     if (dynamic_cast<const db::LockTimeout *>(&error))
         return true;
     const QString text = error.text();
+    // "cannot update erased record": another user's delete of the row won
     return error.engineCode() == -913 || text.contains("update conflicts", Qt::CaseInsensitive) ||
+           text.contains("erased record", Qt::CaseInsensitive) ||
            text.contains("lock conflict", Qt::CaseInsensitive) || text.contains("deadlock", Qt::CaseInsensitive);
 }
 

@@ -27,7 +27,7 @@ bool IsSafeFileKey(const QString &id);
 // A document date as the ledger stores it: the day at midnight.
 QDateTime DayOf(const QDate &date);
 // Another user's write of the same row won (update conflict, lock conflict,
-// deadlock, or the wait for the row ran out).
+// deadlock, a delete of the row, or the wait for the row ran out).
 bool IsWriteCollision(const db::DbError &error);
 
 } // namespace documents

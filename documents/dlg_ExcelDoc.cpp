@@ -2,6 +2,7 @@
 
 #include "platform/files/Workbook.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 
@@ -126,9 +127,19 @@ void TdlgExcelDoc::ReadWorkbook(const QString &path)
     if (!QFile::exists(path))
         return;   // nothing is read
     try {
-        setMemoRows(documents::ReadWorkbookRows(path));
+        int unread = 0;
+        const std::vector<documents::ImportRow> rows = documents::ReadWorkbookRows(path, &unread);
+        // rows beyond the limit are never dropped without a word: the user
+        // hears of them before anything is taken and may stop here
+        if (unread > 0
+            && !ui::confirm(documents::RowsLeftUnreadText(documents::WorkbookRowLimit, unread)
+                            + "\r\nGo on with the rows that were read?"))
+            return;
+        setMemoRows(rows);
     } catch (const files::FileError &e) {
         ui::showError(e.message());   // the memo stays as it was
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -164,7 +175,7 @@ void TdlgExcelDoc::cxButton3Click()
 {
     Memolog->clear();
     LabelChk->setText("ChkError...");
-    Memolog->setPlainText(documents::CheckImportCodes(m_app, MemoRows()).join('\n'));
+    ui::RunGuarded([&] { Memolog->setPlainText(documents::CheckImportCodes(m_app, MemoRows()).join('\n')); });
     LabelChk->clear();
     cxPageControl1->setCurrentWidget(Memolog);
 }
@@ -184,7 +195,8 @@ void TdlgExcelDoc::cxButton6Click()
 
 void TdlgExcelDoc::BitBtn1Click()
 {
-    documents::ImportRows() = documents::RowsForCallers(MemoRows());
+    if (!ui::RunGuarded([&] { documents::ImportRows() = documents::RowsForCallers(MemoRows()); }))
+        return;
     if (CheckBox1->isChecked() && !wwDBEdit1->text().isEmpty())
         QFile::remove(wwDBEdit1->text());
     accept();

@@ -6,6 +6,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -72,9 +73,9 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_kind = registered->kind;
     m_hooks = registered->hooks;
     Store = DEFAULT_STORE;
-    m_tblMLedger = std::make_unique<db::Table>(m_stk, m_kind.headerTable);
+    m_tblMLedger = std::make_unique<LedgerTable>(m_stk, m_kind.headerTable);
     m_tblMLedger->setIndexFieldNames("S_REFNO");
-    m_tblSLedger = std::make_unique<db::Table>(m_stk, m_kind.lineTable);
+    m_tblSLedger = std::make_unique<LedgerTable>(m_stk, m_kind.lineTable);
     m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
     m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");
     m_tblMLedger->afterScroll = [this](db::Dataset &ds) {
@@ -291,15 +292,25 @@ bool TdmStkMain::DeleteDocument(const QString &id)
         ui::showError(OnlyTrashText);
         return false;
     }
-    {
+    try {
         db::Transaction tx(m_stk);
         m_hooks->beforeDeleteDocument(m_stk, id);
+        // The header goes first and only while it is still erased: a Back by
+        // another user in between keeps it, and then the lines stay with it.
+        if (db::exec(m_stk, "DELETE FROM " + m_kind.headerTable + " WHERE S_ID = ? AND S_STATUS = 'T'", {id}) != 1) {
+            ui::showError(DocumentChangedText);
+            return false;
+        }
         // The line serials go with their lines: left behind, they would be
         // inherited by a later document that is given the same key.
         db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
         db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
-        db::exec(m_stk, "DELETE FROM " + m_kind.headerTable + " WHERE S_ID = ? AND S_STATUS = 'T'", {id});
         tx.commit();
+    } catch (const db::DbError &e) {
+        if (!IsWriteCollision(e))
+            throw;
+        ui::showError(DocumentChangedText);
+        return false;
     }
     log("Delete", id);
     if (CurrentId == id)
@@ -345,12 +356,49 @@ std::vector<LedgerLine> TdmStkMain::Lines(const QString &id) const
     return lines;
 }
 
-bool TdmStkMain::statusStillIs(const QString &id, const QString &expectedStatus) const
+bool TdmStkMain::LinesMayChange(const QString &id, const QString &expectedStatus, bool quiet) const
 {
-    if (!m_kind.linesCheckStatus || CheckLedgerStatus(id, expectedStatus, m_stk, m_kind.headerTable))
+    if (!m_kind.linesCheckStatus)
         return true;
-    ui::showError(DocumentChangedText);
+    int rows = 0;
+    try {
+        rows = db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
+                        {id, expectedStatus});
+    } catch (const db::DbError &e) {
+        // a posting, erase or back of another user held the header and won
+        if (!IsWriteCollision(e))
+            throw;
+    }
+    if (rows == 1)
+        return true;
+    if (!quiet)
+        ui::showError(DocumentChangedText);
     return false;
+}
+
+bool TdmStkMain::WriteLines(const QString &id, const QString &expectedStatus, const std::function<void()> &write,
+                            bool quiet)
+{
+    if (db::detail::inTransaction(m_stk)) {
+        if (!LinesMayChange(id, expectedStatus, quiet))
+            return false;
+        write();
+        return true;
+    }
+    db::Transaction tx(m_stk);
+    if (!LinesMayChange(id, expectedStatus, quiet))
+        return false;
+    write();
+    tx.commit();
+    return true;
+}
+
+QString TdmStkMain::ShownStatus() const
+{
+    db::Table &h = *m_tblMLedger;
+    if (!CurrentId.isEmpty() && h.active() && !h.isEmpty() && h.fieldByName("S_ID").asString() == CurrentId)
+        return h.fieldByName("S_STATUS").asTrimmed();
+    return QStringLiteral("H");
 }
 
 int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line,
@@ -412,8 +460,6 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
 
 int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const LineInput &line)
 {
-    if (!statusStillIs(id, expectedStatus))
-        return 0;
     if (line.linkcode.trimmed().isEmpty()) {
         ui::showError(SkuEmptyText);
         return 0;
@@ -425,10 +471,13 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
         ui::showError(refusal);
         return 0;
     }
-    const int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
-    insertLine(id, header, seqNo, ruled);
-    UpdateTotals(id);
-    return seqNo;
+    int seqNo = 0;
+    const bool written = WriteLines(id, expectedStatus, [&] {
+        seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
+        insertLine(id, header, seqNo, ruled);
+        UpdateTotals(id);
+    });
+    return written ? seqNo : 0;
 }
 
 namespace {
@@ -449,8 +498,6 @@ void updateLineColumns(db::Database stk, const QString &lineTable, const QString
 
 bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines)
 {
-    if (!statusStillIs(id, expectedStatus))
-        return false;
     const LedgerHeader header = Header(id);
     std::vector<LineInput> ruled = lines;
     for (LineInput &line : ruled) {
@@ -460,38 +507,31 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
             return false;
         }
     }
-    db::Transaction tx(m_stk);
-    int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
-    SnapshotCache cache;
-    for (const LineInput &line : ruled)
-        insertLine(id, header, ++seqNo, line, &cache);
-    UpdateTotals(id);
-    tx.commit();
-    return true;
+    return WriteLines(id, expectedStatus, [&] {
+        int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
+        SnapshotCache cache;
+        for (const LineInput &line : ruled)
+            insertLine(id, header, ++seqNo, line, &cache);
+        UpdateTotals(id);
+    });
 }
 
 bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
-    if (!statusStillIs(id, expectedStatus))
-        return false;
-    db::Transaction tx(m_stk);
-    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-    db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-    UpdateTotals(id);
-    tx.commit();
-    return true;
+    return WriteLines(id, expectedStatus, [&] {
+        db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+        db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+        UpdateTotals(id);
+    });
 }
 
 bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)
 {
-    if (!statusStillIs(id, expectedStatus))
-        return false;
-    db::Transaction tx(m_stk);
-    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
-    db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
-    UpdateTotals(id);
-    tx.commit();
-    return true;
+    return WriteLines(id, expectedStatus, [&] {
+        db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
+        db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
+        UpdateTotals(id);
+    });
 }
 
 void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)

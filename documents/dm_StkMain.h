@@ -26,6 +26,25 @@ extern const QString OnlyHoldText;            // "Edit Denied !\r\nOnly Hold doc
 extern const QString OnlyTrashText;           // "Delete Denied !\r\nOnly Trash document can delete."
 extern const QString SkuEmptyText;            // "Sku Code Empty !\r\nPlease key in the sku code."
 
+// A ledger table whose writes go through a function of its data module,
+// which runs them in one transaction with the writes and tests that belong
+// to them (the document's status test before a line write, the lines that
+// follow a header's new key).
+class LedgerTable : public db::Table {
+public:
+    enum class Write { Insert, Update, Delete };
+    using db::Table::Table;
+    std::function<void(Write, const std::function<void()> &write)> aroundWrite;
+
+protected:
+    int sourceInsert(db::Row &buffer, int hint) override;
+    int sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed) override;
+    void sourceDelete(int index) override;
+
+private:
+    void around(Write kind, const std::function<void()> &write);
+};
+
 // The folders of the document windows, in the folder bar's order.
 enum class Folder { InBox = 0, Hold = 1, Updated = 2, Erased = 3, Locked = 4 };
 // The status a folder lists ("" for the in-box).
@@ -80,16 +99,38 @@ public:
     // lines take the date when they are saved leaves them).
     void ChangeDate(const QString &id, const QDate &date);
     // Deletes an erased header with its lines and their serials in one
-    // transaction and logs "Delete"; refused for any other status.
+    // transaction and logs "Delete"; refused for any other status, also when
+    // another user turned it back to hold meanwhile (the lines stay).
     bool DeleteDocument(const QString &id);
 
     documents::LedgerHeader Header(const QString &id) const;
     std::vector<documents::LedgerLine> Lines(const QString &id) const;
 
     // ---- lines ----
+    // Every line write tests, inside its own transaction, that the document
+    // still has the status the window shows (expectedStatus): one conditional
+    // write of the header, which also keeps a posting of the document waiting
+    // until the line write commits. So a line either lands before a posting
+    // (and is posted with the document) or is refused with the
+    // changed-by-another-user text; it is never left on hold in a posted one.
+    //
+    // The test alone, inside the caller's open transaction on stk(): true
+    // when the header still has that status (it is then held until the
+    // transaction ends); false otherwise, after showing the text unless quiet.
+    bool LinesMayChange(const QString &id, const QString &expectedStatus, bool quiet = false) const;
+    // Runs `write` in one transaction on stk() after the test (in the
+    // transaction already open on stk(), when there is one). False when
+    // refused; nothing of `write` is then done. Errors of `write` reach the
+    // caller with the transaction rolled back.
+    bool WriteLines(const QString &id, const QString &expectedStatus, const std::function<void()> &write,
+                    bool quiet = false);
+    // The status the window shows for the open document: its row of the
+    // header dataset; "H" when the dataset does not show it.
+    QString ShownStatus() const;
     // Adds a line: refused when another user changed the document's status
     // (expected: the status this window shows) or the link code is empty;
-    // returns its S_SEQNO, 0 when refused. Header totals follow.
+    // returns its S_SEQNO, 0 when refused. Header totals follow in the same
+    // transaction.
     int AddLine(const QString &id, const QString &expectedStatus, const documents::LineInput &line);
     // Adds many lines in one transaction and computes the totals once.
     // A line's further columns travel in its LineInput::values.
@@ -151,20 +192,22 @@ private:
     void tblSLedgerBeforePost();
     void tblSLedgerAfterChange();
     void tblSLedgerAfterDelete();
+    void headerWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
+    void lineWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
     QString m_postingFromId;     // the key a header had before the save being made
     QDate m_postingFromDate;     // and its date
+    bool m_linesFollowedHeader = false;   // the save moved or re-dated the lines
     int m_deletingSeqNo = 0;     // the line being deleted
 
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
                    const documents::LineInput &line, SnapshotCache *cache = nullptr);
-    bool statusStillIs(const QString &id, const QString &expectedStatus) const;
     void writeBackNumber(const QString &refNo, bool unconditional);
     void log(const QString &action, const QString &text) const;
 
     documents::DocumentKind m_kind;
     std::shared_ptr<documents::DocumentHooks> m_hooks;
     db::Database m_sys, m_app, m_stk;
-    std::unique_ptr<db::Table> m_tblMLedger, m_tblSLedger;
+    std::unique_ptr<documents::LedgerTable> m_tblMLedger, m_tblSLedger;
     std::unique_ptr<db::Table> m_tblMovement, m_tblReference, m_tblStore, m_tblStock;
     std::unique_ptr<db::Query> m_qrySumTotal;
     documents::Folder m_folder = documents::Folder::Hold;

@@ -9,12 +9,15 @@
 #include "LedgerRules.h"
 #include "uni_StockW.h"
 
+#include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <optional>
 
 using namespace documents;
 
@@ -33,8 +36,42 @@ double roundCost(double value)
 
 } // namespace
 
+int LedgerTable::sourceInsert(db::Row &buffer, int hint)
+{
+    int position = 0;
+    around(Write::Insert, [&] { position = db::Table::sourceInsert(buffer, hint); });
+    return position;
+}
+
+int LedgerTable::sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed)
+{
+    int position = 0;
+    around(Write::Update, [&] { position = db::Table::sourceUpdate(index, buffer, changed); });
+    return position;
+}
+
+void LedgerTable::sourceDelete(int index)
+{
+    around(Write::Delete, [&] { db::Table::sourceDelete(index); });
+}
+
+void LedgerTable::around(Write kind, const std::function<void()> &write)
+{
+    if (aroundWrite)
+        aroundWrite(kind, write);
+    else
+        write();
+}
+
 void TdmStkMain::hookDatasetEvents()
 {
+    m_tblMLedger->aroundWrite = [this](LedgerTable::Write kind, const std::function<void()> &write) {
+        headerWrite(kind, write);
+    };
+    m_tblSLedger->aroundWrite = [this](LedgerTable::Write kind, const std::function<void()> &write) {
+        lineWrite(kind, write);
+    };
+
     db::Table &h = *m_tblMLedger;
     h.beforeInsert = [this](db::Dataset &) { tblMLedgerBeforeInsert(); };
     h.beforeEdit = [this](db::Dataset &) { tblMLedgerBeforeEdit(); };
@@ -126,25 +163,47 @@ void TdmStkMain::tblMLedgerBeforePost()
     m_postingFromDate = h["S_DATE"].oldValue().toDateTime().date();
 }
 
+void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()> &write)
+{
+    db::Table &h = *m_tblMLedger;
+    if (kind != LedgerTable::Write::Update || m_postingFromId.isEmpty()) {
+        write();
+        return;
+    }
+    const QString id = h["S_ID"].asString();
+    const QDate date = h["S_DATE"].asDateTime().date();
+    const bool keyChanged = m_postingFromId != id;
+    const bool dateChanged = m_kind.linesFollowDate && date.isValid() && date != m_postingFromDate;
+    if (!keyChanged && !dateChanged) {
+        write();
+        return;
+    }
+    // The header and what its lines take from it are saved together: a key
+    // change that saved the header but not the lines would leave them
+    // without a header.
+    const bool joined = db::detail::inTransaction(m_stk);
+    std::optional<db::Transaction> tx;
+    if (!joined)
+        tx.emplace(m_stk);
+    write();
+    if (keyChanged) {
+        db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
+                 {id, h["S_REFNO"].asString(), m_postingFromId});
+        db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {id, m_postingFromId});
+    }
+    if (dateChanged)
+        UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
+    if (tx)
+        tx->commit();
+    m_linesFollowedHeader = true;
+}
+
 void TdmStkMain::tblMLedgerAfterPost()
 {
     db::Table &h = *m_tblMLedger;
     const QString id = h["S_ID"].asString();
-    bool linesChanged = false;
-    if (!m_postingFromId.isEmpty() && m_postingFromId != id) {
-        // the lines and their serials follow their header's new key
-        db::Transaction tx(m_stk);
-        db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
-                 {id, h["S_REFNO"].asString(), m_postingFromId});
-        db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {id, m_postingFromId});
-        tx.commit();
-        linesChanged = true;
-    }
-    const QDate date = h["S_DATE"].asDateTime().date();
-    if (m_kind.linesFollowDate && date.isValid() && date != m_postingFromDate) {
-        UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
-        linesChanged = true;
-    }
+    const bool linesChanged = m_linesFollowedHeader;
+    m_linesFollowedHeader = false;
     m_postingFromId.clear();
     CurrentId = id;
     if (linesChanged && m_tblSLedger->active())
@@ -232,6 +291,20 @@ void TdmStkMain::tblSLedgerBeforePost()
             field->setValue(value);
 }
 
+void TdmStkMain::lineWrite(LedgerTable::Write kind, const std::function<void()> &write)
+{
+    // the status the window shows, tested in the write's own transaction
+    const bool written = WriteLines(CurrentId, ShownStatus(), [&] {
+        write();
+        // the serials of a deleted line go with it; left behind, a later
+        // line given the same number would inherit them
+        if (kind == LedgerTable::Write::Delete)
+            db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {CurrentId, m_deletingSeqNo});
+    });
+    if (!written)
+        throw db::Abort{};
+}
+
 void TdmStkMain::tblSLedgerAfterChange()
 {
     UpdateTotals(CurrentId);
@@ -239,8 +312,5 @@ void TdmStkMain::tblSLedgerAfterChange()
 
 void TdmStkMain::tblSLedgerAfterDelete()
 {
-    // the serials of the deleted line go with it; left behind, a later line
-    // given the same number would inherit them
-    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {CurrentId, m_deletingSeqNo});
     UpdateTotals(CurrentId);
 }

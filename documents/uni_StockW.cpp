@@ -31,24 +31,32 @@ int RefreshLinePrices(const QString &letter)
     if (!dm || !dm->hooks().repricesLines() || dm->CurrentId.isEmpty())
         return 0;
     const LedgerHeader header = dm->Header(dm->CurrentId);
+    // each line is saved while the document still has the status the window
+    // shows; once another user changed it, no further line changes
+    const QString shown = dm->ShownStatus();
     const std::vector<LedgerLine> lines = dm->Lines(dm->CurrentId);
     int done = 0;
     dm->ShowProgress(0, int(lines.size()));
+    const auto totals = [&] { dm->WriteLines(header.id, shown, [&] { dm->UpdateTotals(header.id); }, true); };
     try {
         for (const LedgerLine &line : lines) {
             dm->ShowProgress(done + 1, int(lines.size()));
             const auto values = dm->hooks().repriceLine(header, line, dm->app());
-            if (!values.empty())
-                dm->WriteLineValues(header.id, line.seqNo, values);
+            if (!values.empty() &&
+                !dm->WriteLines(header.id, shown, [&] { dm->WriteLineValues(header.id, line.seqNo, values); })) {
+                totals();
+                dm->HideProgress();
+                return -1;
+            }
             ++done;
         }
     } catch (const std::exception &e) {
-        dm->UpdateTotals(header.id);
+        totals();
         dm->HideProgress();
         ui::showError(QString::fromUtf8(e.what()));
         return -1;
     }
-    dm->UpdateTotals(header.id);
+    totals();
     QThread::msleep(100);
     dm->HideProgress();
     return done;

@@ -20,9 +20,11 @@ bool CheckLedgerStatus(const QString &id, const QString &status, db::Database st
 void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk,
                      const QString &lineTable = QStringLiteral("STK_SLEDGER"));
 // Re-prices every line of the open document of the letter through its kind's
-// rule, then computes the header totals once. An error stops the loop and is
-// shown; lines already done keep their new values. Returns the lines done,
-// -1 after an error.
+// rule, then computes the header totals once. Each line is written only while
+// the document still has the status its window shows; once another user
+// changed it the loop stops with the changed-by-another-user text. An error
+// stops the loop and is shown; lines already done keep their new values.
+// Returns the lines done, -1 after an error or a refusal.
 int RefreshLinePrices(const QString &letter);
 
 } // namespace documents

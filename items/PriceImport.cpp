@@ -2,6 +2,8 @@
 
 #include "platform/db/LocalDb.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
+#include "platform/files/Workbook.h"
 #include "shell/uni_Common.h"
 #include "stock/StockLog.h"
 
@@ -268,6 +270,11 @@ int LoadPriceLines(db::Database app, const QStringList &lines, WorkTable &work, 
     for (const db::Row &r : db::rows(app, "SELECT M_CODE, M_COSTTYPE FROM MAS_PRICELEVEL"))
         costType.insert(r.at(0).toString().trimmed(), r.at(1).toString().trimmed());
 
+    // the widths the writer's columns hold: a text that does not fit stops
+    // the load where it stands, as a price that is no number does
+    const int codeWidth = db::textWidth(app, "MAS_STOCK_PRICE", "M_PLUCODE");
+    const int levelWidth = db::textWidth(app, "MAS_STOCK_PRICE", "M_LEVEL");
+
     std::vector<WorkRow> rows;
     QStringList keys;
     QString failure;
@@ -278,16 +285,30 @@ int LoadPriceLines(db::Database app, const QStringList &lines, WorkTable &work, 
         const QString &line = lines.at(i);
         if (line.trimmed().isEmpty())
             continue;
+        const int fileRow = i + 1;
         WorkRow r;
         r.plucode = Field(line, 0).trimmed();
         r.barcode = r.plucode;
         r.level = Field(line, 2).trimmed();
-        try {
-            r.price = ParseNumber(Field(line, 1));
-        } catch (const std::runtime_error &e) {
-            failure = QString::fromStdString(e.what());
+        failure = files::textTooLong(fileRow, 1, r.plucode, codeWidth);
+        if (failure.isEmpty())
+            failure = files::textTooLong(fileRow, 3, r.level, levelWidth);
+        if (!failure.isEmpty()) {
+            failure += '.';
             break;
         }
+        const QString price = Field(line, 1);
+        if (price.trimmed().isEmpty()) {
+            failure = QStringLiteral("Row %1, column 2: the price is missing; the line is cut short or its price "
+                                     "cell is empty.")
+                          .arg(fileRow);
+            break;
+        }
+        if (!IsFloat(price)) {
+            failure = QStringLiteral("Row %1, column 2: the price '%2' is not a number.").arg(fileRow).arg(price);
+            break;
+        }
+        r.price = ParseNumber(price);
         rows.push_back(r);
         keys << keyOf(r.plucode);
     }
@@ -348,6 +369,19 @@ int WritePrices(const WriterContext &c, Kind kind, const std::vector<WorkRow> &r
     QHash<QString, Item> items;
     QHash<QString, QStringList> keysOfLevel;
     QStringList keys;
+    // every text fits its column before the first write (the rows stand as
+    // the lines of their file did, after its header line)
+    const int codeWidth = db::textWidth(c.app, "MAS_STOCK_PRICE", "M_PLUCODE");
+    const int levelWidth = db::textWidth(c.app, "MAS_STOCK_PRICE", "M_LEVEL");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].log.trimmed().isEmpty())
+            continue;
+        QString tooLong = files::textTooLong(int(i) + 2, 1, rows[i].plucode.trimmed(), codeWidth);
+        if (tooLong.isEmpty())
+            tooLong = files::textTooLong(int(i) + 2, 3, rows[i].level, levelWidth);
+        if (!tooLong.isEmpty())
+            raise(tooLong + ". Nothing was written.");
+    }
     for (const WorkRow &r : rows)
         if (r.log.trimmed().isEmpty()) {
             const QString key = keyOf(r.plucode.trimmed());

@@ -6,6 +6,7 @@
 #include "items/ItemStoreViews.h"
 #include "items/ChildRules.h"
 
+#include "platform/db/ConnectAll.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -62,11 +63,14 @@ const QString ReadOnlyText = QStringLiteral("Cannot modify a read-only dataset")
 
 TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
 {
-    const auto connect = [](const QString &name, const QString &alias) { return db::connect(name, alias); };
-    CoStockDB = connect("CoStockDB", "POSAPP");
-    CoStockStkDB = connect("CoStockStkDB", "POSSTK");
-    CoStockHisDB = connect("CoStockHisDB", "POSHIS");
-    CoStockSysDB = connect("CoStockSysDB", "POSSYS");
+    // the four attachments are made side by side the first time (later
+    // windows find them open)
+    const std::vector<db::Database> opened = db::connectAll(
+        {{"CoStockDB", "POSAPP"}, {"CoStockStkDB", "POSSTK"}, {"CoStockHisDB", "POSHIS"}, {"CoStockSysDB", "POSSYS"}});
+    CoStockDB = opened[0];
+    CoStockStkDB = opened[1];
+    CoStockHisDB = opened[2];
+    CoStockSysDB = opened[3];
 
     tblStock = new db::Table(CoStockDB, "MAS_STOCK", &m_owner);
     tblStock->setObjectName("tblStock");

@@ -1,6 +1,10 @@
 #include "masters/dlg_ProductStoreReOrder.h"
 
+#include <QHash>
+#include <optional>
+
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -585,16 +589,34 @@ void TdlgPluBulk_IMPORT::btnReadClick()
     const QString start = QTime::currentTime().toString("hh:mm:ss AP");
     db::Database app = dmMMGroupAccess->CoMainMenuDBApp();
     try {
+        BulkWidths widths;
+        widths.code = db::textWidth(app, "MAS_STOCK", "M_PLUCODE");
+        widths.department = db::textWidth(app, "MAS_STOCK_REORD_LOG", "M_STORE_DEPARTMENT");
+        // a few codes are looked up one by one; past that, every item's key is
+        // read in one pass (the first key of a code, as the look-up gives it)
+        int asked = 0;
+        std::optional<QHash<QString, QString>> all;
         m_book = ReadBulkWorkbook(file, [&](const QString &code) {
-            return db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE = ? ORDER BY M_PLULINKID",
-                              {code})
-                .toString();
-        });
+            if (++asked <= 200)
+                return db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE = ? "
+                                       "ORDER BY M_PLULINKID", {code})
+                    .toString();
+            if (!all) {
+                all.emplace();
+                for (const db::Row &r :
+                     db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK ORDER BY M_PLULINKID DESC"))
+                    all->insert(r[0].toString().trimmed(), r[1].toString());
+            }
+            return all->value(code);
+        }, widths);
     } catch (const files::FileError &) {
         ui::showError("ExcelApp.Workbooks.OpenError");
         return;
     } catch (const db::DbError &e) {
         ui::showError(e.text());
+        return;
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
         return;
     }
     memRead->setPlainText(m_book.readLines.join('\n'));
@@ -626,10 +648,10 @@ void TdlgPluBulk_IMPORT::btnRestructureClick()
             allGroups << r[0].toString();
     });
     const int groupCount = int(m_book.groups.size());
-    QStringList done;
+    std::vector<TdmStoreReOrder::BulkItem> bulk;
     for (int k = 0; k < m_book.items.size(); ++k) {
         const QString item = m_book.items[k];
-        if (item.startsWith("ERROR-") || !m_levels.LocateItem(item))
+        if (item.startsWith("ERROR-"))
             continue;
         // every store group, levels 1, with the workbook's values where it has them
         std::vector<GroupLevels> groups;
@@ -649,17 +671,19 @@ void TdlgPluBulk_IMPORT::btnRestructureClick()
                 g.normlevl = line.section(',', 4, 4).trimmed().toInt();
             }
         }
-        lblProgress->setText("RE-STRUCTURE " + m_levels.ItemCode());
-        QApplication::processEvents();
-        if (!RunGuarded([&] { m_levels.Update(item, department, groups); }))
-            return;
-        done << item;
+        bulk.push_back({item, department, std::move(groups)});
     }
-    if (cbReCheck->isChecked()) {
-        for (const QString &item : std::as_const(done)) {
-            if (m_levels.LocateItem(item))
-                RunGuarded([this] { m_levels.ReCheck(); });
-        }
-    }
+    // every item in one run: all of them are written, or (on an error) none
+    const int total = int(bulk.size());
+    const bool written = RunGuarded([&] {
+        m_levels.BulkUpdate(bulk, cbReCheck->isChecked(), [&](int done) {
+            if (done % 100 == 0 || done == total) {
+                lblProgress->setText(QString("RE-STRUCTURE %1 of %2").arg(done).arg(total));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        });
+    });
+    if (!written)
+        return;
     ui::showInfo("RE-STRUCTURE done.");
 }

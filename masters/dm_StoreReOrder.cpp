@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -242,6 +245,111 @@ QStringList TdmStoreReOrder::Update(const QString &item, const QString &departme
     return progress;
 }
 
+void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool recheck,
+                                 const std::function<void(int)> &progress)
+{
+    const db::Database app = SharedApplicationConnection();
+    const db::Database stk = SharedStockConnection();
+    const QString user = CurrentSession().UserCode();
+    const QDateTime now = Now();
+    const QString today = now.date().toString("dd/MM/yyyy");
+
+    // the stores of each department with the group that orders for them,
+    // read once per department
+    struct Store {
+        QString code, group;
+    };
+    std::map<QString, std::vector<Store>> storesOf;
+    auto stores = [&](const QString &department) -> const std::vector<Store> & {
+        auto it = storesOf.find(department);
+        if (it != storesOf.end())
+            return it->second;
+        std::vector<Store> list;
+        for (const db::Row &s : db::rows(SharedSystemConnection(),
+                                         " Select M_Code, M_Type, M_store_department, m_store_group from MAS_STORE  "
+                                         "Left join Mas_Store_Ordergroup on M_Store=M_code and M_Store_Department=? "
+                                         "Order by M_Code",
+                                         {department})) {
+            const QString orderGroup = s[3].toString();
+            list.push_back({s[0].toString(), orderGroup.isEmpty() ? s[1].toString() : orderGroup});
+        }
+        return storesOf.emplace(department, std::move(list)).first->second;
+    };
+    // the stores each item has level rows for, read in one pass
+    std::map<QString, std::vector<QString>> levelStores;
+    {
+        std::set<QString> wanted;
+        for (const BulkItem &b : items)
+            wanted.insert(b.item);
+        for (const db::Row &r : db::rows(app, "SELECT M_PLULINKID, M_STORE FROM MAS_STOCK_REORD ORDER BY M_STORE"))
+            if (wanted.count(r[0].toString()))
+                levelStores[r[0].toString()].push_back(r[1].toString());
+    }
+
+    db::Transaction tx({app, stk});
+    int done = 0;
+    for (const BulkItem &b : items) {
+        db::exec(app, "DELETE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND M_STORE_DEPARTMENT=?",
+                 {b.item, b.department});
+        for (const GroupLevels &g : b.groups)
+            db::exec(app,
+                     "INSERT INTO MAS_STOCK_REORD_LOG(M_PLULINKID,M_STORE_DEPARTMENT,M_STORETYPE,M_ORDQTY_2,"
+                     "M_MINLEVEL_2,M_NORMLEVL_2,M_MAXLEVEL_2,M_USER,M_DATE_UPDATE) VALUES (?,?,?,?,?,?,?,?,?)",
+                     {b.item, b.department, g.group, g.ordqty, g.minlevel, g.normlevl, g.maxlevel, user, today});
+        // the previous levels move to the _2 fields; current and balance levels become 0
+        std::vector<QString> &known = levelStores[b.item];
+        // with the Re-Check the balance rows of these stores are set below
+        for (const QString &store : recheck ? std::vector<QString>() : known)
+            db::exec(stk,
+                     "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
+                     "Where S_Store=? And S_PluLinkId=?",
+                     {store, b.item});
+        db::exec(app,
+                 "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
+                 "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
+                 "M_DATE_UPDATE=? where m_plulinkid=?",
+                 {user, now, b.item});
+        // the levels each store's group has; the rest keep their zeros
+        std::map<QString, const GroupLevels *> levelsOf;
+        for (const GroupLevels &g : b.groups)
+            levelsOf.emplace(g.group, &g);
+        std::map<QString, const GroupLevels *> written;
+        for (const Store &s : stores(b.department)) {
+            if (s.group.isEmpty())
+                continue;
+            const auto levels = levelsOf.find(s.group);
+            if (levels == levelsOf.end())
+                continue;
+            const GroupLevels &l = *levels->second;
+            db::exec(app,
+                     "UPDATE or INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, M_MINLEVEL, "
+                     "M_MAXLEVEL) values (?,?,?,?,?,?)",
+                     {b.item, s.code, l.ordqty, l.normlevl, l.minlevel, l.maxlevel});
+            written[s.code] = &l;
+            if (std::find(known.begin(), known.end(), s.code) == known.end())
+                known.push_back(s.code);
+        }
+        if (recheck) {
+            // the balance rows take every level row of the item, as a Re-Check sets them
+            std::sort(known.begin(), known.end());
+            for (const QString &store : known) {
+                const auto w = written.find(store);
+                const GroupLevels zero{0, QString(), 0, 0, 0, 0};
+                const GroupLevels &l = w == written.end() ? zero : *w->second;
+                db::exec(stk,
+                         "UPDATE STK_MOVEMENT SET  M_ORDQTY=?,M_MINLEVEL=?,M_NORMLEVL=?,M_MAXLEVEL=?,S_update=? "
+                         "Where S_Store=? And S_PluLinkId=?",
+                         {double(l.ordqty), double(l.minlevel), double(l.normlevl), double(l.maxlevel), now, store,
+                          b.item});
+            }
+        }
+        if (progress)
+            progress(++done);
+    }
+    tx.commit();
+    Reopen();
+}
+
 void TdmStoreReOrder::Reopen()
 {
     m_levels->refresh();
@@ -328,7 +436,8 @@ void TStoreGroupWork::LoadHistory(const std::vector<GroupLevels> &history)
 
 // ---- the bulk import ------------------------------------------------------------------------
 
-BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf)
+BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf,
+                              const BulkWidths &widths)
 {
     const files::Sheet sheet = files::readFirstSheet(path);
     BulkWorkbook book;
@@ -350,7 +459,11 @@ BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(c
         const QString code = sheet.cell(r, 1);
         QString line;
         QStringList cells;
-        const QString key = r >= 3 ? keyOf(code.trimmed()) : QString();
+        // a code longer than any item's is no item: it is not looked up
+        const QString tooLong = r >= 3 ? files::textTooLong(r, 1, code.trimmed(), widths.code) : QString();
+        if (!tooLong.isEmpty())
+            book.problems << tooLong + ".";
+        const QString key = r >= 3 && tooLong.isEmpty() ? keyOf(code.trimmed()) : QString();
         const QString first = r < 3 ? code : (key.isEmpty() ? "ERROR-" + code : key);
         line = first + ",";
         cells << first;
@@ -367,6 +480,9 @@ BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(c
         const QString item = cells.value(0);
         book.items << item;
         const QString department = cells.value(columns - 1);
+        const QString longDepartment = files::textTooLong(i + 2, columns, department.trimmed(), widths.department);
+        if (!longDepartment.isEmpty() && !item.startsWith("ERROR-"))
+            book.problems << longDepartment + ".";
         for (int g = 0; g < book.groups.size(); ++g) {
             const QString reorder = cells.value(2 * g + 1);
             const QString normal = cells.value(2 * g + 2);

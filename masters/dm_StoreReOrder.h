@@ -13,6 +13,7 @@
 #include "platform/db/Table.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,16 @@ public:
     void ReCheck();
     // The store-group update of an item: returns the progress lines.
     QStringList Update(const QString &item, const QString &department, const std::vector<GroupLevels> &groups);
+    // The bulk import's run: every item's store-group update, as Update does
+    // it, and with recheck the balance rows as ReCheck sets them, all in one
+    // transaction: it writes everything or nothing. The stores are read once
+    // per department; progress gets the number of items done.
+    struct BulkItem {
+        QString item, department;
+        std::vector<GroupLevels> groups;
+    };
+    void BulkUpdate(const std::vector<BulkItem> &items, bool recheck,
+                    const std::function<void(int)> &progress = {});
     // The last levels entered per store group for an item and department.
     std::vector<GroupLevels> History(const QString &item, const QString &department) const;
 
@@ -114,4 +125,12 @@ struct BulkWorkbook {
 // Reads and checks a workbook's first sheet; keyOf finds an item's key by its
 // code (empty when there is none). Throws files::FileError when the file
 // cannot be read.
-BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf);
+// The widths of the texts the import writes (0: not checked): an item code
+// longer than an item's code, or a department longer than its column, is
+// named among the problems.
+struct BulkWidths {
+    int code = 0;
+    int department = 0;
+};
+BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf,
+                              const BulkWidths &widths = {});

@@ -10,6 +10,8 @@
 #include "documents/dm_StkMain.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
+#include "platform/files/Workbook.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
@@ -456,6 +458,17 @@ ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std:
         return outcome;
     }
     const bool byCost = IsAverageCostAdjustment(header.subDocument);
+    // a code longer than an item's code stops the import before any line is
+    // written (the look-up itself would be refused by the engine)
+    const int codeWidth = db::textWidth(dm.app(), "MAS_STOCK", "M_PLUCODE");
+    for (const documents::ImportRow &row : rows) {
+        const QString tooLong = files::textTooLong(row.number, 1, row.field(1), codeWidth);
+        if (!tooLong.isEmpty()) {
+            outcome.stoppedAt = row.text().left(40);
+            ui::showError(tooLong + ". Nothing was written.");
+            return outcome;
+        }
+    }
     std::vector<documents::LineInput> lines;
     const int n = int(rows.size());
     for (int i = 0; i < n; ++i) {
@@ -471,7 +484,7 @@ ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std:
         const double value = row.field(2).trimmed().toDouble(&ok);
         if (!ok) {
             outcome.stoppedAt = row.text();
-            ui::showError("'" + row.field(2) + "' is not a valid floating point value");
+            ui::showError(QStringLiteral("Row %1, column 2: '%2' is not a number.").arg(row.number).arg(row.field(2)));
             break;
         }
         const AdjustmentItemEntry entry = KeyedItem(dm.app(), dm.stk(), dm.Store, header.subDocument, code, 0, 0,

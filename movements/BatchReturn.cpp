@@ -6,6 +6,7 @@
 
 #include "documents/ExcelDoc.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -115,7 +117,7 @@ std::vector<QStringList> ReadBatchSheet(const QString &path)
         }
         return rows;
     }
-    const files::Sheet sheet = files::readFirstSheet(path);
+    const files::Sheet sheet = files::readActiveSheet(path);
     std::vector<QStringList> rows;
     rows.reserve(size_t(sheet.rowCount()));
     for (int r = 1; r <= sheet.rowCount(); ++r)
@@ -128,12 +130,23 @@ QString BatchLine::text() const
     return QStringList{newDocument ? "1" : "0", store, supplier, remark, memo, plucode, qty, cost, invoice}.join('|');
 }
 
-BatchCheck CheckBatchRows(db::Database sys, db::Database app, const std::vector<QStringList> &rows)
+BatchCheck CheckBatchRows(db::Database sys, db::Database app, const std::vector<QStringList> &rows, db::Database stk)
 {
     BatchCheck check;
     std::map<QString, bool> stores;
     ItemResolver items(app);
     std::optional<std::pair<QString, QString>> previous;
+    // the widths the row's texts go to; a code longer than any column it is
+    // looked up in names no item and is not looked up
+    const int storeWidth = db::textWidth(sys, "MAS_STORE", "M_CODE");
+    const int supplierWidth = db::textWidth(app, "MAS_SUPPLIER", "M_CODE");
+    int codeWidth = db::textWidth(app, "MAS_STOCK_BARCODE", "M_BARCODE");
+    for (const char *column : {"M_ALU", "M_BARCODE", "M_PLUCODE"})
+        codeWidth = std::max(codeWidth, db::textWidth(app, "MAS_STOCK", column));
+    const bool headerWidths = stk.isOpen();
+    const int remarkWidth = headerWidths ? db::textWidth(stk, "STK_MLEDGER", "S_REMARK") : 0;
+    const int memoWidth = headerWidths ? db::textWidth(stk, "STK_MLEDGER", "S_MEMO") : 0;
+    const int invoiceWidth = headerWidths ? db::textWidth(stk, "STK_MLEDGER", "S_CUSTOMER") : 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         const QStringList &row = rows[i];
         const int sheetRow = int(i) + 1;
@@ -142,6 +155,18 @@ BatchCheck CheckBatchRows(db::Database sys, db::Database app, const std::vector<
             break;
         const QString supplier = cell(row, 2), code = cell(row, 5), qty = cell(row, 6);
         QStringList errors;
+        QStringList tooLong;
+        for (const auto &[column, width] : {std::pair{1, storeWidth}, {2, supplierWidth}, {3, remarkWidth},
+                                            {4, memoWidth}, {5, codeWidth}, {8, invoiceWidth}}) {
+            const QString text = column == 1 || column == 2 ? cell(row, column).trimmed() : cell(row, column);
+            const QString message = files::textTooLong(sheetRow, column, text, width);
+            if (!message.isEmpty())
+                tooLong << "[" + message + "] ";
+        }
+        if (!tooLong.isEmpty()) {
+            check.errorLines << QStringLiteral("Row #%1").arg(sheetRow).leftJustified(20, ' ') + tooLong.join(QString());
+            continue;
+        }
         auto known = stores.find(store);
         if (known == stores.end())
             known = stores.emplace(store, db::exists(sys, "SELECT 1 FROM MAS_STORE WHERE M_CODE = ?", {store})).first;
@@ -270,6 +295,22 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
         const BatchLine &line = lines[size_t(i)];
         if (progress)
             progress(count == 1 ? 100 : int(std::lround(double(i) / double(count - 1) * 100)));
+        // the row's figures are read before anything of it is written: a
+        // row that stops the run never leaves an empty return behind
+        double qty = 0, typedCost = 0;
+        try {
+            qty = roundQty(number(line.qty, line.sheetRow, "quantity"));
+            if (!line.cost.trimmed().isEmpty())
+                typedCost = number(line.cost, line.sheetRow, "unit cost");
+        } catch (const std::runtime_error &e) {
+            // the returns before stay posted; the open one keeps the lines
+            // before this row, on hold
+            finish(line.newDocument);
+            log("    " + line.text());
+            outcome.stopped = true;
+            outcome.error = QString::fromStdString(e.what());
+            return outcome;
+        }
         if (line.newDocument) {
             finish(true);
             // the store becomes the working store, the document's header is
@@ -314,18 +355,6 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
         const std::optional<ItemFacts> &item = factsOf(line.plucode);
         if (!item)
             continue;   // gone since the check: the row stays in the log only
-        double qty = 0, typedCost = 0;
-        try {
-            qty = roundQty(number(line.qty, line.sheetRow, "quantity"));
-            if (!line.cost.trimmed().isEmpty())
-                typedCost = number(line.cost, line.sheetRow, "unit cost");
-        } catch (const std::runtime_error &e) {
-            // the document keeps the lines before this row, on hold
-            finish(false);
-            outcome.stopped = true;
-            outcome.error = QString::fromStdString(e.what());
-            return outcome;
-        }
         const QString store = doc.Store;
         double cost = 0;
         const QVariant average =

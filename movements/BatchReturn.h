@@ -22,7 +22,7 @@ extern const QString BatchCompletedText;    // "Batch Update Completed"
 extern const QString BatchPostedMark;       // " <====== POSTED ======>"
 extern const QString BatchPostingFailMark;  // " <====== POSTING FAIL ======>"
 
-// The sheet's rows as text, row 1 (the headings) first: the first sheet of
+// The sheet's rows as text, row 1 (the headings) first: the active sheet of
 // an .xlsx or .xls workbook (by content), or a comma-separated file (.csv).
 // files::FileError naming the file when it cannot be read.
 std::vector<QStringList> ReadBatchSheet(const QString &path);
@@ -45,8 +45,10 @@ struct BatchCheck {
 // The check phase over the sheet's rows (rows[0] the headings, not read);
 // the data end before the first row whose column 1 is empty. Rows are
 // grouped by consecutive runs of the same store and supplier, compared as a
-// pair.
-BatchCheck CheckBatchRows(db::Database sys, db::Database app, const std::vector<QStringList> &rows);
+// pair. Every text is checked against the column it is written to (the
+// header's with stk given) and named when it is longer.
+BatchCheck CheckBatchRows(db::Database sys, db::Database app, const std::vector<QStringList> &rows,
+                          db::Database stk = {});
 
 struct BatchSettings {
     bool lastPurchaseCost = false;   // ITEM_WITH_LPCOST_RETURN "T"

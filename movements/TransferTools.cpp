@@ -205,6 +205,9 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
     QString error;
     {
         db::Transaction tx(stk);
+        // a document posted meanwhile takes no lines
+        if (!document.LinesMayChange(id, header.status))
+            return -1;
         for (size_t i = 0; i < rows.size(); ++i) {
             document.ShowProgress(int(i) + 1, int(rows.size()));
             const QString code = rows[i].field(1);

@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
@@ -126,6 +127,7 @@ void TdlgBatchReturn::cxBtnUploadClick()
         return;   // nothing chosen
     EnableButton(false);
     auto keepResponsive = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    struct AlreadyShown {};
     try {
         std::vector<QStringList> rows;
         try {
@@ -133,12 +135,12 @@ void TdlgBatchReturn::cxBtnUploadClick()
         } catch (const files::FileError &e) {
             // a workbook that cannot be read is said so, not taken for an empty one
             ui::showError(e.message());
-            throw;
+            throw AlreadyShown{};
         }
         DataLines.clear();
         memLog->clear();
         addLog(" >> Checking Error ....", true);
-        const BatchCheck check = CheckBatchRows(m_dm.sys(), m_dm.app(), rows);
+        const BatchCheck check = CheckBatchRows(m_dm.sys(), m_dm.app(), rows, m_dm.stk());
         for (const QString &line : check.errorLines)
             addLog(line, false);
         if (!check.failed()) {
@@ -156,7 +158,7 @@ void TdlgBatchReturn::cxBtnUploadClick()
                     m_showInBox();
                 if (outcome.stopped) {
                     ui::showError(outcome.error);
-                    throw std::runtime_error("stopped");
+                    throw AlreadyShown{};
                 }
             }
             addLog(" =========== COMPLETED ===========", true);
@@ -164,12 +166,12 @@ void TdlgBatchReturn::cxBtnUploadClick()
             if (cbDeleteFile->isChecked())
                 QFile::remove(path);
         }
-    } catch (const files::FileError &) {
-        // shown where it was read
-    } catch (const db::DbError &e) {
-        ui::showError(e.text());
-    } catch (const std::runtime_error &) {
-        // a stop already shown
+    } catch (const AlreadyShown &) {
+    } catch (...) {
+        // whatever else went wrong is shown the program's way and never
+        // leaves the click (the transactions it was in are rolled back)
+        const std::exception_ptr failure = std::current_exception();
+        ui::RunGuarded([&] { std::rethrow_exception(failure); });
     }
     // always: the log saved, the name cleared, the controls back
     if (cbWriteLog->isChecked()) {

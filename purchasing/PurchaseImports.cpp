@@ -6,12 +6,14 @@
 
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
 #include "shell/dlg_SmallWindows.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QEventLoop>
 #include <QProgressBar>
 
@@ -217,11 +219,37 @@ void progress(const ImportOptions &options, size_t index, size_t count)
     options.onProgress(count <= 1 ? 100 : int(std::lround(double(index) / double(count - 1) * 100)));
 }
 
+// Every text an import writes fits its column before anything is written:
+// the first that does not stops the import with its row and column named.
+// fields: the row's field and the line column it goes to; field n is the
+// sheet's column n + columnShift.
+void checkTextWidths(db::Database stk, const std::vector<ImportRow> &rows,
+                     const std::vector<std::pair<int, QString>> &fields, int columnShift,
+                     const std::function<bool(size_t)> &written)
+{
+    std::vector<std::pair<int, int>> widths;
+    for (const auto &[field, column] : fields)
+        widths.emplace_back(field, db::textWidth(stk, "STK_SLEDGER", column));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!written(i))
+            continue;   // a heading or a row of no item writes nothing
+        for (const auto &[field, width] : widths) {
+            const QString tooLong =
+                files::textTooLong(int(i + 1), field + columnShift, rows[i].field(field).trimmed(), width);
+            if (!tooLong.isEmpty())
+                throw RowStop{int(i + 1), tooLong};
+        }
+    }
+}
+
 // Runs an import's body in one transaction; a stopped row rolls it back.
-ImportResult inTransaction(TdmPurchase &dm, const std::function<void()> &body)
+// A document posted meanwhile takes no lines.
+ImportResult inTransaction(TdmPurchase &dm, const QString &id, const std::function<void()> &body)
 {
     try {
         db::Transaction tx(dm.stk());
+        if (!dm.LinesMayChange(id, QStringLiteral("H")))
+            return ImportResult::Refused;
         body();
         tx.commit();
     } catch (const RowStop &stop) {
@@ -302,6 +330,16 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
         ui::showError(SupplierEmptyText);
         return ImportResult::Refused;
     }
+    // the second row's supplier becomes the order's: it must fit before it is
+    // even looked up
+    const QString longSupplier =
+        h.supplier.isEmpty()
+            ? files::textTooLong(2, 10, rowSupplier, db::textWidth(dm.stk(), "STK_MLEDGER", "S_SUPPLIER"))
+            : QString();
+    if (!longSupplier.isEmpty()) {
+        ui::showError(ImportStoppedText(2, longSupplier));
+        return ImportResult::Stopped;
+    }
     if (h.supplier.isEmpty() &&
         !db::exists(dm.app(), "SELECT 1 FROM MAS_SUPPLIER WHERE M_CODE = ? AND COALESCE(M_INACTIVE, 'F') = 'F'",
                     {rowSupplier})) {
@@ -310,7 +348,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
     }
     const std::unordered_map<QString, Item> items = itemsOf(dm.app(), rows, 1);
     const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
-    return inTransaction(dm, [&] {
+    return inTransaction(dm, id, [&] {
         if (h.supplier.isEmpty()) {
             db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {rowSupplier, id});
             h.supplier = rowSupplier;
@@ -527,7 +565,12 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
     const Header h = readHeader(dm.stk(), id);
     const std::unordered_map<QString, Item> items = itemsOf(dm.app(), rows, 1);
     const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
-    return inTransaction(dm, [&] {
+    return inTransaction(dm, id, [&] {
+        // GpoField(row, n) is the row's field n + 1 and the sheet's column n + 1
+        // (the last row's texts also go to the order's header)
+        checkTextWidths(dm.stk(), rows, {{7, "S_INVOICENO"}, {8, "S_SUPPLIER"}}, 0, [&](size_t i) {
+            return i + 1 == rows.size() || items.count(GpoField(rows[i], 0).trimmed()) > 0;
+        });
         int counter = highestSeqNo(dm, id);
         for (size_t i = 0; i < rows.size(); ++i) {
             progress(options, i, rows.size());
@@ -608,7 +651,14 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
     });
 }
 
-QStringList ReadGpoLines(const QString &path)
+QString RowsLeftUnreadMessage(int read, int unread)
+{
+    return QStringLiteral("Only the first %1 rows were read; %2 rows were not imported.")
+        .arg(read)
+        .arg(QLocale(QLocale::English).toString(unread));
+}
+
+QStringList ReadGpoLines(const QString &path, int *unread)
 {
     files::Sheet sheet;
     if (path.endsWith(".csv", Qt::CaseInsensitive) || path.endsWith(".txt", Qt::CaseInsensitive)) {
@@ -625,13 +675,22 @@ QStringList ReadGpoLines(const QString &path)
     while (columns < 20 && !sheet.cell(1, columns + 1).isEmpty())
         ++columns;
     QStringList lines;
-    for (int r = 1; r <= 9999 && !sheet.cell(r, 1).isEmpty(); ++r) {
+    int r = 1;
+    for (; r <= GpoRowLimit && !sheet.cell(r, 1).isEmpty(); ++r) {
         ImportRow row;
         row.trailingComma = columns > 0;
         for (int c = 1; c <= columns; ++c)
             row.cells << sheet.cell(r, c);
         const QString text = row.text();
         lines << text.mid(text.indexOf(',') + 1);   // the cells without a row number
+    }
+    // the rows the limit left out: those up to the first empty one, where
+    // reading would have stopped anyway
+    if (unread) {
+        *unread = 0;
+        if (r > GpoRowLimit)
+            for (; r <= sheet.rowCount() && !sheet.cell(r, 1).isEmpty(); ++r)
+                ++*unread;
     }
     return lines;
 }

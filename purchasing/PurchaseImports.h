@@ -60,7 +60,12 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
 // to 9999 up to the first whose column A is empty, each line its first n
 // cells each followed by "," (a cell with a comma shown in quotes).
 // files::FileError when the file cannot be read.
-QStringList ReadGpoLines(const QString &path);
+// At most GpoRowLimit rows are read; `unread` receives how many rows after
+// them held data and were left out.
+constexpr int GpoRowLimit = 9999;
+QStringList ReadGpoLines(const QString &path, int *unread = nullptr);
+// "Only the first 9999 rows were read; 90,002 rows were not imported."
+QString RowsLeftUnreadMessage(int read, int unread);
 
 // The purchase-order reader's rows: each cell of a line a field from 0.
 std::vector<documents::ImportRow> GpoRowsFromLines(const QStringList &lines);

@@ -75,10 +75,20 @@ void TdlgExcelGPO::cxButton2Click()
     if (path.isEmpty() || !QFile::exists(path))
         return;   // a missing file does nothing
     try {
-        const QStringList lines = purchasing::ReadGpoLines(path);
+        int unread = 0;
+        const QStringList lines = purchasing::ReadGpoLines(path, &unread);
+        // rows beyond the limit are never dropped without a word: the user
+        // hears of them before anything is written and may stop here
+        if (unread > 0
+            && !ui::confirm(purchasing::RowsLeftUnreadMessage(purchasing::GpoRowLimit, unread)
+                            + "\r\nGo on with the rows that were read?"))
+            return;
         Memo1->setPlainText(lines.join('\n'));
     } catch (const files::FileError &e) {
         ui::showError("Cannot read the workbook " + QDir::toNativeSeparators(path) + ":\r\n" + e.message());
+    } catch (const std::exception &e) {
+        ui::showError("Cannot read the workbook " + QDir::toNativeSeparators(path) + ":\r\n"
+                      + QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -160,6 +160,9 @@ bool WriteNoteLines(TdmReceiving &dm, const QString &id, const std::vector<NoteL
     const NoteLine *current = nullptr;
     try {
         db::Transaction tx(dm.stk());
+        // a document posted meanwhile takes no lines
+        if (!dm.LinesMayChange(id, QStringLiteral("H")))
+            return false;
         int seqNo =
             db::scalar(dm.stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
         for (const NoteLine &line : lines) {

@@ -1,8 +1,10 @@
 #include "Connection.h"
+#include "ConnectAll.h"
 #include "Errors.h"
 #include "Limbo.h"
 #include "Statements.h"
 
+#include <future>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -226,6 +228,36 @@ Database connect(const QString &name, const QString &alias, const Login &login)
     if (!aliases.exists(alias))
         throw DbError("Alias " + alias + " is not registered.", -1, -1);
     return openOn(name, aliases.serverName(alias), login);
+}
+
+std::vector<Database> connectAll(const std::vector<std::pair<QString, QString>> &connections, const Login &login)
+{
+    std::vector<std::future<Database>> opening;
+    opening.reserve(connections.size());
+    for (const auto &[name, alias] : connections) {
+        if (isConnected(name))
+            opening.push_back(std::async(std::launch::deferred, [name = name, alias = alias, login] {
+                return connect(name, alias, login);
+            }));
+        else
+            opening.push_back(std::async(std::launch::async, [name = name, alias = alias, login] {
+                return connect(name, alias, login);
+            }));
+    }
+    std::vector<Database> out;
+    std::exception_ptr failure;
+    for (std::future<Database> &f : opening) {
+        try {
+            out.push_back(f.get());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            out.emplace_back();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return out;
 }
 
 Database connectDirect(const QString &name, const QString &connectText, const Login &login)

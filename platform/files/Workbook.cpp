@@ -10,39 +10,83 @@ namespace files {
 
 // ---- the used range ------------------------------------------------------------------------
 
+QString sheetTooLargeMessage(const QString &path, const QString &sheet, qint64 rows, qint64 columns)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("Workbook %1 cannot be read: its sheet \"%2\" reaches row %3 and column %4. "
+                          "A sheet is read up to row %5 and column %6.")
+        .arg(path, sheet, english.toString(rows), english.toString(columns),
+             english.toString(MaxSheetRows), english.toString(MaxSheetColumns));
+}
+
+const Sheet::Row *Sheet::findRow(int row) const
+{
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row,
+                               [](const Row &r, int n) { return r.number < n; });
+    return it != m_rows.end() && it->number == row ? &*it : nullptr;
+}
+
 QString Sheet::cell(int row, int column) const
 {
-    if (row < 1 || row > rowCount() || column < 1 || column > m_columns)
+    const Row *r = findRow(row);
+    if (!r)
         return QString();
-    const QStringList &r = m_rows[size_t(row - 1)];
-    return column <= r.size() ? r[column - 1] : QString();
+    auto it = std::lower_bound(r->cells.begin(), r->cells.end(), column,
+                               [](const std::pair<int, QString> &c, int n) { return c.first < n; });
+    return it != r->cells.end() && it->first == column ? it->second : QString();
 }
 
 QStringList Sheet::row(int row) const
 {
     QStringList out;
-    for (int c = 1; c <= m_columns; ++c)
-        out << cell(row, c);
+    const Row *r = findRow(row);
+    if (!r || r->cells.empty())
+        return out;
+    out.reserve(r->cells.back().first);
+    for (const auto &[column, text] : r->cells) {
+        while (out.size() < column - 1)
+            out << QString();
+        out << text;
+    }
     return out;
 }
 
 void Sheet::setCell(int row, int column, const QString &text)
 {
-    if (row < 1 || column < 1)
-        return;
-    // an empty cell does not widen the used range
-    if (text.isEmpty() && (row > rowCount() || column > m_columns))
-        return;
-    if (row > rowCount())
-        m_rows.resize(size_t(row));
-    QStringList &r = m_rows[size_t(row - 1)];
-    while (r.size() < column)
-        r << QString();
-    r[column - 1] = text;
+    if (row < 1 || column < 1 || text.isEmpty())
+        return;   // an empty cell does not widen the used range
+    // cells come row by row, left to right: appending is the usual case
+    auto rowIt = !m_rows.empty() && m_rows.back().number < row
+                     ? m_rows.end()
+                     : std::lower_bound(m_rows.begin(), m_rows.end(), row,
+                                        [](const Row &r, int n) { return r.number < n; });
+    if (rowIt == m_rows.end() || rowIt->number != row)
+        rowIt = m_rows.insert(rowIt, Row{row, {}});
+    auto &cells = rowIt->cells;
+    auto cellIt = !cells.empty() && cells.back().first < column
+                      ? cells.end()
+                      : std::lower_bound(cells.begin(), cells.end(), column,
+                                         [](const std::pair<int, QString> &c, int n) { return c.first < n; });
+    if (cellIt != cells.end() && cellIt->first == column) {
+        cellIt->second = text;
+    } else {
+        cells.insert(cellIt, {column, text});
+        ++m_cellCount;
+    }
+    m_lastRow = std::max(m_lastRow, row);
     m_columns = std::max(m_columns, column);
 }
 
-Sheet readFirstSheet(const QString &path)
+QString textTooLong(int row, int column, const QString &text, int width)
+{
+    if (width <= 0 || text.size() <= width)
+        return QString();
+    return QStringLiteral("Row %1, column %2: text longer than %3 characters").arg(row).arg(column).arg(width);
+}
+
+namespace {
+
+Sheet readSheet(const QString &path, bool active)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -50,10 +94,22 @@ Sheet readFirstSheet(const QString &path)
     const QByteArray head = file.read(8);
     file.close();
     if (head.startsWith("PK\x03\x04"))
-        return readXlsx(path);
+        return readXlsx(path, active);
     if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
-        return readXls(path);
+        return readXls(path, active);
     throw FileError("File " + path + " is not an Excel workbook.");
+}
+
+} // namespace
+
+Sheet readFirstSheet(const QString &path)
+{
+    return readSheet(path, false);
+}
+
+Sheet readActiveSheet(const QString &path)
+{
+    return readSheet(path, true);
 }
 
 // ---- number formats ------------------------------------------------------------------------

@@ -22,31 +22,63 @@ private:
     QString m_message;
 };
 
+// The largest sheet read. A sheet reaching further is refused before its
+// cells are read: a few far-away cells must not make the program build a
+// grid of millions of empty ones.
+constexpr int MaxSheetRows = 1048576;
+constexpr int MaxSheetColumns = 256;
+// The old binary format is read into a whole grid of its used range, so its
+// rows times columns are held to this as well.
+constexpr qint64 MaxGridCells = 4 * 1024 * 1024;
+
+// The refusal of a sheet beyond the limits above.
+QString sheetTooLargeMessage(const QString &path, const QString &sheet, qint64 rows, qint64 columns);
+
 // The used range of a worksheet from A1 to the last row and column that hold
-// a value. Rows and columns count from 1, as a spreadsheet numbers them.
+// a value. Rows and columns count from 1, as a spreadsheet numbers them. Only
+// the cells that hold a value are kept: memory follows the cells present, not
+// the size of the range.
 class Sheet {
 public:
     QString name;
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_lastRow; }
     int columnCount() const { return m_columns; }
+    // The number of cells that hold a value.
+    qint64 cellCount() const { return m_cellCount; }
     // The shown text of a cell; empty outside the range.
     QString cell(int row, int column) const;
-    // One row's texts, rowCount() x columnCount().
+    // One row's texts from column 1 to its last cell that holds a value (an
+    // empty list for an empty row); cell() gives the empty ones beyond.
     QStringList row(int row) const;
 
     void setCell(int row, int column, const QString &text);
 
 private:
-    std::vector<QStringList> m_rows;
+    struct Row {
+        int number;
+        std::vector<std::pair<int, QString>> cells;   // by column
+    };
+    const Row *findRow(int row) const;
+
+    std::vector<Row> m_rows;   // by row number
+    int m_lastRow = 0;
     int m_columns = 0;
+    qint64 m_cellCount = 0;
 };
 
 // The first worksheet of an .xlsx or .xls workbook. FileError when the file is
-// missing, is not a workbook or is damaged.
+// missing, is not a workbook, is damaged or is beyond the limits above.
 Sheet readFirstSheet(const QString &path);
-Sheet readXlsx(const QString &path);
-Sheet readXls(const QString &path);
+// The worksheet that was active (shown) when the workbook was last saved.
+Sheet readActiveSheet(const QString &path);
+Sheet readXlsx(const QString &path, bool activeSheet = false);
+Sheet readXls(const QString &path, bool activeSheet = false);
+
+// "Row 4, column 2: text longer than 20 characters" when the text does not
+// fit a database column of `width` characters (0: any length fits); empty
+// when it fits. Imports check every text this way before writing anything.
+QString textTooLong(int row, int column, const QString &text, int width);
 
 // The text a spreadsheet shows for a number under a number format code
 // ("General", "0.00", "#,##0", "0%", "dd/mm/yyyy", ...). Dates count days

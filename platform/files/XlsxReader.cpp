@@ -1,5 +1,5 @@
 // .xlsx: a zip package of XML parts. The first sheet is the first <sheet> of
-// xl/workbook.xml, found through the workbook's relationships; texts live in
+// xl/workbook.xml (the active one is named by its workbookView's activeTab), found through the workbook's relationships; texts live in
 // xl/sharedStrings.xml and number formats in xl/styles.xml.
 #include "platform/files/Workbook.h"
 
@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -95,35 +96,53 @@ QString resolve(const QString &folder, const QString &target)
     return out.join('/');
 }
 
-// Name and part of the first worksheet.
-std::pair<QString, QString> firstSheet(const Package &pkg)
+// Name and part of the first worksheet, or of the one that was active when
+// the workbook was saved.
+std::pair<QString, QString> findSheet(const Package &pkg, bool active)
 {
-    QString name, relId;
+    struct Entry {
+        QString name, relId;
+    };
+    std::vector<Entry> sheets;
+    int activeTab = 0;
     {
         QXmlStreamReader xml(pkg.read("xl/workbook.xml"));
-        while (!xml.atEnd() && relId.isEmpty()) {
+        while (!xml.atEnd()) {
             xml.readNext();
-            if (!xml.isStartElement() || xml.name() != u"sheet")
+            if (!xml.isStartElement())
                 continue;
-            name = xml.attributes().value("name").toString();
+            if (xml.name() == u"workbookView") {
+                activeTab = xml.attributes().value("activeTab").toInt();
+                continue;
+            }
+            if (xml.name() != u"sheet")
+                continue;
+            Entry e;
+            e.name = xml.attributes().value("name").toString();
             // r:id, whatever prefix the package gives its namespace
             for (const QXmlStreamAttribute &a : xml.attributes())
                 if (a.name() == u"id")
-                    relId = a.value().toString();
+                    e.relId = a.value().toString();
+            if (!e.relId.isEmpty())
+                sheets.push_back(e);
+            if (!active)
+                break;
         }
         checkXml(xml, pkg, "xl/workbook.xml");
     }
-    if (relId.isEmpty())
+    if (sheets.empty())
         throw FileError("Workbook " + pkg.path() + " has no worksheet.");
+    const Entry &chosen = active && activeTab > 0 && activeTab < int(sheets.size()) ? sheets[size_t(activeTab)]
+                                                                                      : sheets.front();
     QXmlStreamReader rels(pkg.read("xl/_rels/workbook.xml.rels"));
     while (!rels.atEnd()) {
         rels.readNext();
         if (rels.isStartElement() && rels.name() == u"Relationship"
-            && rels.attributes().value("Id") == relId)
-            return {name, resolve("xl", rels.attributes().value("Target").toString())};
+            && rels.attributes().value("Id") == chosen.relId)
+            return {chosen.name, resolve("xl", rels.attributes().value("Target").toString())};
     }
     checkXml(rels, pkg, "xl/_rels/workbook.xml.rels");
-    throw FileError("Workbook " + pkg.path() + " is damaged: its first worksheet is missing.");
+    throw FileError("Workbook " + pkg.path() + " is damaged: its worksheet \"" + chosen.name + "\" is missing.");
 }
 
 // The text of an <si> or <is> element: its <t>, or the <t> of every run.
@@ -194,7 +213,8 @@ bool parseReference(QStringView ref, int *row, int *column)
 {
     int i = 0, c = 0;
     while (i < ref.size() && ref[i].isLetter()) {
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        // a reference longer than any real one still counts as far away
+        c = std::min(c * 26 + (ref[i].toUpper().unicode() - 'A' + 1), 1 << 24);
         ++i;
     }
     if (i == 0 || i == ref.size())
@@ -210,10 +230,10 @@ bool parseReference(QStringView ref, int *row, int *column)
 
 } // namespace
 
-Sheet readXlsx(const QString &path)
+Sheet readXlsx(const QString &path, bool activeSheet)
 {
     Package pkg(path);
-    const auto [name, part] = firstSheet(pkg);
+    const auto [name, part] = findSheet(pkg, activeSheet);
     const QStringList strings = sharedStrings(pkg);
     const QStringList formats = cellFormats(pkg);
 
@@ -221,13 +241,24 @@ Sheet readXlsx(const QString &path)
     sheet.name = name;
     QXmlStreamReader xml(pkg.read(part));
     int row = 0, column = 0;
+    auto refuseBeyond = [&](qint64 r, qint64 c) {
+        if (r > MaxSheetRows || c > MaxSheetColumns)
+            throw FileError(sheetTooLargeMessage(path, name, r, c));
+    };
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (xml.name() == u"row") {
-            const int r = xml.attributes().value("r").toInt();
-            row = r > 0 ? r : row + 1;
+        if (xml.name() == u"dimension") {
+            // the range the writer recorded: refused before any cell is read
+            const QString ref = xml.attributes().value("ref").toString();
+            int r = 0, c = 0;
+            if (parseReference(QStringView(ref).mid(ref.indexOf(':') + 1), &r, &c))
+                refuseBeyond(r, c);
+        } else if (xml.name() == u"row") {
+            const qint64 r = xml.attributes().value("r").toLongLong();
+            row = r > 0 ? int(std::min<qint64>(r, MaxSheetRows + 1)) : row + 1;
+            refuseBeyond(r > 0 ? r : row, 0);
             column = 0;
         } else if (xml.name() == u"c") {
             const QXmlStreamAttributes attrs = xml.attributes();
@@ -236,6 +267,7 @@ Sheet readXlsx(const QString &path)
                 parseReference(attrs.value("r"), &r, &c);
             row = r;
             column = c;
+            refuseBeyond(row, column);
             const QString type = attrs.value("t").toString();
             const int style = attrs.value("s").toInt();
             QString value;

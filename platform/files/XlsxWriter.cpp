@@ -39,6 +39,13 @@ void XlsxWriter::addSheet(const QString &name)
         throw FileError("Cannot add the worksheet " + name + " to workbook " + m_path + ".");
 }
 
+void XlsxWriter::activateSheet()
+{
+    if (!m_sheet)
+        addSheet(QString());
+    worksheet_activate(m_sheet);
+}
+
 lxw_format *XlsxWriter::format(const CellStyle &style)
 {
     if (style == CellStyle())

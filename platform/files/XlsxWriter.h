@@ -33,6 +33,8 @@ public:
     // Adds a worksheet and makes it the one written to (names are cut to the
     // 31 characters a sheet name may have).
     void addSheet(const QString &name);
+    // Makes the worksheet written to the one shown when the workbook opens.
+    void activateSheet();
 
     void writeText(int row, int column, const QString &text, const CellStyle &style = {});
     void writeNumber(int row, int column, double value, const CellStyle &style = {});

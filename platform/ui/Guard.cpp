@@ -3,6 +3,8 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
 
+#include <new>
+
 namespace ui {
 
 bool RunGuarded(const std::function<void()> &action)
@@ -15,8 +17,14 @@ bool RunGuarded(const std::function<void()> &action)
     } catch (const db::DbError &e) {
         showError(e.text());
         return false;
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("There was not enough memory to finish the command; it was stopped."));
+        return false;
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
+        return false;
+    } catch (...) {
+        showError(QStringLiteral("An unexpected error stopped the command."));
         return false;
     }
 }

@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QPushButton>
 
 using namespace documents;
 
@@ -200,6 +203,68 @@ TEST_F(ImportCodesTest, ImportedLinesAreOneBatchWithTotalsOnce)
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_TRUE(dm->AddLines(id, "H", lines));
     EXPECT_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 7.5);
+}
+
+TEST_F(ImportCodesTest, CodesLongerThanAnyItemsAreNamedNotLookedUp)
+{
+    const QString longCode(10000, 'X');
+    std::vector<ImportRow> rows = {ImportRow::parse("1,SKU,QTY,,"), ImportRow::parse("2," + longCode + ",3,,"),
+                                   ImportRow::parse("3,P1,4,,")};
+    const QStringList log = CheckImportCodes(app(), rows);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(" ... [Row 2, column 1: text longer than ")) << log[0].left(200).toStdString();
+    ConvertImportCodesToSku(app(), rows);
+    EXPECT_EQ(rows[1].field(1), "<ERROR>");
+    EXPECT_EQ(rows[2].field(1), "P1");
+}
+
+TEST_F(ImportCodesTest, RowsBeyondTheLimitAreToldAndTheUserChooses)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("big.xlsx");
+    {
+        files::XlsxWriter w(book);
+        w.writeText(0, 0, "SKU");
+        w.writeText(0, 1, "QTY");
+        for (int r = 1; r <= 100000; ++r) {
+            w.writeText(r, 0, "P1");
+            w.writeNumber(r, 1, 1);
+        }
+        w.close();
+    }
+    int unread = -1;
+    EXPECT_EQ(ReadWorkbookRows(book, &unread).size(), 99999u);
+    EXPECT_EQ(unread, 2);
+    EXPECT_EQ(RowsLeftUnreadText(9999, 90002), "Only the first 9999 rows were read; 90,002 rows were not imported.");
+
+    TdlgExcelDoc dialog(app());
+    dialog.Memo1->setPlainText("kept");
+    env.dialogs().answer(ui::No);
+    dialog.ReadWorkbook(book);
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().startsWith("Only the first 99999 rows were read; 2 rows were not imported."))
+        << env.dialogs().last().toStdString();
+    EXPECT_EQ(dialog.Memo1->toPlainText(), "kept");
+    env.dialogs().answer(ui::Yes);
+    dialog.ReadWorkbook(book);
+    EXPECT_EQ(dialog.Memo1->toPlainText().count('\n'), 99998);
+
+    // a workbook naming one far-away cell, chosen and read from the event loop
+    const QString far = dir.filePath("far.xlsx");
+    {
+        files::XlsxWriter w(far);
+        w.writeText(0, 0, "SKU");
+        w.writeNumber(1048575, 16383, 1);
+        w.close();
+    }
+    env.dialogs().clear();
+    env.dialogs().answerPath(far);
+    QTimer::singleShot(0, dialog.cxButton2, &QPushButton::click);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().contains("reaches row 1,048,576 and column 16,384"))
+        << env.dialogs().last().toStdString();
+    EXPECT_EQ(dialog.Memo1->toPlainText().count('\n'), 99998) << "the rows read before stay";
 }
 
 TEST_F(ImportCodesTest, WindowHandsRowsOnAndTheFileListFiltersByMask)

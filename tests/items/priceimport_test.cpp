@@ -5,6 +5,7 @@
 #include "items/dlg_ImportPrice.h"
 #include "items/dm_Stock.h"
 #include "stock/StockLog.h"
+#include "platform/db/TextWidth.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,16 +142,34 @@ TEST_F(PriceImportTest, LoadSkipsHeaderAndBlankLinesAndMarksUnknownCodes)
     EXPECT_EQ(work->Count(Filter::Error), 2);
 }
 
-TEST_F(PriceImportTest, PriceThatIsNoNumberStopsTheLoadKeepingEarlierRows)
+TEST_F(PriceImportTest, ABadLineStopsTheLoadNamingItsRowAndKeepingEarlierRows)
 {
-    auto work = WorkTable::Create(WorkTable::Folder(env.appPath(), "ANN"));
-    try {
-        LoadPriceLines(app, {"CODE,PRICE,LEVEL", "A100,5,RETAIL", "B200,abc,RETAIL", "B200,6,RETAIL"}, *work);
-        FAIL() << "no conversion error";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+    const int codeWidth = db::textWidth(app, "MAS_STOCK_PRICE", "M_PLUCODE");
+    const int levelWidth = db::textWidth(app, "MAS_STOCK_PRICE", "M_LEVEL");
+    ASSERT_GT(codeWidth, 0);
+    ASSERT_GT(levelWidth, 0);
+    struct Case {
+        QString badLine, message;
+    };
+    const std::vector<Case> cases = {
+        {"B200,abc,RETAIL", "Row 3, column 2: the price 'abc' is not a number."},
+        // a file cut short in the middle of its last line
+        {"B200", "Row 3, column 2: the price is missing; the line is cut short or its price cell is empty."},
+        {QString(10000, 'C') + ",5,RETAIL",
+         QString("Row 3, column 1: text longer than %1 characters.").arg(codeWidth)},
+        {"B200,5," + QString(levelWidth + 1, 'L'), QString("Row 3, column 3: text longer than %1 characters.").arg(levelWidth)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.badLine.left(20).toStdString());
+        auto work = WorkTable::Create(WorkTable::Folder(env.appPath(), "ANN"));
+        try {
+            LoadPriceLines(app, {"CODE,PRICE,LEVEL", "A100,5,RETAIL", c.badLine, "B200,6,RETAIL"}, *work);
+            FAIL() << "the bad line was loaded";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.message);
+        }
+        EXPECT_EQ(work->Count(Filter::All), 1);
     }
-    EXPECT_EQ(work->Count(Filter::All), 1);
 }
 
 TEST_F(PriceImportTest, WorkRowsOfTwoUsersNeverMix)
@@ -259,9 +278,21 @@ TEST_F(PriceImportTest, WarehouseKindReplacesTheUnitCostAndLogsIt)
 TEST_F(PriceImportTest, FailingRowLeavesNothingWritten)
 {
     priceRow("A100", "RETAIL", 9);
-    // the second row's level is longer than a level code can be
-    auto work = load({"h", "A100,12,RETAIL", "B200,5,TOOLONGLEVEL"});
-    EXPECT_THROW(WritePrices(context(), Kind::Price, work->Rows(Filter::All)), db::DbError);
+    // the second row's level is longer than a level code can be (rows the
+    // average-cost tool puts in the work table itself are checked here too)
+    auto work = load({"h", "A100,12,RETAIL"});
+    std::vector<WorkRow> rows = work->Rows(Filter::All);
+    WorkRow longLevel = rows.front();
+    longLevel.level = QString(10000, 'L');
+    rows.push_back(longLevel);
+    try {
+        WritePrices(context(), Kind::Price, rows);
+        FAIL() << "the long level was written";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QString("Row 3, column 3: text longer than %1 characters. Nothing was written.")
+                      .arg(db::textWidth(app, "MAS_STOCK_PRICE", "M_LEVEL")));
+    }
     EXPECT_DOUBLE_EQ(price("A100", "RETAIL")[0].toDouble(), 9);
     EXPECT_EQ(priceRows(), 1);
     EXPECT_TRUE(priceLog("A100").isEmpty());

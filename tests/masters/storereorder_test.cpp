@@ -1,9 +1,12 @@
 #include "MastersFixture.h"
 
 #include "masters/dlg_ProductStoreReOrder.h"
+#include "platform/db/TextWidth.h"
 #include "platform/files/XlsxWriter.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -330,6 +333,27 @@ TEST_F(StoreReOrderTest, TheBulkImportChecksTheWholeWorkbookBeforeWritingAnythin
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD").toInt(), 0);
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD_LOG").toInt(), 0);
 
+    // texts longer than their columns, anywhere in the workbook, are named
+    // before anything is written (the lookup of the code is not even tried)
+    const QString longCode(10000, 'X');
+    const QString longBook = workbook({{"A100", "10", "20", "3", "6", "D1"},
+                                       {longCode, "1", "1", "1", "1", "D1"},
+                                       {"B200", "7", "14", "2", "4", QString(40, 'D')}});
+    TdlgPluBulk_IMPORT longDlg(level.data());
+    longDlg.edtFile->setText(longBook);
+    longDlg.btnReadClick();
+    longDlg.btnRestructureClick();
+    const int codeWidth = db::textWidth(app(), "MAS_STOCK", "M_PLUCODE");
+    const int departmentWidth = db::textWidth(app(), "MAS_STOCK_REORD_LOG", "M_STORE_DEPARTMENT");
+    ASSERT_GT(codeWidth, 0);
+    ASSERT_GT(departmentWidth, 0);
+    EXPECT_EQ(env.dialogs().last(), QString("Nothing was written.\r\nRow 4, column 1: text longer than %1 characters."
+                                            "\r\nRow 5, column 6: text longer than %2 characters.")
+                                        .arg(codeWidth)
+                                        .arg(departmentWidth));
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD").toInt(), 0);
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD_LOG").toInt(), 0);
+
     // a file that is no workbook
     QFile text(env.path("notes.xlsx"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -339,4 +363,19 @@ TEST_F(StoreReOrderTest, TheBulkImportChecksTheWholeWorkbookBeforeWritingAnythin
     other.edtFile->setText(env.path("notes.xlsx"));
     other.btnReadClick();
     EXPECT_EQ(env.dialogs().last(), "ExcelApp.Workbooks.OpenError");
+
+    // a workbook naming one far-away cell is refused, clicked from the event loop
+    {
+        files::XlsxWriter w(env.path("far.xlsx"));
+        w.writeText(0, 0, "SKU");
+        w.writeNumber(1048575, 16383, 1);
+        w.close();
+    }
+    env.dialogs().clear();
+    TdlgPluBulk_IMPORT far(level.data());
+    far.edtFile->setText(env.path("far.xlsx"));
+    QTimer::singleShot(0, far.btnRead, &QPushButton::click);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"ExcelApp.Workbooks.OpenError"});
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD").toInt(), 0);
 }

@@ -7,6 +7,7 @@
 #include "documents/DocumentPosting.h"
 #include "movements/Adjustment.h"
 #include "shell/StoreLock.h"
+#include "platform/db/TextWidth.h"
 
 #include <cmath>
 
@@ -451,7 +452,18 @@ TEST_F(AdjustmentTest, WorkbookRowsBecomeLinesUntilAValueIsNoNumber)
         const ImportOutcome o = ImportAdjustmentRows(*dm, id, rows({"1,P1,1,", "2,P2,abc,", "3,P1,2,"}), false);
         EXPECT_EQ(o.added, 1);
         EXPECT_EQ(o.stoppedAt, "2,P2,abc,");
-        EXPECT_EQ(env.dialogs().texts(), QStringList{"'abc' is not a valid floating point value"});
+        EXPECT_EQ(env.dialogs().texts(), QStringList{"Row 2, column 2: 'abc' is not a number."});
         EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
+    }
+    {   // a code longer than an item's code stops the import before any line is written
+        const QString id = document("AQ", {});
+        env.dialogs().clear();
+        const ImportOutcome o =
+            ImportAdjustmentRows(*dm, id, rows({"1,P1,1,", "2," + QString(10000, 'X') + ",1,"}), false);
+        EXPECT_EQ(o.added, 0);
+        EXPECT_EQ(env.dialogs().texts(),
+                  QStringList{QString("Row 2, column 1: text longer than %1 characters. Nothing was written.")
+                                  .arg(db::textWidth(app(), "MAS_STOCK", "M_PLUCODE"))});
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
     }
 }

@@ -7,6 +7,8 @@
 #include "movements/BatchReturn.h"
 #include "movements/ReturnPosting.h"
 #include "movements/dlg_BatchReturn.h"
+#include "platform/db/TextWidth.h"
+#include "platform/files/XlsxWriter.h"
 #include "platform/ini/IniFile.h"
 
 #include <QCheckBox>
@@ -18,6 +20,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QTimer>
 
 using namespace movements;
 
@@ -293,6 +297,101 @@ TEST_F(ReturnBatchTest, AQuantityThatIsNoNumberStopsWithTheEarlierDocumentsPoste
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {docs[1].at(0)}).toInt(), 1)
         << "the lines before the row are kept, the row is not";
     EXPECT_DOUBLE_EQ(balance("P1", "S02"), 100) << "the held document moved nothing";
+}
+
+TEST_F(ReturnBatchTest, AStopOnADocumentsFirstRowLeavesNoEmptyReturnBehind)
+{
+    auto dm = module("E");
+    QStringList log;
+    const BatchOutcome outcome = run(*dm,
+                                     sheet({{"S01", "SUP1", "a", "", "P1", "1"},
+                                            {"S02", "SUP1", "b", "", "P1", "x"},
+                                            {"S02", "SUP1", "", "", "P2", "3"}}),
+                                     settings(), &log);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_TRUE(outcome.error.contains("Row #3")) << outcome.error.toStdString();
+    const std::vector<db::Row> docs = returns();
+    ASSERT_EQ(docs.size(), 1u) << "no return is raised for the row that stopped the run";
+    EXPECT_EQ(docs[0].at(6).toString(), "P") << "the return before the stop is posted";
+    EXPECT_EQ(outcome.documents, 1);
+    EXPECT_TRUE(log.contains("    1|S02|SUP1|b||P1|x||")) << log.join("\n").toStdString();
+}
+
+TEST_F(ReturnBatchTest, TheActiveSheetOfAWorkbookIsRead)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("two.xlsx");
+    {
+        files::XlsxWriter w(book);
+        w.addSheet("Notes");
+        w.writeText(0, 0, "not the data");
+        w.writeText(1, 0, "S09");
+        w.addSheet("Returns");
+        const QStringList heads{"Store", "Supplier", "Remark", "Memo", "Item", "Qty"};
+        for (int c = 0; c < heads.size(); ++c)
+            w.writeText(0, c, heads[c]);
+        const QStringList data{"S01", "SUP1", "", "", "P1", "2"};
+        for (int c = 0; c < data.size(); ++c)
+            w.writeText(1, c, data[c]);
+        w.activateSheet();
+        w.close();
+    }
+    const BatchCheck check = CheckBatchRows(sys(), app(), ReadBatchSheet(book));
+    EXPECT_FALSE(check.failed()) << check.errorLines.join("\n").toStdString();
+    ASSERT_EQ(check.lines.size(), 1u);
+    EXPECT_EQ(check.lines[0].text(), "1|S01|SUP1|||P1|2||");
+}
+
+TEST_F(ReturnBatchTest, BadFilesThroughTheUploadButtonAreToldAndWriteNothing)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.filePath(name);
+    };
+    const QString far = dir.filePath("far.xlsx");
+    {
+        files::XlsxWriter w(far);
+        w.writeText(0, 0, "Store");
+        w.writeNumber(1048575, 16383, 1);
+        w.close();
+    }
+    const QByteArray heads = "Store,Supplier,Remark,Memo,Item,Qty,Cost,Invoice\n";
+    const QByteArray longText(10000, 'L');
+    const int supplierWidth = db::textWidth(app(), "MAS_SUPPLIER", "M_CODE");
+    const int remarkWidth = db::textWidth(stk(), "STK_MLEDGER", "S_REMARK");
+    struct Case {
+        const char *what;
+        QString path;
+        QString told;   // in a message or in the log
+    };
+    const std::vector<Case> cases = {
+        {"far-away cell", far, "reaches row 1,048,576 and column 16,384"},
+        {"text named .xlsx", write("text.xlsx", "just text"), "is not an Excel workbook"},
+        {"long supplier", write("supplier.csv", heads + "S01,SUP1,,,P1,1\nS01," + longText + ",,,P1,1\n"),
+         QString("[Row 3, column 2: text longer than %1 characters] ").arg(supplierWidth)},
+        {"long item code", write("item.csv", heads + "S01,SUP1,,,P1,1\nS01,SUP1,,," + longText + ",1\n"),
+         "[Row 3, column 5: text longer than "},
+        {"long remark", write("remark.csv", heads + "S01,SUP1," + longText + ",,P1,1\n"),
+         QString("[Row 2, column 3: text longer than %1 characters] ").arg(remarkWidth)},
+    };
+    auto dm = module("E");
+    TdlgBatchReturn dialog(*dm, {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.dialogs().clear();
+        dialog.edtFileName->setText(c.path);
+        // clicked from the event loop, as a user clicks
+        QTimer::singleShot(0, dialog.cxBtnUpload, &QPushButton::click);
+        QCoreApplication::processEvents();
+        const QString shown = env.dialogs().texts().join("\n") + "\n" + dialog.logLines().join("\n");
+        EXPECT_TRUE(shown.contains(c.told)) << shown.left(400).toStdString();
+        EXPECT_FALSE(env.dialogs().texts().contains(BatchCompletedText));
+        EXPECT_TRUE(returns().empty());
+        EXPECT_TRUE(dialog.cxBtnUpload->isEnabled());
+    }
 }
 
 TEST_F(ReturnBatchTest, TheDialogReadsTheCsvAndItsLibreOfficeWorkbooksAlike)

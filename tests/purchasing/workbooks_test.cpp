@@ -6,10 +6,12 @@
 
 #include "purchasing/PurchaseImports.h"
 #include "purchasing/PurchaseRules.h"
+#include "platform/files/XlsxWriter.h"
 #include "purchasing/dlg_ExcelGPO.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -188,6 +190,61 @@ TEST(GpoReader, OkHandsTheLinesOnCancelLeavesNothingAndBadFilesAreNamed)
     }
 }
 
+TEST(GpoReader, RowsBeyondTheLimitAreToldBeforeAnythingIsTaken)
+{
+    testsupport::TestEnv env(false);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("big.csv");
+    QByteArray text = "SKU,QTY,COST\n";
+    for (int i = 1; i <= 10050; ++i)
+        text += "P" + QByteArray::number(i) + ",1,2\n";
+    writeFile(csv, text);
+    int unread = -1;
+    EXPECT_EQ(ReadGpoLines(csv, &unread).size(), 9999);
+    EXPECT_EQ(unread, 52);
+    const QString told = "Only the first 9999 rows were read; 52 rows were not imported.";
+    EXPECT_EQ(RowsLeftUnreadMessage(9999, 90002), "Only the first 9999 rows were read; 90,002 rows were not imported.");
+
+    // the user stops: nothing is taken
+    TdlgExcelGPO dialog;
+    dialog.Memo1->setPlainText("kept");
+    dialog.wwDBEdit1->setText(csv);
+    env.dialogs().answer(ui::No);
+    dialog.cxButton2Click();
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().startsWith(told)) << env.dialogs().last().toStdString();
+    EXPECT_EQ(dialog.Memo1->toPlainText(), "kept");
+    // the user goes on: the rows read are taken
+    env.dialogs().answer(ui::Yes);
+    dialog.cxButton2Click();
+    EXPECT_EQ(dialog.Memo1->toPlainText().split('\n').size(), 9999);
+
+    // a workbook naming one far-away cell is refused, clicked from the event loop
+    const QString far = dir.filePath("far.xlsx");
+    {
+        files::XlsxWriter w(far);
+        w.writeText(0, 0, "SKU");
+        w.writeNumber(1048575, 16383, 1);
+        w.close();
+    }
+    env.dialogs().clear();
+    dialog.wwDBEdit1->setText(far);
+    QTimer::singleShot(0, dialog.cxButton2, &QPushButton::click);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().contains("reaches row 1,048,576 and column 16,384"))
+        << env.dialogs().last().toStdString();
+    dialog.wwDBEdit1->setText(csv);
+
+    // a sheet within the limit asks nothing
+    writeFile(csv, "SKU,QTY,COST\nP1,3,2.5\n");
+    env.dialogs().clear();
+    dialog.cxButton2Click();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    ReadGpoLines(csv, &unread);
+    EXPECT_EQ(unread, 0);
+}
+
 class PurchaseImportTest : public PurchaseTest {
 protected:
     // the order's lines as "code qty cost" in numbering order
@@ -353,6 +410,11 @@ TEST_F(PurchaseImportTest, ARowThatStopsAnImportLeavesTheOrderAsItWas)
          ImportStoppedText(2, "'two' is not a valid floating point value")},
         {"purchase info", [&] { return PurchaseInfo(*dm, id, GpoRowsFromLines({"P2,1,", "P3,1,,,,,,,2026-13-01,,,"})); },
          ImportStoppedText(2, "'2026-13-01' is not a valid date")},
+        // texts longer than their columns are named before anything is written
+        {"long invoice", [&] { return PurchaseInfo(*dm, id, GpoRowsFromLines({"P2,1,", "P3,1,,,,," + QString(10000, 'I')})); },
+         ImportStoppedText(2, "Row 2, column 7: text longer than 20 characters")},
+        {"long supplier", [&] { return PurchaseInfo(*dm, id, GpoRowsFromLines({"P2,1,,,,,,SUPPLIER1"})); },
+         ImportStoppedText(1, "Row 1, column 8: text longer than 6 characters")},
     };
     const QString before = snapshot(id);
     for (const Case &c : cases) {

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString dataFolder = QStringLiteral(DRAVLIN_FILES_TEST_DATA);
@@ -48,7 +52,8 @@ std::vector<QStringList> csvRows(const QString &path)
 }
 
 // Converts a file with LibreOffice into the folder; the converted file's path.
-QString convertWithLibreOffice(const QString &source, const QString &format, const QString &folder)
+QString convertWithLibreOffice(const QString &source, const QString &format, const QString &folder,
+                               bool fromCsv = true)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty()) {
@@ -57,9 +62,11 @@ QString convertWithLibreOffice(const QString &source, const QString &format, con
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice, {"-env:UserInstallation=file://" + folder + "/profile", "--headless", "--norestore",
-                      "--infilter=CSV:44,34,76,1",
-                      "--convert-to", format, "--outdir", folder, source});
+    QStringList args{"-env:UserInstallation=file://" + folder + "/profile", "--headless", "--norestore"};
+    if (fromCsv)
+        args << "--infilter=CSV:44,34,76,1";
+    args << "--convert-to" << format << "--outdir" << folder << source;
+    p.start(soffice, args);
     EXPECT_TRUE(p.waitForFinished(240000)) << "soffice did not finish";
     const QString out = folder + "/" + QFileInfo(source).completeBaseName() + "." + format;
     EXPECT_TRUE(QFile::exists(out)) << p.readAll().toStdString();
@@ -133,6 +140,180 @@ TEST(Workbook, RefusesWhatIsNoWorkbook)
     broken.write(QByteArray("PK\x03\x04", 4) + QByteArray(100, '\0'));
     broken.close();
     EXPECT_THROW(files::readFirstSheet(zip), files::FileError);
+}
+
+// A workbook of a header cell and one far-away cell (rows and columns from 0).
+QString farCellWorkbook(const QString &path, int row, int column)
+{
+    files::XlsxWriter w(path);
+    w.addSheet("Far");
+    w.writeText(0, 0, "Store");
+    w.writeNumber(row, column, 7);
+    w.close();
+    return path;
+}
+
+struct ChildRead {
+    bool ran = false;
+    bool refused = false;
+    long peakKb = 0;
+    int rows = 0, columns = 0;
+    QString message;
+};
+
+// Reads the workbook in a child process and reports its peak memory: the
+// test process's own peak would hide what the read needs.
+ChildRead readInChild(const QString &path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QByteArray out;
+        try {
+            const files::Sheet sheet = files::readFirstSheet(path);
+            out = QByteArray("read\n") + QByteArray::number(sheet.rowCount()) + "\n"
+                  + QByteArray::number(sheet.columnCount()) + "\n";
+        } catch (const files::FileError &e) {
+            out = QByteArray("refused\n0\n0\n") + e.message().toUtf8().replace('\n', ' ');
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        out = QByteArray::number(qlonglong(usage.ru_maxrss)) + "\n" + out;
+        (void)!write(fds[1], out.constData(), size_t(out.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const QList<QByteArray> parts = got.split('\n');
+    ChildRead r;
+    if (parts.size() < 4)
+        return r;
+    r.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.peakKb = parts[0].toLong();
+    r.refused = parts[1] == "refused";
+    r.rows = parts[2].toInt();
+    r.columns = parts[3].toInt();
+    r.message = parts.size() > 4 ? QString::fromUtf8(parts[4]) : QString();
+    return r;
+}
+
+TEST(Workbook, FarAwayCellsAreReadInBoundedMemoryOrRefusedBeforeReading)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        QString path;
+        bool refused;
+        int rows, columns;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"last column of the last row", farCellWorkbook(dir.filePath("corner.xlsx"), 1048575, 16383), true, 0, 0,
+         "reaches row 1,048,576 and column 16,384. A sheet is read up to row 1,048,576 and column 256"},
+        {"first column of the last row", farCellWorkbook(dir.filePath("bottom.xlsx"), 1048575, 0), false, 1048576, 1,
+         ""},
+        {"last column allowed", farCellWorkbook(dir.filePath("side.xlsx"), 9, 255), false, 10, 256, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildRead r = readInChild(c.path);
+        ASSERT_TRUE(r.ran);
+        EXPECT_LT(r.peakKb, 200 * 1024) << "peak " << r.peakKb << " KB";
+        EXPECT_EQ(r.refused, c.refused) << r.message.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains("\"Far\"")) << r.message.toStdString();
+        } else {
+            EXPECT_EQ(r.rows, c.rows);
+            EXPECT_EQ(r.columns, c.columns);
+        }
+    }
+
+    // the sparse sheet answers like a full grid
+    const files::Sheet bottom = files::readFirstSheet(dir.filePath("bottom.xlsx"));
+    EXPECT_EQ(bottom.cellCount(), 2);
+    EXPECT_EQ(bottom.cell(1, 1), "Store");
+    EXPECT_EQ(bottom.cell(1048576, 1), "7");
+    EXPECT_EQ(bottom.cell(500000, 1), QString());
+    EXPECT_EQ(bottom.row(2), QStringList());
+    const files::Sheet side = files::readFirstSheet(dir.filePath("side.xlsx"));
+    EXPECT_EQ(side.row(10).size(), 256);
+    EXPECT_EQ(side.row(10).last(), "7");
+    EXPECT_EQ(side.row(1), QStringList{"Store"});
+
+    // the old binary format builds its whole grid on opening: the range is
+    // checked from the file before that
+    const QString oldFar = convertWithLibreOffice(farCellWorkbook(dir.filePath("oldfar.xlsx"), 65535, 255), "xls",
+                                                  dir.path(), false);
+    ASSERT_FALSE(oldFar.isEmpty());
+    const ChildRead old = readInChild(oldFar);
+    ASSERT_TRUE(old.ran);
+    EXPECT_LT(old.peakKb, 200 * 1024) << "peak " << old.peakKb << " KB";
+    EXPECT_TRUE(old.refused);
+    EXPECT_TRUE(old.message.contains("reaches row 65,536 and column 256")) << old.message.toStdString();
+    EXPECT_TRUE(old.message.contains("at most 4,194,304 cells")) << old.message.toStdString();
+}
+
+TEST(Workbook, TheActiveSheetIsReadWhereAsked)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("two.xlsx");
+    {
+        files::XlsxWriter w(book);
+        w.addSheet("First");
+        w.writeText(0, 0, "on the first");
+        w.addSheet("Second");
+        w.writeText(0, 0, "on the second");
+        w.activateSheet();
+        w.close();
+    }
+    const QString old = convertWithLibreOffice(book, "xls", dir.path(), false);
+    for (const QString &path : {book, old}) {
+        SCOPED_TRACE(path.toStdString());
+        const files::Sheet first = files::readFirstSheet(path);
+        EXPECT_EQ(first.name, "First");
+        EXPECT_EQ(first.cell(1, 1), "on the first");
+        const files::Sheet active = files::readActiveSheet(path);
+        EXPECT_EQ(active.name, "Second");
+        EXPECT_EQ(active.cell(1, 1), "on the second");
+    }
+}
+
+TEST(Workbook, ABrokenOldWorkbookSaysWhatIsWrong)
+{
+    QTemporaryDir dir;
+    // the old format's signature followed by rubbish, and a real one cut short
+    const QString fake = dir.filePath("fake.xls");
+    QFile f(fake);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, 'x'));
+    f.close();
+    QFile::copy(dataFolder + "/sample.csv", dir.filePath("cut.csv"));
+    const QString whole = convertWithLibreOffice(dir.filePath("cut.csv"), "xls", dir.path());
+    QFile w(whole);
+    ASSERT_TRUE(w.open(QIODevice::ReadWrite));
+    w.resize(w.size() / 3);
+    w.close();
+    for (const QString &path : {fake, whole}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            files::readFirstSheet(path);
+            FAIL() << "a broken workbook was read";
+        } catch (const files::FileError &e) {
+            EXPECT_TRUE(e.message().contains("not an Excel workbook, or it is damaged or cut short"))
+                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("error -")) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(Workbook, NumbersShowThroughTheirFormats)

@@ -1,0 +1,15 @@
+#pragma once
+// What the schema says about a column, for code that checks values before
+// writing them.
+#include "Connection.h"
+
+#include <QString>
+
+namespace db {
+
+// The number of characters a text column holds (0 for a column that is no
+// fixed-width text or does not exist). Read once per database, table and
+// column; imports check their texts against it before writing anything.
+int textWidth(Database connection, const QString &table, const QString &column);
+
+} // namespace db
