@@ -132,6 +132,7 @@ QWidget *ItemBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     box->setObjectName("LookupComboDg1");
     if (m_prepare)
         m_prepare(*box);
+    ui::limitEditorToField(box, index);
     return box;
 }
 

@@ -8,10 +8,12 @@
 
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/WrapRow.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/dlg_SmallWindows.h"
@@ -37,6 +39,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +54,16 @@ bool postsStock(const QString &stockPost)
     return stockPost.trimmed().toUpper() == "Y";
 }
 const char *const FolderNames[] = {"In Box", "Hold", "Updated", "Erased", "Locked", "Close"};
+constexpr int CloseItem = 5;
+
+// The folder bar's list. Letters typed while it has the focus choose
+// nothing: they were meant for a field (an item code starting with "C"
+// would otherwise reach "Close").
+class FolderList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    void keyboardSearch(const QString &) override {}
+};
 } // namespace
 
 QIcon FolderIcon(bool open)
@@ -99,7 +113,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     DCOutBarGroup1 = ui::makeLabel(this, "DCOutBarGroup1", dm.kind().caption);
     DCOutBarGroup1->setAlignment(Qt::AlignCenter);
     DCOutBarGroup1->setStyleSheet("font-weight: bold; padding: 4px; background: palette(mid);");
-    lvStockMainOL = ui::make<QListWidget>(this, "lvStockMainOL");
+    lvStockMainOL = new FolderList(this);
+    lvStockMainOL->setObjectName("lvStockMainOL");
     for (const char *name : FolderNames)
         lvStockMainOL->addItem(new QListWidgetItem(FolderIcon(false), QString::fromLatin1(name)));
     lvStockMainOL->setFixedWidth(110);
@@ -112,7 +127,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
 
     // top bar
     Panel1 = ui::make<QWidget>(this, "Panel1");
-    auto *top = new QHBoxLayout(Panel1);
+    // the top bar wraps too: a long store name never widens the window
+    auto *top = new ui::WrapRow(Panel1);
     top->setContentsMargins(0, 0, 0, 0);
     wwDBNavigator1 = new TDBNavigator("wwDBNavigator1", Panel1);
     wwDBNavigator1->setDataSource(&dm.tblMLedger());
@@ -149,7 +165,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
 
     // header area: the kinds fill the group boxes
     Panel4 = ui::make<QWidget>(this, "Panel4");
-    auto *header = new QHBoxLayout(Panel4);
+    // the header boxes wrap onto further lines on a narrow screen
+    auto *header = new ui::WrapRow(Panel4);
     header->setContentsMargins(0, 0, 0, 0);
     for (auto [box, name] : {std::pair{&GroupBox1, "GroupBox1"}, {&GroupBox3, "GroupBox3"}, {&GroupBox5, "GroupBox5"},
                              {&GroupBox2, "GroupBox2"}, {&GroupBox6, "GroupBox6"}}) {
@@ -207,21 +224,30 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
 
     // line bar
     GroupBox4 = ui::make<QGroupBox>(this, "GroupBox4");
-    auto *lineBar = new QHBoxLayout(GroupBox4);
+    // the line bar too: every command button stays within the window
+    auto *lineBar = new ui::WrapRow(GroupBox4);
     wwDBNavigator33 = new TDBNavigator("wwDBNavigator33", GroupBox4);
     wwDBNavigator33->setDataSource(&dm.tblSLedger());
     wwDBNavigator33->setEnabled(false);
     ProgressBar1 = ui::make<QProgressBar>(GroupBox4, "ProgressBar1");
     ProgressBar1->hide();
-    bbtnHold1 = ui::makeButton(GroupBox4, "bbtnHold1", "<< &Back");
-    bbtnPost1 = ui::makeButton(GroupBox4, "bbtnPost1", "&Update");
-    bbtnTrash1 = ui::makeButton(GroupBox4, "bbtnTrash1", "&Erase");
+    // The status commands act on the chosen document: with none chosen
+    // (an empty folder, a header not yet saved) they are off whatever the
+    // folder offers.
+    m_statusCommands = new QWidget(GroupBox4);
+    m_statusCommands->setObjectName("StatusCommands");
+    auto *statusRow = new QHBoxLayout(m_statusCommands);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    bbtnHold1 = ui::makeButton(m_statusCommands, "bbtnHold1", "<< &Back");
+    bbtnPost1 = ui::makeButton(m_statusCommands, "bbtnPost1", "&Update");
+    bbtnTrash1 = ui::makeButton(m_statusCommands, "bbtnTrash1", "&Erase");
+    statusRow->addWidget(bbtnHold1);
+    statusRow->addWidget(bbtnPost1);
+    statusRow->addWidget(bbtnTrash1);
     lineBar->addWidget(wwDBNavigator33);
     lineBar->addWidget(ProgressBar1, 1);
     lineBar->addStretch(1);
-    lineBar->addWidget(bbtnHold1);
-    lineBar->addWidget(bbtnPost1);
-    lineBar->addWidget(bbtnTrash1);
+    lineBar->addWidget(m_statusCommands);
     main->addWidget(GroupBox4);
 
     dm.onProgress = [this](int position, int maximum) {
@@ -236,10 +262,79 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     };
 
     buildMenus();
-    connect(bbtnPost1, &QPushButton::clicked, this, [this] { bbtnPost1Click(); });
-    connect(bbtnHold1, &QPushButton::clicked, this, [this] { bbtnHold1Click(); });
-    connect(bbtnTrash1, &QPushButton::clicked, this, [this] { bbtnTrash1Click(); });
-    connect(lvStockMainOL, &QListWidget::currentRowChanged, this, [this](int row) { lvStockMainOLSelectItem(row); });
+    connect(bbtnPost1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnPost1Click(); });
+    connect(bbtnHold1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnHold1Click(); });
+    connect(bbtnTrash1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnTrash1Click(); });
+    for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
+        connect(&dm.tblMLedger(), signal, this, [this] { RefreshStatusCommands(); });
+    for (auto signal : {&db::Dataset::rowRemoved, &db::Dataset::rowInserted, &db::Dataset::currentRowChanged})
+        connect(&dm.tblMLedger(), signal, this, [this] { RefreshStatusCommands(); });
+    // Choosing a folder (by the mouse or the arrow keys) lists its documents;
+    // "Close" is a command, run only when clicked or activated by Enter:
+    // the arrow keys never rest on it.
+    connect(lvStockMainOL, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row == CloseItem) {
+            const QSignalBlocker quiet(lvStockMainOL);
+            lvStockMainOL->setCurrentRow(m_shownFolderRow);
+            return;
+        }
+        m_shownFolderRow = row;
+        lvStockMainOLSelectItem(row);
+    });
+    connect(lvStockMainOL, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (lvStockMainOL->row(item) == CloseItem)
+            close();
+    });
+    lvStockMainOL->installEventFilter(this);
+
+    // What a clerk types in the window is never dropped by closing it.
+    unsavedRecords().watch(dm.tblMLedger(), ui::OnClose::Ask);
+    unsavedRecords().watch(dm.tblSLedger(), ui::OnClose::Ask);
+
+    // A header just created (inserted, or numbered at once and opened for
+    // editing) and saved: the user goes on with its lines.
+    connect(&dm.tblMLedger(), &db::Dataset::stateChanged, this, [this] {
+        db::Table &header = m_dm.tblMLedger();
+        m_headerLeftInsert = m_headerWasInsert && header.state() == db::Dataset::State::Browse;
+        m_headerWasInsert = header.state() == db::Dataset::State::Insert;
+        if (m_headerInserting && header.inEditMode())
+            m_headerOpened = true;
+        if (m_headerWasInsert) {
+            m_headerInserting = true;
+            m_headerInsertDropped = false;
+        }
+        if (m_headerInserting && header.state() == db::Dataset::State::Browse)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_headerInserting || m_dm.tblMLedger().inEditMode())
+                    return;   // still being written
+                if (!m_headerInsertDropped)
+                    FocusFirstLine();
+                m_headerInserting = false;
+            });
+    });
+    // the row of a cancelled insert goes away just after the insert ends
+    connect(&dm.tblMLedger(), &db::Dataset::rowRemoved, this, [this] {
+        if (m_headerLeftInsert)
+            m_headerInsertDropped = true;
+        m_headerLeftInsert = false;
+    });
+
+    // Line entry: a new line goes after the last one and its code is typed
+    // at once; a key typed on the grid starts the entry.
+    wwDBNavigator33->appendOnInsert = true;
+    wwDBNavigator33->afterAction = [this](TDBNavigator::Button button) {
+        if (button == TDBNavigator::Insert)
+            EditLineCode(true);
+    };
+    wwDBGrid2->installEventFilter(this);
+    if (ui::DatasetModel *lines = ui::gridModel(wwDBGrid2))
+        lines->isBlankNewRow = [](db::Dataset &ds) {
+            // no item: a line without its code (or the code's link) can never be saved
+            for (const char *name : {"S_PLUCODE", "S_LINKCODE"})
+                if (const db::Field *code = ds.findField(name); code && code->asTrimmed().isEmpty())
+                    return true;
+            return false;
+        };
 
     LDlgTrim = new TLookupDialog(this);
     LDlgTrim->setObjectName("LDlgTrim");
@@ -254,6 +349,19 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     wwDBNavigator1->beforeAction = [this](TDBNavigator::Button button) {
         if (button == TDBNavigator::Insert && lvStockMainOL->currentRow() != int(Folder::Hold))
             lvStockMainOL->setCurrentRow(int(Folder::Hold));
+        if (button == TDBNavigator::Insert) {
+            // a new header is being made (inserted, or numbered at once and
+            // opened for editing); a refused one leaves nothing to follow
+            m_headerInserting = true;
+            m_headerInsertDropped = false;
+            m_headerOpened = m_dm.tblMLedger().inEditMode();
+            QTimer::singleShot(0, this, [this] {
+                if (!m_headerOpened)
+                    m_headerInserting = false;
+            });
+        } else if (button == TDBNavigator::Cancel) {
+            m_headerInsertDropped = true;
+        }
     };
     connect(&dm.tblMLedger(), &db::Dataset::stateChanged, this,
             [this] { Panel4->setEnabled(m_dm.tblMLedger().inEditMode()); });
@@ -345,9 +453,9 @@ void TfrmStkMain::buildMenus()
     Back1 = addAction(Process1, "Back1", "Back", "Alt+B");
     Update1 = addAction(Process1, "Update1", "Update", "Alt+U");
     Erase1 = addAction(Process1, "Erase1", "Erase", "Alt+E");
-    connect(Back1, &QAction::triggered, this, [this] { if (bbtnHold1->isEnabled()) bbtnHold1Click(); });
-    connect(Update1, &QAction::triggered, this, [this] { if (bbtnPost1->isEnabled()) bbtnPost1Click(); });
-    connect(Erase1, &QAction::triggered, this, [this] { if (bbtnTrash1->isEnabled()) bbtnTrash1Click(); });
+    connect(Back1, &QAction::triggered, this, [this] { if (bbtnHold1->isEnabled() && DocumentChosen()) bbtnHold1Click(); });
+    connect(Update1, &QAction::triggered, this, [this] { if (bbtnPost1->isEnabled() && DocumentChosen()) bbtnPost1Click(); });
+    connect(Erase1, &QAction::triggered, this, [this] { if (bbtnTrash1->isEnabled() && DocumentChosen()) bbtnTrash1Click(); });
     ProcessSeparator = Process1->addSeparator();
     Copy2 = addAction(Process1, "Copy2", "Copy Details", "Alt+C");
     Paste2 = addAction(Process1, "Paste2", "Paste Details", "Alt+P");
@@ -601,4 +709,95 @@ void TfrmStkMain::Paste1Click()
     ui::RunGuarded([&] { documents::PasteStockLines(m_dm.kind().letter); });
     wwDBGrid2->setUpdatesEnabled(true);
     m_dm.RefreshDatasets();
+}
+
+bool TfrmStkMain::DocumentChosen() const
+{
+    db::Table &header = m_dm.tblMLedger();
+    return header.active() && header.state() != db::Dataset::State::Insert && header.row() >= 0 &&
+           !header.isEmpty();
+}
+
+void TfrmStkMain::RefreshStatusCommands()
+{
+    m_statusCommands->setEnabled(DocumentChosen());
+}
+
+int TfrmStkMain::LineCodeColumn() const
+{
+    const ui::DatasetModel *model = ui::gridModel(wwDBGrid2);
+    if (!model)
+        return -1;
+    int first = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (wwDBGrid2->isColumnHidden(c))
+            continue;
+        if (model->column(c).field == "S_PLUCODE")
+            return c;
+        if (first < 0)
+            first = c;
+    }
+    return first;
+}
+
+bool TfrmStkMain::EditLineCode(bool openEditor)
+{
+    db::Dataset &lines = m_dm.tblSLedger();
+    const int column = LineCodeColumn();
+    if (wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers || !lines.active() || lines.row() < 0 ||
+        column < 0)
+        return false;
+    const QModelIndex cell = wwDBGrid2->model()->index(lines.row(), column);
+    wwDBGrid2->setFocus(Qt::OtherFocusReason);
+    wwDBGrid2->setCurrentIndex(cell);
+    if (openEditor)
+        wwDBGrid2->edit(cell);
+    return true;
+}
+
+void TfrmStkMain::FocusFirstLine()
+{
+    db::Table &header = m_dm.tblMLedger();
+    if (!isVisible() || !header.active() || header.inEditMode() || header.row() < 0 || header.isEmpty())
+        return;
+    ApplyLineGridEditability();
+
+    if (wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers)
+        return;
+    wwDBGrid2->setFocus(Qt::OtherFocusReason);
+    const int column = LineCodeColumn();
+    if (column >= 0 && wwDBGrid2->model()->rowCount() > 0)
+        wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(0, column));
+}
+
+bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == lvStockMainOL && enter) {
+            // Enter on a folder runs nothing; on "Close" it closes
+            if (lvStockMainOL->currentRow() == CloseItem)
+                close();
+            return false;
+        }
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (watched == wwDBGrid2 && typed && wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers) {
+            // typing on the line grid edits the current cell; on an empty
+            // grid it starts a new line, on a new line it types its code
+            wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
+            db::Dataset &lines = m_dm.tblSLedger();
+            if (lines.active() && lines.row() < 0 && wwDBNavigator33->isEnabled()) {
+                wwDBNavigator33->BtnClick(TDBNavigator::Insert);
+                if (lines.state() != db::Dataset::State::Insert)
+                    return true;
+                EditLineCode(false);
+            } else if (lines.state() == db::Dataset::State::Insert) {
+                EditLineCode(false);
+            }
+            return false;
+        }
+    }
+    return ui::MdiChildForm::eventFilter(watched, event);
 }

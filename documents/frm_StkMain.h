@@ -122,7 +122,18 @@ public:
     virtual void Copy1Click();
     virtual void Paste1Click();
 
+    // Whether a saved document is chosen (what the status commands act on).
+    bool DocumentChosen() const;
+    // The line grid's item-code column (the first shown one when it has none).
+    int LineCodeColumn() const;
+    // Puts the focus on the code cell of the current line while the grid
+    // takes changes, opening its editor when asked; false when it does not.
+    bool EditLineCode(bool openEditor);
+    // After a header is created: the focus goes to its first line's code cell.
+    void FocusFirstLine();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether showing the window opens the Hold folder when none is chosen;
     // a kind that opens on its whole list with no folder chosen says no.
     virtual bool OpensInHoldFolder() const { return true; }
@@ -138,5 +149,13 @@ private:
     TdmStkMain &m_dm;
     documents::Folder m_folder = documents::Folder::Hold;
     QPointer<TdlgMemoLog> m_runningLog;
+    void RefreshStatusCommands();
+    QWidget *m_statusCommands = nullptr;   // holds Back, Update and Erase
+    int m_shownFolderRow = -1;
+    bool m_headerInserting = false;
+    bool m_headerInsertDropped = false;
+    bool m_headerOpened = false;       // the new header was opened for writing
+    bool m_headerWasInsert = false;    // the header's last state was Insert
+    bool m_headerLeftInsert = false;   // ... and it has just left it
     int m_designedHeaderHeight = 0;   // set by the first "&Grid Size"
 };

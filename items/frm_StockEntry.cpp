@@ -1,3 +1,5 @@
+#include <QPlainTextEdit>
+#include <QApplication>
 // The item window's entry rules and searches: fast search, automatic code,
 // type-change guards, EAN completion of the codes, linkage lists, caption
 // look-ups, tax codes, keys, pictures and the small item windows.
@@ -90,7 +92,20 @@ void TfrmStock::InstallEntryRules()
         QWidget::addAction(a);
     };
     command("acFastSearch", "Fast Search", QKeySequence(Qt::Key_F3), [this] { ToolButton2Click(false); });
-    command("acAutoCode", "Auto Code", QKeySequence("Ctrl+A"), [this] { acAutoCodeExecute(); });
+    // Ctrl+A in a field being typed in selects its text, as everywhere
+    // else; from the prefix box or elsewhere in the window it is Auto Code.
+    command("acAutoCode", "Auto Code", QKeySequence("Ctrl+A"), [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *line = qobject_cast<QLineEdit *>(focus); line && line != wwDBEditCd) {
+            line->selectAll();
+            return;
+        }
+        if (auto *text = qobject_cast<QPlainTextEdit *>(focus)) {
+            text->selectAll();
+            return;
+        }
+        acAutoCodeExecute();
+    });
     command("AutoFormatPluCode1", "Auto Format Plu Code", QKeySequence(Qt::Key_F9),
               [this] { AutoFormatPluCode1Click(); });
     command("acFastLoad", "Fast Load F12", QKeySequence(Qt::Key_F12), [this] { acFastLoadExecute(); });

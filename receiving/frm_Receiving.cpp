@@ -567,7 +567,8 @@ void TfrmReceiving::buildButtons()
                     ui::showError(ReadOnlyText);
                     return;
                 }
-                if (cxButton1->isEnabled())
+                // the list of orders, for the header being written
+                if (Panel4->isEnabled() && GroupBox1->isEnabled() && cxButton1->isEnabled())
                     cxButton1Click();
             });
         if (tool->objectName() == "RetrieveDetails1")
@@ -747,6 +748,10 @@ void TfrmReceiving::bbtnPurchaseClick()
 void TfrmReceiving::cxButton1Click()
 {
     ui::RunGuarded([this] {
+        // a header being written is saved first: the order is picked for it
+        db::Table &h = m_module->tblMLedger();
+        if (h.inEditMode())
+            h.post();
         if (m_module->CurrentId.isEmpty())
             return;
         TdlgPurchaseOrderList dialog(*m_module, QDate::currentDate(), this);

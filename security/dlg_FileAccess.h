@@ -75,8 +75,10 @@ public:
     // Lines of the memo.
     QStringList MemoLines() const;
 
-    // Pause after each status update so that the user can follow the save.
-    static inline int StatusPauseMs = 250;
+    // Pause after each status update. None by default: a save of every
+    // right is over in well under a second, and a pause per list made it
+    // last seconds for nothing.
+    static inline int StatusPauseMs = 0;
 
 protected:
     void FormShow() override;

@@ -138,24 +138,24 @@ void TGroupRights::Save(const Progress &progress)
     DeleteGroupRights(m_table.connection(), m_group);
     log("CLEAR | " + ClearRightsText(m_group));
 
+    // one statement, prepared once, writes every row of the save
+    static const QString InsertRight =
+        QStringLiteral("INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)");
+    const db::Database sys = m_table.connection();
+    QSet<QString> written;   // a code filed under two lists is one right
     status("Writing | Preparing | tblUserGroupAccess.Open");
-    m_table.close();
-    m_table.open();
     for (const AccessList &list : AccessCatalogue()) {
         status("Writing | " + QString::fromUtf8(list.tabCaption));
         for (const AccessEntry &entry : list.entries) {
-            if (!m_held.contains(QString::fromLatin1(entry.code)))
+            const QString code = QString::fromLatin1(entry.code);
+            if (!m_held.contains(code) || written.contains(code))
                 continue;
+            written.insert(code);
             const QString line = "Writing | " + m_group + " | " + AccessCaption(entry);
-            m_table.append();
-            m_table.fieldByName("M_CODE").setValue(m_group);
-            m_table.fieldByName("M_ACCESS").setValue(QString::fromLatin1(entry.code));
             log(line);
             try {
-                m_table.post();
+                db::exec(sys, InsertRight, {m_group, code});
             } catch (...) {
-                if (m_table.inEditMode())
-                    m_table.cancel();
                 log(line + " | Error End");
                 throw;
             }

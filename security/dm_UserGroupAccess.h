@@ -80,7 +80,7 @@ public:
         std::function<void(const QString &)> log;
     };
     // Replaces the group's rows by codes(), in one transaction: the old rows
-    // are deleted and one row per code is written through the table. Any
+    // are deleted and one row per code is written by one prepared insert. Any
     // failure rolls everything back, so the group keeps its old rights, and
     // is thrown: db::DbError, or db::Abort when the table's handler has
     // already shown it.

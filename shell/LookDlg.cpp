@@ -1,5 +1,7 @@
 #include "shell/LookDlg.h"
 
+#include <QHash>
+
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
@@ -106,6 +108,27 @@ LookupColumn ParseSelectedLine(const QString &line)
     return column;
 }
 
+namespace {
+// The captions the program gives its common fields, for a search window
+// opened with no columns of its own: raw names ("M Plucode") are no titles.
+QString KnownCaption(const QString &field)
+{
+    static const QHash<QString, QString> captions = {
+        {"M_PLUCODE", "Sku Code"},     {"M_LINKCODE", "Link Code"},   {"M_PLULINKID", "Item Key"},
+        {"M_DESC", "Description"},     {"M_ODESC", "Other Desc."},    {"M_SHORTDESC", "Short Desc."},
+        {"M_BARCODE", "Barcode"},      {"M_ALU", "ALU"},              {"M_COLOR", "Attribute"},
+        {"M_SIZE", "Size"},            {"M_CODE", "Code"},            {"M_BRAND", "Brand"},
+        {"M_CATEGORY", "Category"},    {"M_DEPARTMENT", "Department"}, {"M_GROUP", "Group"},
+        {"M_SUPPLIER", "Supplier"},    {"M_UNITCOST", "Unit Cost"},   {"M_PRICE", "Price"},
+        {"S_PLUCODE", "Sku Code"},     {"S_DESC", "Description"},     {"S_BARCODE", "Barcode"},
+        {"S_REFNO", "Ref.No."},        {"S_DATE", "Doc.Date"},        {"S_REMARK", "Remark"},
+        {"S_USER", "Prepare By"},      {"S_STATUS", "Status"},        {"S_SUPPLIER", "Supplier"},
+        {"S_STORE_FROM", "Store"},     {"S_STORE_TO", "Transfer To"}, {"S_QTY", "Quantity"},
+    };
+    return captions.value(field.toUpper());
+}
+} // namespace
+
 QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset)
 {
     QList<LookupColumn> columns;
@@ -116,7 +139,11 @@ QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset)
         LookupColumn column;
         column.field = field.name();
         column.width = std::min(40, ui::fieldDisplayChars(field) + 2);
-        column.title = ProperCase(ReplaceText(field.displayLabel(), QStringLiteral("_"), QStringLiteral(" ")));
+        const bool labelled = field.displayLabel() != field.name();
+        const QString known = labelled ? QString() : KnownCaption(field.name());
+        column.title = !known.isEmpty()
+                           ? known
+                           : ProperCase(ReplaceText(field.displayLabel(), QStringLiteral("_"), QStringLiteral(" ")));
         columns << column;
     }
     return columns;

@@ -202,6 +202,13 @@ QRect MainWindowFrame(const QRect &available, const QMargins &frame)
 TBackgroundPanel::TBackgroundPanel(QWidget *parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("Panel0"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QSize TBackgroundPanel::minimumSizeHint() const
+{
+    return {200, 150};
 }
 
 void TBackgroundPanel::setPicture(const QPixmap &picture)

@@ -35,6 +35,10 @@ public:
     QPixmap picture() const { return m_picture; }
     void setLogo(const QPixmap &logo);
     QPixmap logo() const { return m_logo; }
+    // The area asks for no room of its windows: a window larger than the
+    // area is scrolled to, and never makes the main window outgrow the
+    // screen.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 using ui::detail::followDataset;
 using ui::detail::unlink;
@@ -47,12 +48,15 @@ void TDBEdit::RefreshFromField()
 {
     if (m_writing)
         return;
-    m_pending = false;
     db::Field *f = m_dataset && m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
     setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
     // (setting the length again would put the cursor at the text's end)
     if (f && f->size() > 0 && f->size() != maxLength())
         setMaxLength(f->size());
+    // a typed value waiting (or refused) stays while its record is edited
+    if (m_pending && f && m_dataset->inEditMode())
+        return;
+    m_pending = false;
     applyMask(f);
     const QString text = f && m_dataset->row() >= 0 ? f->editText() : QString();
     if (text != this->text()) {
@@ -77,10 +81,32 @@ bool TDBEdit::UpdateRecord()
             m_dataset->edit();
         m_dataset->fieldByName(m_field).setText(text.trimmed());
     });
+    if (!ok) {
+        // the record gets back the value it had; the refused text stays in
+        // the box for the user to mend
+        db::Field *f = m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
+        if (f && m_dataset->inEditMode() && !takesWholeValue(f)) {
+            db::DisableHandlers quiet(*m_dataset, db::FieldHandlers);
+            try {
+                f->setValue(m_before);
+            } catch (...) {
+            }
+        }
+    }
     m_writing = false;
-    m_pending = false;
-    // the field shows the value as stored (or, refused, as it was)
-    RefreshFromField();
+    if (ok) {
+        m_pending = false;
+        // the field shows the value as stored
+        RefreshFromField();
+    } else if (m_dataset->inEditMode()) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_pending && isVisible())
+                setFocus(Qt::OtherFocusReason);
+        });
+    } else {
+        m_pending = false;
+        RefreshFromField();
+    }
     m_updating = false;
     return ok;
 }
@@ -94,8 +120,8 @@ void TDBEdit::focusOutEvent(QFocusEvent *e)
 
 void TDBEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (m_pending && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter))
-        UpdateRecord();
+    if (m_pending && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !UpdateRecord())
+        return;   // a refused value is not passed on
     QLineEdit::keyPressEvent(e);
 }
 
@@ -103,41 +129,49 @@ void TDBEdit::Typed(const QString &typed)
 {
     if (!m_dataset)
         return;
-    if (takesWholeValue(m_dataset->active() ? m_dataset->findField(m_field) : nullptr)) {
-        // the record goes into edit at the first key; the value waits
-        m_writing = true;
-        const bool ok = ui::RunGuarded([&] {
-            if (!m_dataset->inEditMode())
-                m_dataset->edit();
-        });
-        m_writing = false;
-        m_pending = ok;
-        if (!ok)
-            RefreshFromField();
-        return;
-    }
+    db::Field *f = m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
+    if (!m_pending)
+        m_before = f && m_dataset->row() >= 0 ? f->value() : QVariant();
     QString text = typed;
-    if (m_upper && text != text.toUpper()) {
+    if (m_upper && !takesWholeValue(f) && text != text.toUpper()) {
         const int pos = cursorPosition();
         text = text.toUpper();
         setText(text);
         setCursorPosition(pos);
     }
+    // the record goes into edit at the first key
     m_writing = true;
     const bool ok = ui::RunGuarded([&] {
         if (!m_dataset->inEditMode())
             m_dataset->edit();
-        m_dataset->fieldByName(m_field).setText(text);
     });
+    if (ok && f && !takesWholeValue(f)) {
+        // the record holds what the box shows; the field's checks and
+        // change rules wait for the whole value
+        db::DisableHandlers quiet(*m_dataset, db::FieldHandlers);
+        try {
+            f->setText(text);
+        } catch (...) {
+        }
+    }
     m_writing = false;
+    m_pending = ok;
     if (!ok)
         RefreshFromField();
 }
 
 // ---- TDBCodeCombo ----------------------------------------------------------------------
 
+void ui::dropListBelow(QComboBox *combo)
+{
+    // The list opens under the field, not over it with the current word
+    // highlighted (which looked as if it were already chosen).
+    combo->setStyleSheet(combo->styleSheet() + QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
 TDBCodeCombo::TDBCodeCombo(QWidget *parent) : QComboBox(parent)
 {
+    ui::dropListBelow(this);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < m_codes.size())
             choose(m_codes.at(index));

@@ -15,12 +15,18 @@
 // A one-line editor on a field. It is read-only while the field or the
 // dataset is.
 //
-// Text fields take each keystroke at once. A date or time field takes the
-// typed value whole: the first key puts the record into edit, and the text
-// is checked and stored when the user leaves the editor, presses Enter, or
-// runs a command that needs the record (Post, moving, closing the window),
-// never half-typed. Its editor is masked by the field's picture
+// A typed value counts whole: the first key puts the record into edit, and
+// the field's checks and change rules run once on the whole text when the
+// user leaves the editor, presses Enter, or runs a command that needs the
+// record (Post, moving, closing the window), never on a half-typed value (a
+// field that follows this one copies what was typed, not its first key).
+// A text or number field holds each keystroke meanwhile, without its rules,
+// so the record always has what the box shows. A date or time field waits
+// for the whole value; its editor is masked by the field's picture
 // ("__/__/____" for "dd/mm/yyyy", "__:__" for "hh:nn").
+// A value the field refuses stays in the box, with the focus, until it is
+// mended or the record's edit is cancelled; the record keeps the value it
+// had before, and a command that needs the record is refused meanwhile.
 class TDBEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -35,11 +41,11 @@ public:
     void setDatasetReadOnly(bool readOnly);
 
     // Re-reads the value and the field's read-only flag; a typed value not
-    // yet stored is dropped.
+    // yet stored is dropped unless the record is still being edited.
     void RefreshFromField();
     // Stores a typed value not yet stored. A value the field refuses is
-    // shown through the error display, the editor shows the field again and
-    // the result is false.
+    // shown through the error display, stays in the editor (which keeps the
+    // focus) and the result is false.
     bool UpdateRecord();
     bool hasPendingText() const { return m_pending; }
 
@@ -58,6 +64,7 @@ private:
     bool m_upper = false;
     bool m_datasetReadOnly = false;
     bool m_writing = false;
+    QVariant m_before;          // the field's value before the pending text
     bool m_pending = false;     // typed text not yet stored in the field
     bool m_updating = false;    // UpdateRecord is running (its message takes the focus)
 };
@@ -110,6 +117,8 @@ bool isBlankMaskedText(const QString &text);
 // a command acts on their records; false when a value was refused (the
 // command should not go on). True when nothing was waiting.
 bool UpdatePendingEditors(QWidget *root);
+// A drop-down list that opens below its field.
+void dropListBelow(QComboBox *combo);
 
 // A TDBEdit named `name` on a field of the dataset.
 TDBEdit *makeDBEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field,

@@ -34,7 +34,7 @@ TDBNavigator::TDBNavigator(const QString &namePrefix, QWidget *parent) : QWidget
         // screen readers, never shown beside the picture
         const ui::NavButtonLook &look = ui::navigatorButton(ui::NavButton(i));
         QToolButton *b = ui::makeToolButton(this, namePrefix + look.suffix, look.hint, look.hint);
-        b->setIcon(ui::navigatorIcon(look.button));
+        b->setIcon(ui::withFadedDisabled(ui::navigatorIcon(look.button)));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         // held buttons repeat: 500 ms before the first repeat, then every 100 ms
         b->setAutoRepeatDelay(500);
@@ -130,7 +130,7 @@ void TDBNavigator::BtnClick(Button kind)
         case Prior: ds->prior(); break;
         case Next: ds->next(); break;
         case Last: ds->last(); break;
-        case Insert: ds->insert(); break;
+        case Insert: appendOnInsert ? ds->append() : ds->insert(); break;
         case Delete: ds->remove(); break;
         case Edit: ds->edit(); break;
         case Post: ds->post(); break;

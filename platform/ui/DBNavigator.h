@@ -51,6 +51,9 @@ public:
     void BtnClick(Button kind);
     // Delete asks before it deletes (on unless a window turns it off).
     bool ConfirmDelete = true;
+    // Insert adds the new record after the last one instead of before the
+    // current one.
+    bool appendOnInsert = false;
     // Enables the buttons by the data source's state and position.
     void UpdateButtons();
 

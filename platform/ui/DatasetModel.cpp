@@ -234,7 +234,10 @@ bool DatasetModel::submit()
     // the user leaving the record
     if (m_syncing || !m_dataset || !m_dataset->inEditMode())
         return true;
-    return RunGuarded([this] { m_dataset->post(); });
+    const bool ok = RunGuarded([this] { m_dataset->post(); });
+    if (!ok && isBlankNewRow && m_dataset->state() == db::Dataset::State::Insert && isBlankNewRow(*m_dataset))
+        RunGuarded([this] { m_dataset->cancel(); });
+    return ok;
 }
 
 void DatasetModel::revert()

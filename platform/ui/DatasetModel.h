@@ -12,6 +12,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 class QTableView;
@@ -57,6 +58,11 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     bool submit() override;
     void revert() override;
+
+    // A new row the dataset refuses to save that this calls blank (its key
+    // field never given a value) is dropped after the refusal, so that no
+    // empty row stays behind. Unset: refused rows stay for the user to mend.
+    std::function<bool(db::Dataset &)> isBlankNewRow;
 
     // Sets widths, delegates and the current-row link on a view. A column is
     // never narrower than its caption, nor (once the dataset is open) than

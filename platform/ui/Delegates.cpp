@@ -72,6 +72,7 @@ QString ComboBoxDelegate::wordFor(const QVariant &code) const
 QWidget *ComboBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *combo = new QComboBox(parent);
+    dropListBelow(combo);
     for (int i = 0; i < m_codes.size(); ++i)
         combo->addItem(m_words.value(i, m_codes.at(i)), m_codes.at(i));
     return combo;
@@ -92,6 +93,22 @@ void ComboBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
 
 // ---- typed cells ----------------------------------------------------------------
 
+void limitEditorToField(QWidget *editor, const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    const int fi = model ? model->fieldIndex(index.column()) : -1;
+    if (!editor || fi < 0)
+        return;
+    const int size = model->dataset().field(fi).size();
+    if (size <= 0)
+        return;
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line)
+        line = editor->findChild<QLineEdit *>();
+    if (line)
+        line->setMaxLength(size);
+}
+
 namespace {
 // The field of a cell of a dataset grid, when it holds a date or a time.
 const db::Field *dateTimeField(const QModelIndex &index)
@@ -109,8 +126,11 @@ QWidget *FieldTextDelegate::createEditor(QWidget *parent, const QStyleOptionView
                                          const QModelIndex &index) const
 {
     const db::Field *f = dateTimeField(index);
-    if (!f)
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    if (!f) {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        limitEditorToField(editor, index);
+        return editor;
+    }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
     edit->setInputMask(inputMaskFor(editPicture(*f)));

@@ -42,6 +42,9 @@ private:
     QStringList m_words;
 };
 
+// A cell's editor takes no more characters than the cell's text field holds.
+void limitEditorToField(QWidget *editor, const QModelIndex &index);
+
 // The editor of a typed grid cell. A date or time is typed in a line masked
 // by its field's picture, as the record pages type it, and checked when the
 // cell is left; other values keep the standard editors.

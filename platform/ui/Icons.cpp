@@ -1,5 +1,8 @@
 #include "platform/ui/Icons.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -100,6 +103,36 @@ const std::vector<NavButtonLook> &NavigatorButtons()
 const NavButtonLook &navigatorButton(NavButton button)
 {
     return NavigatorButtons().at(size_t(button));
+}
+
+QPixmap fadedPixmap(const QPixmap &picture)
+{
+    // grey and faint: a command that cannot run now looks so at a glance
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 35 / 100);
+        }
+    }
+    QPixmap faded = QPixmap::fromImage(image);
+    faded.setDevicePixelRatio(picture.devicePixelRatio());
+    return faded;
+}
+
+QIcon withFadedDisabled(const QIcon &base)
+{
+    QIcon icon;
+    for (const int side : {16, 20, 24, 32}) {
+        const QPixmap normal = base.pixmap(side, side);
+        if (normal.isNull())
+            continue;
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(normal, QIcon::Active);
+        icon.addPixmap(fadedPixmap(normal), QIcon::Disabled);
+    }
+    return icon.isNull() ? base : icon;
 }
 
 QIcon navigatorIcon(NavButton button)

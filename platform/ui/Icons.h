@@ -48,6 +48,11 @@ struct NavButtonLook {
 // One row per button, in NavButton order.
 const std::vector<NavButtonLook> &NavigatorButtons();
 const NavButtonLook &navigatorButton(NavButton button);
+// A picture as a disabled command shows it: grey and faint.
+QPixmap fadedPixmap(const QPixmap &picture);
+// The icon with a faded picture for its disabled state, whatever the
+// theme gives (some themes draw a disabled arrow as an enabled one).
+QIcon withFadedDisabled(const QIcon &icon);
 QIcon navigatorIcon(NavButton button);
 
 } // namespace ui

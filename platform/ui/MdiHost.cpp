@@ -1,5 +1,7 @@
 #include "platform/ui/MdiHost.h"
 
+#include <algorithm>
+
 #include "platform/ui/MdiChildForm.h"
 
 #include <QMdiArea>
@@ -21,6 +23,22 @@ MdiChildForm *formOf(QMdiSubWindow *sub)
 
 } // namespace
 
+void MdiHost::fitIntoArea(QMdiSubWindow *sub) const
+{
+    // A window opened larger than the area is made as small as the area (or
+    // as its least size lets it) and starts at the area's corner: its left
+    // part and its title are never off the area.
+    const QSize room = m_area->viewport()->size();
+    if (room.isEmpty())
+        return;
+    const QSize size = sub->size().boundedTo(room).expandedTo(sub->minimumSize());
+    if (size != sub->size())
+        sub->resize(size);
+    if (!QRect(QPoint(), room).contains(sub->geometry()))
+        sub->move(std::max(0, std::min(sub->x(), room.width() - sub->width())),
+                  std::max(0, std::min(sub->y(), room.height() - sub->height())));
+}
+
 MdiHost::MdiHost(QMdiArea *area, QObject *parent) : QObject(parent), m_area(area)
 {
     connect(area, &QMdiArea::subWindowActivated, this, &MdiHost::onSubWindowActivated);
@@ -39,10 +57,12 @@ QMdiSubWindow *MdiHost::show(MdiChildForm *form, bool maximised)
     if (!sub || sub->mdiArea() != m_area) {
         sub = m_area->addSubWindow(form);
         connect(form, &MdiChildForm::closed, this, &MdiHost::onChildClosed);
-        if (maximised)
+        if (maximised) {
             sub->showMaximized();
-        else
+        } else {
             sub->show();
+            fitIntoArea(sub);
+        }
     } else if (sub->isMinimized() || sub->isHidden()) {
         if (maximised)
             sub->showMaximized();

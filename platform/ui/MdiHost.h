@@ -56,6 +56,9 @@ public:
     // The form whose menus are in the bar now, or nullptr.
     MdiChildForm *mergedChild() const { return m_mergedForm; }
 
+private:
+    void fitIntoArea(QMdiSubWindow *sub) const;
+
 signals:
     // The current child changed (nullptr when none is left).
     void activeChildChanged(ui::MdiChildForm *form);

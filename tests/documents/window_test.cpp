@@ -20,6 +20,13 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>
+#include <functional>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/UnsavedRecords.h"
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -201,6 +208,11 @@ TEST_F(StkMainWindowTest, FoldersListTheirDocumentsAndOfferTheirCommands)
     EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {locked}).toString(), "P");
     EXPECT_DOUBLE_EQ(db::scalar(env.db("POSSTK"), "SELECT S_BALANCE FROM STK_MOVEMENT").toDouble(), 3);
 
+    // an empty folder: nothing chosen, nothing to act on
+    f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
+    EXPECT_FALSE(f.bbtnHold1->isEnabled());
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_STATUS = 'T' WHERE S_ID = ?", {hold});
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
     f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
     EXPECT_TRUE(f.bbtnHold1->isEnabled());
     EXPECT_FALSE(f.bbtnTrash1->isEnabled());
@@ -470,4 +482,139 @@ TEST_F(StkMainWindowTest, TheCodeOfAnAttributeSizeParentOpensItsMatrix)
     lines["S_PLUCODE"].setValue("P1");
     EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "P1");
     lines.cancel();
+}
+
+// Letters typed on the folder list choose nothing, the arrow keys never rest
+// on "Close", and closing with a header being typed asks first.
+TEST_F(StkMainWindowTest, OnlyAClickOrEnterOnCloseClosesTheWindowAndUnsavedEditsAsk)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    held(1);
+    TfrmStkMain &f = open();
+    QListWidget &list = *f.lvStockMainOL;
+    list.setFocus();
+    QTest::keyClicks(&list, "CcLUEI");
+    EXPECT_FALSE(f.isClosed());
+    EXPECT_EQ(list.currentRow(), int(Folder::Hold));
+    list.setCurrentRow(int(Folder::Locked));
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_End);
+    EXPECT_FALSE(f.isClosed());
+    EXPECT_EQ(list.currentRow(), int(Folder::Locked));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_FALSE(f.isClosed()) << "Enter on a folder runs nothing";
+    list.setCurrentRow(int(Folder::Hold));
+
+    // a header being edited: the question, and Cancel keeps the window
+    db::Table &header = dm->tblMLedger();
+    header.edit();
+    header["S_REMARK"].setValue("typed");
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Cancel);
+    const QRect close = list.visualItemRect(list.item(5));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, close.center());
+    EXPECT_EQ(env.dialogs().texts(), QStringList{ui::SaveChangesQuestion});
+    EXPECT_FALSE(f.isClosed());
+    EXPECT_EQ(header.state(), db::Dataset::State::Edit);
+    EXPECT_EQ(list.currentRow(), int(Folder::Hold));
+    env.dialogs().answer(ui::No);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, close.center());
+    EXPECT_TRUE(f.isClosed());
+}
+
+// A header just created leads to its lines: typing there starts a line after
+// the last, a line refused for want of an item leaves no row behind, and the
+// status commands wait for a saved document.
+TEST_F(StkMainWindowTest, LinesAreTypedAfterTheHeaderAndANewLineGoesLast)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    TfrmStkMain &f = open();
+    f.activateWindow();
+    EXPECT_FALSE(f.bbtnPost1->isEnabled()) << "nothing chosen in an empty folder";
+    env.dialogs().clear();
+    f.Update1->trigger();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    f.wwDBNavigator1->BtnClick(TDBNavigator::Insert);
+    ASSERT_TRUE(dm->tblMLedger().inEditMode());
+    f.wwDBNavigator1->BtnClick(TDBNavigator::Post);
+    ASSERT_FALSE(dm->CurrentId.isEmpty());
+    const auto waitFor = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == f.wwDBGrid2; }));
+    EXPECT_TRUE(f.bbtnPost1->isEnabled());
+
+    // the first key starts a line and is typed into its code cell; an item
+    // code alone is refused here, and the refused line goes away
+    db::Table &lines = dm->tblSLedger();
+    QTest::keyClicks(f.wwDBGrid2, "Q");
+    ASSERT_EQ(lines.state(), db::Dataset::State::Insert);
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(f.wwDBGrid2->isAncestorOf(cell));
+    EXPECT_EQ(f.wwDBGrid2->currentIndex().column(), f.LineCodeColumn());
+    QTest::keyClicks(cell, "9");
+    EXPECT_EQ(cell->text(), "Q9");
+    QTest::keyClick(cell, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !lines.inEditMode(); }));
+    EXPECT_EQ(env.dialogs().last(), documents::SkuEmptyText);
+    EXPECT_EQ(f.wwDBGrid2->model()->rowCount(), 0);
+
+    // "Insert" on a document with lines: the new line comes after the last,
+    // its code cell open for typing
+    dm->AddLine(dm->CurrentId, "H", testkind::Line("P1", 1, 1));
+    dm->AddLine(dm->CurrentId, "H", testkind::Line("P1", 2, 1));
+    lines.refresh();
+    lines.first();
+    f.wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    EXPECT_EQ(lines.state(), db::Dataset::State::Insert);
+    EXPECT_EQ(lines.row(), 2);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && f.wwDBGrid2->isAncestorOf(editor));
+    QTest::keyClicks(editor, "P1");
+    EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), "P1");
+    lines.cancel();
+}
+
+// On a 1366 x 768 screen with the navigation bar shown, a document window has
+// about 1,130 x 620 pixels. Header boxes and command buttons as many as a
+// kind adds wrap onto further lines: every command button lies inside the
+// window, whole, opened at that size or maximised in a smaller area.
+TEST_F(StkMainWindowTest, EveryCommandButtonLiesInsideTheWindowAtTheScreensSize)
+{
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    held(1);
+    TfrmStkMain &f = open();
+    // the header boxes of a kind, each a few hundred pixels wide
+    for (QGroupBox *box : {f.GroupBox1, f.GroupBox3, f.GroupBox5, f.GroupBox2, f.GroupBox6}) {
+        box->setMinimumWidth(300);
+        box->setMinimumHeight(90);
+        box->show();
+    }
+    // the extra commands of a kind beside the line navigator
+    auto *bar = qobject_cast<QHBoxLayout *>(f.GroupBox4->layout());
+    ASSERT_NE(bar, nullptr) << "kinds add their buttons to a row";
+    for (const char *caption : {"Clear All", "Excel In", "CONTAINER IN", "&Grid Size", "Special Instruction",
+                                "Purchase Order 0000000001", "Approval"})
+        bar->insertWidget(bar->indexOf(f.bbtnHold1->parentWidget()), new QPushButton(caption, f.GroupBox4));
+    for (const QSize size : {QSize(1130, 620), QSize(1000, 600)}) {
+        SCOPED_TRACE(size.width());
+        f.resize(size);
+        QApplication::processEvents();
+        EXPECT_LE(f.minimumSizeHint().width(), size.width());
+        EXPECT_EQ(f.size(), size);
+        const QRect inside = f.rect();
+        for (QAbstractButton *button : f.findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(&f) || (!f.GroupBox4->isAncestorOf(button) && !f.Panel1->isAncestorOf(button)))
+                continue;
+            const QRect at(button->mapTo(&f, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(inside.contains(at)) << button->text().toStdString() << " at " << at.x() << "," << at.y()
+                                             << " " << at.width() << "x" << at.height();
+        }
+        // the line grid keeps room for lines
+        EXPECT_GT(f.wwDBGrid2->height(), 100);
+    }
 }

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QApplication>
 
 namespace {
 using Nav = TDBNavigator;
@@ -376,4 +378,26 @@ TEST_F(ItemTest, AUserRestrictedToOneBrandSeesEveryBrandOfATypeWhileTheTypeFilte
     f.CheckBox5->setChecked(false);
     EXPECT_EQ(f.dm().tblStock->recordCount(), 2);   // A1 and A2
     EXPECT_FALSE(f.dm().tblStock->locate("M_PLUCODE", "B2"));
+}
+
+// Ctrl+A selects the text of the field being typed in; from the prefix box
+// it is Auto Code.
+TEST_F(ItemTest, CtrlASelectsTheTextOfTheFieldBeingEdited)
+{
+    setup("AUTO_PLUCODE_PREFIX=2\r\nAUTO_PLUCODE_CODE=4");
+    addItem("A1");
+    grant({"CHGMAS", "STKINF"});
+    TfrmStock &f = open();
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.activateWindow();
+    QLineEdit *desc = f.DBEdit2;
+    desc->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(desc->hasFocus());
+    desc->setCursorPosition(0);
+    QTest::keyClick(desc, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(desc->selectedText(), desc->text());
+    EXPECT_FALSE(desc->text().isEmpty());
+    EXPECT_EQ(plucode(f), "A1") << "no new item";
+    EXPECT_EQ(f.dm().tblStock->state(), State::Browse);
 }

@@ -376,13 +376,15 @@ TEST_F(MovementWindowTest, UnsavedWorkOrNoDocumentStopsBackAndEraseWithTheirText
 {
     grant({"HOLDDC", "POSTDC", "CANCDC"});
     TfrmMovement &f = open("O");
+    // an empty folder: nothing chosen, so Erase and Back are off and run nothing
     f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
-    f.bbtnTrash1->click();
-    EXPECT_EQ(env.dialogs().last(), "Not Found !\r\nReference No. not exist.") << "an empty folder";
-    f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
     env.dialogs().clear();
-    f.bbtnHold1->click();
-    EXPECT_EQ(env.dialogs().last(), "Not Found !\r\nReference No. not exist.");
+    EXPECT_FALSE(f.bbtnTrash1->isEnabled()) << "an empty folder";
+    f.Erase1->trigger();
+    f.lvStockMainOL->setCurrentRow(int(Folder::Erased));
+    EXPECT_FALSE(f.bbtnHold1->isEnabled());
+    f.Back1->trigger();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
 
     const QString id = document("H");
     f.lvStockMainOL->setCurrentRow(int(Folder::Hold));

@@ -306,12 +306,20 @@ TEST_F(UserTest, TimeAndBirthdayAreTypedWholeAndCheckedWhenLeft)
     EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
     form.DBEdit2->setFocus();               // leaving Time To refuses it
     EXPECT_EQ(env.dialogs().texts(), QStringList{"'25:00' is not a valid time"});
-    EXPECT_EQ(form.edtTimeTo->text(), "17:00");
+    // the refused text stays, with the focus, to be mended; nothing is saved meanwhile
+    QApplication::processEvents();
+    EXPECT_EQ(form.edtTimeTo->text(), "25:00");
+    EXPECT_EQ(QApplication::focusWidget(), form.edtTimeTo);
+    form.DBNavigator1->BtnClick(TDBNavigator::Post);
+    EXPECT_TRUE(u.inEditMode());
+    EXPECT_EQ(db::scalar(env.db("POSAPP"), "SELECT M_BIRTHDAY FROM MAS_USER WHERE M_CODE = 'CLK1'").toDateTime().date(),
+              QDate());
+    type(form.edtTimeTo, "17:30");
     form.DBNavigator1->BtnClick(TDBNavigator::Post);
     const auto row = db::rows(env.db("POSAPP"), "SELECT M_DATEFROM, M_DATETO, M_BIRTHDAY FROM MAS_USER WHERE M_CODE = 'CLK1'");
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0].at(0).toDateTime().time(), QTime(7, 45));
-    EXPECT_EQ(row[0].at(1).toDateTime().time(), QTime(17, 0));
+    EXPECT_EQ(row[0].at(1).toDateTime().time(), QTime(17, 30));
     EXPECT_EQ(row[0].at(2).toDateTime().date(), QDate(1990, 8, 15));
 }
 

@@ -11,6 +11,9 @@
 #include "shell/frm_Dravlin.h"
 #include "tests/support/TestEnv.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QApplication>
 #include <QAction>
 #include <QCoreApplication>
 #include <QImage>
@@ -348,4 +351,22 @@ TEST(MainWindow, TerminationSignalsEndTheProgramCleanly)
             child.waitForFinished();
         }
     }
+}
+
+// A window larger than the area beside the navigation bar is scrolled to; the
+// main window keeps its size (it never outgrows the screen).
+TEST_F(AdministratorWindow, AWindowLargerThanTheAreaNeverGrowsTheMainWindow)
+{
+    window->show();
+    QApplication::processEvents();
+    const QSize before = window->size();
+    auto *area = window->findChild<QMdiArea *>("Panel0");
+    ASSERT_NE(area, nullptr);
+    auto *big = new QWidget;
+    big->setMinimumSize(2400, 1600);
+    area->addSubWindow(big)->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), before);
+    EXPECT_LE(window->minimumSizeHint().width(), 1366);
+    EXPECT_LE(window->minimumSizeHint().height(), 768);
 }

@@ -24,6 +24,10 @@
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include "platform/ui/MdiHost.h"
 #include <QTableView>
 #include <QDir>
 #include <QListWidget>
@@ -381,4 +385,33 @@ TEST_F(Shots, PreparedItemEntryScreen)
     } pdf;
     pdf.path = folder + "/StockTakeListingSN.pdf";
     listing.BitBtn1Click();
+}
+
+// The base window inside the main window on a 1366 x 768 screen with the
+// navigation bar shown, with header boxes and command buttons as many as a
+// kind adds: opened, then maximised.
+TEST_F(Shots, DocumentWindowInTheMainWindow)
+{
+    window->resize(1366, 768);
+    window->show();
+    settle();
+    auto *f = new TfrmStkMain(*dm);
+    const char *titles[] = {"Document", "Supplier", "Totals", "Remarks", "Currency"};
+    int n = 0;
+    for (QGroupBox *box : {f->GroupBox1, f->GroupBox3, f->GroupBox5, f->GroupBox2, f->GroupBox6}) {
+        box->setTitle(titles[n++]);
+        box->setMinimumSize(260, 90);
+        box->show();
+    }
+    auto *bar = qobject_cast<QHBoxLayout *>(f->GroupBox4->layout());
+    for (const char *caption : {"Clear All", "Excel In", "CONTAINER IN", "&Grid Size", "Special Instruction"})
+        bar->insertWidget(bar->indexOf(f->bbtnHold1->parentWidget()), new QPushButton(caption, f->GroupBox4));
+    window->mdi()->show(f);
+    f->lvStockMainOL->setCurrentRow(1);
+    settle();
+    testsupport::saveAsShown(window.get(), Folder + "/StkMain_InMainWindow.png");
+    window->mdi()->show(f, true);
+    f->subWindow()->showMaximized();
+    settle();
+    testsupport::saveAsShown(window.get(), Folder + "/StkMain_InMainWindow_Maximised.png");
 }

@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QMdiSubWindow>
+#include "platform/ui/MdiHost.h"
 
 namespace {
 
@@ -100,6 +102,39 @@ protected:
         f.ListViewing1->trigger();
         testsupport::saveWindowPicture(&f, Folder + "/" + name + "_List.png");
     }
+
+    // The window in the main window on a 1366 x 768 screen with the
+    // navigation bar shown: as opened, then maximised.
+    void shootInMainWindow(const QString &letter, const QString &name)
+    {
+        window->resize(1366, 768);
+        window->show();
+        testsupport::settleEvents();
+        auto *f = new TfrmMovement(
+            std::make_unique<TdmMovement>(letter, env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK")));
+        TdmMovement &dm = f->dmMovement();
+        const QString id = dm.NewDocument();
+        db::exec(env.db("POSSTK"),
+                 "UPDATE " + dm.kind().headerTable +
+                     " SET S_SUPPLIER = 'SUP01', S_STORE_TO = 'S02', S_REMARK = 'Monthly count, aisle 4' WHERE S_ID = ?",
+                 {id});
+        std::vector<documents::LineInput> lines;
+        for (int i = 1; i <= 6; ++i) {
+            const QString code = QString("10000%1").arg(i);
+            lines.push_back({code, "1", code + "-1", "955" + code + "0", double(i * 2), 1.25 * i, 2.5 * i,
+                             "Shelf recount", {}});
+        }
+        dm.AddLines(id, "H", lines);
+        window->mdi()->show(f);
+        f->lvStockMainOL->setCurrentRow(1);   // Hold
+        testsupport::settleEvents();
+        testsupport::saveAsShown(window.get(), Folder + "/" + name + "_InMainWindow.png");
+        f->subWindow()->showMaximized();
+        testsupport::settleEvents();
+        testsupport::saveAsShown(window.get(), Folder + "/" + name + "_InMainWindow_Maximised.png");
+        f->close();
+        testsupport::settleEvents();
+    }
 };
 
 } // namespace
@@ -171,3 +206,10 @@ TEST_F(Shots, Production) { shoot("C", "Production"); }
 TEST_F(Shots, Return) { shoot("E", "Return"); }
 TEST_F(Shots, SupplierReturn) { shoot("N", "SupplierReturn"); }
 TEST_F(Shots, TransferOut) { shoot("O", "TransferOut"); }
+
+TEST_F(Shots, InTheMainWindow)
+{
+    for (const auto &[letter, name] : {std::pair{"A", "Adjustment"}, {"C", "Production"}, {"E", "Return"},
+                                       {"N", "SupplierReturn"}, {"O", "TransferOut"}})
+        shootInMainWindow(letter, name);
+}

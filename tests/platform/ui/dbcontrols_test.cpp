@@ -12,6 +12,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAbstractItemDelegate>
+#include <QStyleOptionComboBox>
+#include "platform/ui/Delegates.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -33,7 +35,10 @@ CREATE TABLE EVENTS (
   E_NAME  VARCHAR(30),
   E_DAY   DATE,
   E_AT    TIME,
-  E_STAMP TIMESTAMP
+  E_STAMP TIMESTAMP,
+  E_SHORT VARCHAR(10),
+  E_COST  DOUBLE PRECISION,
+  E_ORDER DOUBLE PRECISION
 );
 )");
         db::execSql(db, "INSERT INTO EVENTS (E_CODE, E_NAME, E_DAY) VALUES ('A', 'Opening', '2024-01-02')");
@@ -123,10 +128,18 @@ TEST_F(DBControlsTest, DatesAndTimesAreTypedWholeAndCheckedWhenTheFieldIsLeft)
             events.post();
             EXPECT_EQ(stored("B", c.field), c.expected);
         } else {
+            // refused: the record keeps its value, the box the typed text
+            // and the focus, and no command takes the record meanwhile
             EXPECT_EQ(env.dialogs().texts(), QStringList{c.message});
             EXPECT_TRUE(events[c.field].isNull());
-            EXPECT_EQ(w.edit->displayText(), c.mask);   // the field as it is
+            QApplication::processEvents();
+            EXPECT_EQ(w.edit->text(), c.typed);
+            EXPECT_EQ(QApplication::focusWidget(), w.edit);
+            EXPECT_FALSE(ui::UpdatePendingEditors(&w.window));
+            EXPECT_TRUE(events[c.field].isNull());
+            // cancelling the edit shows the field as it is again
             events.cancel();
+            EXPECT_EQ(w.edit->displayText(), c.mask);
         }
     }
 }
@@ -312,4 +325,90 @@ TEST_F(DBControlsTest, AValueLongerThanItsBoxIsReadFromItsStart)
     QApplication::processEvents();
     EXPECT_EQ(name->cursorPosition(), 0);
     events.cancel();
+}
+
+// A field that follows another (a short name from the name, an order cost
+// from the cost) takes the value typed whole, once the source is left.
+TEST_F(DBControlsTest, AFollowingFieldCopiesTheWholeTypedValueWhenTheSourceIsLeft)
+{
+    const struct {
+        const char *source, *follower, *typed;
+        QVariant expected;
+    } cases[] = {
+        {"E_NAME", "E_SHORT", "Carnival", QString("Carnival")},
+        {"E_COST", "E_ORDER", "1.20", 1.2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        db::Table events(db, "EVENTS");
+        events.setIndexFieldNames("E_CODE");
+        events.open();
+        ASSERT_TRUE(events.locate("E_CODE", "B"));
+        int runs = 0;
+        const QString follower = c.follower;
+        events[c.source].onChange = [&runs, follower](db::Field &f) {
+            ++runs;
+            db::Field &to = f.dataset()[follower];
+            if (to.isNull() || to.asString().trimmed().isEmpty())
+                to.setValue(f.value());
+        };
+        EditWindow w(events, c.source);
+        QTest::keyClicks(w.edit, c.typed);
+        EXPECT_EQ(runs, 0) << "no rule runs on a half-typed value";
+        EXPECT_TRUE(events[c.follower].isNull());
+        w.leave();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(events[c.follower].asVariant(), c.expected);
+        events.post();
+        EXPECT_EQ(stored("B", c.follower), c.expected);
+    }
+}
+
+// A code typed into a cell or a box longer than its column holds is cut at
+// the column's width, never sent whole to the database.
+TEST_F(DBControlsTest, CellsAndBoxesTakeNoMoreThanTheirColumnHolds)
+{
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.open();
+    ui::DatasetModel model(events, {ui::column("E_CODE", "Code", 6), ui::column("E_NAME", "Name", 10)});
+    QTableView view;
+    model.attach(&view);
+    view.setEditTriggers(QAbstractItemView::AllEditTriggers);
+    view.show();
+    const QString sixty(60, QLatin1Char('X'));
+    for (const auto &[column, width] : {std::pair{0, 6}, {1, 30}}) {
+        auto *delegate = view.itemDelegateForIndex(model.index(1, column));
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(delegate->createEditor(view.viewport(), option, model.index(1, column)));
+        auto *edit = qobject_cast<QLineEdit *>(editor.get());
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, sixty);
+        EXPECT_EQ(edit->text().size(), width) << column;
+    }
+    EditWindow w(events, "E_CODE");
+    QTest::keyClicks(w.edit, sixty);
+    EXPECT_EQ(w.edit->text().size(), 6);
+    w.leave();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
+
+// A drop-down's list opens below its field, not over it with the current
+// word highlighted as if chosen.
+TEST_F(DBControlsTest, DropDownListsOpenBelowTheirField)
+{
+    db::Table events(db, "EVENTS");
+    events.open();
+    TDBCodeCombo combo;
+    combo.setDataField(&events, "E_NAME", {"O", "C"}, {"Opening", "Closing"});
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    EXPECT_EQ(combo.style()->styleHint(QStyle::SH_ComboBox_Popup, &option, &combo), 0);
+    ui::ComboBoxDelegate delegate({"O", "C"}, {"Opening", "Closing"});
+    QWidget parent;
+    auto *editor = qobject_cast<QComboBox *>(delegate.createEditor(&parent, QStyleOptionViewItem(), QModelIndex()));
+    ASSERT_NE(editor, nullptr);
+    option.initFrom(editor);
+    EXPECT_EQ(editor->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, editor), 0);
 }

@@ -1,6 +1,8 @@
 #include "platform/ui/Icons.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,4 +65,23 @@ TEST(Icons, WithoutTheThemeEveryButtonHasTheStylesIcon)
         EXPECT_FALSE(icon.pixmap(16).isNull());
     }
     EXPECT_FALSE(ui::themeIcon("no-such-icon-name", QStyle::SP_DialogSaveButton).isNull());
+}
+
+// A disabled navigator button looks disabled: its picture is fainter than
+// the enabled one's, whatever the theme draws.
+TEST(Icons, DisabledNavigatorButtonsLookFaded)
+{
+    const QIcon icon = ui::withFadedDisabled(ui::navigatorIcon(NavButton::Next));
+    const QImage normal = icon.pixmap(16, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage disabled = icon.pixmap(16, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(normal.size(), disabled.size());
+    const auto ink = [](const QImage &image) {
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    ASSERT_GT(ink(normal), 0);
+    EXPECT_LT(ink(disabled) * 2, ink(normal));
 }
