@@ -69,7 +69,9 @@ TEST_F(RaceTest, TwoUsersTakingNumbersLeaveTheCounterAtTheHighest)
     EXPECT_EQ(stored, 2 * Each - int(madeA.count(QString()) + madeB.count(QString())));
     for (const QString &text : dialogs.all())
         EXPECT_EQ(text, ReferenceExistsText);
-    EXPECT_GE(highest.toLongLong(), Each);
+    // numbers are taken one after the other: a refused start leaves no gap
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(highest.toLongLong(), stored);
 }
 
 TEST_F(RaceTest, APostingWhileAnotherProcessHoldsTheStoreIsRefused)
