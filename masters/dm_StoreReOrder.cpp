@@ -464,10 +464,27 @@ void TStoreGroupWork::LoadHistory(const std::vector<GroupLevels> &history)
 
 // ---- the bulk import ------------------------------------------------------------------------
 
-QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes)
+QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes, int wholeReadFrom)
 {
-    constexpr int Slice = 200;
     QHash<QString, QString> keys;
+    const auto take = [&keys](const db::Row &r) {
+        const QString code = trailingTrimmed(r[0].toString());
+        const QString key = r[1].toString();
+        auto it = keys.find(code);
+        if (it == keys.end())
+            keys.insert(code, key);
+        else if (key < it.value())
+            it.value() = key;
+    };
+    if (codes.size() >= wholeReadFrom) {
+        // many codes: one pass over every item costs less than the slices
+        const QSet<QString> wanted(codes.begin(), codes.end());
+        for (const db::Row &r : db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK"))
+            if (wanted.contains(trailingTrimmed(r[0].toString())))
+                take(r);
+        return keys;
+    }
+    constexpr int Slice = 200;
     for (int from = 0; from < codes.size(); from += Slice) {
         const QStringList slice = codes.mid(from, Slice);
         QString marks = "?";
@@ -476,15 +493,8 @@ QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes)
         for (const QString &c : slice)
             values << c;
         for (const db::Row &r :
-             db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE IN (" + marks + ")", values)) {
-            const QString code = trailingTrimmed(r[0].toString());
-            const QString key = r[1].toString();
-            auto it = keys.find(code);
-            if (it == keys.end())
-                keys.insert(code, key);
-            else if (key < it.value())
-                it.value() = key;
-        }
+             db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE IN (" + marks + ")", values))
+            take(r);
     }
     return keys;
 }

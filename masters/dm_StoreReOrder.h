@@ -137,5 +137,6 @@ using BulkKeys = std::function<QHash<QString, QString>(const QStringList &codes)
 BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths = {});
 // The key of each of these item codes that names an item: the first key of
 // a code (by key) when several items share it. Read a slice of codes per
-// statement through the code's index, not item by item.
-QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes);
+// statement through the code's index, not item by item; from wholeReadFrom
+// codes on, in one pass over every item.
+QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes, int wholeReadFrom = 5000);

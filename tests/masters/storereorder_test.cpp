@@ -302,12 +302,16 @@ TEST_F(StoreReOrderTest, ItemKeysAreReadSliceBySliceAndASharedCodeGivesItsFirstK
         tx.commit();
     }
     codes << "A100" << "NONE";
-    const QHash<QString, QString> keys = BulkItemKeys(app(), codes);
-    EXPECT_EQ(keys.size(), 451);
-    EXPECT_EQ(keys.value("C000"), "C000-C000");
-    EXPECT_EQ(keys.value("C449"), "C449-C449");
-    EXPECT_EQ(keys.value("A100"), "A100-0");
-    EXPECT_FALSE(keys.contains("NONE"));
+    // in slices, and in one pass over every item: the same keys
+    for (const int wholeReadFrom : {5000, 1}) {
+        SCOPED_TRACE(wholeReadFrom);
+        const QHash<QString, QString> keys = BulkItemKeys(app(), codes, wholeReadFrom);
+        EXPECT_EQ(keys.size(), 451);
+        EXPECT_EQ(keys.value("C000"), "C000-C000");
+        EXPECT_EQ(keys.value("C449"), "C449-C449");
+        EXPECT_EQ(keys.value("A100"), "A100-0");
+        EXPECT_FALSE(keys.contains("NONE"));
+    }
 }
 
 TEST_F(StoreReOrderTest, TheBulkImportReadsTheWorkbookAndUpdatesEachItem)
