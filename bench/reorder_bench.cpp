@@ -81,6 +81,17 @@ std::pair<double, double> writesSoFar()
     return {calls, bytes};
 }
 
+// Pages the engine wrote for the import's two connections so far.
+double pagesWritten()
+{
+    double pages = 0;
+    for (const db::Database &c : {SharedApplicationConnection(), SharedStockConnection()})
+        pages += db::scalar(c, "SELECT i.MON$PAGE_WRITES FROM MON$IO_STATS i JOIN MON$ATTACHMENTS a "
+                               "ON a.MON$STAT_ID = i.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                     .toDouble();
+    return pages;
+}
+
 // The workbook of `items` items: groups in row 1, captions in row 2.
 QString workbook(int items)
 {
@@ -109,7 +120,7 @@ void BM_BulkImportReadAndRestructure(benchmark::State &state)
     prepare();
     const int items = int(state.range(0));
     const QString book = workbook(items);
-    double readMs = 0, writeMs = 0, calls = 0, bytes = 0;
+    double readMs = 0, writeMs = 0, calls = 0, bytes = 0, pages = 0;
     for (auto _ : state) {
         TdmStoreReOrder levels;
         TdlgPluBulk_IMPORT dlg(levels);
@@ -120,11 +131,13 @@ void BM_BulkImportReadAndRestructure(benchmark::State &state)
         dlg.btnReadClick();
         readMs += clock.restart();
         const auto before = writesSoFar();
+        const double pagesBefore = pagesWritten();
         dlg.btnRestructureClick();
         writeMs += clock.elapsed();
         const auto after = writesSoFar();
         calls += after.first - before.first;
         bytes += after.second - before.second;
+        pages += pagesWritten() - pagesBefore;
         state.PauseTiming();
         const QString last = QStringLiteral("I%1-I%1").arg(items - 1, 6, 10, QChar('0'));
         const double written =
@@ -140,6 +153,7 @@ void BM_BulkImportReadAndRestructure(benchmark::State &state)
     state.counters["write_ms"] = writeMs / runs;
     state.counters["write_calls"] = calls / runs;
     state.counters["written_mb"] = bytes / runs / 1e6;
+    state.counters["pages_written"] = pages / runs;   // by the engine, on the two connections
 }
 
 } // namespace

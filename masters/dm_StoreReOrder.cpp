@@ -293,7 +293,8 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
     db::Transaction tx({app, stk});
     // Read inside the transaction, once for the whole run: the stores each
     // item has level rows for, and the items and departments that have a
-    // last-entered row. Statements that would find no row are not run.
+    // last-entered row (a delete that would find none is not run; a row
+    // another user adds meanwhile makes the insert fail, and nothing is written).
     std::map<QString, std::vector<QString>> levelStores;
     QSet<QString> logged;
     {
@@ -331,12 +332,13 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
                      "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
                      "Where S_Store=? And S_PluLinkId=?",
                      {store, b.item});
-        if (!known.empty())
-            db::exec(app,
-                     "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, "
-                     "M_NORMLEVL_2=M_NORMLEVL, M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, "
-                     "M_MAXLEVEL=0, M_USER=?, M_DATE_UPDATE=? where m_plulinkid=?",
-                     {user, now, b.item});
+        // run for every item: a level row another user added since the read
+        // above still has its levels moved aside
+        db::exec(app,
+                 "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
+                 "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
+                 "M_DATE_UPDATE=? where m_plulinkid=?",
+                 {user, now, b.item});
         // the levels each store's group has; the rest keep their zeros
         std::map<QString, const GroupLevels *> levelsOf;
         for (const GroupLevels &g : b.groups)
