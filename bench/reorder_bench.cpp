@@ -85,10 +85,14 @@ std::pair<double, double> writesSoFar()
 double pagesWritten()
 {
     double pages = 0;
-    for (const db::Database &c : {SharedApplicationConnection(), SharedStockConnection()})
+    // the monitoring tables hold still within a transaction: each read in one of its own
+    for (const db::Database &c : {SharedApplicationConnection(), SharedStockConnection()}) {
+        db::Transaction tx(c);
         pages += db::scalar(c, "SELECT i.MON$PAGE_WRITES FROM MON$IO_STATS i JOIN MON$ATTACHMENTS a "
                                "ON a.MON$STAT_ID = i.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
                      .toDouble();
+        tx.commit();
+    }
     return pages;
 }
 
