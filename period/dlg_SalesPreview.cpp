@@ -272,9 +272,9 @@ void TdlgSalesPreview::BitBtn5Click()
     TdlgAccess access;
     access.setWindowTitle("Sales Update");
     if (access.exec() == QDialog::Accepted) {
+        CheckBox1->setEnabled(true);
         CheckBox1->setChecked(false);
         CheckBox1->setChecked(true);
-        CheckBox1->setEnabled(true);
     } else {
         CheckBox1->setEnabled(false);
         CheckBox1->setChecked(true);
@@ -285,7 +285,7 @@ void TdlgSalesPreview::BitBtn5Click()
 // Edit mode: the second page's grids take ticks, and the button works.
 void TdlgSalesPreview::CheckBox1Click()
 {
-    const bool edit = CheckBox1->isChecked() && CheckBox1->isEnabled();
+    const bool edit = CheckBox1->isChecked();
     for (QTableWidget *g : {gridErrorS, gridError}) {
         g->setSelectionBehavior(edit ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
         for (int r = 0; r < g->rowCount(); ++r)
@@ -394,11 +394,54 @@ void TdlgSalesPreview::BitBtn6Click()
     complete(started, error);
 }
 
+const char *const SalesErrorLayout = R"rtm(# Dravlin report template; units are millimetres (see FORMAT.md)
+report name="Sales Error" paper=A4 orientation=portrait left=19.05 top=6.35 right=6.35 bottom=6.35
+band kind=title height=22
+  label name=ppLblTitle x=0 y=1 w=184.6 h=8 align=center size=14 bold=1 text="Error Sales Listing"
+  label name=ppLblCompany x=0 y=10 w=184.6 h=5 align=center size=9
+  label name=ppLblPeriod x=0 y=16 w=184.6 h=5 align=center size=9 text="PERIOD : Error To Date"
+band kind=columnheader height=8
+  line name=ppLineHead1 x=0 y=0.5 w=184.6 h=1
+  label name=ppHead1 x=0 y=2 w=18 h=4 size=7 bold=1 text="CLOSE DATE"
+  label name=ppHead2 x=18 y=2 w=12 h=4 size=7 bold=1 text=STORE
+  label name=ppHead3 x=30 y=2 w=16 h=4 size=7 bold=1 text=TERMINAL
+  label name=ppHead4 x=46 y=2 w=28 h=4 size=7 bold=1 text="TRANSACTION TIME"
+  label name=ppHead5 x=74 y=2 w=14 h=4 size=7 bold=1 text="RCPT NO"
+  label name=ppHead6 x=88 y=2 w=24 h=4 size=7 bold=1 text="PLU  CODE"
+  label name=ppHead7 x=112 y=2 w=36 h=4 size=7 bold=1 text=DESCRIPTION
+  label name=ppHead8 x=148 y=2 w=12 h=4 size=7 bold=1 align=right text=QTY
+  label name=ppHead9 x=161 y=2 w=9 h=4 size=7 bold=1 text=UOM
+  label name=ppHead10 x=170 y=2 w=14.6 h=4 size=7 bold=1 align=right text=TOTAL
+  line name=ppLineHead2 x=0 y=7 w=184.6 h=1
+band kind=groupheader height=5 group=REC_KEY
+  field name=ppRcpt1 x=0 y=0.5 w=18 h=4 size=7 field=CLOSEDATE
+  field name=ppRcpt2 x=18 y=0.5 w=12 h=4 size=7 field=STORE
+  field name=ppRcpt3 x=30 y=0.5 w=16 h=4 size=7 field=CTRNO
+  field name=ppRcpt4 x=46 y=0.5 w=28 h=4 size=7 field=DATETIME
+  field name=ppRcpt5 x=74 y=0.5 w=14 h=4 size=7 field=RCPTNO
+band kind=detail height=4.5
+  field name=ppLine1 x=88 y=0.25 w=24 h=4 size=7 field=PLUNO
+  field name=ppLine2 x=112 y=0.25 w=36 h=4 size=7 field=SHORTDESC
+  field name=ppLine3 x=148 y=0.25 w=12 h=4 size=7 align=right field=QTY
+  field name=ppLine4 x=161 y=0.25 w=9 h=4 size=7 field=UOM
+  field name=ppLine5 x=170 y=0.25 w=14.6 h=4 size=7 align=right field=NETPRICE
+band kind=pagefooter height=9
+  line name=ppLineFoot x=0 y=0.5 w=184.6 h=1
+  system name=ppSysDate x=0 y=2.5 w=50 h=5 size=8 value=datetime
+  label name=ppLblUser x=55 y=2.5 w=80 h=5 align=center size=8
+  system name=ppSysPage x=134.6 y=2.5 w=50 h=5 align=right size=8 value=pageofpages
+)rtm";
+
 std::unique_ptr<report::Report> TdlgSalesPreview::ErrorListing()
 {
+    // The template of the MISC folder (the shipped one copied there when it
+    // has none); without either, the same layout built in.
     const QString folder = TemplateFolder(MISC, "Misc");
     InstallShippedTemplate(folder, "Misc", "Sales Error.rtm");
-    report::Template tpl = report::loadTemplate(folder + "/Sales Error.rtm");
+    const QString path = folder + "/Sales Error.rtm";
+    report::Template tpl = QFile::exists(path)
+                               ? report::loadTemplate(path)
+                               : report::templateFromText(QString::fromUtf8(SalesErrorLayout), "Sales Error.rtm");
     m_listingRows = std::make_unique<db::MemoryDataset>();
     m_listingRows->setColumns({{"REC_KEY"}, {"CLOSEDATE"}, {"STORE"}, {"CTRNO"}, {"DATETIME"}, {"RCPTNO"},
                                {"PLUNO"}, {"SHORTDESC"}, {"QTY"}, {"UOM"}, {"NETPRICE"}});

@@ -23,6 +23,9 @@ namespace db {
 class MemoryDataset;
 }
 
+// The listing's default layout, as shipped in reports/Misc/Sales Error.rtm.
+extern const char *const SalesErrorLayout;
+
 class TdlgSalesPreview : public QDialog {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "tests/period/SalesFixture.h"
 
 #include "period/SalesPosting.h"
+#include "platform/db/Errors.h"
 
 using namespace salestest;
 using Outcome = period::StorePostingResult::Outcome;
@@ -54,8 +55,9 @@ TEST_F(PostingTest, EachIncrementOfAGroup)
         EXPECT_DOUBLE_EQ(mv(id, "S_BALANCE").toDouble(), c.balance);
         EXPECT_EQ(mv(id, "S_LSDATE").toDateTime(), day(trans));
         EXPECT_FALSE(mv(id, "S_UPDATE").isNull());
-        if (!c.rowExists)
+        if (!c.rowExists) {
             EXPECT_DOUBLE_EQ(mv(id, "S_AVGCOST").toDouble(), 1.5) << "a new row's average cost is the unit cost";
+        }
         EXPECT_EQ(lineFlag(trans, 1), "T");
         EXPECT_EQ(receiptFlag(trans), "T");
     }

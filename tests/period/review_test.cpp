@@ -4,6 +4,7 @@
 
 #include "period/dlg_SalesPreview.h"
 #include "period/dm_StkUpdate.h"
+#include "platform/db/Errors.h"
 #include "platform/report/Report.h"
 #include "security/dlg_Access.h"
 #include "shell/PasswordHash.h"
@@ -11,7 +12,9 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -157,7 +160,7 @@ TEST_F(ReviewTest, ClearErrorAndBackError)
     // a restored receipt is posted by the next run
     item("X");
     const auto r = post(3, 3);
-    EXPECT_DOUBLE_EQ(mv("X", "S_SALE").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(mv("X", "S_SALE").toDouble(), 2) << "its restored line and the HB receipt's error line";
     EXPECT_EQ(lineFlag(3, 1), "T");
     EXPECT_EQ(receiptFlag(3), "E") << "its other line's item is still missing";
 }
@@ -186,10 +189,14 @@ TEST_F(ReviewTest, TheErrorListingAsPdf)
     p.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QFile shipped(DRAVLIN_REPORTS_DIR "/Misc/Sales Error.rtm");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(shipped.readAll()), QString::fromUtf8(SalesErrorLayout)) << "the built-in layout is the shipped one";
     for (const char *s : {"Error Sales Listing", "Harbour Retail (123-X)", "PERIOD : Error To Date", "CLOSE DATE", "STORE",
-                          "TERMINAL", "TRANSACTION TIME", "RCPT NO", "PLU  CODE", "DESCRIPTION", "QTY", "UOM", "TOTAL",
+                          "TERMINAL", "TRANSACTION TIME", "RCPT NO", "DESCRIPTION", "QTY", "UOM", "TOTAL",
                           "02/03/2026", "04/03/2026", "Page 1 of 1"})
         EXPECT_TRUE(text.contains(s)) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("PLU\\s+CODE"))) << "the text reader joins its two blanks";
     EXPECT_TRUE(text.contains(QDate::currentDate().toString("dd/MM/yyyy"))) << "the footer's print date";
     EXPECT_FALSE(text.contains("03/03/2026")) << "HB and cleared receipts are not listed";
 }

@@ -10,6 +10,7 @@
 #include "shell/Clock.h"
 #include "shell/Settings.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -216,6 +217,9 @@ TEST_F(SalesWindowTest, TheScheduleFiresAtItsSecondAndMovesOnADay)
     });
     w->cxButton2Click();
     ASSERT_TRUE(w->ScheduleOn);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->timerType(), Qt::PreciseTimer);
+    w->Timer1->stop();   // the test's clock drives the ticks
     EXPECT_EQ(w->cxButton2->text(), "Stop");
     EXPECT_FALSE(w->Button4->isEnabled());
     EXPECT_EQ(w->lblNextSchedule->text(), "10/03/2026 23:59:59");
