@@ -59,7 +59,11 @@ QTableWidget *grid(QWidget *parent, const QString &name, const QStringList &head
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->horizontalHeader()->setStretchLastSection(true);
-    g->setColumnWidth(0, 60);
+    g->setWordWrap(false);
+    const QList<int> widths = heads.size() == ReceiptHeads.size() ? QList<int>{70, 100, 80, 80, 170, 110}
+                                                                  : QList<int>{70, 140, 320, 110, 70};
+    for (int c = 0; c < widths.size(); ++c)
+        g->setColumnWidth(c, widths[c]);
     return g;
 }
 

@@ -267,7 +267,7 @@ void TdlgStkUpdate::build()
     lvLog->setObjectName("lvLog");
     lvLog->setRootIsDecorated(false);
     lvLog->setHeaderLabels({"Date", "Time", "Store", "Message", "Record"});
-    lvLog->setColumnWidth(0, 90);
+    lvLog->setColumnWidth(0, 115);
     lvLog->setColumnWidth(1, 90);
     lvLog->setColumnWidth(2, 60);
     lvLog->setColumnWidth(3, 420);
@@ -546,7 +546,7 @@ void TdlgStkUpdate::Button4Click()
     run.observer.receipts = [this](int n) { edtReceipt->setText(counterText(n)); };
     run.observer.running = [this](int n) { edtRunning->setText(counterText(n)); };
     run.observer.pump = [] { QCoreApplication::processEvents(); };
-    run.storeDone = [this, &stores](const QString &, const period::StorePostingResult &r) {
+    run.storeDone = [this](const QString &, const period::StorePostingResult &r) {
         edtUpdated->setText(counterText(r.updated));
         edtSkipped->setText(counterText(r.skipped));
         QCoreApplication::processEvents();

@@ -112,7 +112,6 @@ private:
     QString m_logPath;
     QList<QPointer<QWidget>> m_disabled;
     QPointer<QWidget> m_previous;
-    std::vector<period::RunStore> *m_running = nullptr;
 };
 
 void RegisterSalesUpdateWindows();
