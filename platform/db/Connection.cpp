@@ -342,12 +342,6 @@ Transaction::Transaction(const std::vector<Database> &connections) : m_connectio
     begin();
 }
 
-Transaction::Transaction(Database connection, Isolation isolation)
-    : m_connections({connection}), m_isolation(isolation)
-{
-    begin();
-}
-
 void Transaction::begin()
 {
     std::vector<fb::Attachment *> attachments;
@@ -358,8 +352,7 @@ void Transaction::begin()
         attachments.push_back(&d.attached());
     }
     m_data = std::make_unique<TransactionData>();
-    m_data->transaction = std::make_unique<fb::Transaction>(
-        attachments, m_isolation == Isolation::Snapshot ? fb::Transaction::Mode::Snapshot : fb::Transaction::Mode::ReadWrite);
+    m_data->transaction = std::make_unique<fb::Transaction>(attachments);
     for (const Database &c : m_connections)
         c.data()->explicitTransaction = m_data.get();
 }

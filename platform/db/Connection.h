@@ -132,17 +132,9 @@ int lockTimeout();
 // two-phase commit, so it commits everywhere or nowhere. Rolled back by
 // rollback() or when it leaves its scope uncommitted (also on an error).
 // Writes in it wait lockTimeout() for a row another user holds.
-enum class Isolation {
-    ReadCommitted,   // every statement sees what others committed before it
-    Snapshot,        // every statement sees the database as it was at the begin
-};
-
 class Transaction {
 public:
     Transaction(std::initializer_list<Database> connections);
-    // One connection in a chosen isolation: a snapshot reads and writes only
-    // the rows that existed when it began (rows committed later are left alone).
-    Transaction(Database connection, Isolation isolation);
     explicit Transaction(const std::vector<Database> &connections);
     explicit Transaction(Database connection) : Transaction({connection}) {}
     ~Transaction();
@@ -157,7 +149,6 @@ private:
     void begin();
     void end(bool commit);
     std::vector<Database> m_connections;
-    Isolation m_isolation = Isolation::ReadCommitted;
     std::unique_ptr<struct TransactionData> m_data;
 };
 

@@ -88,7 +88,6 @@ public:
         ReadWrite,   // read committed, waits lockTimeout() for a held row
         ReadOnly,    // read committed read-only: holds no record versions back
         Recovery,    // ReadOnly that reads past records of transactions in limbo
-        Snapshot,    // ReadWrite that sees the database as it was when it began
     };
     // One attachment: a plain transaction; several: one distributed
     // transaction over all of them (IDtc), committed with two-phase commit.
