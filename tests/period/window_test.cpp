@@ -8,6 +8,7 @@
 #include "period/dlg_StkUpdate.h"
 #include "platform/db/Connection.h"
 #include "shell/Clock.h"
+#include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 
 #include <QCheckBox>
@@ -252,4 +253,20 @@ TEST_F(SalesWindowTest, TheScheduleFiresAtItsSecondAndMovesOnADay)
     EXPECT_TRUE(w->Button4->isEnabled());
     w->close();
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(SalesWindowTest, OpenedFromItsCommandItDisablesEveryOtherWindowUntilClosed)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    RegisterSalesUpdateWindows();
+    std::unique_ptr<QWidget> created(CreateFeature("TdlgStkUpdate"));
+    auto *w = qobject_cast<TdlgStkUpdate *>(created.get());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_FALSE(w->isModal());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_EQ(w->height(), 614);
+    w->close();
+    EXPECT_TRUE(mainWindow.isEnabled());
 }
