@@ -5,7 +5,6 @@
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
 #include "platform/db/Sql.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 #include "shell/Session.h"
@@ -260,17 +259,12 @@ QString InvoicePdfName(const QString &invoiceNo, const QString &id)
 QString MovementPdfPath(const PrintMember &member, int type, const QString &root, const QString &kindFolder,
                         int year, const QString &id, const QString &invoiceNo, QString *refusal)
 {
+    // The name comes from what users typed: the shared rule keeps it a file of
+    // the kind's folder.
     const QString name = member.pdfNameWithInvoice ? InvoicePdfName(invoiceNo, id) : id;
-    // The name comes from what users typed: it must stay a file of the kind's folder.
-    if (!documents::IsSafeFileKey(name)) {
-        if (refusal)
-            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + name;
-        return QString();
-    }
-    QString folder = os::nativePath(root.trimmed());
-    if (member.types.at(size_t(type)).yearFolder)
-        folder = os::joinPath(folder, "Y" + QString::number(year));
-    return os::joinPath(os::joinPath(folder, kindFolder), name + ".pdf");
+    const std::optional<int> yearFolder =
+        member.types.at(size_t(type)).yearFolder ? std::optional<int>(year) : std::nullopt;
+    return documents::DocumentPdfFile(root, yearFolder, kindFolder, name, refusal);
 }
 
 // ---- the built-in layouts --------------------------------------------------------

@@ -143,6 +143,13 @@ TEST_F(PrintTest, PdfFilesGoToTheKindsFolderUnderTheirNames)
             EXPECT_TRUE(refusal.contains(movements::InvoicePdfName(c.invoice, "S01-A-1"))) << refusal.toStdString();
         }
     }
+    // a blank root names no file, even for the type without a year folder,
+    // so a copy never lands beside the program; a root with blanks is trimmed
+    QString refusal;
+    EXPECT_EQ(movements::MovementPdfPath(*PrintMemberOf("A"), 1, "  ", "Adjustment", 2026, "S01-A-1", "", &refusal), "");
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_EQ(movements::MovementPdfPath(*PrintMemberOf("A"), 1, " /pdf ", "Adjustment", 2026, "S01-A-1", "", nullptr),
+              "/pdf/Adjustment/S01-A-1.pdf");
 }
 
 TEST_F(PrintTest, VariantsAreKeptInReportIniUnderTheTitle)
