@@ -428,3 +428,24 @@ TEST_F(ItemTest, TheTrimmingSearchHeadsItsColumnsWithCaptions)
     for (const QString &h : headers)
         EXPECT_FALSE(h.contains('_') || h.startsWith("M ") || h.startsWith("S ")) << h.toStdString();
 }
+
+// Product Master fits the main window's area beside the navigation bar on a
+// 1366 x 768 screen, on every page: Close and Enquiry inside the window.
+TEST_F(ItemTest, EveryPageFitsTheMainWindowsArea)
+{
+    addItem("A1");
+    TfrmStock &f = open();
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.resize(1130, 620);
+    for (int page = 0; page < f.PageControl3->count(); ++page) {
+        f.PageControl3->setCurrentIndex(page);
+        QApplication::processEvents();
+        SCOPED_TRACE(f.PageControl3->tabText(page).toStdString());
+        EXPECT_LE(f.minimumSizeHint().width(), 1130);
+        EXPECT_EQ(f.width(), 1130);
+        for (QWidget *w : {static_cast<QWidget *>(f.bbtnClose), static_cast<QWidget *>(f.btnEnquiry)}) {
+            const QRect at(w->mapTo(&f, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(f.rect().contains(at)) << w->objectName().toStdString();
+        }
+    }
+}
