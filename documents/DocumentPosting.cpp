@@ -96,15 +96,15 @@ PostingSettings PostingSettings::ForSender(PostSender sender, PostingSettings se
     return settings;
 }
 
-QString DocumentPdfFolder(const QString &root, int year, const QString &kindFolder)
+QString DocumentPdfFolder(const QString &root, std::optional<int> year, const QString &kindFolder)
 {
     const QString base = os::nativePath(root.trimmed());
     if (base.isEmpty())
         return QString();
-    return os::joinPath(os::joinPath(base, "Y" + QString::number(year)), kindFolder);
+    return os::joinPath(year ? os::joinPath(base, "Y" + QString::number(*year)) : base, kindFolder);
 }
 
-QString DocumentPdfFile(const QString &root, int year, const QString &kindFolder, const QString &name,
+QString DocumentPdfFile(const QString &root, std::optional<int> year, const QString &kindFolder, const QString &name,
                         QString *refusal)
 {
     if (!IsSafeFileKey(name)) {

@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <optional>
 #include <functional>
 #include <map>
 
@@ -23,12 +24,13 @@ class TdmStkMain;
 namespace documents {
 
 // The one rule of a document's PDF copy: the folder
-// <root>/Y<year>/<kind folder>, and in it <name>.pdf. The root is read
-// trimmed; a root that is blank names no folder (empty), so a copy never
+// <root>/Y<year>/<kind folder> (<root>/<kind folder> for the kinds kept
+// without a year folder: no year given), and in it <name>.pdf. The root is
+// read trimmed; a root that is blank names no folder (empty), so a copy never
 // lands beside the program. A name that cannot be a file name gives an
 // empty path and, when asked, the refusal's text.
-QString DocumentPdfFolder(const QString &root, int year, const QString &kindFolder);
-QString DocumentPdfFile(const QString &root, int year, const QString &kindFolder, const QString &name,
+QString DocumentPdfFolder(const QString &root, std::optional<int> year, const QString &kindFolder);
+QString DocumentPdfFile(const QString &root, std::optional<int> year, const QString &kindFolder, const QString &name,
                         QString *refusal = nullptr);
 
 // What the window holds unsaved: the engine refuses while either is true.

@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include "platform/ui/WrapRow.h"
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -797,7 +798,11 @@ QWidget *TfrmStock::buildPriceLevelPage()
     gl->addWidget(EditGST);
     gl->addWidget(new QLabel("%", gst));
     gst->setEnabled(false);
-    auto *bottom = new QHBoxLayout;
+    // the costs, the tax box and the commands wrap onto a second row where
+    // the main window's area is narrower than they are together
+    auto *bottomPanel = ui::make<QWidget>(TabSheet9, "pnlPriceBottom");
+    auto *bottom = new ui::WrapRow(bottomPanel);
+    bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addLayout(costs, 1);
     bottom->addWidget(gst);
     bottom->addSpacing(16);
@@ -807,7 +812,7 @@ QWidget *TfrmStock::buildPriceLevelPage()
     connect(cxButton5, &QPushButton::clicked, this,
             [this] { TdlgStockOfferPrice::Execute(*m_dm->tblStockPrice, this); });
     bottom->addWidget(cxButton5);
-    v->addLayout(bottom);
+    v->addWidget(bottomPanel);
     return TabSheet9;
 }
 

@@ -450,17 +450,27 @@ private:
         ui::addFieldRow(totals, {"Grd.Total", figure(form.Panel4, "DBEditGrdTotal", "S_COSTNETTTL")});
         totals->setRowStretch(totals->rowCount(), 1);
 
+        // The tax figures in two columns of three: as high as the other
+        // groups' half, so that the panel and the lines below it keep their
+        // room in the main window's area.
         QGridLayout *gst = group("PanelGST", "VAT/GST");
         PanelGST = qobject_cast<QGroupBox *>(gst->parentWidget());
+        std::vector<std::pair<QString, QWidget *>> figures;
         for (const auto &[group, caption] : {std::pair{"S", "Standard-Rated"}, std::pair{"Z", "Zero-Rated"},
                                              std::pair{"E", "Exempted"}, std::pair{"O", "Out-of-Scope"}})
-            ui::addFieldRow(gst, {caption, figure(form.Panel4, QStringLiteral("DBEditGst%1").arg(group),
-                                                  QStringLiteral("S_GST_AMT_%1_I").arg(group))});
+            figures.push_back({caption, figure(form.Panel4, QStringLiteral("DBEditGst%1").arg(group),
+                                               QStringLiteral("S_GST_AMT_%1_I").arg(group))});
         GstSubTotal = shownSum(form.Panel4, "DBEditGstSubTotal");
-        ui::addFieldRow(gst, {"Sub-Total", GstSubTotal});
+        figures.push_back({"Sub-Total", GstSubTotal});
         GstAmount = shownSum(form.Panel4, "DBEditGstAmt");
-        ui::addFieldRow(gst, {"VAT/GST Amt", GstAmount});
-        gst->setRowStretch(gst->rowCount(), 1);
+        figures.push_back({"VAT/GST Amt", GstAmount});
+        for (int i = 0; i < int(figures.size()); ++i) {
+            auto *label = new QLabel(figures[size_t(i)].first);
+            label->setBuddy(figures[size_t(i)].second);
+            gst->addWidget(label, i % 3, (i / 3) * 2);
+            gst->addWidget(figures[size_t(i)].second, i % 3, (i / 3) * 2 + 1);
+        }
+        gst->setRowStretch(3, 1);
         header->addStretch(1);
     }
 

@@ -5,7 +5,6 @@
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
 #include "platform/db/Sql.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 #include "shell/Session.h"
@@ -37,10 +36,20 @@ LineColumn col(const QString &caption, const QString &field, double width, const
     return LineColumn{caption, field, element, width, numeric, visible};
 }
 
+// The item's attribute and size: lines of one colour-size item share its
+// code and description and differ only here, so they are always printed.
+std::vector<LineColumn> attrSizeColumns(double sizeWidth = 14)
+{
+    return {col("ATTR", "Color", 18, "ppDBAttr"), col("SIZE", "Size", sizeWidth, "ppDBSize")};
+}
+
 std::vector<LineColumn> itemColumns()
 {
-    return {col("NO", "LINE_NO", 10, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 30),
-            col("DESCRIPTION", "S_DESC", 70)};
+    std::vector<LineColumn> columns = {col("NO", "LINE_NO", 10, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 30),
+                                       col("DESCRIPTION", "S_DESC", 50)};
+    for (const LineColumn &c : attrSizeColumns())
+        columns.push_back(c);
+    return columns;
 }
 
 std::vector<PrintMember> buildMembers()
@@ -51,9 +60,9 @@ std::vector<PrintMember> buildMembers()
     // A: the count shown as "n)", the running number present but hidden.
     std::vector<LineColumn> aHead = {col("NO", "LINE_COUNT", 10, "ppDBCount"),
                                      col("", "LINE_NO", 1, "ppVariable1", false, false),
-                                     col("PLU CODE", "S_PLUCODE", 28), col("DESCRIPTION", "S_DESC", 56),
-                                     col("ATTR", "S_COLOR", 12, "ppDBAttr", false, false),
-                                     col("SIZE", "S_SIZE", 12, "ppDBSize", false, false)};
+                                     col("PLU CODE", "S_PLUCODE", 28), col("DESCRIPTION", "S_DESC", 40)};
+    for (const LineColumn &c : attrSizeColumns())
+        aHead.push_back(c);
     PrintMember a;
     a.letter = "A";
     a.dialogClass = "TdlgAdjustmentDoc";
@@ -77,7 +86,7 @@ std::vector<PrintMember> buildMembers()
     aq.columns = aHead;
     aq.columns.push_back(col("QUANTITY", "S_QTY", 22, "ppDBQty", true));
     aq.columns.push_back(col("UOM", "UOM", 14));
-    aq.columns.push_back(col("REASON", "S_REASON", 42));
+    aq.columns.push_back(col("REASON", "S_REASON", 36));
     aq.formats = qty;
     PrintType ac = aq;
     ac.choice = "Adjustment (Average Cost)";
@@ -92,9 +101,10 @@ std::vector<PrintMember> buildMembers()
     ac.yearFolder = false;
     ac.logsPreviewAndPrint = false;
     ac.columns = aHead;
+    ac.columns[3].width = 34;   // the description gives room to the second cost
     ac.columns.push_back(col("AVG.COST", "S_AVGCOST", 22, "ppDBText29", true));
     ac.columns.push_back(col("ADJ.TO", "S_COST", 22, "ppDBText30", true));
-    ac.columns.push_back(col("REASON", "S_REASON", 34));
+    ac.columns.push_back(col("REASON", "S_REASON", 30));
     ac.formats = {{"ppDBQty", Picture::Quantity}, {"ppDBText29", Picture::Cost}, {"ppDBText30", Picture::Cost}};
     a.types = {aq, ac};
     all.push_back(a);
@@ -125,11 +135,15 @@ std::vector<PrintMember> buildMembers()
                                               {"ppDBDisc", Picture::Amount},    {"ppDBTotal", Picture::Amount},
                                               {"ppDBGTotal", Picture::Amount},  {"ppDBTDisc", Picture::Amount},
                                               {"ppDBNTotal", Picture::Amount}};
-    std::vector<LineColumn> moneyColumns = {col("NO", "LINE_NO", 9, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 26),
-                                            col("DESCRIPTION", "S_DESC", 44), col("QUANTITY", "S_QTY", 18, "ppDBQty", true),
-                                            col("UOM", "UOM", 12),        col("UNIT COST", "S_COST", 22, "ppDBCost", true),
-                                            col("DPRC", "S_COSTDISC", 20, "ppDBDisc", true),
-                                            col("TOTAL", "S_COSTTOTAL", 24, "ppDBTotal", true)};
+    std::vector<LineColumn> moneyColumns = {col("NO", "LINE_NO", 8, "ppVariable1"), col("PLU CODE", "S_PLUCODE", 24),
+                                            col("DESCRIPTION", "S_DESC", 28)};
+    for (const LineColumn &c : attrSizeColumns(12))
+        moneyColumns.push_back(c);
+    for (const LineColumn &c : {col("QUANTITY", "S_QTY", 16, "ppDBQty", true), col("UOM", "UOM", 10),
+                                col("UNIT COST", "S_COST", 20, "ppDBCost", true),
+                                col("DPRC", "S_COSTDISC", 16, "ppDBDisc", true),
+                                col("TOTAL", "S_COSTTOTAL", 24, "ppDBTotal", true)})
+        moneyColumns.push_back(c);
     PrintMember e;
     e.letter = "E";
     e.dialogClass = "TdlgReturnDoc";
@@ -245,17 +259,12 @@ QString InvoicePdfName(const QString &invoiceNo, const QString &id)
 QString MovementPdfPath(const PrintMember &member, int type, const QString &root, const QString &kindFolder,
                         int year, const QString &id, const QString &invoiceNo, QString *refusal)
 {
+    // The name comes from what users typed: the shared rule keeps it a file of
+    // the kind's folder.
     const QString name = member.pdfNameWithInvoice ? InvoicePdfName(invoiceNo, id) : id;
-    // The name comes from what users typed: it must stay a file of the kind's folder.
-    if (!documents::IsSafeFileKey(name)) {
-        if (refusal)
-            *refusal = "PDF Not Created !\r\nThe document name cannot be a file name:\r\n" + name;
-        return QString();
-    }
-    QString folder = os::nativePath(root.trimmed());
-    if (member.types.at(size_t(type)).yearFolder)
-        folder = os::joinPath(folder, "Y" + QString::number(year));
-    return os::joinPath(os::joinPath(folder, kindFolder), name + ".pdf");
+    const std::optional<int> yearFolder =
+        member.types.at(size_t(type)).yearFolder ? std::optional<int>(year) : std::nullopt;
+    return documents::DocumentPdfFile(root, yearFolder, kindFolder, name, refusal);
 }
 
 // ---- the built-in layouts --------------------------------------------------------
@@ -394,8 +403,10 @@ report::Template BuiltInLayout(const PrintMember &member, int type, bool serialF
     b.field(head, rx + capW + 16, y, valW - 16, "DBUser", "M_DESC");
     y += line;
     rightField("REMARK", "", "S_REMARK");
-    b.field(head, rx, y, width - rx, "DBStore", member.storeText);
-    y += line;
+    // The store's two-letter preset for the kind ("1A" on a new store): printed
+    // alone it read as a stray mark, so it stands under the store window's name
+    // for it.
+    rightField("DOC PRESET :", "DBStore", member.storeText);
     head.height = std::max(leftBottom, y) + 2;
     b.add(head, ElementKind::Line, 0, head.height - 1, width, 0.5);
     tpl.bands.push_back(head);

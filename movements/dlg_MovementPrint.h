@@ -96,9 +96,10 @@ inline QString SerialMemoText(const QStringList &serials, int perRow, int width)
 using documents::SerialMemoLines;
 using documents::SerialMemoHeightMm;
 
-// The PDF file of a document: root, the year folder when the type has one,
-// the kind's folder and the name; empty with *refusal set when the name
-// would leave that folder (a separator or ".." in it).
+// The PDF file of a document by the documents' shared rule: root, the year
+// folder when the type has one, the kind's folder and the name; empty with
+// *refusal set when the name would leave that folder (a separator or ".." in
+// it) or the root is blank.
 QString MovementPdfPath(const PrintMember &member, int type, const QString &root, const QString &kindFolder,
                         int year, const QString &id, const QString &invoiceNo, QString *refusal);
 // The name of an E or N file: the invoice number trimmed with its first "/"

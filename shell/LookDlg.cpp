@@ -124,8 +124,20 @@ QString KnownCaption(const QString &field)
         {"S_REFNO", "Ref.No."},        {"S_DATE", "Doc.Date"},        {"S_REMARK", "Remark"},
         {"S_USER", "Prepare By"},      {"S_STATUS", "Status"},        {"S_SUPPLIER", "Supplier"},
         {"S_STORE_FROM", "Store"},     {"S_STORE_TO", "Transfer To"}, {"S_QTY", "Quantity"},
+        {"M_TYPE", "Type"},            {"M_STOCKPACK", "UOM"},        {"M_ACTIVE", "Active"},
+        {"M_REMARK", "Remark"},        {"M_SHELF", "Shelf"},          {"S_ID", "Document"},
     };
     return captions.value(field.toUpper());
+}
+
+// Any other field: its name without the table's "M_"/"S_" mark, readable
+// ("M_COST_2" reads "Cost 2"), never the raw name.
+QString CaptionFromName(const QString &name)
+{
+    QString text = name;
+    if (text.size() > 2 && text.at(1) == QLatin1Char('_') && QStringLiteral("MSms").contains(text.at(0)))
+        text = text.mid(2);
+    return ProperCase(ReplaceText(text, QStringLiteral("_"), QStringLiteral(" ")));
 }
 } // namespace
 
@@ -141,9 +153,10 @@ QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset)
         column.width = std::min(40, ui::fieldDisplayChars(field) + 2);
         const bool labelled = field.displayLabel() != field.name();
         const QString known = labelled ? QString() : KnownCaption(field.name());
-        column.title = !known.isEmpty()
-                           ? known
-                           : ProperCase(ReplaceText(field.displayLabel(), QStringLiteral("_"), QStringLiteral(" ")));
+        column.title = !known.isEmpty() ? known
+                       : labelled       ? ProperCase(ReplaceText(field.displayLabel(), QStringLiteral("_"),
+                                                                 QStringLiteral(" ")))
+                                        : CaptionFromName(field.name());
         columns << column;
     }
     return columns;

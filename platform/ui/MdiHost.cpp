@@ -31,7 +31,11 @@ void MdiHost::fitIntoArea(QMdiSubWindow *sub) const
     const QSize room = m_area->viewport()->size();
     if (room.isEmpty())
         return;
-    const QSize size = sub->size().boundedTo(room).expandedTo(sub->minimumSize());
+    QSize size = sub->size().boundedTo(room).expandedTo(sub->minimumSize());
+    // Made narrower, its rows wrap and need more height: it takes the area's
+    // whole height, so that nothing wrapped is cut off below.
+    if (sub->width() > room.width() || sub->sizeHint().width() > room.width())
+        size.setHeight(std::max(size.height(), room.height()));
     if (size != sub->size())
         sub->resize(size);
     if (!QRect(QPoint(), room).contains(sub->geometry()))

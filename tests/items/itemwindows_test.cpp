@@ -10,6 +10,7 @@
 #include "items/frm_Shelf.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBNavigator.h"
+#include "shell/LookDlg.h"
 #include "shell/UserLinkFilter.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QApplication>
 
 namespace {
@@ -400,4 +404,48 @@ TEST_F(ItemTest, CtrlASelectsTheTextOfTheFieldBeingEdited)
     EXPECT_FALSE(desc->text().isEmpty());
     EXPECT_EQ(plucode(f), "A1") << "no new item";
     EXPECT_EQ(f.dm().tblStock->state(), State::Browse);
+}
+
+// Product Master's trimming search opens on the item list without columns of
+// its own: its headers are the fields' captions, never their names.
+TEST_F(ItemTest, TheTrimmingSearchHeadsItsColumnsWithCaptions)
+{
+    addItem("A1");
+    TfrmStock &f = open();
+    QStringList headers;
+    f.LDlgTrim->OnInitDialog = [&headers](TfrmLookupDlg &w) {
+        QTimer::singleShot(0, &w, [&w, &headers] {
+            const QAbstractItemModel *model = w.grdLookup->model();
+            for (int c = 0; c < model->columnCount(); ++c)
+                headers << model->headerData(c, Qt::Horizontal).toString();
+            w.reject();
+        });
+    };
+    f.bbtnTrimLookup->click();
+    EXPECT_EQ(headers, QStringList({"Sku Code", "Description", "Other Desc.", "Short Desc.", "Attribute", "Size",
+                                    "Barcode", "ALU", "Brand", "Category", "Department", "Group", "Type",
+                                    "Item Key"}));
+    for (const QString &h : headers)
+        EXPECT_FALSE(h.contains('_') || h.startsWith("M ") || h.startsWith("S ")) << h.toStdString();
+}
+
+// Product Master fits the main window's area beside the navigation bar on a
+// 1366 x 768 screen, on every page: Close and Enquiry inside the window.
+TEST_F(ItemTest, EveryPageFitsTheMainWindowsArea)
+{
+    addItem("A1");
+    TfrmStock &f = open();
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.resize(1130, 620);
+    for (int page = 0; page < f.PageControl3->count(); ++page) {
+        f.PageControl3->setCurrentIndex(page);
+        QApplication::processEvents();
+        SCOPED_TRACE(f.PageControl3->tabText(page).toStdString());
+        EXPECT_LE(f.minimumSizeHint().width(), 1130);
+        EXPECT_EQ(f.width(), 1130);
+        for (QWidget *w : {static_cast<QWidget *>(f.bbtnClose), static_cast<QWidget *>(f.btnEnquiry)}) {
+            const QRect at(w->mapTo(&f, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(f.rect().contains(at)) << w->objectName().toStdString();
+        }
+    }
 }

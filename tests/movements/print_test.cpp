@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -142,6 +143,13 @@ TEST_F(PrintTest, PdfFilesGoToTheKindsFolderUnderTheirNames)
             EXPECT_TRUE(refusal.contains(movements::InvoicePdfName(c.invoice, "S01-A-1"))) << refusal.toStdString();
         }
     }
+    // a blank root names no file, even for the type without a year folder,
+    // so a copy never lands beside the program; a root with blanks is trimmed
+    QString refusal;
+    EXPECT_EQ(movements::MovementPdfPath(*PrintMemberOf("A"), 1, "  ", "Adjustment", 2026, "S01-A-1", "", &refusal), "");
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_EQ(movements::MovementPdfPath(*PrintMemberOf("A"), 1, " /pdf ", "Adjustment", 2026, "S01-A-1", "", nullptr),
+              "/pdf/Adjustment/S01-A-1.pdf");
 }
 
 TEST_F(PrintTest, VariantsAreKeptInReportIniUnderTheTitle)
@@ -241,14 +249,19 @@ TEST_F(PrintTest, EveryMembersPdfShowsItsTitleReferenceAndLines)
         bool mark;
         bool serials;
         const char *folder;
+        const char *preset;
     } cases[] = {
-        {"A", "AQ", "A D J U S T M E N T", false, true, true, "Y%1/Adjustment"},
-        {"A", "AC", "A D J U S T M E N T", false, true, true, "Adjustment"},
-        {"C", "", "P R O D U C T I O N", false, true, false, "Y%1/Production"},
-        {"E", "", "R E T U R N   O U T W A R D S", true, true, true, "Y%1/Return"},
-        {"N", "", "S U P P L I E R   R E T U R N   N O T E", true, false, false, "Y%1/Return"},
-        {"O", "", "T R A N S F E R   O U T", false, true, true, "Y%1/TransferOut"},
+        {"A", "AQ", "A D J U S T M E N T", false, true, true, "Y%1/Adjustment", "1A"},
+        {"A", "AC", "A D J U S T M E N T", false, true, true, "Adjustment", "1A"},
+        {"C", "", "P R O D U C T I O N", false, true, false, "Y%1/Production", "1C"},
+        {"E", "", "R E T U R N   O U T W A R D S", true, true, true, "Y%1/Return", "1E"},
+        {"N", "", "S U P P L I E R   R E T U R N   N O T E", true, false, false, "Y%1/Return", "1E"},
+        {"O", "", "T R A N S F E R   O U T", false, true, true, "Y%1/TransferOut", "1O"},
     };
+    // a new store's presets, and P1 a colour-size child (its code and
+    // description are its parent's: only attribute and size tell it apart)
+    db::exec(sys(), "UPDATE MAS_STORE SET M_ADJUST = '1A', M_PRODUCE = '1C', M_RETURN = '1E', M_TRFOUT = '1O'");
+    db::exec(app(), "UPDATE MAS_STOCK SET M_COLOR = 'BLACK', M_SIZE = 'XXL' WHERE M_PLUCODE = 'P1'");
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.letter) + c.sub);
         // 60 lines: more than one page
@@ -275,6 +288,13 @@ TEST_F(PrintTest, EveryMembersPdfShowsItsTitleReferenceAndLines)
         }
         const QString all = pages.join("\n");
         EXPECT_TRUE(all.contains("Item P2")) << all.left(2000).toStdString();
+        // attribute and size on the child's line, under their captions
+        const QString p1Line = all.section("Item P1", 1, 1).section('\n', 0, 0);
+        EXPECT_TRUE(p1Line.contains(QRegularExpression("^\\s+BLACK\\s+XXL\\s"))) << p1Line.toStdString();
+        EXPECT_TRUE(all.contains(QRegularExpression("DESCRIPTION\\s+ATTR\\s+SIZE\\s+(QUANTITY|AVG.COST)")));
+        // the store's preset for the kind only under its caption
+        EXPECT_EQ(all.count(c.preset), pages.size()) << all.left(2000).toStdString();
+        EXPECT_EQ(all.count(QRegularExpression(QString("DOC PRESET :\\s+") + c.preset)), pages.size());
         EXPECT_TRUE(all.contains(QString(c.letter) == "A" ? "60)" : "60.")) << "the line number reaches the last line";
         EXPECT_TRUE(all.contains("SPECIAL INSTRUCTION"));
         // serial rows where the member fills the memo: 11 at 4 per row
@@ -286,6 +306,23 @@ TEST_F(PrintTest, EveryMembersPdfShowsItsTitleReferenceAndLines)
             EXPECT_TRUE(row.contains("SN004") && !row.contains("SN005")) << row.toStdString();
         }
     }
+    // every shown element of every built-in layout inside the page
+    for (const auto &member : movements::PrintMembers())
+        for (int type = 0; type < int(member.types.size()); ++type) {
+            const report::Template tpl = movements::BuiltInLayout(member, type, false);
+            std::vector<const report::Band *> bands;
+            for (const report::Band &band : tpl.bands)
+                bands.push_back(&band);
+            for (const report::SubReport &sub : tpl.subReports)
+                for (const report::Band &band : sub.bands)
+                    bands.push_back(&band);
+            for (const report::Band *band : bands)
+                for (const report::Element &e : band->elements)
+                    if (e.visible) {
+                        EXPECT_LE(e.x + e.width, tpl.pageWidth() + 0.001) << member.letter.toStdString() << " "
+                                                                           << e.name.toStdString();
+                    }
+        }
 }
 
 TEST_F(PrintTest, SortingBySkuChangesThePrintOrderOnly)
@@ -352,3 +389,4 @@ TEST_F(PrintTest, DirectPdfLeavesOnlyPrintPdf)
 }
 
 } // namespace
+

@@ -7,6 +7,7 @@
 #include "movements/ReturnPosting.h"
 
 #include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -25,7 +26,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -394,6 +397,24 @@ TEST_F(SupplierReturnWindowTest, TheHeaderFitsTheScreenWithEveryBoxTheSettingsSh
         EXPECT_GT(shown, 20) << which;
         // the lines keep most of the screen below the header
         EXPECT_GE(form->wwDBGrid2->height(), 250) << which;
+
+        // in the main window's area beside the navigation bar every box
+        // shows whole, none cut off below the header, the navigator's
+        // captions whole, and the lines keep a few rows
+        form->resize(1130, 620);
+        QApplication::processEvents();
+        const QRect header = form->Panel4->rect();
+        for (QWidget *w : form->Panel4->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->inherits("QGroupBox") || w->objectName().isEmpty())
+                continue;
+            const QRect at(w->mapTo(form->Panel4, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(header.contains(at)) << w->objectName().toStdString() << " at 1130 x 620 " << which;
+        }
+        for (QToolButton *b : form->wwDBNavigator1->findChildren<QToolButton *>())
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString() << " " << which;
+            }
+        EXPECT_GE(form->wwDBGrid2->height(), form->wwDBGrid2->verticalHeader()->defaultSectionSize() * 3) << which;
     }
 }
 

@@ -127,8 +127,9 @@ TEST_F(LookupTest, DefaultColumnsTakeWidthAndTitleFromTheFields)
     EXPECT_EQ(columns[0].width, 40);   // display width 50
     EXPECT_EQ(columns[1].width, 12);   // display width 10
     // a field the program knows gets its caption; another its name, readable
+    // and without the table's mark
     EXPECT_EQ(columns[0].title, "Description");
-    EXPECT_EQ(columns[1].title, "M Code 2");
+    EXPECT_EQ(columns[1].title, "Code 2");
     q.fieldByName("M_DESC").setDisplayLabel("ITEM_NAME");
     EXPECT_EQ(DefaultLookupColumns(q)[0].title, "Item Name");
 }

@@ -4,6 +4,8 @@
 #include "../ItemCatalogue.h"
 #include "../ItemFixture.h"
 
+#include "tests/support/MainWindowPictures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
@@ -83,4 +85,21 @@ TEST_F(Shots, ProductMaster)
     f.resize(1366, 600);
     f.PageControl3->setCurrentWidget(f.TabSheet6);
     shoot(&f, "ProductMaster-Information-600");
+
+    // in the main window beside the navigation bar, every page as opened and
+    // maximised
+    window->resize(1366, 768);
+    window->show();
+    window->mdi()->show(&f);
+    for (const auto &p : pages) {
+        f.PageControl3->setCurrentWidget(p.page);
+        f.subWindow()->showNormal();
+        testsupport::saveAsShown(window.get(), testsupport::mainWindowShot(QString("ProductMaster-") + p.name +
+                                                                           "_InMainWindow.png"));
+        f.subWindow()->showMaximized();
+        testsupport::saveAsShown(window.get(), testsupport::mainWindowShot(QString("ProductMaster-") + p.name +
+                                                                           "_InMainWindow_Maximised.png"));
+    }
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("ProductMaster-Browse_InMainWindow_Maximised.png"));
 }

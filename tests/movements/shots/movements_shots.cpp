@@ -7,6 +7,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/MainWindowPictures.h"
 #include "tests/support/WindowPictures.h"
 
 #include "platform/db/Query.h"
@@ -212,4 +213,23 @@ TEST_F(Shots, InTheMainWindow)
     for (const auto &[letter, name] : {std::pair{"A", "Adjustment"}, {"C", "Production"}, {"E", "Return"},
                                        {"N", "SupplierReturn"}, {"O", "TransferOut"}})
         shootInMainWindow(letter, name);
+}
+
+// The production window in the main window, as opened and maximised.
+TEST_F(Shots, ProductionInTheMainWindow)
+{
+    auto *f = new TfrmMovement(std::make_unique<TdmMovement>("C", env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK")));
+    TdmMovement &dm = f->dmMovement();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_REMARK = 'Gift hampers for the fair' WHERE S_ID = ?", {id});
+    std::vector<documents::LineInput> lines;
+    for (int i = 1; i <= 6; ++i) {
+        const QString code = QString("10000%1").arg(i);
+        lines.push_back({code, "1", code + "-1", "955" + code + "0", double(i * 2), 1.25 * i, 2.5 * i, "", {}});
+    }
+    dm.AddLines(id, "H", lines);
+    f->lvStockMainOL->setCurrentRow(1);   // Hold
+    testsupport::shootInMainWindow(*window, *window->mdi(), f, testsupport::mainWindowShot("Production"));
+    f->close();
+    testsupport::settleEvents();
 }

@@ -9,6 +9,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/MainWindowPictures.h"
 #include "tests/support/WindowPictures.h"
 
 #include <QDir>
@@ -163,4 +164,25 @@ TEST_F(SupplierReturnShots, HeaderWithEachSettingCombination)
     testsupport::settleEvents();
     f.lvStockMainOL->setCurrentRow(4);   // Locked
     testsupport::saveWindowPicture(&f, Folder + "/SupplierReturn_Locked.png");
+}
+
+// The note in the main window on a 1366 x 768 screen with the navigation bar
+// shown, as opened and maximised: the navigator's captions whole.
+TEST_F(SupplierReturnShots, InTheMainWindow)
+{
+    auto *f = new TfrmSupplierRetrun;
+    heldNote(f->dmMovement(), 0);
+    f->lvStockMainOL->setCurrentRow(1);   // Hold
+    testsupport::shootInMainWindow(*window, *window->mdi(), f, testsupport::mainWindowShot("SupplierReturn"));
+    // the header being edited: the mode shown in the top bar
+    f->dmMovement().tblMLedger().edit();
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("SupplierReturn_Editing_InMainWindow_Maximised.png"));
+    f->subWindow()->showNormal();
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("SupplierReturn_Editing_InMainWindow.png"));
+    f->dmMovement().tblMLedger().cancel();
+    // a smaller window: the top bar wraps, its captions stay whole
+    f->subWindow()->resize(1000, 600);
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("SupplierReturn_1000x600_InMainWindow.png"));
+    f->close();
+    testsupport::settleEvents();
 }

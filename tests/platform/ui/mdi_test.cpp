@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -289,3 +290,32 @@ TEST_F(MdiTest, WindowDeletedWithoutClosingStillClearsItsPointer)
 }
 
 } // namespace
+
+// A window wider than the area is made as wide as the area and, its rows
+// wrapping, as high as the area; a smaller one opens at its own size.
+TEST_F(MdiTest, AWindowNarrowedToTheAreaTakesTheAreasWholeHeight)
+{
+    // a form whose contents ask for a size, and may be made smaller
+    class Contents : public QWidget {
+    public:
+        explicit Contents(QSize hint) : m_hint(hint) {}
+        QSize sizeHint() const override { return m_hint; }
+        QSize minimumSizeHint() const override { return {50, 50}; }
+
+    private:
+        QSize m_hint;
+    };
+    const QSize room = area->viewport()->size();
+    TestForm *wide = form("W");
+    (new QVBoxLayout(wide))->addWidget(new Contents(QSize(room.width() + 400, room.height() / 2)));
+    host->show(wide);
+    EXPECT_EQ(wide->subWindow()->size(), room);
+    EXPECT_EQ(wide->subWindow()->pos(), QPoint(0, 0));
+
+    TestForm *small = form("S");
+    (new QVBoxLayout(small))->addWidget(new Contents(QSize(room.width() / 2, room.height() / 3)));
+    host->show(small);
+    EXPECT_LT(small->subWindow()->width(), room.width());
+    EXPECT_LT(small->subWindow()->height(), room.height() * 2 / 3);
+    EXPECT_GE(small->width(), room.width() / 2);
+}

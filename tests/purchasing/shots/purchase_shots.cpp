@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 #include "shell/Settings.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/MainWindowPictures.h"
 #include "tests/support/WindowPictures.h"
 
 #include <QDir>
@@ -80,6 +81,18 @@ TEST_F(PurchaseShots, PurchaseWindow)
     for (int i = 0; i < 6; ++i)
         dm.TypeFigure(id, i + 1, Figure::Qty, 12 * (i + 1));
     dm.TypeFigure(id, 2, Figure::CostDisc, 4.2);
+    {
+        // in the main window beside the navigation bar, as opened and maximised
+        // (a user in session: the main window asks nobody to log in)
+        window->UserCode = "U1";
+        window->UserGroup = "G1";
+        auto *g = new TfrmPurchase;
+        g->lvStockMainOL->setCurrentRow(1);   // Hold
+        testsupport::shootInMainWindow(*window, *window->mdi(), g, testsupport::mainWindowShot("Purchase"));
+        g->close();
+        window->hide();
+        testsupport::settleEvents();
+    }
     f.resize(1366, 768);
     f.show();
     testsupport::settleEvents();

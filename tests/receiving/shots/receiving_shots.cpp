@@ -15,6 +15,7 @@
 #include "shell/UserLinkFilter.h"
 #include "tests/platform/report/ReportTestUtil.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/MainWindowPictures.h"
 #include "tests/support/WindowPictures.h"
 
 #include <QApplication>
@@ -118,6 +119,15 @@ TEST_F(ReceivingShots, ReceivingWindow)
         db::exec(env.db("POSSTK"), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 5, 'P5-1', ?)",
                  {id, QString("CH-%1").arg(n, 4, 10, QChar('0'))});
     dm.PickPurchaseOrder(id, "0000000012", QDate::currentDate());
+    {
+        // in the main window beside the navigation bar, as opened and maximised
+        auto *g = new TfrmReceiving;
+        g->lvStockMainOL->setCurrentRow(1);   // Hold
+        testsupport::shootInMainWindow(*window, *window->mdi(), g, testsupport::mainWindowShot("Receiving"));
+        g->close();
+        window->hide();
+        testsupport::settleEvents();
+    }
     f.resize(1366, 768);
     f.show();
     testsupport::settleEvents();

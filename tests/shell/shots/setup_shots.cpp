@@ -13,6 +13,7 @@
 #include "shell/dlg_StockSetup.h"
 #include "shell/dlg_SystemSetup.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/MainWindowPictures.h"
 #include "tests/support/WindowPictures.h"
 
 #include <QApplication>
@@ -29,9 +30,15 @@ QString folder()
     return f.isEmpty() ? QStringLiteral("/tmp/shots/15") : f;
 }
 
+// Over the main window when there is one (its navigation bar shown).
+QWidget *mainWindow = nullptr;
+
 void shootDialog(QWidget *w, const QString &name)
 {
-    testsupport::saveDialogPicture(w, folder() + "/" + name + ".png");
+    if (mainWindow)
+        testsupport::saveDialogOverMainWindow(*mainWindow, w, folder() + "/" + name + ".png");
+    else
+        testsupport::saveDialogPicture(w, folder() + "/" + name + ".png");
 }
 
 QString plain(QString s)
@@ -64,6 +71,12 @@ protected:
             db::exec(env.db("POSSYS"),
                      "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_ODESC, M_DEFAULTPRICE) VALUES (?, ?, ?, 'NORM')",
                      {std::get<0>(s), std::get<1>(s), std::get<2>(s)});
+        mainWindow = window.get();
+    }
+    void TearDown() override
+    {
+        mainWindow = nullptr;
+        ProgramTest::TearDown();
     }
 };
 
