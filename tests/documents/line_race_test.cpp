@@ -178,12 +178,17 @@ TEST_F(LineRaceTest, ALineChangeWaitingForAPostingIsRefusedAndThePostingKeepsIts
         ThreadSafeDialogs dialogs;
         Workstation poster(env, "Poster", "A"), writer(env, "Writer", "A");
         bool written = true;
+        std::atomic<bool> finished{false};
+        const qint64 writerAttachment = testsupport::attachmentOf(writer.stk);
         std::thread changing;
         stepped->onLine = [&](int) {
             if (changing.joinable())
                 return;
-            changing = std::thread(guarded(change.name, [&] { written = change.run(*writer.dm, id); }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            changing = std::thread(guarded(change.name, [&] {
+                written = change.run(*writer.dm, id);
+                finished = true;
+            }));
+            testsupport::waitUntilBlocked(stk(), writerAttachment, finished);
         };
         EXPECT_EQ(DocumentPosting(*poster.dm, settings()).Update(id, "H"), PostingResult::Done) << change.name;
         ASSERT_TRUE(changing.joinable());
@@ -258,12 +263,17 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
         ThreadSafeDialogs dialogs;
         Workstation back(env, "Back", "A"), deleter(env, "Deleter", "A");
         bool deleted = true;
+        std::atomic<bool> finished{false};
+        const qint64 deleterAttachment = testsupport::attachmentOf(deleter.stk);
         std::thread deleting;
         stepped->onBack = [&] {
             if (deleting.joinable())
                 return;
-            deleting = std::thread(guarded("delete", [&] { deleted = deleter.dm->DeleteDocument(id); }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            deleting = std::thread(guarded("delete", [&] {
+                deleted = deleter.dm->DeleteDocument(id);
+                finished = true;
+            }));
+            testsupport::waitUntilBlocked(stk(), deleterAttachment, finished);
         };
         EXPECT_EQ(DocumentPosting(*back.dm, settings()).Back(id), PostingResult::Done);
         ASSERT_TRUE(deleting.joinable());

@@ -128,12 +128,17 @@ TEST_F(RaceTest, AnEraseFromAStaleViewLosesToTheUpdateOfAnotherUser)
     // both windows show the document on hold; the poster's posting holds its
     // status change uncommitted while the eraser tries
     PostingResult erased{};
+    std::atomic<bool> finished{false};
+    const qint64 eraserAttachment = testsupport::attachmentOf(eraser.stk);
     std::thread erasing;
     hooks->onLine = [&](int) {
         if (erasing.joinable())
             return;
-        erasing = std::thread([&] { erased = DocumentPosting(*eraser.dm, settings()).Erase(id, "H"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        erasing = std::thread([&] {
+            erased = DocumentPosting(*eraser.dm, settings()).Erase(id, "H");
+            finished = true;
+        });
+        testsupport::waitUntilBlocked(stk(), eraserAttachment, finished);
     };
     EXPECT_EQ(DocumentPosting(*poster.dm, settings()).Update(id, "H"), PostingResult::Done);
     ASSERT_TRUE(erasing.joinable());
