@@ -2,6 +2,7 @@
 
 #include "LineLookups.h"
 #include "dm_StkMain.h"
+#include "uni_StockW.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -273,6 +274,9 @@ QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int 
     if (found == modes().end() || dm.CurrentId.isEmpty())
         return QString();
     db::Transaction tx(dm.stk());
+    // the document still has the status the window shows
+    if (!dm.LinesMayChange(dm.CurrentId, dm.ShownStatus(), true))
+        return DocumentChangedText;
     const QString refusal = found->second.rule(dm, p, currentSeqNo, applyToAll && found->second.offersAll);
     if (!refusal.isEmpty())
         return refusal;
