@@ -268,14 +268,15 @@ bool ModeOffersApplyToAll(const QString &mode)
     return found != modes().end() && found->second.offersAll;
 }
 
-QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int currentSeqNo, bool applyToAll)
+QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int currentSeqNo, bool applyToAll,
+                             const QString &shownStatus)
 {
     const auto found = modes().find(mode);
     if (found == modes().end() || dm.CurrentId.isEmpty())
         return QString();
     db::Transaction tx(dm.stk());
     // the document still has the status the window shows
-    if (!dm.LinesMayChange(dm.CurrentId, dm.ShownStatus(), true))
+    if (!shownStatus.isEmpty() && !dm.LinesMayChange(dm.CurrentId, shownStatus, true))
         return DocumentChangedText;
     const QString refusal = found->second.rule(dm, p, currentSeqNo, applyToAll && found->second.offersAll);
     if (!refusal.isEmpty())

@@ -167,7 +167,7 @@ std::vector<ValueWriter> valueWriters()
          [](TdmReceiving &dm, const QString &id) {
              // as the percentage dialog applies it and shows its refusal
              dm.CurrentId = id;
-             const QString refusal = documents::ApplyDiscountPercent(dm, "R-I", 10, 1, false);
+             const QString refusal = documents::ApplyDiscountPercent(dm, "R-I", 10, 1, false, "H");
              if (!refusal.isEmpty())
                  ui::showError(refusal);
              return refusal.isEmpty();
