@@ -4,7 +4,7 @@
 // each beside the same balance writes as plain prepared statements in one
 // transaction. Arg: 1 with the rounding switch on (balances are read and
 // written back), 0 with it off (one UPDATE per row).
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/dm_Movements.h"
@@ -20,19 +20,9 @@ constexpr int Lines = 1000;
 constexpr int Packages = 100;
 constexpr int SerialEvery = 25;   // every 25th plain line is serial-tracked
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
-
-void addItem(const QString &code, const QString &type, const QString &serial)
-{
-    db::exec(appDb(),
-             "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-             " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-             " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_COST_EFFECT)"
-             " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, ?, ?, 'T')",
-             {code, code + "-1", "Item " + code, code, QDateTime(QDate(2030, 1, 1), QTime(0, 0)), type, serial});
-}
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: a store; 1,000 plain items with balances; 100 uncountable
 // ("HM") and 100 countable ("CP") packages, each of three plain items.
@@ -42,24 +32,16 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareMovementStores();
     SERIAL_NUMBER = "F";
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
     db::Transaction tx({appDb(), stkDb()});
-    for (int i = 0; i < Lines; ++i) {
-        const QString item = QStringLiteral("M%1").arg(i);
-        addItem(item, "NM", i % SerialEvery == 1 ? "T" : "F");
-        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
-                          " VALUES ('S01', ?, '1', ?, 1000000, 1.25)",
-                 {item, item + "-1"});
-    }
+    for (int i = 0; i < Lines; ++i)
+        bench::AddBenchItem({QStringLiteral("M%1").arg(i), "NM", {}, i % SerialEvery == 1 ? "T" : "F", "T", {}, 1000000,
+                             1.25});
     for (int p = 0; p < Packages; ++p)
         for (const QString &type : {QString("HM"), QString("CP")}) {
             const QString package = type + QString::number(p);
-            addItem(package, type, "F");
+            bench::AddBenchItem({package, type, {}, "F", "T", {}, std::nullopt});   // no balance row
             for (int part = 0; part < 3; ++part) {
                 const QString item = QStringLiteral("M%1").arg((p * 3 + part) % Lines);
                 db::exec(appDb(), "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE,"

@@ -1,15 +1,14 @@
 // One quantity adjustment of 1,000, 10,000 and 50,000 plain lines (each
 // its own item) posted through the posting engine, beside the same header,
 // balance and line writes as plain prepared statements in one transaction.
-// Second arg: 1 with the rounding switch on (each balance row read locked
-// and written back), 0 with it off (one UPDATE per row). Repetitions run
+// Second arg: 1 with the rounding switch on (each balance row locked by an
+// update that changes nothing, as the engine locks it, then read and
+// written back), 0 with it off (one UPDATE per row). Repetitions run
 // interleaved, so both sides meet the same load.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/dm_Movements.h"
-#include "platform/db/Sql.h"
-#include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
 #include <QApplication>
@@ -19,9 +18,9 @@ namespace {
 
 constexpr int MostLines = 50000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 QString itemCode(int i) { return QStringLiteral("L%1").arg(i, 5, 10, QChar('0')); }
 
@@ -32,28 +31,13 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareMovementStores();
     SERIAL_NUMBER = "F";
     GENERAL_ROUNDING_METHOD = 0;
     QtyRoundDigits = CosRoundDigits = -2;
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
     db::Transaction tx({appDb(), stkDb()});
-    for (int i = 0; i < MostLines; ++i) {
-        const QString item = itemCode(i);
-        db::exec(appDb(),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_COST_EFFECT)"
-                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, 'NM', 'F', 'T')",
-                 {item, item + "-1", "Item " + item, item, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
-                          " S_ADJUST, S_ADJUST_COST, S_YADJUST, S_YADJUST_COST) VALUES ('S01', ?, '1', ?, 1000000, 1.25,"
-                          " 0, 0, 0, 0)",
-                 {item, item + "-1"});
-    }
+    for (int i = 0; i < MostLines; ++i)
+        bench::AddBenchItem({itemCode(i), "NM", {}, "F", "T", {}, 1000000, 1.25});
     tx.commit();
 }
 
@@ -94,7 +78,7 @@ void BM_PostAdjustmentLines(benchmark::State &state)
 }
 
 // The header's status, each line's balance row and adjustment counters
-// (read locked and written back when rounding), the lines' status: what
+// (locked, read and written back when rounding), the lines' status: what
 // the posting must write, by prepared statements and nothing else.
 void BM_RawAdjustmentLines(benchmark::State &state)
 {
@@ -107,8 +91,10 @@ void BM_RawAdjustmentLines(benchmark::State &state)
                         " S_ADJUST_COST = S_ADJUST_COST + ? * S_AVGCOST, S_YADJUST = S_YADJUST + ?,"
                         " S_YADJUST_COST = S_YADJUST_COST + ? * S_AVGCOST, S_UPDATE = ?"
                         " WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
+    // the engine's lock: an update that changes nothing takes the row first
+    const QString lock = "UPDATE STK_MOVEMENT SET S_STORE = S_STORE WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     const QString read = "SELECT S_BALANCE, S_AVGCOST, S_ADJUST, S_ADJUST_COST, S_YADJUST, S_YADJUST_COST"
-                         " FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = ? WITH LOCK";
+                         " FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     const QString write = "UPDATE STK_MOVEMENT SET S_BALANCE = ?, S_ADJUST = ?, S_ADJUST_COST = ?, S_YADJUST = ?,"
                           " S_YADJUST_COST = ?, S_UPDATE = ? WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     const auto qty = [](double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
@@ -127,6 +113,7 @@ void BM_RawAdjustmentLines(benchmark::State &state)
                 db::exec(stkDb(), add, {q, q, q, q, q, now, l.plulinkid});
                 continue;
             }
+            db::exec(stkDb(), lock, {l.plulinkid});
             const db::Row r = db::rows(stkDb(), read, {l.plulinkid}).front();
             const double c = r.at(1).toDouble();
             db::exec(stkDb(), write, {qty(r.at(0).toDouble() + q), qty(r.at(2).toDouble() + q),

@@ -2,7 +2,7 @@
 // adjustment (every tenth line with four serial numbers) printed to a PDF
 // through the print dialog's "Print - PDF", and the item-history dialog
 // filled for one item over a ledger of 20,000 posted adjustment lines.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "movements/dlg_MovementHistory.h"
 #include "movements/dlg_MovementPrint.h"
@@ -19,9 +19,9 @@ namespace {
 
 constexpr int Lines = 1000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 QString documentId;
 
@@ -33,30 +33,16 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
     QTY_PICTURE = "#,##0.00";
     SN_COLUMN = "4";
     SN_LENGTH = "12";
     static QTemporaryDir forms;
     FORM = forms.path();
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
+    bench::PrepareMovementStores();
     {
         db::Transaction tx({appDb(), stkDb()});
-        for (int i = 0; i < Lines; ++i) {
-            const QString item = QStringLiteral("M%1").arg(i);
-            db::exec(appDb(),
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION,"
-                     " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_STOCKPACK)"
-                     " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, 'NM', 'PCS')",
-                     {item, item + "-1", "Item " + item, item, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-            db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                              " S_AVGCOST) VALUES ('S01', ?, '1', ?, 1000000, 1)",
-                     {item, item + "-1"});
-        }
+        for (int i = 0; i < Lines; ++i)
+            bench::AddBenchItem({QStringLiteral("M%1").arg(i), "NM", {}, {}, {}, "PCS"});
         tx.commit();
     }
     TdmAdjustment dm(sysDb(), appDb(), stkDb());

@@ -3,7 +3,7 @@
 // erase's transaction), and 1,000 lines typed into a return through the line
 // dataset's events with the on-hand test of every quantity on (and off, for
 // comparison). Each typed line is saved at once, in a commit of its own.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/dm_Movements.h"
@@ -17,9 +17,9 @@ namespace {
 
 constexpr int Lines = 1000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: a store, 1,000 items, each with a balance of 1,000,000 there.
 void prepare()
@@ -28,24 +28,10 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
+    bench::PrepareMovementStores();
     db::Transaction tx({appDb(), stkDb()});
-    for (int i = 0; i < Lines; ++i) {
-        const QString item = QStringLiteral("M%1").arg(i);
-        db::exec(appDb(),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE)"
-                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, 'NM')",
-                 {item, item + "-1", "Item " + item, item, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
-                          " VALUES ('S01', ?, '1', ?, 1000000, 1)",
-                 {item, item + "-1"});
-    }
+    for (int i = 0; i < Lines; ++i)
+        bench::AddBenchItem({QStringLiteral("M%1").arg(i)});
     tx.commit();
 }
 

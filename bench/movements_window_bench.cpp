@@ -2,7 +2,7 @@
 // 10,000 documents of the kind (one line each) and an item master of 200,000
 // items: the window's creation, its store, settings and columns, the whole
 // list of the store on its last document, and its first paint.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "movements/frm_Movement.h"
 #include "platform/db/Sql.h"
@@ -15,9 +15,9 @@ namespace {
 constexpr int Items = 200000;
 constexpr int Documents = 10000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: two stores, the items, and each kind's documents, written by
 // the server in loops of its own so that the fixture takes seconds.
@@ -27,14 +27,8 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareMovementStores({"S01", "S02"});
     STOCK_POST = "Y";
-    movements::RegisterMovementKinds();
-    for (const char *store : {"S01", "S02"})
-        db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                          " M_DOCUMENT_UPDATE) VALUES (?, 'Store', 'P1', 'T', 'F', '')",
-                 {store});
     db::exec(appDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
                           " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"

@@ -1,7 +1,7 @@
 // The batch return: a workbook of 10,000 rows into 100 returns of 100 lines,
 // checked, raised through the return's data module and posted one after
 // another; and the check phase alone.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "movements/BatchReturn.h"
 #include "movements/ReturnPosting.h"
@@ -18,9 +18,9 @@ constexpr int Rows = 10000;
 constexpr int PerDocument = 100;
 constexpr int Items = 500;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 QString item(int i) { return QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')); }
 
@@ -30,26 +30,13 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareMovementStores();
     STOCK_POST = "Y";
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
     for (const QString s : {"SUPA", "SUPB"})
         db::exec(appDb(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES (?, 'Supplier', 'G1')", {s});
     db::Transaction tx({appDb(), stkDb()});
-    for (int i = 0; i < Items; ++i) {
-        db::exec(appDb(),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE)"
-                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, 'NM')",
-                 {item(i), item(i) + "-1", "Item " + item(i), "BC" + item(i), QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
-                          " VALUES ('S01', ?, '1', ?, 1000000, 1)",
-                 {item(i), item(i) + "-1"});
-    }
+    for (int i = 0; i < Items; ++i)
+        bench::AddBenchItem({item(i), "NM", "BC" + item(i)});
     tx.commit();
 }
 

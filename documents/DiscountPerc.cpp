@@ -2,6 +2,7 @@
 
 #include "LineLookups.h"
 #include "dm_StkMain.h"
+#include "uni_StockW.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -267,12 +268,16 @@ bool ModeOffersApplyToAll(const QString &mode)
     return found != modes().end() && found->second.offersAll;
 }
 
-QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int currentSeqNo, bool applyToAll)
+QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int currentSeqNo, bool applyToAll,
+                             const QString &shownStatus)
 {
     const auto found = modes().find(mode);
     if (found == modes().end() || dm.CurrentId.isEmpty())
         return QString();
     db::Transaction tx(dm.stk());
+    // the document still has the status the window shows
+    if (!shownStatus.isEmpty() && !dm.LinesMayChange(dm.CurrentId, shownStatus, true))
+        return DocumentChangedText;
     const QString refusal = found->second.rule(dm, p, currentSeqNo, applyToAll && found->second.offersAll);
     if (!refusal.isEmpty())
         return refusal;

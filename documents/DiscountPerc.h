@@ -28,7 +28,10 @@ bool ModeOffersApplyToAll(const QString &mode);
 // the header, the line currentSeqNo, or every line when applyToAll (a posted
 // purchase order always applies to every line). Every write goes through
 // bound values in one transaction, and the header totals follow once.
+// shownStatus, the status the window shows, must still be the document's
+// inside that transaction (empty: not tested).
 // Returns an empty text when done, else the refusal's text (nothing written).
-QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int currentSeqNo, bool applyToAll);
+QString ApplyDiscountPercent(TdmStkMain &dm, const QString &mode, double p, int currentSeqNo, bool applyToAll,
+                             const QString &shownStatus = QString());
 
 } // namespace documents

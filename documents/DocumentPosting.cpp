@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
 #include "shell/StoreLock.h"
+#include "stock/StockLedger.h"
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
@@ -35,43 +36,6 @@ namespace {
 
 // The header's status moved under the posting: another user got there first.
 struct DocumentChanged {};
-
-
-// Holds the store's document-update mark from the moment it is taken and
-// lets it go when it leaves its scope, whatever way that is.
-class StoreMark {
-public:
-    StoreMark(db::Database sys, QString store) : m_sys(sys), m_store(std::move(store)) {}
-    ~StoreMark() { release(); }
-    StoreMark(const StoreMark &) = delete;
-    StoreMark &operator=(const StoreMark &) = delete;
-
-    LockResult take(const QString &letter, QString *error)
-    {
-        const StoreLockStatus free = CheckStoreFree(m_sys, m_store);
-        if (free.result != LockResult::Taken) {
-            *error = free.error;
-            return free.result;
-        }
-        const StoreLockStatus taken = WriteDocumentUpdate(m_sys, m_store, letter);
-        *error = taken.error;
-        m_held = taken.result == LockResult::Taken;
-        return taken.result;
-    }
-    void release()
-    {
-        if (!m_held)
-            return;
-        m_held = false;
-        WriteDocumentUpdate(m_sys, m_store, QString());
-    }
-
-private:
-    db::Database m_sys;
-    QString m_store;
-    bool m_held = false;
-};
-
 
 } // namespace
 
@@ -378,12 +342,13 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
         return PostingResult::Cancelled;
 
-    StoreMark mark(m_doc.sys(), header.storeFrom.trimmed());
+    // the store's document-update mark, let go whatever way the posting ends
+    stock::StoreHold mark(m_doc.sys(), header.storeFrom.trimmed());
     if (m_doc.kind().takesStoreLock) {
         QString error;
-        const LockResult taken = mark.take(header.letter, &error);
-        if (taken != LockResult::Taken) {
-            tell(taken == LockResult::Busy ? StoreLockedText : error);
+        const stock::StoreHold::Outcome taken = mark.take(header.letter, &error);
+        if (taken != stock::StoreHold::Outcome::Taken) {
+            tell(taken == stock::StoreHold::Outcome::Busy ? StoreLockedText : error);
             return PostingResult::Refused;
         }
     }

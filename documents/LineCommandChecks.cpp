@@ -15,6 +15,9 @@
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
 #include <QListWidget>
 
 namespace documents {
@@ -84,6 +87,25 @@ void PickListItem(TLookupDialog &list, db::Table &items, QWidget *parent,
         chosen(items["M_PLUCODE"].asTrimmed(), int(items["M_CS_ROW"].asInteger()),
                int(items["M_CS_COL"].asInteger()));
     });
+}
+
+QAction *AddNamedAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    return action;
+}
+
+QAction *ShowLineCommand(QWidget &form, const char *name, QObject *receiver, const std::function<void()> &handler)
+{
+    QAction *action = form.findChild<QAction *>(name);
+    if (action) {
+        action->setVisible(true);
+        QObject::connect(action, &QAction::triggered, receiver, handler);
+    }
+    return action;
 }
 
 TLookupComboDg *MakeLookupBox(QWidget *parent, const QString &name, db::Table &table, const QString &field,

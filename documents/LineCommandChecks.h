@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <functional>
 
+class QAction;
+class QMenu;
+class QObject;
 class QWidget;
 class TdmStkMain;
 class TfrmStkMain;
@@ -53,6 +56,15 @@ void EditLineMemo(TfrmStkMain &form, const std::function<bool(QString &memo)> &e
 // error shown as a message.
 void PickListItem(TLookupDialog &list, db::Table &items, QWidget *parent,
                   const std::function<void(const QString &plucode, int csRow, int csCol)> &chosen);
+
+// A command added to a window's menu under its object name, with its
+// shortcut when one is given.
+QAction *AddNamedAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut);
+
+// The window's line command `name` (a QAction below form) made visible and
+// connected to handler for receiver's lifetime; null when the window has no
+// such command.
+QAction *ShowLineCommand(QWidget &form, const char *name, QObject *receiver, const std::function<void()> &handler);
 
 // A look-up box of a window: "Lookup" over table, keyed by field, with the
 // list's columns, of a fixed width.

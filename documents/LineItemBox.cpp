@@ -1,8 +1,10 @@
 #include "LineItemBox.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/db/Table.h"
 #include "platform/ui/DatasetModel.h"
 #include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 
@@ -16,6 +18,18 @@
 #include <optional>
 
 namespace documents {
+
+TLookupDialog *MakeLineItemList(QObject *parent, db::Table &items)
+{
+    auto *list = new TLookupDialog(parent);
+    list->setObjectName("LookupItems");
+    list->Caption = "Item List";
+    list->LookupTable = &items;
+    list->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
+    list->setSelected({"M_PLUCODE\t15\t\"Sku Code\"", "M_DESC\t30\tDescription", "M_BARCODE\t15\tBarcode",
+                       "M_COLOR\t10\tAttribute", "M_SIZE\t8\tSize"});
+    return list;
+}
 
 QString ItemListSql(const QString &kindCondition, const QString &searchByMasterCode,
                     const QString &userLinkCondition)

@@ -13,9 +13,12 @@
 class QAbstractItemModel;
 class QModelIndex;
 class QWidget;
+class QObject;
 class TLookupComboDg;
+class TLookupDialog;
 namespace db {
 class Dataset;
+class Table;
 }
 
 namespace documents {
@@ -48,6 +51,10 @@ QStringList ItemListColumns(const QString &defaultTrimSearch, bool attributeSize
 // The condition the item list gets for a user with item links
 // ("\r\nand M_Brand In ('B01')"); empty when the user has no links.
 QString UserLinkListCondition();
+
+// The supplier documents' "Item List" of the line bar ("LookupItems") over
+// the item master: code, description, barcode, attribute and size.
+TLookupDialog *MakeLineItemList(QObject *parent, db::Table &items);
 
 // How a window's item box works.
 struct ItemBoxSetup {

@@ -69,7 +69,8 @@ void TdlgDiscountPerc::BitBtn1Click()
     }
     BitBtn1->setEnabled(false);   // one opening applies one percentage
     const QString refusal =
-        documents::ApplyDiscountPercent(*m_document, DiscountMode, *p, CurrentSeqNo, CheckBox1->isChecked());
+        documents::ApplyDiscountPercent(*m_document, DiscountMode, *p, CurrentSeqNo, CheckBox1->isChecked(),
+                                        m_document->ShownStatus());
     if (!refusal.isEmpty())
         ui::showError(refusal);
     m_document->RefreshDatasets();

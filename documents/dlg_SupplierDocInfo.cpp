@@ -1,8 +1,6 @@
 #include "dlg_SupplierDocInfo.h"
 
 #include "platform/db/Sql.h"
-#include "platform/ini/IniFile.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
@@ -20,38 +18,10 @@
 
 namespace documents {
 
-namespace {
-
-struct Column {
-    const char *field, *title;
-    int width;
-};
-// the history grid's columns; every one but the percentage sorts
-const Column HistoryColumns[] = {{"S_DATE", "Doc.Date", 11},   {"S_STORE", "Store", 6},
-                                 {"S_SUPPLIER", "Supplier", 9}, {"S_REFNO", "Ref.No.", 14},
-                                 {"S_QTY", "Quantity", 10},     {"S_COST", "Unit Cost", 11},
-                                 {"S_COSTDISC", "Disc (-)", 10}, {"Percentage", "      Disc (%)", 10},
-                                 {"S_COSTTOTAL", "Total", 12}};
-
-QString setupValue(const QString &key)
-{
-    return ini::IniFile(os::joinPath(AppPath, "Setup.ini")).readString("GENERAL", key, "").trimmed().toUpper();
-}
-
-} // namespace
-
 QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
                               const QString &supplier)
 {
     return NarrowedHistoryFilter(PostedLinesFilter(letter), "S_Supplier", onlySupplier, supplier, onlyStore, store);
-}
-
-double HistoryDiscountPercent(double costDisc, double costTotal)
-{
-    const double sum = costDisc + costTotal;
-    if (costDisc == 0 || sum == 0)
-        return 0;
-    return RoundValue(RatRoundDigits, 0, true, costDisc / sum * 100);
 }
 
 QString PostedLinesFilter(const QString &letter)
@@ -68,17 +38,6 @@ QString NarrowedHistoryFilter(const QString &base, const QString &partyField, bo
     if (onlyStore)
         filter += " and S_Store = " + db::quoted(store);
     return filter;
-}
-
-QString HistoryColumnPicture(const QString &field)
-{
-    if (field == "S_QTY")
-        return QTY_PICTURE;
-    if (field == "S_COST" || field == "S_AVGCOST")
-        return COS_PICTURE;
-    if (field == "S_COSTDISC" || field.endsWith("TOTAL") || field == "S_PRICE")
-        return AMT_PICTURE;
-    return QString();
 }
 
 QTableView *ReplaceHistoryGrid(TdlgStkMainInfo &dlg, db::Dataset &rows, std::vector<ui::GridColumn> columns)
@@ -131,6 +90,17 @@ void SortHistory(db::Table &rows, const QString &item, const QString &field)
     rows.setRange({item}, {item});
 }
 
+void SortHistoryByTitle(TdlgStkMainInfo &dlg, db::Table &rows, const QString &item, const HistoryMember &member,
+                        const QString &field)
+{
+    const int section = HistoryColumnIndex(member, field);
+    if (section >= 0 && !member.columns[size_t(section)].sortable)
+        return;
+    SortHistory(rows, item, field);
+    if (section >= 0)
+        dlg.wwDBGrid2->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
+}
+
 QString SortedHistoryColumn(const db::Table &rows, const QStringList &sortable)
 {
     const QString index = rows.indexFieldNames().toUpper();
@@ -153,27 +123,23 @@ void CloseHistory(TdlgStkMainInfo &dlg, TdmStkMain &dm, db::Table &rows, const Q
 
 } // namespace documents
 
-TdlgSupplierDocInfo::TdlgSupplierDocInfo(TdmStkMain &dm, documents::SupplierHistoryMember member, QWidget *parent)
-    : TdlgStkMainInfo(dm, member.caption, parent), m_dm(dm), m_member(std::move(member))
+TdlgSupplierDocInfo::TdlgSupplierDocInfo(TdmStkMain &dm, const QString &letter, bool otherCostsShown,
+                                         QWidget *parent)
+    : TdlgStkMainInfo(dm, documents::HistoryMemberOf(letter)->caption, parent), m_dm(dm),
+      m_member(*documents::HistoryMemberOf(letter)), m_otherCostsShown(otherCostsShown)
 {
+    setObjectName(m_member.dialogClass.mid(1));
     m_info = std::make_unique<db::Table>(dm.stk(), "STK_SLEDGER");
     m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
     m_info->addCalculatedField("Percentage", QMetaType::Double);
     m_info->onCalcFields = [this](db::Dataset &ds) {
-        ds["Percentage"].setValue(m_member.percentage
-                                      ? m_member.percentage(ds["S_COSTDISC"].asFloat(), ds["S_COSTTOTAL"].asFloat())
-                                      : QVariant());
+        ds["Percentage"].setValue(documents::HistoryPercentValue(m_member, m_otherCostsShown,
+                                                                 ds["S_COSTDISC"].asFloat(), ds["S_COSTTOTAL"].asFloat()));
     };
-    std::vector<ui::GridColumn> columns;
-    for (const auto &c : documents::HistoryColumns) {
-        ui::GridColumn g = ui::column(c.field, c.title, c.width);
-        g.format = QString(c.field) == "Percentage" ? RAT_PICTURE : documents::HistoryColumnPicture(c.field);
-        columns.push_back(g);
-    }
-    QTableView *grid = documents::ReplaceHistoryGrid(*this, *m_info, std::move(columns));
+    QTableView *grid = documents::ReplaceHistoryGrid(*this, *m_info, documents::HistoryGridColumns(m_member));
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section >= 0 && section < int(std::size(documents::HistoryColumns)))
-            wwDBGrid1TitleButtonClick(documents::HistoryColumns[section].field);
+        if (section >= 0 && section < int(m_member.columns.size()))
+            wwDBGrid1TitleButtonClick(m_member.columns.at(size_t(section)).field);
     });
     Label8->setText(m_member.word);
 
@@ -199,7 +165,7 @@ void TdlgSupplierDocInfo::Fill(const QString &plulinkid)
     request.plulinkid = plulinkid;
     request.storeName =
         db::scalar(m_dm.sys(), "SELECT M_DESC FROM MAS_STORE WHERE M_CODE = ?", {m_store}).toString().trimmed();
-    request.partyWord = "Supplier";
+    request.partyWord = m_member.partyWord;
     request.partyCode = header.supplier.trimmed();
     request.partyName = db::scalar(m_dm.app(), "SELECT M_DESC FROM MAS_SUPPLIER WHERE M_CODE = ?", {request.partyCode})
                             .toString()
@@ -215,11 +181,11 @@ void TdlgSupplierDocInfo::Fill(const QString &plulinkid)
     }
     m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
     Prepare(request);
-    // attribute and size are hidden unless the switch says "Y"
-    const bool attrSize = documents::setupValue("SHOW_ATTR_SIZE") == "Y";
+    const bool attrSize = documents::HistoryAttrSizeShown(m_member, documents::HistorySetupValue("SHOW_ATTR_SIZE"));
     for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
         w->setVisible(attrSize);
-    wwDBGrid2->setColumnHidden(7, documents::setupValue("SHOW_PERCENTAGE_FIGURE_ALL") != "T");
+    wwDBGrid2->setColumnHidden(documents::HistoryColumnIndex(m_member, "Percentage"),
+                               documents::HistorySetupValue("SHOW_PERCENTAGE_FIGURE_ALL") != "T");
     // the history stays in both views; a package shows its components'
     // balances in a chosen store in place of the balances per store
     Label8->setVisible(true);
@@ -257,21 +223,12 @@ void TdlgSupplierDocInfo::ApplyHistoryFilter()
 
 void TdlgSupplierDocInfo::wwDBGrid1TitleButtonClick(const QString &field)
 {
-    if (field == "Percentage")
-        return;
-    documents::SortHistory(*m_info, m_item, field);
-    for (size_t i = 0; i < std::size(documents::HistoryColumns); ++i)
-        if (field == documents::HistoryColumns[i].field)
-            wwDBGrid2->horizontalHeader()->setSortIndicator(int(i), Qt::AscendingOrder);
+    documents::SortHistoryByTitle(*this, *m_info, m_item, m_member, field);
 }
 
 QString TdlgSupplierDocInfo::SortedColumn() const
 {
-    QStringList sortable;
-    for (const auto &c : documents::HistoryColumns)
-        if (QString(c.field) != "Percentage")
-            sortable << c.field;
-    return documents::SortedHistoryColumn(*m_info, sortable);
+    return documents::SortedHistoryColumn(*m_info, documents::HistorySortableFields(m_member));
 }
 
 void TdlgSupplierDocInfo::FormClose(bool &canClose)

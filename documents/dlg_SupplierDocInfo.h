@@ -3,15 +3,15 @@
 // note): for the current line's item, the posted lines of the same item in
 // documents of the kind (narrowed to the document's store and supplier on
 // request, sorted by a clicked column), and the item's balances per store,
-// or for a package its components' balances in a chosen store. A kind
-// gives its letter, caption, word and discount-percent rule.
+// or for a package its components' balances in a chosen store. The kind's
+// member (HistoryMembers) gives its caption, columns and rules.
+#include "HistoryMembers.h"
 #include "dlg_StkMainInfo.h"
 
 #include "platform/db/Table.h"
 #include "platform/ui/DatasetModel.h"
 
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,20 +19,10 @@ class QComboBox;
 
 namespace documents {
 
-struct SupplierHistoryMember {
-    QString letter;     // S_DOCUMENT of the posted lines
-    QString caption;    // "Purchase Order - Stock History"
-    QString word;       // the history grid's heading
-    // The discount percent of a history row; a null value leaves it empty.
-    std::function<QVariant(double costDisc, double costTotal)> percentage;
-};
-
 // The history filter: posted lines of the letter, the supplier before the
 // store.
 QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
                               const QString &supplier);
-// The line's discount percent of a history row.
-double HistoryDiscountPercent(double costDisc, double costTotal);
 
 // ---- what the history dialogs on TdlgStkMainInfo share ----
 // "S_Document = '<letter>' and S_Status = 'P'": the posted lines of a kind.
@@ -41,9 +31,6 @@ QString PostedLinesFilter(const QString &letter);
 // the store test.
 QString NarrowedHistoryFilter(const QString &base, const QString &partyField, bool onlyParty, const QString &party,
                               bool onlyStore, const QString &store);
-// The installation's picture of a history column (quantity, cost, amount);
-// empty for the others.
-QString HistoryColumnPicture(const QString &field);
 // The dialog's history grid over rows in place of the one it has, with the
 // sort marker shown.
 QTableView *ReplaceHistoryGrid(TdlgStkMainInfo &dlg, db::Dataset &rows, std::vector<ui::GridColumn> columns);
@@ -58,6 +45,10 @@ void OpenComponentBalances(TdlgStkMainInfo &dlg, const QString &store);
 void ReopenHistory(db::Table &rows, const QString &item, const QString &filter);
 // The history rows of one item ordered by a column.
 void SortHistory(db::Table &rows, const QString &item, const QString &field);
+// A title clicked: the rows ordered by its column and the marker on it; a
+// column that does not sort is left alone.
+void SortHistoryByTitle(TdlgStkMainInfo &dlg, db::Table &rows, const QString &item, const HistoryMember &member,
+                        const QString &field);
 // The sortable column the rows are ordered by ("S_DATE" for the opening
 // order); empty when none.
 QString SortedHistoryColumn(const db::Table &rows, const QStringList &sortable);
@@ -70,7 +61,9 @@ void CloseHistory(TdlgStkMainInfo &dlg, TdmStkMain &dm, db::Table &rows, const Q
 class TdlgSupplierDocInfo : public TdlgStkMainInfo {
     Q_OBJECT
 public:
-    TdlgSupplierDocInfo(TdmStkMain &dm, documents::SupplierHistoryMember member, QWidget *parent = nullptr);
+    // otherCostsShown: whether the kind shows other costs of receiving (the
+    // percentage rule of some kinds).
+    TdlgSupplierDocInfo(TdmStkMain &dm, const QString &letter, bool otherCostsShown, QWidget *parent = nullptr);
     ~TdlgSupplierDocInfo() override;
 
     // Fills for the item of the current line without showing.
@@ -94,7 +87,8 @@ protected:
 
 private:
     TdmStkMain &m_dm;
-    documents::SupplierHistoryMember m_member;
+    const documents::HistoryMember &m_member;
+    bool m_otherCostsShown;
     std::unique_ptr<db::Table> m_info;
     QString m_item, m_store;
     bool m_package = false;

@@ -1,5 +1,7 @@
 #include "frm_StkMain.h"
 
+#include "LineCommandChecks.h"
+
 #include "DocumentPosting.h"
 #include "AttrSizeMatrix.h"
 #include "LineClipboard.h"
@@ -377,11 +379,7 @@ TfrmStkMain::~TfrmStkMain() = default;
 
 QAction *TfrmStkMain::addAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
 {
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty())
-        action->setShortcut(QKeySequence(shortcut));
-    return action;
+    return documents::AddNamedAction(menu, name, caption, shortcut);
 }
 
 void TfrmStkMain::buildMenus()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -503,6 +504,26 @@ int WritePrices(const WriterContext &c, Kind kind, const std::vector<WorkRow> &r
 int ImportShelves(db::Database app, const QStringList &lines, const QDateTime &now,
                   const std::function<void(const QString &)> &shown)
 {
+    // every text fits its column before the first write: the store and the
+    // shelf those they are written to, the code the widest it is looked up in
+    const int storeWidth = db::textWidth(app, "MAS_STOCK_SHELF", "M_STORE");
+    const int shelfWidth = db::textWidth(app, "MAS_STOCK_SHELF", "M_SHELF");
+    const int plucodeWidth = db::textWidth(app, "MAS_STOCK", "M_PLUCODE");
+    const int codeWidth = std::max({plucodeWidth, db::textWidth(app, "MAS_STOCK", "M_ALU"),
+                                    db::textWidth(app, "MAS_STOCK", "M_BARCODE")});
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (Field(line, 2).trimmed().isEmpty())
+            continue;   // skipped below, whatever its other cells hold
+        QString tooLong = files::textTooLong(i + 1, 1, Field(line, 0).trimmed(), storeWidth);
+        if (tooLong.isEmpty())
+            tooLong = files::textTooLong(i + 1, 2, Field(line, 1).trimmed(), shelfWidth);
+        if (tooLong.isEmpty())
+            tooLong = files::textTooLong(i + 1, 3, Field(line, 2).trimmed(), codeWidth);
+        if (!tooLong.isEmpty())
+            raise(tooLong + ". Nothing was written.");
+    }
+
     db::Transaction transaction(app);
     int written = 0;
     for (int i = 1; i < lines.size(); ++i) {
@@ -511,9 +532,15 @@ int ImportShelves(db::Database app, const QStringList &lines, const QDateTime &n
         // a blank code would match every item without an ALU
         if (code.isEmpty())
             continue;
+        // a code longer than an item code can only be an ALU or a barcode
+        // (the item-code test would not take it)
         const QVariant id =
-            db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE = ? OR M_ALU = ? OR M_BARCODE = ?",
-                       {code, code, code});
+            plucodeWidth > 0 && code.size() > plucodeWidth
+                ? db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK WHERE M_ALU = ? OR M_BARCODE = ?",
+                             {code, code})
+                : db::scalar(app,
+                             "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE = ? OR M_ALU = ? OR M_BARCODE = ?",
+                             {code, code, code});
         if (id.isNull())
             continue;
         const QString store = Field(line, 0).trimmed(), shelf = Field(line, 1).trimmed();

@@ -5,8 +5,6 @@
 #include "documents/dlg_SupplierDocInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
-#include "platform/ini/IniFile.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Layout.h"
 #include "shell/Session.h"
@@ -24,90 +22,6 @@
 #include <QVBoxLayout>
 
 namespace movements {
-
-namespace {
-
-std::vector<HistoryMember> buildMembers()
-{
-    const HistoryColumn date{"S_DATE", "Doc.Date", 11}, store{"S_STORE", "Store", 6}, ref{"S_REFNO", "Ref.No.", 16},
-        qty{"S_QTY", "Quantity", 10};
-    std::vector<HistoryMember> all;
-    HistoryMember a;
-    a.letter = "A";
-    a.dialogClass = "TdlgAdjustmentInfo";
-    a.caption = "Adjustment - Stock History";
-    a.columns = {date, store, ref, {"S_REASON", "Reason", 24}, qty, {"S_AVGCOST", "Avg.Cost", 10},
-                 {"S_COST", "Adjust To", 10}};
-    a.bySubDocument = true;
-    all.push_back(a);
-
-    HistoryMember c;
-    c.letter = "C";
-    c.dialogClass = "TdlgProductionInfo";
-    c.caption = "Production - Stock History";
-    c.columns = {date, store, ref, qty};
-    c.showsAttrSize = false;
-    c.partsByQuantity = true;
-    all.push_back(c);
-
-    HistoryMember e;
-    e.letter = "E";
-    e.dialogClass = "TdlgReturnInfo";
-    e.caption = "Return Outwards - Stock History";
-    e.columns = {date,
-                 store,
-                 {"S_SUPPLIER", "Supplier", 8},
-                 ref,
-                 qty,
-                 {"S_COST", "Unit Cost", 10},
-                 {"S_COSTDISC", "Dprc (-)", 9},
-                 {"Percentage", "Dprc (%)", 8, false},
-                 {"S_COSTTOTAL", "Total", 11}};
-    e.partyWord = "Supplier";
-    e.partyHeaderField = "S_SUPPLIER";
-    e.partyLineField = "S_Supplier";
-    all.push_back(e);
-
-    HistoryMember o;
-    o.letter = "O";
-    o.dialogClass = "TdlgTransferOutInfo";
-    o.caption = "Transfer Out - Stock History";
-    o.columns = {date,
-                 store,
-                 {"S_STORE_TO", "Store To", 7},
-                 ref,
-                 qty,
-                 {"S_COST", "Unit Cost", 10},
-                 {"S_COSTTOTAL", "Total", 11},
-                 {"S_PRICE", "Unit Price", 10},
-                 {"S_TOTAL", "Price Total", 11}};
-    o.partyWord = "Store To";
-    o.partyHeaderField = "S_STORE_TO";
-    o.partyLineField = "S_Store_To";
-    all.push_back(o);
-    return all;
-}
-
-QString setupValue(const QString &key)
-{
-    return ini::IniFile(os::joinPath(AppPath, "Setup.ini")).readString("GENERAL", key, QString()).trimmed().toUpper();
-}
-
-} // namespace
-
-const std::vector<HistoryMember> &HistoryMembers()
-{
-    static const std::vector<HistoryMember> members = buildMembers();
-    return members;
-}
-
-const HistoryMember *HistoryMemberOf(const QString &letter)
-{
-    for (const HistoryMember &m : HistoryMembers())
-        if (m.letter == letter)
-            return &m;
-    return nullptr;
-}
 
 QString HistoryBaseFilter(const HistoryMember &member, const QString &subDocument)
 {
@@ -140,13 +54,12 @@ TdlgMovementInfo::TdlgMovementInfo(TdmMovement &dm, QWidget *parent)
     setObjectName(m_member.dialogClass.mid(1));
     m_info = std::make_unique<db::Table>(dm.stk(), "STK_SLEDGER");
     m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
-    if (m_member.letter == "E") {
+    if (m_member.percent != documents::HistoryPercent::None) {
         m_info->addCalculatedField("Percentage", QMetaType::Double);
-        m_info->onCalcFields = [](db::Dataset &ds) {
-            const bool shown = ds.property("showPercentage").toBool();
-            ds["Percentage"].setValue(shown ? movements::HistoryPercentage(ds["S_COSTDISC"].asFloat(),
-                                                                          ds["S_COSTTOTAL"].asFloat())
-                                            : QVariant());
+        m_info->onCalcFields = [this](db::Dataset &ds) {
+            ds["Percentage"].setValue(documents::HistoryPercentValue(m_member, m_otherCostsShown,
+                                                                     ds["S_COSTDISC"].asFloat(),
+                                                                     ds["S_COSTTOTAL"].asFloat()));
         };
     }
     buildHistoryGrid(QString());
@@ -201,16 +114,8 @@ void TdlgMovementInfo::buildPartsGrid(bool attrSize)
 void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)
 {
     // the member's history columns in place of the base's
-    std::vector<ui::GridColumn> columns;
-    for (const movements::HistoryColumn &c : m_member.columns)
-    {
-        ui::GridColumn g = ui::column(c.field, c.field == "S_AVGCOST" && !avgCostTitle.isEmpty() ? avgCostTitle : c.title,
-                                      c.width);
-        // the installation's display formats
-        g.format = documents::HistoryColumnPicture(c.field);
-        columns.push_back(g);
-    }
-    QTableView *grid = documents::ReplaceHistoryGrid(*this, *m_info, std::move(columns));
+    QTableView *grid =
+        documents::ReplaceHistoryGrid(*this, *m_info, documents::HistoryGridColumns(m_member, avgCostTitle));
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < int(m_member.columns.size()))
             wwDBGrid1TitleButtonClick(m_member.columns.at(size_t(section)).field);
@@ -220,6 +125,8 @@ void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)
 void TdlgMovementInfo::Fill(const QString &plulinkid, double lineQty, const movements::HistoryContext &context)
 {
     m_filling = true;
+    // the rows' percentages are worked out as they are read
+    m_otherCostsShown = documents::HistorySetupValue("SHOW_OTHER_COST_RECEIVE") == "T";
     const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
     m_storeCode = context.storeCode.isEmpty() ? header.storeFrom : context.storeCode;
     auto storeName = [&](const QString &code) {
@@ -269,12 +176,7 @@ void TdlgMovementInfo::Fill(const QString &plulinkid, double lineQty, const move
     Prepare(request);
 
     // 5. the adjustment shows the columns of its sub-document
-    auto columnOf = [this](const QString &field) {
-        for (size_t i = 0; i < m_member.columns.size(); ++i)
-            if (m_member.columns[i].field == field)
-                return int(i);
-        return -1;
-    };
+    auto columnOf = [this](const QString &field) { return documents::HistoryColumnIndex(m_member, field); };
     if (m_member.bySubDocument) {
         const bool byCost = header.subDocument.trimmed().toUpper() == "AC";
         if (byCost)
@@ -307,25 +209,23 @@ void TdlgMovementInfo::Fill(const QString &plulinkid, double lineQty, const move
 
 void TdlgMovementInfo::applySettings()
 {
-    const bool shown = movements::setupValue("SHOW_ATTR_SIZE") != "N";
+    const bool shown = documents::HistoryAttrSizeShown(m_member, documents::HistorySetupValue("SHOW_ATTR_SIZE"));
     const bool attrSize = m_member.showsAttrSize && shown && !m_partsView;
     for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
         w->setVisible(attrSize);
     // the parts' attribute and size follow the installation's switch
     buildPartsGrid(shown);
     auto hide = [this](const QString &field, bool hidden) {
-        for (size_t i = 0; i < m_member.columns.size(); ++i)
-            if (m_member.columns[i].field == field)
-                wwDBGrid2->setColumnHidden(int(i), hidden);
+        if (const int i = documents::HistoryColumnIndex(m_member, field); i >= 0)
+            wwDBGrid2->setColumnHidden(i, hidden);
     };
-    if (m_member.letter == "E") {
-        hide("Percentage", movements::setupValue("SHOW_PERCENTAGE_FIGURE_ALL") != "T");
-        m_info->setProperty("showPercentage", movements::setupValue("SHOW_OTHER_COST_RECEIVE") == "T");
+    if (m_member.percent != documents::HistoryPercent::None) {
+        hide("Percentage", documents::HistorySetupValue("SHOW_PERCENTAGE_FIGURE_ALL") != "T");
     }
     if (m_member.letter == "O") {
         // the price switch is tested against "Y", the cost switch against "T"
-        const bool prices = movements::setupValue("SHOW_SELLING_PRICE_TRANSFER") == "Y";
-        const bool costs = movements::setupValue("SHOW_AVG_COST_TRANSFER") == "T";
+        const bool prices = documents::HistorySetupValue("SHOW_SELLING_PRICE_TRANSFER") == "Y";
+        const bool costs = documents::HistorySetupValue("SHOW_AVG_COST_TRANSFER") == "T";
         hide("S_PRICE", !prices);
         hide("S_TOTAL", !prices);
         hide("S_COST", !costs);
@@ -347,26 +247,12 @@ void TdlgMovementInfo::ApplyHistoryFilter()
 
 void TdlgMovementInfo::wwDBGrid1TitleButtonClick(const QString &field)
 {
-    for (const movements::HistoryColumn &c : m_member.columns)
-        if (c.field == field && !c.sortable)
-            return;
-    documents::SortHistory(*m_info, m_item, field);
-    const int section = [&] {
-        for (size_t i = 0; i < m_member.columns.size(); ++i)
-            if (m_member.columns[i].field == field)
-                return int(i);
-        return -1;
-    }();
-    wwDBGrid2->horizontalHeader()->setSortIndicator(section, Qt::AscendingOrder);
+    documents::SortHistoryByTitle(*this, *m_info, m_item, m_member, field);
 }
 
 QString TdlgMovementInfo::SortedColumn() const
 {
-    QStringList sortable;
-    for (const movements::HistoryColumn &c : m_member.columns)
-        if (c.sortable)
-            sortable << c.field;
-    return documents::SortedHistoryColumn(*m_info, sortable);
+    return documents::SortedHistoryColumn(*m_info, documents::HistorySortableFields(m_member));
 }
 
 void TdlgMovementInfo::OpenPartBalances(const QString &store)

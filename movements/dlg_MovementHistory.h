@@ -1,11 +1,12 @@
 #pragma once
 // The item-history dialogs ("Stock Information", F11) of the adjustment,
 // production, return outwards and transfer out: one dialog on the shared
-// stock-history window, driven by a table of members (HistoryMembers). It
+// stock-history window, driven by the kind's member (documents/HistoryMembers). It
 // shows the posted lines of the document's kind for the current line's item,
 // narrowed to the document's store and party on request and ordered by a
 // clicked column, with the item's balances per store or, for a package, its
 // parts' balances in one store.
+#include "documents/HistoryMembers.h"
 #include "documents/dlg_StkMainInfo.h"
 
 #include "platform/db/Table.h"
@@ -19,28 +20,8 @@ class TdmMovement;
 
 namespace movements {
 
-struct HistoryColumn {
-    QString field;
-    QString title;
-    int width;               // characters
-    bool sortable = true;
-};
-
-struct HistoryMember {
-    QString letter;
-    QString dialogClass;      // TdlgAdjustmentInfo
-    QString caption;          // "Adjustment - Stock History"
-    std::vector<HistoryColumn> columns;
-    QString partyWord;        // second box "Only <word> : [...]"; empty: hidden
-    QString partyHeaderField; // S_SUPPLIER, S_STORE_TO
-    QString partyLineField;   // S_Supplier, S_Store_To (as the filter writes it)
-    bool showsAttrSize = true;
-    bool partsByQuantity = false;   // parts view chosen by the line's quantity (> 0), not the item's type
-    bool bySubDocument = false;     // history split by quantity / cost adjustment
-};
-
-const std::vector<HistoryMember> &HistoryMembers();
-const HistoryMember *HistoryMemberOf(const QString &letter);
+using documents::HistoryMember;
+using documents::HistoryMemberOf;
 
 // The kind's base filter of the history ("S_Document = 'A' and ...").
 QString HistoryBaseFilter(const HistoryMember &member, const QString &subDocument);
@@ -103,6 +84,7 @@ private:
     QString m_baseFilter, m_partList, m_storeCode, m_item;
     bool m_partsView = false;
     bool m_filling = false;
+    bool m_otherCostsShown = false;   // the percentage rule's switch
 };
 
 namespace movements {

@@ -4,6 +4,7 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/LineCommandChecks.h"
+#include "documents/LineItemBox.h"
 #include "documents/WindowCommands.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_DiscountPerc.h"
@@ -44,15 +45,6 @@ namespace {
 // the order window's dialogs, kept in the document windows' registry
 const QString ToolOwner = QStringLiteral("TfrmPurchase");
 
-QAction *newAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
-{
-    auto *action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty())
-        action->setShortcut(QKeySequence(shortcut));
-    return action;
-}
-
 void showPlain(const QString &text)
 {
     ui::Dialogs::instance().message(text, ui::MsgType::Information, ui::Ok);
@@ -86,13 +78,8 @@ PurchaseLineTools::PurchaseLineTools(TfrmStkMain &form, TdmPurchase &dm) : QObje
     };
 
     TfrmStkMain &f = m_form;
-    const auto take = [&](const char *name, auto handler) {
-        QAction *action = f.findChild<QAction *>(name);
-        if (action) {
-            action->setVisible(true);
-            connect(action, &QAction::triggered, this, handler);
-        }
-        return action;
+    const auto take = [&](const char *name, const std::function<void()> &handler) {
+        return documents::ShowLineCommand(f, name, this, handler);
     };
     FOCItem1 = take("FOCItem1", [this] { FOCItem1Click(); });
     ItemDiscountBy1 = take("ItemDiscountBy1", [this] { SubtotalDiscountBy1Click(false); });
@@ -105,32 +92,26 @@ PurchaseLineTools::PurchaseLineTools(TfrmStkMain &form, TdmPurchase &dm) : QObje
     if (QAction *exportTo = f.findChild<QAction *>("ExportDetailsTo1"))
         exportTo->setEnabled(false);
 
-    SuppliersItemEntry1 = newAction(f.Tools1, "SuppliersItemEntry1", "Item Entry Screen", "F10");
+    SuppliersItemEntry1 = documents::AddNamedAction(f.Tools1, "SuppliersItemEntry1", "Item Entry Screen", "F10");
     SuppliersItemEntry1->setEnabled(false);   // until the Hold folder
     connect(SuppliersItemEntry1, &QAction::triggered, this, [this] { SuppliersItemEntry1Click(); });
-    PLUMemoEntry1 = newAction(f.Tools1, "PLUMemoEntry1", "PLU Memo Entry", "Ctrl+M");
+    PLUMemoEntry1 = documents::AddNamedAction(f.Tools1, "PLUMemoEntry1", "PLU Memo Entry", "Ctrl+M");
     connect(PLUMemoEntry1, &QAction::triggered, this, [this] { PLUMemoEntry1Click(); });
     QMenu *details = f.Tools1->addMenu("Change Details");
     details->setObjectName("ChangeDetails1");
-    ChnageET1 = newAction(details, "ChnageET1", "Change ETD/ETA/Quantity", "Ctrl+D");
+    ChnageET1 = documents::AddNamedAction(details, "ChnageET1", "Change ETD/ETA/Quantity", "Ctrl+D");
     connect(ChnageET1, &QAction::triggered, this, [this] { ChnageET1Click(); });
-    SpecialInst1 = newAction(f.Tools1, "bbtnSpecialInst", "Special Instruction", QString());
+    SpecialInst1 = documents::AddNamedAction(f.Tools1, "bbtnSpecialInst", "Special Instruction", QString());
     SpecialInst1->setVisible(false);
     connect(SpecialInst1, &QAction::triggered, this, [this] { bbtnSpecialInstClick(); });
 
-    PurchaseAdjustment1 = newAction(f.ppmCopyPaste, "PurchaseAdjustment1", "Purchase Adjustment", QString());
+    PurchaseAdjustment1 = documents::AddNamedAction(f.ppmCopyPaste, "PurchaseAdjustment1", "Purchase Adjustment", QString());
     connect(PurchaseAdjustment1, &QAction::triggered, this, [this] { PurchaseAdjustment1Click(); });
-    ClearAll1 = newAction(f.ppmCopyPaste, "ClearAll1", "Clear All", QString());
+    ClearAll1 = documents::AddNamedAction(f.ppmCopyPaste, "ClearAll1", "Clear All", QString());
     ClearAll1->setVisible(false);
     connect(ClearAll1, &QAction::triggered, this, [this] { ClearAll1Click(); });
 
-    LookupItems = new TLookupDialog(this);
-    LookupItems->setObjectName("LookupItems");
-    LookupItems->Caption = "Item List";
-    LookupItems->LookupTable = &m_dm.tblStock();
-    LookupItems->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
-    LookupItems->setSelected({"M_PLUCODE\t15\t\"Sku Code\"", "M_DESC\t30\tDescription", "M_BARCODE\t15\tBarcode",
-                              "M_COLOR\t10\tAttribute", "M_SIZE\t8\tSize"});
+    LookupItems = documents::MakeLineItemList(this, m_dm.tblStock());
     LookupComboDg1 = new QToolButton(f.GroupBox4);
     LookupComboDg1->setObjectName("LookupComboDg1");
     LookupComboDg1->setText("Item List...");

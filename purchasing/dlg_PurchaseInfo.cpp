@@ -26,14 +26,8 @@ bool ShowPurchaseHistory(QWidget *parent, TdmPurchase &dm, const QString &plulin
 } // namespace purchasing
 
 TdlgPurchaseInfo::TdlgPurchaseInfo(TdmPurchase &dm, QWidget *parent)
-    : TdlgSupplierDocInfo(dm,
-                          {"P", "Purchase Order - Stock History", "Purchase Order",
-                           [](double disc, double total) {
-                               return QVariant(purchasing::PurchaseHistoryPercentage(disc, total));
-                           }},
-                          parent)
+    : TdlgSupplierDocInfo(dm, "P", false, parent)
 {
-    setObjectName("dlgPurchaseInfo");
 }
 
 TdlgPurchaseInfo::~TdlgPurchaseInfo() = default;

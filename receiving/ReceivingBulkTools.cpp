@@ -73,6 +73,9 @@ bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString
     const QString plulinkid = line.front().at(1).toString();
     bool written = false;
     db::Transaction tx(dm.stk());
+    // a note posted meanwhile keeps its figures
+    if (!dm.LinesMayChange(id, QStringLiteral("H")))
+        return false;
     try {
         db::exec(dm.stk(),
                  "UPDATE STK_SLEDGER SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
@@ -119,6 +122,8 @@ bool TakeCurrencyIntoLines(TdmReceiving &dm, const QString &id, const std::funct
     // lines taken from an order are the note's own here, not typed ones
     TdmReceiving::BulkUpdate bulk(dm);
     db::Transaction tx(dm.stk());
+    if (!dm.LinesMayChange(id, QStringLiteral("H")))
+        return false;
     int done = 0;
     for (const db::Row &l : lines) {
         const double qty = l.at(4).toDouble(), cost = l.at(5).toDouble(), disc = l.at(6).toDouble();

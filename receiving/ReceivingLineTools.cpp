@@ -9,6 +9,7 @@
 
 #include "documents/LineClipboard.h"
 #include "documents/LineCommandChecks.h"
+#include "documents/LineItemBox.h"
 #include "documents/PasteRules.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_BatchProgress.h"
@@ -62,15 +63,6 @@ namespace {
 
 using purchasing::InvalidHoldStatusText;
 using purchasing::SupplierEmptyText;
-
-QAction *newAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut)
-{
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty())
-        action->setShortcut(QKeySequence(shortcut));
-    return action;
-}
 
 // A typed cell that takes nothing: the value is chosen elsewhere.
 class NoEditor : public QStyledItemDelegate {
@@ -168,13 +160,8 @@ ReceivingLineTools::~ReceivingLineTools() = default;
 void ReceivingLineTools::buildCommands()
 {
     TfrmReceiving &f = m_form;
-    const auto take = [&](const char *name, auto handler) {
-        QAction *action = f.findChild<QAction *>(name);
-        if (action) {
-            action->setVisible(true);
-            connect(action, &QAction::triggered, this, handler);
-        }
-        return action;
+    const auto take = [&](const char *name, const std::function<void()> &handler) {
+        return documents::ShowLineCommand(f, name, this, handler);
     };
     FOCItem1 = take("FOCItem1", [this] { FOCItem1Click(); });
     SerialNumberEntry99 = take("SerialNumberEntry1", [this] { SerialNumberEntry99Click(); });
@@ -195,41 +182,35 @@ void ReceivingLineTools::buildCommands()
         connect(paste, &QAction::triggered, this, [this] { Paste1Click(); });
     }
 
-    SuppliersItemEntry1 = newAction(f.Tools1, "SuppliersItemEntry1", "Item Entry Screen", "F10");
+    SuppliersItemEntry1 = documents::AddNamedAction(f.Tools1, "SuppliersItemEntry1", "Item Entry Screen", "F10");
     connect(SuppliersItemEntry1, &QAction::triggered, this, [this] { SuppliersItemEntry1Click(); });
-    PLUMemoEntry1 = newAction(f.Tools1, "PLUMemoEntry1", "PLU Memo Entry", "Ctrl+M");
+    PLUMemoEntry1 = documents::AddNamedAction(f.Tools1, "PLUMemoEntry1", "PLU Memo Entry", "Ctrl+M");
     connect(PLUMemoEntry1, &QAction::triggered, this, [this] { PLUMemoEntry1Click(); });
-    OtherCostPerUnit1 = newAction(f.Tools1, "OtherCostPerUnit1", "Other Cost Per Unit", "Ctrl+C");
+    OtherCostPerUnit1 = documents::AddNamedAction(f.Tools1, "OtherCostPerUnit1", "Other Cost Per Unit", "Ctrl+C");
     OtherCostPerUnit1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     static_cast<QWidget &>(f).addAction(OtherCostPerUnit1);
     connect(OtherCostPerUnit1, &QAction::triggered, this, [this] { OtherCostPerUnit1Click(); });
-    CostDescription1 = newAction(f.Tools1, "CostDescription1", "Other Cost Description", QString());
+    CostDescription1 = documents::AddNamedAction(f.Tools1, "CostDescription1", "Other Cost Description", QString());
     connect(CostDescription1, &QAction::triggered, this, [this] { CostDescription1Click(); });
     QMenu *details = f.Tools1->findChild<QMenu *>("ChangeDetails1");
     if (!details) {
         details = f.Tools1->addMenu("Change Details");
         details->setObjectName("ChangeDetails1");
     }
-    GSTTotal1 = newAction(details, "GSTTotal1", "GST Total", "Ctrl+G");
+    GSTTotal1 = documents::AddNamedAction(details, "GSTTotal1", "GST Total", "Ctrl+G");
     connect(GSTTotal1, &QAction::triggered, this, [this] { GSTTotal1Click(); });
     QMenu *batch = f.Tools1->addMenu("Batch Update");
     batch->setObjectName("BatchUpdate1");
-    BatchUpdateHold1 = newAction(batch, "BatchUpdateHold1", "Hold", QString());
+    BatchUpdateHold1 = documents::AddNamedAction(batch, "BatchUpdateHold1", "Hold", QString());
     connect(BatchUpdateHold1, &QAction::triggered, this, [this] { BatchUpdateHold1Click(); });
 
-    ClearAll1 = newAction(f.ppmCopyPaste, "ClearAll1", "Clear All", QString());
+    ClearAll1 = documents::AddNamedAction(f.ppmCopyPaste, "ClearAll1", "Clear All", QString());
     connect(ClearAll1, &QAction::triggered, this, [this] { BitBtn_Clear_AllClick(); });
     BitBtn_Clear_All = ui::makeButton(f.GroupBox4, "BitBtn_Clear_All", "Clear All");
     BitBtn_Clear_All->hide();
     connect(BitBtn_Clear_All, &QPushButton::clicked, this, [this] { BitBtn_Clear_AllClick(); });
 
-    LookupItems = new TLookupDialog(this);
-    LookupItems->setObjectName("LookupItems");
-    LookupItems->Caption = "Item List";
-    LookupItems->LookupTable = &f.dmReceiving().tblStock();
-    LookupItems->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
-    LookupItems->setSelected({"M_PLUCODE\t15\t\"Sku Code\"", "M_DESC\t30\tDescription", "M_BARCODE\t15\tBarcode",
-                              "M_COLOR\t10\tAttribute", "M_SIZE\t8\tSize"});
+    LookupItems = documents::MakeLineItemList(this, f.dmReceiving().tblStock());
     LookupComboDg1 = new QToolButton(f.GroupBox4);
     LookupComboDg1->setObjectName("LookupComboDg1");
     LookupComboDg1->setText("Item List...");

@@ -21,17 +21,8 @@ bool ShowReceivingHistory(QWidget *parent, TdmReceiving &dm, const QString &plul
 } // namespace receiving
 
 TdlgReceivingInfo::TdlgReceivingInfo(TdmReceiving &dm, QWidget *parent)
-    : TdlgSupplierDocInfo(dm,
-                          {"R", "Receiving - Stock History", "Receiving",
-                           [&dm](double disc, double total) {
-                               // without other costs shown the column stays empty
-                               if (!dm.Settings().showOtherCost)
-                                   return QVariant();
-                               return QVariant(documents::HistoryDiscountPercent(disc, total));
-                           }},
-                          parent)
+    : TdlgSupplierDocInfo(dm, "R", dm.Settings().showOtherCost, parent)
 {
-    setObjectName("dlgReceivingInfo");
 }
 
 TdlgReceivingInfo::~TdlgReceivingInfo() = default;

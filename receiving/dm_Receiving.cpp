@@ -533,11 +533,14 @@ bool TdmReceiving::TypeFigure(const QString &id, const QString &shownStatus, int
     }
     line.values.insert(line.values.begin(), {{"S_QTY", f.qty}, {"S_COST", f.cost}});
     std::erase_if(line.values, [](const auto &v) { return v.first == "S_SEQNO_CALL"; });
-    db::Transaction tx(stk());
-    WriteLineValues(id, seqNo, line.values);
-    UpdateTotals(id);
-    tx.commit();
-    return true;
+    // the status the window shows, tested again in the write's own transaction
+    const bool written = WriteLines(id, shownStatus, [&] {
+        WriteLineValues(id, seqNo, line.values);
+        UpdateTotals(id);
+    });
+    if (!written)
+        RefreshDatasets();
+    return written;
 }
 
 LineColumns TdmReceiving::Columns(const QString &id, int seqNo) const

@@ -534,4 +534,37 @@ TEST_F(ShelfImportTest, FailingLineLeavesNothingWrittenAndIsShown)
     EXPECT_EQ(shelves(), QStringList{"A100-A100/S001/SH1"});
 }
 
+TEST_F(ShelfImportTest, ATextLongerThanItsColumnStopsTheImportNamingRowColumnAndLimit)
+{
+    setup(QString());
+    grant({"CHGMAS"});
+    TfrmStock &f = open();
+    const int storeWidth = db::textWidth(app, "MAS_STOCK_SHELF", "M_STORE");
+    const int shelfWidth = db::textWidth(app, "MAS_STOCK_SHELF", "M_SHELF");
+    const int codeWidth = db::textWidth(app, "MAS_STOCK", "M_BARCODE");
+    ASSERT_GT(storeWidth, 0);
+    ASSERT_GT(shelfWidth, 0);
+    ASSERT_GT(codeWidth, 0);
+    const struct {
+        QString row;
+        QString text;
+    } cases[] = {
+        {QString(storeWidth + 1, 'S') + ",SH2,B200", QString("Row 3, column 1: text longer than %1 characters").arg(storeWidth)},
+        {"S001," + QString(10000, 'H') + ",B200", QString("Row 3, column 2: text longer than %1 characters").arg(shelfWidth)},
+        {"S001,SH2," + QString(codeWidth + 1, '9'), QString("Row 3, column 3: text longer than %1 characters").arg(codeWidth)},
+    };
+    for (const auto &c : cases) {
+        env.dialogs().clear();
+        ImportShelfFile(f, file("long.csv", ("STORE,SHELF,CODE\r\nS001,SH1,A100\r\n" + c.row + "\r\n").toUtf8()));
+        EXPECT_EQ(env.dialogs().texts(), QStringList{c.text + ". Nothing was written."});
+        EXPECT_TRUE(shelves().isEmpty()) << "rows written: " << shelves().size();
+    }
+    // a barcode longer than an item code still finds its item
+    const QString longBarcode(20, '7');
+    db::exec(app, "UPDATE MAS_STOCK SET M_BARCODE = ? WHERE M_PLUCODE = 'B200'", {longBarcode});
+    EXPECT_EQ(ImportShelves(app, {"STORE,SHELF,CODE", "S001,SH2," + longBarcode}, QDateTime(QDate(2024, 5, 6), QTime(9, 0))),
+              1);
+    EXPECT_EQ(shelves(), QStringList{"B200-B200/S001/SH2"});
+}
+
 } // namespace

@@ -237,3 +237,58 @@ TEST_F(HistoryTest, APackageWithoutPartsShowsAnEmptyPartsGrid)
 }
 
 } // namespace
+
+namespace {
+
+// Every kind's switches in one table: attribute and size show unless the
+// switch says "N" (never in production, never in the parts view), the parts
+// grid follows the switch alone, and the return's percentage column follows
+// its two switches.
+TEST_F(HistoryTest, EachKindFollowsTheAttributeSizeAndPercentageSwitches)
+{
+    posted("E", 1, "S01", "SUP1", "", 2, 8);
+    const struct {
+        const char *attrSize;
+        bool shown;
+    } switches[] = {{"", true}, {"n", false}, {"Y", true}, {"x", true}};
+    for (const char *letter : {"A", "C", "E", "O"})
+        for (const auto &s : switches) {
+            setup("SHOW_ATTR_SIZE", s.attrSize);
+            auto dm = open(letter);
+            TdlgMovementInfo dlg(*dm);
+            dlg.Fill("P1-1", 1, {});
+            const bool boxes = s.shown && QString(letter) != "C" && !dlg.PartsView();
+            EXPECT_EQ(dlg.wwDBEdit3->isVisibleTo(&dlg), boxes) << letter << s.attrSize;
+            EXPECT_EQ(dlg.wwDBEdit4->isVisibleTo(&dlg), boxes) << letter << s.attrSize;
+            EXPECT_EQ(dlg.wwDBGrid3->model()->columnCount(), s.shown ? 8 : 6) << letter << s.attrSize;
+        }
+    const struct {
+        const char *figure, *otherCost;
+        bool columnShown;
+        QVariant value;
+    } percent[] = {{"t", "T", true, 20.0}, {"", "T", false, 20.0}, {"T", "", true, QVariant()}, {"", "", false, QVariant()}};
+    for (const auto &p : percent) {
+        setup("SHOW_PERCENTAGE_FIGURE_ALL", p.figure);
+        setup("SHOW_OTHER_COST_RECEIVE", p.otherCost);
+        auto dm = open("E");
+        TdlgMovementInfo dlg(*dm);
+        dlg.Fill("P1-1", 1, {});
+        EXPECT_EQ(dlg.wwDBGrid2->model()->headerData(7, Qt::Horizontal).toString(), "Dprc (%)");
+        EXPECT_EQ(!dlg.wwDBGrid2->isColumnHidden(7), p.columnShown) << p.figure << p.otherCost;
+        ASSERT_EQ(dlg.tblSLedgerInfo().recordCount(), 1);
+        dlg.tblSLedgerInfo().first();
+        const QVariant value = dlg.tblSLedgerInfo()["Percentage"].value();
+        EXPECT_EQ(value.isNull(), p.value.isNull()) << p.figure << p.otherCost;
+        if (!p.value.isNull())
+            EXPECT_DOUBLE_EQ(value.toDouble(), p.value.toDouble());
+    }
+    // no other kind has a percentage
+    for (const char *letter : {"A", "C", "O"}) {
+        auto dm = open(letter);
+        TdlgMovementInfo dlg(*dm);
+        dlg.Fill("P1-1", 1, {});
+        EXPECT_FALSE(dlg.tblSLedgerInfo().findField("Percentage")) << letter;
+    }
+}
+
+} // namespace

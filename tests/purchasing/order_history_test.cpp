@@ -109,18 +109,31 @@ TEST_F(PurchaseHistoryTest, APackageShowsItsComponentsBalancesInTheChosenStore)
     EXPECT_FALSE(empty.qryQtyMoveHM().active());
 }
 
-TEST_F(PurchaseHistoryTest, AttributeAndSizeShowOnlyWhenTheSwitchSaysY)
+TEST_F(PurchaseHistoryTest, AttributeAndSizeShowOnlyWhenTheSwitchSaysYAndThePercentageOnItsSwitch)
 {
-    dm->CurrentId = orderWith({1});
+    const QString current = posted("SUP1", 1);
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_COSTDISC = 2, S_COSTTOTAL = 8 WHERE S_ID = ?", {current});
+    dm->CurrentId = current;
     const struct {
         const char *setup;
-        bool shown;
-    } cases[] = {{"", false}, {"SHOW_ATTR_SIZE=N\r\n", false}, {"SHOW_ATTR_SIZE=y\r\n", true}};
+        bool shown, percentShown;
+    } cases[] = {{"", false, false},
+                 {"SHOW_ATTR_SIZE=N\r\n", false, false},
+                 {"SHOW_ATTR_SIZE=y\r\n", true, false},
+                 {"SHOW_ATTR_SIZE=x\r\nSHOW_PERCENTAGE_FIGURE_ALL=t\r\n", false, true},
+                 {"SHOW_ATTR_SIZE=Y\r\nSHOW_PERCENTAGE_FIGURE_ALL=T\r\nSHOW_OTHER_COST_RECEIVE=F\r\n", true, true}};
     for (const auto &c : cases) {
         env.writeFile("Setup.ini", QString("[GENERAL]\r\n") + c.setup);
         TdlgPurchaseInfo dlg(*dm);
         dlg.Fill("P1-1");
         EXPECT_EQ(dlg.wwDBEdit3->isVisibleTo(&dlg), c.shown) << c.setup;
         EXPECT_EQ(dlg.wwDBEdit4->isVisibleTo(&dlg), c.shown) << c.setup;
+        EXPECT_EQ(dlg.wwDBGrid2->model()->headerData(7, Qt::Horizontal).toString(), "      Disc (%)");
+        EXPECT_EQ(!dlg.wwDBGrid2->isColumnHidden(7), c.percentShown) << c.setup;
+        // the order's percentage is always worked out
+        db::Table &t = dlg.tblSLedgerInfo();
+        ASSERT_EQ(t.recordCount(), 1);
+        t.first();
+        EXPECT_DOUBLE_EQ(t["Percentage"].asFloat(), 20.0) << c.setup;
     }
 }

@@ -1,7 +1,13 @@
 // The receiving posting against other processes: two postings of one
-// note, a posting racing the cancellation of its order, and a posting
-// killed in the middle of its transaction.
+// note, a posting racing the cancellation of its order, a posting killed in
+// the middle of its transaction, and the line-value writers of the window
+// while another process posts the note.
 #include "PostingFixture.h"
+
+#include "documents/DiscountPerc.h"
+#include "documents/uni_StockW.h"
+#include "platform/ui/Dialogs.h"
+#include "receiving/ReceivingBulkTools.h"
 
 #include "purchasing/PurchaseKind.h"
 #include "purchasing/dm_Purchase.h"
@@ -135,4 +141,101 @@ TEST_F(ReceivingRaceTest, AKilledPostingLeavesNothingMovedAndTheStoreFree)
     EXPECT_DOUBLE_EQ(movement("P4-1", "S_BALANCE").toDouble(), 4);
     EXPECT_DOUBLE_EQ(movement("P4-1", "S_COMMIT_IN").toDouble(), 6);
     EXPECT_EQ(storeMark(), "");
+}
+
+namespace {
+
+// A writer of line values as the window runs it on the held note (the
+// status the window shows); true when it wrote, and the column it changes
+// on the first line.
+struct ValueWriter {
+    const char *name;
+    const char *column;
+    std::function<bool(TdmReceiving &, const QString &id)> run;
+};
+
+std::vector<ValueWriter> valueWriters()
+{
+    return {
+        {"typed quantity", "S_QTY",
+         [](TdmReceiving &dm, const QString &id) { return dm.TypeFigure(id, "H", 1, Typed::Qty, 9); }},
+        {"typed cost", "S_COST",
+         [](TdmReceiving &dm, const QString &id) { return dm.TypeFigure(id, "H", 1, Typed::Cost, 7.5); }},
+        {"tax total", "S_GST_COST", [](TdmReceiving &dm, const QString &id) { return ApplyGstTotal(dm, id, 1, "12.34"); }},
+        {"currency", "S_LOCAL", [](TdmReceiving &dm, const QString &id) { return TakeCurrencyIntoLines(dm, id); }},
+        {"item discount", "S_COSTDISC",
+         [](TdmReceiving &dm, const QString &id) {
+             // as the percentage dialog applies it and shows its refusal
+             dm.CurrentId = id;
+             const QString refusal = documents::ApplyDiscountPercent(dm, "R-I", 10, 1, false, "H");
+             if (!refusal.isEmpty())
+                 ui::showError(refusal);
+             return refusal.isEmpty();
+         }},
+    };
+}
+
+} // namespace
+
+TEST_F(ReceivingRaceTest, LineValuesWrittenWhileAnotherProcessPostsTheNoteAreRefused)
+{
+    // The child holds the note in its posting's transaction when it says
+    // so; each writer here waits for it and then finds the note posted.
+    int round = 0;
+    for (const ValueWriter &writer : valueWriters()) {
+        const QString refNo = QString("%1").arg(++round, 10, 10, QChar('0'));
+        order(refNo, {{"P1-1", 10}, {"P2-1", 10}, {"P3-1", 10}}, true);
+        const QString note = noteOf({{"P1", 4}, {"P2", 5}, {"P3", 6}});
+        fromOrder(note, refNo);
+        setLine(note, 1, "S_COST", 2.0);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_CURRENCY = 'USD', S_LOCAL = 2, S_FOREIGN = 1 WHERE S_ID = ?", {note});
+        const QVariant before = line(note, 1, writer.column);
+        const double balanceBefore = movement("P1-1", "S_BALANCE").toDouble();
+        env.dialogs().clear();
+        auto child = startChild(note, "R-slow");
+        ASSERT_TRUE(postingInChild(*child)) << writer.name;
+        bool written = true;
+        try {
+            written = writer.run(*dm, note);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << writer.name << ": " << e.what();
+        }
+        ASSERT_TRUE(child->waitForFinished(60000));
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        EXPECT_FALSE(written) << writer.name;
+        EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText}) << writer.name;
+        EXPECT_EQ(header(note, "S_STATUS").toString(), "P") << writer.name;
+        EXPECT_EQ(line(note, 1, writer.column), before) << writer.name << ": the posted line keeps its value";
+        // the stock moved by what the line says
+        EXPECT_DOUBLE_EQ(movement("P1-1", "S_BALANCE").toDouble() - balanceBefore, line(note, 1, "S_QTY").toDouble())
+            << writer.name;
+    }
+}
+
+TEST_F(ReceivingRaceTest, ATypedQuantityRacingAPostingLandsBeforeItOrIsRefused)
+{
+    constexpr int Rounds = 6;
+    for (int round = 1; round <= Rounds; ++round) {
+        const QString refNo = QString("%1").arg(round, 10, 10, QChar('0'));
+        order(refNo, {{"P1-1", 10}, {"P2-1", 10}, {"P3-1", 10}}, true);
+        const QString note = noteOf({{"P1", 4}, {"P2", 5}, {"P3", 6}});
+        fromOrder(note, refNo);
+        const double balanceBefore = movement("P1-1", "S_BALANCE").toDouble();
+        env.dialogs().clear();
+        auto child = startChild(note, "R-fast");
+        bool written = false;
+        try {
+            written = dm->TypeFigure(note, "H", 1, Typed::Qty, 3);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "round " << round << ": " << e.what();
+        }
+        ASSERT_TRUE(child->waitForFinished(60000));
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        EXPECT_EQ(header(note, "S_STATUS").toString(), "P") << "round " << round;
+        EXPECT_DOUBLE_EQ(line(note, 1, "S_QTY").toDouble(), written ? 3 : 4) << "round " << round;
+        EXPECT_DOUBLE_EQ(movement("P1-1", "S_BALANCE").toDouble() - balanceBefore, line(note, 1, "S_QTY").toDouble())
+            << "round " << round << ": the stock moved by what the posted line says";
+        if (!written)
+            EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText}) << "round " << round;
+    }
 }

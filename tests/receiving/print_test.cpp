@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace receiving;
@@ -248,6 +250,36 @@ TEST_F(ReceivingPrintTest, TheHistoryListsPostedReceivingLinesNarrowedByTheTicks
     shown.Fill("P1-1");
     shown.tblSLedgerInfo().first();
     EXPECT_DOUBLE_EQ(shown.tblSLedgerInfo()["Percentage"].asFloat(), 10.0);
+}
+
+TEST_F(ReceivingPrintTest, TheHistorysAttributeSizeAndPercentageFollowTheirSwitches)
+{
+    const QString current = noteWith({1});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_STATUS = 'P', S_COSTDISC = 1, S_COSTTOTAL = 9 WHERE S_ID = ?", {current});
+    dm->CurrentId = current;
+    // the switches of Setup.ini, and the other costs as the kind's settings hold them
+    const struct {
+        const char *setup;
+        bool otherCost, shown, percentShown;
+    } cases[] = {{"", false, false, false},
+                 {"SHOW_ATTR_SIZE=n\r\nSHOW_PERCENTAGE_FIGURE_ALL=t\r\n", true, false, true},
+                 {"SHOW_ATTR_SIZE=Y\r\n", true, true, false},
+                 {"SHOW_ATTR_SIZE=X\r\nSHOW_PERCENTAGE_FIGURE_ALL=T\r\n", false, false, true}};
+    for (const auto &c : cases) {
+        env.writeFile("Setup.ini", QString("[GENERAL]\r\n") + c.setup);
+        set([&](ReceivingSettings &s) { s.showOtherCost = c.otherCost; });
+        TdlgReceivingInfo dlg(*dm);
+        dlg.Fill("P1-1");
+        EXPECT_EQ(dlg.wwDBEdit3->isVisibleTo(&dlg), c.shown) << c.setup;
+        EXPECT_EQ(dlg.wwDBEdit4->isVisibleTo(&dlg), c.shown) << c.setup;
+        EXPECT_EQ(!dlg.wwDBGrid2->isColumnHidden(7), c.percentShown) << c.setup;
+        db::Table &t = dlg.tblSLedgerInfo();
+        ASSERT_EQ(t.recordCount(), 1);
+        t.first();
+        EXPECT_EQ(t["Percentage"].isNull(), !c.otherCost) << c.setup;
+        if (c.otherCost)
+            EXPECT_DOUBLE_EQ(t["Percentage"].asFloat(), 10.0);
+    }
 }
 
 TEST_F(ReceivingPrintTest, TheLineGridLooksUpUnitAluOtherDescriptionAndBalances)
