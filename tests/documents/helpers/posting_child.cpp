@@ -93,13 +93,6 @@ std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::
     return std::make_unique<TdmStkMain>("A", sys, app, stk);
 }
 
-void closeConnections()
-{
-    // the child's own and those the kind's module opened by alias
-    for (const QString &name : db::connectionNames())
-        db::disconnect(name);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,11 +119,7 @@ int main(int argc, char **argv)
         documents::DocumentPosting(*dm, settings).Update(args[4]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        closeConnections();
         return 4;
     }
-    // Closed here, while the engine is still loaded: left to the exit
-    // handlers they would be detached from an engine already shut down.
-    closeConnections();
     return 0;
 }

@@ -769,6 +769,37 @@ TEST_P(TwoDatabases, SigtermEndsTheProgramCleanly)
     EXPECT_EQ(ids(*a), QStringList());   // its open work was rolled back
 }
 
+// A program that ends with its connections still open, held by static
+// objects that outlive the engine's own clean-up, and work uncommitted on
+// them: every way out ends normally, and the open work is rolled back.
+TEST_P(TwoDatabases, AProgramEndingWithItsConnectionsOpenEndsNormallyByEveryWayOut)
+{
+    a.reset();
+    b.reset();
+    for (const bool bounded : {false, true}) {
+        for (const char *how : {"return", "exit", "exit-after-app", "thread-exit"}) {
+            SCOPED_TRACE(std::string(how) + (bounded ? ", exit bounded" : ""));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (!password.isEmpty())
+                env.insert("ISC_PASSWORD", password);
+            if (bounded)
+                env.insert("DRAVLIN_BOUND_EXIT", "1");
+            child.setProcessEnvironment(env);
+            child.start(FB_CHILD, {"leave-open", how, paths[0], paths[1]});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            const QString err = QString::fromUtf8(child.readAllStandardError());
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), "left open") << err.toStdString();
+        }
+    }
+    a = std::make_unique<Attachment>(paths[0], "SYSDBA", password);
+    b = std::make_unique<Attachment>(paths[1], "SYSDBA", password);
+    EXPECT_EQ(ids(*a), QStringList());
+    EXPECT_EQ(ids(*b), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Firebird, TwoDatabases, ::testing::Values(Mode::Embedded, Mode::Server),
                          [](const ::testing::TestParamInfo<Mode> &info) {
                              return info.param == Mode::Embedded ? "Embedded" : "Server";
