@@ -27,6 +27,7 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
 #include "platform/db/Signals.h"
+#include "tests/platform/db/KillArm.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -143,13 +144,8 @@ int main(int argc, char **argv)
             const int id = qEnvironmentVariableIsSet("DRAVLIN_ROW_ID") ? qEnvironmentVariableIntValue("DRAVLIN_ROW_ID") : 1;
             for (db::fb::Attachment *each : all)
                 db::fb::Statement(*each, t.handle(), "INSERT INTO T (ID, V) VALUES (?, ?)").execute(t.handle(), {id, "child"});
-            const QString arm = qEnvironmentVariable("DRAVLIN_KILL_ARM");
-            const QByteArray at = qgetenv("DRAVLIN_KILL_AT");
-            if (!arm.isEmpty() && !at.isEmpty()) {
-                QFile file(arm);
-                if (!file.open(QIODevice::WriteOnly) || file.write(at) != at.size())
-                    return 3;
-            }
+            if (!killarm::Arm())
+                return 3;
             t.commit();
             std::printf("committed\n");
             return 0;
