@@ -15,6 +15,7 @@
 #include "shell/Settings.h"
 
 #include <QApplication>
+#include <memory>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,8 +44,14 @@ void freshParent()
         env.writeFile("Setup.ini", "[GENERAL]\r\n");
         env.writeFile("Register.ini", "[DATABASE]\r\nPOSSTK_FILE_R=" + env.dbFile("POSSTK") + "\r\n");
         AppPath = env.appPath();
-        static TdmMMGroupAccess access(env.appPath());
-        dmMMGroupAccess = &access;
+        // kept for every run, and gone before the environment's connections
+        static std::unique_ptr<TdmMMGroupAccess> access;
+        access = std::make_unique<TdmMMGroupAccess>(env.appPath());
+        dmMMGroupAccess = access.get();
+        bench::clearBeforeExit([] {
+            dmMMGroupAccess = nullptr;
+            access.reset();
+        });
         for (const char *level : {"L1", "L2", "L3"})
             db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC, M_COSTTYPE) VALUES (?, ?, 'U')",
                      {QString(level), QString(level)});

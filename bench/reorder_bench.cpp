@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QFile>
 #include <memory>
 
 namespace {
@@ -63,6 +65,37 @@ void prepare()
                     {Stores[i], Stores[0]});
 }
 
+// This process's write calls and bytes so far: with forced writes every
+// page the engine writes is one synchronous call, which bounds the run.
+std::pair<double, double> writesSoFar()
+{
+    QFile io("/proc/self/io");
+    double calls = 0, bytes = 0;
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("syscw:"))
+                calls = line.mid(6).trimmed().toDouble();
+            else if (line.startsWith("write_bytes:"))
+                bytes = line.mid(12).trimmed().toDouble();
+        }
+    return {calls, bytes};
+}
+
+// Pages the engine wrote for the import's two connections so far.
+double pagesWritten()
+{
+    double pages = 0;
+    // the monitoring tables hold still within a transaction: each read in one of its own
+    for (const db::Database &c : {SharedApplicationConnection(), SharedStockConnection()}) {
+        db::Transaction tx(c);
+        pages += db::scalar(c, "SELECT i.MON$PAGE_WRITES FROM MON$IO_STATS i JOIN MON$ATTACHMENTS a "
+                               "ON a.MON$STAT_ID = i.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                     .toDouble();
+        tx.commit();
+    }
+    return pages;
+}
+
 // The workbook of `items` items: groups in row 1, captions in row 2.
 QString workbook(int items)
 {
@@ -91,13 +124,24 @@ void BM_BulkImportReadAndRestructure(benchmark::State &state)
     prepare();
     const int items = int(state.range(0));
     const QString book = workbook(items);
+    double readMs = 0, writeMs = 0, calls = 0, bytes = 0, pages = 0;
     for (auto _ : state) {
         TdmStoreReOrder levels;
         TdlgPluBulk_IMPORT dlg(levels);
         dlg.edtFile->setText(book);
         dlg.cbReCheck->setChecked(true);
+        QElapsedTimer clock;
+        clock.start();
         dlg.btnReadClick();
+        readMs += clock.restart();
+        const auto before = writesSoFar();
+        const double pagesBefore = pagesWritten();
         dlg.btnRestructureClick();
+        writeMs += clock.elapsed();
+        const auto after = writesSoFar();
+        calls += after.first - before.first;
+        bytes += after.second - before.second;
+        pages += pagesWritten() - pagesBefore;
         state.PauseTiming();
         const QString last = QStringLiteral("I%1-I%1").arg(items - 1, 6, 10, QChar('0'));
         const double written =
@@ -108,6 +152,12 @@ void BM_BulkImportReadAndRestructure(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * items);
+    const double runs = double(state.iterations());
+    state.counters["read_ms"] = readMs / runs;
+    state.counters["write_ms"] = writeMs / runs;
+    state.counters["write_calls"] = calls / runs;
+    state.counters["written_mb"] = bytes / runs / 1e6;
+    state.counters["pages_written"] = pages / runs;   // by the engine, on the two connections
 }
 
 } // namespace

@@ -592,25 +592,10 @@ void TdlgPluBulk_IMPORT::btnReadClick()
         BulkWidths widths;
         widths.code = db::textWidth(app, "MAS_STOCK", "M_PLUCODE");
         widths.department = db::textWidth(app, "MAS_STOCK_REORD_LOG", "M_STORE_DEPARTMENT");
-        // a few codes are looked up one by one; past that, every item's key is
-        // read in one pass (the first key of a code, as the look-up gives it)
-        int asked = 0;
-        std::optional<QHash<QString, QString>> all;
-        m_book = ReadBulkWorkbook(file, [&](const QString &code) {
-            if (++asked <= 200)
-                return db::scalar(app, "SELECT FIRST 1 M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE = ? "
-                                       "ORDER BY M_PLULINKID", {code})
-                    .toString();
-            if (!all) {
-                all.emplace();
-                for (const db::Row &r :
-                     db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK ORDER BY M_PLULINKID DESC"))
-                    all->insert(r[0].toString().trimmed(), r[1].toString());
-            }
-            return all->value(code);
-        }, widths);
-    } catch (const files::FileError &) {
-        ui::showError("ExcelApp.Workbooks.OpenError");
+        m_book = ReadBulkWorkbook(file, [&](const QStringList &codes) { return BulkItemKeys(app, codes); }, widths);
+    } catch (const files::FileError &e) {
+        // the spreadsheet's own text, then what is wrong with the file
+        ui::showError("ExcelApp.Workbooks.OpenError\r\n" + e.message());
         return;
     } catch (const db::DbError &e) {
         ui::showError(e.text());

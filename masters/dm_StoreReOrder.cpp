@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -27,6 +28,20 @@ qint64 whole(const QVariant &v)
 double twoDecimals(const QVariant &v)
 {
     return std::round(v.toDouble() * 100) / 100;
+}
+
+// Keys as the engine compares them: trailing blanks do not count.
+QString trailingTrimmed(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
+QString logKey(const QString &item, const QString &department)
+{
+    return trailingTrimmed(item) + QChar(0x1f) + trailingTrimmed(department);
 }
 
 } // namespace
@@ -275,35 +290,50 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
         }
         return storesOf.emplace(department, std::move(list)).first->second;
     };
-    // the stores each item has level rows for, read in one pass
+    db::Transaction tx({app, stk});
+    // Read inside the transaction, once for the whole run: the stores each
+    // item has level rows for, and the items and departments that have a
+    // last-entered row (a delete that would find none is not run; a row
+    // another user adds meanwhile makes the insert fail, and nothing is written).
     std::map<QString, std::vector<QString>> levelStores;
+    QSet<QString> logged;
     {
-        std::set<QString> wanted;
+        QSet<QString> wanted;
         for (const BulkItem &b : items)
-            wanted.insert(b.item);
-        for (const db::Row &r : db::rows(app, "SELECT M_PLULINKID, M_STORE FROM MAS_STOCK_REORD ORDER BY M_STORE"))
-            if (wanted.count(r[0].toString()))
-                levelStores[r[0].toString()].push_back(r[1].toString());
+            wanted.insert(trailingTrimmed(b.item));
+        for (const db::Row &r : db::rows(app, "SELECT M_PLULINKID, M_STORE FROM MAS_STOCK_REORD ORDER BY M_STORE")) {
+            const QString item = trailingTrimmed(r[0].toString());
+            if (wanted.contains(item))
+                levelStores[item].push_back(r[1].toString());
+        }
+        for (const db::Row &r :
+             db::rows(app, "SELECT DISTINCT M_PLULINKID, M_STORE_DEPARTMENT FROM MAS_STOCK_REORD_LOG"))
+            if (wanted.contains(trailingTrimmed(r[0].toString())))
+                logged.insert(logKey(r[0].toString(), r[1].toString()));
     }
 
-    db::Transaction tx({app, stk});
     int done = 0;
     for (const BulkItem &b : items) {
-        db::exec(app, "DELETE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND M_STORE_DEPARTMENT=?",
-                 {b.item, b.department});
+        if (logged.contains(logKey(b.item, b.department)))
+            db::exec(app, "DELETE FROM MAS_STOCK_REORD_LOG WHERE M_PLULINKID=? AND M_STORE_DEPARTMENT=?",
+                     {b.item, b.department});
         for (const GroupLevels &g : b.groups)
             db::exec(app,
                      "INSERT INTO MAS_STOCK_REORD_LOG(M_PLULINKID,M_STORE_DEPARTMENT,M_STORETYPE,M_ORDQTY_2,"
                      "M_MINLEVEL_2,M_NORMLEVL_2,M_MAXLEVEL_2,M_USER,M_DATE_UPDATE) VALUES (?,?,?,?,?,?,?,?,?)",
                      {b.item, b.department, g.group, g.ordqty, g.minlevel, g.normlevl, g.maxlevel, user, today});
+        // an item listed twice finds the rows its first listing wrote
+        logged.insert(logKey(b.item, b.department));
         // the previous levels move to the _2 fields; current and balance levels become 0
-        std::vector<QString> &known = levelStores[b.item];
+        std::vector<QString> &known = levelStores[trailingTrimmed(b.item)];
         // with the Re-Check the balance rows of these stores are set below
         for (const QString &store : recheck ? std::vector<QString>() : known)
             db::exec(stk,
                      "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
                      "Where S_Store=? And S_PluLinkId=?",
                      {store, b.item});
+        // run for every item: a level row another user added since the read
+        // above still has its levels moved aside
         db::exec(app,
                  "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
                  "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
@@ -436,13 +466,62 @@ void TStoreGroupWork::LoadHistory(const std::vector<GroupLevels> &history)
 
 // ---- the bulk import ------------------------------------------------------------------------
 
-BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf,
-                              const BulkWidths &widths)
+QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes, int wholeReadFrom)
+{
+    QHash<QString, QString> keys;
+    const auto take = [&keys](const db::Row &r) {
+        const QString code = trailingTrimmed(r[0].toString());
+        const QString key = r[1].toString();
+        auto it = keys.find(code);
+        if (it == keys.end())
+            keys.insert(code, key);
+        else if (key < it.value())
+            it.value() = key;
+    };
+    if (codes.size() >= wholeReadFrom) {
+        // many codes: one pass over every item costs less than the slices
+        const QSet<QString> wanted(codes.begin(), codes.end());
+        for (const db::Row &r : db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK"))
+            if (wanted.contains(trailingTrimmed(r[0].toString())))
+                take(r);
+        return keys;
+    }
+    constexpr int Slice = 200;
+    for (int from = 0; from < codes.size(); from += Slice) {
+        const QStringList slice = codes.mid(from, Slice);
+        QString marks = "?";
+        marks += QString(",?").repeated(int(slice.size()) - 1);
+        QVariantList values;
+        for (const QString &c : slice)
+            values << c;
+        for (const db::Row &r :
+             db::rows(app, "SELECT M_PLUCODE, M_PLULINKID FROM MAS_STOCK WHERE M_PLUCODE IN (" + marks + ")", values))
+            take(r);
+    }
+    return keys;
+}
+
+BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths)
 {
     const files::Sheet sheet = files::readFirstSheet(path);
     BulkWorkbook book;
     const int rows = sheet.rowCount();
     const int columns = sheet.columnCount();
+    // every code that may name an item, looked up at once
+    QHash<QString, QString> keys;
+    {
+        QStringList codes;
+        QSet<QString> seen;
+        for (int r = 3; r <= rows; ++r) {
+            const QString code = sheet.cell(r, 1).trimmed();
+            if (!code.isEmpty() && (widths.code <= 0 || code.size() <= widths.code) && !seen.contains(code)) {
+                seen.insert(code);
+                codes << code;
+            }
+        }
+        if (!codes.isEmpty())
+            keys = keysOf(codes);
+    }
     // row 1: the groups, one in the first column of each pair
     QString header = "<EMPTY>,";
     for (int c = 2; c <= columns - 1; ++c) {
@@ -463,7 +542,7 @@ BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(c
         const QString tooLong = r >= 3 ? files::textTooLong(r, 1, code.trimmed(), widths.code) : QString();
         if (!tooLong.isEmpty())
             book.problems << tooLong + ".";
-        const QString key = r >= 3 && tooLong.isEmpty() ? keyOf(code.trimmed()) : QString();
+        const QString key = r >= 3 && tooLong.isEmpty() ? keys.value(code.trimmed()) : QString();
         const QString first = r < 3 ? code : (key.isEmpty() ? "ERROR-" + code : key);
         line = first + ",";
         cells << first;

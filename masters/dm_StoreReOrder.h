@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -122,9 +123,9 @@ struct BulkWorkbook {
     QStringList problems;
 };
 
-// Reads and checks a workbook's first sheet; keyOf finds an item's key by its
-// code (empty when there is none). Throws files::FileError when the file
-// cannot be read.
+// Reads and checks a workbook's first sheet; keysOf gets every item code
+// the sheet names at once and gives the key of each one it finds. Throws
+// files::FileError when the file cannot be read.
 // The widths of the texts the import writes (0: not checked): an item code
 // longer than an item's code, or a department longer than its column, is
 // named among the problems.
@@ -132,5 +133,10 @@ struct BulkWidths {
     int code = 0;
     int department = 0;
 };
-BulkWorkbook ReadBulkWorkbook(const QString &path, const std::function<QString(const QString &)> &keyOf,
-                              const BulkWidths &widths = {});
+using BulkKeys = std::function<QHash<QString, QString>(const QStringList &codes)>;
+BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths = {});
+// The key of each of these item codes that names an item: the first key of
+// a code (by key) when several items share it. Read a slice of codes per
+// statement through the code's index, not item by item; from wholeReadFrom
+// codes on, in one pass over every item.
+QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes, int wholeReadFrom = 5000);

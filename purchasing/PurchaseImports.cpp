@@ -71,23 +71,27 @@ std::unordered_map<QString, Item> itemsOf(db::Database app, const std::vector<Im
 }
 
 // A figure of a row as the program reads numbers; whole: an integer only.
-double number(const QString &text, int row, bool whole = false)
+// A cell that is none says where it is and what it should hold.
+double number(const QString &text, int row, int column, bool whole = false)
 {
     bool ok = false;
     const double v = whole ? double(text.trimmed().toInt(&ok)) : text.trimmed().toDouble(&ok);
     if (!ok)
-        throw RowStop{row, "'" + text + "' is not a valid " + (whole ? "integer" : "floating point") + " value"};
+        throw RowStop{row, QString("Row %1, column %2: '%3' is not %4.")
+                               .arg(row)
+                               .arg(column)
+                               .arg(text.trimmed(), whole ? "a whole number" : "a number")};
     return v;
 }
 
-QDate date(const QString &text, int row)
+QDate date(const QString &text, int row, int column)
 {
     const QString t = text.trimmed();
     QDate d = QDate::fromString(t, ShortDateFormat);
     if (!d.isValid())
         d = QDate::fromString(t, "d/M/yyyy");
     if (!d.isValid())
-        throw RowStop{row, "'" + text + "' is not a valid date"};
+        throw RowStop{row, QString("Row %1, column %2: '%3' is not a date.").arg(row).arg(column).arg(t)};
     return d;
 }
 
@@ -284,16 +288,16 @@ Values commonLineValues(const Header &h, int seqNo)
 }
 
 // A figure column taken only when its cell is not blank.
-void optionalNumber(Values &values, const QString &column, const QString &cell, int row)
+void optionalNumber(Values &values, const QString &column, const QString &cell, int row, int sheetColumn)
 {
     if (!cell.trimmed().isEmpty())
-        set(values, column, number(cell, row));
+        set(values, column, number(cell, row, sheetColumn));
 }
 
-void optionalDate(Values &values, const QString &column, const QString &cell, int row)
+void optionalDate(Values &values, const QString &column, const QString &cell, int row, int sheetColumn)
 {
     if (!cell.trimmed().isEmpty())
-        set(values, column, midnight(date(cell, row)));
+        set(values, column, midnight(date(cell, row, sheetColumn)));
 }
 
 } // namespace
@@ -371,25 +375,25 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             const int rowNo = row.number;
             ++counter;
             Values v = commonLineValues(h, counter);
-            optionalNumber(v, "S_QTY_PER_BOX", row.field(3), rowNo);
-            optionalNumber(v, "S_CBM_PER_CARTON", row.field(4), rowNo);
-            optionalNumber(v, "S_CARTONTOTAL", row.field(5), rowNo);
-            optionalNumber(v, "S_CBMTOTAL", row.field(6), rowNo);
+            optionalNumber(v, "S_QTY_PER_BOX", row.field(3), rowNo, 3);
+            optionalNumber(v, "S_CBM_PER_CARTON", row.field(4), rowNo, 4);
+            optionalNumber(v, "S_CARTONTOTAL", row.field(5), rowNo, 5);
+            optionalNumber(v, "S_CBMTOTAL", row.field(6), rowNo, 6);
             const QString lineSupplier = row.field(10).trimmed().isEmpty() ? h.supplier : row.field(10).trimmed();
             set(v, "S_SUPPLIER", lineSupplier);
             QDateTime lineDate = h.date;
             if (!row.field(11).trimmed().isEmpty())
-                lineDate = midnight(date(row.field(11), rowNo));
+                lineDate = midnight(date(row.field(11), rowNo, 11));
             set(v, "S_DATE", lineDate);
-            optionalDate(v, "S_ETD", row.field(12), rowNo);
-            optionalDate(v, "S_ETA", row.field(13), rowNo);
+            optionalDate(v, "S_ETD", row.field(12), rowNo, 12);
+            optionalDate(v, "S_ETA", row.field(13), rowNo, 13);
             set(v, "S_PLUCODE", item.plucode);
             set(v, "S_LINKCODE", item.linkcode);
             set(v, "S_PLULINKID", item.plulinkid);
             set(v, "S_BARCODE", item.barcode);
             const auto existing = lines.find(item.plucode);
             const int previous = existing == lines.end() ? 0 : int(existing->second.second);
-            const double qty = previous + number(row.field(2), rowNo, true);
+            const double qty = previous + number(row.field(2), rowNo, 2, true);
             set(v, "S_QTY", qty);
             set(v, "S_LABELQTY", qty);
             set(v, "S_DUEQTY", qty);
@@ -405,7 +409,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
                 set(v, "S_RECVUNIT", r.unitCost(pct / 100));
             const QString typed = row.field(7).trimmed();
             const bool costTyped = !typed.isEmpty() && typed != "0";
-            const double cost = costTyped ? number(typed, rowNo) : price.cost;
+            const double cost = costTyped ? number(typed, rowNo, 7) : price.cost;
             const std::optional<Rates> rates =
                 price.currency.isEmpty() ? std::nullopt : ReadRates(dm.app(), price.currency);
             double costTotal = 0;
@@ -440,7 +444,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             set(v, "S_STOCKNO", item.stockNo);
             set(v, "S_CONTAINERDESC", QString());
             const QString w1 = row.field(8).trimmed();
-            set(v, "S_AVGCOST", w1.isEmpty() || w1 == "0" ? 0.0 : number(w1, rowNo));
+            set(v, "S_AVGCOST", w1.isEmpty() || w1 == "0" ? 0.0 : number(w1, rowNo, 8));
             if (!row.field(9).trimmed().isEmpty())
                 set(v, "S_INVOICENO", row.field(9).trimmed());
             const double sell = sellingPrice(dm, item.plulinkid);
@@ -474,11 +478,11 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
         if (!last.field(10).trimmed().isEmpty())
             take("S_SUPPLIER", last.field(10).trimmed());
         if (!last.field(11).trimmed().isEmpty())
-            take("S_DATE", midnight(date(last.field(11), lastNo)));
+            take("S_DATE", midnight(date(last.field(11), lastNo, 11)));
         if (!last.field(12).trimmed().isEmpty())
-            take("S_SHIPDATE", midnight(date(last.field(12), lastNo)));
+            take("S_SHIPDATE", midnight(date(last.field(12), lastNo, 12)));
         if (!last.field(13).trimmed().isEmpty())
-            take("S_VALIDDATE", midnight(date(last.field(13), lastNo)));
+            take("S_VALIDDATE", midnight(date(last.field(13), lastNo, 13)));
         if (!sets.isEmpty()) {
             binds << id;
             db::exec(dm.stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", binds);
@@ -524,9 +528,9 @@ ImportResult ExcelInFourColumns(TdmPurchase &dm, const QString &id, const std::v
             line.linkcode = item.linkcode;
             line.plulinkid = item.plulinkid;
             line.barcode = item.barcode;
-            const double qty = r.qty(number(row.field(2), row.number));
+            const double qty = r.qty(number(row.field(2), row.number, 2));
             const QString typed = row.field(3).trimmed();
-            const double typedCost = typed.isEmpty() ? 0 : number(typed, row.number);
+            const double typedCost = typed.isEmpty() ? 0 : number(typed, row.number, 3);
             const double cost = typedCost != 0 ? typedCost : r.cost(item.orderCost);
             line.qty = qty;
             line.cost = cost;
@@ -542,7 +546,7 @@ ImportResult ExcelInFourColumns(TdmPurchase &dm, const QString &id, const std::v
             if (w1 == "0")
                 line.values.emplace_back("S_AVGCOST", item.unitCost);
             else if (!w1.isEmpty())
-                line.values.emplace_back("S_AVGCOST", number(w1, row.number));
+                line.values.emplace_back("S_AVGCOST", number(w1, row.number, 4));
             applyInputTax(dm, line.values, h, item, costTotal, false);
             lines.push_back(std::move(line));
         }
@@ -584,14 +588,14 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
             Values v = commonLineValues(h, counter);
             if (!GpoField(row, 7).trimmed().isEmpty())
                 set(v, "S_SUPPLIER", GpoField(row, 7).trimmed());
-            optionalDate(v, "S_DATE", GpoField(row, 8), rowNo);
-            optionalDate(v, "S_ETD", GpoField(row, 9), rowNo);
-            optionalDate(v, "S_ETA", GpoField(row, 10), rowNo);
+            optionalDate(v, "S_DATE", GpoField(row, 8), rowNo, 9);
+            optionalDate(v, "S_ETD", GpoField(row, 9), rowNo, 10);
+            optionalDate(v, "S_ETA", GpoField(row, 10), rowNo, 11);
             set(v, "S_PLUCODE", item.plucode);
             set(v, "S_LINKCODE", item.linkcode);
             set(v, "S_PLULINKID", item.plulinkid);
             set(v, "S_BARCODE", item.barcode);
-            const double qty = r.qty(number(GpoField(row, 1), rowNo));
+            const double qty = r.qty(number(GpoField(row, 1), rowNo, 2));
             set(v, "S_QTY", qty);
             set(v, "S_LABELQTY", qty);
             set(v, "S_DUEQTY", qty);
@@ -602,10 +606,10 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
             applyInputTax(dm, v, h, item, costTotal, true);
             set(v, "S_STOCKNO", item.stockNo);
             set(v, "S_CONTAINERDESC", QString());
-            optionalNumber(v, "S_QTY_PER_BOX", GpoField(row, 2), rowNo);
-            optionalNumber(v, "S_CBM_PER_CARTON", GpoField(row, 3), rowNo);
-            optionalNumber(v, "S_CARTONTOTAL", GpoField(row, 4), rowNo);
-            optionalNumber(v, "S_CBMTOTAL", GpoField(row, 5), rowNo);
+            optionalNumber(v, "S_QTY_PER_BOX", GpoField(row, 2), rowNo, 3);
+            optionalNumber(v, "S_CBM_PER_CARTON", GpoField(row, 3), rowNo, 4);
+            optionalNumber(v, "S_CARTONTOTAL", GpoField(row, 4), rowNo, 5);
+            optionalNumber(v, "S_CBMTOTAL", GpoField(row, 5), rowNo, 6);
             if (!GpoField(row, 6).trimmed().isEmpty())
                 set(v, "S_INVOICENO", GpoField(row, 6).trimmed());
             const double sell = sellingPrice(dm, item.plulinkid);
@@ -640,11 +644,11 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
         if (!GpoField(last, 7).trimmed().isEmpty())
             take("S_SUPPLIER", GpoField(last, 7).trimmed());
         if (!GpoField(last, 8).trimmed().isEmpty())
-            take("S_DATE", midnight(date(GpoField(last, 8), lastNo)));
+            take("S_DATE", midnight(date(GpoField(last, 8), lastNo, 9)));
         if (!GpoField(last, 9).trimmed().isEmpty())
-            take("S_SHIPDATE", midnight(date(GpoField(last, 9), lastNo)));
+            take("S_SHIPDATE", midnight(date(GpoField(last, 9), lastNo, 10)));
         if (!GpoField(last, 10).trimmed().isEmpty())
-            take("S_VALIDDATE", midnight(date(GpoField(last, 10), lastNo)));
+            take("S_VALIDDATE", midnight(date(GpoField(last, 10), lastNo, 11)));
         binds << id;
         db::exec(dm.stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", binds);
         dm.UpdateTotals(id);

@@ -76,7 +76,10 @@ void ContainerWorkTable::Load(const std::vector<documents::ImportRow> &rows)
         bool ok = false;
         const int selQty = qty.toInt(&ok);
         if (!ok)
-            throw std::runtime_error(("'" + qty + "' is not a valid integer value").toStdString());
+            throw std::runtime_error(QString("Row %1, column 2: '%2' is not a whole number.")
+                                         .arg(row.number)
+                                         .arg(qty)
+                                         .toStdString());
         values.push_back({row.field(1), selQty, row.field(3), row.field(4)});
     }
     m_db->exec("BEGIN");

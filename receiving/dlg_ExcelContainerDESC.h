@@ -50,8 +50,8 @@ public:
     ContainerWorkTable &operator=(const ContainerWorkTable &) = delete;
 
     // Every row after the first (the heading), when not blank: the item
-    // code, the selected quantity (a whole number; the conversion error
-    // "'x' is not a valid integer value" otherwise, and nothing is kept),
+    // code, the selected quantity (a whole number; otherwise an error naming
+    // the row and column, and nothing is kept),
     // the invoice and the container description.
     void Load(const std::vector<documents::ImportRow> &rows);
     // Checks every row against the posted purchase-order lines of the store

@@ -26,6 +26,10 @@ public:
         int error = 0;
         m_zip.reset(zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error));
         if (!m_zip) {
+            // a package that is no zip, or whose directory is missing or
+            // wrong, is a file cut short or damaged: said so, not in zip terms
+            if (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS || error == ZIP_ER_EOF)
+                throw FileError("Workbook " + path + " is damaged or cut short: it cannot be read as an Excel workbook.");
             zip_error_t ze;
             zip_error_init_with_code(&ze, error);
             const QString reason = QString::fromLocal8Bit(zip_error_strerror(&ze));

@@ -45,14 +45,15 @@ protected:
     db::Database app() { return env.db("POSAPP"); }
     db::Database stk() { return env.db("POSSTK"); }
 
-    void item(const QString &code, const QString &desc)
+    void item(const QString &code, const QString &desc, const QString &linkCode = QString())
     {
+        const QString link = linkCode.isEmpty() ? code : linkCode;
         db::exec(app(),
                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT, "
                  "M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE, "
                  "M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT) "
                  "VALUES (?, ?, ?, ?, ?, 1, 1, 0, 0, 0, 0, 0, 0, 0, ?, 0, 0, 1, 0)",
-                 {code, code, code + "-" + code, desc, code, QDateTime(QDate(2080, 1, 1), QTime(0, 0))});
+                 {code, link, code + "-" + link, desc, code, QDateTime(QDate(2080, 1, 1), QTime(0, 0))});
     }
 
     void levels(const QString &key, const QString &store, double ord, double norm, double min, double max)
@@ -288,6 +289,31 @@ TEST_F(StoreReOrderTest, AWorkFolderThatCannotBeMadeStopsTheDialog)
     }
 }
 
+TEST_F(StoreReOrderTest, ItemKeysAreReadSliceBySliceAndASharedCodeGivesItsFirstKey)
+{
+    QStringList codes;
+    {
+        db::Transaction tx(app());
+        for (int i = 0; i < 450; ++i) {
+            codes << QString("C%1").arg(i, 3, 10, QChar('0'));
+            item(codes.last(), "Cap");
+        }
+        item("A100", "Blouse too", "0");   // a later item under A100 with a lower key
+        tx.commit();
+    }
+    codes << "A100" << "NONE";
+    // in slices, and in one pass over every item: the same keys
+    for (const int wholeReadFrom : {5000, 1}) {
+        SCOPED_TRACE(wholeReadFrom);
+        const QHash<QString, QString> keys = BulkItemKeys(app(), codes, wholeReadFrom);
+        EXPECT_EQ(keys.size(), 451);
+        EXPECT_EQ(keys.value("C000"), "C000-C000");
+        EXPECT_EQ(keys.value("C449"), "C449-C449");
+        EXPECT_EQ(keys.value("A100"), "A100-0");
+        EXPECT_FALSE(keys.contains("NONE"));
+    }
+}
+
 TEST_F(StoreReOrderTest, TheBulkImportReadsTheWorkbookAndUpdatesEachItem)
 {
     const QString book = workbook({{"A100", "10", "20", "3", "6", "D1"},
@@ -354,15 +380,38 @@ TEST_F(StoreReOrderTest, TheBulkImportChecksTheWholeWorkbookBeforeWritingAnythin
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD").toInt(), 0);
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD_LOG").toInt(), 0);
 
-    // a file that is no workbook
-    QFile text(env.path("notes.xlsx"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("hello");
-    text.close();
-    TdlgPluBulk_IMPORT other(level.data());
-    other.edtFile->setText(env.path("notes.xlsx"));
-    other.btnReadClick();
-    EXPECT_EQ(env.dialogs().last(), "ExcelApp.Workbooks.OpenError");
+    // files that are no workbook, or a broken one: the spreadsheet's text,
+    // then what is wrong with the file, and nothing read
+    const QString good = workbook({{"A100", "10", "20", "3", "6", "D1"}});
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = whole.readAll();
+    whole.close();
+    struct BadFile {
+        const char *name;
+        QByteArray bytes;
+        QString told;
+    } bad[] = {
+        {"notes.xlsx", "hello", "is not an Excel workbook"},
+        {"cut.xlsx", goodBytes.left(goodBytes.size() / 2), "damaged or cut short"},
+        {"fake.xls", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, 'x'), "damaged or cut short"},
+    };
+    for (const BadFile &b : bad) {
+        SCOPED_TRACE(b.name);
+        QFile f(env.path(b.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b.bytes);
+        f.close();
+        env.dialogs().clear();
+        TdlgPluBulk_IMPORT other(level.data());
+        other.edtFile->setText(env.path(b.name));
+        other.btnReadClick();
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().last().startsWith("ExcelApp.Workbooks.OpenError\r\n")) << env.dialogs().last().toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains(b.told)) << env.dialogs().last().toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains(env.path(b.name)));
+        EXPECT_TRUE(other.workbook().items.isEmpty());
+    }
 
     // a workbook naming one far-away cell is refused, clicked from the event loop
     {
@@ -376,6 +425,8 @@ TEST_F(StoreReOrderTest, TheBulkImportChecksTheWholeWorkbookBeforeWritingAnythin
     far.edtFile->setText(env.path("far.xlsx"));
     QTimer::singleShot(0, far.btnRead, &QPushButton::click);
     QCoreApplication::processEvents();
-    EXPECT_EQ(env.dialogs().texts(), QStringList{"ExcelApp.Workbooks.OpenError"});
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().startsWith("ExcelApp.Workbooks.OpenError\r\n"));
+    EXPECT_TRUE(env.dialogs().last().contains("reaches row 1,048,576 and column 16,384"));
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD").toInt(), 0);
 }

@@ -403,13 +403,13 @@ TEST_F(PurchaseImportTest, ARowThatStopsAnImportLeavesTheOrderAsItWas)
     } cases[] = {
         {"whole number", [&] { return ExcelIn(*dm, id, rows({"1,P1,1,,,,,,,X,,,,,", "2,P2,1,,,,,,,,,,,,",
                                                               "3,P3,2.5,,,,,,,,,,,,"})); },
-         ImportStoppedText(3, "'2.5' is not a valid integer value")},
+         ImportStoppedText(3, "Row 3, column 2: '2.5' is not a whole number.")},
         {"date", [&] { return ExcelIn(*dm, id, rows({"1,P1,1,,,,,,,,,,,,", "2,P2,1,,,,,,,,,31/02/2026,,,"})); },
-         ImportStoppedText(2, "'31/02/2026' is not a valid date")},
+         ImportStoppedText(2, "Row 2, column 11: '31/02/2026' is not a date.")},
         {"four columns", [&] { return ExcelInFourColumns(*dm, id, rows({"1,P2,1", "2,P3,two"})); },
-         ImportStoppedText(2, "'two' is not a valid floating point value")},
+         ImportStoppedText(2, "Row 2, column 2: 'two' is not a number.")},
         {"purchase info", [&] { return PurchaseInfo(*dm, id, GpoRowsFromLines({"P2,1,", "P3,1,,,,,,,2026-13-01,,,"})); },
-         ImportStoppedText(2, "'2026-13-01' is not a valid date")},
+         ImportStoppedText(2, "Row 2, column 9: '2026-13-01' is not a date.")},
         // texts longer than their columns are named before anything is written
         {"long invoice", [&] { return PurchaseInfo(*dm, id, GpoRowsFromLines({"P2,1,", "P3,1,,,,," + QString(10000, 'I')})); },
          ImportStoppedText(2, "Row 2, column 7: text longer than 20 characters")},

@@ -127,7 +127,7 @@ TEST_F(ContainerCheckTest, AQuantityThatIsNotAWholeNumberStopsTheLoading)
         d->PrepareLines(rowsOf({"1,SKU,QTY,", "2,P1,3,INV,C,", "3,P2,4.5,INV,C,"}));
         ADD_FAILURE() << "a quantity of 4.5 was loaded";
     } catch (const std::runtime_error &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "'4.5' is not a valid integer value");
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Row 3, column 2: '4.5' is not a whole number.");
     }
     EXPECT_TRUE(d->workTable().Rows().empty());
 }
