@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -58,10 +59,31 @@ ThrowStatusWrapper *status()
 
 std::atomic<int> g_lockTimeout{10};
 std::atomic<int> g_engineWait{30};
-// Open attachments by connect text (a count each), for recovery from limbo.
-std::mutex g_openMutex;
-std::map<QString, int> g_open;
 std::atomic<bool> g_engineUnresponsive{false};
+
+// The engine objects alive in this process, so that the end of the program
+// can let go of them while the engine is still loaded. Never destroyed: the
+// destructors of other static objects still reach it at exit.
+struct Live {
+    std::recursive_mutex mutex;
+    std::map<QString, int> open;   // open attachments by connect text, for recovery from limbo
+    std::set<Attachment *> attachments;
+    std::set<Transaction *> transactions;
+};
+Live &live()
+{
+    static Live *const instance = new Live;
+    return *instance;
+}
+// Set once the program's end let go of the engine: from then on no handle
+// is passed to it again (the engine's own clean-up comes next).
+std::atomic<bool> g_released{false};
+std::atomic<bool> g_releasing{false};
+
+[[noreturn]] void refuseAfterRelease()
+{
+    throw DbError("The program is ending: the database engine is no longer in use.", -1, -1);
+}
 
 constexpr unsigned Dialect = 3;
 constexpr unsigned CharSetOctets = 1;
@@ -310,6 +332,20 @@ bool engineUnresponsive()
     return g_engineUnresponsive;
 }
 
+void releaseEngine() noexcept
+{
+    if (g_releasing.exchange(true))
+        return;
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    // Open work first: an attachment refuses to detach while it has some.
+    for (Transaction *t : std::set<Transaction *>(l.transactions))
+        t->rollback();
+    for (Attachment *a : std::set<Attachment *>(l.attachments))
+        a->detach();
+    g_released = true;
+}
+
 void setLockTimeout(int seconds)
 {
     g_lockTimeout = std::max(0, seconds);
@@ -488,7 +524,7 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
     std::unique_lock<std::mutex> lock(shared->mutex);
     const bool answered = shared->done.wait_for(lock, std::chrono::seconds(g_engineWait.load()),
                                                 [&] { return shared->finished; });
-    rearmBoundExit();   // the engine is loaded by now
+    armExitCleanup();   // the engine is loaded by now
     if (!answered) {
         shared->abandoned = true;
         g_engineUnresponsive = true;
@@ -510,6 +546,8 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 Attachment::Attachment(const QString &connectText, const QString &user, const QString &password)
     : m_connectText(connectText.trimmed())
 {
+    if (g_released)
+        refuseAfterRelease();
     IXpbBuilder *dpb = nullptr;
     try {
         ThrowStatusWrapper *st = status();
@@ -538,17 +576,19 @@ Attachment::Attachment(const QString &connectText, const QString &user, const QS
                 throw;
             }
             provider->release();
-            rearmBoundExit();
+            armExitCleanup();
         }
     } catch (const FbException &e) {
         if (dpb)
             dpb->dispose();
-        rearmBoundExit();
+        armExitCleanup();
         raise(e.getStatus());
     }
     {
-        std::lock_guard<std::mutex> lock(g_openMutex);
-        ++g_open[m_connectText];
+        Live &l = live();
+        std::lock_guard<std::recursive_mutex> lock(l.mutex);
+        ++l.open[m_connectText];
+        l.attachments.insert(this);
     }
     // The client library takes SIGINT and SIGTERM on its first attachment.
     reclaimTerminationSignals();
@@ -556,20 +596,26 @@ Attachment::Attachment(const QString &connectText, const QString &user, const QS
 
 QStringList Attachment::openConnectTexts()
 {
-    std::lock_guard<std::mutex> lock(g_openMutex);
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
     QStringList texts;
-    for (const auto &[text, count] : g_open)
+    for (const auto &[text, count] : l.open)
         texts << text;
     return texts;
 }
 
 Attachment::~Attachment()
 {
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
     detach();
+    l.attachments.erase(this);
 }
 
 void Attachment::create(const QString &connectText, const QString &user, const QString &password)
 {
+    if (g_released)
+        refuseAfterRelease();
     IXpbBuilder *dpb = nullptr;
     try {
         ThrowStatusWrapper *st = status();
@@ -587,8 +633,10 @@ void Attachment::create(const QString &connectText, const QString &user, const Q
     } catch (const FbException &e) {
         if (dpb)
             dpb->dispose();
+        armExitCleanup();
         raise(e.getStatus());
     }
+    armExitCleanup();
     reclaimTerminationSignals();
 }
 
@@ -602,10 +650,15 @@ void Attachment::detach() noexcept
     if (!m_handle)
         return;
     {
-        std::lock_guard<std::mutex> lock(g_openMutex);
-        auto it = g_open.find(m_connectText);
-        if (it != g_open.end() && --it->second <= 0)
-            g_open.erase(it);
+        Live &l = live();
+        std::lock_guard<std::recursive_mutex> lock(l.mutex);
+        auto it = l.open.find(m_connectText);
+        if (it != l.open.end() && --it->second <= 0)
+            l.open.erase(it);
+    }
+    if (g_released) {
+        m_handle = nullptr;   // let go of with the rest at the program's end
+        return;
     }
     try {
         m_handle->detach(status());
@@ -674,11 +727,18 @@ Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode
             tpb->dispose();
         raise(e.getStatus());
     }
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    l.transactions.insert(this);
+    armExitCleanup();
 }
 
 Transaction::~Transaction()
 {
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
     rollback();
+    l.transactions.erase(this);
 }
 
 bool Transaction::covers(const Attachment *attachment) const
@@ -727,6 +787,8 @@ void Transaction::commit()
 {
     if (!m_handle)
         return;
+    if (g_released)
+        refuseAfterRelease();
     try {
         m_handle->commit(status());   // releases the handle
         m_handle = nullptr;
@@ -754,6 +816,10 @@ void Transaction::rollback() noexcept
 {
     if (!m_handle)
         return;
+    if (g_released) {
+        m_handle = nullptr;   // the engine undid it when the program let go
+        return;
+    }
     try {
         m_handle->rollback(status());   // releases the handle
     } catch (const FbException &) {
@@ -912,6 +978,7 @@ Statement::Statement(Attachment &attachment, ITransaction *transaction, const QS
 {
     if (!attachment.isOpen())
         throw DbError("The connection to " + attachment.connectText() + " is closed.", -1, -1);
+    armExitCleanup();   // a statement may load a plugin of the engine
     IMessageMetadata *inMeta = nullptr;
     try {
         ThrowStatusWrapper *st = status();
@@ -945,6 +1012,8 @@ Statement::Statement(Attachment &attachment, ITransaction *transaction, const QS
 
 Statement::~Statement()
 {
+    if (g_released)
+        return;   // the engine let go of it with its attachment
     if (m_inMeta)
         m_inMeta->release();
     if (m_outMeta)
@@ -1284,6 +1353,11 @@ void Cursor::close() noexcept
 {
     if (!m_handle)
         return;
+    if (g_released) {
+        m_handle = nullptr;
+        --m_statement.m_openCursors;
+        return;
+    }
     try {
         m_handle->close(status());   // releases the handle
     } catch (const FbException &) {

@@ -45,6 +45,10 @@ void setEngineWait(int seconds);
 // Whether an opening was given up on: its thread is still inside the engine,
 // so the engine's own clean-up at exit must not run.
 bool engineUnresponsive();
+// At the program's end, before the engine's own clean-up: rolls back every
+// transaction still open and detaches every attachment. Every handle still
+// held afterwards is dropped without a call into the engine. Once only.
+void releaseEngine() noexcept;
 
 // The calling thread's status object for direct calls of the interface.
 Firebird::ThrowStatusWrapper *threadStatus();

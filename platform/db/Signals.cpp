@@ -9,6 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <link.h>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -52,8 +55,10 @@ void take(int signal)
 }
 
 std::atomic<int> g_exitSeconds{0};
+std::atomic<bool> g_boundStarted{false};
+std::atomic<bool> g_cleanedUp{false};
 
-void onExit()
+void atExit()
 {
     // A thread of ours is still inside an engine that does not answer: its
     // clean-up would wait for that thread for ever.
@@ -62,30 +67,54 @@ void onExit()
         ::_exit(1);
     }
     const int seconds = g_exitSeconds;
-    std::thread([seconds] {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        ::_exit(1);
-    }).detach();
-    // Connections belong to the main thread; elsewhere only the bound holds.
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (seconds > 0 && !g_boundStarted.exchange(true)) {
+        std::thread([seconds] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            ::_exit(1);
+        }).detach();
+    }
+    if (g_cleanedUp.exchange(true))
+        return;
+    // The connections belong to the main thread: closed there in order. From
+    // another thread only the engine's handles are let go of.
+    if (::gettid() == ::getpid())
         for (const QString &name : connectionNames())
             disconnect(name);
+    fb::releaseEngine();
+}
+
+// How many libraries the process has loaded so far.
+unsigned long long loadedLibraries()
+{
+    unsigned long long adds = 0;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t size, void *data) -> int {
+            if (size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof info->dlpi_adds)
+                *static_cast<unsigned long long *>(data) = info->dlpi_adds;
+            return 1;   // the count is the same in every entry
+        },
+        &adds);
+    return adds;
 }
 
 } // namespace
 
+void armExitCleanup()
+{
+    static std::mutex mutex;
+    static unsigned long long armedAt = 0;
+    const unsigned long long loaded = loadedLibraries();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (armedAt != 0 && loaded == armedAt)
+        return;
+    armedAt = loaded;
+    std::atexit(&atExit);
+}
+
 void boundExit(int seconds)
 {
     if (g_exitSeconds.exchange(std::max(1, seconds)) == 0)
-        std::atexit(&onExit);
-}
-
-void rearmBoundExit()
-{
-    static std::atomic<bool> rearmed{false};
-    if (g_exitSeconds.load() > 0 && !rearmed.exchange(true))
-        std::atexit(&onExit);
+        std::atexit(&atExit);
 }
 
 void reclaimTerminationSignals()

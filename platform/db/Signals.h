@@ -21,17 +21,22 @@ void removeTerminationHandler();
 // Puts this layer's handlers back in place (done after every attachment).
 void reclaimTerminationSignals();
 
+// At exit, whatever the way out (a return from main(), exit() from any
+// thread, with or without the application object), the connections still
+// open are closed (their open work rolled back) and every handle of the
+// engine let go of, before the engine's own clean-up runs: that clean-up
+// frees what the handles point to, and a handle passed to the engine after
+// it would corrupt the heap. Done by the client layer after each call that
+// may load a part of the engine (handlers registered at exit run in reverse
+// order, so it is registered again after every new library the engine loads).
+void armExitCleanup();
+
 // Makes every way out of the process end within `seconds`: the windowing
-// system ends the program with exit() when its display goes away, with the
-// connections still open, and the client library's own clean-up at exit
-// then spins for ever holding the engine's lock, so that no other process
-// on the machine can open the databases. At exit the connections still open
-// are closed first (their open work rolled back); past `seconds` the process
-// ends without the remaining clean-up. Call once, early in main().
+// system ends the program with exit() when its display goes away, and the
+// client library's own clean-up at exit can spin for ever holding the
+// engine's lock, so that no other process on the machine can open the
+// databases. Past `seconds` the process ends without the remaining clean-up.
+// Call once, early in main().
 void boundExit(int seconds);
-// Done by the client layer once the engine is loaded: handlers registered
-// at exit run in reverse order, so the bound must be registered again after
-// the engine's own clean-up, which would otherwise run first and hang.
-void rearmBoundExit();
 
 } // namespace db

@@ -11,6 +11,7 @@
 
 #include "purchasing/PurchaseKind.h"
 #include "purchasing/dm_Purchase.h"
+#include "tests/support/KilledPosting.h"
 
 #include <QProcess>
 #include <csignal>
@@ -238,4 +239,54 @@ TEST_F(ReceivingRaceTest, ATypedQuantityRacingAPostingLandsBeforeItOrIsRefused)
         if (!written)
             EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText}) << "round " << round;
     }
+}
+
+// Killed at sampled page writes of its commit over stock, application and
+// history, then recovered as the next start recovers: each note is posted
+// whole (status, balance, commitment, order and cost log) or not at all,
+// and every item row reads.
+TEST_F(ReceivingRaceTest, APostingKilledInItsCommitIsPostedWholeOrNotAtAllAfterTheRecovery)
+{
+    order("0000000001", {{"P1-1", 1000}, {"P2-1", 1000}}, true);
+    QStringList files;
+    for (const char *alias : {"POSSYS", "POSAPP", "POSSTK", "POSHIS", "POSTMP"})
+        files << env.dbFile(alias);
+    struct Before {
+        double balance, commitIn;
+        int costLog;
+    } before{};
+    QString note;
+    int posted = 0, notPosted = 0;
+    const int rounds = testsupport::KillAtSampledWrites(
+        WRITE_KILLER, POSTING_CHILD, files, 7, 40,
+        [&](int) {
+            note = noteFromOrder({{"P1", 1}, {"P2", 2}});
+            // a cost on each line: the average cost moves and is logged in the history
+            for (int seq : {1, 2})
+                EXPECT_TRUE(dm->TypeFigure(note, "H", seq, receiving::Typed::Cost, 7));
+            before = {movement("P2-1", "S_BALANCE").toDouble(), movement("P2-1", "S_COMMIT_IN").toDouble(),
+                      costLogRows()};
+            return QStringList{env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), note, "R-fast"};
+        },
+        [&](const testsupport::KilledRound &round) {
+            if (round.ended) {
+                EXPECT_EQ(round.exitCode, 0) << round.errors.toStdString();
+            }
+            const QString status = header(note, "S_STATUS").toString();
+            const bool done = status == "P";
+            ASSERT_TRUE(done || status == "H") << status.toStdString();
+            EXPECT_TRUE(!round.ended || done) << round.errors.toStdString();
+            EXPECT_DOUBLE_EQ(movement("P2-1", "S_BALANCE").toDouble(), before.balance + (done ? 2 : 0));
+            EXPECT_DOUBLE_EQ(movement("P2-1", "S_COMMIT_IN").toDouble(), before.commitIn - (done ? 2 : 0));
+            EXPECT_EQ(costLogRows() > before.costLog, done);
+            EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken);
+            // every item row reads
+            EXPECT_NO_THROW(db::rows(app(), "SELECT * FROM MAS_STOCK"));
+            EXPECT_NO_THROW(db::rows(stk(), "SELECT * FROM STK_MOVEMENT"));
+            EXPECT_NO_THROW(db::rows(stk(), "SELECT * FROM STK_SLEDGER"));
+            (done ? posted : notPosted)++;
+        });
+    EXPECT_GT(rounds, 2);
+    EXPECT_GT(posted, 0);
+    EXPECT_GT(notPosted, 0);
 }

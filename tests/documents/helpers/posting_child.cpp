@@ -9,7 +9,8 @@
 // writes reach the store's balances, the item and the supplier links.
 // With "R" it posts a receiving note (commitments released, average cost
 // on) and waits on its third line; "R-slow" pauses there for two seconds
-// and goes on; "R-fast" posts without a pause. The history database is
+// and goes on; "R-fast" posts without a pause (and, with DRAVLIN_KILL_AT
+// set, is killed at that page write of its commit). The history database is
 // the stock database's neighbour.
 #include "documents/DocumentPosting.h"
 #include "platform/ui/Dialogs.h"
@@ -19,6 +20,7 @@
 #include "shell/DatabaseSetup.h"
 #include "shell/Settings.h"
 #include "tests/documents/TestKind.h"
+#include "tests/platform/db/KillArm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QThread>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -61,6 +64,14 @@ public:
         }
         ReceivingPostingHooks::postLine(context, line);
     }
+    // With the write killer preloaded and DRAVLIN_KILL_AT set, the posting
+    // dies at that write of its commit.
+    void afterPostingLines(documents::PostingContext &context, bool posts) override
+    {
+        ReceivingPostingHooks::afterPostingLines(context, posts);
+        if (!killarm::Arm())
+            throw std::runtime_error("cannot arm the write killer");
+    }
 };
 
 std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::Database app, db::Database stk)
@@ -83,6 +94,10 @@ std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::
         s.setup["PURCHASE_POSTING_WITHOUT_COMMIT_IN"] = "F";
         s.setup["CALCULATE_AVG_COST_RECEIVE"] = "T";
         dm->SetSettings(s);
+        // killed in its commit: the average cost logged in the history
+        // database, so that the commit covers all three databases
+        if (killarm::Armed())
+            COST_METHOD = "AVERAGE";
         return dm;
     }
     auto hooks = testkind::Register();
@@ -91,13 +106,6 @@ std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::
             waitToBeKilled();
     };
     return std::make_unique<TdmStkMain>("A", sys, app, stk);
-}
-
-void closeConnections()
-{
-    // the child's own and those the kind's module opened by alias
-    for (const QString &name : db::connectionNames())
-        db::disconnect(name);
 }
 
 } // namespace
@@ -126,11 +134,7 @@ int main(int argc, char **argv)
         documents::DocumentPosting(*dm, settings).Update(args[4]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        closeConnections();
         return 4;
     }
-    // Closed here, while the engine is still loaded: left to the exit
-    // handlers they would be detached from an engine already shut down.
-    closeConnections();
     return 0;
 }

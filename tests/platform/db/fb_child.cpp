@@ -11,6 +11,9 @@
 //   fb_child open S A           opens A waiting at most S seconds for the
 //                               engine, as the program starts (its exit
 //                               bounded); prints "opened" or the error
+//   fb_child leave-open HOW A [B ...]
+//                               leaves connections open with work
+//                               uncommitted and exits by HOW (see main)
 //   fb_child commit A B [C ...] one distributed transaction over all of them,
 //                               committed; prints "committed". With
 //                               DRAVLIN_KILL_AT=N (and the write killer
@@ -24,10 +27,15 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
 #include "platform/db/Signals.h"
+#include "tests/platform/db/KillArm.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,8 +56,51 @@ void insert(db::fb::Attachment &a, db::fb::Transaction &t)
 
 } // namespace
 
+// Connections held by a static object of the program, as a module kept for
+// the program's life holds them: destroyed only after the engine's clean-up.
+static std::vector<db::Database> g_kept;
+static std::unique_ptr<db::Transaction> g_work;
+
+// Opens every database in `paths` through the connection registry, each
+// with an insert left uncommitted in one transaction over all of them and
+// its statement in the connection's cache, and leaves them open.
+static void leaveOpen(const QStringList &paths)
+{
+    db::setAdminLogin({"SYSDBA", qEnvironmentVariable("ISC_PASSWORD")});
+    for (int i = 0; i < paths.size(); ++i)
+        g_kept.push_back(db::connectDirect(QString("Left%1").arg(i), paths[i]));
+    g_work = std::make_unique<db::Transaction>(g_kept);   // never ended
+    for (const db::Database &each : g_kept)
+        db::execSql(each, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "child"});
+}
+
 int main(int argc, char **argv)
 {
+    // Exits with the connections left open, by the way named in argv[2]:
+    // "return" from main, "exit" while the application object lives,
+    // "exit-after-app" once it is gone, "thread-exit" from a second thread;
+    // with DRAVLIN_BOUND_EXIT set its exit is bounded as the program's is.
+    if (argc >= 4 && std::strcmp(argv[1], "leave-open") == 0) {
+        const std::string how = argv[2];
+        QStringList paths;
+        for (int i = 3; i < argc; ++i)
+            paths << QString::fromLocal8Bit(argv[i]);
+        if (std::getenv("DRAVLIN_BOUND_EXIT"))
+            db::boundExit(20);
+        {
+            QCoreApplication app(argc, argv);
+            leaveOpen(paths);
+            std::printf("left open\n");
+            std::fflush(stdout);
+            if (how == "exit")
+                std::exit(0);
+            if (how == "thread-exit")
+                std::thread([] { std::exit(0); }).join();
+        }
+        if (how == "exit-after-app")
+            std::exit(0);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3)
@@ -93,13 +144,8 @@ int main(int argc, char **argv)
             const int id = qEnvironmentVariableIsSet("DRAVLIN_ROW_ID") ? qEnvironmentVariableIntValue("DRAVLIN_ROW_ID") : 1;
             for (db::fb::Attachment *each : all)
                 db::fb::Statement(*each, t.handle(), "INSERT INTO T (ID, V) VALUES (?, ?)").execute(t.handle(), {id, "child"});
-            const QString arm = qEnvironmentVariable("DRAVLIN_KILL_ARM");
-            const QByteArray at = qgetenv("DRAVLIN_KILL_AT");
-            if (!arm.isEmpty() && !at.isEmpty()) {
-                QFile file(arm);
-                if (!file.open(QIODevice::WriteOnly) || file.write(at) != at.size())
-                    return 3;
-            }
+            if (!killarm::Arm())
+                return 3;
             t.commit();
             std::printf("committed\n");
             return 0;
