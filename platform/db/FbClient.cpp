@@ -1,6 +1,7 @@
 #include "FbClient.h"
 #include "Connection.h"
 #include "Limbo.h"
+#include "StatementLog.h"
 #include "Signals.h"
 
 #include <QDate>
@@ -26,6 +27,16 @@
 #include <firebird/Interface.h>
 
 using namespace Firebird;
+
+namespace db {
+namespace {
+std::atomic<qint64> statementsRunCounter{0};
+}
+qint64 statementsRun()
+{
+    return statementsRunCounter.load();
+}
+} // namespace db
 
 namespace db::fb {
 
@@ -1155,6 +1166,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
         open(transaction, values)->close();
         return 0;
     }
+    ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
         try {
@@ -1177,6 +1189,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
 
 std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVariantList &values)
 {
+    ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
         try {
