@@ -37,7 +37,14 @@ protected:
         QDir().mkpath(LISTING);
         for (const QString &f : QDir(DRAVLIN_REPORTS_DIR "/Listing").entryList({"Stock*.rtm"}, QDir::Files))
             QFile::copy(DRAVLIN_REPORTS_DIR "/Listing/" + f, LISTING + "/" + f);
-        dm = std::make_unique<TdmStock>(switches);
+    }
+    // The item data module, made at first use: its look-up lists read the
+    // masters the test wrote before.
+    TdmStock &module()
+    {
+        if (!dm)
+            dm = std::make_unique<TdmStock>(switches);
+        return *dm;
     }
     void TearDown() override
     {
@@ -75,7 +82,7 @@ protected:
 
     TdlgStockFilter &openFilter()
     {
-        filter = std::make_unique<TdlgStockFilter>(*dm);
+        filter = std::make_unique<TdlgStockFilter>(module());
         filter->show();
         TdlgStockFilter::setListingShow([this](TdlgStockListing &d) {
             CaughtListing c;
@@ -98,7 +105,11 @@ protected:
         const QRect r = list->visualItemRect(list->item(entry));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
-    void tickFilter() { QTest::mouseClick(filter->cbFilter, Qt::LeftButton); }
+    // a click on the box's indicator
+    void tickFilter()
+    {
+        QTest::mouseClick(filter->cbFilter, Qt::LeftButton, {}, QPoint(8, filter->cbFilter->height() / 2));
+    }
     // Replaces the text of a box by typing.
     void type(QLineEdit *edit, const QString &text)
     {

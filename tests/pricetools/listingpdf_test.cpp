@@ -202,10 +202,13 @@ TEST_F(ListingPdfTest, AListingSendsAsManyStatementsForOneHundredItemsAsForOneTh
         print(c.entry, true, c.grouping);
         return db::statementsRun() - before;
     };
+    // the data module and the window are made before counting
+    openFilter();
     std::vector<qint64> big;
     for (const Case &c : cases)
         big.push_back(count(c));
     filter.reset();
+    dm.reset();
     caught.clear();
     for (const char *table : {"MAS_STOCK_PRICE", "MAS_STOCK_SUPP", "MAS_STOCK_BARCODE", "MAS_STOCK", "MAS_BRAND",
                               "MAS_CATEGORY", "MAS_GROUP", "MAS_DEPARTMENT", "MAS_SUPPLIER", "MAS_SHELF", "MAS_USER",
@@ -213,6 +216,7 @@ TEST_F(ListingPdfTest, AListingSendsAsManyStatementsForOneHundredItemsAsForOneTh
         db::exec(app, QStringLiteral("DELETE FROM %1").arg(table));
     db::exec(stk, "DELETE FROM STK_MOVEMENT");
     testsupport::FillListingCatalogue(app, stk, 100, DEFAULT_STORE);
+    openFilter();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].entry);
         EXPECT_EQ(count(cases[i]), big[i]);

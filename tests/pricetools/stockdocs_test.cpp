@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ListingTest::SetUp();
-        StockListing &L = dm->listing();
+        StockListing &L = module().listing();
         L.tblList.Open();
         L.tblListPrice.Open();
     }

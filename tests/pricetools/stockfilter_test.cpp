@@ -128,6 +128,8 @@ TEST_F(ListingTest, RangesStopAtTheHighestCodeOfTheFirstTickAndQuotesAreCodeChar
 TEST_F(ListingTest, PriceChangeLogTakesTheWholeFirstAndLastDay)
 {
     item("A1");
+    for (const char *level : {"L0", "L1", "L2", "L3"})
+        master("MAS_PRICELEVEL", level, "Level");
     price("A1", "L0", 1, 1, 10, QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
     price("A1", "L1", 1, 1, 10, QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0)));
     price("A1", "L2", 1, 1, 10, QDateTime(QDate(2024, 5, 6), QTime(23, 59, 59)));
@@ -184,6 +186,8 @@ TEST_F(ListingTest, LastUserListingTakesTheSecondDateAndPrintsNoEarlierCriteria)
 TEST_F(ListingTest, GroupedPriceListingLeavesOutParentsAndNamesUnknownGroups)
 {
     master("MAS_BRAND", "B1", "Brand One");
+    master("MAS_PRICELEVEL", "L1", "Level 1");
+    master("MAS_PRICELEVEL", "L2", "Level 2");
     item("A1", "B1");
     item("A2", "B9");   // a brand without its master row
     addItem("P1", "NM", -1, -1);   // attribute-size parent
@@ -211,10 +215,11 @@ TEST_F(ListingTest, GroupedPriceListingLeavesOutParentsAndNamesUnknownGroups)
     // the plain listings' do not
     REPORT_WITH_FILTER_CRITERIA = "F";
     tickFilter();
+    type(f.wwDBLookupCombo4->edit(), "B9");   // the brand without a master row lies above the first tick's top
     type(f.Edit2, "100");
     l = run();
     EXPECT_EQ(l.rows, QStringList({"A1", "A2"}));
-    EXPECT_TRUE(l.criteria.startsWith("Filter Criteria :-\r\nBrand       : "));
+    EXPECT_TRUE(l.criteria.startsWith("Filter Criteria :-\r\nBrand       :  To B9\r\n"));
     EXPECT_TRUE(l.criteria.endsWith("\r\nMark Down % : -999 To 999\r\nShelf       :  To "));
     f.ComboBox1->setCurrentIndex(0);
     l = run();
@@ -262,6 +267,8 @@ TEST_F(ListingTest, ClosingLeavesTheListingTablesClosedAndUnfiltered)
 TEST_F(ListingTest, PrintOfTheItemWindowCancelsThePendingEditThenOpensTheFilter)
 {
     item("A1");
+    grant({"CHGMAS"});
+    BeginSession(window->UserCode, window->UserGroup);
     TfrmStock &form = open();
     int opened = 0;
     bool editingWhenOpened = true;
