@@ -62,6 +62,7 @@ TdlgStockFilter::TdlgStockFilter(TdmStock &dm, QWidget *parent)
     // The listing tables open when a listing needs them, on OK: a catalogue
     // of 200,000 items is not read before the user chose what to print.
     RunGuarded([this] { m_data.OpenStores(); });
+    wwDBLookupCombo13->edit()->setText(DEFAULT_STORE);
 }
 
 TdlgStockFilter::~TdlgStockFilter()
@@ -162,6 +163,8 @@ void TdlgStockFilter::buildWindow()
     wwDBLookupCombo12 = rangeBox("wwDBLookupCombo12", m_dm.tblSupplier);
     wwDBLookupCombo1 = rangeBox("wwDBLookupCombo1", m_dm.tblShelf);
     wwDBLookupCombo2 = rangeBox("wwDBLookupCombo2", m_dm.tblShelf);
+    wwDBLookupCombo13 = rangeBox("wwDBLookupCombo13", &m_data.qryStore);
+    wwDBLookupCombo13->hide();
     addRange("Brand", wwDBLookupCombo3, wwDBLookupCombo4);
     addRange("Category", wwDBLookupCombo5, wwDBLookupCombo6);
     addRange("Group", wwDBLookupCombo7, wwDBLookupCombo8);

@@ -48,6 +48,7 @@ public:
     TLookupComboDg *wwDBLookupCombo17 = nullptr, *wwDBLookupCombo18 = nullptr;   // price level
     TLookupComboDg *wwDBLookupCombo11 = nullptr, *wwDBLookupCombo12 = nullptr;   // supplier
     TLookupComboDg *wwDBLookupCombo1 = nullptr, *wwDBLookupCombo2 = nullptr;     // shelf
+    TLookupComboDg *wwDBLookupCombo13 = nullptr;   // "Select Store : ", never shown nor read
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
     QLabel *lblGroupBy = nullptr;         // "Price Group by :"
