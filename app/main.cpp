@@ -13,6 +13,7 @@
 #include "purchasing/frm_Purchase.h"
 #include "receiving/ReceivingKind.h"
 #include "receiving/frm_Receiving.h"
+#include "period/dlg_StkUpdate.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     RegisterPurchaseWindows();
     receiving::RegisterReceivingKind();
     RegisterReceivingWindows();
+    RegisterSalesUpdateWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

@@ -22,6 +22,10 @@ const QString RecordHolder = QStringLiteral(
     "UPDATE OR INSERT INTO MAS_STORE_LOCK (M_CODE, M_ATTACHMENT, M_TAKEN)"
     " VALUES (?, CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING (M_CODE)");
 const QString ClearHolder = QStringLiteral("UPDATE MAS_STORE_LOCK SET M_ATTACHMENT = NULL WHERE M_CODE = ?");
+// A sales release (or the reset of the sales flags) leaves a document flag's holder alone.
+const QString ClearSalesHolder = QStringLiteral(
+    "UPDATE MAS_STORE_LOCK SET M_ATTACHMENT = NULL WHERE M_CODE = ? AND NOT EXISTS (SELECT 1 FROM MAS_STORE S"
+    " WHERE S.M_CODE = MAS_STORE_LOCK.M_CODE AND CHAR_LENGTH(S.M_DOCUMENT_UPDATE) > 0)");
 
 StoreLockStatus failed(const db::DbError &error)
 {
@@ -140,6 +144,36 @@ bool documentFlagSet(db::Database db, const QString &store)
                       {store});
 }
 
+// The sales flag set by itself (no document flag beside it).
+bool salesFlagSet(db::Database db, const QString &store)
+{
+    return db::exists(db,
+                      "SELECT 1 FROM MAS_STORE WHERE M_CODE = ? AND M_SALES_UPDATE = 'T'"
+                      " AND CHAR_LENGTH(M_SALES_UPDATE) = 1"
+                      " AND (M_DOCUMENT_UPDATE IS NULL OR CHAR_LENGTH(M_DOCUMENT_UPDATE) = 0)",
+                      {store});
+}
+
+// Takes over a flag whose holder has gone, only while that holder is still
+// the recorded one, so two takers cannot both win it.
+StoreLockStatus takeOver(db::Database db, const QString &store, const QString &set, const QVariantList &values,
+                         qint64 dead, StoreLockStatus otherwise)
+{
+    db::Transaction tx(db);
+    QVariantList bound = values;
+    bound << store << dead;
+    const int rows = db::exec(db,
+                              "UPDATE MAS_STORE SET " + set + " WHERE M_CODE = ?"
+                              " AND EXISTS (SELECT 1 FROM MAS_STORE_LOCK H WHERE H.M_CODE = MAS_STORE.M_CODE"
+                              " AND H.M_ATTACHMENT = ?)",
+                              bound);
+    if (rows == 0)
+        return otherwise;
+    db::exec(db, RecordHolder, {store});
+    tx.commit();
+    return {LockResult::Taken, {}};
+}
+
 } // namespace
 
 StoreLockStatus CheckStoreFree(db::Database db, const QString &store)
@@ -155,7 +189,7 @@ StoreLockStatus CheckStoreFree(db::Database db, const QString &store)
     if (free.isNull() || free.toInt() == 1)
         return {LockResult::Taken, {}};
     try {
-        if (documentFlagSet(db, store) && deadHolder(db, store))
+        if ((documentFlagSet(db, store) || salesFlagSet(db, store)) && deadHolder(db, store))
             return {LockResult::Taken, {}};
     } catch (const db::DbError &e) {
         return failed(e);
@@ -171,23 +205,15 @@ StoreLockStatus WriteDocumentUpdate(db::Database db, const QString &store, const
                                  store, value, RecordHolder);
     if (taken.result != LockResult::Busy)
         return taken;
-    // Taking over a flag its dead holder left: only while that holder is
-    // still the recorded one, so two takers cannot both win it.
+    // Taking over a flag its dead holder left (a killed sales update's flag
+    // is cleared with it).
     try {
         const std::optional<qint64> dead = deadHolder(db, store);
-        if (!dead || !documentFlagSet(db, store))
-            return taken;
-        db::Transaction tx(db);
-        const int rows = db::exec(db,
-                                  "UPDATE MAS_STORE SET M_DOCUMENT_UPDATE = ? WHERE M_CODE = ?"
-                                  " AND EXISTS (SELECT 1 FROM MAS_STORE_LOCK H WHERE H.M_CODE = MAS_STORE.M_CODE"
-                                  " AND H.M_ATTACHMENT = ?)",
-                                  {value, store, *dead});
-        if (rows == 0)
-            return taken;
-        db::exec(db, RecordHolder, {store});
-        tx.commit();
-        return {LockResult::Taken, {}};
+        if (dead && documentFlagSet(db, store))
+            return takeOver(db, store, "M_DOCUMENT_UPDATE = ?", {value}, *dead, taken);
+        if (dead && salesFlagSet(db, store))
+            return takeOver(db, store, "M_DOCUMENT_UPDATE = ?, M_SALES_UPDATE = 'F'", {value}, *dead, taken);
+        return taken;
     } catch (const db::DbError &e) {
         return isCollision(e) ? StoreLockStatus{LockResult::Busy, {}} : failed(e);
     }
@@ -196,7 +222,18 @@ StoreLockStatus WriteDocumentUpdate(db::Database db, const QString &store, const
 StoreLockStatus WriteSalesUpdate(db::Database db, const QString &store, const QString &flag)
 {
     if (flag != "T")
-        return write(db, "UPDATE MAS_STORE SET M_SALES_UPDATE = ? WHERE M_CODE = ?", store, flag);
-    return take(db, "UPDATE MAS_STORE SET M_SALES_UPDATE = ? WHERE M_CODE = ? AND " + FreeCondition,
-                store, flag);
+        return write(db, "UPDATE MAS_STORE SET M_SALES_UPDATE = ? WHERE M_CODE = ?", store, flag, ClearSalesHolder);
+    StoreLockStatus taken = take(db, "UPDATE MAS_STORE SET M_SALES_UPDATE = ? WHERE M_CODE = ? AND " + FreeCondition,
+                                 store, flag, RecordHolder);
+    if (taken.result != LockResult::Busy)
+        return taken;
+    // A sales flag whose run was killed holds nothing: the next run takes it over.
+    try {
+        const std::optional<qint64> dead = deadHolder(db, store);
+        if (dead && salesFlagSet(db, store))
+            return takeOver(db, store, "M_SALES_UPDATE = ?", {flag}, *dead, taken);
+        return taken;
+    } catch (const db::DbError &e) {
+        return isCollision(e) ? StoreLockStatus{LockResult::Busy, {}} : failed(e);
+    }
 }

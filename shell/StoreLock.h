@@ -11,9 +11,10 @@
 // workstation sees it immediately; the connection must not be inside another
 // transaction. Losing a race for the row to another workstation is Busy.
 //
-// A document flag records its holder (the attachment that took it, in
-// MAS_STORE_LOCK); a flag whose holder has gone (its program was killed)
-// counts as free and is taken over, its value staying the letter.
+// A document flag and a sales flag record their holder (the attachment that
+// took it, in MAS_STORE_LOCK; only one of them is ever held); a flag whose
+// holder has gone (its program was killed) counts as free and is taken over,
+// a document letter staying the letter, a dead sales run's "T" cleared.
 #include "platform/db/Connection.h"
 #include <QString>
 

@@ -479,3 +479,83 @@ void StoreHold::release()
 }
 
 } // namespace stock
+
+namespace stock {
+
+namespace {
+
+// The sale group's columns: the sale counter with its cost twin and year
+// twins, the second sales accumulator with its cost twin, and the discount
+// and amount with their year twins.
+QString saleUpdateStatement()
+{
+    const CounterColumns &s = ColumnsOf(Counter::Sale);
+    const CounterColumns &d = ColumnsOf(Counter::SecondSale);
+    return QStringLiteral("UPDATE STK_MOVEMENT SET %1 = %1 + ?, %3 = %3 + ?, %5 = %5 + ?,"
+                          " %2 = %2 + ?, %4 = %4 + ?, %6 = %6 + ?,"
+                          " S_SALE_DISC = S_SALE_DISC + ?, S_YSALE_DISC = S_YSALE_DISC + ?,"
+                          " S_SALE_AMT = S_SALE_AMT + ?, S_YSALE_AMT = S_YSALE_AMT + ?,"
+                          " S_BALANCE = S_BALANCE - ?, S_UPDATE = CURRENT_TIMESTAMP,"
+                          " S_LSDATE = CASE WHEN S_LSDATE IS NULL OR S_LSDATE < ? THEN ? ELSE S_LSDATE END"
+                          " WHERE S_STORE = ? AND S_PLULINKID = ?")
+        .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
+}
+
+QString saleInsertStatement(bool withBalance)
+{
+    const CounterColumns &s = ColumnsOf(Counter::Sale);
+    const CounterColumns &d = ColumnsOf(Counter::SecondSale);
+    return QStringLiteral("INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST,"
+                          " %1, %2, %3, %4, %5, %6, S_SALE_DISC, S_SALE_AMT, S_YSALE_DISC, S_YSALE_AMT,%7"
+                          " S_UPDATE, S_LSDATE)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,%8 CURRENT_TIMESTAMP, ?)")
+        .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost,
+             withBalance ? QStringLiteral(" S_BALANCE,") : QString(), withBalance ? QStringLiteral(" ?,") : QString());
+}
+
+} // namespace
+
+bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
+{
+    static const QString update = saleUpdateStatement();
+    static const QString insertWithBalance = saleInsertStatement(true);
+    static const QString insertWithoutBalance = saleInsertStatement(false);
+    const double balance = g.movesBalance ? g.quantity : 0.0;
+    const QVariant date = g.closeDate.startOfDay();
+    if (db::exec(stk, update,
+                 {g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount, g.amount,
+                  g.amount, balance, date, date, key.store, key.plulinkid}) > 0)
+        return true;
+    QVariantList values = {key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow,
+                           g.quantity, g.cost, g.quantity, g.cost, g.quantity, g.cost,
+                           g.discount, g.amount, g.discount, g.amount};
+    if (g.movesBalance)
+        values << -g.quantity;
+    values << date;
+    db::exec(stk, g.movesBalance ? insertWithBalance : insertWithoutBalance, values);
+    return false;
+}
+
+bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quantity, bool movesBalance,
+                         double unitCostOfNewRow, const QDateTime &now)
+{
+    const CounterColumns &h = ColumnsOf(Counter::PackageSale);
+    static const QString update =
+        QStringLiteral("UPDATE STK_MOVEMENT SET %1 = %1 + ?, %2 = %2 + ?, S_BALANCE = S_BALANCE - ?, S_UPDATE = ?"
+                       " WHERE S_STORE = ? AND S_PLULINKID = ?")
+            .arg(h.quantity, h.yearQuantity);
+    const QVariantList values = {quantity, quantity, movesBalance ? quantity : 0.0, now, part.store, part.plulinkid};
+    if (db::exec(stk, update, values) > 0)
+        return true;
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_AVGCOST, S_BALANCE,"
+             " S_SALE, S_SALE_COST, S_SALE_DISC, S_SALE_AMT, S_YSALE, S_YSALE_COST, S_YSALE_DISC, S_YSALE_AMT,"
+             " S_HMSALE, S_HMSALE_COST, S_HMSALE_DISC, S_HMSALE_AMT,"
+             " S_YHMSALE, S_YHMSALE_COST, S_YHMSALE_DISC, S_YHMSALE_AMT, S_UPDATE)"
+             " VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
+             {part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow, now});
+    db::exec(stk, update, values);
+    return false;
+}
+
+} // namespace stock

@@ -275,3 +275,36 @@ private:
 };
 
 } // namespace stock
+
+namespace stock {
+
+// ---- till sales ---------------------------------------------------------------------------
+
+// One group of till lines of a store, item, close date and unit cost: the
+// sale counters gain the quantity (cost twins quantity x unit cost), the
+// discount and the amount; the balance loses the quantity unless the item
+// keeps no balance of its own. Nothing is rounded.
+struct SaleGroup {
+    double quantity = 0;
+    double cost = 0;       // quantity x unit cost
+    double discount = 0;
+    double amount = 0;
+    bool movesBalance = true;
+    QDate closeDate;       // the last-sale date is raised to it, never lowered
+};
+
+// Adds a sale group to the store's row of the item, stamped with the server's
+// time. A store without a row gets one holding the group (average cost
+// `unitCostOfNewRow`; no balance written for a group that moves none).
+// True when the row existed.
+bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &group, double unitCostOfNewRow);
+
+// A part of a package sold: the package counters gain `quantity` (the
+// package's quantity x the part's quantity), the balance loses it unless
+// `movesBalance` is false; stamped `now` (the workstation's time). A store
+// without a row of the part gets one first (balance and counters 0, average
+// cost `unitCostOfNewRow`). True when the row existed.
+bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quantity, bool movesBalance,
+                         double unitCostOfNewRow, const QDateTime &now);
+
+} // namespace stock

@@ -1,4 +1,5 @@
 #include "FbClient.h"
+#include "platform/db/Snapshot.h"
 #include "Connection.h"
 #include "Limbo.h"
 #include "StatementLog.h"
@@ -643,12 +644,18 @@ Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode
     try {
         ThrowStatusWrapper *st = status();
         tpb = util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(st, mode == Mode::ReadWrite ? isc_tpb_write : isc_tpb_read);
+        const bool writes = mode == Mode::ReadWrite;
+        const bool snapshot = writes && db::detail::snapshotRequested();
+        tpb->insertTag(st, writes ? isc_tpb_write : isc_tpb_read);
         if (mode == Mode::Recovery)
             tpb->insertTag(st, isc_tpb_ignore_limbo);
-        tpb->insertTag(st, isc_tpb_read_committed);
-        tpb->insertTag(st, isc_tpb_rec_version);
-        if (mode == Mode::ReadWrite) {
+        if (snapshot) {
+            tpb->insertTag(st, isc_tpb_concurrency);
+        } else {
+            tpb->insertTag(st, isc_tpb_read_committed);
+            tpb->insertTag(st, isc_tpb_rec_version);
+        }
+        if (writes) {
             const int timeout = lockTimeout();
             if (timeout > 0) {
                 tpb->insertTag(st, isc_tpb_wait);

@@ -1,0 +1,251 @@
+#include "period/dm_StkUpdate.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "shell/StoreLock.h"
+
+namespace period {
+
+TdmStkUpdate *dmStkUpdate = nullptr;
+
+namespace {
+
+QString inList(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+const QString ReceiptColumns = QStringLiteral(
+    "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_UPDATE, SALES_CLOSEDATE, SALES_DATETIME,"
+    " SALES_RCPTNO, SALES_NETSALES, SALES_STATUS FROM POS_SALES ");
+
+std::vector<Receipt> receipts(const std::vector<db::Row> &rows)
+{
+    std::vector<Receipt> out;
+    out.reserve(rows.size());
+    for (const db::Row &r : rows)
+        out.push_back({r.at(0).toString(), r.at(1).toString(), r.at(2).toInt(), r.at(3).toString(),
+                       r.at(4).toDateTime(), r.at(5).toDateTime(), r.at(6).toInt(), r.at(7).toDouble(),
+                       r.at(8).toString()});
+    return out;
+}
+
+QVariantList keyOf(const Receipt &r)
+{
+    return {r.store, r.ctrno, r.transno};
+}
+
+} // namespace
+
+TdmStkUpdate::TdmStkUpdate()
+{
+    static int serial = 0;
+    const QString suffix = QString::number(++serial);
+    m_own = {"CoStkUpdateSys" + suffix, "CoStkUpdateApp" + suffix, "CoStkUpdateStk" + suffix};
+    m_sys = db::connect(m_own[0], "POSSYS");
+    m_app = db::connect(m_own[1], "POSAPP");
+    m_stk = db::connect(m_own[2], "POSSTK");
+}
+
+TdmStkUpdate::TdmStkUpdate(db::Database sys, db::Database app, db::Database stk) : m_sys(sys), m_app(app), m_stk(stk)
+{
+}
+
+TdmStkUpdate::~TdmStkUpdate()
+{
+    for (const QString &name : m_own)
+        db::disconnect(name);
+}
+
+std::vector<TdmStkUpdate::StoreRow> TdmStkUpdate::Stores()
+{
+    QMap<QString, QDateTime> dates;
+    for (const db::Row &r : db::rows(m_stk, "SELECT S_STORE, S_UPDATE FROM STK_DATE_UPDATE"))
+        dates.insert(r.at(0).toString().trimmed(), r.at(1).toDateTime());
+    std::vector<StoreRow> out;
+    for (const db::Row &r : db::rows(m_sys,
+                                     "SELECT M_CODE, M_DESC, M_REGION, M_SALES_UPDATE FROM MAS_STORE"
+                                     " WHERE M_DEFAULT = 'T' ORDER BY M_CODE")) {
+        StoreRow row{r.at(0).toString(), r.at(1).toString(), {}, r.at(2).toString(), r.at(3).toString()};
+        const QDateTime d = dates.value(row.code.trimmed());
+        if (d.isValid() && d.date() != QDate(1900, 1, 1))
+            row.lastUpdate = d.date().toString("dd/MM/yyyy");
+        out.push_back(row);
+    }
+    return out;
+}
+
+QStringList TdmStkUpdate::Regions()
+{
+    QStringList out;
+    for (const db::Row &r : db::rows(m_sys, "SELECT M_CODE FROM MAS_REGION ORDER BY M_CODE"))
+        out << r.at(0).toString();
+    return out;
+}
+
+std::optional<QDate> TdmStkUpdate::EarliestPending()
+{
+    const QVariant d = db::scalar(m_stk,
+                                  "SELECT FIRST 1 SALES_CLOSEDATE FROM POS_SALES"
+                                  " WHERE SALES_STATUS IN ('NS', 'RD', 'HB', 'LO', 'LR')"
+                                  " AND SALES_UPDATE <> 'T' AND SALES_UPDATE <> 't'"
+                                  " ORDER BY SALES_CLOSEDATE, SALES_STORE, SALES_CTRNO, SALES_TRANSNO");
+    if (d.isNull())
+        return std::nullopt;
+    return d.toDateTime().date();
+}
+
+void TdmStkUpdate::PrepareStoreDates(const QStringList &ticked)
+{
+    // Each statement commits by itself (no explicit transaction is open).
+    db::exec(m_stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = 'F'");
+    for (const QString &store : ticked)
+        db::exec(m_stk, "UPDATE OR INSERT INTO STK_DATE_UPDATE (S_STORE, S_SALES_UPDATE) VALUES (?, 'T')", {store});
+    db::exec(m_stk, "UPDATE STK_DATE_UPDATE SET S_UPDATE = ? WHERE S_UPDATE IS NULL",
+             {QDate(1900, 1, 1).startOfDay()});
+}
+
+QString TdmStkUpdate::FlaggedStores()
+{
+    QString out;
+    for (const db::Row &r : db::rows(m_stk, "SELECT S_STORE FROM STK_DATE_UPDATE WHERE S_SALES_UPDATE = 'T'"))
+        out += "," + r.at(0).toString();
+    return out;
+}
+
+QMap<QString, QDate> TdmStkUpdate::CheckDates()
+{
+    QMap<QString, QDate> out;
+    for (const db::Row &r : db::rows(m_stk,
+                                     "SELECT SALES_STORE, SALES_CLOSEDATE FROM POS_SALES"
+                                     " WHERE SALES_CLOSEDATE >= ? AND SALES_UPDATE <> 'T'"
+                                     " GROUP BY SALES_STORE, SALES_CLOSEDATE ORDER BY SALES_STORE, SALES_CLOSEDATE",
+                                     {QDate(2013, 1, 1).startOfDay()})) {
+        const QString store = r.at(0).toString().trimmed();
+        if (!out.contains(store))
+            out.insert(store, r.at(1).toDateTime().date());
+    }
+    return out;
+}
+
+void TdmStkUpdate::ResetLocks(const QStringList &stores)
+{
+    for (const QString &store : stores) {
+        const StoreLockStatus s = WriteSalesUpdate(m_sys, store, "F");
+        if (s.result == LockResult::Failed)
+            throw db::DbError(s.error, -1, -1);
+    }
+}
+
+std::vector<Receipt> TdmStkUpdate::SelectedReceipts(const QStringList &stores, const QDate &from, const QDate &thru)
+{
+    if (stores.isEmpty())
+        return {};
+    QVariantList values;
+    for (const QString &s : stores)
+        values << s;
+    values << from.startOfDay() << thru.addDays(1).startOfDay();
+    return receipts(db::rows(m_stk,
+                             ReceiptColumns + "WHERE SALES_STORE IN (" + inList(int(stores.size())) + ")"
+                             " AND SALES_CLOSEDATE >= ? AND SALES_CLOSEDATE < ?"
+                             " AND SALES_STATUS IN ('NS', 'RD', 'HB', 'LO', 'LR')"
+                             " ORDER BY SALES_CLOSEDATE, SALES_STORE, SALES_CTRNO, SALES_TRANSNO",
+                             values));
+}
+
+std::vector<Receipt> TdmStkUpdate::ErrorReceipts()
+{
+    return receipts(db::rows(m_stk, ReceiptColumns +
+                                        "WHERE SALES_STATUS IN ('NS', 'RD') AND SALES_UPDATE IN ('E', 'e')"
+                                        " ORDER BY SALES_CLOSEDATE, SALES_STORE, SALES_CTRNO, SALES_TRANSNO"));
+}
+
+std::vector<ReceiptLine> TdmStkUpdate::Lines(const Receipt &receipt, bool errorsOnly)
+{
+    std::vector<ReceiptLine> out;
+    for (const db::Row &r :
+         db::rows(m_stk,
+                  QStringLiteral("SELECT SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_UPDATE, SDTL_PLUNO,"
+                                 " SDTL_SHORTDESC, SDTL_QTY, SDTL_UOM, SDTL_NETPRICE, SDTL_STATUS FROM POS_SALESDTL"
+                                 " WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?") +
+                      (errorsOnly ? " AND SDTL_UPDATE IN ('E', 'e')" : "") + " ORDER BY SDTL_SEQNO",
+                  keyOf(receipt)))
+        out.push_back({r.at(0).toString(), r.at(1).toString(), r.at(2).toInt(), r.at(3).toInt(), r.at(4).toString(),
+                       r.at(5).toString(), r.at(6).toString(), r.at(7).toDouble(), r.at(8).toString(),
+                       r.at(9).toDouble(), r.at(10).toString()});
+    return out;
+}
+
+namespace {
+
+void writeErrorReceipt(db::Database stk, const Receipt &r, const QString &flag)
+{
+    db::exec(stk, "UPDATE POS_SALES SET SALES_UPDATE = ? WHERE SALES_STORE = ? AND SALES_CTRNO = ? AND SALES_TRANSNO = ?",
+             QVariantList{flag} + keyOf(r));
+    db::exec(stk,
+             "UPDATE POS_SALESDTL SET SDTL_UPDATE = 't' WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?"
+             " AND SDTL_UPDATE IN ('E', 'e')",
+             keyOf(r));
+}
+
+} // namespace
+
+void TdmStkUpdate::SaveErrorReceipt(const Receipt &receipt, const QString &flag)
+{
+    db::Transaction tx(m_stk);
+    writeErrorReceipt(m_stk, receipt, flag);
+    tx.commit();
+}
+
+void TdmStkUpdate::SaveReceipt(const Receipt &receipt, const QString &flag)
+{
+    db::exec(m_stk, "UPDATE POS_SALES SET SALES_UPDATE = ? WHERE SALES_STORE = ? AND SALES_CTRNO = ? AND SALES_TRANSNO = ?",
+             QVariantList{flag} + keyOf(receipt));
+}
+
+void TdmStkUpdate::SaveLine(const ReceiptLine &line, const QString &flag)
+{
+    db::exec(m_stk,
+             "UPDATE POS_SALESDTL SET SDTL_UPDATE = ? WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?"
+             " AND SDTL_SEQNO = ?",
+             {flag, line.store, line.ctrno, line.transno, line.seqno});
+}
+
+void TdmStkUpdate::ClearErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
+{
+    db::Transaction tx(m_stk);
+    int position = 0;
+    for (const Receipt &r : list) {
+        if (progress)
+            progress(++position);
+        writeErrorReceipt(m_stk, r, "t");
+    }
+    tx.commit();
+}
+
+void TdmStkUpdate::BackErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
+{
+    db::Transaction tx(m_stk);
+    int position = 0;
+    for (const Receipt &r : list) {
+        if (progress)
+            progress(++position);
+        // The receipt's flag is tested in this transaction: one cleared
+        // meanwhile by nobody else is the only kind restored.
+        if (db::exec(m_stk,
+                     "UPDATE POS_SALES SET SALES_UPDATE = 'e' WHERE SALES_STORE = ? AND SALES_CTRNO = ?"
+                     " AND SALES_TRANSNO = ? AND SALES_UPDATE = 't'",
+                     keyOf(r)) == 0)
+            continue;
+        db::exec(m_stk,
+                 "UPDATE POS_SALESDTL SET SDTL_UPDATE = 'e' WHERE SDTL_STORE = ? AND SDTL_CTRNO = ?"
+                 " AND SDTL_TRANSNO = ? AND SDTL_UPDATE = 't'",
+                 keyOf(r));
+    }
+    tx.commit();
+}
+
+} // namespace period

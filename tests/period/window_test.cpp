@@ -1,0 +1,272 @@
+// The Sales Update window: a run with its checks, messages, rerun passes and
+// log file; Check Date and Locking Reset; the scheduled start on the test
+// clock; the subtotal-discount setting as loaded at start-up.
+#include "tests/period/SalesFixture.h"
+
+#include "period/UpdateLog.h"
+#include "period/dlg_StartSchedule.h"
+#include "period/dlg_StkUpdate.h"
+#include "platform/db/Connection.h"
+#include "shell/Clock.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/Settings.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace salestest;
+
+namespace {
+
+class SalesWindowTest : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        env.writeFile("Setup.ini", "[GENERAL]\nRERUN_SALES_UPDATE=1\nRERUN_SALES_UPDATE_BYDATE=1\n");
+        clock = QDateTime(QDate(2026, 3, 10), QTime(9, 30, 0));
+        SetClockForTests([this] { return clock; });
+        item("A");
+        receipt(1, day(2));
+        line(1, 1, day(2), {"A", 2});
+    }
+    void TearDown() override { SetClockForTests({}); }
+
+    std::unique_ptr<TdlgStkUpdate> open()
+    {
+        auto w = std::make_unique<TdlgStkUpdate>();
+        w->resize(1366, 700);
+        w->show();
+        w->dtpFrom->setDate(QDate(2026, 3, 1));
+        w->dtpThru->setDate(QDate(2026, 3, 10));
+        return w;
+    }
+    void type(TdlgStkUpdate &w, const QString &keyword)
+    {
+        w.edtKeyword->clear();
+        QTest::keyClicks(w.edtKeyword, keyword);
+    }
+    QStringList logMessages()
+    {
+        QStringList out;
+        const auto rows = period::ReadUpdateLog(period::UpdateLogPath(env.appPath(), clock.date()), false);
+        if (rows)
+            for (const auto &r : *rows)
+                out << r.columns.value(3);
+        return out;
+    }
+
+    QDateTime clock;
+};
+
+} // namespace
+
+TEST_F(SalesWindowTest, ARunAsksConfirmsPostsAndLogs)
+{
+    auto w = open();
+    EXPECT_EQ(w->lblTotalStore->text(), "Total Store: 1");
+    EXPECT_EQ(w->lvStore->topLevelItem(0)->checkState(0), Qt::Checked);
+
+    // refusals, each before anything is posted
+    w->BitBtn10Click();
+    w->Button4Click();
+    EXPECT_EQ(env.dialogs().last(), "No Store Specified !\r\nPlease select at least one store.");
+    w->BitBtn9Click();
+    w->dtpFrom->setDate(QDate(2026, 3, 11));
+    w->Button4Click();
+    EXPECT_EQ(env.dialogs().last(), "Date Range Defined Error !\r\nPlease re-define the date range again.");
+    w->dtpFrom->setDate(QDate(2026, 3, 1));
+    env.dialogs().clear();
+    type(*w, "updat");
+    w->Button4Click();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << "a wrong keyword stops without a word";
+    env.dialogs().answer(ui::No);
+    type(*w, "update");
+    w->Button4Click();
+    EXPECT_EQ(env.dialogs().last(),
+              "Are you sure to update the sales which period show as below ?\r\n\r\nPeriod : 01/03/2026 - 10/03/2026");
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 0);
+
+    // Enter in the keyword box runs it
+    env.dialogs().answer(ui::Yes);
+    type(*w, "update");
+    QTest::keyClick(w->edtKeyword, Qt::Key_Return);
+    EXPECT_TRUE(env.dialogs().last().startsWith(
+        "Processing Completed !\r\nAll records updated.\r\nTotal Elapsed Time : "));
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 2);
+    EXPECT_EQ(w->edtKeyword->text(), "");
+    EXPECT_EQ(w->edtUpdated->text(), "1");
+    EXPECT_EQ(w->lvStore->topLevelItem(0)->text(TdlgStkUpdate::ColLastUpdate), "02/03/2026");
+    EXPECT_EQ(w->lvStore->topLevelItem(0)->checkState(0), Qt::Checked) << "every row ticked again";
+
+    // the file: kind, mm-dd-yyyy, hh:mm:ss AMPM, store, message, record
+    QFile file(period::UpdateLogPath(env.appPath(), clock.date()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), "0,03-10-2026,09:30:00 AM,S01,Consolidate Sales Period : 01/03/2026 - 10/03/2026,");
+    EXPECT_TRUE(lines.contains("0,03-10-2026,09:30:00 AM,S01,Update Stock Inventory/Movement,1"));
+    EXPECT_FALSE(logMessages().join("|").contains("RERUN")) << "no rerun pass when every store completed";
+    EXPECT_TRUE(logMessages().contains("Total Store : 1"));
+    EXPECT_TRUE(logMessages().contains("Avg Sales/Store : 1.00"));
+
+    // the viewer reads it back; "Error Log" keeps kind 1 only
+    w->dtpLog->setDate(clock.date());
+    w->cxButton3Click();
+    EXPECT_EQ(w->lvLog->topLevelItemCount(), lines.size());
+    EXPECT_EQ(w->lvLog->topLevelItem(0)->text(1), "09:30:00 AM");
+    w->chkErrorLog->setChecked(true);
+    w->cxButton3Click();
+    EXPECT_EQ(w->lvLog->topLevelItemCount(), 0);
+    w->dtpLog->setDate(QDate(2026, 3, 9));
+    w->cxButton3Click();
+    EXPECT_EQ(env.dialogs().last(),
+              "Logfile not found !\n\r" + period::UpdateLogPath(env.appPath(), QDate(2026, 3, 9)));
+}
+
+TEST_F(SalesWindowTest, AStoreFailingEveryPassIsTriedOnePlusNPlusMTimes)
+{
+    store("S02");
+    item("B");
+    receipt(2, day(3), "N", "NS", "S02");
+    line(2, 1, day(3), {"B", 1}, "S02");
+    db::runScript(stk(), "CREATE EXCEPTION E_FAIL 'refused';\n"
+                         "SET TERM ^ ;\n"
+                         "CREATE TRIGGER T_FAIL FOR STK_MOVEMENT BEFORE INSERT OR UPDATE AS BEGIN"
+                         " IF (NEW.S_STORE = 'S02') THEN EXCEPTION E_FAIL; END^\n"
+                         "SET TERM ; ^\n");
+    env.writeFile("Setup.ini", "[GENERAL]\nRERUN_SALES_UPDATE=2\nRERUN_SALES_UPDATE_BYDATE=1\n");
+    auto w = open();
+    env.dialogs().answer(ui::Yes);
+    type(*w, "UPDATE");
+    w->Button4Click();
+    const QStringList log = logMessages();
+    EXPECT_EQ(log.filter("Update Denied").size(), 1 + 2 + 1);
+    EXPECT_TRUE(log.contains("=========== RERUN (1) ==========="));
+    EXPECT_TRUE(log.contains("=========== RERUN (2) ==========="));
+    EXPECT_TRUE(log.contains("=========== RERUN STK_DATE_UPDATE (1) ==========="));
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 2) << "the other store posted once";
+    EXPECT_EQ(salesFlag("S02"), "F");
+}
+
+TEST_F(SalesWindowTest, NonNumericRerunSettingStillEndsTheRunProperly)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\nRERUN_SALES_UPDATE=x\n");
+    auto w = open();
+    env.dialogs().answer(ui::Yes);
+    type(*w, "UPDATE");
+    w->Button4Click();
+    const QStringList texts = env.dialogs().texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts[texts.size() - 2].startsWith("Processing Completed !"));
+    EXPECT_EQ(texts.last(), "'x' is not a valid integer value");
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 2);
+}
+
+TEST_F(SalesWindowTest, CheckDateAndLockingReset)
+{
+    store("S02");
+    receipt(5, day(1), "T", "NS", "S02");
+    auto w = open();
+    w->lvStore->topLevelItem(1)->setText(TdlgStkUpdate::ColCheckDate, "kept");
+    env.dialogs().answer(ui::Yes);
+    w->cxButton4Click();
+    EXPECT_EQ(w->lvStore->topLevelItem(0)->text(TdlgStkUpdate::ColCheckDate), "02/03/2026");
+    EXPECT_EQ(w->lvStore->topLevelItem(1)->text(TdlgStkUpdate::ColCheckDate), "kept");
+    EXPECT_EQ(env.dialogs().last(), "[CHECK] date finish.");
+
+    db::exec(sys(), "UPDATE MAS_STORE SET M_SALES_UPDATE = 'T' WHERE M_CODE = 'S02'");
+    w->ListStore();
+    EXPECT_EQ(w->lvStore->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
+    env.dialogs().answer(ui::Yes);
+    w->cxButton5Click();
+    EXPECT_EQ(env.dialogs().texts().filter("Are you sure want to reset the locking ?").size(), 1);
+    EXPECT_EQ(env.dialogs().last(), "Reset Done !");
+    EXPECT_EQ(salesFlag("S02"), "F");
+    EXPECT_EQ(w->lvStore->topLevelItem(1)->text(TdlgStkUpdate::ColLocked), "F");
+}
+
+TEST_F(SalesWindowTest, TheScheduleFiresAtItsSecondAndMovesOnADay)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\nCALCULATE_NET_SELLING_PRICE_WITH_SUBTOTAL_DISCOUNT=T\n");
+    LoadSettings(env.appPath());   // start-up: the stock setup dialog never opened
+    AppPath = env.appPath();
+    EXPECT_EQ(CALCULATE_NET_SELLING_PRICE_WITH_SUBTOTAL_DISCOUNT, "T");
+    db::exec(stk(), "UPDATE POS_SALESDTL SET SDTL_NETPRICE = 30, SDTL_DISCSUBTOTAL = 5");
+    TdlgStartSchedule::closePauseMs = 0;
+    auto w = open();
+
+    // Cancel empties the keyword box
+    type(*w, "typed");
+    QTimer::singleShot(0, [&] { w->findChild<TdlgStartSchedule *>()->bbtnCancel->click(); });
+    w->cxButton2Click();
+    EXPECT_FALSE(w->ScheduleOn);
+    EXPECT_EQ(w->edtKeyword->text(), "");
+
+    QTimer::singleShot(0, [&] {
+        auto *d = w->findChild<TdlgStartSchedule *>();
+        d->dtpDate->setDate(QDate(2026, 3, 10));
+        d->dtpTime->setTime(QTime(23, 59, 59));
+        d->bbtnOK->click();
+    });
+    w->cxButton2Click();
+    ASSERT_TRUE(w->ScheduleOn);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->timerType(), Qt::PreciseTimer);
+    w->Timer1->stop();   // the test's clock drives the ticks
+    EXPECT_EQ(w->cxButton2->text(), "Stop");
+    EXPECT_FALSE(w->Button4->isEnabled());
+    EXPECT_EQ(w->lblNextSchedule->text(), "10/03/2026 23:59:59");
+    w->close();
+    EXPECT_TRUE(w->isVisible()) << "no closing while scheduled";
+
+    clock = QDateTime(QDate(2026, 3, 10), QTime(23, 59, 58));
+    w->Timer1Timer();
+    EXPECT_EQ(w->lblClock->text(), "10/03/2026 23:59:58");
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 0) << "not yet";
+    clock = clock.addSecs(1);
+    env.dialogs().clear();
+    w->Timer1Timer();
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE_AMT").toDouble(), 25) << "n - s with the setting on";
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE_DISC").toDouble(), 5) << "d + s";
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << "no question and no final message while scheduled";
+    EXPECT_EQ(w->ScheduleDate, QDate(2026, 3, 11));
+    EXPECT_EQ(w->lblNextSchedule->text(), "11/03/2026 23:59:59");
+    EXPECT_EQ(w->dtpThru->date(), QDate(2026, 3, 11));
+    EXPECT_FALSE(w->Button4->isEnabled());
+
+    // a missed second never fires
+    clock = QDateTime(QDate(2026, 3, 12), QTime(0, 0, 1));
+    w->Timer1Timer();
+    EXPECT_EQ(w->lblNextSchedule->text(), "11/03/2026 23:59:59");
+
+    w->cxButton2Click();   // Stop
+    EXPECT_FALSE(w->ScheduleOn);
+    EXPECT_TRUE(w->Button4->isEnabled());
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(SalesWindowTest, OpenedFromItsCommandItDisablesEveryOtherWindowUntilClosed)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    RegisterSalesUpdateWindows();
+    std::unique_ptr<QWidget> created(CreateFeature("TdlgStkUpdate"));
+    auto *w = qobject_cast<TdlgStkUpdate *>(created.get());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_FALSE(w->isModal());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_EQ(w->height(), 614);
+    w->close();
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
