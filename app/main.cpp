@@ -6,6 +6,7 @@
 #include "platform/ui/InterfaceFont.h"
 #include "masters/Register.h"
 #include "items/Register.h"
+#include "pricetools/Register.h"
 #include "movements/MovementKinds.h"
 #include "movements/frm_Movement.h"
 #include "purchasing/PurchaseKind.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
     RegisterSecurityWindows();
     RegisterMasterWindows();
     RegisterItemWindows();
+    RegisterPriceToolWindows();
     RegisterShellWindows();
     movements::RegisterMovementKinds();
     movements::RegisterMovementWindows();

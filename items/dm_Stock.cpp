@@ -1,4 +1,5 @@
 #include "items/dm_Stock.h"
+#include "items/StockListing.h"
 
 #include "items/ItemRules.h"
 #include "items/PriceLevelRules.h"
@@ -439,4 +440,11 @@ QStringList TdmStock::AutoPriceLevels() const
         if (r.at(1).toString() == "T")
             levels << r.at(0).toString();
     return levels;
+}
+
+StockListing &TdmStock::listing()
+{
+    if (!m_listing)
+        m_listing = std::make_unique<StockListing>(CoStockDB, CoStockStkDB);
+    return *m_listing;
 }

@@ -19,6 +19,7 @@
 
 class PriceLevelRules;
 class PackageRules;
+class StockListing;
 
 // The texts of item types, in the order the window offers them.
 const QStringList &ItemTypeCodes();
@@ -152,6 +153,15 @@ public:
 
 private:
     std::unique_ptr<PackageRules> m_packageRules;
+
+public:
+    // The listing datasets (tblList, tblListPrice, tblListS, tblListSPrice,
+    // qryListB, qryListPriceChange), made when first asked for.
+    StockListing &listing();
+    bool hasListing() const { return m_listing != nullptr; }
+
+private:
+    std::unique_ptr<StockListing> m_listing;
 };
 
 // The program-wide instance while the item window is open, else nullptr.

@@ -2,6 +2,7 @@
 #include "items/frm_Stock_CS.h"
 
 #include "items/ItemCommands.h"
+#include "items/StockListing.h"
 #include "items/ItemRules.h"
 #include "items/dlg_StockChange.h"
 #include "items/frm_Stock_Pkg.h"
@@ -1499,4 +1500,11 @@ void TfrmStock::ConnectPriceRules()
     };
     rules.windowCaption = [this] { return windowTitle(); };
     rules.detailEditable = [this](bool editable) { SetDetailLocked(!editable); };
+}
+
+void TfrmStock::bbtnPrintClick()
+{
+    if (m_dm->tblStock->inEditMode())
+        m_dm->tblStock->cancel();
+    RunItemTool(StockFilterWindowName, *this);
 }

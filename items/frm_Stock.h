@@ -117,6 +117,8 @@ public:
     void bbtnCopyClick() override;
     void bbtnPasteClick() override;
     void bbtnTrimLookupClick() override;   // the item searches come with the entry rules
+    // Print: cancels a pending item edit, then opens the listing filter.
+    void bbtnPrintClick() override;
     // Sub Page commands (Alt+1 .. Alt+4): refused silently without the right.
     void SubPageInformation();
     void SubPagePriceLevel();

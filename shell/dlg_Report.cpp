@@ -348,11 +348,11 @@ void TdlgReport::cbDesignClick()
 void TdlgReport::PreviewClick(bool toPrinter)
 {
     const int variant = CBoxReport->currentIndex();
-    if (DEFAULT_REPORT_DESIGN == "F" && cbDesign->isChecked() && variant == 0) {
+    if (!m_printStepForBoth && DEFAULT_REPORT_DESIGN == "F" && cbDesign->isChecked() && variant == 0) {
         ui::showInfo("Default Report Not Allow To Design !");
         return;
     }
-    WriteLog("#3  ", DocumentType(), toPrinter ? "Print" : "Preview");
+    WriteLog("#3  ", DocumentType(), toPrinter || m_printStepForBoth ? "Print" : "Preview");
 
     const QString file = VariantFile(variant);
     if (variant == 0 && !os::fileExists(file))

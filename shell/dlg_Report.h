@@ -139,6 +139,12 @@ protected:
     // Prints a document type other than item 0 (none in the base).
     virtual void PrintDocument(int index, bool toPrinter) {}
 
+    // A listing whose print handler runs the base Print step for both
+    // buttons: it logs "Print" for Preview too and lets the default
+    // template be designed whatever DEFAULT_REPORT_DESIGN says. Off by default.
+    void setPrintStepForBoth(bool on) { m_printStepForBoth = on; }
+    bool printStepForBoth() const { return m_printStepForBoth; }
+
     // Writes an activity-log line of the logged-in user.
     void WriteLog(const QString &kind, const QString &caption, const QString &action,
                   const QString &text = QString());
@@ -153,4 +159,5 @@ private:
     QString m_section, m_defaultTemplate, m_prefix;
     db::Dataset *m_dataset = nullptr;
     std::unique_ptr<db::DisableControls> m_controlsOff;
+    bool m_printStepForBoth = false;
 };

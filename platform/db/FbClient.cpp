@@ -2,6 +2,7 @@
 #include "platform/db/Snapshot.h"
 #include "Connection.h"
 #include "Limbo.h"
+#include "StatementLog.h"
 #include "Signals.h"
 
 #include <QDate>
@@ -28,6 +29,16 @@
 #include <firebird/Interface.h>
 
 using namespace Firebird;
+
+namespace db {
+namespace {
+std::atomic<qint64> statementsRunCounter{0};
+}
+qint64 statementsRun()
+{
+    return statementsRunCounter.load();
+}
+} // namespace db
 
 namespace db::fb {
 
@@ -1231,6 +1242,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
         open(transaction, values)->close();
         return 0;
     }
+    ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
         try {
@@ -1253,6 +1265,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
 
 std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVariantList &values)
 {
+    ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
         try {

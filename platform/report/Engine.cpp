@@ -108,6 +108,7 @@ const std::vector<LaidPage> &Engine::pages()
     if (!m_laidOut) {
         m_printed = QDateTime::currentDateTime();
         m_fieldCache.clear();
+        m_linkIndex.clear();
         const int saved = main && main->active() ? main->row() : -1;
         try {
             layoutPass(0);
@@ -362,13 +363,30 @@ struct Engine::Flow {
             placeBand(*colHeader, ds, currentRow(ds), x);
             repeats.push_back({colHeader, ds, x});
         }
-        ds->first();
-        while (!ds->eof()) {
-            if (!linked || rightTrimmed(detailField->asString()) == link) {
+        if (linked) {
+            auto found = eng.m_linkIndex.find(sr);
+            if (found == eng.m_linkIndex.end()) {
+                QHash<QString, std::vector<int>> index;
+                const int n = ds->recordCount();
+                const int fieldIndex = detailField->index();
+                for (int r = 0; r < n; ++r)
+                    index[rightTrimmed(ds->rowValue(r, fieldIndex).toString())].push_back(r);
+                found = eng.m_linkIndex.insert(sr, std::move(index));
+            }
+            const auto rows = found->constFind(link);
+            if (rows != found->constEnd())
+                for (int r : *rows) {
+                    ds->setRow(r);
+                    if (detail)
+                        placeBand(*detail, ds, r, x);
+                }
+        } else {
+            ds->first();
+            while (!ds->eof()) {
                 if (detail)
                     placeBand(*detail, ds, ds->row(), x);
+                ds->next();
             }
-            ds->next();
         }
         if (colHeader)
             repeats.pop_back();

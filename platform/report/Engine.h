@@ -79,6 +79,10 @@ private:
     QDateTime m_printed;
     QHash<QString, QImage> m_images;
     QHash<const Element *, std::pair<db::Dataset *, db::Field *>> m_fieldCache;
+    // Rows of a linked sub-report's dataset by link value, made on the
+    // sub-report's first use in a layout, so that each master row finds its
+    // detail rows at once instead of walking the whole detail dataset.
+    QHash<const SubReport *, QHash<QString, std::vector<int>>> m_linkIndex;
 };
 
 // Measures the height in mm of text wrapped in a width in mm.

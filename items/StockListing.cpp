@@ -1,0 +1,246 @@
+#include "items/StockListing.h"
+
+#include "platform/db/Sql.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+QString ConditionsSql(const ListConditions &conditions, QVariantList &values)
+{
+    QStringList parts;
+    for (const ListCondition &c : conditions) {
+        const QString param = QStringLiteral(":C%1").arg(values.size());
+        const QString op = c.op == ListCondition::Op::AtLeast ? QStringLiteral(" >= ") : QStringLiteral(" <= ");
+        // A code left empty is compared as the empty text, so that a range
+        // from the empty text takes it in.
+        const bool text = c.value.typeId() == QMetaType::QString;
+        parts << (text ? "COALESCE(" + c.column + ", '')" : c.column) + op + param;
+        values << c.value;
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// ---- one listing dataset ------------------------------------------------------------------
+
+ListDataset::ListDataset(const QString &name, db::Database connection, QString select, QString defaultOrder)
+    : m_name(name), m_select(std::move(select)), m_order(defaultOrder), m_defaultOrder(std::move(defaultOrder)),
+      m_query(std::make_unique<db::Query>(connection))
+{
+    m_query->setObjectName(name);
+}
+
+ListDataset::~ListDataset() = default;
+
+QString ListDataset::statement(QVariantList *values) const
+{
+    QVariantList bound;
+    QString sql = m_select;
+    if (m_filtered && !m_conditions.empty()) {
+        const QString where = ConditionsSql(m_conditions, bound);
+        sql += (m_select.contains(QStringLiteral(" WHERE "), Qt::CaseInsensitive) ? "\nAND " : "\nWHERE ") + where;
+    }
+    if (!m_order.isEmpty())
+        sql += "\nORDER BY " + m_order;
+    if (values)
+        *values = bound;
+    return sql;
+}
+
+void ListDataset::Open()
+{
+    QVariantList values;
+    const QString sql = statement(&values);
+    m_query->close();
+    m_query->setSql(sql);
+    for (int i = 0; i < values.size(); ++i)
+        m_query->paramByName(QStringLiteral("C%1").arg(i)).setValue(values.at(i));
+    m_query->open();
+}
+
+void ListDataset::Close()
+{
+    m_query->close();
+}
+
+// ---- the statements -------------------------------------------------------------------------
+
+namespace {
+
+// The item columns a listing may print (the picture is left out: listings
+// do not print it, and reading it for every item would cost a read each).
+const QStringList &itemColumns()
+{
+    static const QStringList columns = {
+        "M_PLUCODE", "M_LINKCODE", "M_PLULINKID", "M_DESC", "M_ODESC", "M_SHORTDESC", "M_COLOR", "M_SIZE",
+        "M_TYPE", "M_BARCODE", "M_ALU", "M_REMARK", "M_BRAND", "M_CATEGORY", "M_GROUP", "M_DEPARTMENT",
+        "M_STOCKPACK", "M_RECVPACK", "M_SALEPACK", "M_RECVUNIT", "M_SALEUNIT", "M_ORDQTY", "M_MINLEVEL",
+        "M_NORMLEVEL", "M_MAXLEVEL", "M_UNITCOST", "M_ORDERCOST", "M_LOCALCOST", "M_UNITCOST_OLD",
+        "M_UPDATE_COST", "M_UNITCOST_FROM", "M_USER", "M_USER_CHANGE", "M_DATE_CHANGE", "M_CREATE", "M_UPDATE",
+        "M_ACTIVE", "M_DISCOUNT", "M_CONS_FLAG", "M_CONS_RATE", "M_TAX1", "M_TAX2", "M_TAX3", "M_TAX4",
+        "M_GST_CODE_OUTPUT", "M_SHELF", "M_CS_ROW", "M_CS_COL", "M_PROMCODE", "M_PROMTYPE", "M_PROMDESC",
+        "M_DEFAULT_SUPPLIER", "M_CONTAINERDESC", "M_STOCKNO", "M_ORDERDATE", "M_STATUS"};
+    return columns;
+}
+
+QString itemSelect()
+{
+    QStringList cols;
+    for (const QString &c : itemColumns())
+        cols << "S." + c;
+    return "SELECT " + cols.join(", ") +
+           ",\n B.M_DESC BRANDDESC, B.M_ODESC BRANDODESC, C.M_DESC CATDESC, C.M_ODESC CATODESC,"
+           " G.M_DESC GROUPDESC, G.M_ODESC GROUPODESC, D.M_DESC DEPTDESC, D.M_ODESC DEPTODESC,"
+           " SH.M_DESC SHELFDESC, SUP.M_DESC DEFAULTSUPPLIERNAME\n"
+           "FROM MAS_STOCK S\n"
+           "LEFT JOIN MAS_BRAND B ON B.M_CODE = S.M_BRAND\n"
+           "LEFT JOIN MAS_CATEGORY C ON C.M_CODE = S.M_CATEGORY\n"
+           "LEFT JOIN MAS_GROUP G ON G.M_CODE = S.M_GROUP\n"
+           "LEFT JOIN MAS_DEPARTMENT D ON D.M_CODE = S.M_DEPARTMENT\n"
+           "LEFT JOIN MAS_SHELF SH ON SH.M_CODE = S.M_SHELF\n"
+           "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = S.M_DEFAULT_SUPPLIER";
+}
+
+// Price rows with the item's unit cost (for `Cost`) and the level's name.
+QString priceSelect()
+{
+    return "SELECT P.M_PLULINKID, P.M_PLUCODE, P.M_LINKCODE, P.M_LEVEL, P.M_QTY, P.M_OFQTY, P.M_PRICE, P.M_PROFIT,"
+           " P.M_MARKUP, P.M_MARKDOWN, P.M_DISCPRICE, P.M_DISCAMT, P.M_DISCPERC, P.M_DATEACTIVE, P.M_TIMEACTIVE,"
+           " P.M_DATEFROM, P.M_DATETO, P.M_TIMEFROM, P.M_TIMETO, P.M_MIX_MATCH, P.M_USER, P.M_UPDATE_PRICE,"
+           " P.M_PRICE_OLD, P.M_PRICE_FROM, P.M_PROMTYPE, P.M_PROMCODE, P.M_PROMDESC,"
+           " S.M_UNITCOST M_ITEM_UNITCOST, L.M_DESC \"Price Level\"\n"
+           "FROM MAS_STOCK_PRICE P\n"
+           "JOIN MAS_STOCK S ON S.M_PLULINKID = P.M_PLULINKID\n"
+           "LEFT JOIN MAS_PRICELEVEL L ON L.M_CODE = P.M_LEVEL";
+}
+
+const QString PriceOrder = QStringLiteral("P.M_PLULINKID, P.M_LEVEL, P.M_QTY, P.M_OFQTY");
+
+QString supplierSelect()
+{
+    return "SELECT SS.M_SUPPLIER, SS.M_PLUCODE, SS.M_LINKCODE, SS.M_PLULINKID, S.M_DESC, S.M_COLOR, S.M_SIZE,"
+           " S.M_ACTIVE, S.M_DISCOUNT, S.M_ODESC, S.M_BRAND, S.M_CATEGORY, S.M_GROUP, S.M_DEPARTMENT,"
+           " S.M_UNITCOST, S.M_BARCODE, S.M_ALU, SUP.M_DESC SUPPDESC, SUP.M_ODESC SUPPODESC\n"
+           "FROM MAS_STOCK_SUPP SS\n"
+           "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = SS.M_PLULINKID\n"
+           "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = SS.M_SUPPLIER";
+}
+
+// The barcode and price change texts of the item data module; M_PluCode of
+// the price change text is the item table's.
+const QString BarcodeSelect = QStringLiteral(
+    "Select \n"
+    "M_PluCode, B.M_Barcode, S.M_PluLinkID, M_ShortDesc, M_Desc, M_ODesc, M_ALU, M_UnitCost, M_StockPack, M_Group, "
+    "M_Department, M_Category, M_Brand, M_Default_Supplier, M_Color, M_Size, M_SHELF \n"
+    "From Mas_Stock S Inner Join Mas_Stock_Barcode B on B.M_PluLinkID = S.M_PluLinkID ");
+
+const QString PriceChangeSelect = QStringLiteral(
+    "Select \n"
+    "S.M_PluCode, M_ShortDesc, M_Desc, M_ODesc, M_Barcode, M_ALU, S.M_PluLinkID, \n"
+    "M_Group, M_Department, M_Category, M_Brand, M_Color, M_Size, \n"
+    "M_UnitCost, M_OrderCost, S.M_User M_S_User, M_Update_Cost, M_UnitCost_Old, M_UnitCost_From, m_qty, M_OfQty, \n"
+    "P.M_Level, P.M_Price, P.M_Price_Old, P.M_User M_P_User, M_Update_Price, M_Price_From, M_Markup, M_Markdown \n"
+    "From Mas_Stock S \n"
+    "Inner Join Mas_Stock_Price P on (P.M_PluLinkID=S.M_PluLinkID) ");
+
+void addCost(db::Query &prices)
+{
+    prices.addCalculatedField("Cost", QMetaType::Double);
+    prices.onCalcFields = [](db::Dataset &d) {
+        const double cost = d.fieldByName("M_QTY").asFloat() * d.fieldByName("M_ITEM_UNITCOST").asFloat();
+        d.fieldByName("Cost").setValue(
+            RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, cost));
+    };
+}
+
+} // namespace
+
+QString StockListing::ItemOrder(const QString &indexFields)
+{
+    QStringList parts;
+    const bool suppliers = indexFields.contains("M_SUPPLIER", Qt::CaseInsensitive);
+    for (const QString &f : indexFields.split(';', Qt::SkipEmptyParts)) {
+        const QString column = f.trimmed().toUpper();
+        // the item-supplier table's own columns
+        if (suppliers && (column == "M_SUPPLIER" || column == "M_PLUCODE")) {
+            parts << "SS." + column;
+            continue;
+        }
+        if (!itemColumns().contains(column))
+            throw std::invalid_argument(("not an item column: " + f).toStdString());
+        parts << "S." + column;
+    }
+    // rows equal on every index field (the children of one code) keep one order
+    parts << (suppliers ? "SS.M_PLULINKID" : "S.M_PLULINKID");
+    return parts.join(", ");
+}
+
+QString StockListing::KeyFirstOrder(bool byDescription)
+{
+    return byDescription ? QStringLiteral("S.M_PluLinkID, M_Desc") : QStringLiteral("S.M_PluLinkID, S.M_PluCode");
+}
+
+StockListing::StockListing(db::Database connection, db::Database stock)
+    : tblList("tblList", connection, itemSelect(), ItemOrder("M_PluCode;M_Desc")),
+      tblListPrice("tblListPrice", connection, priceSelect(), PriceOrder),
+      tblListS("tblListS", connection, supplierSelect(), "SS.M_SUPPLIER, SS.M_PLULINKID"),
+      tblListSPrice("tblListSPrice", connection, priceSelect(), PriceOrder),
+      qryListB("qryListB", connection, BarcodeSelect, KeyFirstOrder(false)),
+      qryListPriceChange("qryListPriceChange", connection, PriceChangeSelect, KeyFirstOrder(false)),
+      m_stock(stock)
+{
+    addCost(tblListPrice.query());
+    addCost(tblListSPrice.query());
+    addBalances();
+}
+
+StockListing::~StockListing() = default;
+
+void StockListing::addBalances()
+{
+    db::Query &items = tblList.query();
+    items.addCalculatedField("M_Avg_Cost", QMetaType::Double);
+    items.addCalculatedField("M_Balance_Qty", QMetaType::Double);
+    // the default store's balances, read once per opening of the items
+    items.beforeOpen = [this](db::Dataset &) {
+        m_balances.clear();
+        if (!m_stock.isValid())
+            return;
+        for (const db::Row &r : db::rows(m_stock,
+                                         "SELECT S_PLULINKID, S_AVGCOST, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ?",
+                                         {DEFAULT_STORE}))
+            m_balances.insert(r.at(0).toString().trimmed(), {r.at(1).toDouble(), r.at(2).toDouble()});
+    };
+    items.onCalcFields = [this](db::Dataset &d) {
+        const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
+        if (it == m_balances.constEnd())
+            return;
+        d.fieldByName("M_Avg_Cost").setValue(it->first);
+        d.fieldByName("M_Balance_Qty").setValue(it->second);
+    };
+}
+
+void StockListing::OpenTables()
+{
+    tblList.Open();
+    tblListPrice.Open();
+    tblListS.Open();
+    tblListSPrice.Open();
+}
+
+void StockListing::CloseTables()
+{
+    tblList.Close();
+    tblListPrice.Close();
+    tblListS.Close();
+    tblListSPrice.Close();
+}
+
+void StockListing::ClearListFilters()
+{
+    tblList.clearFilter();
+    tblListPrice.clearFilter();
+    tblListS.clearFilter();
+    tblListSPrice.clearFilter();
+}

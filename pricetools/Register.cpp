@@ -1,0 +1,17 @@
+#include "pricetools/Register.h"
+
+#include "items/ItemCommands.h"
+#include "items/StockListing.h"
+#include "items/frm_Stock.h"
+#include "platform/ui/Guard.h"
+#include "pricetools/dlg_StockFilter.h"
+
+void RegisterPriceToolWindows()
+{
+    RegisterItemTool(StockFilterWindowName, [](TfrmStock &form) {
+        ui::RunGuarded([&form] {
+            TdlgStockFilter window(form.dm(), &form);
+            window.exec();
+        });
+    });
+}

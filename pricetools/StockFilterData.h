@@ -1,0 +1,48 @@
+#pragma once
+// The filter window's own data: the grouped price listing (`qryStkPriceR`
+// with the grouping master `qryLink` and the supplier list `qrySupplier`)
+// and the last-user listing (`qryLastUserR`), each one statement over the
+// application database, and the store list of the system database.
+#include "pricetools/StockFilterRules.h"
+
+#include "platform/db/Query.h"
+
+#include <QHash>
+#include <memory>
+
+class StockFilterData {
+public:
+    // app: the item data module's application connection; stock: its stock
+    // connection (the default store's balances); sys: the system database.
+    StockFilterData(db::Database app, db::Database stock, db::Database sys);
+    ~StockFilterData();
+
+    db::Query qryStkPriceR, qryLink, qrySupplier, qryLastUserR, qryStore;
+
+    // The grouped price listing's statement and values: the grouping's head,
+    // the columns, attribute-size parents left out, the conditions when
+    // `filtered` (with "Default Supplier" also the supplier range on the
+    // item's default supplier), the grouping's order.
+    static QString PriceGroupSql(PriceGrouping grouping, bool filtered, const FilterRanges &r,
+                                 QVariantList &values);
+    // The last-user listing's statement and values.
+    static QString LastUserSql(bool filtered, int sort, const FilterRanges &r, QVariantList &values);
+
+    // Sets and opens qryLink and qryStkPriceR (and the supplier list when closed).
+    void OpenPriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r);
+    void OpenLastUser(bool filtered, int sort, const FilterRanges &r);
+    void OpenStores();
+    void CloseLists();
+
+private:
+    static void setStatement(db::Query &q, const QString &sql, const QVariantList &values);
+    db::Database m_stock;
+    QHash<QString, QString> m_link, m_suppliers;
+    QHash<QString, std::pair<double, double>> m_balances;
+};
+
+class TdmStock;
+// Reloads the item data module's brand, category, group and department lists
+// ordered by code, and opens its supplier, price level and shelf lists when
+// closed: the lists whose last codes the filter's "To" boxes take.
+void LoadRangeLists(TdmStock &dm);

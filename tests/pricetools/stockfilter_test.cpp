@@ -1,0 +1,287 @@
+// The filter window over real databases: the boxes each listing offers, the
+// orders and ranges that reach the listing's rows, the criteria it prints.
+#include "ListingFixture.h"
+
+#include "items/ItemCommands.h"
+#include "items/frm_Stock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+TEST_F(ListingTest, EachListingSetsItsModeAndTheBoxesItOffers)
+{
+    TdlgStockFilter &f = openFilter();
+    struct Case {
+        int entry, mode;
+        bool supplier, classes, marks, sort, dates, grouping;
+    };
+    const Case cases[] = {
+        {0, 0, false, true, false, true, false, false},  {1, 1, false, true, true, false, false, true},
+        {2, 2, false, true, false, true, false, false},  {5, 5, false, true, false, true, false, false},
+        {6, 6, true, false, false, false, false, false}, {7, 0, false, true, false, true, false, false},
+        {8, 1, false, true, true, false, true, false},   {9, 0, false, true, false, true, false, false},
+        {10, 0, false, true, false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        f.rgSortDesc->setChecked(true);
+        choose(c.entry);
+        EXPECT_EQ(f.FilterMode(), c.mode);
+        EXPECT_EQ(f.wwDBLookupCombo11->isEnabled(), c.supplier);
+        EXPECT_EQ(f.wwDBLookupCombo3->isEnabled(), c.classes);
+        EXPECT_EQ(f.wwDBLookupCombo10->isEnabled(), c.classes);
+        EXPECT_EQ(f.Edit1->isEnabled(), c.marks);
+        EXPECT_EQ(f.rgSort->isEnabled(), c.sort);
+        if (!c.sort)
+            EXPECT_EQ(f.SortIndex(), 0);   // set to "Sku Code"
+        EXPECT_EQ(f.DateTimePicker1->isEnabled(), c.dates);
+        EXPECT_EQ(f.ComboBox1->isVisibleTo(&f), c.grouping);
+        EXPECT_TRUE(f.wwDBLookupCombo17->isEnabled());   // price level and shelf: always
+        EXPECT_TRUE(f.wwDBLookupCombo1->isEnabled());
+    }
+    // the grouping "Default Supplier" alone opens the supplier range
+    choose(1);
+    f.ComboBox1->setCurrentIndex(int(PriceGrouping::DefaultSupplier));
+    EXPECT_TRUE(f.wwDBLookupCombo11->isEnabled());
+    f.ComboBox1->setCurrentIndex(int(PriceGrouping::Brand));
+    EXPECT_FALSE(f.wwDBLookupCombo11->isEnabled());
+    EXPECT_FALSE(f.ComboBox1->isEditable());
+}
+
+TEST_F(ListingTest, ListingsComeInTheOrderOfTheirEntryAndSort)
+{
+    item("C3", "B1", "Apple", "S2");
+    item("A1", "B2", "Cherry", "S1");
+    item("B2", "B1", "Banana", "S1");
+    price("A1", "L1", 1, 5);
+    db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER) VALUES "
+                  "('C3', 'C3', 'C3-C3', 'SUP1')");
+    db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER) VALUES "
+                  "('A1', 'A1', 'A1-A1', 'SUP2')");
+    db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER) VALUES "
+                  "('B2', 'B2', 'B2-B2', 'SUP1')");
+    TdlgStockFilter &f = openFilter();
+    struct Case {
+        int entry, sort;
+        const char *className;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {0, 0, "TdlgStockDoc", {"A1", "B2", "C3"}},
+        {0, 1, "TdlgStockDoc", {"C3", "B2", "A1"}},
+        {2, 1, "TdlgStockDocB", {"C3", "B2", "A1"}},          // M_Brand;M_Desc;M_PluCode
+        {2, 0, "TdlgStockDocB", {"B2", "C3", "A1"}},
+        {9, 0, "TdlgStockDocShelf", {"A1", "B2", "C3"}},      // M_SHELF;M_PluCode;M_Desc
+        {9, 1, "TdlgStockDocShelf", {"B2", "A1", "C3"}},      // M_SHELF;M_Desc;M_PluCode
+        {6, 1, "TdlgStockDocS", {"B2", "C3", "A1"}},          // M_Supplier;M_PluCode whatever the sort
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + "/" + std::to_string(c.sort));
+        choose(c.entry);
+        (c.sort ? f.rgSortDesc : f.rgSortCode)->click();
+        const CaughtListing l = run();
+        EXPECT_EQ(l.className, c.className);
+        EXPECT_EQ(l.rows, c.codes);
+        EXPECT_EQ(l.sortValue, c.entry == 6 ? "Sku Code" : (c.sort ? "Description" : "Sku Code"));
+    }
+}
+
+TEST_F(ListingTest, RangesStopAtTheHighestCodeOfTheFirstTickAndQuotesAreCodeCharacters)
+{
+    master("MAS_BRAND", "B1", "One");
+    master("MAS_BRAND", "O'NEIL", "Quoted");
+    item("A1", "B1");
+    item("A2", "O'NEIL");
+    item("A3", "ONEIL");   // no master row: above the highest code at the first tick
+    TdlgStockFilter &f = openFilter();
+    tickFilter();
+    EXPECT_EQ(f.RangesLoaded, "Y");
+    EXPECT_EQ(f.wwDBLookupCombo3->text(), "");
+    EXPECT_EQ(f.wwDBLookupCombo4->text(), "O'NEIL");
+    EXPECT_EQ(f.Edit1->text(), "-999");
+    EXPECT_EQ(run().rows, QStringList({"A1", "A2"}));
+
+    // a brand made afterwards above the "To" code stays out until the box changes
+    master("MAS_BRAND", "Z9", "Later");
+    item("A4", "Z9");
+    tickFilter();
+    tickFilter();
+    EXPECT_EQ(f.wwDBLookupCombo4->text(), "O'NEIL");
+    EXPECT_EQ(run().rows, QStringList({"A1", "A2"}));
+
+    type(f.wwDBLookupCombo3->edit(), "O'NEIL");
+    const CaughtListing l = run();
+    EXPECT_EQ(l.rows, QStringList({"A2"}));
+    EXPECT_TRUE(l.criteria.startsWith("Filter Criteria :-\r\nBrand       : O'NEIL To O'NEIL\r\n"));
+}
+
+TEST_F(ListingTest, PriceChangeLogTakesTheWholeFirstAndLastDay)
+{
+    item("A1");
+    for (const char *level : {"L0", "L1", "L2", "L3"})
+        master("MAS_PRICELEVEL", level, "Level");
+    price("A1", "L0", 1, 1, 10, QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
+    price("A1", "L1", 1, 1, 10, QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0)));
+    price("A1", "L2", 1, 1, 10, QDateTime(QDate(2024, 5, 6), QTime(23, 59, 59)));
+    price("A1", "L3", 1, 1, 10, QDateTime(QDate(2024, 5, 7), QTime(0, 0, 0)));
+    TdlgStockFilter &f = openFilter();
+    rowField = "M_LEVEL";
+    choose(8);
+    EXPECT_EQ(run().rows, QStringList({"L0", "L1", "L2", "L3"}));   // unticked: every price row
+    tickFilter();
+    f.DateTimePicker1->setDate(QDate(2024, 5, 1));
+    f.DateTimePicker2->setDate(QDate(2024, 5, 6));
+    const CaughtListing l = run();
+    EXPECT_EQ(l.className, "TdlgStockDocPC");
+    EXPECT_EQ(l.rows, QStringList({"L1", "L2"}));
+}
+
+TEST_F(ListingTest, LastUserListingTakesTheSecondDateAndPrintsNoEarlierCriteria)
+{
+    db::exec(app, "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES ('ANN', 'Ann Lee', 'CLERK', 'x')");
+    item("A1");
+    item("A2");
+    item("A3");
+    item("A4");
+    const auto changed = [this](const char *code, const QVariant &user, const QDate &date) {
+        db::exec(app, "UPDATE MAS_STOCK SET M_USER_CHANGE = ?, M_DATE_CHANGE = ? WHERE M_PLUCODE = ?",
+                 {user, date, QString(code)});
+    };
+    changed("A1", "ANN", QDate(2024, 5, 6));
+    changed("A2", "ANN", QDate(2024, 5, 7));
+    changed("A3", "ANN", QDate(2024, 4, 30));
+    TdlgStockFilter &f = openFilter();
+    choose(0);
+    tickFilter();
+    ASSERT_FALSE(run().criteria.isEmpty());   // a run that leaves criteria behind
+
+    rowField = "M_USER_NAME";
+    choose(10);
+    {
+        tickFilter();   // off: every item, also those never changed
+        const CaughtListing all = run();
+        EXPECT_EQ(all.className, "TdlgStockUserDoc");
+        EXPECT_EQ(all.rows.size(), 4);
+        EXPECT_EQ(all.criteria, "");
+    }
+    tickFilter();
+    f.DateTimePicker1->setDate(QDate(2024, 5, 1));
+    f.DateTimePicker2->setDate(QDate(2024, 5, 6));
+    rowField = "M_PLUCODE";
+    const CaughtListing l = run();
+    EXPECT_EQ(l.rows, QStringList({"A1"}));
+    EXPECT_EQ(l.criteria, "");
+}
+
+TEST_F(ListingTest, GroupedPriceListingLeavesOutParentsAndNamesUnknownGroups)
+{
+    master("MAS_BRAND", "B1", "Brand One");
+    master("MAS_PRICELEVEL", "L1", "Level 1");
+    master("MAS_PRICELEVEL", "L2", "Level 2");
+    item("A1", "B1");
+    item("A2", "B9");   // a brand without its master row
+    addItem("P1", "NM", -1, -1);   // attribute-size parent
+    db::exec(app, "UPDATE MAS_STOCK SET M_BRAND = 'B1' WHERE M_PLUCODE = 'P1'");
+    for (const char *c : {"A1", "A2", "P1"}) {
+        price(c, "L1", 1, 10, 5);
+        price(c, "L2", 1, 12, 500);
+    }
+    TdlgStockFilter &f = openFilter();
+    choose(1);
+    f.ComboBox1->setCurrentIndex(int(PriceGrouping::Brand));
+    rowField = "M_PLUCODE";
+    CaughtListing l = run();
+    EXPECT_EQ(l.className, "TdlgStockPriceR");
+    EXPECT_EQ(l.rows, QStringList({"A1", "A1", "A2", "A2"}));   // every price row, no parent
+    EXPECT_EQ(l.sortValue, "Brand");
+    EXPECT_EQ(l.criteria, "");
+    db::Query &q = f.data().qryStkPriceR;
+    q.first();
+    EXPECT_EQ(q.fieldByName("M_GROUPBY_NAME").asString(), "Brand One");
+    q.last();
+    EXPECT_EQ(q.fieldByName("M_GROUPBY_NAME").asString(), "<Not Found>");
+
+    // the grouped criteria print whatever REPORT_WITH_FILTER_CRITERIA says;
+    // the plain listings' do not
+    REPORT_WITH_FILTER_CRITERIA = "F";
+    tickFilter();
+    type(f.wwDBLookupCombo4->edit(), "B9");   // the brand without a master row lies above the first tick's top
+    type(f.Edit2, "100");
+    l = run();
+    EXPECT_EQ(l.rows, QStringList({"A1", "A2"}));
+    EXPECT_TRUE(l.criteria.startsWith("Filter Criteria :-\r\nBrand       :  To B9\r\n"));
+    EXPECT_TRUE(l.criteria.endsWith("\r\nMark Down % : -999 To 999\r\nShelf       :  To "));
+    f.ComboBox1->setCurrentIndex(0);
+    l = run();
+    EXPECT_EQ(l.className, "TdlgStockDocP");
+    EXPECT_EQ(l.criteria, "");
+    REPORT_WITH_FILTER_CRITERIA = "T";
+    EXPECT_FALSE(run().criteria.isEmpty());
+}
+
+TEST_F(ListingTest, AMarkBoxThatIsNotANumberOpensNoListing)
+{
+    item("A1");
+    price("A1", "L1", 1, 10, 5);
+    TdlgStockFilter &f = openFilter();
+    choose(1);
+    tickFilter();
+    type(f.Edit2, "0 or 1=1");
+    env.dialogs().clear();
+    EXPECT_TRUE(run().className.isEmpty());
+    EXPECT_EQ(env.dialogs().last(), "Invalid Number !\r\nMark Up % To \"0 or 1=1\" is not a number.");
+    f.ComboBox1->setCurrentIndex(int(PriceGrouping::Group));
+    EXPECT_TRUE(run().className.isEmpty());
+    type(f.Edit2, "999");
+    EXPECT_EQ(run().className, "TdlgStockPriceR");
+}
+
+TEST_F(ListingTest, ClosingLeavesTheListingTablesClosedAndUnfiltered)
+{
+    item("A1");
+    TdlgStockFilter &f = openFilter();
+    tickFilter();
+    run();
+    ASSERT_TRUE(dm->listing().tblList.filtered());
+    ASSERT_TRUE(dm->listing().tblList.query().active());
+    f.close();
+    StockListing &L = dm->listing();
+    for (ListDataset *d : {&L.tblList, &L.tblListPrice, &L.tblListS, &L.tblListSPrice}) {
+        SCOPED_TRACE(d->name().toStdString());
+        EXPECT_FALSE(d->filtered());
+        EXPECT_TRUE(d->conditions().empty());
+        EXPECT_FALSE(d->query().active());
+    }
+}
+
+TEST_F(ListingTest, PrintOfTheItemWindowCancelsThePendingEditThenOpensTheFilter)
+{
+    item("A1");
+    grant({"CHGMAS"});
+    BeginSession(window->UserCode, window->UserGroup);
+    TfrmStock &form = open();
+    int opened = 0;
+    bool editingWhenOpened = true;
+    RegisterItemTool(StockFilterWindowName, [&](TfrmStock &f) {
+        ++opened;
+        editingWhenOpened = f.dm().tblStock->inEditMode();
+    });
+    form.dm().tblStock->edit();
+    form.dm().tblStock->fieldByName("M_DESC").setValue("Changed");
+    QTest::mouseClick(form.bbtnPrint, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(editingWhenOpened);
+    EXPECT_EQ(db::scalar(app, "SELECT M_DESC FROM MAS_STOCK WHERE M_PLUCODE = 'A1'").toString(), "Item A1");
+}
+
+} // namespace
