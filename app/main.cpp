@@ -12,6 +12,7 @@
 #include "purchasing/frm_Purchase.h"
 #include "receiving/ReceivingKind.h"
 #include "receiving/frm_Receiving.h"
+#include "sales/SalesKinds.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
     RegisterPurchaseWindows();
     receiving::RegisterReceivingKind();
     RegisterReceivingWindows();
+    sales::RegisterSalesKinds();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;
