@@ -299,6 +299,8 @@ void TdmStkMain::lineWrite(LedgerTable::Write kind, const std::function<void()> 
 {
     // the status the window shows, tested in the write's own transaction
     const bool written = WriteLines(CurrentId, ShownStatus(), [&] {
+        if (kind == LedgerTable::Write::Delete)
+            m_hooks->deletingLines(*this, CurrentId, m_deletingSeqNo);
         write();
         // the serials of a deleted line go with it; left behind, a later
         // line given the same number would inherit them

@@ -5,11 +5,13 @@
 #include "SalesMoney.h"
 
 #include "documents/DocumentKind.h"
+#include "platform/db/Dataset.h"
 
 namespace sales {
 
-// The packing state refuses a change of a held delivery ("Access Denied !").
-struct PackingRefusal {};
+// The packing state refuses a change of a held delivery ("Access Denied !");
+// through a dataset it aborts the delete as any refusal does.
+struct PackingRefusal : db::Abort {};
 
 // The customer's single-unit price of an item and its offer.
 struct ItemPrice {

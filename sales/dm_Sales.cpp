@@ -76,9 +76,71 @@ TdmSalesDocument::TdmSalesDocument(const QString &letter, db::Database sys, db::
     // the module's variables outlive it; a new module starts a fresh line entry
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
+    if (differences().packingGuard) {
+        // a line deleted through the grid: refused while the delivery is packed
+        db::Table &lines = tblSLedger();
+        auto before = lines.beforeDelete;
+        lines.beforeDelete = [this, before](db::Dataset &ds) {
+            const SalesHeader h = SalesHeader::Read(this->stk(), CurrentId);
+            if (h.status == "H" && (h.settle == "R" || h.settle == "L")) {
+                ui::showError(AccessDeniedText);
+                throw db::Abort{};
+            }
+            if (before)
+                before(ds);
+        };
+    }
 }
 
 TdmSalesDocument::~TdmSalesDocument() = default;
+
+void TdmSalesDocument::DataModuleCreate()
+{
+    state().CustomerChanged = false;
+    state().CsRow = state().CsCol = 0;
+    LookupPicked = "N";
+    SelectFolder(documents::Folder::Hold);
+    const auto picture = [](db::Dataset &ds, const QStringList &fields, const QString &format) {
+        for (const QString &name : fields)
+            if (db::Field *f = ds.findField(name)) {
+                f->setDisplayFormat(format);
+                f->setEditFormat(format);
+            }
+    };
+    QStringList amounts{"S_TOTAL", "S_DISCOUNT", "S_TOTALDISC", "S_NETTOTAL", "S_PRICE", "S_GST_PRICE"};
+    amounts << TaxSumColumns();
+    if (differences().isDelivery)
+        amounts << "S_LOCALCOSTTOTAL" << "S_TAXABLE" << "S_TAXRATE" << "S_TAXAMT" << "S_LOCALCOST"
+                << "S_GST_TAX_O";
+    if (kind().letter == "S")
+        amounts << "S_DEPOSIT";
+    QStringList costs{"S_COST", "S_COSTTOTAL", "S_COSTNETTTL"};
+    if (!differences().isDelivery)
+        costs << "S_GST_TAX_O";
+    for (db::Dataset *ds : {static_cast<db::Dataset *>(&tblMLedger()), static_cast<db::Dataset *>(&tblSLedger())}) {
+        picture(*ds, amounts, AMT_PICTURE);
+        picture(*ds, {"S_QTY", "S_DUEQTY", "S_SENTQTY", "S_SELQTY"}, QTY_PICTURE);
+        picture(*ds, costs, COS_PICTURE);
+        picture(*ds, {"S_GST_PCN_O"}, RAT_PICTURE);
+    }
+    qryStockR().open();
+    taxes();
+}
+
+void TdmSalesDocument::DocumentScrolled()
+{
+    if (!Form)
+        return;
+    if (differences().isDelivery)
+        Form->SetCustomerLock(false);
+    Form->ShowItemCount(
+        db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {CurrentId}).toInt());
+}
+
+void TdmSalesDocument::StampSourceHeader(const QString &sourceId)
+{
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), sourceId});
+}
 
 db::Query &TdmSalesDocument::qryStockR()
 {

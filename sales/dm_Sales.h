@@ -72,6 +72,16 @@ public:
     // "Y" while the line's item came from the window's item list.
     QString LookupPicked = "N";
 
+    // Opens what the window shows first (the Hold folder's headers and
+    // lines, the item search list) and gives the fields their pictures.
+    void DataModuleCreate();
+    // The line count of the current document for the window (a delivery
+    // first sets its customer lock).
+    void DocumentScrolled();
+    // A line picked from a source document (a sales order's quotation, a
+    // delivery's sales order) was saved: the source header is stamped.
+    void StampSourceHeader(const QString &sourceId);
+
     // The window's item search list (opened on first use) and its search field.
     db::Query &qryStockR();
     QString ItemSearchField() const;

@@ -104,6 +104,25 @@ TEST_F(DeliveryLineTest, FailureAfterTheReleaseKeepsEverything)
     EXPECT_FALSE(hasLine(id));
 }
 
+TEST_F(DeliveryLineTest, LineDeletedThroughTheGridFollowsTheSameRules)
+{
+    const QString id = deliveryLine(2.5, true);
+    TdmSalesDocument &d = *modules.back();
+    d.SelectFolder(documents::Folder::Hold);
+    ASSERT_TRUE(d.tblMLedger().locate("S_ID", id));
+    ASSERT_FALSE(d.tblSLedger().isEmpty());
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = 'R' WHERE S_ID = ?", {id});
+    EXPECT_THROW(d.tblSLedger().remove(), db::Abort);   // aborted silently, as a refused delete is
+    EXPECT_EQ(env.dialogs().texts(), QStringList{AccessDeniedText});
+    EXPECT_TRUE(hasLine(id));
+    EXPECT_DOUBLE_EQ(commitOut("CS-11"), 5.0);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = 'N' WHERE S_ID = ?", {id});
+    d.tblSLedger().remove();
+    EXPECT_FALSE(hasLine(id));
+    EXPECT_EQ(serials(id), 0);
+    EXPECT_DOUBLE_EQ(commitOut("CS-11"), 2.5);
+}
+
 TEST_F(DeliveryLineTest, QuotationDeleteTouchesNoBalance)
 {
     TdmSalesDocument &q = module("Q");

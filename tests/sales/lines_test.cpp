@@ -295,3 +295,34 @@ TEST_F(SalesTest, DeliveryCurrencyFieldsOnSave)
     EXPECT_DOUBLE_EQ(line(id, 2, "S_LOCALCOST").toDouble(), 0.01);
     EXPECT_DOUBLE_EQ(header(id, "S_LOCALCOSTTOTAL").toDouble(), 2.51);
 }
+
+TEST_F(SalesTest, ModuleStateOutlivesTheModuleButNotTheLookupPick)
+{
+    {
+        TdmSalesDocument &m = module("S");
+        const QString id = document(m);
+        m.LookupPicked = "Y";
+        ASSERT_EQ(m.AddItem(id, "H", "P2"), 1);
+        ASSERT_EQ(m.AddItem(id, "H", "P1"), 2);
+        m.LookupPicked = "Y";
+        modules.clear();
+    }
+    TdmSalesDocument &again = module("S");
+    EXPECT_EQ(TdmSalesDocument::State("S").LastPluCode, "P1");
+    EXPECT_EQ(TdmSalesDocument::State("S").NextSeqNo, 2);
+    EXPECT_FALSE(TdmSalesDocument::State("S").LastDocId.isEmpty());
+    EXPECT_EQ(again.LookupPicked, "N");
+    // each letter keeps its own
+    EXPECT_NE(TdmSalesDocument::State("Q").LastDocId, TdmSalesDocument::State("S").LastDocId);
+}
+
+TEST_F(SalesTest, PickedSourceLineStampsItsHeader)
+{
+    TdmSalesDocument &q = module("Q");
+    const QString quotation = document(q);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?",
+             {QDateTime(QDate(2020, 1, 1), QTime(0, 0)), quotation});
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    module("S").StampSourceHeader(quotation);
+    EXPECT_GE(header(quotation, "S_UPDATE").toDateTime(), before);
+}

@@ -2,6 +2,9 @@
 // fields of headers and lines.
 #include "SalesFixture.h"
 
+#include <QProcess>
+#include <map>
+
 using namespace sales;
 
 TEST_F(SalesTest, QuotationLineTaxExclusiveAndInclusive)
@@ -113,6 +116,30 @@ TEST_F(SalesTest, AggregateSumsEqualTheSubSelectForm)
         EXPECT_EQ(aggregate.at(9 + i).isNull(), expected.at(i).isNull()) << TaxSumColumns().at(i).toStdString();
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_DOUBLE_EQ(aggregate.at(9 + i).toDouble(), expected.at(i).toDouble()) << TaxSumColumns().at(i).toStdString();
+    // the same sub-select form run by isql-fb on the database file
+    QProcess isql;
+    isql.start("/usr/bin/isql-fb", {"-q", "-user", "SYSDBA", env.dbFile("POSSTK")});
+    ASSERT_TRUE(isql.waitForStarted(10000));
+    isql.write(("SET LIST ON;\nSelect First 1 " + subSelects.join(", ") + " From Stk_Sledger Mas Where S_ID = '" + id +
+                "';\nQUIT;\n")
+                   .toUtf8());
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    std::map<QString, QString> listed;
+    for (const QString &row : QString::fromUtf8(isql.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = row.simplified().split(' ');
+        if (parts.size() == 2)
+            listed[parts.at(0)] = parts.at(1);
+    }
+    ASSERT_EQ(int(listed.size()), int(expected.size())) << isql.readAllStandardError().toStdString();
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString shown = listed[TaxSumColumns().at(i)];
+        const QVariant mine = aggregate.at(9 + i);
+        if (shown == "<null>")
+            EXPECT_TRUE(mine.isNull()) << TaxSumColumns().at(i).toStdString();
+        else
+            EXPECT_DOUBLE_EQ(shown.toDouble(), mine.toDouble()) << TaxSumColumns().at(i).toStdString();
+    }
     // and the header takes them
     d.UpdateTotals(id);
     EXPECT_DOUBLE_EQ(header(id, "S_GST_AMT_S_O").toDouble(), expected.at(0).toDouble());
