@@ -15,7 +15,9 @@
 namespace {
 
 constexpr int Lines = 1000;
-constexpr int Items = 200000;
+// SALES_BENCH_ITEMS may make the item master smaller for a quick look.
+const int Items = qEnvironmentVariableIntValue("SALES_BENCH_ITEMS") > 0 ? qEnvironmentVariableIntValue("SALES_BENCH_ITEMS")
+                                                                         : 200000;
 constexpr int Documents = 20000;
 
 db::Database sysDb() { return bench::env().db("POSSYS"); }

@@ -227,6 +227,9 @@ public:
     // The kind's own header sums after the common ones (inside the caller's
     // transaction, when there is one).
     virtual void updateTotals(const QString &id, db::Database stk) {}
+    // True when updateTotals writes every header sum itself (the common
+    // quantity, cost and total sums are then not read twice).
+    virtual bool ownsTotals() const { return false; }
     // Extra line columns Back and Erase set besides S_STATUS ("S_DUEQTY = S_QTY").
     virtual QString backLinesExtra() const { return {}; }
     virtual QString eraseLinesExtra() const { return {}; }

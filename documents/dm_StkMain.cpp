@@ -562,6 +562,10 @@ void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector
 
 void TdmStkMain::UpdateTotals(const QString &id)
 {
+    if (m_hooks->ownsTotals()) {
+        m_hooks->updateTotals(id, m_stk);
+        return;
+    }
     db::Query &sums = *m_qrySumTotal;
     sums.close();
     sums.paramByName("S_ID") = id;

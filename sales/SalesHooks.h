@@ -39,6 +39,7 @@ public:
     documents::NewDocumentNumbering numbering(const TdmStkMain &document) const override;
     QString lineRules(const documents::LedgerHeader &header, documents::LineInput &line) override;
     void updateTotals(const QString &id, db::Database stk) override;
+    bool ownsTotals() const override { return true; }
     bool repricesLines() const override { return true; }
     std::vector<std::pair<QString, QVariant>> repriceLine(const documents::LedgerHeader &header,
                                                          const documents::LedgerLine &line,

@@ -157,6 +157,18 @@ QString TdmSalesDocument::ItemSearchField() const
     return documents::ItemListSearchField(DEFAULT_TRIM_SEARCH);
 }
 
+bool TdmSalesDocument::storeUsesLocalCost(const QString &store)
+{
+    // read once per store while the module is open, as the store table the
+    // window opened with
+    auto it = m_localCost.find(store);
+    if (it == m_localCost.end())
+        it = m_localCost
+                 .emplace(store, text(db::scalar(sys(), "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {store})) == "T")
+                 .first;
+    return it->second;
+}
+
 const TaxCodes &TdmSalesDocument::taxes()
 {
     if (!m_taxes)
@@ -398,8 +410,7 @@ TdmSalesDocument::ItemOutcome TdmSalesDocument::ValidateItem(const SalesHeader &
     const auto avg = db::rows(stk(), "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                               {Store, item->plulinkid});
     line.cost = costGeneral(!avg.empty() && Settings().setAsAvgCost ? avg.front().at(0).toDouble() : item->unitCost);
-    if (d.isDelivery &&
-        text(db::scalar(sys(), "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom})) == "T")
+    if (d.isDelivery && storeUsesLocalCost(header.storeFrom))
         line.cost = item->localCost;
     // price
     const ItemPrice price = ItemPrice::Read(app(), header.customer, item->plulinkid);
@@ -454,6 +465,11 @@ void TdmSalesDocument::saveRules(const SalesHeader &header, SalesLine &line)
 int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, const QString &plucode,
                               std::optional<std::pair<int, int>> picked)
 {
+    // One transaction per database for the whole entry: the reads of the
+    // item master and of the ledger are one consistent view, and the line
+    // write (its status test, the line, the totals) commits once.
+    db::Transaction reads(app());
+    db::Transaction tx(stk());
     if (!LineGuard(id, expectedStatus))
         return 0;
     const SalesHeader header = SalesHeader::Read(stk(), id);
@@ -465,7 +481,10 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     saveRules(header, line);
     documents::LineInput input{line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
                                line.price, line.reason, line.values(differences())};
-    return AddLine(id, expectedStatus, input);
+    const int seqNo = AddLine(id, expectedStatus, input);
+    if (seqNo != 0)
+        tx.commit();
+    return seqNo;
 }
 
 bool TdmSalesDocument::writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write)
@@ -481,6 +500,8 @@ bool TdmSalesDocument::writeLine(const QString &id, const QString &expectedStatu
 bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStatus, int seqNo, LineField field,
                                   double value)
 {
+    db::Transaction reads(app());
+    db::Transaction tx(stk());
     if (!LineGuard(id, expectedStatus))
         return false;
     const SalesDifferences &d = differences();
@@ -527,11 +548,14 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
             line.dueQty = qtyGeneral(line.qty - line.sentQty);
     }
     saveRules(header, line);
-    return writeLine(id, expectedStatus, [&] {
+    const bool written = writeLine(id, expectedStatus, [&] {
         auto values = line.values(d);
         WriteLineValues(id, seqNo, values);
         UpdateTotals(id);
     });
+    if (written)
+        tx.commit();
+    return written;
 }
 
 bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)

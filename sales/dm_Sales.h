@@ -9,6 +9,7 @@
 
 #include "documents/dm_StkMain.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -142,6 +143,8 @@ private:
     std::unique_ptr<db::Query> m_qryStockR;
     std::optional<TaxCodes> m_taxes;
     const TaxCodes &taxes();
+    std::map<QString, bool> m_localCost;
+    bool storeUsesLocalCost(const QString &store);
 };
 
 class TdmQuotation : public TdmSalesDocument {
