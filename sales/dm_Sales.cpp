@@ -310,17 +310,23 @@ void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &colu
 
 bool TdmSalesDocument::LineGuard(const QString &id, const QString &expectedStatus)
 {
-    if (!documents::CheckLedgerStatus(id, expectedStatus, stk())) {
+    SalesHeader header;
+    return lineGuard(id, expectedStatus, header);
+}
+
+bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header)
+{
+    // one fresh read of the header gives the status test and what the line
+    // rules read of it
+    header = SalesHeader::Read(stk(), id);
+    if (header.id.isEmpty() || header.status != expectedStatus.trimmed()) {
         ui::showError(documents::DocumentChangedText);
         RefreshDatasets();
         return false;
     }
-    if (differences().packingGuard) {
-        const SalesHeader h = SalesHeader::Read(stk(), id);
-        if (h.status == "H" && (h.settle == "R" || h.settle == "L")) {
-            ui::showError(AccessDeniedText);
-            return false;
-        }
+    if (differences().packingGuard && header.status == "H" && (header.settle == "R" || header.settle == "L")) {
+        ui::showError(AccessDeniedText);
+        return false;
     }
     state().NextSeqNo =
         db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
@@ -470,9 +476,9 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     // write (its status test, the line, the totals) commits once.
     db::Transaction reads(app());
     db::Transaction tx(stk());
-    if (!LineGuard(id, expectedStatus))
+    SalesHeader header;
+    if (!lineGuard(id, expectedStatus, header))
         return 0;
-    const SalesHeader header = SalesHeader::Read(stk(), id);
     SalesLine line;
     const ItemOutcome outcome = ValidateItem(header, plucode, line, picked);
     LookupPicked = "N";
@@ -502,10 +508,10 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
 {
     db::Transaction reads(app());
     db::Transaction tx(stk());
-    if (!LineGuard(id, expectedStatus))
+    SalesHeader header;
+    if (!lineGuard(id, expectedStatus, header))
         return false;
     const SalesDifferences &d = differences();
-    const SalesHeader header = SalesHeader::Read(stk(), id);
     SalesLine line = SalesLine::Read(stk(), id, seqNo);
     if (line.seqNo == 0)
         return false;

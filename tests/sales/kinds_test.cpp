@@ -40,3 +40,17 @@ TEST_F(SalesTest, RegisteredKinds)
                                                                          {"F", false}, {"", false}, {"Y", false}})
         EXPECT_EQ(ReturnNumberingOn(value), on) << value.toStdString();
 }
+
+TEST_F(SalesTest, ModuleOpensConnectionsOfItsOwn)
+{
+    std::unique_ptr<TdmSalesDocument> q = OpenSalesModule("Q");
+    EXPECT_EQ(q->kind().letter, "Q");
+    EXPECT_NE(dynamic_cast<TdmQuotation *>(q.get()), nullptr);
+    const QString id = q->NewSalesDocument();
+    ASSERT_FALSE(id.isEmpty());
+    // written through its own connections, seen through the test's
+    EXPECT_EQ(header(id, "S_DOCUMENT").toString(), "Q");
+    q.reset();
+    for (const char *name : {"CoQuotationSysDB", "CoQuotationAppDB", "CoQuotationStkDB"})
+        db::disconnect(name);
+}
