@@ -14,6 +14,7 @@
 #include "receiving/ReceivingKind.h"
 #include "receiving/frm_Receiving.h"
 #include "period/dlg_StkUpdate.h"
+#include "sales/SalesKinds.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
     receiving::RegisterReceivingKind();
     RegisterReceivingWindows();
     RegisterSalesUpdateWindows();
+    sales::RegisterSalesKinds();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

@@ -1,4 +1,5 @@
 #include "DocumentKind.h"
+#include "dm_StkMain.h"
 
 #include "platform/db/Sql.h"
 #include "shell/StateSnapshots.h"
@@ -19,6 +20,11 @@ const bool kindsSnapshot = AddRegistrySnapshot(&kinds);
 double PostingContext::unitCost(const QString &plulinkid) const
 {
     return db::scalar(app, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toDouble();
+}
+
+NewDocumentNumbering DocumentHooks::numbering(const TdmStkMain &document) const
+{
+    return {document.kind().letter, document.kind().letter, document.kind().defaultSubDocument};
 }
 
 void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks)

@@ -197,6 +197,15 @@ struct PostingContext {
     TdmStkMain *document = nullptr;
 };
 
+// How a new header is numbered: the letter of its numbering row, the letter
+// its key carries and its sub-document (a kind whose returns share another
+// sequence, a kind numbered by month).
+struct NewDocumentNumbering {
+    QString sequenceLetter;   // S_DOCUMENT of the STK_REFERENCE row read and written back
+    QString keyLetter;        // the letter part of S_ID
+    QString subDocument;      // S_SUB_DOCUMENT of the new header
+};
+
 class DocumentHooks {
 public:
     virtual ~DocumentHooks() = default;
@@ -218,6 +227,9 @@ public:
     // The kind's own header sums after the common ones (inside the caller's
     // transaction, when there is one).
     virtual void updateTotals(const QString &id, db::Database stk) {}
+    // True when updateTotals writes every header sum itself (the common
+    // quantity, cost and total sums are then not read twice).
+    virtual bool ownsTotals() const { return false; }
     // Extra line columns Back and Erase set besides S_STATUS ("S_DUEQTY = S_QTY").
     virtual QString backLinesExtra() const { return {}; }
     virtual QString eraseLinesExtra() const { return {}; }
@@ -274,6 +286,14 @@ public:
     // Inside the transaction that deletes an erased document, before its
     // own rows go: further rows that go with it; throwing keeps everything.
     virtual void beforeDeleteDocument(db::Database stk, const QString &id) {}
+    // The numbering of a new header of the module; by default the kind's
+    // own letter for both and its default sub-document.
+    virtual NewDocumentNumbering numbering(const TdmStkMain &document) const;
+    // Inside the transaction that deletes lines of a held document (one line:
+    // its S_SEQNO; every line: 0), after the status test and before the rows
+    // go: what the lines hold elsewhere is released here; throwing keeps
+    // everything.
+    virtual void deletingLines(TdmStkMain &document, const QString &id, int seqNo) {}
 };
 
 // ---- kinds registry --------------------------------------------------------

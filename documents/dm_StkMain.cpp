@@ -159,6 +159,11 @@ void TdmStkMain::HideProgress() const
 // number and the start after the last number are written as they are.
 void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional)
 {
+    writeBackNumber(refNo, unconditional, m_kind.letter);
+}
+
+void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional, const QString &sequenceLetter)
+{
     const QString sql = unconditional
                             ? QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?")
                             : QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?"
@@ -167,14 +172,14 @@ void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional)
     for (int attempt = 1;; ++attempt) {
         try {
             db::Transaction tx(m_stk);
-            QVariantList values{refNo, Store, m_kind.letter};
+            QVariantList values{refNo, Store, sequenceLetter};
             if (!unconditional)
                 values << refNo;
             if (db::exec(m_stk, sql, values) == 0 &&
                 !db::exists(m_stk, "SELECT 1 FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
-                            {Store, m_kind.letter}))
+                            {Store, sequenceLetter}))
                 db::exec(m_stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
-                         {Store, m_kind.letter, refNo});
+                         {Store, sequenceLetter, refNo});
             tx.commit();
             return;
         } catch (const db::KeyViolation &) {
@@ -190,9 +195,10 @@ void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional)
 
 QString TdmStkMain::NewDocument(const QString &typedRefNo)
 {
+    const NewDocumentNumbering numbering = m_hooks->numbering(*this);
     // Next number (held, nothing written yet).
     const QVariant last = db::scalar(m_stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
-                                     {Store, m_kind.letter});
+                                     {Store, numbering.sequenceLetter});
     QString refNo;
     bool unconditional = false;
     try {
@@ -207,7 +213,7 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
         unconditional = true;
     }
     const QString storeKey = DEFAULT_STORE;
-    const QString id = DocumentKey(Store, m_kind.letter, refNo, storeKey);
+    const QString id = DocumentKey(Store, numbering.keyLetter, refNo, storeKey);
 
     // The "Insert" line comes before the first save, so that a refused
     // save leaves its trace too.
@@ -220,7 +226,7 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
     QStringList columns{"S_ID", "S_STORE_FROM", "S_DOCUMENT", "S_REFNO", "S_STORE_KEY", "S_SUB_DOCUMENT",
                         "S_DATE", "S_STATUS", "S_USER", "S_APPROVE_NAME_1", "S_UPDATE", "S_QTY",
                         "S_COSTTOTAL", "S_TOTAL"};
-    QVariantList values{id, Store, m_kind.letter, refNo, storeKey, m_kind.defaultSubDocument,
+    QVariantList values{id, Store, m_kind.letter, refNo, storeKey, numbering.subDocument,
                         DayOf(QDate::currentDate()), "H", UserCode(), CurrentSession().Group(),
                         QDateTime::currentDateTime(), 0.0, 0.0, 0.0};
     for (const auto &[column, value] : m_hooks->newHeaderDefaults()) {
@@ -239,7 +245,7 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
         ui::showError(ReferenceExistsText);
         return QString();
     }
-    writeBackNumber(refNo, unconditional);
+    writeBackNumber(refNo, unconditional, numbering.sequenceLetter);
     CurrentId = id;
     return id;
 }
@@ -248,7 +254,11 @@ bool TdmStkMain::ChangeReferenceNumber(const QString &id, const QString &typedRe
 {
     const LedgerHeader header = Header(id);
     const QString refNo = PadReferenceNumber(typedRefNo);
-    const QString newId = DocumentKey(header.storeFrom, header.letter, refNo, header.storeKey);
+    // the key keeps its letter part (a return numbered on another sequence)
+    QString keyLetter = header.letter;
+    if (id.startsWith(header.storeFrom + "-"))
+        keyLetter = id.mid(header.storeFrom.size() + 1).section('-', 0, 0);
+    const QString newId = DocumentKey(header.storeFrom, keyLetter, refNo, header.storeKey);
     if (newId == id)
         return true;
     try {
@@ -519,6 +529,7 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
 bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
     return WriteLines(id, expectedStatus, [&] {
+        m_hooks->deletingLines(*this, id, seqNo);
         db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
         db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
         UpdateTotals(id);
@@ -528,6 +539,7 @@ bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, in
 bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)
 {
     return WriteLines(id, expectedStatus, [&] {
+        m_hooks->deletingLines(*this, id, 0);
         db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
         db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
         UpdateTotals(id);
@@ -550,6 +562,10 @@ void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector
 
 void TdmStkMain::UpdateTotals(const QString &id)
 {
+    if (m_hooks->ownsTotals()) {
+        m_hooks->updateTotals(id, m_stk);
+        return;
+    }
     db::Query &sums = *m_qrySumTotal;
     sums.close();
     sums.paramByName("S_ID") = id;

@@ -152,8 +152,12 @@ void TdmStkMain::tblMLedgerBeforePost()
     db::Table &h = *m_tblMLedger;
     const QString oldId = h["S_ID"].oldValue().toString();
     const QString refNo = PadReferenceNumber(h["S_REFNO"].asTrimmed());
-    const QString newId =
-        DocumentKey(h["S_STORE_FROM"].asTrimmed(), m_kind.letter, refNo, h["S_STORE_KEY"].asTrimmed());
+    // the key keeps its letter part (a return numbered on another sequence)
+    const QString storeFrom = h["S_STORE_FROM"].asTrimmed();
+    QString keyLetter = m_kind.letter;
+    if (oldId.startsWith(storeFrom + "-"))
+        keyLetter = oldId.mid(storeFrom.size() + 1).section('-', 0, 0);
+    const QString newId = DocumentKey(storeFrom, keyLetter, refNo, h["S_STORE_KEY"].asTrimmed());
     if (newId != oldId && db::exists(m_stk, "SELECT 1 FROM " + m_kind.headerTable + " WHERE S_ID = ?", {newId}))
         refuse(ReferenceExistsText);
     h["S_UPDATE"].setValue(QDateTime::currentDateTime());
@@ -295,6 +299,8 @@ void TdmStkMain::lineWrite(LedgerTable::Write kind, const std::function<void()> 
 {
     // the status the window shows, tested in the write's own transaction
     const bool written = WriteLines(CurrentId, ShownStatus(), [&] {
+        if (kind == LedgerTable::Write::Delete)
+            m_hooks->deletingLines(*this, CurrentId, m_deletingSeqNo);
         write();
         // the serials of a deleted line go with it; left behind, a later
         // line given the same number would inherit them

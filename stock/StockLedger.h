@@ -307,4 +307,23 @@ bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &group, d
 bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quantity, bool movesBalance,
                          double unitCostOfNewRow, const QDateTime &now);
 
+// ---- the sales documents' balance rows --------------------------------------------------
+
+// Whose posting makes a new balance row: a sales order starts its outgoing
+// commitment at 0, a delivery (also for a package component) its incoming
+// commitment, balance and delivery counters with their year twins.
+enum class NewRowOf { SalesOrder, Delivery };
+// Inserts the store's row of the item when it has none, with the kind's
+// starting values, the average cost the unit cost (cost digits) and the row
+// stamped now. True when it inserted.
+bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost, NewRowOf kind);
+
+// The one writer of S_COMMIT_OUT: adds a quantity (negative: releases it) to
+// the store's outgoing commitment of the item as an increment in SQL, and
+// stamps the row. With costOfNewRow a store without a row gets one first
+// (balance 0, average cost as asked); without it a missing row is left
+// alone and false comes back.
+bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,
+                  const std::function<double()> &costOfNewRow = {});
+
 } // namespace stock

@@ -1,0 +1,634 @@
+#include "dm_Sales.h"
+
+#include "documents/LineItemBox.h"
+#include "documents/OpenDocuments.h"
+#include "documents/uni_StockW.h"
+#include "platform/db/Field.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+#include "shell/uni_Common.h"
+
+#include <QDateTime>
+#include <map>
+
+namespace sales {
+
+const QString AccessDeniedText = QStringLiteral("Access Denied !");
+const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
+const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
+const QString QtyNotEnoughText = QStringLiteral("Quantity On Hand Not Enough !");
+const QString PackageSkuNotEnoughText = QStringLiteral("Package Item Quantity On Hand Not Enough !\r\nSKU : ");
+const QString PackagePluNotEnoughText = QStringLiteral("Package Item Quantity On Hand Not Enough !\r\nPlu Code : ");
+const QString SerialChangeText = QStringLiteral("Change Denied!\n\r\n\rSerial Number Items Not Allow to Change");
+const QString RefreshPriceText = QStringLiteral("Would you like to refresh the item's price ?");
+const QString ApiConnectedText = QStringLiteral("API connected by other user.\n\rPlease try again later.");
+
+namespace {
+double amtPrice(double v) { return RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v); }
+double amtGeneral(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double costGeneral(double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double qtyGeneral(double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+QString text(const QVariant &v) { return v.toString().trimmed(); }
+
+struct Item {
+    QString linkcode, plulinkid, barcode, active, type, sn;
+    double unitCost = 0, localCost = 0;
+    TaxSource tax;
+};
+std::optional<Item> findItem(db::Database app, const QString &plucode, int row, int col)
+{
+    const auto rows = db::rows(app,
+                               "SELECT M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE, M_TYPE, M_SN, M_UNITCOST,"
+                               " M_LOCALCOST, M_GST_CODE_OUTPUT, M_GST_TRANS_OUTPUT, M_GST_TYPE_OUTPUT,"
+                               " M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_STOCK"
+                               " WHERE M_PLUCODE = CAST(? AS VARCHAR(100)) AND COALESCE(M_CS_ROW, 0) = ?"
+                               " AND COALESCE(M_CS_COL, 0) = ?",
+                               {plucode, row, col});
+    if (rows.empty())
+        return std::nullopt;
+    const db::Row &r = rows.front();
+    Item i{text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3)), text(r.at(4)), text(r.at(5)),
+           r.at(6).toDouble(), r.at(7).toDouble(), {}};
+    i.tax = {text(r.at(8)), text(r.at(9)), text(r.at(10)), text(r.at(11)), text(r.at(12)), text(r.at(13))};
+    return i;
+}
+} // namespace
+
+SalesModuleState &TdmSalesDocument::State(const QString &letter)
+{
+    static std::map<QString, SalesModuleState> states;
+    return states[letter];
+}
+
+TdmSalesDocument::TdmSalesDocument(const QString &letter, db::Database sys, db::Database app, db::Database stk)
+    : TdmStkMain(letter, sys, app, stk)
+{
+    m_hooks = std::dynamic_pointer_cast<SalesHooks>(documents::FindKind(letter)->hooks);
+    if (!m_hooks)
+        throw std::logic_error(("not a sales document: " + letter).toStdString());
+    m_hooks->stk = stk;
+    m_hooks->app = app;
+    // the module's variables outlive it; a new module starts a fresh line entry
+    state().CustomerChanged = false;
+    state().CsRow = state().CsCol = 0;
+    if (differences().packingGuard) {
+        // a line deleted through the grid: refused while the delivery is packed
+        db::Table &lines = tblSLedger();
+        auto before = lines.beforeDelete;
+        lines.beforeDelete = [this, before](db::Dataset &ds) {
+            const SalesHeader h = SalesHeader::Read(this->stk(), CurrentId);
+            if (h.status == "H" && (h.settle == "R" || h.settle == "L")) {
+                ui::showError(AccessDeniedText);
+                throw db::Abort{};
+            }
+            if (before)
+                before(ds);
+        };
+    }
+}
+
+TdmSalesDocument::~TdmSalesDocument() = default;
+
+void TdmSalesDocument::DataModuleCreate()
+{
+    state().CustomerChanged = false;
+    state().CsRow = state().CsCol = 0;
+    LookupPicked = "N";
+    SelectFolder(documents::Folder::Hold);
+    const auto picture = [](db::Dataset &ds, const QStringList &fields, const QString &format) {
+        for (const QString &name : fields)
+            if (db::Field *f = ds.findField(name)) {
+                f->setDisplayFormat(format);
+                f->setEditFormat(format);
+            }
+    };
+    QStringList amounts{"S_TOTAL", "S_DISCOUNT", "S_TOTALDISC", "S_NETTOTAL", "S_PRICE", "S_GST_PRICE"};
+    amounts << TaxSumColumns();
+    if (differences().isDelivery)
+        amounts << "S_LOCALCOSTTOTAL" << "S_TAXABLE" << "S_TAXRATE" << "S_TAXAMT" << "S_LOCALCOST"
+                << "S_GST_TAX_O";
+    if (kind().letter == "S")
+        amounts << "S_DEPOSIT";
+    QStringList costs{"S_COST", "S_COSTTOTAL", "S_COSTNETTTL"};
+    if (!differences().isDelivery)
+        costs << "S_GST_TAX_O";
+    for (db::Dataset *ds : {static_cast<db::Dataset *>(&tblMLedger()), static_cast<db::Dataset *>(&tblSLedger())}) {
+        picture(*ds, amounts, AMT_PICTURE);
+        picture(*ds, {"S_QTY", "S_DUEQTY", "S_SENTQTY", "S_SELQTY"}, QTY_PICTURE);
+        picture(*ds, costs, COS_PICTURE);
+        picture(*ds, {"S_GST_PCN_O"}, RAT_PICTURE);
+    }
+    qryStockR().open();
+    taxes();
+}
+
+void TdmSalesDocument::DocumentScrolled()
+{
+    if (!Form)
+        return;
+    if (differences().isDelivery)
+        Form->SetCustomerLock(false);
+    Form->ShowItemCount(
+        db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {CurrentId}).toInt());
+}
+
+void TdmSalesDocument::StampSourceHeader(const QString &sourceId)
+{
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), sourceId});
+}
+
+db::Query &TdmSalesDocument::qryStockR()
+{
+    if (!m_qryStockR) {
+        ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
+        const QString byMasterCode = setup.readString("GENERAL", "SEARCH_ITEM_BY_MASTER_CODE", QString());
+        m_qryStockR = std::make_unique<db::Query>(app(), documents::ItemListSql(QString(), byMasterCode, QString()));
+    }
+    return *m_qryStockR;
+}
+
+QString TdmSalesDocument::ItemSearchField() const
+{
+    return documents::ItemListSearchField(DEFAULT_TRIM_SEARCH);
+}
+
+bool TdmSalesDocument::storeUsesLocalCost(const QString &store)
+{
+    // read once per store while the module is open, as the store table the
+    // window opened with
+    auto it = m_localCost.find(store);
+    if (it == m_localCost.end())
+        it = m_localCost
+                 .emplace(store, text(db::scalar(sys(), "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {store})) == "T")
+                 .first;
+    return it->second;
+}
+
+const TaxCodes &TdmSalesDocument::taxes()
+{
+    if (!m_taxes)
+        m_taxes = TaxCodes::Read(app());
+    return *m_taxes;
+}
+
+// ---- headers ---------------------------------------------------------------------------
+
+QString TdmSalesDocument::NewSalesDocument(const QString &typedRefNo)
+{
+    const QString id = NewDocument(typedRefNo);
+    if (id.isEmpty())
+        return id;
+    state().LastDocId = id;
+    state().NewRefNo = db::scalar(stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    if (Form) {
+        Form->SetHeaderEnabled(true);
+        Form->SetReferenceEditable(NOT_ALLOW_CHANGE_REFERENCE_NO == "F");
+        Form->ShowState("Insert");
+    }
+    return id;
+}
+
+QString TdmSalesDocument::HeaderEditDenied(const QString &id) const
+{
+    const std::optional<documents::Folder> folder = Form ? Form->SelectedFolder() : std::optional(CurrentFolder());
+    if (!folder || *folder != documents::Folder::Hold)
+        return documents::InvalidFolderText;
+    const SalesHeader h = SalesHeader::Read(stk(), id);
+    if (h.status != "H" && h.status != "L")
+        return documents::OnlyHoldText;
+    if (differences().packingGuard && h.status == "H" && (h.settle == "R" || h.settle == "L"))
+        return AccessDeniedText;
+    return QString();
+}
+
+bool TdmSalesDocument::BeginHeaderEdit(const QString &id)
+{
+    const QString denied = HeaderEditDenied(id);
+    if (!denied.isEmpty()) {
+        ui::showError(denied);
+        return false;
+    }
+    if (Form) {
+        Form->SetHeaderEnabled(true);
+        Form->ShowState("Edit");
+        Form->SetCustomerLock(true);
+    }
+    return true;
+}
+
+bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer)
+{
+    if (!BeginHeaderEdit(id))
+        return false;
+    const auto found = db::rows(app(),
+                                "SELECT M_SHIPDESC, M_SHIP1, M_SHIP2, M_SHIP3, M_SHIPPOST, M_SHIPTEL, M_SHIPFAX,"
+                                " M_SHIPPTC, M_TERMS, M_SALESPERSON FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
+                                {customer});
+    const db::Row c = found.empty() ? db::Row(10) : found.front();
+    QStringList sets{"S_CUSTOMER = ?", "S_SHIPDESC = ?", "S_SHIP1 = ?", "S_SHIP2 = ?", "S_SHIP3 = ?",
+                     "S_SHIPPOST = ?", "S_SHIPTEL = ?", "S_SHIPFAX = ?", "S_SHIPPTC = ?", "S_TERMS = ?",
+                     "S_UPDATE = ?"};
+    QVariantList values{customer};
+    for (int i = 0; i < 9; ++i)
+        values << (found.empty() ? QVariant(QString()) : c.at(i));
+    values << QDateTime::currentDateTime();
+    {
+        db::Transaction tx(stk());
+        if (UserLinkType == 0) {
+            const QString current =
+                db::scalar(stk(), "SELECT S_SALESPERSON FROM STK_MLEDGER WHERE S_ID = ? WITH LOCK", {id}).toString();
+            if (!differences().customerSalesPersonOnlyEmpty || current.trimmed().isEmpty()) {
+                sets << "S_SALESPERSON = ?";
+                values << (found.empty() ? QVariant(QString()) : c.at(9));
+            }
+        }
+        values << id;
+        db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", values);
+        tx.commit();
+    }
+    state().CustomerChanged = true;
+    // after the save
+    if (Form) {
+        Form->SetHeaderEnabled(false);
+        Form->SetReferenceEditable(false);
+        Form->ShowState("Browse");
+    }
+    if (!state().CustomerChanged)
+        return true;
+    state().CustomerChanged = false;
+    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
+        return true;
+    CurrentId = id;
+    if (ui::confirm(RefreshPriceText)) {
+        documents::RefreshLinePrices(kind().letter);
+    } else {
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
+        RefreshDatasets();
+    }
+    return true;
+}
+
+void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &column, double value)
+{
+    static const QStringList allowed{"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE"};
+    if (!allowed.contains(column))
+        throw std::invalid_argument(("not a header figure: " + column).toStdString());
+    db::Transaction tx(stk());
+    const db::Row h = db::rows(stk(),
+                               "SELECT S_TOTAL, S_TOTALDISC, S_ROUNDING, S_TAXABLE, S_TAXRATE FROM STK_MLEDGER"
+                               " WHERE S_ID = ? WITH LOCK",
+                               {id})
+                          .front();
+    double total = h.at(0).toDouble(), disc = h.at(1).toDouble(), rounding = h.at(2).toDouble();
+    double taxable = h.at(3).toDouble(), rate = h.at(4).toDouble();
+    const double typed = column == "S_TOTALDISC" ? amtGeneral(value) : value;
+    if (column == "S_TOTALDISC")
+        disc = typed;
+    else if (column == "S_ROUNDING")
+        rounding = typed;
+    else if (column == "S_TAXABLE")
+        taxable = typed;
+    else
+        rate = typed;
+    if (column == "S_TAXABLE" || column == "S_TAXRATE") {
+        const double taxAmt = costGeneral(rate / 100 * taxable);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET " + column + " = ?, S_TAXAMT = ?, S_NETTOTAL = ? WHERE S_ID = ?",
+                 {typed, taxAmt, amtPrice(total - disc + taxAmt), id});
+    } else {
+        db::exec(stk(), "UPDATE STK_MLEDGER SET " + column + " = ?, S_NETTOTAL = ? WHERE S_ID = ?",
+                 {typed, amtPrice(total - disc + rounding), id});
+    }
+    tx.commit();
+}
+
+// ---- lines -----------------------------------------------------------------------------
+
+bool TdmSalesDocument::LineGuard(const QString &id, const QString &expectedStatus)
+{
+    SalesHeader header;
+    return lineGuard(id, expectedStatus, header);
+}
+
+bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header)
+{
+    // one fresh read of the header gives the status test and what the line
+    // rules read of it
+    header = SalesHeader::Read(stk(), id);
+    if (header.id.isEmpty() || header.status != expectedStatus.trimmed()) {
+        ui::showError(documents::DocumentChangedText);
+        RefreshDatasets();
+        return false;
+    }
+    if (differences().packingGuard && header.status == "H" && (header.settle == "R" || header.settle == "L")) {
+        ui::showError(AccessDeniedText);
+        return false;
+    }
+    state().NextSeqNo =
+        db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    if (Form)
+        Form->SetLineGridEditable();
+    return true;
+}
+
+bool TdmSalesDocument::QuantityAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type,
+                                        double qty, bool atEntry, bool *warned)
+{
+    if (!differences().isDelivery || header.isReturn() || PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH != "T" || type == "SI")
+        return true;
+    const bool refuses = NOT_ACCEPT_THE_ITEM == "T";
+    const auto warn = [&](const QString &message) {
+        ui::showWarning(message);
+        if (warned)
+            *warned = true;
+        return !refuses;
+    };
+    if (type == "HM") {
+        const auto components = db::rows(app(), "SELECT M_HMPLUCODE, M_HMPLULINKID, M_QTY FROM MAS_STOCK_HM"
+                                                " WHERE M_PLULINKID = ?",
+                                         {plulinkid});
+        for (const db::Row &c : components) {
+            const auto row = db::rows(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                                      {Store, text(c.at(1))});
+            const double perPackage = c.at(2).toDouble();
+            const bool enough = !row.empty() && row.front().at(0).toDouble() - (atEntry ? 1 : qty) * perPackage >= 0;
+            if (!enough)
+                return warn((atEntry ? PackageSkuNotEnoughText : PackagePluNotEnoughText) + text(c.at(0)));
+        }
+        return true;
+    }
+    const auto row = db::rows(stk(),
+                              "SELECT S_BALANCE, S_COMMIT_OUT FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                              {Store, plulinkid});
+    if (row.empty() || row.front().at(0).toDouble() - row.front().at(1).toDouble() - qty < 0)
+        return warn(QtyNotEnoughText);
+    return true;
+}
+
+TdmSalesDocument::ItemOutcome TdmSalesDocument::ValidateItem(const SalesHeader &header, const QString &code,
+                                                             SalesLine &line,
+                                                             std::optional<std::pair<int, int>> picked)
+{
+    const SalesDifferences &d = differences();
+    SalesModuleState &st = state();
+    const QString plucode = code.trimmed();
+    st.LastPluCode = plucode;
+    if (LookupPicked == "Y" && picked) {
+        st.CsRow = picked->first;
+        st.CsCol = picked->second;
+    } else {
+        const auto parent = db::rows(app(), "SELECT M_TYPE, M_CS FROM MAS_STOCK WHERE M_PLUCODE = CAST(? AS VARCHAR(100))"
+                                            " ORDER BY COALESCE(M_CS_ROW, 0), COALESCE(M_CS_COL, 0)",
+                                     {plucode});
+        if (!parent.empty() && text(parent.front().at(0)) == "CS" && !text(parent.front().at(1)).isEmpty()) {
+            if (Form)
+                Form->OpenMatrix(plucode);
+            return ItemOutcome::Matrix;
+        }
+        st.CsRow = st.CsCol = 0;
+    }
+    const std::optional<Item> item = findItem(app(), plucode, st.CsRow, st.CsCol);
+    if (!item) {
+        ui::showError(SkuNotFoundText);
+        return ItemOutcome::Refused;
+    }
+    if (NOT_ALLOW_KEY_INACTIVE_ITEM == "T" && item->active == "F") {
+        ui::showError(InactiveItemText);
+        return ItemOutcome::Refused;
+    }
+    line.plucode = plucode;
+    line.linkcode = item->linkcode;
+    line.plulinkid = item->plulinkid;
+    line.barcode = item->barcode;
+    // quantity
+    if (d.isDelivery && header.isReturn()) {
+        line.qty = -1;
+    } else {
+        line.qty = 1;
+        if (!QuantityAccepted(header, item->plulinkid, item->type, 1, true))
+            return ItemOutcome::Refused;
+    }
+    // cost
+    const auto avg = db::rows(stk(), "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                              {Store, item->plulinkid});
+    line.cost = costGeneral(!avg.empty() && Settings().setAsAvgCost ? avg.front().at(0).toDouble() : item->unitCost);
+    if (d.isDelivery && storeUsesLocalCost(header.storeFrom))
+        line.cost = item->localCost;
+    // price
+    const ItemPrice price = ItemPrice::Read(app(), header.customer, item->plulinkid);
+    line.price = LinePrice(d, Settings(), price, header.date);
+    line.discount = 0;
+    line.total = amtPrice(line.price * line.qty - line.discount);
+    line.costTotal = costGeneral(line.cost * line.qty);
+    if (d.dueQuantities) {
+        line.sentQty = 0;
+        line.dueQty = 1;
+    }
+    if (d.seqNoCall)
+        line.seqNoCall = 0;
+    if (d.isDelivery) {
+        // the quantity change of a new line
+        if (header.settle == "N")
+            line.sentQty = costGeneral(line.qty);
+        line.foc = costGeneral(line.qty);
+    }
+    // tax
+    TaxSource customer;
+    if (d.taxNeedsNumber && !header.customer.isEmpty()) {
+        const auto c = db::rows(app(), "SELECT M_GST_CODE_OUTPUT, M_GST_TRANS_OUTPUT, M_GST_TYPE_OUTPUT,"
+                                       " M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT FROM MAS_CUSTOMER"
+                                       " WHERE M_CODE = ?",
+                                {header.customer});
+        if (!c.empty())
+            customer = {text(c.front().at(0)), text(c.front().at(1)), text(c.front().at(2)),
+                        text(c.front().at(3)), text(c.front().at(4)), text(c.front().at(5))};
+    }
+    TaxOnEntry(d, Settings().showGst, header, item->tax, customer, taxes(), line);
+    // the offer remark
+    if (d.isDelivery) {
+        if (Settings().offerRemark == "T" && price.offerValidOn(header.date)) {
+            const QString picture = AMT_PICTURE.isEmpty() ? QStringLiteral("#,##0.00") : AMT_PICTURE;
+            line.reason = price.from.toString(ShortDateFormat) + " - " + price.to.toString(ShortDateFormat) +
+                          " (Default " + db::formatFloat(picture, price.price) + ")";
+        } else {
+            line.reason.clear();
+        }
+    }
+    return ItemOutcome::Filled;
+}
+
+void TdmSalesDocument::saveRules(const SalesHeader &header, SalesLine &line)
+{
+    TaxOnSave(differences(), Settings().showGst, header, taxes(), line);
+    if (differences().isDelivery && Settings().currencyVisible)
+        CurrencyOnSave(header, line);
+}
+
+int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, const QString &plucode,
+                              std::optional<std::pair<int, int>> picked)
+{
+    // One transaction per database for the whole entry: the reads of the
+    // item master and of the ledger are one consistent view, and the line
+    // write (its status test, the line, the totals) commits once.
+    db::Transaction reads(app());
+    db::Transaction tx(stk());
+    SalesHeader header;
+    if (!lineGuard(id, expectedStatus, header))
+        return 0;
+    SalesLine line;
+    const ItemOutcome outcome = ValidateItem(header, plucode, line, picked);
+    LookupPicked = "N";
+    if (outcome != ItemOutcome::Filled)
+        return 0;
+    saveRules(header, line);
+    documents::LineInput input{line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
+                               line.price, line.reason, line.values(differences())};
+    const int seqNo = AddLine(id, expectedStatus, input);
+    if (seqNo != 0)
+        tx.commit();
+    return seqNo;
+}
+
+bool TdmSalesDocument::writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write)
+{
+    try {
+        return WriteLines(id, expectedStatus, write);
+    } catch (const PackingRefusal &) {
+        ui::showError(AccessDeniedText);
+        return false;
+    }
+}
+
+bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStatus, int seqNo, LineField field,
+                                  double value)
+{
+    db::Transaction reads(app());
+    db::Transaction tx(stk());
+    SalesHeader header;
+    if (!lineGuard(id, expectedStatus, header))
+        return false;
+    const SalesDifferences &d = differences();
+    SalesLine line = SalesLine::Read(stk(), id, seqNo);
+    if (line.seqNo == 0)
+        return false;
+    switch (field) {
+    case LineField::Qty: {
+        const double qty = qtyGeneral(value);
+        const QString type = text(db::scalar(app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid}));
+        if (!QuantityAccepted(header, line.plulinkid, type, qty, false))
+            return false;
+        line.qty = qty;
+        break;
+    }
+    case LineField::Price:
+        line.price = amtGeneral(value);
+        break;
+    case LineField::Discount:
+        line.discount = amtGeneral(value);
+        break;
+    case LineField::Total:
+        line.total = amtGeneral(value);
+        break;
+    }
+    if (field == LineField::Total) {
+        // the price follows the total; at quantity 0 there is no price to
+        // find, so the price stays and the total goes back to what it gives
+        if (line.qty != 0)
+            line.price = amtPrice((line.total + line.discount) / line.qty);
+        else
+            line.total = amtPrice(line.price * line.qty - line.discount);
+    } else {
+        if (d.isDelivery) {
+            if (header.settle == "N")
+                line.sentQty = costGeneral(line.qty);
+            if (line.supplier.isEmpty())
+                line.foc = costGeneral(line.qty);
+        }
+        line.costTotal = costGeneral(line.qty * line.cost);
+        line.total = amtPrice(line.price * line.qty - line.discount);
+        if (d.dueQuantities)
+            line.dueQty = qtyGeneral(line.qty - line.sentQty);
+    }
+    saveRules(header, line);
+    const bool written = writeLine(id, expectedStatus, [&] {
+        auto values = line.values(d);
+        WriteLineValues(id, seqNo, values);
+        UpdateTotals(id);
+    });
+    if (written)
+        tx.commit();
+    return written;
+}
+
+bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)
+{
+    if (!differences().isDelivery)
+        return false;
+    const QString plulinkid = text(
+        db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}));
+    if (plulinkid.isEmpty())
+        return false;
+    if (text(db::scalar(app(), "SELECT M_SN FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid})) != "T")
+        return false;
+    ui::showError(SerialChangeText);
+    return true;
+}
+
+bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
+{
+    try {
+        return DeleteLine(id, expectedStatus, seqNo);
+    } catch (const PackingRefusal &) {
+        ui::showError(AccessDeniedText);
+        return false;
+    }
+}
+
+bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expectedStatus)
+{
+    try {
+        return ClearLines(id, expectedStatus);
+    } catch (const PackingRefusal &) {
+        ui::showError(AccessDeniedText);
+        return false;
+    }
+}
+
+// ---- the marketplace flag ----------------------------------------------------------------
+
+bool TdmSalesDocument::IsStoreConnected(const QString &store)
+{
+    const QVariant flag = db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(? AS VARCHAR(100))", {store});
+    if (flag.isNull() || flag.toString().trimmed() != "T")
+        return false;
+    ui::showError(ApiConnectedText);
+    return true;
+}
+
+void TdmSalesDocument::SetStoreConnected(const QString &store, const QString &value)
+{
+    // the one write of this module on the system database
+    db::exec(sys(), "UPDATE MAS_STORE SET M_CONNECT = ? WHERE M_CODE = CAST(? AS VARCHAR(100))", {value, store});
+}
+
+std::unique_ptr<TdmSalesDocument> OpenSalesModule(const QString &letter)
+{
+    const SalesDifferences &d = Differences(letter);
+    std::unique_ptr<TdmSalesDocument> module;
+    db::Database sys = db::connect(d.sysDatabase, "POSSYS"), app = db::connect(d.appDatabase, "POSAPP"),
+                 stk = db::connect(d.stkDatabase, "POSSTK");
+    if (letter == "Q")
+        module = std::make_unique<TdmQuotation>(sys, app, stk);
+    else if (letter == "S")
+        module = std::make_unique<TdmSalesOrder>(sys, app, stk);
+    else
+        module = std::make_unique<TdmDelivery>(sys, app, stk);
+    module->SetSettings(SalesSettings::FromProgram(letter));
+    return module;
+}
+
+} // namespace sales

@@ -1,0 +1,168 @@
+#pragma once
+// The data modules of the quotation, the sales order and the delivery order
+// (with its return): one module over the ledger model of the base, its
+// differences read from the kind's row of SalesDifferences. The rules run
+// without a window; a window implements SalesForm to be told what to show.
+#include "SalesHooks.h"
+#include "SalesKinds.h"
+#include "SalesMoney.h"
+
+#include "documents/dm_StkMain.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace sales {
+
+// Texts of the line rules.
+extern const QString AccessDeniedText;        // "Access Denied !"
+extern const QString SkuNotFoundText;         // "Sku Code Not Found !"
+extern const QString InactiveItemText;        // "Inactive Item !\r\nOnly active item allow to enter."
+extern const QString QtyNotEnoughText;        // "Quantity On Hand Not Enough !"
+extern const QString PackageSkuNotEnoughText; // "Package Item Quantity On Hand Not Enough !\r\nSKU : "
+extern const QString PackagePluNotEnoughText; // "Package Item Quantity On Hand Not Enough !\r\nPlu Code : "
+extern const QString SerialChangeText;        // "Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"
+extern const QString RefreshPriceText;        // "Would you like to refresh the item's price ?"
+extern const QString ApiConnectedText;        // "API connected by other user.\n\rPlease try again later."
+
+// What a sales module requires of its window.
+class SalesForm {
+public:
+    virtual ~SalesForm() = default;
+    // The selected folder of the folder list (the Hold folder is its second item).
+    virtual std::optional<documents::Folder> SelectedFolder() const = 0;
+    // The header group boxes (and the delivery's two tab sheets).
+    virtual void SetHeaderEnabled(bool enabled) = 0;
+    // The status panel: "Insert", "Edit", "Browse".
+    virtual void ShowState(const QString &state) = 0;
+    virtual void ShowItemCount(int lines) = 0;
+    // The reference-number edit writable (window colour) or read-only (light green).
+    virtual void SetReferenceEditable(bool editable) = 0;
+    virtual void SetCustomerLock(bool moveFocus) = 0;
+    virtual void SetLineGridEditable() = 0;
+    // The attribute-and-size matrix for the parent item whose layout the
+    // module has loaded; the matrix writes its lines itself.
+    virtual void OpenMatrix(const QString &parentPlucode) = 0;
+};
+
+// The module's variables that live for the whole run, one set per letter.
+struct SalesModuleState {
+    QString NewRefNo, LastDocId, LastPluCode;
+    int NextSeqNo = 0, CsRow = 0, CsCol = 0;
+    bool CustomerChanged = false;
+};
+
+// A figure typed into a line.
+enum class LineField { Qty, Price, Discount, Total };
+
+class TdmSalesDocument : public TdmStkMain {
+public:
+    TdmSalesDocument(const QString &letter, db::Database sys, db::Database app, db::Database stk);
+    ~TdmSalesDocument() override;
+
+    const SalesDifferences &differences() const { return m_hooks->d; }
+    const SalesSettings &Settings() const { return m_hooks->settings; }
+    void SetSettings(const SalesSettings &settings) { m_hooks->settings = settings; }
+    static SalesModuleState &State(const QString &letter);
+    SalesModuleState &state() const { return State(kind().letter); }
+
+    SalesForm *Form = nullptr;
+    // The delivery window's mode: "DR" while it works on returns.
+    QString SubDocumentMode;
+    // "Y" while the line's item came from the window's item list.
+    QString LookupPicked = "N";
+
+    // Opens what the window shows first (the Hold folder's headers and
+    // lines, the item search list) and gives the fields their pictures.
+    void DataModuleCreate();
+    // The line count of the current document for the window (a delivery
+    // first sets its customer lock).
+    void DocumentScrolled();
+    // A line picked from a source document (a sales order's quotation, a
+    // delivery's sales order) was saved: the source header is stamped.
+    void StampSourceHeader(const QString &sourceId);
+
+    // The window's item search list (opened on first use) and its search field.
+    db::Query &qryStockR();
+    QString ItemSearchField() const;
+
+    // ---- headers ----
+    // A new header numbered, defaulted and saved at once; the window is told
+    // to show it for editing. Empty when refused.
+    QString NewSalesDocument(const QString &typedRefNo = QString());
+    // The edit guard: the folder, the status and (a delivery) the packing state.
+    QString HeaderEditDenied(const QString &id) const;
+    // Shows the refusal of HeaderEditDenied; true when the header may be edited.
+    bool BeginHeaderEdit(const QString &id);
+    // The customer's defaults of a header being edited (ship-to, terms,
+    // sales person) and the customer itself, saved; then, with lines, the
+    // question whether to re-price them (No: the lines take the customer only).
+    bool ChangeCustomer(const QString &id, const QString &customer);
+    // The header's S_TOTALDISC, S_ROUNDING (and a delivery's S_TAXABLE,
+    // S_TAXRATE) typed: stored and S_NETTOTAL (S_TAXAMT) recomputed.
+    void ChangeHeaderFigure(const QString &id, const QString &column, double value);
+
+    // ---- lines ----
+    enum class ItemOutcome { Filled, Refused, Matrix };
+    // The item validation of a new line: fills `line` (quantity, cost,
+    // price, tax...) or shows the refusal. A picked item brings its
+    // attribute-size coordinates.
+    ItemOutcome ValidateItem(const SalesHeader &header, const QString &plucode, SalesLine &line,
+                             std::optional<std::pair<int, int>> picked = std::nullopt);
+    // The guards before a line is added or changed (the status test, the
+    // packing state); shows the refusal, false when refused.
+    bool LineGuard(const QString &id, const QString &expectedStatus);
+    // A line for the item, saved with the header totals. Its S_SEQNO; 0
+    // when refused or when the matrix took over.
+    int AddItem(const QString &id, const QString &expectedStatus, const QString &plucode,
+                std::optional<std::pair<int, int>> picked = std::nullopt);
+    // A figure typed into a saved line: rounded, checked (a delivery's
+    // on-hand check of a quantity), the others recalculated, saved with the
+    // header totals. False when refused.
+    bool ChangeLine(const QString &id, const QString &expectedStatus, int seqNo, LineField field, double value);
+    // A new item code typed into a saved line: refused for a serial-tracked
+    // item of a delivery.
+    bool ItemChangeRefused(const QString &id, int seqNo);
+    // Deletes a line (a delivery's committed line gives its reservation
+    // back in the same transaction); false when refused.
+    bool DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo);
+    bool ClearSalesLines(const QString &id, const QString &expectedStatus);
+
+    // ---- the marketplace flag of a store (delivery) ----
+    bool IsStoreConnected(const QString &store);
+    void SetStoreConnected(const QString &store, const QString &value);
+
+private:
+    // The on-hand check of a delivery quantity; false when refused.
+    bool QuantityAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type, double qty,
+                          bool atEntry, bool *warned = nullptr);
+    void saveRules(const SalesHeader &header, SalesLine &line);
+    bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header);
+    bool writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write);
+    std::shared_ptr<SalesHooks> m_hooks;
+    std::unique_ptr<db::Query> m_qryStockR;
+    std::optional<TaxCodes> m_taxes;
+    const TaxCodes &taxes();
+    std::map<QString, bool> m_localCost;
+    bool storeUsesLocalCost(const QString &store);
+};
+
+class TdmQuotation : public TdmSalesDocument {
+public:
+    TdmQuotation(db::Database sys, db::Database app, db::Database stk) : TdmSalesDocument("Q", sys, app, stk) {}
+};
+class TdmSalesOrder : public TdmSalesDocument {
+public:
+    TdmSalesOrder(db::Database sys, db::Database app, db::Database stk) : TdmSalesDocument("S", sys, app, stk) {}
+};
+class TdmDelivery : public TdmSalesDocument {
+public:
+    TdmDelivery(db::Database sys, db::Database app, db::Database stk) : TdmSalesDocument("D", sys, app, stk) {}
+};
+
+// The module of the letter on connections of its own (its database names,
+// the program's aliases and their logins).
+std::unique_ptr<TdmSalesDocument> OpenSalesModule(const QString &letter);
+
+} // namespace sales
