@@ -179,7 +179,6 @@ TEST_F(LineRaceTest, ALineChangeWaitingForAPostingIsRefusedAndThePostingKeepsIts
         Workstation poster(env, "Poster", "A"), writer(env, "Writer", "A");
         bool written = true;
         std::atomic<bool> finished{false};
-        const qint64 writerAttachment = testsupport::attachmentOf(writer.stk);
         std::thread changing;
         stepped->onLine = [&](int) {
             if (changing.joinable())
@@ -188,7 +187,7 @@ TEST_F(LineRaceTest, ALineChangeWaitingForAPostingIsRefusedAndThePostingKeepsIts
                 written = change.run(*writer.dm, id);
                 finished = true;
             }));
-            testsupport::waitUntilBlocked(stk(), writerAttachment, finished);
+            testsupport::pauseWhileRunning(finished);
         };
         EXPECT_EQ(DocumentPosting(*poster.dm, settings()).Update(id, "H"), PostingResult::Done) << change.name;
         ASSERT_TRUE(changing.joinable());
@@ -264,7 +263,6 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
         Workstation back(env, "Back", "A"), deleter(env, "Deleter", "A");
         bool deleted = true;
         std::atomic<bool> finished{false};
-        const qint64 deleterAttachment = testsupport::attachmentOf(deleter.stk);
         std::thread deleting;
         stepped->onBack = [&] {
             if (deleting.joinable())
@@ -273,7 +271,7 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
                 deleted = deleter.dm->DeleteDocument(id);
                 finished = true;
             }));
-            testsupport::waitUntilBlocked(stk(), deleterAttachment, finished);
+            testsupport::pauseWhileRunning(finished);
         };
         EXPECT_EQ(DocumentPosting(*back.dm, settings()).Back(id), PostingResult::Done);
         ASSERT_TRUE(deleting.joinable());

@@ -129,7 +129,6 @@ TEST_F(RaceTest, AnEraseFromAStaleViewLosesToTheUpdateOfAnotherUser)
     // status change uncommitted while the eraser tries
     PostingResult erased{};
     std::atomic<bool> finished{false};
-    const qint64 eraserAttachment = testsupport::attachmentOf(eraser.stk);
     std::thread erasing;
     hooks->onLine = [&](int) {
         if (erasing.joinable())
@@ -138,7 +137,7 @@ TEST_F(RaceTest, AnEraseFromAStaleViewLosesToTheUpdateOfAnotherUser)
             erased = DocumentPosting(*eraser.dm, settings()).Erase(id, "H");
             finished = true;
         });
-        testsupport::waitUntilBlocked(stk(), eraserAttachment, finished);
+        testsupport::pauseWhileRunning(finished);
     };
     EXPECT_EQ(DocumentPosting(*poster.dm, settings()).Update(id, "H"), PostingResult::Done);
     ASSERT_TRUE(erasing.joinable());

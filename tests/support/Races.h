@@ -5,7 +5,6 @@
 #include "TestEnv.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QMutex>
@@ -63,31 +62,18 @@ struct Workstation {
     std::unique_ptr<Module> dm;
 };
 
-// The attachment of a connection, as the engine's monitoring tables name it.
-inline qint64 attachmentOf(db::Database connection)
+// Gives another user's action time to reach its write and wait there on the
+// lock the caller holds; ends early when the action ends. A pause of 400 ms
+// was not enough on a loaded machine: the other user had not reached its
+// write when the holder committed, and the race was lost before it began.
+// Three seconds is far below the lock-wait timeout, so a waiting write is
+// still waiting when the holder commits.
+inline void pauseWhileRunning(const std::atomic<bool> &finished,
+                              std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
 {
-    return db::scalar(connection, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
-}
-
-// Waits until `attachment` runs one writing statement that stays active, that
-// is until it waits for a lock another transaction holds, or until `finished`.
-// A fixed pause is not enough on a loaded machine: the other user may not yet
-// have reached its write when the holder commits, and the race is then lost
-// before it began.
-inline void waitUntilBlocked(db::Database observer, qint64 attachment, const std::atomic<bool> &finished,
-                             std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const QString sql = "SELECT MON$STATEMENT_ID FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = ? "
-                        "AND MON$STATE = 1 AND NOT (UPPER(TRIM(MON$SQL_TEXT)) STARTING WITH 'SELECT')";
     const auto end = std::chrono::steady_clock::now() + limit;
-    QVariant seen;
-    while (!finished && std::chrono::steady_clock::now() < end) {
-        const QVariant now = db::scalar(observer, sql, {attachment});
-        if (!now.isNull() && now == seen)
-            return;   // the same write still running after a pause: it waits
-        seen = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    while (!finished && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 // Runs both at the same moment.
