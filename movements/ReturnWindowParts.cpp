@@ -398,17 +398,7 @@ private:
                 e->clear();
             return;
         }
-        const auto sum = [&h](const char *kind) {
-            double v[4] = {};
-            int i = 0;
-            for (const char *g : {"S", "Z", "E", "O"})
-                v[i++] = h[QStringLiteral("S_GST_%1_%2_I").arg(kind, g)].asFloat();
-            return h[QStringLiteral("S_GST_%1_S_I").arg(kind)].format(GroupSum(v[0], v[1], v[2], v[3]));
-        };
-        GstSubTotal->setText(sum("AMT"));
-        GstAmount->setText(sum("TAX"));
-        Percentage->setText(
-            QString::number(HeaderPercentage(h["S_COSTTTLDISC"].asFloat(), h["S_COSTNETTTL"].asFloat()), 'f', 2));
+        ShowTaxGroupSums(h, GstSubTotal, GstAmount, Percentage);
     }
 
     // The boxes the installation shows: currency with SHOW_CURRENCY_DELIVERY,

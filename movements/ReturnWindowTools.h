@@ -7,12 +7,19 @@
 #include "documents/LineCommandChecks.h"
 #include "ReturnRules.h"
 
+class QLineEdit;
 class QObject;
 class QWidget;
 class TfrmStkMain;
 class TLookupComboDg;
+namespace db { class Table; }
 
 namespace movements {
+
+// The VAT/GST panel of a return or supplier return note: the header's sums of
+// the tax groups (standard, zero, exempt, out of scope) for the sub-total and
+// the tax, in their fields' pictures, and the header's discount percentage.
+void ShowTaxGroupSums(db::Table &header, QLineEdit *subTotal, QLineEdit *taxAmount, QLineEdit *percentage);
 
 // Document menu "Auto C/N No.": a posted return without a credit-note number.
 void ReturnAutoCnNo(TfrmStkMain &form, const ReturnSettings &settings);

@@ -581,17 +581,7 @@ private:
                 e->clear();
             return;
         }
-        const auto sum = [&h](const char *kind) {
-            double v[4] = {};
-            int i = 0;
-            for (const char *g : {"S", "Z", "E", "O"})
-                v[i++] = h[QStringLiteral("S_GST_%1_%2_I").arg(kind, g)].asFloat();
-            return h[QStringLiteral("S_GST_%1_S_I").arg(kind)].format(GroupSum(v[0], v[1], v[2], v[3]));
-        };
-        GstSubTotal->setText(sum("AMT"));
-        GstAmount->setText(sum("TAX"));
-        const double percent = HeaderPercentage(h["S_COSTTTLDISC"].asFloat(), h["S_COSTNETTTL"].asFloat());
-        Percentage->setText(QString::number(percent, 'f', 2));
+        ShowTaxGroupSums(h, GstSubTotal, GstAmount, Percentage);
     }
 
     // What the installation shows of the pickers and boxes.
