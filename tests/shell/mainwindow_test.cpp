@@ -1,3 +1,4 @@
+#include "tests/support/TermsShown.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/MdiChildForm.h"
 #include "platform/ui/MdiHost.h"
@@ -327,20 +328,7 @@ TEST(MainWindow, TerminationSignalsEndTheProgramCleanly)
 
         // The terms window has written its line: the databases are open and
         // the program waits in the window's own event loop.
-        const auto termsShown = [&] {
-            QDirIterator it(env.appPath(), {"POS_*"}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                if (f.open(QIODevice::ReadOnly) && f.readAll().contains("License Agreement"))
-                    return true;
-            }
-            return false;
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while (!termsShown() && child.state() == QProcess::Running && waited.elapsed() < 60000)
-            QThread::msleep(50);
-        ASSERT_TRUE(termsShown()) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(testsupport::waitForTermsWindow(child, env.appPath())) << child.readAllStandardError().toStdString();
 
         ::kill(pid_t(child.processId()), signalNumber);
         ASSERT_TRUE(child.waitForFinished(20000)) << "the program did not end";

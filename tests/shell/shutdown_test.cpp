@@ -2,6 +2,7 @@
 // within seconds whichever goes first, its display or a signal sent together
 // with the display's end (as `timeout` does to xvfb-run and everything under
 // it), and leaves the database engine free for the next start.
+#include "tests/support/TermsShown.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -86,20 +87,7 @@ TEST(ProgramEnd, EndsWithinSecondsWhenItsDisplayGoes)
         ASSERT_TRUE(child.waitForStarted());
 
         // The terms window has written its line: the databases are open.
-        const auto termsShown = [&] {
-            QDirIterator it(env.appPath(), {"POS_*"}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                if (f.open(QIODevice::ReadOnly) && f.readAll().contains("License Agreement"))
-                    return true;
-            }
-            return false;
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while (!termsShown() && child.state() == QProcess::Running && waited.elapsed() < 60000)
-            QThread::msleep(50);
-        ASSERT_TRUE(termsShown()) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(testsupport::waitForTermsWindow(child, env.appPath())) << child.readAllStandardError().toStdString();
 
         if (c.signalToo)
             ::kill(pid_t(child.processId()), SIGTERM);
