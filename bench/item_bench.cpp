@@ -24,6 +24,22 @@ namespace {
 
 constexpr int ItemRows = 200000;
 
+// Shows the window on its browse page and reads the first screen of rows as
+// a user sees it; returns the characters read.
+int showFirstScreen(TfrmStock &form)
+{
+    form.resize(1366, 700);
+    form.PageControl1->setCurrentWidget(form.TabSheet1);
+    form.show();
+    QApplication::processEvents();
+    const QAbstractItemModel *model = form.wwDBGrid1->model();
+    int read = 0;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            read += model->index(r, c).data().toString().size();
+    return read;
+}
+
 void prepare()
 {
     static bool built = false;
@@ -41,15 +57,8 @@ void BM_OpenProductMasterFirstScreen(benchmark::State &state)
     qint64 rows = 0;
     for (auto _ : state) {
         auto form = std::make_unique<TfrmStock>();
-        form->resize(1366, 700);
-        form->PageControl1->setCurrentWidget(form->TabSheet1);
-        form->show();
-        QApplication::processEvents();
+        const int read = showFirstScreen(*form);
         const QAbstractItemModel *model = form->wwDBGrid1->model();
-        int read = 0;
-        for (int r = 0; r < 30; ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                read += model->index(r, c).data().toString().size();
         benchmark::DoNotOptimize(read);
         if (model->index(29, 0).data().toString() != "I000029") {
             state.SkipWithError("the first screen does not show the first items");
@@ -90,15 +99,8 @@ int firstOpenChild(const QStringList &args)
     const qint64 started = clock.restart();
     auto form = std::make_unique<TfrmStock>();
     const qint64 made = clock.elapsed();
-    form->resize(1366, 700);
-    form->PageControl1->setCurrentWidget(form->TabSheet1);
-    form->show();
-    QApplication::processEvents();
+    const int read = showFirstScreen(*form);
     const QAbstractItemModel *model = form->wwDBGrid1->model();
-    int read = 0;
-    for (int r = 0; r < 30; ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            read += model->index(r, c).data().toString().size();
     const qint64 opened = clock.elapsed();
     if (read == 0 || model->index(29, 0).data().toString() != "I000029") {
         fprintf(stderr, "the first screen does not show the first items\n");
