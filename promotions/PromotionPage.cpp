@@ -79,8 +79,10 @@ PromotionPage::PromotionPage(const Kind &kind, Connections connections, bool can
 
 PromotionPage::~PromotionPage() = default;
 
-void PromotionPage::open()
+void PromotionPage::open(db::Dataset *storeList)
 {
+    if (storeList && !m_store->findField("STORE_DESC"))
+        m_store->addLookupField("STORE_DESC", QMetaType::QString, storeList, "M_STORE", "M_CODE", "M_DESC");
     m_header->open();
     m_store->open();
     m_lines->open();

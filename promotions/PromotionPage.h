@@ -37,7 +37,9 @@ public:
 
     const Kind &kind() const { return m_kind; }
     bool canChange() const { return m_canChange; }
-    void open();
+    // Opens the tables; with a store list the store rows get the store's
+    // description (STORE_DESC) beside the code.
+    void open(db::Dataset *storeList = nullptr);
 
     // ---- tables ----
     db::Table &header() { return *m_header; }   // wwTableTabSheetN
