@@ -30,8 +30,8 @@ struct PickColumn {
     int width;
 };
 const PickColumn PickColumns[] = {
-    {"Selected", "", 60},          {"Sku Code", "M_PLUCODE", 110}, {"Description", "M_DESC", 220},
-    {"Other Description", "M_ODESC", 160}, {"Barcode", "M_BARCODE", 120}, {"Color", "M_COLOR", 60},
+    {"Selected", "", 60},          {"Sku Code", "M_PLUCODE", 110}, {"Description", "M_DESC", 200},
+    {"Other Description", "M_ODESC", 150}, {"Barcode", "M_BARCODE", 120}, {"Color", "M_COLOR", 60},
     {"Size", "M_SIZE", 60},        {"Category", "M_CATEGORY", 70}, {"Brand", "M_BRAND", 70},
     {"Department", "M_DEPARTMENT", 80}, {"Group", "M_GROUP", 60},
 };
@@ -220,7 +220,7 @@ TdlgPluSelected::TdlgPluSelected(db::Database app, QWidget *parent) : ui::ModalD
     main->addLayout(top);
     main->addWidget(tvSelected, 1);
     main->addLayout(buttons);
-    resize(1000, 560);
+    resize(1160, 600);
 
     connect(btnFilter, &QPushButton::clicked, this, [this] { btnFilterClick(); });
     connect(btnTickAll, &QPushButton::clicked, this, [this] { btnTickAllClick(); });

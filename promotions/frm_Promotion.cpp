@@ -52,19 +52,19 @@ std::vector<ui::GridColumn> lineColumns(const QString &type)
     using ui::EditorKind;
     const EditorKind ro = EditorKind::ReadOnly;
     if (type == "BX")
-        return {ui::column("M_PLUCODE", "Sku Code", 15, ro),      ui::column("M_PLUDESC", "Description", 30, ro),
-                ui::column("M_PLUCOLOR", "Color", 8, ro),         ui::column("M_PLUSIZE", "Size", 8, ro),
-                ui::column("M_QTY", "Quantity", 9),               ui::column("M_PRICE", "Normal Price", 11),
-                ui::column("M_BARCODE", "Barcode", 15, ro),       ui::column("M_REMARK", "Remark", 14, ro)};
+        return {ui::column("M_PLUCODE", "Sku Code", 11, ro),      ui::column("M_PLUDESC", "Description", 21, ro),
+                ui::column("M_PLUCOLOR", "Color", 6, ro),         ui::column("M_PLUSIZE", "Size", 6, ro),
+                ui::column("M_QTY", "Quantity", 8),               ui::column("M_PRICE", "Normal Price", 10),
+                ui::column("M_BARCODE", "Barcode", 13, ro),       ui::column("M_REMARK", "Remark", 11, ro)};
     if (type == "MB")
-        return {ui::column("M_PLUCODE", "Sku Code", 15),          ui::column("M_PLUDESC", "Description", 30),
-                ui::column("M_PLUCOLOR", "Color", 8),             ui::column("M_PLUSIZE", "Size", 8),
-                ui::column("M_BARCODE", "Barcode", 15),           ui::column("M_PROMDISCAMT2", "Normal Price", 11),
-                ui::column("M_PROMDISCAMT", "Disc Price", 11),    ui::column("M_REMARK", "Remark", 14)};
-    return {ui::column("M_PLUCODE", "Sku Code", 15),   ui::column("M_PLUDESC", "Description", 30),
-            ui::column("M_PLUCOLOR", "Color", 8),      ui::column("M_PLUSIZE", "Size", 8),
-            ui::column("M_PRICE", "Normal Price", 11), ui::column("M_BARCODE", "Barcode", 15),
-            ui::column("M_REMARK", "Remark", 14)};
+        return {ui::column("M_PLUCODE", "Sku Code", 11),          ui::column("M_PLUDESC", "Description", 21),
+                ui::column("M_PLUCOLOR", "Color", 6),             ui::column("M_PLUSIZE", "Size", 6),
+                ui::column("M_BARCODE", "Barcode", 13),           ui::column("M_PROMDISCAMT2", "Normal Price", 10),
+                ui::column("M_PROMDISCAMT", "Disc Price", 9),    ui::column("M_REMARK", "Remark", 11)};
+    return {ui::column("M_PLUCODE", "Sku Code", 11),   ui::column("M_PLUDESC", "Description", 21),
+            ui::column("M_PLUCOLOR", "Color", 6),      ui::column("M_PLUSIZE", "Size", 6),
+            ui::column("M_PRICE", "Normal Price", 10), ui::column("M_BARCODE", "Barcode", 13),
+            ui::column("M_REMARK", "Remark", 11)};
 }
 
 QPushButton *button(QWidget *parent, int page, int number, const QString &caption)
@@ -131,6 +131,18 @@ TfrmPromotion::TfrmPromotion(QWidget *parent) : ui::MdiChildForm(parent)
         p.storeNavigator->setReadOnly(!m_canChange);
         p.TextEdit->clear();
         showTimes(int(&p - m_pages.data()));
+        // the descriptions take what the other columns leave: every column in view
+        for (QTableView *grid : {p.gridLines, p.gridFurther}) {
+            if (!grid)
+                continue;
+            const ui::DatasetModel *model = ui::gridModel(grid);
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (model->column(c).field == "M_PLUDESC")
+                    grid->setColumnWidth(c, grid == p.gridLines ? 170 : 140);
+                else if (model->column(c).field == "M_BARCODE")
+                    grid->setColumnWidth(c, 120);
+            }
+        }
     }
     ShowPage(0);
 }
@@ -304,7 +316,7 @@ QWidget *TfrmPromotion::buildDetail(int index, QWidget *parent)
     p.gridLines = ui::makeDataGrid(detail, QString("wwDBGrid%1Group").arg(n), d.lines(), lineColumns(type), true);
     linesBox->addLayout(lineButtons);
     linesBox->addWidget(p.gridLines, 1);
-    layout->addLayout(linesBox, 3);
+    layout->addLayout(linesBox, type == "BX" ? 3 : 4);
 
     if (type == "MB")
         return detail;
@@ -320,11 +332,11 @@ QWidget *TfrmPromotion::buildDetail(int index, QWidget *parent)
         connect(fdel, &QPushButton::clicked, this, [&d] { ui::RunGuarded([&d] { d.DeleteFreeItemClick(); }); });
         connect(fclear, &QPushButton::clicked, this, [&d] { ui::RunGuarded([&d] { d.ClearFreeItemsClick(); }); });
         p.gridFurther = ui::makeDataGrid(detail, "wwDBGrid1Plu", *d.further(),
-                                         {ui::column("M_PLUCODE", "Sku Code", 12, ui::EditorKind::ReadOnly),
-                                          ui::column("M_PLUDESC", "Description", 24, ui::EditorKind::ReadOnly),
-                                          ui::column("M_PLUCOLOR", "Color", 7, ui::EditorKind::ReadOnly),
-                                          ui::column("M_PLUSIZE", "Size", 7, ui::EditorKind::ReadOnly),
-                                          ui::column("M_QTY", "Qty", 6)},
+                                         {ui::column("M_PLUCODE", "Sku Code", 10, ui::EditorKind::ReadOnly),
+                                          ui::column("M_PLUDESC", "Description", 15, ui::EditorKind::ReadOnly),
+                                          ui::column("M_PLUCOLOR", "Color", 6, ui::EditorKind::ReadOnly),
+                                          ui::column("M_PLUSIZE", "Size", 5, ui::EditorKind::ReadOnly),
+                                          ui::column("M_QTY", "Qty", 5)},
                                          true);
     } else {
         QPushButton *addQty = button(detail, n, 6, "Add");
@@ -345,7 +357,7 @@ QWidget *TfrmPromotion::buildDetail(int index, QWidget *parent)
     furtherButtons->addStretch();
     furtherBox->addLayout(furtherButtons);
     furtherBox->addWidget(p.gridFurther, 1);
-    layout->addLayout(furtherBox, 2);
+    layout->addLayout(furtherBox, type == "BX" ? 2 : 1);
     return detail;
 }
 
