@@ -127,6 +127,12 @@ TfrmPromotion::TfrmPromotion(QWidget *parent) : ui::MdiChildForm(parent)
     // FormCreate: headers and stores read-only without CHGMAS; lines always editable
     for (Page &p : m_pages) {
         p.data->open(m_stores.get());
+        // closing asks what to do with a record still being typed
+        unsavedRecords().watch(p.data->header(), ui::OnClose::Ask);
+        unsavedRecords().watch(p.data->store(), ui::OnClose::Ask);
+        unsavedRecords().watch(p.data->lines(), ui::OnClose::Ask);
+        if (p.data->further())
+            unsavedRecords().watch(*p.data->further(), ui::OnClose::Ask);
         p.navigator->setReadOnly(!m_canChange);
         p.storeNavigator->setReadOnly(!m_canChange);
         p.TextEdit->clear();

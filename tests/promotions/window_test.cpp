@@ -129,3 +129,17 @@ TEST_F(WindowTest, QuickFindOnTheQdPageAndReadOnlyHeadersWithoutChangeRight)
     QTest::keyClicks(p.edtDesc, "X");
     EXPECT_EQ(db::scalar(app, "SELECT M_DESC FROM MAS_PROMOTION WHERE M_CODE = 'D00007'").toString(), "Seven");
 }
+
+TEST_F(WindowTest, ClosingAsksForAHeaderBeingTypedAndKeepsItOnCancel)
+{
+    grant({"CHGMAS"});
+    TfrmPromotion &f = open();
+    const TfrmPromotion::Page &p = f.page(0);
+    p.navigator->BtnClick(TDBNavigator::Insert);
+    QTest::keyClicks(p.edtDesc, "Half typed");
+    env.dialogs().answer(ui::Cancel);
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_EQ(p.data->header()["M_DESC"].asString(), "Half typed");
+    EXPECT_EQ(p.data->header().state(), db::Dataset::State::Edit);
+}
