@@ -105,13 +105,19 @@ void BM_AddItem1000(benchmark::State &state)
 }
 BENCHMARK(BM_AddItem1000)->Unit(benchmark::kMillisecond);
 
+// Every run starts from the same state: the stamps and marks cleared, and
+// the record versions the last run and the clearing left behind collected
+// (a full read of each table collects them), so that no run pays for the
+// garbage of the runs before it.
 void clearActivation(db::Database a)
 {
     db::exec(a, "UPDATE MAS_PROMOTION_GROUP SET M_REMARK = NULL WHERE M_CODE = 'M00001'");
     db::exec(a, "UPDATE MAS_STOCK SET M_PROMTYPE = NULL, M_PROMCODE = NULL, M_PROMDESC = NULL"
-                " WHERE M_PROMCODE = 'M00001'");
+                " WHERE M_PROMTYPE = 'MB' AND M_PROMCODE = 'M00001'");
     db::exec(a, "UPDATE MAS_STOCK_PRICE SET M_PROMTYPE = NULL, M_PROMCODE = NULL, M_PROMDESC = NULL"
-                " WHERE M_PROMCODE = 'M00001'");
+                " WHERE M_PROMTYPE = 'MB' AND M_PROMCODE = 'M00001'");
+    for (const char *table : {"MAS_PROMOTION_GROUP", "MAS_STOCK", "MAS_STOCK_PRICE"})
+        db::scalar(a, QString("SELECT COUNT(*) FROM ") + table);
 }
 
 // "Set Start" of a promotion of 10,000 lines.

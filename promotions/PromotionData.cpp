@@ -124,14 +124,15 @@ int lastSeq(db::Database app, const QString &table, const QString &type, const Q
 }
 
 // Identifies one line (lines carry no key of their own).
+// (an empty key or barcode and none at all are alike, as the grid shows them)
 const QString LineWhere = QStringLiteral(
     " WHERE M_PROMTYPE = ? AND M_CODE = ? AND M_SEQ IS NOT DISTINCT FROM ?"
-    " AND M_PLULINKID IS NOT DISTINCT FROM ? AND M_BARCODE IS NOT DISTINCT FROM ?");
+    " AND COALESCE(M_PLULINKID, '') = ? AND COALESCE(M_BARCODE, '') = ?");
 
 QVariantList lineKey(const LineRef &line)
 {
     return {line.type, line.code, line.seq.isNull() ? QVariant() : QVariant(line.seq.toInt()),
-            textOrNull(line.pluLinkId), line.barcode.isNull() ? QVariant() : QVariant(line.barcode)};
+            QVariant(QStringLiteral("%1").arg(line.pluLinkId)), QVariant(QStringLiteral("%1").arg(line.barcode))};
 }
 
 std::vector<LineRef> linesOf(db::Database app, const QString &type, const QString &code, bool notActivated)
@@ -406,8 +407,7 @@ RowErrors ClearLines(db::Database app, const QString &type, const QString &code)
 void DeleteFreeItem(db::Database app, const LineRef &item)
 {
     db::exec(app,
-             "DELETE FROM MAS_PROMOTION_ITEM WHERE M_PROMTYPE = ? AND M_CODE = ? AND M_SEQ IS NOT DISTINCT FROM ?"
-             " AND M_PLULINKID IS NOT DISTINCT FROM ? AND M_BARCODE IS NOT DISTINCT FROM ? ROWS 1",
+             "DELETE FROM MAS_PROMOTION_ITEM" + LineWhere + " ROWS 1",
              lineKey(item));
 }
 

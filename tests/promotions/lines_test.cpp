@@ -62,6 +62,15 @@ TEST_F(PromotionTest, ItemsWithoutBarcodeAreAddedByTheirKey)
     EXPECT_EQ(db::scalar(app, "SELECT LIST(M_PLULINKID, ',') FROM (SELECT M_PLULINKID FROM MAS_PROMOTION_ITEM ORDER BY M_SEQ)")
                   .toString(),
               "N1-N1,N2-N2");
+    // and each is deleted as itself
+    grant({"DELMAS"});
+    PromotionPage &p = page("BX");
+    ASSERT_TRUE(p.lines().locate("M_PLULINKID", QVariantList{"N1-N1"}));
+    p.DeleteLineClick();
+    EXPECT_EQ(lines("BX", "B00001"), QStringList({"|N2-N2|"}));
+    ASSERT_TRUE(p.further()->locate("M_PLULINKID", QVariantList{"N2-N2"}));
+    p.DeleteFreeItemClick();
+    EXPECT_EQ(db::scalar(app, "SELECT LIST(M_PLULINKID) FROM MAS_PROMOTION_ITEM").toString(), "N1-N1");
 }
 
 TEST_F(PromotionTest, PriceAndDiscountByKindWhenTheLevelHasNoPrice)
