@@ -30,7 +30,6 @@ std::vector<PriceRowSavedHook> &priceRowSavedHooks()
     return hooks;
 }
 
-
 const QStringList ActiveRules = {"R", "O", "C"};
 
 // Detaches the change handlers of some fields for as long as it lives, so
