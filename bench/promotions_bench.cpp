@@ -3,7 +3,14 @@
 // promotion of 10,000 lines (3 price rows per item at its level) against the
 // same writes made by plain prepared statements in one transaction.
 //
-//   build/bench/promotions_bench --benchmark_filter=. --benchmark_repetitions=3
+//   build/bench/promotions_bench --benchmark_filter='Picker|AddItem' --benchmark_repetitions=3
+//   build/bench/promotions_bench --benchmark_filter=BM_Activate10k
+//   build/bench/promotions_bench --benchmark_filter=BM_RawActivationWrites10k
+//
+// The two activation figures are each taken once, in a process of its own
+// over fresh databases: stamping the same 10,000 items again and again piles
+// up record versions and index entries that make every later run of either
+// side many times slower than the first, whatever the code.
 #include "bench/BenchEnv.h"
 #include "platform/db/Sql.h"
 #include "promotions/PromotionData.h"
@@ -132,7 +139,7 @@ void BM_Activate10k(benchmark::State &state)
             state.SkipWithError("not every line was activated");
     }
 }
-BENCHMARK(BM_Activate10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Activate10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same writes by prepared statements, the keys known beforehand.
 void BM_RawActivationWrites10k(benchmark::State &state)
@@ -161,7 +168,7 @@ void BM_RawActivationWrites10k(benchmark::State &state)
         t.commit();
     }
 }
-BENCHMARK(BM_RawActivationWrites10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawActivationWrites10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
