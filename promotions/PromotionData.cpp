@@ -356,29 +356,50 @@ RowErrors AddFreeItems(db::Database app, const Header &header, const std::vector
     return result;
 }
 
-int Deactivate(db::Database app, const QString &type, const QString &code, const QString &pluLinkId)
+namespace {
+
+const QString ClearItemStampSql = QStringLiteral(
+    "UPDATE MAS_STOCK SET M_PROMTYPE = '', M_PROMCODE = '', M_PROMDESC = ''"
+    " WHERE M_PLULINKID = ? AND M_PROMTYPE = ? AND M_PROMCODE = ?");
+const QString ClearPriceStampSql = QStringLiteral(
+    "UPDATE MAS_STOCK_PRICE SET M_PROMTYPE = '', M_PROMCODE = '', M_PROMDESC = '',"
+    " M_DATEACTIVE = 'F', M_TIMEACTIVE = 'F', M_DATEACTIVE2 = 'F', M_TIMEACTIVE2 = 'F'"
+    " WHERE M_PLULINKID = ? AND M_PROMTYPE = ? AND M_PROMCODE = ?");
+const QString MoveItemStampSql = QStringLiteral("UPDATE MAS_STOCK SET M_UPDATE = 'Now' WHERE M_PLULINKID = ?");
+const QString DeleteLineSql = "DELETE FROM MAS_PROMOTION_GROUP" + LineWhere + " ROWS 1";
+
+// Runs a statement, naming it in `running` first (for the error of a row).
+int run(db::Database app, const QString &sql, const QVariantList &values, QString *running)
 {
-    const int items = db::exec(app,
-                               "UPDATE MAS_STOCK SET M_PROMTYPE = '', M_PROMCODE = '', M_PROMDESC = ''"
-                               " WHERE M_PLULINKID = ? AND M_PROMTYPE = ? AND M_PROMCODE = ?",
-                               {pluLinkId, type, code});
-    const int prices = db::exec(app,
-                                "UPDATE MAS_STOCK_PRICE SET M_PROMTYPE = '', M_PROMCODE = '', M_PROMDESC = '',"
-                                " M_DATEACTIVE = 'F', M_TIMEACTIVE = 'F', M_DATEACTIVE2 = 'F', M_TIMEACTIVE2 = 'F'"
-                                " WHERE M_PLULINKID = ? AND M_PROMTYPE = ? AND M_PROMCODE = ?",
-                                {pluLinkId, type, code});
+    if (running)
+        *running = sql;
+    return db::exec(app, sql, values);
+}
+
+int deactivate(db::Database app, const QString &type, const QString &code, const QString &pluLinkId,
+               QString *running)
+{
+    const int items = run(app, ClearItemStampSql, {pluLinkId, type, code}, running);
+    const int prices = run(app, ClearPriceStampSql, {pluLinkId, type, code}, running);
     // The tills take only items whose change stamp moved: without it they
     // would keep applying a promotion whose line is gone.
     if (items + prices > 0)
-        db::exec(app, "UPDATE MAS_STOCK SET M_UPDATE = 'Now' WHERE M_PLULINKID = ?", {pluLinkId});
+        run(app, MoveItemStampSql, {pluLinkId}, running);
     return items + prices;
+}
+
+} // namespace
+
+int Deactivate(db::Database app, const QString &type, const QString &code, const QString &pluLinkId)
+{
+    return deactivate(app, type, code, pluLinkId, nullptr);
 }
 
 void DeleteLine(db::Database app, const LineRef &line)
 {
     db::Transaction unit(app);
     Deactivate(app, line.type, line.code, line.pluLinkId);
-    db::exec(app, "DELETE FROM MAS_PROMOTION_GROUP" + LineWhere + " ROWS 1", lineKey(line));
+    db::exec(app, DeleteLineSql, lineKey(line));
     unit.commit();
 }
 
@@ -388,11 +409,10 @@ RowErrors ClearLines(db::Database app, const QString &type, const QString &code)
     db::Transaction press(app);
     for (const LineRef &line : linesOf(app, type, code, false)) {
         RowSavepoint row(app);
-        QString statement = "Deactivate " + line.pluLinkId;
+        QString statement;
         try {
-            Deactivate(app, line.type, line.code, line.pluLinkId);
-            statement = "Delete " + line.pluLinkId;
-            db::exec(app, "DELETE FROM MAS_PROMOTION_GROUP" + LineWhere + " ROWS 1", lineKey(line));
+            deactivate(app, line.type, line.code, line.pluLinkId, &statement);
+            run(app, DeleteLineSql, lineKey(line), &statement);
             row.release();
             ++result.written;
         } catch (const std::exception &e) {

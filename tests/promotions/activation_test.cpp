@@ -119,7 +119,10 @@ TEST_F(ActivationTest, FailedDeactivationKeepsTheLineAndItsStamps)
     EXPECT_EQ(lines("MB", "M00001"), QStringList({"BA2|A2-A2|(activated)"}));
     ASSERT_EQ(env.dialogs().texts().size(), 1);
     EXPECT_TRUE(env.dialogs().last().contains("price row locked"));
-    EXPECT_TRUE(env.dialogs().last().endsWith("\rDeactivate A2-A2"))
+    EXPECT_TRUE(env.dialogs().last().endsWith("\rUPDATE MAS_STOCK_PRICE SET M_PROMTYPE = '', M_PROMCODE = '',"
+                                              " M_PROMDESC = '', M_DATEACTIVE = 'F', M_TIMEACTIVE = 'F',"
+                                              " M_DATEACTIVE2 = 'F', M_TIMEACTIVE2 = 'F' WHERE M_PLULINKID = ?"
+                                              " AND M_PROMTYPE = ? AND M_PROMCODE = ?"))
         << env.dialogs().last().toStdString();
     EXPECT_EQ(itemStamp("A1"), "||");
     EXPECT_EQ(itemStamp("A2"), "MB|M00001|First");
