@@ -99,7 +99,9 @@ TdlgPriceFromAvgCost::TdlgPriceFromAvgCost(TfrmStock &form, QWidget *parent) : u
     wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    wwDBGrid1->setColumnWidth(2, 260);
+    const int widths[] = {90, 100, 250, 80, 80, 80, 80, 100};
+    for (int c = 0; c < 8; ++c)
+        wwDBGrid1->setColumnWidth(c, widths[c]);
     p3->addWidget(wwDBGrid1, 1);
     lblRecordCount = ui::makeLabel(page3, "lblRecordCount", "Record Count = 0");
     edtLevel = ui::makeEdit(page3, "edtLevel", 6);
@@ -148,7 +150,7 @@ TdlgPriceFromAvgCost::TdlgPriceFromAvgCost(TfrmStock &form, QWidget *parent) : u
     });
     cboStore->setEditText(DEFAULT_STORE.trimmed());
     PageControl1->setCurrentIndex(0);
-    resize(900, 560);
+    resize(980, 560);
 }
 
 TdlgPriceFromAvgCost::~TdlgPriceFromAvgCost() = default;

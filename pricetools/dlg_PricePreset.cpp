@@ -151,6 +151,8 @@ TdlgPricePreset::TdlgPricePreset(TdmStock &dm, QWidget *parent) : ui::ModalDialo
     pair("Category", "Category", "MAS_CATEGORY", 2, cboCategoryFrom, cboCategoryTo);
     pair("Group", "Group", "MAS_GROUP", 3, cboGroupFrom, cboGroupTo);
     pair("Department", "Department", "MAS_DEPARTMENT", 4, cboDepartmentFrom, cboDepartmentTo);
+    range->setColumnStretch(1, 1);
+    range->setColumnStretch(3, 1);
     layout->addWidget(pnlRange);
 
     ProgressBar1 = new QProgressBar(this);

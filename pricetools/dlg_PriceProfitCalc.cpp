@@ -137,10 +137,12 @@ TdlgPriceProfitCalc::TdlgPriceProfitCalc(TfrmStock &form, QWidget *parent) : ui:
                                           profitcalc::StoredPriceCaption(m_taxMode), "VAT/GST",
                                           profitcalc::CompanionPriceCaption(m_taxMode), "Profit", "Mark Up%",
                                           "Mark Dw%", "Brand", "Catg", "Dept", "Group"});
-    const int widths[] = {13, 32, 10, 10, 6, 6, 6, 10, 10, 10, 10, 10, 10, 6, 6, 6, 6};
+    const int widths[] = {13, 32, 10, 10, 9, 6, 6, 10, 10, 10, 10, 10, 10, 6, 6, 6, 6};
     const int charWidth = fontMetrics().averageCharWidth();
+    const QFontMetrics header(wwDBGrid1->horizontalHeader()->font());
     for (int c = 0; c < ColumnCount; ++c)
-        wwDBGrid1->setColumnWidth(c, widths[c] * charWidth + 6);
+        wwDBGrid1->setColumnWidth(c, qMax(widths[c] * charWidth + 6,
+                                          header.horizontalAdvance(wwDBGrid1->horizontalHeaderItem(c)->text()) + 14));
     ui::RunGuarded([this] {
         m_rows = profitcalc::Search(m_form.dm().CoStockDB, profitcalc::FirstLevel, {}, m_taxMode, m_rates);
         showRows();
