@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <cmath>
 #include <stdexcept>
 
@@ -167,6 +168,30 @@ struct Item {
     Figures figures;
 };
 
+// The page's price rows are read again WITH LOCK, so the figures a task
+// starts from are the ones it writes over: another user's change waits for
+// the run (or fails) instead of being overwritten from an older read.
+void lockRows(db::Database app, const Condition &price, std::vector<Item> &items)
+{
+    if (items.empty())
+        return;
+    QHash<QString, Figures> locked;
+    const QString sql = "SELECT P.M_PLULINKID, P.M_PRICE, P.M_PROFIT, P.M_MARKUP, P.M_MARKDOWN, P.M_DISCPRICE, "
+                        "P.M_DISCAMT, P.M_DISCPERC FROM MAS_STOCK_PRICE P WHERE "
+                        + price.sql + " AND P.M_PLULINKID >= ? AND P.M_PLULINKID <= ? WITH LOCK";
+    for (const db::Row &r : db::rows(app, sql, price.values + QVariantList{items.front().key, items.back().key}))
+        locked.insert(r.at(0).toString(), {number(r.at(1)), number(r.at(2)), number(r.at(3)), number(r.at(4)),
+                                           number(r.at(5)), number(r.at(6)), number(r.at(7))});
+    for (Item &it : items) {
+        if (!it.hasRow)
+            continue;
+        const auto found = locked.constFind(it.key);
+        it.hasRow = found != locked.constEnd();
+        if (it.hasRow)
+            it.figures = *found;
+    }
+}
+
 // One page of the range after the key given, in key order: a run over the
 // whole item file never holds it all in memory.
 std::vector<Item> readItems(db::Database app, const Settings &s, const QString &afterKey, int page)
@@ -198,6 +223,7 @@ std::vector<Item> readItems(db::Database app, const Settings &s, const QString &
         }
         items.push_back(std::move(it));
     }
+    lockRows(app, price, items);
     return items;
 }
 

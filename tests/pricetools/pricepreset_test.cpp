@@ -334,3 +334,46 @@ TEST_F(PricePresetRun, LogFileIsNamedByTheEndAndASecondRunInTheSameSecondReplace
 }
 
 } // namespace
+
+namespace {
+
+// Another user changes a price while a run is under way: the run has locked
+// the rows it started from, so the other change waits and fails; it is never
+// silently overwritten by a figure worked out from the older price.
+TEST_F(PricePresetRun, AnotherUsersPriceChangeDuringARunIsNeverOverwritten)
+{
+    items(3, 8);
+    for (int i = 1; i <= 3; ++i)
+        priceRow(code(i), "RETAIL", 12);
+    db::Database other = db::connectDirect("CoRacePresetApp", env.dbFile("POSAPP"));
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1);
+    bool otherWrote = false;
+    for (int round = 0; round < 3; ++round) {
+        Settings s = settings(UnitPriceByPercent);
+        s.inputs.pricePercent = 10;
+        otherWrote = false;
+        const pricepreset::RunResult r = pricepreset::Run(context(), s, [&](int done, const PreviewItem &) {
+            if (done != 1)
+                return;
+            try {
+                db::exec(other, "UPDATE MAS_STOCK_PRICE SET M_PRICE = 20 WHERE M_PLULINKID = ? AND M_LEVEL = 'RETAIL'",
+                         {code(3) + "-" + code(3)});
+                otherWrote = true;
+            } catch (const db::DbError &) {
+            }
+        });
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        const double third = priceField(code(3), "RETAIL", "M_PRICE").toDouble();
+        if (otherWrote)
+            EXPECT_DOUBLE_EQ(third, 20) << "round " << round;   // the other user's price stands
+        else
+            EXPECT_DOUBLE_EQ(third, 13.2) << "round " << round;
+        db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PRICE = 12");
+    }
+    EXPECT_FALSE(otherWrote);   // the run held the row
+    db::setLockTimeout(timeout);
+    db::disconnect("CoRacePresetApp");
+}
+
+} // namespace
