@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
@@ -141,9 +141,7 @@ TdlgPriceFromAvgCost::TdlgPriceFromAvgCost(TfrmStock &form, QWidget *parent) : u
     connect(cxButton2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { cxButton2Click(); }); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { cxButton3Click(); }); });
     connect(cxButton4, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { cxButton4Click(); }); });
-    auto *del = new QShortcut(QKeySequence::Delete, wwDBGrid1);
-    del->setContext(Qt::WidgetShortcut);
-    connect(del, &QShortcut::activated, this, [this] { ui::RunGuarded([this] { DeleteCurrentRow(); }); });
+    wwDBGrid1->installEventFilter(this);
 
     ui::RunGuarded([this] {
         cboStore->addItems(avgcost::StoreCodes(m_form.dm().CoStockSysDB));
@@ -154,6 +152,16 @@ TdlgPriceFromAvgCost::TdlgPriceFromAvgCost(TfrmStock &form, QWidget *parent) : u
 }
 
 TdlgPriceFromAvgCost::~TdlgPriceFromAvgCost() = default;
+
+bool TdlgPriceFromAvgCost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == wwDBGrid1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        ui::RunGuarded([this] { DeleteCurrentRow(); });
+        return true;
+    }
+    return ui::ModalDialog::eventFilter(watched, event);
+}
 
 int TdlgPriceFromAvgCost::page() const
 {

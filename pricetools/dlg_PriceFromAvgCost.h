@@ -54,6 +54,9 @@ public:
     QPushButton *cxButton1 = nullptr, *cxButton2 = nullptr, *cxButton3 = nullptr, *cxButton4 = nullptr;
     QPushButton *BitBtnBack = nullptr, *BitBtnNext = nullptr, *BitBtnClose = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showRows();
     TfrmStock &m_form;

@@ -225,6 +225,14 @@ TEST_F(PriceToolWindows, AverageCostWizardReadsReviewsAndHandsOverToTheImport)
     EXPECT_EQ(dialog.lblRecordCount->text(), "Count = 1");
     dialog.cxButton3Click();
     EXPECT_EQ(dialog.work().HandOverLines(false, "W1"), (QStringList{"CODE,PRICE,LEVEL", "A100,4.25,W1"}));
+    dialog.wwDBGrid1->setCurrentCell(1, 0);   // the error row, deleted with the grid's delete key
+    dialog.wwDBGrid1->setFocus();
+    env.dialogs().answer(ui::No);
+    QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(dialog.work().Count(false), 2);
+    env.dialogs().answer(ui::Yes);
+    QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(dialog.work().Count(false), 1);
     env.dialogs().answerPath(env.path("review"));
     dialog.cxButton1Click();
     EXPECT_EQ(env.dialogs().texts().last(), avgcost::ExportDoneMessage(env.path("review.csv")));
