@@ -80,25 +80,26 @@ void BM_PresetRawWrites(benchmark::State &state)
 {
     fill();
     double factor = 1.01;
+    const db::Database app = ::app(), his = ::his();
     for (auto _ : state) {
-        db::Transaction t({app(), his()});
-        const auto rows = db::rows(app(), "SELECT S.M_PLULINKID, P.M_PRICE, S.M_UNITCOST FROM MAS_STOCK S LEFT JOIN "
+        db::Transaction t({app, his});
+        const auto rows = db::rows(app, "SELECT S.M_PLULINKID, P.M_PRICE, S.M_UNITCOST FROM MAS_STOCK S LEFT JOIN "
                                           "MAS_STOCK_PRICE P ON P.M_PLULINKID = S.M_PLULINKID AND P.M_LEVEL = 'RETAIL' "
                                           "AND P.M_QTY = 1 AND P.M_OFQTY = 1 AND P.M_PRICE <> 0 ORDER BY S.M_PLULINKID");
         const QDateTime now = QDateTime::currentDateTime();
         for (const db::Row &r : rows) {
             const QString key = r[0].toString();
             const double price = r[1].toDouble() * factor, cost = r[2].toDouble();
-            db::exec(app(),
+            db::exec(app,
                      "UPDATE MAS_STOCK_PRICE SET M_PRICE = ?, M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?, "
                      "M_DISCAMT = ?, M_DISCPERC = ?, M_USER = ?, M_UPDATE_PRICE = ?, M_PRICE_OLD = ?, "
                      "M_PRICE_FROM = ? WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = 1 AND M_OFQTY = 1",
                      {price, price - cost, 1.0, 1.0, price, 100.0, QString(), now, r[1].toDouble(),
                       pricepreset::PriceFrom, key, QStringLiteral("RETAIL")});
-            stocklog::AppendLogLineWithin(his(), key, stocklog::Memo::Price,
+            stocklog::AppendLogLineWithin(his, key, stocklog::Memo::Price,
                                           stocklog::PriceLogLine(now, QString(), "RETAIL", 1, 1, r[1].toDouble(),
                                                                  price, pricepreset::PriceFrom));
-            db::exec(app(), "UPDATE MAS_STOCK SET M_UPDATE = ? WHERE M_PLULINKID = ?", {now, key});
+            db::exec(app, "UPDATE MAS_STOCK SET M_UPDATE = ? WHERE M_PLULINKID = ?", {now, key});
         }
         t.commit();
         factor = 1 / factor;
@@ -121,11 +122,12 @@ void BM_ProfitRecalculationStart(benchmark::State &state)
 void BM_ProfitRecalculationRawWrites(benchmark::State &state)
 {
     fill();
-    const auto rows = profitcalc::Search(app(), "U,RETAIL", {}, 0, profitcalc::OutputRates(app()));
+    const db::Database app = ::app();
+    const auto rows = profitcalc::Search(app, "U,RETAIL", {}, 0, profitcalc::OutputRates(app));
     for (auto _ : state) {
-        db::Transaction t(app());
+        db::Transaction t(app);
         for (const profitcalc::Row &r : rows)
-            db::exec(app(),
+            db::exec(app,
                      "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?, "
                      "M_UPDATE_PRICE = CURRENT_TIMESTAMP WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? "
                      "AND M_OFQTY = ?",

@@ -126,10 +126,10 @@ std::vector<Row> Search(db::Database app, const QString &entry, const Ranges &ra
 
 namespace {
 
-// The figure as the statement writes it: four decimals.
+// The figure as the statement writes it: four decimals, halves away from zero.
 double fourDecimals(double v)
 {
-    return db::formatFloat("#0.0000", v).toDouble();
+    return std::round(v * 10000.0) / 10000.0;
 }
 
 } // namespace

@@ -193,6 +193,11 @@ void TdlgPricePreset::FormShow()
     TimeTo->setTime(QTime(23, 59));
 }
 
+void TdlgPricePreset::FormClose(bool &canClose)
+{
+    canClose = !m_running;
+}
+
 void TdlgPricePreset::SetDefaultRanges()
 {
     cboSkuTo->setEditText(pricepreset::LastItemCode(m_dm.CoStockDB));
@@ -304,6 +309,10 @@ void TdlgPricePreset::BitBtn1Click()
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     lblStatus->show();
+    // The window repaints during the run; its buttons and closing wait for the end.
+    m_running = true;
+    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
+        b->setEnabled(false);
     const pricepreset::RunContext context{m_dm.CoStockDB, m_dm.CoStockHisDB, pricemath::Rounding::FromSettings(),
                                           [] { return Now(); }};
     const pricepreset::RunResult result =
@@ -324,6 +333,9 @@ void TdlgPricePreset::BitBtn1Click()
     });
     ProgressBar1->hide();
     lblStatus->hide();
+    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
+        b->setEnabled(true);
+    m_running = false;
     ui::RunGuarded([this] {
         m_dm.tblStock->refresh();
         m_dm.tblStockPrice->refresh();

@@ -58,10 +58,12 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose(bool &canClose) override;
 
 private:
     bool levelGiven();
     TdmStock &m_dm;
     bool m_stockLog = false;
+    bool m_running = false;
     QString m_logFolder, m_lastLog;
 };

@@ -1,5 +1,7 @@
 #include "PriceToolsFixture.h"
 
+#include "items/PriceImport.h"
+#include "items/dlg_ImportPrice.h"
 #include "items/dlg_PluExcel_Import.h"
 #include "items/ItemSwitches.h"
 #include "items/dm_Stock.h"
@@ -81,6 +83,26 @@ TEST_F(PriceToolWindows, PickerLoadsNothingForAFolderAndStaysOpenOnAnEmptyOk)
     EXPECT_TRUE(dialog.lines().isEmpty());
 }
 
+TEST_F(PriceToolWindows, ExcelInTakesItsLinesThroughThePicker)
+{
+    setup(QString());
+    grant({"CHGMAS"});
+    addItem("A100");
+    TfrmStock &f = open();
+    int asked = 0;
+    SetImportPickerForTests([&asked](QWidget *) {
+        ++asked;
+        return asked == 1 ? QStringList{"", "  "} : QStringList{"STORE,SHELF,CODE", "S001,SH1,A100"};
+    });
+    ExcelInShelves(f);   // blanks only: nothing happens
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    ExcelInShelves(f);
+    SetImportPickerForTests({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{priceimport::ShelfDoneMessage});
+    EXPECT_EQ(db::scalar(app, "SELECT M_SHELF FROM MAS_STOCK_SHELF WHERE M_PLULINKID = 'A100-A100'").toString(), "SH1");
+}
+
 // ---- presetting -------------------------------------------------------------------------------
 
 TEST_F(PriceToolWindows, PresettingAsTypedRunsAndOpensItsLog)
@@ -156,6 +178,25 @@ TEST_F(PriceToolWindows, CopyAsksOnlyWithTicksAndClosesWithItsCount)
     EXPECT_EQ(env.dialogs().texts().last(), copyprice::DoneMessage(2));
     EXPECT_TRUE(dialog.tickedLevels().isEmpty());
     EXPECT_DOUBLE_EQ(priceField("A100", "L2", "M_PRICE").toDouble(), 12.35);
+}
+
+TEST_F(PriceToolWindows, CopyFailingAtALevelWritesNoneAndKeepsTheTicks)
+{
+    level("L1");
+    level("L2");
+    addItem("A100");
+    priceRow("A100", "L1", 12);
+    failWrites(app, "MAS_STOCK_PRICE", "M_LEVEL", "L2");
+    TfrmStock &f = open();
+    ASSERT_TRUE(f.dm().tblStock->locate("M_PLUCODE", "A100"));
+    TdlgCopyPriceRange dialog(f.dm());
+    dialog.show();
+    env.dialogs().answer(ui::Yes);
+    QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
+    EXPECT_TRUE(env.dialogs().last().contains("injected failure")) << env.dialogs().last().toStdString();
+    EXPECT_EQ(dialog.tickedLevels(), (QStringList{"L1", "L2"}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(priceField("A100", "L1", "M_USER").isNull());   // the source level was not rewritten either
 }
 
 TEST_F(PriceToolWindows, CopyOfAnItemWithoutPriceRowsDoesNothing)
