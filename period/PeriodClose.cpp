@@ -476,6 +476,25 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
 
 // ---- the stores' last closings and the outstanding lists -----------------------------------
 
+std::vector<std::pair<QString, QString>> ClosingStores(db::Database sys)
+{
+    std::vector<std::pair<QString, QString>> stores;
+    for (const db::Row &r : db::rows(sys, "SELECT M_CODE, M_DESC FROM MAS_STORE WHERE M_DEFAULT = 'T' ORDER BY M_CODE"))
+        stores.emplace_back(r.value(0).toString().trimmed(), r.value(1).toString());
+    return stores;
+}
+
+std::vector<PeriodRow> PeriodRows(db::Database stk, ClosingKind kind)
+{
+    std::vector<PeriodRow> list;
+    for (const db::Row &r : db::rows(stk,
+                                     "SELECT S_DATE, S_STORE, S_MEMO FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ?"
+                                     " ORDER BY S_DATE, S_STORE",
+                                     {kind == ClosingKind::Month ? "M" : "Y"}))
+        list.push_back({r.value(0).toDateTime().date(), r.value(1).toString(), r.value(2).toString()});
+    return list;
+}
+
 std::vector<std::pair<QString, QDate>> LastClosings(db::Database stk, ClosingKind kind)
 {
     std::vector<std::pair<QString, QDate>> last;

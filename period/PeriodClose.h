@@ -140,6 +140,19 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
 
 // ---- the stores' last closings and the outstanding lists -----------------------------------
 
+// The stores this installation runs (M_DEFAULT "T"), code and name, in
+// code order.
+std::vector<std::pair<QString, QString>> ClosingStores(db::Database sys);
+
+// The period rows of the kind ("M" or "Y") in date and store order, for the
+// closing windows' log page.
+struct PeriodRow {
+    QDate date;
+    QString store;
+    QString memo;
+};
+std::vector<PeriodRow> PeriodRows(db::Database stk, stock::ClosingKind kind);
+
 // Each store's last closing of the kind ("M" or "Y"); stores without one are
 // absent.
 std::vector<std::pair<QString, QDate>> LastClosings(db::Database stk, stock::ClosingKind kind);
