@@ -166,6 +166,8 @@ void TdlgStkClosing::build()
     lvStore->setColumnWidth(ColDesc, 270);
     lvStore->setColumnWidth(ColLastClosing, 82);
     lvStore->headerItem()->setTextAlignment(ColLastClosing, Qt::AlignCenter);
+    lvStore->header()->setStretchLastSection(false);
+    lvStore->header()->setSectionResizeMode(ColDesc, QHeaderView::Stretch);
     grid->addWidget(lvStore, 0, 0, 8, 1);
     auto *hint = new QLabel(QString("Please type in the [%1] at Now Closing Year to \r\nconfirm and activate this function.")
                                 .arg(month ? "mm/yyyy" : "yyyy"),
@@ -202,6 +204,7 @@ void TdlgStkClosing::build()
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setValue(0);
     grid->addWidget(ProgressBar1, 5, 1, 1, 2);
+    ProgressBar1->setVisible(month);   // the year end never archives
     Label8 = new QLabel(select);
     Label8->setObjectName(month ? "Label8" : "Label2");
     grid->addWidget(Label8, 6, 1, 1, 2);
@@ -254,7 +257,7 @@ void TdlgStkClosing::build()
     BitBtnUnTick = button(this, "BitBtnUnTick", "Un-tick");
     BitBtn1 = button(this, "BitBtn1", "OK");
     BitBtnOK = button(this, "BitBtnOK", "OK");
-    BitBtnOK->setStyleSheet("QPushButton { background-color: #2e8b57; color: white; }");
+    BitBtnOK->setStyleSheet("QPushButton:enabled { background-color: #2e8b57; color: white; }");
     BitBtn2 = button(this, "BitBtn2", "Close");
     for (QPushButton *b : {BitBtnTick, BitBtnUnTick, BitBtn1, BitBtnOK, BitBtn2})
         bottom->addWidget(b);
@@ -499,6 +502,7 @@ void TdlgStkClosing::BitBtn1Click()
     };
     try {
         period::RunClosingPass(m_db, passFor(*stores, true), [&] { return memo; }, o);
+        Gauge->setValue(Gauge->maximum());
         status(period::CompletedStatus(m_kind));
         stockLog("Update", QString());
         m_running = false;
@@ -563,6 +567,7 @@ void TdlgStkClosing::BitBtnOKClick()
         };
         try {
             period::RunClosingPass(m_db, passFor({code}, false), memo, o);
+            Gauge->setValue(Gauge->maximum());
             stockLog("Update", QString());
         } catch (const std::exception &e) {
             stockLog("Roll Back", "Store : " + periodText());
