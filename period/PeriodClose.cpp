@@ -471,6 +471,8 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
     for (const QString &store : pass.stores)
         db::exec(connections.stk, "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, ?, ?, ?)",
                  {pass.closing.startOfDay(), store, letter, text});
+    if (observer.beforeCommit)
+        observer.beforeCommit();
     transaction->commit();
 }
 

@@ -123,8 +123,11 @@ struct ClosingObserver {
     std::function<void(const QString &status)> step;
     // A line for the period rows' memo (rows kept live and why).
     std::function<void(const QString &line)> note;
-    // Archive progress of the table being copied.
+    // Archive progress of the table being copied: called after each close
+    // date's copy is committed.
     std::function<void(int done, int total)> progress;
+    // Just before the pass commits.
+    std::function<void()> beforeCommit;
 };
 
 // The status texts of the steps outside the purges.
