@@ -188,11 +188,11 @@ QStringList CreateArchiveTemplates(const QString &folder, const QString &schemaD
     for (const auto &t : templates) {
         const QString file = folder + "/" + t.file;
         if (QFileInfo::exists(file)) {
-            done << "kept " + file;
+            done << "archive template in place: " + file;
             continue;
         }
         CreateDatabaseFromSchema(schemaDir, *FindLogicalDatabase(t.alias), file);
-        done << "created " + file;
+        done << "made the archive template " + file;
     }
     return done;
 }
