@@ -83,6 +83,18 @@ void forgetClosings()
     db::exec(stk(), "DELETE FROM STK_PERIOD_CLOSE");
 }
 
+// Every run starts from the same state: no closings, empty snapshots, the
+// old record versions of the last run swept.
+void sameStart()
+{
+    forgetClosings();
+    db::exec(stk(), "DELETE FROM STK_MOVEMENT_LMTH");
+    db::exec(stk(), "DELETE FROM STK_MOVEMENT_LYR");
+    db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LMTH");
+    db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR");
+    db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
+}
+
 double firstRead()
 {
     QElapsedTimer t;
@@ -97,7 +109,7 @@ void closing(benchmark::State &state, stock::ClosingKind kind)
     double read = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        forgetClosings();
+        sameStart();
         state.ResumeTiming();
         period::ClosingPass p;
         p.kind = kind;
@@ -127,6 +139,9 @@ void raw(benchmark::State &state, stock::ClosingKind kind)
     const QString in = stock::BoundList(all.size());
     double read = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        sameStart();
+        state.ResumeTiming();
         db::Transaction tx({stk(), his()});
         stock::ClearSnapshot(stk(), kind, all);
         stock::CopySnapshot(stk(), kind, all);
