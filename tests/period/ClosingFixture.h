@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace closingtest {
@@ -125,14 +126,25 @@ protected:
         a.schemaDir = DRAVLIN_SCHEMA_DIR;
         return a;
     }
-    // Rows of a table in a yearly archive file, read through a connection of
-    // its own that is closed again.
+    // Rows of a table in a yearly archive file, counted by isql-fb on the
+    // file (-1 when it cannot count them).
     int archived(const QString &file, const QString &table)
     {
-        db::Database d = db::connectDirect("CoArchiveCount", file);
-        const int n = db::scalar(d, "SELECT COUNT(*) FROM " + table).toInt();
-        db::disconnect("CoArchiveCount");
-        return n;
+        QProcess isql;
+        isql.start("/usr/bin/isql-fb", {"-q", "-user", "SYSDBA", file});
+        if (!isql.waitForStarted(10000))
+            return -1;
+        isql.write(("SET LIST ON;\nSELECT COUNT(*) AS N FROM " + table + ";\nQUIT;\n").toUtf8());
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(60000))
+            return -1;
+        for (const QString &row : QString::fromUtf8(isql.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList parts = row.simplified().split(' ');
+            if (parts.size() == 2 && parts[0] == "N")
+                return parts[1].toInt();
+        }
+        ADD_FAILURE() << "isql-fb: " << isql.readAllStandardError().toStdString();
+        return -1;
     }
 
     testsupport::TestEnv env;
