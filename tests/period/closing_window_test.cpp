@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -259,4 +260,23 @@ TEST_F(ClosingWindowTest, TheYearEndWritesItsRowsWithTheYearMemo)
     ASSERT_EQ(m.size(), 2);
     EXPECT_TRUE(m[0].startsWith("A:Store :- ('A','B')\r\nPurge Until :-30/06/2018\r\n")) << m[0].toStdString();
     EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR WHERE S_STORE = 'A'"), 1);
+}
+
+// While a closing window is open every other window waits; the option list
+// shows the switches and a click does not change them.
+TEST_F(ClosingWindowTest, OtherWindowsWaitAndTheOptionsFollowTheSettings)
+{
+    setup("FRONT_POS_ACTIVITIES_LOG=1\r\n");
+    QWidget other;
+    other.show();
+    auto w = open<TdlgStkMthProcess>();
+    EXPECT_FALSE(other.isEnabled());
+    QListWidgetItem *activities = w->CheckListBox1->item(5);
+    ASSERT_EQ(activities->text(), "Purge MIRT Activities Log");
+    EXPECT_EQ(activities->checkState(), Qt::Checked);
+    activities->setCheckState(Qt::Unchecked);   // as a click on the box does
+    EXPECT_EQ(activities->checkState(), Qt::Checked);
+    EXPECT_EQ(w->CheckListBox1->item(2)->checkState(), Qt::Unchecked);
+    w->BitBtn2->click();
+    EXPECT_TRUE(other.isEnabled());
 }
