@@ -13,6 +13,7 @@
 #include "BenchEnv.h"
 
 #include "period/PeriodClose.h"
+#include "platform/db/Snapshot.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <optional>
 
 namespace {
 
@@ -128,8 +130,9 @@ void closing(benchmark::State &state, stock::ClosingKind kind)
 }
 
 // The statements of the pass, run directly in one transaction over both
-// databases, without the snapshot request, observer or period rows.
-void raw(benchmark::State &state, stock::ClosingKind kind)
+// databases (a snapshot, as the pass's, or read committed), without the
+// observer or the period rows.
+void raw(benchmark::State &state, stock::ClosingKind kind, bool readCommitted = false)
 {
     makeBalances();
     const QStringList all = stores();
@@ -142,7 +145,13 @@ void raw(benchmark::State &state, stock::ClosingKind kind)
         state.PauseTiming();
         sameStart();
         state.ResumeTiming();
-        db::Transaction tx({stk(), his()});
+        std::optional<db::Transaction> tx;
+        if (readCommitted) {
+            tx.emplace(std::vector<db::Database>{stk(), his()});
+        } else {
+            db::detail::SnapshotRequest snapshot;
+            tx.emplace(std::vector<db::Database>{stk(), his()});
+        }
         stock::ClearSnapshot(stk(), kind, all);
         stock::CopySnapshot(stk(), kind, all);
         stock::RollOver(stk(), kind, all);
@@ -150,7 +159,7 @@ void raw(benchmark::State &state, stock::ClosingKind kind)
             db::exec(his(), "DELETE FROM MAS_STOCK_TAKE WHERE M_CODE IN " + in, v);
             stock::SettleCountedSerials(stk(), all, QDate(2026, 1, 31), QDate(2026, 2, 1));
         }
-        tx.commit();
+        tx->commit();
         state.PauseTiming();
         read = firstRead();
         state.ResumeTiming();
@@ -161,6 +170,7 @@ void raw(benchmark::State &state, stock::ClosingKind kind)
 
 void BM_MonthEndTogether(benchmark::State &state) { closing(state, stock::ClosingKind::Month); }
 void BM_MonthEndRawStatements(benchmark::State &state) { raw(state, stock::ClosingKind::Month); }
+void BM_MonthEndRawReadCommitted(benchmark::State &state) { raw(state, stock::ClosingKind::Month, true); }
 void BM_YearEndTogether(benchmark::State &state) { closing(state, stock::ClosingKind::Year); }
 void BM_YearEndRawStatements(benchmark::State &state) { raw(state, stock::ClosingKind::Year); }
 
@@ -266,6 +276,7 @@ void BM_RawArchiveInserts(benchmark::State &state)
 
 BENCHMARK(BM_MonthEndTogether)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MonthEndRawStatements)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MonthEndRawReadCommitted)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_YearEndTogether)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_YearEndRawStatements)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ArchiveAndPurgeLines)->Unit(benchmark::kSecond)->Iterations(1);
