@@ -92,6 +92,11 @@ void sameStart()
     forgetClosings();
     db::exec(stk(), "DELETE FROM STK_MOVEMENT_LMTH");
     db::exec(stk(), "DELETE FROM STK_MOVEMENT_LYR");
+    // the counters a roll-over zeroes, as they were made
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_SALE = MOD(CAST(S_PLUCODE AS INTEGER), 7),"
+                    " S_SALE_COST = MOD(CAST(S_PLUCODE AS INTEGER), 7) * 2, S_YSALE = MOD(CAST(S_PLUCODE AS INTEGER), 9),"
+                    " S_YSALE_COST = MOD(CAST(S_PLUCODE AS INTEGER), 9) * 2, S_RECEIVE = 5, S_YRECEIVE = 5,"
+                    " S_STKTAKE_FLAG = 'Y'");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LMTH");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
