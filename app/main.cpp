@@ -14,6 +14,7 @@
 #include "purchasing/frm_Purchase.h"
 #include "receiving/ReceivingKind.h"
 #include "receiving/frm_Receiving.h"
+#include "period/dlg_StkClosing.h"
 #include "period/dlg_StkUpdate.h"
 #include "sales/SalesKinds.h"
 #include "security/Register.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     receiving::RegisterReceivingKind();
     RegisterReceivingWindows();
     RegisterSalesUpdateWindows();
+    RegisterClosingWindows();
     sales::RegisterSalesKinds();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);

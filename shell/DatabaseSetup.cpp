@@ -176,6 +176,27 @@ void checkStartingData(const TStartingData &starting)
 }
 } // namespace
 
+QStringList CreateArchiveTemplates(const QString &folder, const QString &schemaDir)
+{
+    QStringList done;
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("Cannot create the template folder " + folder).toStdString());
+    const struct {
+        const char *alias;
+        const char *file;
+    } templates[] = {{"POSSTK", "ZeroStk.fdb"}, {"POSHIS", "ZeroHis.fdb"}};
+    for (const auto &t : templates) {
+        const QString file = folder + "/" + t.file;
+        if (QFileInfo::exists(file)) {
+            done << "archive template in place: " + file;
+            continue;
+        }
+        CreateDatabaseFromSchema(schemaDir, *FindLogicalDatabase(t.alias), file);
+        done << "made the archive template " + file;
+    }
+    return done;
+}
+
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
     const QString &registerTemplate, const TStartingData &startingIn)
 {
@@ -219,6 +240,16 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
         done << "created " + file;
         if (storeless)
             done << "no starting store: " + registerIni + " names no DEFAULT_STORE";
+    }
+    done << CreateArchiveTemplates(data + "/zero", schemaDir);
+    // The month end finds the templates through Setup.ini; a folder set by
+    // hand is kept.
+    {
+        ini::IniFile setup(appPath + "/Setup.ini");
+        if (setup.readString("DATABASE", "POSZERO_PATH", QString()).trimmed().isEmpty()) {
+            setup.writeString("DATABASE", "POSZERO_PATH", QDir::toNativeSeparators(data + "/zero"));
+            done << "Setup.ini [DATABASE] POSZERO_PATH set to " + data + "/zero";
+        }
     }
     if (!waiting.isEmpty()) {
         done << waiting;

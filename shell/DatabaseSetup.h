@@ -39,6 +39,13 @@ void CreateDatabaseFromSchema(const QString &schemaDir, const TLogicalDatabase &
                               const QString &connectText,
                               const QHash<QString, QVariant> *starting = nullptr);
 
+// The two empty databases the month end copies into a new yearly archive
+// (folder/ZeroStk.fdb of the stock schema, folder/ZeroHis.fdb of the history
+// schema), each made from schema/ when missing, so that they hold the tables
+// the live databases hold. Returns the lines of what it did; throws
+// db::DbError or std::runtime_error.
+QStringList CreateArchiveTemplates(const QString &folder, const QString &schemaDir);
+
 // What a new installation starts with: the store and the company name a new
 // Register.ini names (DEFAULT_STORE, LICENSEE_NAME), so that the status bar,
 // the report headers and the default-store check find them on the first start.
@@ -52,7 +59,9 @@ struct TStartingData {
 // new one with its starting data: the store named by DEFAULT_STORE of the
 // Register.ini in use (the one there, or the new one), selling at the starting
 // price level. Writes appPath/Register.ini from the template, with the
-// starting store and company name, when there is none. Returns the lines of
+// starting store and company name, when there is none. Makes the archive
+// templates (CreateArchiveTemplates) in dataFolder/zero and points Setup.ini
+// [DATABASE] POSZERO_PATH at that folder unless it names one. Returns the lines of
 // what it did, with a line for each kept database whose schema is older than
 // its upgrade list (the upgrade is then waiting); throws std::runtime_error on
 // failure (a starting store code that is empty, has blanks or is longer than

@@ -327,3 +327,44 @@ bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,
                   const std::function<double()> &costOfNewRow = {});
 
 } // namespace stock
+
+namespace stock {
+
+// ---- period closings ----------------------------------------------------------------------
+// Set-based writes over the balance rows of a list of stores, each one
+// statement whatever the number of items; the store codes go in as bound
+// values. They run in the closing's transaction on `stk`.
+
+enum class ClosingKind { Month, Year };
+
+// The statement text "(?, ?, ...)" for n bound values (n >= 1).
+QString BoundList(int n);
+
+// The stores' month snapshot (STK_MOVEMENT_LMTH) or year snapshot
+// (STK_MOVEMENT_LYR) is replaced in two steps: ClearSnapshot deletes the
+// stores' rows, CopySnapshot copies their balance rows as they stand, each
+// stamped with the server's time of the copy (a store without balance rows
+// gets none). Each returns the number of rows it wrote.
+int ClearSnapshot(db::Database stk, ClosingKind kind, const QStringList &stores);
+int CopySnapshot(db::Database stk, ClosingKind kind, const QStringList &stores);
+
+// Rolls the stores' balance rows over: a month end zeroes the month
+// counters and opens the month at the balance (S_OPENBAL, and S_OPENBAL_COST
+// at the average cost); a year end does the same with the year counters and
+// S_YOPENBAL, and leaves the month counters alone. Both clear the stock-take
+// quantities and flag and stamp the rows with the server's time. Returns the
+// number of rows rolled over.
+int RollOver(db::Database stk, ClosingKind kind, const QStringList &stores);
+
+// Settles the serials the last stock take marked in the stores: "FOUND"
+// ones are in stock again ("F"), "NOTFOUND" ones written off ("L"); both get
+// the remark MONTH-END-mm/dd of the closing date, an empty count remark and
+// today's date. Other serials are not touched.
+struct SerialSettlement {
+    int found = 0;
+    int notFound = 0;
+};
+SerialSettlement SettleCountedSerials(db::Database stk, const QStringList &stores, const QDate &closing,
+                                      const QDate &today);
+
+} // namespace stock

@@ -197,3 +197,26 @@ TEST(PasswordHash, MatchesOnlyTheSamePassword)
     EXPECT_FALSE(CheckPasswordHash("SECRET1", "SECRET1"));   // a plain text never matches
     EXPECT_NE(HashPassword("SECRET1"), HashPassword("SECRET1"));   // fresh salt each time
 }
+
+// The month end's archive templates come with the databases, hold the live
+// tables, and Setup.ini names their folder; a folder set by hand is kept.
+TEST(FirstRun, MakesTheArchiveTemplatesAndNamesTheirFolder)
+{
+    TestEnv env(false);
+    TestEnv::prepareEngine();
+    const QString data = env.path("data");
+    const QStringList done = FirstRun(env.appPath(), data, DRAVLIN_SCHEMA_DIR, registerTemplate());
+    EXPECT_EQ(done.filter("made the archive template ").size(), 2) << done.join('\n').toStdString();
+    EXPECT_EQ(QDir::fromNativeSeparators(ini::IniFile(env.path("Setup.ini")).readString("DATABASE", "POSZERO_PATH", "")),
+              data + "/zero");
+    for (const char *check : {"ZeroStk.fdb|SAL_CUSTOMER_LOG", "ZeroStk.fdb|POS_SALES", "ZeroHis.fdb|CTRAUDIT"}) {
+        const QStringList part = QString(check).split('|');
+        db::Database t = db::connectDirect("CoTemplate", data + "/zero/" + part[0]);
+        EXPECT_EQ(db::scalar(t, "SELECT COUNT(*) FROM " + part[1]).toInt(), 0) << check;
+        db::disconnect("CoTemplate");
+    }
+    ini::IniFile(env.path("Setup.ini")).writeString("DATABASE", "POSZERO_PATH", "D:\\Zero");
+    const QStringList again = FirstRun(env.appPath(), data, DRAVLIN_SCHEMA_DIR, registerTemplate());
+    EXPECT_EQ(again.filter("archive template in place: ").size(), 2);
+    EXPECT_EQ(ini::IniFile(env.path("Setup.ini")).readString("DATABASE", "POSZERO_PATH", ""), "D:\\Zero");
+}

@@ -4,6 +4,7 @@
 #include "tests/period/SalesFixture.h"
 
 #include "period/dlg_SalesPreview.h"
+#include "period/dlg_StkClosing.h"
 #include "period/dlg_StkUpdate.h"
 #include "platform/report/Report.h"
 #include "shell/Clock.h"
@@ -12,6 +13,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 using namespace salestest;
@@ -61,4 +63,49 @@ TEST_F(Shots, SalesUpdate)
     testsupport::saveAsShown(&review, "/tmp/shots/46/review_errors.png");
     auto listing = review.ErrorListing();
     listing->renderPdf("/tmp/shots/46/error_listing.pdf");
+}
+
+// The month end over three stores with a closed store and a store-by-store
+// run, the year end, the outstanding list and the stock-take closing layout;
+// the pictures go to /tmp/shots/51.
+TEST_F(Shots, Closing)
+{
+    QDir().mkpath("/tmp/shots/51");
+    AppPath = env.appPath();
+    store("S02");
+    store("S03");
+    env.writeFile("Setup.ini", "[GENERAL]\r\nMONTH_BY_STORE_Y=T\r\nFRONT_POS_SALES_TRANSACTION=1\r\n");
+    db::exec(stk(), "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, 'S02', 'M', ?)",
+             {QDate(2026, 1, 31).startOfDay(), "Store :- ('S02')\r\nPurge Until :- 31/07/2024"});
+    TdlgStkMthProcess w;
+    w.resize(1366, 768);
+    w.show();
+    w.DateTimePicker2->setText("02/2026");
+    w.SetClosingPeriod();
+    w.BitBtnTick->click();
+    env.dialogs().answer(ui::Yes);
+    w.BitBtnOKClick();
+    testsupport::saveAsShown(&w, "/tmp/shots/51/month_end.png");
+    w.PageControl->setCurrentIndex(1);
+    testsupport::saveAsShown(&w, "/tmp/shots/51/month_end_options.png");
+    w.PageControl->setCurrentIndex(2);
+    testsupport::saveAsShown(&w, "/tmp/shots/51/month_end_log.png");
+    w.close();
+
+    TdlgStkYrProcess y;
+    y.resize(1366, 768);
+    y.show();
+    y.DateTimePicker2->setText("2025");
+    y.SetClosingPeriod();
+    testsupport::saveAsShown(&y, "/tmp/shots/51/year_end.png");
+    y.close();
+
+    TdlgStkMthError list({{"ALL", "ALL", 3}}, {{"S01", "05/02/2026", 2}, {"S02", "06/02/2026", 1}}, false,
+                         "28/02/2026");
+    list.show();
+    testsupport::saveAsShown(&list, "/tmp/shots/51/outstanding.png");
+    TdlgStkTAKEProcess take;
+    take.resize(1366, 768);
+    take.show();
+    testsupport::saveAsShown(&take, "/tmp/shots/51/stock_take_closing.png");
 }
