@@ -15,6 +15,8 @@
 #include "receiving/frm_Receiving.h"
 #include "period/dlg_StkUpdate.h"
 #include "sales/SalesKinds.h"
+#include "stocktake/StockTakeKind.h"
+#include "stocktake/frm_StockTake.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -59,6 +61,8 @@ int main(int argc, char **argv)
     RegisterReceivingWindows();
     RegisterSalesUpdateWindows();
     sales::RegisterSalesKinds();
+    stocktake::RegisterStockTakeKind();
+    stocktake::RegisterStockTakeWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

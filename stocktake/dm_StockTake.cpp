@@ -5,6 +5,9 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QLocale>
 
 #include <map>
 
@@ -13,6 +16,59 @@ using documents::Folder;
 TdmStockTake::TdmStockTake(db::Database sys, db::Database app, db::Database stk, db::Database his)
     : TdmStkMain("T", sys, app, stk), m_his(his)
 {
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        attachLineFieldRules();
+    };
+    lines.afterInsert = [this, previous = lines.afterInsert](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        MatrixRow = MatrixCol = 0;
+        PickedFromList = "N";
+    };
+}
+
+void TdmStockTake::attachLineFieldRules()
+{
+    // fields outlive a closing of their table: attached once
+    if (m_lineRulesAttached)
+        return;
+    m_lineRulesAttached = true;
+    db::Table &lines = tblSLedger();
+    db::Field &code = lines["S_PLUCODE"];
+    // a typed (or picked) code: checked against the prepared list and the
+    // line filled from the item
+    code.onValidate = [this](db::Field &field) {
+        db::Table &l = tblSLedger();
+        if (l.state() != db::Dataset::State::Edit && l.state() != db::Dataset::State::Insert)
+            return;
+        // a saved line of a serial-tracked item keeps its code
+        if (l.state() == db::Dataset::State::Edit && IsSerialItem(l["S_PLULINKID"].asTrimmed())) {
+            ui::showError(stocktake::SerialChangeDeniedText);
+            throw db::Abort{};
+        }
+        const SkuEntry entry = ValidateSku(field.asString());
+        if (!entry.refusal.isEmpty()) {
+            ui::showError(entry.refusal);
+            throw db::Abort{};
+        }
+        if (entry.opensMatrix) {
+            if (openMatrix)
+                openMatrix(field.asTrimmed());
+            throw db::Abort{};
+        }
+        l["S_LINKCODE"].setValue(entry.linkcode);
+        l["S_PLULINKID"].setValue(entry.plulinkid);
+        l["S_BARCODE"].setValue(entry.barcode);
+        l["S_QTY"].setValue(entry.qty);
+    };
+    db::Field &qty = lines["S_QTY"];
+    qty.onSetText = [](db::Field &field, const QString &text) {
+        field.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
+                                  QLocale::c().toDouble(text.trimmed())));
+    };
 }
 
 QString TdmStockTake::HeaderEditDenied(Folder folder, const QString &id) const

@@ -74,5 +74,7 @@ public:
     std::function<void(const QString &sku, const QString &description)> onItemPosted;
 
 private:
+    void attachLineFieldRules();
+    bool m_lineRulesAttached = false;
     db::Database m_his;
 };
