@@ -579,35 +579,29 @@ void CountStock(db::Database stk, const BalanceKey &key, double quantity, bool c
         db::exec(stk, touch, values);
         return;
     }
-    if (!GENERAL_ROUNDING_CALCULATION) {
-        // nothing to round: one increment in SQL, another writer's change kept
-        const QString add = QStringLiteral(
-            "UPDATE STK_MOVEMENT SET S_STKTAKE = COALESCE(S_STKTAKE, 0) + ?, S_BALANCE = COALESCE(S_BALANCE, 0) + ?,"
-            " S_STKTAKE_FLAG = 'K', S_LCDATE = ?, S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE = ?"
-            " WHERE S_STORE = ? AND S_PLULINKID = ?");
-        const QVariantList values{quantity, quantity, date, key.plucode, key.linkcode, now, key.store, key.plulinkid};
-        if (db::exec(stk, add, values) > 0)
-            return;
+    // One increment in SQL, which also takes the row for the transaction,
+    // so another writer's change is never written over; with the rounding
+    // switch on the sums are read back and written once more only where
+    // rounding changes them.
+    const QString add = QStringLiteral(
+        "UPDATE STK_MOVEMENT SET S_STKTAKE = COALESCE(S_STKTAKE, 0) + ?, S_BALANCE = COALESCE(S_BALANCE, 0) + ?,"
+        " S_STKTAKE_FLAG = 'K', S_LCDATE = ?, S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE = ?"
+        " WHERE S_STORE = ? AND S_PLULINKID = ?");
+    const QVariantList values{quantity, quantity, date, key.plucode, key.linkcode, now, key.store, key.plulinkid};
+    if (db::exec(stk, add, values) == 0) {
         EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
         db::exec(stk, add, values);
+    }
+    if (!GENERAL_ROUNDING_CALCULATION)
         return;
-    }
-    // rounded sums: the row stays locked from this read to the commit, so
-    // another posting's change is waited for, never written over
-    const QString read = QStringLiteral("SELECT COALESCE(S_STKTAKE, 0), COALESCE(S_BALANCE, 0) FROM STK_MOVEMENT"
-                                        " WHERE S_STORE = ? AND S_PLULINKID = ? WITH LOCK");
-    std::vector<db::Row> rows = db::rows(stk, read, {key.store, key.plulinkid});
-    if (rows.empty()) {
-        // a row inserted here is this transaction's own until it commits
-        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-        rows = db::rows(stk, read, {key.store, key.plulinkid});
-    }
-    const db::Row &r = rows.front();
-    db::exec(stk,
-             "UPDATE STK_MOVEMENT SET S_STKTAKE = ?, S_BALANCE = ?, S_STKTAKE_FLAG = 'K', S_LCDATE = ?,"
-             " S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
-             {roundQty(r.at(0).toDouble() + quantity), roundQty(r.at(1).toDouble() + quantity), date, key.plucode,
-              key.linkcode, now, key.store, key.plulinkid});
+    const std::vector<db::Row> sums = db::rows(
+        stk, "SELECT S_STKTAKE, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", {key.store, key.plulinkid});
+    if (sums.empty())
+        return;
+    const double counted = roundQty(sums.front().at(0).toDouble()), balance = roundQty(sums.front().at(1).toDouble());
+    if (counted != sums.front().at(0).toDouble() || balance != sums.front().at(1).toDouble())
+        db::exec(stk, "UPDATE STK_MOVEMENT SET S_STKTAKE = ?, S_BALANCE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 {counted, balance, key.store, key.plulinkid});
 }
 
 CountedSerial CountSerial(db::Database stk, const SerialMove &move, const QDate &today)
