@@ -17,6 +17,8 @@
 #include "period/dlg_StkClosing.h"
 #include "period/dlg_StkUpdate.h"
 #include "sales/SalesKinds.h"
+#include "stocktake/StockTakeKind.h"
+#include "stocktake/frm_StockTake.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -63,6 +65,8 @@ int main(int argc, char **argv)
     RegisterSalesUpdateWindows();
     RegisterClosingWindows();
     sales::RegisterSalesKinds();
+    stocktake::RegisterStockTakeKind();
+    stocktake::RegisterStockTakeWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

@@ -76,6 +76,9 @@ struct PostingSettings {
     bool quiet = false;
     // Who started the posting (see ForSender).
     PostSender sender = PostSender::UpdateButton;
+    // The test for lines ("Item Not Found !") of the kind's checks runs; a
+    // caller that posts documents without lines turns it off.
+    bool testsLines = true;
     // Told one line per item while the line descriptions are refreshed, so a
     // window can show the long refresh running; may be empty.
     std::function<void(const QString &)> progress;
@@ -204,6 +207,10 @@ struct NewDocumentNumbering {
     QString sequenceLetter;   // S_DOCUMENT of the STK_REFERENCE row read and written back
     QString keyLetter;        // the letter part of S_ID
     QString subDocument;      // S_SUB_DOCUMENT of the new header
+    // Gives the number a new header takes from the next number of the
+    // sequence (a kind numbered by year and month); empty: the next number
+    // as it is. A typed number is never changed.
+    std::function<QString(const QString &next)> shape;
 };
 
 class DocumentHooks {

@@ -149,6 +149,8 @@ bool DocumentPosting::runCheck(PostingCheck check, const PostingContext &context
     case PostingCheck::Header:
         return m_doc.hooks().checkHeaderBeforeLines(context);
     case PostingCheck::Lines:
+        if (!m_settings.testsLines)
+            return true;
         if (!db::exists(m_doc.stk(), "SELECT 1 FROM " + m_doc.kind().lineTable + " WHERE S_ID = ? AND S_PLUCODE > ''",
                         {header.id})) {
             tell(NoItemText);
@@ -342,6 +344,7 @@ void DocumentPosting::printPdf(const QString &id)
 
 PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
 {
+    m_busyStore.clear();
     LedgerHeader header = m_doc.Header(id);
     if (!commonChecks(header, state, true))
         return PostingResult::Refused;
@@ -365,6 +368,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         QString error;
         const stock::StoreHold::Outcome taken = mark.take(header.letter, &error);
         if (taken != stock::StoreHold::Outcome::Taken) {
+            if (taken == stock::StoreHold::Outcome::Busy)
+                m_busyStore = header.storeFrom.trimmed();
             tell(taken == stock::StoreHold::Outcome::Busy ? StoreLockedText : error);
             return PostingResult::Refused;
         }

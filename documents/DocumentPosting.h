@@ -76,6 +76,11 @@ public:
     // folder); empty when the key could name another place.
     QString PdfFile(const QString &id, int year) const;
 
+    // The store whose document-update mark another process held when the
+    // last Update was refused for it (Refused, the store was busy); empty
+    // otherwise.
+    const QString &BusyStore() const { return m_busyStore; }
+
 private:
     PostingResult statusChange(const QString &id, const QString &expected, const QString &target, EditState state,
                                bool erase);
@@ -99,6 +104,7 @@ private:
 
     TdmStkMain &m_doc;
     PostingSettings m_settings;
+    QString m_busyStore;
 };
 
 } // namespace documents

@@ -204,6 +204,8 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
     try {
         refNo = NextReferenceNumber(last);
         unconditional = IsWrapAfter(last);
+        if (numbering.shape)
+            refNo = PadReferenceNumber(numbering.shape(refNo));
     } catch (const std::invalid_argument &e) {
         ui::showError(QString::fromUtf8(e.what()));
         return QString();

@@ -559,3 +559,79 @@ bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quanti
 }
 
 } // namespace stock
+
+namespace stock {
+
+void CountStock(db::Database stk, const BalanceKey &key, double quantity, bool counts, const QDate &countDate,
+                const std::function<double()> &unitCostOfNewRow)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QVariant date = countDate.isValid() ? QVariant(QDateTime(countDate, QTime(0, 0))) : QVariant();
+    if (!counts) {
+        // a row that keeps no stock of its own takes only the store and date
+        const QString touch = QStringLiteral(
+            "UPDATE STK_MOVEMENT SET S_LCDATE = ?, S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE = ?"
+            " WHERE S_STORE = ? AND S_PLULINKID = ?");
+        const QVariantList values{date, key.plucode, key.linkcode, now, key.store, key.plulinkid};
+        if (db::exec(stk, touch, values) > 0)
+            return;
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        db::exec(stk, touch, values);
+        return;
+    }
+    // One increment in SQL, which also takes the row for the transaction,
+    // so another writer's change is never written over; with the rounding
+    // switch on the sums are read back and written once more only where
+    // rounding changes them.
+    const QString add = QStringLiteral(
+        "UPDATE STK_MOVEMENT SET S_STKTAKE = COALESCE(S_STKTAKE, 0) + ?, S_BALANCE = COALESCE(S_BALANCE, 0) + ?,"
+        " S_STKTAKE_FLAG = 'K', S_LCDATE = ?, S_PLUCODE = ?, S_LINKCODE = ?, S_UPDATE = ?"
+        " WHERE S_STORE = ? AND S_PLULINKID = ?");
+    const QVariantList values{quantity, quantity, date, key.plucode, key.linkcode, now, key.store, key.plulinkid};
+    if (db::exec(stk, add, values) == 0) {
+        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+        db::exec(stk, add, values);
+    }
+    if (!GENERAL_ROUNDING_CALCULATION)
+        return;
+    const std::vector<db::Row> sums = db::rows(
+        stk, "SELECT S_STKTAKE, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", {key.store, key.plulinkid});
+    if (sums.empty())
+        return;
+    const double counted = roundQty(sums.front().at(0).toDouble()), balance = roundQty(sums.front().at(1).toDouble());
+    if (counted != sums.front().at(0).toDouble() || balance != sums.front().at(1).toDouble())
+        db::exec(stk, "UPDATE STK_MOVEMENT SET S_STKTAKE = ?, S_BALANCE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 {counted, balance, key.store, key.plulinkid});
+}
+
+CountedSerial CountSerial(db::Database stk, const SerialMove &move, const QDate &today)
+{
+    const QVariant modified = QDateTime(today, QTime(0, 0));
+    if (db::exists(stk, "SELECT 1 FROM STK_MOVEMENT_SN WHERE S_PLULINKID = ? AND S_SN = ?",
+                   {move.plulinkid, move.serial})) {
+        const int marked = db::exec(stk,
+                                    "UPDATE STK_MOVEMENT_SN SET S_REMARK_2 = 'FOUND', S_MODIFY_DATE = ?"
+                                    " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE = ?",
+                                    {modified, move.plulinkid, move.serial, move.store});
+        return marked > 0 ? CountedSerial::Marked : CountedSerial::OtherStore;
+    }
+    db::exec(stk,
+             "INSERT INTO STK_MOVEMENT_SN (S_PLULINKID, S_SN, S_STORE, S_STATUS, S_STORE_IN, S_DATE_IN, S_REFNO_IN,"
+             " S_DOCUMENT_IN, S_REMARK_2, S_MODIFY_DATE) VALUES (?, ?, ?, 'X', ?, ?, ?, ?, 'FOUND', ?)",
+             {move.plulinkid, move.serial, move.store, move.store,
+              move.documentDate.isValid() ? QVariant(QDateTime(move.documentDate, QTime(0, 0))) : QVariant(),
+              move.refNo, move.letter, modified});
+    return CountedSerial::Inserted;
+}
+
+int MarkSerialsNotFound(db::Database stk, const QString &store, const QDate &today)
+{
+    // Rows brought in by receivings and transfers carry no S_REMARK_2: they
+    // are not found too, or the month end would never write them off.
+    return db::exec(stk,
+                    "UPDATE STK_MOVEMENT_SN SET S_REMARK_2 = 'NOTFOUND', S_MODIFY_DATE = ?"
+                    " WHERE S_STORE = ? AND S_STATUS = 'X' AND S_REMARK_2 IS DISTINCT FROM 'FOUND'",
+                    {QDateTime(today, QTime(0, 0)), store});
+}
+
+} // namespace stock

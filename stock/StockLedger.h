@@ -367,4 +367,28 @@ struct SerialSettlement {
 SerialSettlement SettleCountedSerials(db::Database stk, const QStringList &stores, const QDate &closing,
                                       const QDate &today);
 
+// ---- stock takes ----------------------------------------------------------------------------
+
+// A counted quantity booked into the store's row of the item: with `counts`
+// the count of the stock take (S_STKTAKE) and the balance gain the quantity
+// (each rounded to the quantity digits) and the item is marked counted
+// (S_STKTAKE_FLAG "K"); either way the row takes the count date (S_LCDATE)
+// and the item's codes and is stamped. A store without a row gets one first
+// (balance, previous balance and count 0, average cost the unit cost).
+void CountStock(db::Database stk, const BalanceKey &key, double quantity, bool counts, const QDate &countDate,
+                const std::function<double()> &unitCostOfNewRow);
+
+// A serial counted in a store. The register keeps one row per item and
+// serial: a row of the counted store is marked "FOUND"; a row held by
+// another store is left alone (nothing is marked or inserted); a serial the
+// register does not know is inserted for the store, in by the stock take
+// ("X", "T"), already "FOUND".
+enum class CountedSerial { Marked, OtherStore, Inserted };
+CountedSerial CountSerial(db::Database stk, const SerialMove &move, const QDate &today);
+
+// The end of a count's serials: every serial of the store waiting for the
+// count (status "X") that no count found (S_REMARK_2 anything but "FOUND",
+// unset included) is marked "NOTFOUND". Returns the rows marked.
+int MarkSerialsNotFound(db::Database stk, const QString &store, const QDate &today);
+
 } // namespace stock

@@ -1,0 +1,95 @@
+#include "StockTakeBatch.h"
+
+#include "dm_StockTake.h"
+
+#include "documents/DocumentPosting.h"
+#include "platform/db/Sql.h"
+#include "platform/os/Paths.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <stdexcept>
+
+namespace stocktake {
+
+const QString BatchQuestionText = QStringLiteral("Are you sure want to Batch Update [Hold]?");
+const QString ByStoreQuestionText = QStringLiteral("Are you sure want to Batch Update [Hold] by selected Store?");
+const QString NoStoreTickedText = QStringLiteral("No record Specified !\r\nPlease select at least one store.");
+const QString BatchDoneText = QStringLiteral("Document updated done!");
+
+QString MassLogFile(const QDate &day)
+{
+    return QDir(os::joinPath(os::joinPath(AppPath, "Log"), "MassStockTake_Log")).filePath(day.toString("yyyyMMdd") + ".txt");
+}
+
+void Write_Log(const QString &text, const QDateTime &now)
+{
+    const QString file = MassLogFile(now.date());
+    const QString folder = QFileInfo(file).path();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("Cannot create " + folder).toStdString());
+    QFile f(file);
+    if (!f.open(QIODevice::Append | QIODevice::Text))
+        throw std::runtime_error(("Cannot create " + file).toStdString());
+    const QString stamp = QLocale::c().toString(now, "yyyy-MM-dd hh:mm:ss AP");
+    f.write((stamp + " " + text + "\n").toUtf8());
+}
+
+QStringList ListStore(db::Database stk)
+{
+    QStringList stores;
+    for (const db::Row &r : db::rows(stk, "Select distinct S_Store_from From Stk_MLedger Where S_Document = 'T'"
+                                          " And S_Status = 'H' Order by S_Store_from "))
+        stores << r.at(0).toString().trimmed();
+    return stores;
+}
+
+namespace {
+
+struct Held {
+    QString id, refNo, remark;
+};
+
+std::vector<Held> heldDocuments(TdmStockTake &dm)
+{
+    std::vector<Held> held;
+    for (const db::Row &r : db::rows(dm.stk(), "SELECT S_ID, S_REFNO, S_REMARK FROM STK_MLEDGER WHERE S_DOCUMENT = 'T'"
+                                               " AND S_STATUS = 'H' AND S_STORE_FROM = ? ORDER BY S_REFNO",
+                                     {dm.Store}))
+        held.push_back({r.at(0).toString(), r.at(1).toString(), r.at(2).toString()});
+    return held;
+}
+
+} // namespace
+
+int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument)
+{
+    documents::PostingSettings settings =
+        documents::PostingSettings::ForSender(documents::PostSender::Batch, documents::PostingSettings::FromProgram());
+    settings.quiet = true;
+    settings.testsLines = false;
+    const int n = int(heldDocuments(dm).size());
+    int posted = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::vector<Held> held = heldDocuments(dm);
+        if (held.empty())
+            break;
+        const Held &current = held.front();
+        if (showDocument)
+            showDocument({dm.Store, current.refNo, current.remark, QString::number(i) + " / " + QString::number(n)});
+        documents::DocumentPosting engine(dm, settings);
+        const documents::PostingResult result = engine.Update(current.id, "H");
+        if (result == documents::PostingResult::Done) {
+            ++posted;
+        } else if (result == documents::PostingResult::Refused) {
+            if (engine.BusyStore().isEmpty())
+                break;   // a refusal before the transaction ends the run
+            Write_Log("[" + engine.BusyStore() + "] - Store has been locked for other process");
+        }
+    }
+    return posted;
+}
+
+} // namespace stocktake

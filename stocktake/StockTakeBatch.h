@@ -1,0 +1,43 @@
+#pragma once
+// Posting held stock takes in one run: every held document of a store, or
+// of several stores chosen in a dialog. Each goes through the ordinary
+// posting as a batch (no question, no test for lines, a busy store written
+// to the day's mass posting log instead of a message box).
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/db/Connection.h"
+
+class TdmStockTake;
+
+namespace stocktake {
+
+extern const QString BatchQuestionText;        // "Are you sure want to Batch Update [Hold]?"
+extern const QString ByStoreQuestionText;      // "Are you sure want to Batch Update [Hold] by selected Store?"
+extern const QString NoStoreTickedText;        // "No record Specified !\r\nPlease select at least one store."
+extern const QString BatchDoneText;            // "Document updated done!"
+
+// The mass posting log: <program folder>/Log/MassStockTake_Log/yyyymmdd.txt,
+// one line per entry, "yyyy-mm-dd hh:mm:ss AM " + text. Throws
+// std::runtime_error("Cannot create " + folder) when the folder cannot be made.
+void Write_Log(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
+QString MassLogFile(const QDate &day);
+
+// The stores with held stock takes, in store-code order.
+QStringList ListStore(db::Database stk);
+
+// What the progress window shows of the document being posted.
+struct BatchDocument {
+    QString store, refNo, remark, count;   // count: i + " / " + n
+};
+
+// Posts the held stock takes of the module's store: n = the held documents
+// at the start; each pass posts the current one (the first held by number),
+// so a document that stays held (busy store, rolled back) is taken again.
+// A refusal before the transaction other than a busy store ends the run.
+// Returns the number of documents posted.
+int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument = {});
+
+} // namespace stocktake

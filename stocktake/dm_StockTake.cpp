@@ -1,0 +1,223 @@
+#include "dm_StockTake.h"
+
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QLocale>
+
+#include <map>
+
+using documents::Folder;
+
+TdmStockTake::TdmStockTake(db::Database sys, db::Database app, db::Database stk, db::Database his)
+    : TdmStkMain("T", sys, app, stk), m_his(his)
+{
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        attachLineFieldRules();
+    };
+    lines.afterInsert = [this, previous = lines.afterInsert](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        MatrixRow = MatrixCol = 0;
+        PickedFromList = "N";
+    };
+}
+
+void TdmStockTake::attachLineFieldRules()
+{
+    // fields outlive a closing of their table: attached once
+    if (m_lineRulesAttached)
+        return;
+    m_lineRulesAttached = true;
+    db::Table &lines = tblSLedger();
+    db::Field &code = lines["S_PLUCODE"];
+    // a typed (or picked) code: checked against the prepared list and the
+    // line filled from the item
+    code.onValidate = [this](db::Field &field) {
+        db::Table &l = tblSLedger();
+        if (l.state() != db::Dataset::State::Edit && l.state() != db::Dataset::State::Insert)
+            return;
+        // a saved line of a serial-tracked item keeps its code
+        if (l.state() == db::Dataset::State::Edit && IsSerialItem(l["S_PLULINKID"].asTrimmed())) {
+            ui::showError(stocktake::SerialChangeDeniedText);
+            throw db::Abort{};
+        }
+        const SkuEntry entry = ValidateSku(field.asString());
+        if (!entry.refusal.isEmpty()) {
+            ui::showError(entry.refusal);
+            throw db::Abort{};
+        }
+        if (entry.opensMatrix) {
+            if (openMatrix)
+                openMatrix(field.asTrimmed());
+            throw db::Abort{};
+        }
+        l["S_LINKCODE"].setValue(entry.linkcode);
+        l["S_PLULINKID"].setValue(entry.plulinkid);
+        l["S_BARCODE"].setValue(entry.barcode);
+        l["S_QTY"].setValue(entry.qty);
+    };
+    db::Field &qty = lines["S_QTY"];
+    qty.onSetText = [](db::Field &field, const QString &text) {
+        field.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
+                                  QLocale::c().toDouble(text.trimmed())));
+    };
+}
+
+QString TdmStockTake::HeaderEditDenied(Folder folder, const QString &id) const
+{
+    if (folder != Folder::Hold)
+        return documents::InvalidFolderText;
+    const QString status = Header(id).status;
+    if (status != "H" && status != "T" && status != "L")
+        return documents::OnlyHoldText;
+    return QString();
+}
+
+bool TdmStockTake::IsPrepared(const QString &plucode) const
+{
+    const QString flag = db::scalar(stk(), "SELECT S_STKTAKE_FLAG FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLUCODE = ?",
+                                    {Store, plucode})
+                             .toString()
+                             .trimmed();
+    return flag == "Y" || flag == "K";
+}
+
+bool TdmStockTake::IsSerialItem(const QString &plulinkid) const
+{
+    return db::scalar(app(), "SELECT M_SN FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString().trimmed() == "T";
+}
+
+TdmStockTake::SkuEntry TdmStockTake::ValidateSku(const QString &code) const
+{
+    SkuEntry entry;
+    const QString plucode = code.trimmed();
+    // a colour-size parent: the prepared test, then the matrix entry
+    const std::vector<db::Row> parent = db::rows(
+        app(), "SELECT M_TYPE, M_CS FROM MAS_STOCK WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = -1 AND COALESCE(M_CS_COL, 0) = -1", {plucode});
+    if (!parent.empty() && parent.front().at(0).toString().trimmed() == "CS" &&
+        !parent.front().at(1).toString().trimmed().isEmpty()) {
+        if (!IsPrepared(plucode))
+            entry.refusal = stocktake::NotPreparedText;
+        else
+            entry.opensMatrix = true;
+        return entry;
+    }
+    const std::vector<db::Row> item = db::rows(
+        app(), "SELECT M_LINKCODE, M_PLULINKID, M_BARCODE, M_ACTIVE FROM MAS_STOCK WHERE M_PLUCODE = ? AND COALESCE(M_CS_ROW, 0) = ? AND COALESCE(M_CS_COL, 0) = ?",
+        {plucode, MatrixRow, MatrixCol});
+    if (item.empty()) {
+        entry.refusal = stocktake::SkuNotFoundText;
+        return entry;
+    }
+    const db::Row &r = item.front();
+    if (NOT_ALLOW_KEY_INACTIVE_ITEM == "T" && r.at(3).toString().trimmed() == "F") {
+        entry.refusal = stocktake::InactiveItemText;
+        return entry;
+    }
+    if (!IsPrepared(plucode)) {
+        entry.refusal = stocktake::NotPreparedText;
+        return entry;
+    }
+    entry.plucode = plucode;
+    entry.linkcode = r.at(0).toString();
+    entry.plulinkid = r.at(1).toString();
+    entry.barcode = r.at(2).toString();
+    entry.qty = 1;
+    return entry;
+}
+
+int TdmStockTake::EnterSku(const QString &id, const QString &code, double qty)
+{
+    const SkuEntry entry = ValidateSku(code);
+    if (!entry.refusal.isEmpty()) {
+        ui::showError(entry.refusal);
+        return 0;
+    }
+    if (entry.opensMatrix) {
+        if (openMatrix)
+            openMatrix(code.trimmed());
+        return 0;
+    }
+    documents::LineInput line{entry.plucode, entry.linkcode, entry.plulinkid, entry.barcode, qty, 0, 0, QString(), {}};
+    const int seqNo = AddLine(id, ShownStatus(), line);
+    PickedFromList = "N";
+    MatrixRow = MatrixCol = 0;
+    return seqNo;
+}
+
+bool TdmStockTake::SkuChangeRefused(const QString &id, int seqNo) const
+{
+    const QString key = db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})
+                            .toString();
+    if (key.isEmpty() || !IsSerialItem(key))
+        return false;
+    ui::showError(stocktake::SerialChangeDeniedText);
+    return true;
+}
+
+std::vector<StockTakeLookupRow> TdmStockTake::ItemLookup(bool byMaster) const
+{
+    // Firebird joins no tables of two databases: the prepared list and the
+    // barcodes are read once each and joined here by item key.
+    std::multimap<QString, QString> barcodes;
+    for (const db::Row &r : db::rows(app(), "SELECT M_PLULINKID, M_BARCODE FROM MAS_STOCK_BARCODE"))
+        barcodes.emplace(r.at(0).toString(), r.at(1).toString());
+    const QString where = byMaster ? QStringLiteral(" WHERE COALESCE(M_CS_ROW, 0) <= 0 AND COALESCE(M_CS_COL, 0) <= 0")
+                                   : QStringLiteral(" WHERE COALESCE(M_CS_ROW, 0) >= 0 AND COALESCE(M_CS_COL, 0) >= 0");
+    std::vector<StockTakeLookupRow> rows;
+    for (const db::Row &r :
+         db::rows(m_his,
+                  "SELECT M_PLUCODE, M_DESC, M_ODESC, M_COLOR, M_SIZE, M_ALU, M_PLULINKID, M_BRAND, M_CATEGORY,"
+                  " M_GROUP, M_DEPARTMENT, M_SHELF, M_TYPE, M_CS_ROW, M_CS_COL, M_CODE FROM MAS_STOCK_TAKE" +
+                      where + " AND M_CODE = ? ORDER BY M_PLUCODE, M_LINKCODE",
+                  {Store})) {
+        StockTakeLookupRow row;
+        row.plucode = r.at(0).toString();
+        row.desc = r.at(1).toString();
+        row.odesc = r.at(2).toString();
+        row.color = r.at(3).toString();
+        row.size = r.at(4).toString();
+        row.alu = r.at(5).toString();
+        row.plulinkid = r.at(6).toString();
+        row.brand = r.at(7).toString();
+        row.category = r.at(8).toString();
+        row.group = r.at(9).toString();
+        row.department = r.at(10).toString();
+        row.shelf = r.at(11).toString();
+        row.type = r.at(12).toString();
+        row.csRow = r.at(13).toInt();
+        row.csCol = r.at(14).toInt();
+        row.store = r.at(15).toString();
+        const auto [from, to] = barcodes.equal_range(row.plulinkid);
+        if (from == to) {
+            rows.push_back(row);   // left join: the item without a barcode
+            continue;
+        }
+        for (auto it = from; it != to; ++it) {
+            row.barcode = it->second;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+QStringList TdmStockTake::LookupColumns(const QString &trimSearch)
+{
+    QStringList columns{"M_PLUCODE", "M_DESC", "M_ODESC", "M_BARCODE", "M_ALU", "M_COLOR", "M_SIZE"};
+    static const std::map<QString, QString> first{
+        {"P", "M_PLUCODE"}, {"D", "M_DESC"}, {"O", "M_ODESC"}, {"B", "M_BARCODE"}, {"A", "M_ALU"}};
+    const auto it = first.find(trimSearch.trimmed().toUpper());
+    if (it != first.end()) {
+        columns.removeOne(it->second);
+        columns.prepend(it->second);
+    }
+    return columns;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The stock-take data module: the ledger module of T over the program's
+// connections (it has no login of its own), plus the store's prepared item
+// list (history database) that line entry is restricted to, the SKU
+// validation of a typed code and the edit rule of T's headers.
+#include "StockTakeKind.h"
+
+#include "documents/dm_StkMain.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// One row of the SKU lookup list: the store's prepared item with its
+// barcodes (one row per barcode of the item, or one without).
+struct StockTakeLookupRow {
+    QString plucode, desc, odesc, color, size, barcode, alu, plulinkid;
+    QString brand, category, group, department, shelf, type;
+    int csRow = 0, csCol = 0;
+    QString store;
+};
+
+class TdmStockTake : public TdmStkMain {
+public:
+    TdmStockTake(db::Database sys, db::Database app, db::Database stk, db::Database his);
+
+    db::Database his() const { return m_his; }
+
+    // "Ref.No. = YYMM000000" (the window's cbRefNo_New).
+    bool YearMonthNumbers = false;
+    // TdmStockTake.PickedFromList: the code comes from the lookup's list.
+    QString PickedFromList = QStringLiteral("N");
+    // The matrix row and column of the item being entered.
+    int MatrixRow = 0, MatrixCol = 0;
+
+    // T's edit rule: only in the Hold folder, and there for a header with
+    // status H, T or L. Empty when the edit may go on.
+    QString HeaderEditDenied(documents::Folder folder, const QString &id) const;
+
+    // The store's balance row of the item (by SKU code) is prepared or
+    // already counted (S_STKTAKE_FLAG "Y" or "K").
+    bool IsPrepared(const QString &plucode) const;
+    // The item is serial-tracked (M_SN "T").
+    bool IsSerialItem(const QString &plulinkid) const;
+
+    // What a typed SKU code gives a line.
+    struct SkuEntry {
+        QString refusal;          // a text to show; nothing entered
+        bool opensMatrix = false; // a colour-size parent: the matrix entry takes over
+        QString plucode, linkcode, plulinkid, barcode;
+        double qty = 0;
+    };
+    // The SKU validation of a typed (or picked) code.
+    SkuEntry ValidateSku(const QString &code) const;
+    // A typed code saved as a new line of the open document; refusals shown.
+    // Returns the new line's number, 0 when nothing was added; a colour-size
+    // parent opens the matrix through `openMatrix` and adds no line here.
+    int EnterSku(const QString &id, const QString &code, double qty = 1);
+    std::function<void(const QString &plucode)> openMatrix;
+
+    // Changing a saved line's SKU code: a serial-tracked line refuses it
+    // (shown); true when refused.
+    bool SkuChangeRefused(const QString &id, int seqNo) const;
+
+    // The SKU lookup list of the store: the prepared list (history) joined
+    // in memory with the item barcodes (application) by item key. byMaster:
+    // Setup.ini SEARCH_ITEM_BY_MASTER_CODE "T" (plain items and matrix
+    // parents); otherwise plain items and matrix cells.
+    std::vector<StockTakeLookupRow> ItemLookup(bool byMaster) const;
+    // The lookup list's columns with the DEFAULT_TRIM_SEARCH column first.
+    static QStringList LookupColumns(const QString &trimSearch);
+
+    // The batch progress window's item line while a posting walks its lines.
+    std::function<void(const QString &sku, const QString &description)> onItemPosted;
+
+private:
+    void attachLineFieldRules();
+    bool m_lineRulesAttached = false;
+    db::Database m_his;
+};

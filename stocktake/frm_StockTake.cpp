@@ -1,0 +1,478 @@
+#include "frm_StockTake.h"
+
+#include "StockTakeBatch.h"
+#include "dlg_StockTakeBatchByStore.h"
+
+#include "documents/DocumentPrintParts.h"
+#include "documents/PrintRefusal.h"
+#include "documents/dlg_BatchProgress.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterToTab.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/GuardedFactory.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+#include "documents/LineCommandChecks.h"
+#include "shell/frm_FileMain.h"
+
+#include "shell/LookCboDlg2.h"
+
+#include <QAction>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <map>
+
+using documents::Folder;
+
+namespace stocktake {
+
+QString UserRestriction(int userLinkType, const QString &viewByGroup, const QString &user, const QString &group)
+{
+    if (userLinkType == 0)
+        return QString();
+    if (viewByGroup == "T")
+        return " and S_APPROVE_NAME_1 = " + db::quoted(group);
+    return " and S_User = " + db::quoted(user);
+}
+
+void RegisterStockTakeWindows()
+{
+    RegisterFeature("TfrmStockTake", GuardedFactory<TfrmStockTake>());
+}
+
+} // namespace stocktake
+
+StockTakeModuleOwner::StockTakeModuleOwner(std::unique_ptr<TdmStockTake> m) : module(std::move(m))
+{
+    // the program's connections: the module has no login of its own
+    if (!module)
+        module = std::make_unique<TdmStockTake>(db::connect("CoStockTakeSysDB", "POSSYS"),
+                                                db::connect("CoStockTakeAppDB", "POSAPP"),
+                                                db::connect("CoStockTakeStkDB", "POSSTK"),
+                                                db::connect("CoStockTakeHisDB", "POSHIS"));
+}
+
+namespace {
+
+TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field, int chars)
+{
+    auto *edit = new TDBEdit(parent);
+    edit->setObjectName(name);
+    edit->setDataField(&dataset, field);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+    return edit;
+}
+
+} // namespace
+
+TfrmStockTake::TfrmStockTake(std::unique_ptr<TdmStockTake> dataModule, QWidget *parent)
+    : StockTakeModuleOwner(std::move(dataModule)), TfrmStkMain(*module, parent)
+{
+    setObjectName("frmStockTake");
+    setWindowTitle("Stock Take");
+    DCOutBarGroup1->setText("Status");
+    bbtnHold1->setEnabled(false);
+    bbtnPost1->setEnabled(false);
+    bbtnTrash1->setEnabled(false);
+    Back1->setEnabled(false);
+    Update1->setEnabled(false);
+    Erase1->setEnabled(false);
+
+    db::Table &stores = module->tblStore();
+    if (!stores.active()) {
+        stores.setIndexFieldNames("M_CODE");
+        stores.open();
+    }
+    StoreCode = DEFAULT_STORE;
+    module->Store = StoreCode;
+    wwDBLookupComboDlg11->edit()->setText(StoreCode);
+
+    UserCode = CurrentSession().UserCode();
+    UserGroup = CurrentSession().Group();
+    const ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
+    ViewByUserGroup = setup.readString("GENERAL", "VIEW_DOCUMENT_BY_USERGROUP", "F");
+    buildHeader();
+    buildMenus();
+    cbRefNo_New->setChecked(setup.readString("GENERAL", "TAKE_REFERENCE_NO_YYMMDD", "F").toUpper() == "T");
+    module->YearMonthNumbers = cbRefNo_New->isChecked();
+    buildLineColumns();
+    const bool showBalances = setup.readString("GENERAL", "SHOW_BALANCE_TAKE", "F").toUpper() == "T";
+    if (const ui::DatasetModel *model = ui::gridModel(wwDBGrid2))
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString field = model->column(c).field;
+            if (field == "PrevQty" || field == "StockTake")
+                wwDBGrid2->setColumnHidden(c, !showBalances);
+        }
+    if (ENTER_TO_TAB == "T")
+        ui::EnterToTab::install(Panel4);
+    SaveHeaderOnLeavingPanel();
+    connect(bbtnPrint, &QToolButton::clicked, this, [this] { ui::RunGuarded([this] { bbtnPrintClick(); }); });
+    connect(&module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] { showLineCount(); });
+    db::Table &lines = module->tblSLedger();
+    connect(&lines, &db::Dataset::rowsReset, this, [this] { showLineCount(); });
+    connect(&lines, &db::Dataset::rowInserted, this, [this] { showLineCount(); });
+    connect(&lines, &db::Dataset::rowRemoved, this, [this] { showLineCount(); });
+    module->SelectFolder(Folder::InBox);
+    ApplyHeaderFilter();
+}
+
+TfrmStockTake::~TfrmStockTake() = default;
+
+void TfrmStockTake::buildHeader()
+{
+    db::Table &header = module->tblMLedger();
+    auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout());
+    QLabel *band = ui::makeLabel(Panel1, "Label24", "STOCK TAKE");
+    QFont font = band->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    band->setFont(font);
+    band->setStyleSheet("color: navy; padding-left: 12px;");
+    top->insertWidget(2, band);
+    DBEdit1 = ui::makeEdit(Panel1, "DBEdit1");
+    DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::NoFocus);
+    DBEdit1->setMinimumWidth(DBEdit1->fontMetrics().averageCharWidth() * 32);
+    top->addWidget(DBEdit1);
+
+    GroupBox1->setTitle("Document");
+    auto *doc = new QGridLayout;
+    DBEdit2 = fieldEdit(GroupBox1, "DBEdit2", header, "S_REFNO", 12);
+    ui::addFieldRow(doc, {"Ref.No.", DBEdit2});
+    DBEditDate = fieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12);
+    ui::addFieldRow(doc, {"Doc.Date", DBEditDate});
+    DBEdit9 = fieldEdit(GroupBox1, "DBEdit9", header, "S_STATUS", 3);
+    DBEdit9->setReadOnly(true);
+    ui::addFieldRow(doc, {"Status", DBEdit9});
+    qobject_cast<QVBoxLayout *>(GroupBox1->layout())->addLayout(doc);
+    GroupBox1->show();
+
+    GroupBox3->setTitle("Stores");
+    auto *stores = new QGridLayout;
+    DBEdit4 = fieldEdit(GroupBox3, "DBEdit4", header, "S_STORE_KEY", 6);
+    DBEdit4->setReadOnly(true);
+    ui::addFieldRow(stores, {"Process At", DBEdit4});
+    DBEdit5 = fieldEdit(GroupBox3, "DBEdit5", header, "S_STORE_FROM", 6);
+    DBEdit5->setReadOnly(true);
+    ui::addFieldRow(stores, {"Store", DBEdit5});
+    DBEdit3 = ui::makeEdit(GroupBox3, "DBEdit3");
+    DBEdit3->setReadOnly(true);
+    DBEdit3->setMaximumWidth(DBEdit3->fontMetrics().averageCharWidth() * 6);
+    ui::addFieldRow(stores, {"Stock Take", DBEdit3});
+    qobject_cast<QVBoxLayout *>(GroupBox3->layout())->addLayout(stores);
+    GroupBox3->show();
+
+    GroupBox5->setTitle("Users");
+    auto *users = new QGridLayout;
+    DBEditUser = fieldEdit(GroupBox5, "DBEdit6", header, "S_USER", 8);
+    DBEditUser->setReadOnly(true);
+    ui::addFieldRow(users, {"Prepare By", DBEditUser});
+    DBEditUserPost = fieldEdit(GroupBox5, "DBEdit7", header, "S_USER_POST", 8);
+    DBEditUserPost->setReadOnly(true);
+    ui::addFieldRow(users, {"User Posting", DBEditUserPost});
+    qobject_cast<QVBoxLayout *>(GroupBox5->layout())->addLayout(users);
+    GroupBox5->show();
+
+    GroupBox2->setTitle("Remarks");
+    auto *remarks = new QGridLayout;
+    DBEditRemark = fieldEdit(GroupBox2, "DBEdit8", header, "S_REMARK", 36);
+    ui::addFieldRow(remarks, {"Remarks", DBEditRemark});
+    DBEditMemo = fieldEdit(GroupBox2, "DBMemo1", header, "S_MEMO", 36);
+    ui::addFieldRow(remarks, {"Special Instruction", DBEditMemo});
+    qobject_cast<QVBoxLayout *>(GroupBox2->layout())->addLayout(remarks);
+    GroupBox2->show();
+
+    GroupBox6->setTitle("Totals");
+    auto *totals = new QGridLayout;
+    CEdit1 = ui::makeEdit(GroupBox6, "CEdit1");
+    CEdit1->setReadOnly(true);
+    CEdit1->setMaximumWidth(CEdit1->fontMetrics().averageCharWidth() * 8);
+    DBEditQty = fieldEdit(GroupBox6, "DBEdit10", header, "S_QTY", 10);
+    DBEditQty->setReadOnly(true);
+    ui::addFieldRow(totals, {"# Item/Qty", ui::sideBySide(GroupBox6, {CEdit1, DBEditQty})});
+    cbRefNo_New = ui::makeCheckBox(GroupBox6, "cbRefNo_New", "Ref.No. = YYMM000000");
+    cbRefNo_New->hide();
+    cxButtonGridSize = ui::makeButton(GroupBox6, "cxButtonGridSize", "&Grid Size");
+    connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { ToggleHeaderHeight(); });
+    ui::addFieldRow(totals, {"", cxButtonGridSize});
+    qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
+    GroupBox6->show();
+}
+
+void TfrmStockTake::buildLineColumns()
+{
+    // the balance columns come from the store's balance rows, read once per
+    // document rather than once per line
+    db::Table &lines = module->tblSLedger();
+    if (!lines.active()) {
+        lines.addCalculatedField("PrevQty", QMetaType::Double);
+        lines.addCalculatedField("StockTake", QMetaType::Double);
+        auto balances = std::make_shared<std::map<QString, std::pair<double, double>>>();
+        auto readFor = std::make_shared<QString>();
+        lines.onCalcFields = [this, balances, readFor](db::Dataset &ds) {
+            const QString key = ds["S_PLULINKID"].asTrimmed();
+            if (*readFor != module->Store + "|" + ds["S_ID"].asString()) {
+                balances->clear();
+                for (const db::Row &r : db::rows(module->stk(),
+                                                 "SELECT m.S_PLULINKID, m.S_BALANCE_PREV, m.S_STKTAKE FROM STK_MOVEMENT m"
+                                                 " WHERE m.S_STORE = ? AND m.S_PLULINKID IN"
+                                                 " (SELECT l.S_PLULINKID FROM STK_SLEDGER l WHERE l.S_ID = ?)",
+                                                 {module->Store, ds["S_ID"].asString()}))
+                    (*balances)[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
+                *readFor = module->Store + "|" + ds["S_ID"].asString();
+            }
+            auto it = balances->find(key);
+            if (it == balances->end() && !key.isEmpty()) {
+                // an item entered after the document's lines were read
+                const std::vector<db::Row> one = db::rows(
+                    module->stk(), "SELECT S_BALANCE_PREV, S_STKTAKE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                    {module->Store, key});
+                it = balances->emplace(key, one.empty() ? std::pair{0.0, 0.0}
+                                                        : std::pair{one.front().at(0).toDouble(), one.front().at(1).toDouble()})
+                         .first;
+            }
+            ds["PrevQty"].setValue(it == balances->end() ? 0.0 : it->second.first);
+            ds["StockTake"].setValue(it == balances->end() ? 0.0 : it->second.second);
+        };
+    }
+    const int ch = wwDBGrid2->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    std::vector<ui::GridColumn> columns{
+        ui::column("S_SEQNO", "#No.", 5 * ch),        ui::column("S_PLUCODE", "Sku Code", 15 * ch),
+        ui::column("S_BARCODE", "Barcode", 15 * ch),  ui::column("S_DESC", "Description", 30 * ch),
+        ui::column("S_COLOR", "Attribute", 8 * ch),   ui::column("S_SIZE", "Size", 6 * ch),
+        ui::column("PrevQty", "Prev.Qty.", 9 * ch),   ui::column("StockTake", "Phy.Qty", 9 * ch),
+        ui::column("S_QTY", "Quantity", 9 * ch),
+    };
+    QAbstractItemModel *old = wwDBGrid2->model();
+    auto *model = new ui::DatasetModel(lines, std::move(columns), wwDBGrid2);
+    model->attach(wwDBGrid2);
+    if (old && old != model)
+        delete old;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString field = model->column(c).field;
+        if (ATTRIBUTE_SIZE.toUpper() != "T" && (field == "S_COLOR" || field == "S_SIZE"))
+            wwDBGrid2->setColumnHidden(c, true);
+    }
+}
+
+void TfrmStockTake::buildMenus()
+{
+    const auto add = [this](QMenu *menu, const QString &name, const QString &caption, const QString &keys) {
+        auto *action = menu->addAction(caption);
+        action->setObjectName(name);
+        if (!keys.isEmpty())
+            action->setShortcut(QKeySequence(keys));
+        return action;
+    };
+    QuickPrint1 = add(Navigator1, "QuickPrint1", "Quick Print", "Ctrl+Q");
+    connect(QuickPrint1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { QuickPrint1Click(); }); });
+    Tools1->addSeparator();
+    ImportDetailsCombine1 = add(Tools1, "ImportDetailsCombine1", "Import Details Combine...", "");
+    RetrieveFromPDAPalm1 = add(Tools1, "RetrieveFromPDAPalm1", "Import Details From...", "F7");
+    PreparedItemEntry1 = add(Tools1, "PreparedItemEntryScreen1", "Prepared Item Entry Screen ", "F10");
+    SerialNumberEntry99 = add(Tools1, "SerialNumberEntry99", "Serial Number Entry", "F9");
+    StockInformation1 = add(Tools1, "StockInformation1", "Stock Information", "F11");
+    QMenu *batch = Tools1->addMenu("Batch Update");
+    BatchUpdateHold1 = add(batch, "BatchUpdateHold1", "Hold", "");
+    BatchUpdateHoldByStore1 = add(batch, "BatchUpdateHoldByStore1", "Hold > By Store", "");
+    QMenu *ftp = Tools1->addMenu("FTP");
+    FTPSend1 = add(ftp, "FTPSend1", "Send", "");
+    FTPReceive1 = add(ftp, "FTPReceive1", "Receive", "");
+    connect(RetrieveFromPDAPalm1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { RetrieveFromPDAPalm1Click(); }); });
+    connect(SerialNumberEntry99, &QAction::triggered, this, [this] { ui::RunGuarded([this] { SerialNumberEntry99Click(); }); });
+    connect(BatchUpdateHold1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { BatchUpdateHold1Click(); }); });
+    connect(BatchUpdateHoldByStore1, &QAction::triggered, this,
+            [this] { ui::RunGuarded([this] { BatchUpdateHoldByStore1Click(); }); });
+    // later tools of this window
+    for (QAction *later : {ImportDetailsCombine1, PreparedItemEntry1, StockInformation1, FTPSend1, FTPReceive1})
+        connect(later, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
+    RetrieveFromPDAPalm1->setEnabled(false);
+    ImportDetailsCombine1->setEnabled(false);
+    PreparedItemEntry1->setEnabled(false);
+}
+
+void TfrmStockTake::showLineCount()
+{
+    db::Table &lines = module->tblSLedger();
+    CEdit1->setText(lines.active() ? QString::number(lines.recordCount()) : QString());
+    db::Table &stores = module->tblStore();
+    if (stores.active() && stores.locate("M_CODE", StoreCode)) {
+        DBEdit1->setText(STORE_VIEW == "1"   ? stores["M_ODESC"].asString()
+                         : STORE_VIEW == "2" ? stores["M_SHORTDESC"].asString()
+                                             : stores["M_DESC"].asString());
+        DBEdit3->setText(stores.findField("M_STKTAKE") ? stores["M_STKTAKE"].asString() : QString());
+    }
+}
+
+void TfrmStockTake::ApplyHeaderFilter()
+{
+    db::Table &header = module->tblMLedger();
+    const QString restriction = stocktake::UserRestriction(UserLinkType, ViewByUserGroup, UserCode, UserGroup);
+    if (restriction.isEmpty())
+        return;
+    header.setFilter(header.filter() + restriction);
+    header.setFiltered(true);
+    header.last();
+    module->CurrentId = header.isEmpty() ? QString() : header["S_ID"].asString();
+    showLineCount();
+}
+
+void TfrmStockTake::lvStockMainOLSelectItem(int index)
+{
+    TfrmStkMain::lvStockMainOLSelectItem(index);
+    if (index < 0 || index > int(Folder::Locked))
+        return;
+    m_folder = Folder(index);
+    ApplyHeaderFilter();
+    const bool imports = m_folder == Folder::Hold || m_folder == Folder::Locked;
+    RetrieveFromPDAPalm1->setEnabled(imports);
+    ImportDetailsCombine1->setEnabled(imports);
+    PreparedItemEntry1->setEnabled(imports);
+    showLineCount();
+}
+
+void TfrmStockTake::ShowStore(const QString &store)
+{
+    StoreCode = store;
+    module->SelectStore(store);
+    wwDBLookupComboDlg11->edit()->setText(store);
+    module->SelectFolder(m_folder);
+    ApplyHeaderFilter();
+    showLineCount();
+}
+
+void TfrmStockTake::bbtnPost1Click()
+{
+    // a count refreshes no line descriptions
+    documents::PostingSettings settings = postingSettings();
+    settings.updateLedgerDesc = false;
+    documents::DocumentPosting(*module, settings).Update(module->CurrentId, documents::FolderStatus(m_folder), editState());
+    module->RefreshDatasets();
+    ApplyLineGridEditability();
+    showLineCount();
+}
+
+void TfrmStockTake::bbtnPrintClick()
+{
+    if (module->CurrentId.isEmpty())
+        return;
+    if (!documents::PrintAllowed(module->Header(module->CurrentId).status, hasAccess ? hasAccess : UserHasAccess))
+        return;
+    QuickPrint1Click();
+}
+
+void TfrmStockTake::QuickPrint1Click()
+{
+    // no status or rights test: the print dialog prints at once
+    const documents::DocumentKind &kind = module->kind();
+    if (!kind.printDialog) {
+        ui::showInfo(NotAvailableText);
+        return;
+    }
+    kind.printDialog({module.get(), this, false});
+}
+
+void TfrmStockTake::SerialNumberEntry99Click()
+{
+    if (SERIAL_NUMBER != "T") {
+        ui::showError(stocktake::NoSerialTrackingText);
+        return;
+    }
+    const documents::LedgerHeader header = module->Header(module->CurrentId);
+    if (header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    db::Table &lines = module->tblSLedger();
+    if (!lines.active() || lines.isEmpty() || !module->IsSerialItem(lines["S_PLULINKID"].asTrimmed())) {
+        ui::showError(stocktake::NoSerialTrackingText);
+        return;
+    }
+    ui::showInfo(NotAvailableText);
+}
+
+void TfrmStockTake::RetrieveFromPDAPalm1Click()
+{
+    const documents::EditState saved = editState();
+    if (saved.headerEditing || saved.lineEditing) {
+        ui::showError(saved.headerEditing ? documents::SaveDocumentFirstText : documents::SaveItemFirstText);
+        return;
+    }
+    const documents::LedgerHeader header = module->Header(module->CurrentId);
+    if (header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    // the handheld target and the registered handheld dialogs
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
+        return;
+    QString folder, file;
+    if (!files->ChooseFile("T", StoreCode, this, folder, file))
+        return;
+    files->Validate("T", folder, file, false, this);
+    module->RefreshDatasets();
+    showLineCount();
+}
+
+void TfrmStockTake::BatchUpdateHold1Click()
+{
+    if (m_folder != Folder::Hold)
+        return;
+    if (!BatchByStore && !ui::confirm(stocktake::BatchQuestionText))
+        return;
+    TdlgBatchProgress progress(this);
+    module->onItemPosted = [&progress](const QString &sku, const QString &description) {
+        progress.ShowItem(sku, description);
+    };
+    stocktake::BatchUpdateHold(*module, [&progress](const stocktake::BatchDocument &d) {
+        progress.ShowDocument(d.store, d.refNo, d.count, d.remark);
+    });
+    module->onItemPosted = nullptr;
+    module->SelectFolder(m_folder);
+    ApplyHeaderFilter();
+    showLineCount();
+}
+
+void TfrmStockTake::BatchUpdateHoldByStore1Click()
+{
+    if (m_folder != Folder::Hold)
+        return;
+    BatchByStore = false;
+    TdlgStockTakeBatchUpateByStore dialog(module->stk(), module->sys(), this);
+    dialog.runStore = [this](const QString &store) {
+        ShowStore(store);
+        BatchByStore = true;
+        BatchUpdateHold1Click();
+    };
+    dialog.runEnded = [this] { BatchByStore = false; };
+    dialog.exec();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// "Stock Take": the window in which a store's count documents are raised,
+// filled from the prepared items, held back, erased, posted (one by one or
+// in batches) and printed.
+#include "dm_StockTake.h"
+
+#include "documents/frm_StkMain.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TDBEdit;
+
+namespace stocktake {
+// The header list's user restriction: a user with item links sees the
+// documents raised under their user code, or, with VIEW_DOCUMENT_BY_USERGROUP
+// "T" (as read: "t" is not "T"), under their group; without links, all.
+QString UserRestriction(int userLinkType, const QString &viewByGroup, const QString &user, const QString &group);
+// Registers the window with the main window's "Stock Take Entry".
+void RegisterStockTakeWindows();
+} // namespace stocktake
+
+// The data module is made before the window base, which needs it.
+struct StockTakeModuleOwner {
+    explicit StockTakeModuleOwner(std::unique_ptr<TdmStockTake> m);
+    std::unique_ptr<TdmStockTake> module;
+};
+
+class TfrmStockTake : private StockTakeModuleOwner, public TfrmStkMain {
+public:
+    // Without a module the window opens one on the program's connections.
+    explicit TfrmStockTake(std::unique_ptr<TdmStockTake> dataModule = {}, QWidget *parent = nullptr);
+    ~TfrmStockTake() override;
+
+    TdmStockTake &dmStockTake() const { return *module; }
+
+    QString StoreCode;
+    QString ViewByUserGroup;
+    bool BatchByStore = false;
+    // Who works in the window (the session's user and group).
+    QString UserCode, UserGroup;
+    // The user's rights (the session's; tests give their own).
+    std::function<bool(const QString &code)> hasAccess;
+
+    // ---- controls beyond the base ----
+    QLineEdit *DBEdit1 = nullptr;   // the store's name
+    TDBEdit *DBEdit2 = nullptr;     // reference number
+    TDBEdit *DBEdit9 = nullptr;     // status
+    QLineEdit *DBEdit3 = nullptr;   // the store's stock-take mark
+    TDBEdit *DBEdit4 = nullptr;     // Process At
+    TDBEdit *DBEdit5 = nullptr;     // Store
+    TDBEdit *DBEditUser = nullptr, *DBEditUserPost = nullptr, *DBEditRemark = nullptr, *DBEditDate = nullptr,
+            *DBEditMemo = nullptr;
+    QLineEdit *CEdit1 = nullptr;    // number of lines
+    TDBEdit *DBEditQty = nullptr;   // the header's counted quantity
+    QCheckBox *cbRefNo_New = nullptr;
+    QPushButton *cxButtonGridSize = nullptr;
+    QAction *QuickPrint1 = nullptr, *RetrieveFromPDAPalm1 = nullptr, *ImportDetailsCombine1 = nullptr,
+            *PreparedItemEntry1 = nullptr, *SerialNumberEntry99 = nullptr, *StockInformation1 = nullptr,
+            *BatchUpdateHold1 = nullptr, *BatchUpdateHoldByStore1 = nullptr, *FTPSend1 = nullptr,
+            *FTPReceive1 = nullptr;
+
+    // ---- handlers ----
+    void lvStockMainOLSelectItem(int index) override;
+    void bbtnPost1Click() override;
+    void bbtnPrintClick();
+    void QuickPrint1Click();
+    void SerialNumberEntry99Click();
+    void RetrieveFromPDAPalm1Click();
+    void BatchUpdateHold1Click();
+    void BatchUpdateHoldByStore1Click();
+    // The store whose documents the window shows (the by-store batch too).
+    void ShowStore(const QString &store);
+    // The header list of the folder with the user restriction.
+    void ApplyHeaderFilter();
+
+protected:
+    bool OpensInHoldFolder() const override { return true; }
+
+private:
+    void buildHeader();
+    void buildLineColumns();
+    void buildMenus();
+    void showLineCount();
+    documents::Folder m_folder = documents::Folder::Hold;
+};

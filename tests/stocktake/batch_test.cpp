@@ -1,0 +1,96 @@
+// Batch posting of held stock takes: the loop over the held documents, the
+// busy store written to the day's mass posting log, the list of stores.
+#include "StockTakeFixture.h"
+
+#include "stocktake/StockTakeBatch.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QStringList massLogLines()
+{
+    QFile f(stocktake::MassLogFile(QDate::currentDate()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class StockTakeBatchTest : public StockTakeTest {
+protected:
+    void SetUp() override
+    {
+        StockTakeTest::SetUp();
+        STOCK_POST = "Y";
+        addItem("P1", "NM", 2.0);
+        setRow("P1", 1, 0, 0, "Y");
+    }
+    void TearDown() override
+    {
+        STOCK_POST.clear();
+        StockTakeTest::TearDown();
+    }
+    int held() { return db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STATUS = 'H'").toInt(); }
+};
+
+TEST_F(StockTakeBatchTest, PostsEveryHeldDocumentOfTheStoreWithoutLinesIncluded)
+{
+    document({line("P1", 2)}, "ONE");
+    document({}, "TWO");
+    document({line("P1", 3)}, "THREE");
+    std::vector<stocktake::BatchDocument> shown;
+    EXPECT_EQ(stocktake::BatchUpdateHold(*dm, [&](const stocktake::BatchDocument &d) { shown.push_back(d); }), 3);
+    EXPECT_EQ(held(), 0);
+    EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 5);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].count, "1 / 3");
+    EXPECT_EQ(shown[0].remark, "ONE");
+    EXPECT_EQ(shown[2].count, "3 / 3");
+    EXPECT_EQ(shown[2].remark, "THREE");
+    EXPECT_EQ(shown[1].store, "S01");
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+    // nothing held: nothing posted
+    EXPECT_EQ(stocktake::BatchUpdateHold(*dm), 0);
+}
+
+TEST_F(StockTakeBatchTest, ABusyStoreIsLoggedOncePerPassAndNothingChanges)
+{
+    for (int i = 0; i < 3; ++i)
+        document({line("P1", 1)});
+    db::exec(sys(), "UPDATE MAS_STORE SET M_DOCUMENT_UPDATE = 'O' WHERE M_CODE = 'S01'");
+    EXPECT_EQ(stocktake::BatchUpdateHold(*dm), 0);
+    EXPECT_EQ(held(), 3);
+    EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 0);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    const QStringList lines = massLogLines();
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression shape(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (AM|PM) \[S01\] - Store has been locked for other process$)");
+    for (const QString &l : lines)
+        EXPECT_TRUE(shape.match(l).hasMatch()) << l.toStdString();
+}
+
+TEST_F(StockTakeBatchTest, TheStoreListShowsEachStoreWithHeldDocumentsOnceInCodeOrder)
+{
+    dm->Store = "S02";
+    document({line("P1", 1)});
+    dm->Store = "S01";
+    document({line("P1", 1)});
+    document({line("P1", 1)});
+    EXPECT_EQ(stocktake::ListStore(stk()), (QStringList{"S01", "S02"}));
+    EXPECT_EQ(stocktake::BatchUpdateHold(*dm), 2);
+    EXPECT_EQ(stocktake::ListStore(stk()), QStringList{"S02"});
+}
+
+TEST(StockTakeMassLog, OneLineADayFileWithATwelveHourStamp)
+{
+    testsupport::TestEnv env(false);
+    AppPath = env.appPath();
+    stocktake::Write_Log("first", QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)));
+    stocktake::Write_Log("second", QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0)));
+    QFile f(env.path("Log/MassStockTake_Log/20260314.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "2026-03-14 03:04:05 PM first\n2026-03-14 09:00:00 AM second\n");
+}

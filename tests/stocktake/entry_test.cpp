@@ -1,0 +1,167 @@
+// The stock-take data module: numbering by year and month, T's edit rule,
+// the SKU validation against the prepared list, the header quantity and the
+// lookup list joined over two databases.
+#include "StockTakeFixture.h"
+
+#include "documents/dm_StkMain.h"
+
+using documents::Folder;
+
+TEST_F(StockTakeTest, NumbersFollowYearAndMonthWhileTheCounterRunsOn)
+{
+    EXPECT_EQ(stocktake::YearMonthNumber("2411000006", QDate(2024, 12, 3)), "2412000006");
+    EXPECT_EQ(stocktake::YearMonthNumber("1", QDate(2031, 1, 31)), "3101000001");
+
+    const struct {
+        QVariant last;        // the store's numbering row; null: none
+        bool yearMonth;
+        QString expected;
+    } cases[] = {
+        {QVariant(), false, "0000000001"},
+        {QVariant(), true, "2412000001"},
+        {"2411000005", true, "2412000006"},   // first of a new month: new YYMM, counter + 1
+        {"2411000005", false, "2411000006"},  // plain counter
+        {"9999999999", true, "2412000001"},
+    };
+    stocktake::RegisteredStockTakeHooks()->today = QDate(2024, 12, 3);
+    for (const auto &c : cases) {
+        db::exec(stk(), "DELETE FROM STK_REFERENCE");
+        db::exec(stk(), "DELETE FROM STK_MLEDGER");
+        if (!c.last.isNull())
+            db::exec(stk(), "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES ('S01', 'T', ?)", {c.last});
+        dm->YearMonthNumbers = c.yearMonth;
+        const QString id = dm->NewDocument();
+        EXPECT_EQ(column("STK_MLEDGER", "S_REFNO", id), c.expected) << c.last.toString().toStdString();
+        EXPECT_EQ(id, "S01-T-" + c.expected + "-S01");
+        EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = 'S01' AND S_DOCUMENT = 'T'")
+                      .toString(),
+                  c.expected);
+    }
+}
+
+TEST_F(StockTakeTest, HeadersMayBeEditedInTheHoldFolderWithStatusHoldTrashOrLock)
+{
+    const QString id = document({});
+    const struct {
+        Folder folder;
+        QString status, text;
+    } cases[] = {
+        {Folder::Hold, "H", ""},
+        {Folder::Hold, "T", ""},
+        {Folder::Hold, "L", ""},
+        {Folder::Hold, "P", "Edit Denied !\r\nOnly Hold document can edit."},
+        {Folder::Updated, "H", "Edit Denied !\r\nInvalid status selection."},
+        {Folder::InBox, "H", "Edit Denied !\r\nInvalid status selection."},
+    };
+    for (const auto &c : cases) {
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {c.status, id});
+        EXPECT_EQ(dm->HeaderEditDenied(c.folder, id), c.text) << c.status.toStdString() << int(c.folder);
+    }
+}
+
+TEST_F(StockTakeTest, TypedCodesAreCheckedAgainstThePreparedList)
+{
+    addItem("P1", "NM", 2.0);
+    addItem("OLD", "NM", 2.0, "F", "F");
+    addItem("NP", "NM", 2.0);
+    addItem("NR", "NM", 2.0);
+    addItem("CS1", "CS", 2.0);
+    db::exec(app(), "UPDATE MAS_STOCK SET M_CS = 'GRID', M_CS_ROW = -1, M_CS_COL = -1 WHERE M_PLUCODE = 'CS1'");
+    setRow("P1", 1, 0, 0, "Y");
+    setRow("OLD", 1, 0, 0, "Y");
+    setRow("NP", 1, 0, 0, "N");
+    setRow("CS1", 0, 0, 0, "Y");
+    NOT_ALLOW_KEY_INACTIVE_ITEM = "T";
+    const QString id = document({});
+    QStringList matrixOpened;
+    dm->openMatrix = [&](const QString &code) { matrixOpened << code; };
+    const struct {
+        QString code, text;
+        int lines;   // lines of the document afterwards
+    } cases[] = {
+        {"NOPE", "Sku Code Not Found !", 0},
+        {"OLD", "Inactive Item !\r\nOnly active item allow to enter.", 0},
+        {"NP", "Not A Prepared Item !", 0},   // flag "N"
+        {"NR", "Not A Prepared Item !", 0},   // no row in the store
+        {"CS1", "", 0},                       // the matrix takes over
+        {"P1", "", 1},
+    };
+    for (const auto &c : cases) {
+        env.dialogs().clear();
+        dm->EnterSku(id, c.code);
+        EXPECT_EQ(env.dialogs().texts(), c.text.isEmpty() ? QStringList{} : QStringList{c.text}) << c.code.toStdString();
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), c.lines)
+            << c.code.toStdString();
+    }
+    EXPECT_EQ(matrixOpened, QStringList{"CS1"});
+    EXPECT_EQ(column("STK_SLEDGER", "S_BARCODE", id), "BP1");
+    EXPECT_EQ(column("STK_SLEDGER", "S_QTY", id).toDouble(), 1);
+
+    // an empty link code is never saved
+    env.dialogs().clear();
+    EXPECT_EQ(dm->AddLine(id, "H", {"X", "", "X-1", "", 1, 0, 0, QString(), {}}), 0);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Sku Code Empty !\r\nPlease key in the sku code."});
+}
+
+TEST_F(StockTakeTest, ASerialItemsLineKeepsItsCode)
+{
+    addItem("SN", "NM", 2.0, "T");
+    addItem("P1", "NM", 2.0);
+    setRow("SN", 1, 0, 0, "Y");
+    setRow("P1", 1, 0, 0, "Y");
+    const QString id = document({line("SN", 1), line("P1", 1)});
+    env.dialogs().clear();
+    EXPECT_TRUE(dm->SkuChangeRefused(id, 1));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"});
+    env.dialogs().clear();
+    EXPECT_FALSE(dm->SkuChangeRefused(id, 2));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+TEST_F(StockTakeTest, TheHeaderQuantityIsTheRoundedSumAfterEverySaveAndDelete)
+{
+    addItem("P1", "NM", 2.0);
+    addItem("P2", "NM", 2.0);
+    setRow("P1", 1, 0, 0, "Y");
+    setRow("P2", 1, 0, 0, "Y");
+    const QString id = document({});
+    const auto headerQty = [&] { return db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(); };
+    ASSERT_EQ(dm->AddLine(id, "H", line("P1", 1.25)), 1);
+    EXPECT_DOUBLE_EQ(headerQty(), 1.25);
+    ASSERT_EQ(dm->AddLine(id, "H", line("P2", 2.5)), 2);
+    EXPECT_DOUBLE_EQ(headerQty(), 3.75);
+    ASSERT_TRUE(dm->DeleteLine(id, "H", 1));
+    EXPECT_DOUBLE_EQ(headerQty(), 2.5);
+    ASSERT_TRUE(dm->DeleteLine(id, "H", 2));
+    EXPECT_DOUBLE_EQ(headerQty(), 0);
+}
+
+TEST_F(StockTakeTest, TheLookupListJoinsThePreparedListWithTheBarcodes)
+{
+    const auto prepared = [&](const QString &code, int row, int col, const QString &store = "S01") {
+        db::exec(his(), "INSERT INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_CS_ROW, M_CS_COL)"
+                        " VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 {store, code, QString::number(row) + QString::number(col), code + "-1", "Item " + code, row, col});
+    };
+    prepared("A", 0, 0);
+    prepared("B", 0, 0);
+    prepared("CS", -1, -1);
+    prepared("CS", 1, 2);
+    prepared("OTHER", 0, 0, "S02");
+    for (const char *barcode : {"111", "112"})
+        db::exec(app(), "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('A-1', ?)", {QString(barcode)});
+    const auto codes = [&](bool byMaster) {
+        QStringList out;
+        for (const StockTakeLookupRow &r : dm->ItemLookup(byMaster))
+            out << r.plucode + "/" + r.barcode + "/" + QString::number(r.csRow);
+        return out;
+    };
+    EXPECT_EQ(codes(true), (QStringList{"A/111/0", "A/112/0", "B//0", "CS//-1"}));
+    EXPECT_EQ(codes(false), (QStringList{"A/111/0", "A/112/0", "B//0", "CS//1"}));
+
+    const struct {
+        QString setting, first;
+    } cases[] = {{"P", "M_PLUCODE"}, {"D", "M_DESC"}, {"O", "M_ODESC"}, {"B", "M_BARCODE"}, {"A", "M_ALU"}, {"Z", "M_PLUCODE"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TdmStockTake::LookupColumns(c.setting).first(), c.first) << c.setting.toStdString();
+}

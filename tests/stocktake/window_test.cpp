@@ -1,0 +1,257 @@
+// The stock-take window: a count typed into the line grid, whose documents
+// a user with item links sees, printing held documents, the handheld and
+// serial commands' refusals, the batch runs from the window and the
+// by-store dialog.
+#include "StockTakeFixture.h"
+
+#include "stocktake/StockTakeBatch.h"
+#include "stocktake/dlg_StockTakeBatchByStore.h"
+#include "stocktake/frm_StockTake.h"
+
+#include "platform/ui/DataGrid.h"
+#include "shell/UserLinkFilter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class StockTakeWindowTest : public StockTakeTest {
+protected:
+    void SetUp() override
+    {
+        StockTakeTest::SetUp();
+        STOCK_POST = "Y";
+        addItem("P1", "NM", 2.0);
+        addItem("P2", "NM", 2.0);
+        setRow("P1", 4, 0, 0, "Y");
+        setRow("P2", 6, 2, 2, "K");
+        env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_BALANCE_TAKE=T\r\n");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UserLinkType = 0;
+        STOCK_POST.clear();
+        StockTakeTest::TearDown();
+    }
+    // The window on its own module, which it then owns.
+    TfrmStockTake &open()
+    {
+        dm.reset();
+        form = std::make_unique<TfrmStockTake>(std::make_unique<TdmStockTake>(sys(), app(), stk(), his()));
+        form->resize(1366, 768);
+        form->show();
+        form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+        form->lvStockMainOLSelectItem(int(documents::Folder::Hold));
+        QApplication::processEvents();
+        return *form;
+    }
+    QString documentFor(const QString &user, const QString &group, const QString &remark)
+    {
+        const QString id = document({line("P1", 1)}, remark);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_USER = ?, S_APPROVE_NAME_1 = ? WHERE S_ID = ?", {user, group, id});
+        return id;
+    }
+    QStringList listedRemarks()
+    {
+        QStringList remarks;
+        db::Table &headers = form->dmStockTake().tblMLedger();
+        for (headers.first(); !headers.eof(); headers.next())
+            remarks << headers["S_REMARK"].asTrimmed();
+        return remarks;
+    }
+    std::unique_ptr<TfrmStockTake> form;
+};
+
+TEST_F(StockTakeWindowTest, ACodeTypedIntoTheGridBecomesACountedLine)
+{
+    const QString id = document({});
+    TfrmStockTake &w = open();
+    ASSERT_EQ(w.dmStockTake().CurrentId, id);
+    db::Table &lines = w.dmStockTake().tblSLedger();
+    lines.append();
+    ASSERT_TRUE(w.EditLineCode(true));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "P2");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    lines.post();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(column("STK_SLEDGER", "S_PLULINKID", id), "P2-1");
+    EXPECT_EQ(column("STK_SLEDGER", "S_QTY", id).toDouble(), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
+    // both balance columns show the store's row
+    const QAbstractItemModel *model = w.wwDBGrid2->model();
+    QStringList shown;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!w.wwDBGrid2->isColumnHidden(c))
+            shown << model->headerData(c, Qt::Horizontal).toString() + "=" + model->index(0, c).data().toString();
+    EXPECT_TRUE(shown.contains("Prev.Qty.=6") || shown.contains("Prev.Qty.=6.00")) << shown.join(" ").toStdString();
+    EXPECT_TRUE(shown.filter("Phy.Qty=2").size() == 1) << shown.join(" ").toStdString();
+
+    // a code not prepared is refused and adds nothing
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_STKTAKE_FLAG = 'N' WHERE S_PLULINKID = 'P1-1'");
+    env.dialogs().clear();
+    lines.append();
+    ASSERT_TRUE(w.EditLineCode(true));
+    QTest::keyClicks(QApplication::focusWidget(), "P1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(env.dialogs().texts().contains("Not A Prepared Item !")) << env.dialogs().texts().join("|").toStdString();
+    if (lines.state() != db::Dataset::State::Browse)
+        lines.cancel();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
+}
+
+TEST_F(StockTakeWindowTest, AUserWithItemLinksSeesOwnOrTheGroupsDocuments)
+{
+    const struct {
+        int linkType;
+        QString viewByGroup;
+        QString expected;
+    } rules[] = {
+        {0, "T", ""},
+        {1, "F", " and S_User = 'U1'"},
+        {2, "t", " and S_User = 'U1'"},   // compared as read
+        {3, "T", " and S_APPROVE_NAME_1 = 'G1'"},
+    };
+    for (const auto &r : rules)
+        EXPECT_EQ(stocktake::UserRestriction(r.linkType, r.viewByGroup, "U1", "G1"), r.expected) << r.linkType;
+
+    documentFor("U1", "G1", "MINE");
+    documentFor("U2", "G1", "GROUP");
+    documentFor("U3", "G2", "OTHER");
+    const struct {
+        int linkType;
+        QString setting;
+        QStringList listed;
+    } cases[] = {
+        {0, "", {"MINE", "GROUP", "OTHER"}},
+        {1, "", {"MINE"}},
+        {1, "VIEW_DOCUMENT_BY_USERGROUP=t\r\n", {"MINE"}},
+        {1, "VIEW_DOCUMENT_BY_USERGROUP=T\r\n", {"MINE", "GROUP"}},
+    };
+    for (const auto &c : cases) {
+        UserLinkType = c.linkType;
+        env.writeFile("Setup.ini", "[GENERAL]\r\n" + c.setting);
+        form.reset();
+        dm.reset();
+        form = std::make_unique<TfrmStockTake>(std::make_unique<TdmStockTake>(sys(), app(), stk(), his()));
+        form->UserCode = "U1";
+        form->UserGroup = "G1";
+        form->lvStockMainOLSelectItem(int(documents::Folder::Hold));
+        QStringList listed = listedRemarks();
+        listed.sort();
+        QStringList expected = c.listed;
+        expected.sort();
+        EXPECT_EQ(listed, expected) << c.linkType << " " << c.setting.toStdString();
+    }
+}
+
+TEST_F(StockTakeWindowTest, PrintingAHeldDocumentIsRefusedWhileQuickPrintPrintsIt)
+{
+    QStringList printed;
+    documents::DocumentKind kind = stocktake::StockTakeKind();
+    kind.printDialog = [&](const documents::PrintRequest &request) { printed << request.document->CurrentId; };
+    documents::RegisterKind(kind, stocktake::RegisteredStockTakeHooks());
+    const QString id = document({line("P1", 1)});
+    TfrmStockTake &w = open();
+    w.hasAccess = [](const QString &) { return false; };
+    w.bbtnPrint->click();
+    EXPECT_EQ(env.dialogs().texts(),
+              QStringList{"Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."});
+    EXPECT_TRUE(printed.isEmpty());
+    env.dialogs().clear();
+    w.QuickPrint1->trigger();
+    EXPECT_EQ(printed, QStringList{id});
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    // with PRUNPS the print dialog opens for a held document too
+    w.hasAccess = [](const QString &code) { return code == "PRUNPS"; };
+    w.bbtnPrint->click();
+    EXPECT_EQ(printed, (QStringList{id, id}));
+}
+
+TEST_F(StockTakeWindowTest, TheSerialAndHandheldCommandsRefuseWithTheirTexts)
+{
+    document({line("P1", 1)});
+    TfrmStockTake &w = open();
+    const struct {
+        QString what, serialNumber, pda;
+        QAction *TfrmStockTake::*command;
+        QString text;
+    } cases[] = {
+        {"serials off", "F", "", &TfrmStockTake::SerialNumberEntry99, "No Serial Number Tracking !"},
+        {"plain item", "T", "", &TfrmStockTake::SerialNumberEntry99, "No Serial Number Tracking !"},
+        {"other target", "F", "[GENERAL]\r\nDEFAULT_TARGET=PALM\r\n", &TfrmStockTake::RetrieveFromPDAPalm1,
+         "PALM Data Not Found !"},
+    };
+    for (const auto &c : cases) {
+        SERIAL_NUMBER = c.serialNumber;
+        env.writeFile("PdaPalm.ini", c.pda);
+        env.dialogs().clear();
+        (w.*c.command)->trigger();
+        EXPECT_EQ(env.dialogs().texts(), QStringList{c.text}) << c.what.toStdString();
+    }
+}
+
+TEST_F(StockTakeWindowTest, TheBatchCommandAsksThenPostsTheHeldDocuments)
+{
+    const QString a = document({line("P1", 2)});
+    const QString b = document({line("P1", 3)});
+    TfrmStockTake &w = open();
+    env.dialogs().answer(ui::No);
+    w.BatchUpdateHold1->trigger();
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", a), "H");
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    w.BatchUpdateHold1->trigger();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Are you sure want to Batch Update [Hold]?"});
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", a), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", b), "P");
+    EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 5);
+}
+
+TEST_F(StockTakeWindowTest, TheByStoreDialogPostsTheTickedStoresAndListsWhatStaysHeld)
+{
+    dm->Store = "S02";
+    setRow("P1", 1, 0, 0, "Y", "S02");
+    const QString other = document({line("P1", 1)});
+    dm->Store = "S01";
+    const QString mine = document({line("P1", 1)});
+    TfrmStockTake &w = open();
+    TdlgStockTakeBatchUpateByStore dialog(stk(), sys(), &w);
+    dialog.runStore = [&](const QString &store) {
+        w.ShowStore(store);
+        w.BatchByStore = true;
+        w.BatchUpdateHold1Click();
+    };
+    EXPECT_EQ(dialog.Listed(), (QStringList{"S01", "S02"}));
+    EXPECT_EQ(dialog.lblDisplay->text(), "2 store(s) found");
+
+    // nothing ticked: nothing changes
+    env.dialogs().answer(ui::Yes);
+    dialog.cxButton_OkClick();
+    EXPECT_EQ(env.dialogs().last(), "No record Specified !\r\nPlease select at least one store.");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", mine), "H");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", other), "H");
+
+    // S02 is busy: S01 posts, S02 stays listed
+    db::exec(sys(), "UPDATE MAS_STORE SET M_DOCUMENT_UPDATE = 'O' WHERE M_CODE = 'S02'");
+    dialog.BitBtn9Click();
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    dialog.cxButton_OkClick();
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are you sure want to Batch Update [Hold] by selected Store?",
+                                                  "Document updated done!"}));
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", mine), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", other), "H");
+    EXPECT_EQ(dialog.Listed(), QStringList{"S02"});
+    EXPECT_EQ(dialog.lblDisplay->text(), "1 store(s) found");
+}
