@@ -336,7 +336,13 @@ bool TdmSalesDocument::LineGuard(const QString &id, const QString &expectedStatu
     return lineGuard(id, expectedStatus, header);
 }
 
-bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header)
+int TdmSalesDocument::nextSeqNo(const QString &id) const
+{
+    return db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}
+
+bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header,
+                                 bool readNextSeqNo)
 {
     // one fresh read of the header gives the status test and what the line
     // rules read of it
@@ -350,8 +356,8 @@ bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatu
         ui::showError(AccessDeniedText);
         return false;
     }
-    state().NextSeqNo =
-        db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    if (readNextSeqNo)
+        state().NextSeqNo = nextSeqNo(id);
     if (Form)
         Form->SetLineGridEditable();
     return true;
@@ -496,22 +502,32 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     // One transaction per database for the whole entry: the reads of the
     // item master and of the ledger are one consistent view, and the line
     // write (its status test, the line, the totals) commits once.
+    //
+    // The next line number the module keeps is the one the new line takes,
+    // numbered inside the write; it is read apart only when no line is
+    // written (each read runs over every line of the document).
     db::Transaction reads(app());
     db::Transaction tx(stk());
     SalesHeader header;
-    if (!lineGuard(id, expectedStatus, header))
+    if (!lineGuard(id, expectedStatus, header, false))
         return 0;
     SalesLine line;
     const ItemOutcome outcome = ValidateItem(header, plucode, line, picked);
     LookupPicked = "N";
-    if (outcome != ItemOutcome::Filled)
+    if (outcome != ItemOutcome::Filled) {
+        state().NextSeqNo = nextSeqNo(id);
         return 0;
+    }
     saveRules(header, line);
     documents::LineInput input{line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
                                line.price, line.reason, line.values(differences())};
     const int seqNo = AddLine(id, expectedStatus, input);
-    if (seqNo != 0)
-        tx.commit();
+    if (seqNo == 0) {
+        state().NextSeqNo = nextSeqNo(id);
+        return 0;
+    }
+    tx.commit();
+    state().NextSeqNo = seqNo;
     return seqNo;
 }
 

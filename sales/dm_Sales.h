@@ -213,7 +213,8 @@ private:
     bool QuantityAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type, double qty,
                           bool atEntry, bool *warned = nullptr);
     void saveRules(const SalesHeader &header, SalesLine &line);
-    bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header);
+    bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header, bool readNextSeqNo = true);
+    int nextSeqNo(const QString &id) const;
     bool writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write);
     std::shared_ptr<SalesHooks> m_hooks;
     std::unique_ptr<db::Query> m_qryStockR;
