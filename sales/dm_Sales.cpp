@@ -205,8 +205,9 @@ QString TdmSalesDocument::NewSalesDocument(const QString &typedRefNo)
     const QString id = NewDocument(typedRefNo);
     if (id.isEmpty())
         return id;
-    state().LastDocId = id;
+    state().LastDocId = CurrentId = id;
     state().NewRefNo = db::scalar(stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    refreshAfterWrite(true);
     if (Form) {
         Form->SetHeaderEnabled(true);
         Form->SetReferenceEditable(NOT_ALLOW_CHANGE_REFERENCE_NO == "F");
@@ -275,6 +276,7 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
     }
     state().CustomerChanged = true;
     // after the save
+    refreshAfterWrite(true);
     if (Form) {
         Form->SetHeaderEnabled(false);
         Form->SetReferenceEditable(false);
@@ -326,6 +328,7 @@ void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &colu
                  {typed, amtPrice(total - disc + rounding), id});
     }
     tx.commit();
+    refreshAfterWrite(true);
 }
 
 // ---- lines -----------------------------------------------------------------------------
@@ -528,6 +531,7 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     }
     tx.commit();
     state().NextSeqNo = seqNo;
+    refreshAfterWrite(false);
     return seqNo;
 }
 
@@ -597,8 +601,10 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
         WriteLineValues(id, seqNo, values);
         UpdateTotals(id);
     });
-    if (written)
+    if (written) {
         tx.commit();
+        refreshAfterWrite(false);
+    }
     return written;
 }
 
@@ -619,7 +625,10 @@ bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)
 bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
     try {
-        return DeleteLine(id, expectedStatus, seqNo);
+        const bool deleted = DeleteLine(id, expectedStatus, seqNo);
+        if (deleted)
+            refreshAfterWrite(false);
+        return deleted;
     } catch (const PackingRefusal &) {
         ui::showError(AccessDeniedText);
         return false;
@@ -629,7 +638,10 @@ bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expecte
 bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expectedStatus)
 {
     try {
-        return ClearLines(id, expectedStatus);
+        const bool cleared = ClearLines(id, expectedStatus);
+        if (cleared)
+            refreshAfterWrite(false);
+        return cleared;
     } catch (const PackingRefusal &) {
         ui::showError(AccessDeniedText);
         return false;

@@ -207,6 +207,9 @@ private:
     void addCalculatedFields();
     void openDatasets();
     void applyStoreLength();
+    // What follows a write made by statements: the headers of the
+    // duplicate-key test after a header save, the sums of the lines.
+    void refreshAfterWrite(bool headerSaved);
     db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);
     std::map<QString, std::unique_ptr<db::Dataset>> m_datasets;
     // The on-hand check of a delivery quantity; false when refused.
