@@ -71,9 +71,9 @@ void TdmSalesDocument::createDatasets()
     const bool isS = letter == "S", isD = differences().isDelivery;
     const QString ofLetter = "S_DOCUMENT = " + db::quoted(letter);
 
-    // the sums of the lines of the current header, by position as the
-    // totals read them, and the sixteen tax-group sums by name; both in one
-    // pass over the lines
+    // the sums of the lines of the header in view, by position, and its
+    // sixteen tax-group sums by name, for the windows (the totals routine
+    // reads all of them through its one statement)
     QStringList sums;
     for (const QString &column : LineSumColumns)
         if (column != "S_LOCALCOSTTOTAL" || isD)
