@@ -76,6 +76,7 @@ TdmSalesDocument::TdmSalesDocument(const QString &letter, db::Database sys, db::
     // the module's variables outlive it; a new module starts a fresh line entry
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
+    createDatasets();
     if (differences().packingGuard) {
         // a line deleted through the grid: refused while the delivery is packed
         db::Table &lines = tblSLedger();
@@ -99,31 +100,52 @@ void TdmSalesDocument::DataModuleCreate()
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
     LookupPicked = "N";
-    SelectFolder(documents::Folder::Hold);
+    // the pictures, given before the fields are read so that they hold for
+    // every opening
     const auto picture = [](db::Dataset &ds, const QStringList &fields, const QString &format) {
-        for (const QString &name : fields)
-            if (db::Field *f = ds.findField(name)) {
+        for (const QString &name : fields) {
+            db::Field *f = ds.findField(name);
+            if (!f && !ds.active())
+                f = &ds.defineField(name);
+            if (f) {
                 f->setDisplayFormat(format);
                 f->setEditFormat(format);
             }
+        }
     };
-    QStringList amounts{"S_TOTAL", "S_DISCOUNT", "S_TOTALDISC", "S_NETTOTAL", "S_PRICE", "S_GST_PRICE"};
-    amounts << TaxSumColumns();
-    if (differences().isDelivery)
-        amounts << "S_LOCALCOSTTOTAL" << "S_TAXABLE" << "S_TAXRATE" << "S_TAXAMT" << "S_LOCALCOST"
-                << "S_GST_TAX_O";
-    if (kind().letter == "S")
-        amounts << "S_DEPOSIT";
-    QStringList costs{"S_COST", "S_COSTTOTAL", "S_COSTNETTTL"};
-    if (!differences().isDelivery)
-        costs << "S_GST_TAX_O";
-    for (db::Dataset *ds : {static_cast<db::Dataset *>(&tblMLedger()), static_cast<db::Dataset *>(&tblSLedger())}) {
-        picture(*ds, amounts, AMT_PICTURE);
-        picture(*ds, {"S_QTY", "S_DUEQTY", "S_SENTQTY", "S_SELQTY"}, QTY_PICTURE);
-        picture(*ds, costs, COS_PICTURE);
-        picture(*ds, {"S_GST_PCN_O"}, RAT_PICTURE);
+    const SalesDifferences &d = differences();
+    const QStringList taxSums = TaxSumColumns();
+    QStringList headerAmounts{"S_TOTAL", "S_DISCOUNT", "S_TOTALDISC", "S_NETTOTAL", "Profit",
+                              "S_GST_AMT_O", "S_GST_AMT_I", "S_GST_TAX_O", "S_GST_TAX_I"};
+    headerAmounts << taxSums;
+    QStringList lineAmounts{"S_PRICE", "S_DISCOUNT", "S_TOTAL", "NetUnitPrice", "S_GST_PRICE", "Price_ExclGST"};
+    QStringList headerCosts{"S_COSTTOTAL", "S_COSTNETTTL"}, lineCosts{"S_COST", "S_COSTTOTAL", "Profit"};
+    if (d.isDelivery) {
+        headerAmounts << "S_LOCALCOSTTOTAL" << "S_TAXABLE" << "S_TAXRATE" << "S_TAXAMT" << "Deposit" << "NetBalance";
+        lineAmounts << "S_GST_TAX_O" << "S_LOCALCOST" << "S_LOCALCOSTTOTAL";
+    } else {
+        lineCosts << "S_GST_TAX_O";
     }
-    qryStockR().open();
+    if (kind().letter == "S")
+        headerAmounts << "S_DEPOSIT" << "NetBalance";
+    picture(tblMLedger(), headerAmounts, AMT_PICTURE);
+    picture(tblMLedger(), headerCosts, COS_PICTURE);
+    picture(tblMLedger(), {"S_QTY"}, QTY_PICTURE);
+    picture(tblMLedger(), {"Percentage"}, RAT_PICTURE);
+    picture(tblSLedger(), lineAmounts, AMT_PICTURE);
+    picture(tblSLedger(), lineCosts, COS_PICTURE);
+    picture(tblSLedger(), {"S_QTY", "S_DUEQTY", "S_SENTQTY", "S_SELQTY"}, QTY_PICTURE);
+    picture(tblSLedger(), {"Percentage", "ItemDisc", "S_GST_PCN_O"}, RAT_PICTURE);
+    picture(qrySumTotal_GST(), taxSums, AMT_PICTURE);
+    for (const char *name : {"qryQtyMove", "qryQtyMoveHM"})
+        picture(query(name), {"S_BALANCE", "S_COMMIT_IN", "S_COMMIT_OUT"}, QTY_PICTURE);
+    picture(tblCustomer(), {"M_DISCOUNT"}, RAT_PICTURE);
+    picture(tblStockR(), {"UnitPrice"}, AMT_PICTURE);
+    picture(tblStockPriceR(), {"M_PRICE"}, AMT_PICTURE);
+    // the item search list: built with the search setting, opened below
+    qryStockR();
+    applyStoreLength();
+    openDatasets();
     taxes();
 }
 
@@ -183,8 +205,9 @@ QString TdmSalesDocument::NewSalesDocument(const QString &typedRefNo)
     const QString id = NewDocument(typedRefNo);
     if (id.isEmpty())
         return id;
-    state().LastDocId = id;
+    state().LastDocId = CurrentId = id;
     state().NewRefNo = db::scalar(stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    refreshAfterWrite(true);
     if (Form) {
         Form->SetHeaderEnabled(true);
         Form->SetReferenceEditable(NOT_ALLOW_CHANGE_REFERENCE_NO == "F");
@@ -253,6 +276,7 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
     }
     state().CustomerChanged = true;
     // after the save
+    refreshAfterWrite(true);
     if (Form) {
         Form->SetHeaderEnabled(false);
         Form->SetReferenceEditable(false);
@@ -304,6 +328,7 @@ void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &colu
                  {typed, amtPrice(total - disc + rounding), id});
     }
     tx.commit();
+    refreshAfterWrite(true);
 }
 
 // ---- lines -----------------------------------------------------------------------------
@@ -314,7 +339,13 @@ bool TdmSalesDocument::LineGuard(const QString &id, const QString &expectedStatu
     return lineGuard(id, expectedStatus, header);
 }
 
-bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header)
+int TdmSalesDocument::nextSeqNo(const QString &id) const
+{
+    return db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}
+
+bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header,
+                                 bool readNextSeqNo)
 {
     // one fresh read of the header gives the status test and what the line
     // rules read of it
@@ -328,8 +359,8 @@ bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatu
         ui::showError(AccessDeniedText);
         return false;
     }
-    state().NextSeqNo =
-        db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    if (readNextSeqNo)
+        state().NextSeqNo = nextSeqNo(id);
     if (Form)
         Form->SetLineGridEditable();
     return true;
@@ -474,22 +505,33 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     // One transaction per database for the whole entry: the reads of the
     // item master and of the ledger are one consistent view, and the line
     // write (its status test, the line, the totals) commits once.
+    //
+    // The next line number the module keeps is the one the new line takes,
+    // numbered inside the write; it is read apart only when no line is
+    // written (each read runs over every line of the document).
     db::Transaction reads(app());
     db::Transaction tx(stk());
     SalesHeader header;
-    if (!lineGuard(id, expectedStatus, header))
+    if (!lineGuard(id, expectedStatus, header, false))
         return 0;
     SalesLine line;
     const ItemOutcome outcome = ValidateItem(header, plucode, line, picked);
     LookupPicked = "N";
-    if (outcome != ItemOutcome::Filled)
+    if (outcome != ItemOutcome::Filled) {
+        state().NextSeqNo = nextSeqNo(id);
         return 0;
+    }
     saveRules(header, line);
     documents::LineInput input{line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
                                line.price, line.reason, line.values(differences())};
     const int seqNo = AddLine(id, expectedStatus, input);
-    if (seqNo != 0)
-        tx.commit();
+    if (seqNo == 0) {
+        state().NextSeqNo = nextSeqNo(id);
+        return 0;
+    }
+    tx.commit();
+    state().NextSeqNo = seqNo;
+    refreshAfterWrite(false);
     return seqNo;
 }
 
@@ -559,8 +601,10 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
         WriteLineValues(id, seqNo, values);
         UpdateTotals(id);
     });
-    if (written)
+    if (written) {
         tx.commit();
+        refreshAfterWrite(false);
+    }
     return written;
 }
 
@@ -581,7 +625,10 @@ bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)
 bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
     try {
-        return DeleteLine(id, expectedStatus, seqNo);
+        const bool deleted = DeleteLine(id, expectedStatus, seqNo);
+        if (deleted)
+            refreshAfterWrite(false);
+        return deleted;
     } catch (const PackingRefusal &) {
         ui::showError(AccessDeniedText);
         return false;
@@ -591,7 +638,10 @@ bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expecte
 bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expectedStatus)
 {
     try {
-        return ClearLines(id, expectedStatus);
+        const bool cleared = ClearLines(id, expectedStatus);
+        if (cleared)
+            refreshAfterWrite(false);
+        return cleared;
     } catch (const PackingRefusal &) {
         ui::showError(AccessDeniedText);
         return false;
@@ -602,7 +652,17 @@ bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expecte
 
 bool TdmSalesDocument::IsStoreConnected(const QString &store)
 {
-    const QVariant flag = db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(? AS VARCHAR(100))", {store});
+    QVariant flag;
+    if (auto *connected = dynamic_cast<db::Query *>(FindDataset("PrcStoreConnected"))) {
+        connected->close();
+        connected->paramByName("M_CODE") = store;
+        connected->open();
+        if (!connected->isEmpty())
+            flag = (*connected)["M_CONNECT"].asVariant();
+        connected->close();
+    } else {
+        flag = db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(? AS VARCHAR(100))", {store});
+    }
     if (flag.isNull() || flag.toString().trimmed() != "T")
         return false;
     ui::showError(ApiConnectedText);
