@@ -1,6 +1,7 @@
 #include "SalesKinds.h"
 
 #include "SalesHooks.h"
+#include "SalesPosting.h"
 #include "dm_Sales.h"
 
 #include "documents/MatrixRules.h"
@@ -147,6 +148,7 @@ documents::DocumentKind QuotationKind()
     documents::DocumentKind k = kind("Q", "Quotation", "Quotation");
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = false;
+    k.linesCopy = documents::LinesCopy::DateAndStatus;   // a posting dates the lines
     k.pasteRules = documents::QuotationPasteRules();
     k.matrixRules = documents::QuotationMatrixRules();
     return k;
@@ -157,6 +159,7 @@ documents::DocumentKind SalesOrderKind()
     documents::DocumentKind k = kind("S", "Sales Order", "SalesOrder");
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = true;
+    k.linesCopy = documents::LinesCopy::DateAndStatus;
     k.pasteRules = documents::SalesOrderPasteRules();
     k.matrixRules = documents::SalesOrderMatrixRules();
     return k;
@@ -175,8 +178,8 @@ documents::DocumentKind DeliveryKind()
 
 void RegisterSalesKinds()
 {
-    documents::RegisterKind(QuotationKind(), std::make_shared<SalesHooks>("Q"));
-    documents::RegisterKind(SalesOrderKind(), std::make_shared<SalesHooks>("S"));
+    documents::RegisterKind(QuotationKind(), std::make_shared<QuotationHooks>());
+    documents::RegisterKind(SalesOrderKind(), std::make_shared<SalesOrderHooks>());
     documents::RegisterKind(DeliveryKind(), std::make_shared<SalesHooks>("D"));
 }
 
