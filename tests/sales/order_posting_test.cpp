@@ -11,6 +11,10 @@
 #include "tests/support/Races.h"
 #include "tests/support/StockLogLines.h"
 
+#include "shell/StoreLock.h"
+
+#include <QProcess>
+#include <csignal>
 #include <thread>
 
 using namespace sales;
@@ -455,4 +459,40 @@ TEST_F(OrderRaceTest, OrderPostingRacingTheCancelOfItsQuotation)
     EXPECT_EQ(header(q, "S_SETTLE").toString(), "C") << "once cancelled, it stays cancelled";
     EXPECT_EQ(lines(q, "S_SENTQTY"), QVariantList{4.0}) << "its lines are marked either way";
     EXPECT_DOUBLE_EQ(commitOut("P1-00"), 4);
+}
+
+// A posting killed in the middle of its lines, in another process: the
+// commitments and the quotation are as before and the store is free; the
+// order posts afterwards, once.
+TEST_F(OrderRaceTest, KilledPostingLeavesNothingAndTheStoreFree)
+{
+    setBalance("P1-00", 10, 1);
+    const QString q = quotation({{"P1", 5}, {"P2", 5}});
+    const QString id = order(module("S"), q, {{"P1", 2, 1}, {"P2", 3, 2}});
+    modules.clear();
+    QProcess child;
+    child.start(ORDER_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    for (int i = 0; i < 600 && !said.contains("posting") && child.state() != QProcess::NotRunning; ++i) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("posting")) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Busy) << "held while the child lives";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 1);
+    EXPECT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_MOVEMENT WHERE S_PLULINKID = 'P2-00'"));
+    EXPECT_EQ(lines(q, "S_SENTQTY"), (QVariantList{0.0, 0.0}));
+    EXPECT_EQ(header(q, "S_SETTLE").toString(), "N");
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken) << "its holder is gone";
+
+    TdmSalesDocument &s = module("S");
+    ASSERT_EQ(DocumentPosting(s, posting()).Update(id), PostingResult::Done) << texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 3);
+    EXPECT_EQ(lines(q, "S_SENTQTY"), (QVariantList{2.0, 3.0}));
+    EXPECT_EQ(storeMark(), "");
 }
