@@ -15,6 +15,7 @@
 #include "receiving/frm_Receiving.h"
 #include "period/dlg_StkUpdate.h"
 #include "sales/SalesKinds.h"
+#include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
     RegisterReceivingWindows();
     RegisterSalesUpdateWindows();
     sales::RegisterSalesKinds();
+    RegisterSalesWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

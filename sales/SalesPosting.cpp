@@ -290,4 +290,35 @@ QStringList PickListQuotations(db::Database stk, const QString &store, bool only
     return refNos;
 }
 
+// ---- the quotation link ----------------------------------------------------------------
+
+std::vector<std::pair<QString, QVariant>> QuotationHeaderValues(db::Database stk, const QString &quotationId,
+                                                                bool withTotals, double orderTotal)
+{
+    static const QStringList copied = {"S_USER",     "S_REMARK",   "S_MEMO",    "S_SHIPDESC", "S_SHIP1",
+                                       "S_SHIP2",    "S_SHIP3",    "S_SHIPPOST", "S_SHIPTEL", "S_SHIPFAX",
+                                       "S_SHIPPTC",  "S_TERMS",    "S_SALESPERSON"};
+    const auto found = db::rows(stk,
+                                "SELECT S_REFNO, S_CUSTOMER, S_TOTALDISC, " + copied.join(", ") +
+                                    " FROM STK_MLEDGER WHERE S_ID = ? AND S_DOCUMENT = 'Q'",
+                                {quotationId});
+    std::vector<std::pair<QString, QVariant>> values;
+    if (found.empty())
+        return values;
+    const db::Row &q = found.front();
+    if (withTotals)
+        values.emplace_back("S_REFNO_CALL", q.at(0));
+    values.emplace_back("S_CUSTOMER", q.at(1));
+    if (withTotals) {
+        const double discount =
+            RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, q.at(2).toDouble());
+        values.emplace_back("S_TOTALDISC", discount);
+        values.emplace_back("S_NETTOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION,
+                                                     orderTotal - discount));
+    }
+    for (int i = 0; i < copied.size(); ++i)
+        values.emplace_back(copied[i], q.at(3 + i));
+    return values;
+}
+
 } // namespace sales

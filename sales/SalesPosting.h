@@ -84,4 +84,12 @@ PickCondition QuotationPickFilter(const QString &store, bool onlyValid, const QD
 QStringList PickListQuotations(db::Database stk, const QString &store, bool onlyValid, const QDate &today,
                                const PickListUser &user, bool afterPosting = false);
 
+// What an order's header takes from its quotation (column -> value): the
+// customer, the preparer, the remarks, the ship-to block, the terms and the
+// sales person. Chosen from the lookup (withTotals) it also takes the
+// quotation's number, its subtotal discount and, from the order's own
+// subtotal, the net total. Empty when there is no such quotation.
+std::vector<std::pair<QString, QVariant>> QuotationHeaderValues(db::Database stk, const QString &quotationId,
+                                                                bool withTotals, double orderTotal = 0);
+
 } // namespace sales
