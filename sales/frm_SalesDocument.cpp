@@ -206,6 +206,8 @@ TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
     connect(&m_module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
         db::Table &h = m_module->tblMLedger();
         m_module->CurrentId = h.active() && !h.isEmpty() ? h["S_ID"].asString() : QString();
+        db::Table &lines = m_module->tblSLedger();
+        ShowItemCount(lines.active() ? lines.recordCount() : 0);
         SetCustomerLock(false);
         ApplyLineGridEditability();
     });
@@ -227,10 +229,26 @@ void TfrmSalesDocument::buildHeader()
     connect(DBEdit2, &QLineEdit::editingFinished, this, [this] { DBEdit2Exit(); });
     field(GroupBox1, doc, h, "S_STORE_KEY", "Process At", 6)->setReadOnly(true);
     field(GroupBox1, doc, h, "S_STORE_FROM", "Store", 6)->setReadOnly(true);
-    field(GroupBox1, doc, h, "S_STATUS", "Status", 2)->setReadOnly(true);
+    auto *statusBox = new TDBEdit(GroupBox1);
+    statusBox->setObjectName("edS_STATUS");
+    statusBox->setDataField(&h, "S_STATUS");
+    statusBox->setReadOnly(true);
+    statusBox->setMaximumWidth(statusBox->fontMetrics().averageCharWidth() * 5);
     m_state = ui::makeLabel(GroupBox1, "lbState", QString());
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(statusBox);
+    statusRow->addWidget(m_state, 1);
+    doc->addRow("Status", statusRow);
     m_itemCount = ui::makeLabel(GroupBox1, "lbItemCount", QString());
-    doc->addRow("# Item/Qty", m_itemCount);
+    auto *countRow = new QHBoxLayout;
+    countRow->addWidget(m_itemCount);
+    auto *qty = new TDBEdit(GroupBox1);
+    qty->setObjectName("edS_QTY");
+    qty->setDataField(&h, "S_QTY");
+    qty->setReadOnly(true);
+    qty->setAlignment(Qt::AlignRight);
+    countRow->addWidget(qty, 1);
+    doc->addRow("# Item/Qty", countRow);
 
     QFormLayout *customer = formOf(GroupBox3, "Customer");
     m_customers = new db::Table(m_module->app(), "MAS_CUSTOMER", this);
