@@ -76,6 +76,7 @@ TdmSalesDocument::TdmSalesDocument(const QString &letter, db::Database sys, db::
     // the module's variables outlive it; a new module starts a fresh line entry
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
+    createDatasets();
     if (differences().packingGuard) {
         // a line deleted through the grid: refused while the delivery is packed
         db::Table &lines = tblSLedger();
@@ -99,31 +100,52 @@ void TdmSalesDocument::DataModuleCreate()
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
     LookupPicked = "N";
-    SelectFolder(documents::Folder::Hold);
+    // the pictures, given before the fields are read so that they hold for
+    // every opening
     const auto picture = [](db::Dataset &ds, const QStringList &fields, const QString &format) {
-        for (const QString &name : fields)
-            if (db::Field *f = ds.findField(name)) {
+        for (const QString &name : fields) {
+            db::Field *f = ds.findField(name);
+            if (!f && !ds.active())
+                f = &ds.defineField(name);
+            if (f) {
                 f->setDisplayFormat(format);
                 f->setEditFormat(format);
             }
+        }
     };
-    QStringList amounts{"S_TOTAL", "S_DISCOUNT", "S_TOTALDISC", "S_NETTOTAL", "S_PRICE", "S_GST_PRICE"};
-    amounts << TaxSumColumns();
-    if (differences().isDelivery)
-        amounts << "S_LOCALCOSTTOTAL" << "S_TAXABLE" << "S_TAXRATE" << "S_TAXAMT" << "S_LOCALCOST"
-                << "S_GST_TAX_O";
-    if (kind().letter == "S")
-        amounts << "S_DEPOSIT";
-    QStringList costs{"S_COST", "S_COSTTOTAL", "S_COSTNETTTL"};
-    if (!differences().isDelivery)
-        costs << "S_GST_TAX_O";
-    for (db::Dataset *ds : {static_cast<db::Dataset *>(&tblMLedger()), static_cast<db::Dataset *>(&tblSLedger())}) {
-        picture(*ds, amounts, AMT_PICTURE);
-        picture(*ds, {"S_QTY", "S_DUEQTY", "S_SENTQTY", "S_SELQTY"}, QTY_PICTURE);
-        picture(*ds, costs, COS_PICTURE);
-        picture(*ds, {"S_GST_PCN_O"}, RAT_PICTURE);
+    const SalesDifferences &d = differences();
+    const QStringList taxSums = TaxSumColumns();
+    QStringList headerAmounts{"S_TOTAL", "S_DISCOUNT", "S_TOTALDISC", "S_NETTOTAL", "Profit",
+                              "S_GST_AMT_O", "S_GST_AMT_I", "S_GST_TAX_O", "S_GST_TAX_I"};
+    headerAmounts << taxSums;
+    QStringList lineAmounts{"S_PRICE", "S_DISCOUNT", "S_TOTAL", "NetUnitPrice", "S_GST_PRICE", "Price_ExclGST"};
+    QStringList headerCosts{"S_COSTTOTAL", "S_COSTNETTTL"}, lineCosts{"S_COST", "S_COSTTOTAL", "Profit"};
+    if (d.isDelivery) {
+        headerAmounts << "S_LOCALCOSTTOTAL" << "S_TAXABLE" << "S_TAXRATE" << "S_TAXAMT" << "Deposit" << "NetBalance";
+        lineAmounts << "S_GST_TAX_O" << "S_LOCALCOST" << "S_LOCALCOSTTOTAL";
+    } else {
+        lineCosts << "S_GST_TAX_O";
     }
-    qryStockR().open();
+    if (kind().letter == "S")
+        headerAmounts << "S_DEPOSIT" << "NetBalance";
+    picture(tblMLedger(), headerAmounts, AMT_PICTURE);
+    picture(tblMLedger(), headerCosts, COS_PICTURE);
+    picture(tblMLedger(), {"S_QTY"}, QTY_PICTURE);
+    picture(tblMLedger(), {"Percentage"}, RAT_PICTURE);
+    picture(tblSLedger(), lineAmounts, AMT_PICTURE);
+    picture(tblSLedger(), lineCosts, COS_PICTURE);
+    picture(tblSLedger(), {"S_QTY", "S_DUEQTY", "S_SENTQTY", "S_SELQTY"}, QTY_PICTURE);
+    picture(tblSLedger(), {"Percentage", "ItemDisc", "S_GST_PCN_O"}, RAT_PICTURE);
+    picture(qrySumTotal_GST(), taxSums, AMT_PICTURE);
+    for (const char *name : {"qryQtyMove", "qryQtyMoveHM"})
+        picture(query(name), {"S_BALANCE", "S_COMMIT_IN", "S_COMMIT_OUT"}, QTY_PICTURE);
+    picture(tblCustomer(), {"M_DISCOUNT"}, RAT_PICTURE);
+    picture(tblStockR(), {"UnitPrice"}, AMT_PICTURE);
+    picture(tblStockPriceR(), {"M_PRICE"}, AMT_PICTURE);
+    // the item search list: built with the search setting, opened below
+    qryStockR();
+    applyStoreLength();
+    openDatasets();
     taxes();
 }
 
@@ -602,7 +624,17 @@ bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expecte
 
 bool TdmSalesDocument::IsStoreConnected(const QString &store)
 {
-    const QVariant flag = db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(? AS VARCHAR(100))", {store});
+    QVariant flag;
+    if (auto *connected = dynamic_cast<db::Query *>(FindDataset("PrcStoreConnected"))) {
+        connected->close();
+        connected->paramByName("M_CODE") = store;
+        connected->open();
+        if (!connected->isEmpty())
+            flag = (*connected)["M_CONNECT"].asVariant();
+        connected->close();
+    } else {
+        flag = db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(? AS VARCHAR(100))", {store});
+    }
     if (flag.isNull() || flag.toString().trimmed() != "T")
         return false;
     ui::showError(ApiConnectedText);

@@ -8,6 +8,8 @@
 #include "SalesMoney.h"
 
 #include "documents/dm_StkMain.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
 
 #include <map>
 #include <memory>
@@ -129,11 +131,84 @@ public:
     bool DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo);
     bool ClearSalesLines(const QString &id, const QString &expectedStatus);
 
+    // ---- the module's datasets ----
+    // Every dataset of the module is created with it under its name; the
+    // ledger's own (tblMLedger, tblSLedger, tblMovement, tblReference,
+    // tblStore, tblStock, qrySumTotal) are found by name too. DataModuleCreate
+    // opens those a window shows first; the others stay closed until the
+    // window opens them (the item history, the serials, the matrix layout...).
+    // Null for a name this letter's module does not have.
+    db::Dataset *FindDataset(const QString &name);
+    // The names this letter's module has.
+    QStringList DatasetNames() const;
+    // By name; std::logic_error for a name the module does not have or of
+    // the other kind.
+    db::Table &table(const QString &name);
+    db::Query &query(const QString &name);
+
+    db::Table &tblMLedger2() { return table("tblMLedger2"); }
+    db::Table &tblStoreKey() { return table("tblStoreKey"); }
+    db::Table &tblStockPrice() { return table("tblStockPrice"); }
+    db::Table &tblStockPriceR() { return table("tblStockPriceR"); }
+    db::Table &tblStockR() { return table("tblStockR"); }
+    db::Table &tblCustomer() { return table("tblCustomer"); }
+    db::Table &tblUser() { return table("tblUser"); }
+    db::Table &tblapprove1() { return table("tblapprove1"); }
+    db::Table &tblapprove2() { return table("tblapprove2"); }
+    db::Table &tblTerms() { return table("tblTerms"); }
+    db::Table &tblPriceLevel() { return table("tblPriceLevel"); }
+    db::Table &tblTaxI() { return table("tblTaxI"); }
+    db::Table &tblTaxO() { return table("tblTaxO"); }
+    db::Query &qrySumTotal_GST() { return query("qrySumTotal_GST"); }
+    db::Query &qryStkCost() { return query("qryStkCost"); }
+    db::Query &qryQtyMove() { return query("qryQtyMove"); }
+    db::Query &qryQtyMoveHM() { return query("qryQtyMoveHM"); }
+    db::Table &tblStockHM() { return table("tblStockHM"); }
+    db::Query &qryStockCS() { return query("qryStockCS"); }
+    db::Table &tblSLedgerInfo() { return table("tblSLedgerInfo"); }
+    db::Query &qryMLedger() { return query("qryMLedger"); }
+    db::Query &qryTmpStk() { return query("qryTmpStk"); }
+    db::Table &tblStockBarcode() { return table("tblStockBarcode"); }
+    // the sales order's
+    db::Table &tblMQuotation() { return table("tblMQuotation"); }
+    db::Table &tblSQuotation() { return table("tblSQuotation"); }
+    db::Table &tblMQuotation2() { return table("tblMQuotation2"); }
+    db::Table &tblStore1() { return table("tblStore1"); }
+    db::Query &qryTmp() { return query("qryTmp"); }
+    // the sales order's and the delivery's
+    db::Table &tblPdaBarcode() { return table("tblPdaBarcode"); }
+    // the delivery's
+    db::Table &tblMSalesOrder() { return table("tblMSalesOrder"); }
+    db::Table &tblSSalesOrder() { return table("tblSSalesOrder"); }
+    db::Table &tblMSalesOrder2() { return table("tblMSalesOrder2"); }
+    db::Table &tblCreditNote() { return table("tblCreditNote"); }
+    db::Table &tblMovementHM() { return table("tblMovementHM"); }
+    db::Table &tblStockHM2() { return table("tblStockHM2"); }
+    db::Table &tblMovementHM2() { return table("tblMovementHM2"); }
+    db::Table &tblSLedSN() { return table("tblSLedSN"); }
+    db::Table &tblMoveSN() { return table("tblMoveSN"); }
+    db::Table &tblSLedSNReport() { return table("tblSLedSNReport"); }
+    db::Query &qryMoveSN() { return query("qryMoveSN"); }
+    db::Query &qryCheckMove() { return query("qryCheckMove"); }
+    db::Query &qryTemp() { return query("qryTemp"); }
+    db::Table &tblMovementVW() { return table("tblMovementVW"); }
+    db::Query &qryStkBal() { return query("qryStkBal"); }
+    db::Table &tblStockOrder() { return table("tblStockOrder"); }
+    db::Query &PrcStoreConnected() { return query("PrcStoreConnected"); }
+    // The delivery's pick list of sales orders: the posted ones of the store.
+    void FilterSalesOrders(const QString &store);
+
     // ---- the marketplace flag of a store (delivery) ----
     bool IsStoreConnected(const QString &store);
     void SetStoreConnected(const QString &store, const QString &value);
 
 private:
+    void createDatasets();
+    void addCalculatedFields();
+    void openDatasets();
+    void applyStoreLength();
+    db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);
+    std::map<QString, std::unique_ptr<db::Dataset>> m_datasets;
     // The on-hand check of a delivery quantity; false when refused.
     bool QuantityAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type, double qty,
                           bool atEntry, bool *warned = nullptr);

@@ -38,6 +38,13 @@ public:
     // CHAR(n): the engine pads the value with blanks up to the size.
     bool fixedChar() const { return m_fixedChar; }
     int size() const { return m_size; }            // characters for text, 0 otherwise
+    // A width of the program's own (a code length the installation sets) in
+    // place of the column's; kept when the dataset opens or opens again.
+    void setSize(int size)
+    {
+        m_size = size;
+        m_sizeFixed = true;
+    }
     int precision() const { return m_precision; }  // decimals of a NUMERIC
     bool required() const { return m_required; }
     void setRequired(bool required) { m_required = required; }
@@ -114,6 +121,7 @@ private:
     FieldKind m_kind;
     int m_index = -1;
     int m_size = 0;
+    bool m_sizeFixed = false;
     int m_precision = 0;
     bool m_fixedChar = false;
     bool m_required = false;

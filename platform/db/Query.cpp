@@ -162,7 +162,7 @@ void Query::doOpen()
             name += "_" + QString::number(n);
         }
         Field &f = addDataField(name, type);
-        if (type == QMetaType::QString)
+        if (type == QMetaType::QString && !f.m_sizeFixed)
             f.m_size = c.charLength();
         f.m_fixedChar = c.fixedChar();
         f.m_precision = type == QMetaType::Double && c.scale < 0 ? -c.scale : 0;

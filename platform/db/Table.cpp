@@ -538,7 +538,8 @@ void Table::doOpen()
     removeAutoFields();
     for (const Column &c : m_columns) {
         Field &f = addDataField(c.name, c.type);
-        f.m_size = c.size;
+        if (!f.m_sizeFixed)
+            f.m_size = c.size;
         f.m_precision = c.precision;
         f.m_fixedChar = c.fixedChar;
         if (f.m_autoCreated) {
