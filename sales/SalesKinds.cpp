@@ -2,6 +2,7 @@
 
 #include "SalesHooks.h"
 #include "SalesPosting.h"
+#include "dlg_SalesDocPrint.h"
 #include "dm_Sales.h"
 
 #include "documents/MatrixRules.h"
@@ -149,6 +150,7 @@ documents::DocumentKind QuotationKind()
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = false;
     k.linesCopy = documents::LinesCopy::DateAndStatus;   // a posting dates the lines
+    k.printDialog = SalesPrintDialog("Q");
     k.pasteRules = documents::QuotationPasteRules();
     k.matrixRules = documents::QuotationMatrixRules();
     return k;
@@ -160,6 +162,7 @@ documents::DocumentKind SalesOrderKind()
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = true;
     k.linesCopy = documents::LinesCopy::DateAndStatus;
+    k.printDialog = SalesPrintDialog("S");
     k.pasteRules = documents::SalesOrderPasteRules();
     k.matrixRules = documents::SalesOrderMatrixRules();
     return k;

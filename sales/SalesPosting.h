@@ -35,6 +35,8 @@ public:
     explicit QuotationHooks(const QString &letter = "Q") : SalesHooks(letter) {}
     bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     void beforePostingLines(documents::PostingContext &context, bool posts) override;
+    // The posting's PDF copy, through the letter's print dialog.
+    bool printPdf(TdmStkMain &document, const QString &id, const QString &file) override;
 };
 
 // The sales order's posting: each line's quantity promised out of the

@@ -2,6 +2,7 @@
 // columns shown) at 1366 x 768, with sample rows, for a person to look at.
 // Not part of the test suite; the pictures go to /tmp/shots/49.
 #include "sales/SalesKinds.h"
+#include "sales/dlg_SalesDocPrint.h"
 #include "sales/frm_SalesDocument.h"
 
 #include "platform/db/Sql.h"
@@ -26,6 +27,9 @@ class SalesShots : public ProgramTest {};
 TEST_F(SalesShots, QuotationAndSalesOrderWindows)
 {
     QDir().mkpath(Folder);
+    // the built-in layouts as the shipped templates
+    report::saveTemplate(QuotationLayout(), Folder + "/Quotation.rtm");
+    report::saveTemplate(SalesOrderLayout(), Folder + "/Sales Order.rtm");
     DEFAULT_STORE = "S01";
     STOCK_POST = "Y";
     QTY_PICTURE = "0.000";
