@@ -282,3 +282,20 @@ TEST_F(SalesWindowTest, CustomerLockOfBothLetters)
     EXPECT_TRUE(QuotationCustomerLock(true, false).customer);
     EXPECT_FALSE(QuotationCustomerLock(true, true).customer);
 }
+
+TEST_F(SalesWindowTest, HandheldImportOfAnotherTargetFindsNoData)
+{
+    addCustomer();
+    env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=PDT\r\n");
+    auto *order = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(order, nullptr);
+    const QString id = held(*order);
+    order->RetrieveFromPDAPalm1Click();
+    EXPECT_EQ(env.dialogs().texts().last(), "PDT Data Not Found !");
+    // only a held order takes lines
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->RetrieveFromPDAPalm1Click();
+    EXPECT_EQ(env.dialogs().texts().last(), "Edit Denied !\r\nOnly Hold document can edit.");
+}

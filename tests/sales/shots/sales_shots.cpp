@@ -81,6 +81,15 @@ TEST_F(SalesShots, QuotationAndSalesOrderWindows)
         dm.tblMLedger().locate("S_ID", id);
         testsupport::settleEvents();
         testsupport::saveWindowPicture(f.get(), Folder + "/" + s.file);
+        {
+            // its print dialog, as the print button opens it
+            std::unique_ptr<TdlgSalesDocPrint> print;
+            if (s.letter == "S")
+                print = std::make_unique<TdlgSalesOrderDoc>(dm, id, "/tmp/pdf");
+            else
+                print = std::make_unique<TdlgQuotationDoc>(dm, id, "/tmp/pdf");
+            testsupport::saveDialogPicture(print.get(), Folder + "/" + s.letter + "_PrintDialog.png");
+        }
         f->close();
         testsupport::settleEvents();
     }
