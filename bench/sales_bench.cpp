@@ -3,6 +3,13 @@
 // once, in a commit of its own, the header re-totalled each time); one
 // re-total of a 1,000-line document; and a delivery module opened on
 // 200,000 items and 20,000 documents.
+//
+// What bounds the first figure: each line is committed on its own (the
+// engine's synchronous page writes, about 1-5 ms each on a shared disk), and
+// each re-total reads every line of the document once through the one
+// aggregate statement, so its share grows with the lines already there.
+//
+// Run alone: build/bench/sales_bench (SALES_BENCH_ITEMS=2000 for a quick look).
 #include "BenchEnv.h"
 
 #include "platform/db/Sql.h"

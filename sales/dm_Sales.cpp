@@ -205,8 +205,9 @@ QString TdmSalesDocument::NewSalesDocument(const QString &typedRefNo)
     const QString id = NewDocument(typedRefNo);
     if (id.isEmpty())
         return id;
-    state().LastDocId = id;
+    state().LastDocId = CurrentId = id;
     state().NewRefNo = db::scalar(stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    refreshAfterWrite(true);
     if (Form) {
         Form->SetHeaderEnabled(true);
         Form->SetReferenceEditable(NOT_ALLOW_CHANGE_REFERENCE_NO == "F");
@@ -275,6 +276,7 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
     }
     state().CustomerChanged = true;
     // after the save
+    refreshAfterWrite(true);
     if (Form) {
         Form->SetHeaderEnabled(false);
         Form->SetReferenceEditable(false);
@@ -326,6 +328,7 @@ void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &colu
                  {typed, amtPrice(total - disc + rounding), id});
     }
     tx.commit();
+    refreshAfterWrite(true);
 }
 
 // ---- lines -----------------------------------------------------------------------------
@@ -336,7 +339,13 @@ bool TdmSalesDocument::LineGuard(const QString &id, const QString &expectedStatu
     return lineGuard(id, expectedStatus, header);
 }
 
-bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header)
+int TdmSalesDocument::nextSeqNo(const QString &id) const
+{
+    return db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}
+
+bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header,
+                                 bool readNextSeqNo)
 {
     // one fresh read of the header gives the status test and what the line
     // rules read of it
@@ -350,8 +359,8 @@ bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatu
         ui::showError(AccessDeniedText);
         return false;
     }
-    state().NextSeqNo =
-        db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    if (readNextSeqNo)
+        state().NextSeqNo = nextSeqNo(id);
     if (Form)
         Form->SetLineGridEditable();
     return true;
@@ -496,22 +505,33 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     // One transaction per database for the whole entry: the reads of the
     // item master and of the ledger are one consistent view, and the line
     // write (its status test, the line, the totals) commits once.
+    //
+    // The next line number the module keeps is the one the new line takes,
+    // numbered inside the write; it is read apart only when no line is
+    // written (each read runs over every line of the document).
     db::Transaction reads(app());
     db::Transaction tx(stk());
     SalesHeader header;
-    if (!lineGuard(id, expectedStatus, header))
+    if (!lineGuard(id, expectedStatus, header, false))
         return 0;
     SalesLine line;
     const ItemOutcome outcome = ValidateItem(header, plucode, line, picked);
     LookupPicked = "N";
-    if (outcome != ItemOutcome::Filled)
+    if (outcome != ItemOutcome::Filled) {
+        state().NextSeqNo = nextSeqNo(id);
         return 0;
+    }
     saveRules(header, line);
     documents::LineInput input{line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
                                line.price, line.reason, line.values(differences())};
     const int seqNo = AddLine(id, expectedStatus, input);
-    if (seqNo != 0)
-        tx.commit();
+    if (seqNo == 0) {
+        state().NextSeqNo = nextSeqNo(id);
+        return 0;
+    }
+    tx.commit();
+    state().NextSeqNo = seqNo;
+    refreshAfterWrite(false);
     return seqNo;
 }
 
@@ -581,8 +601,10 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
         WriteLineValues(id, seqNo, values);
         UpdateTotals(id);
     });
-    if (written)
+    if (written) {
         tx.commit();
+        refreshAfterWrite(false);
+    }
     return written;
 }
 
@@ -603,7 +625,10 @@ bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)
 bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
     try {
-        return DeleteLine(id, expectedStatus, seqNo);
+        const bool deleted = DeleteLine(id, expectedStatus, seqNo);
+        if (deleted)
+            refreshAfterWrite(false);
+        return deleted;
     } catch (const PackingRefusal &) {
         ui::showError(AccessDeniedText);
         return false;
@@ -613,7 +638,10 @@ bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expecte
 bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expectedStatus)
 {
     try {
-        return ClearLines(id, expectedStatus);
+        const bool cleared = ClearLines(id, expectedStatus);
+        if (cleared)
+            refreshAfterWrite(false);
+        return cleared;
     } catch (const PackingRefusal &) {
         ui::showError(AccessDeniedText);
         return false;

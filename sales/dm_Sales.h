@@ -207,13 +207,17 @@ private:
     void addCalculatedFields();
     void openDatasets();
     void applyStoreLength();
+    // What follows a write made by statements: the headers of the
+    // duplicate-key test after a header save, the sums of the lines.
+    void refreshAfterWrite(bool headerSaved);
     db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);
     std::map<QString, std::unique_ptr<db::Dataset>> m_datasets;
     // The on-hand check of a delivery quantity; false when refused.
     bool QuantityAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type, double qty,
                           bool atEntry, bool *warned = nullptr);
     void saveRules(const SalesHeader &header, SalesLine &line);
-    bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header);
+    bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header, bool readNextSeqNo = true);
+    int nextSeqNo(const QString &id) const;
     bool writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write);
     std::shared_ptr<SalesHooks> m_hooks;
     std::unique_ptr<db::Query> m_qryStockR;

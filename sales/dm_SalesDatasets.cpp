@@ -71,9 +71,9 @@ void TdmSalesDocument::createDatasets()
     const bool isS = letter == "S", isD = differences().isDelivery;
     const QString ofLetter = "S_DOCUMENT = " + db::quoted(letter);
 
-    // the sums of the lines of the current header, by position as the
-    // totals read them, and the sixteen tax-group sums by name; both in one
-    // pass over the lines
+    // the sums of the lines of the header in view, by position, and its
+    // sixteen tax-group sums by name, for the windows (the totals routine
+    // reads all of them through its one statement)
     QStringList sums;
     for (const QString &column : LineSumColumns)
         if (column != "S_LOCALCOSTTOTAL" || isD)
@@ -179,6 +179,23 @@ void TdmSalesDocument::createDatasets()
         add("PrcStoreConnected", makeQuery(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(:M_CODE AS VARCHAR(100))"));
     }
     addCalculatedFields();
+    // a header saved or deleted through the grid
+    db::Table &h = tblMLedger();
+    // (the grid itself already shows it)
+    const auto followers = [this] {
+        if (tblMLedger2().active())
+            tblMLedger2().refresh();
+    };
+    h.afterPost = [followers, previous = h.afterPost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        followers();
+    };
+    h.afterDelete = [followers, previous = h.afterDelete](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        followers();
+    };
 }
 
 void TdmSalesDocument::addCalculatedFields()
@@ -323,6 +340,20 @@ void TdmSalesDocument::applyStoreLength()
         if (f)
             f->setSize(length);
     }
+}
+
+void TdmSalesDocument::refreshAfterWrite(bool headerSaved)
+{
+    if (headerSaved) {
+        if (tblMLedger2().active())
+            tblMLedger2().refresh();
+        // the headers' grid lists the saved header and stays on it
+        if (tblMLedger().active() && tblMLedger().state() == db::Dataset::State::Browse)
+            RefreshDatasets();
+    }
+    for (db::Query *sums : {&qrySumTotal(), &qrySumTotal_GST()})
+        if (sums->active())
+            sums->refresh();
 }
 
 void TdmSalesDocument::openDatasets()

@@ -276,3 +276,21 @@ TEST_F(SalesTest, DeliveryLineShowsTheStoreBalance)
     EXPECT_DOUBLE_EQ(l["BALANCEWH"].asFloat(), 10);
     EXPECT_EQ(l["SN"].asString(), "F");
 }
+
+TEST_F(SalesTest, WritesRefreshTheHeaderListAndTheSums)
+{
+    TdmSalesDocument &q = module("Q");
+    q.DataModuleCreate();
+    const QString id = document(q);
+    EXPECT_TRUE(q.tblMLedger2().locate("S_ID", id)) << "the duplicate-key list knows the new header";
+    ASSERT_TRUE(q.tblMLedger().locate("S_ID", id));
+    ASSERT_EQ(q.AddItem(id, "H", "P1"), 1);
+    EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 10);
+    ASSERT_EQ(q.AddItem(id, "H", "P2"), 2);
+    EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 30);
+    ASSERT_TRUE(q.ChangeLine(id, "H", 2, LineField::Qty, 3));
+    EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_QTY"].asFloat(), 4);
+    ASSERT_TRUE(q.DeleteSalesLine(id, "H", 1));
+    EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 60);
+    EXPECT_DOUBLE_EQ(q.qrySumTotal_GST()["S_GST_AMT_S_O"].asFloat(), 0) << "no tax without the switch";
+}

@@ -67,6 +67,9 @@ TEST_F(SalesTest, NewLineFigures)
         EXPECT_EQ(line(id, 1, "S_SUPPLIER").toString(), "");
         ASSERT_EQ(m.AddItem(id, "H", "P1"), 2);
         EXPECT_EQ(TdmSalesDocument::State(c.letter).NextSeqNo, 2);
+        // a refused entry leaves the number the next line will take
+        EXPECT_EQ(m.AddItem(id, "H", "NO-SUCH"), 0);
+        EXPECT_EQ(TdmSalesDocument::State(c.letter).NextSeqNo, 3);
     }
     // the average cost with the cost switch, the unit cost without a balance row
     setBalance("P1-00", 5);

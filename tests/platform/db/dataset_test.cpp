@@ -715,3 +715,22 @@ INSERT INTO NOTES VALUES ('other', 2);
     EXPECT_EQ(t.recordCount(), 3);
     EXPECT_TRUE(t.locate("N_TEXT", "new"));
 }
+
+TEST_F(DatasetTest, AWidthSetByTheProgramOutlivesReopening)
+{
+    // a code length the installation sets, narrower or wider than the column
+    Table t(db, "MEMBERS");
+    t.defineField("M_CODE").setSize(6);
+    Query q(db, "SELECT M_CODE, M_DESC FROM MEMBERS");
+    q.defineField("M_DESC").setSize(50);
+    for (int pass = 0; pass < 2; ++pass) {
+        t.open();
+        q.open();
+        EXPECT_EQ(t["M_CODE"].size(), 6);
+        EXPECT_EQ(t["M_DESC"].size(), 40);   // the others keep the column's
+        EXPECT_EQ(q["M_DESC"].size(), 50);
+        EXPECT_EQ(q["M_CODE"].size(), 10);
+        t.close();
+        q.close();
+    }
+}
