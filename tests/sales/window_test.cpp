@@ -294,8 +294,9 @@ TEST_F(SalesWindowTest, HandheldImportOfAnotherTargetFindsNoData)
     EXPECT_EQ(env.dialogs().texts().last(), "PDT Data Not Found !");
     // only a held order takes lines
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
-    order->module().RefreshDatasets();
-    order->module().tblMLedger().locate("S_ID", id);
+    order->lvStockMainOL->setCurrentRow(0);   // the In Box lists it
+    order->lvStockMainOLSelectItem(0);
+    ASSERT_TRUE(order->module().tblMLedger().locate("S_ID", id));
     order->RetrieveFromPDAPalm1Click();
     EXPECT_EQ(env.dialogs().texts().last(), "Edit Denied !\r\nOnly Hold document can edit.");
 }
