@@ -59,4 +59,19 @@ inline void AddBenchItem(const BenchItem &item)
                  {item.code, item.code + "-1", *item.balance, item.avgCost});
 }
 
+// Every row of the tables a posting rewrites read once, outside the timing,
+// in a transaction of its own. The engine drops the versions a committed
+// update left behind when a reader whose transaction began after that
+// commit meets them (the connection's long-lived read transaction is too
+// old for it); a benchmark that rewrites the same rows run after run would
+// otherwise hand the last run's clean-up to whichever variant the
+// interleaved order runs next.
+inline void CollectOldVersions()
+{
+    db::Transaction tx(stkDb());
+    for (const char *table : {"STK_MOVEMENT", "STK_SLEDGER", "STK_MLEDGER"})
+        db::scalar(stkDb(), QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+    tx.commit();
+}
+
 } // namespace bench

@@ -54,6 +54,7 @@ QString newDocument(TdmMovement &dm, const std::vector<documents::LineInput> &li
 {
     const QString id = dm.NewDocument();
     dm.AddLines(id, "H", lines);
+    bench::CollectOldVersions();
     return id;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <optional>
 
 namespace documents {
@@ -83,6 +84,24 @@ QString DocumentPdfFile(const QString &root, std::optional<int> year, const QStr
         return QString();
     }
     return os::joinPath(folder, name + ".pdf");
+}
+
+QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const QString &id)
+{
+    // Made distinct here, not by a DISTINCT: the engine sorts the whole key
+    // column for it, and past its sort memory (some tens of thousands of
+    // lines) that sort runs through temporary files.
+    QSet<QString> seen;
+    QStringList items;
+    for (const db::Row &row : db::rows(stk, "SELECT S_PLULINKID FROM " + lineTable + " WHERE S_ID = ?", {id})) {
+        const QString key = row.at(0).toString();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            items << key;
+        }
+    }
+    items.sort();
+    return items;
 }
 
 DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
@@ -211,9 +230,7 @@ DocumentPosting::LineDescriptions DocumentPosting::readLineDescriptions(const QS
 {
     // Only the document's own items are read from the master, a slice of
     // keys at a time.
-    QStringList items;
-    for (const db::Row &row : db::rows(m_doc.stk(), "SELECT DISTINCT S_PLULINKID FROM " + m_doc.kind().lineTable + " WHERE S_ID = ?", {id}))
-        items << row.at(0).toString();
+    const QStringList items = DocumentLineItems(m_doc.stk(), m_doc.kind().lineTable, id);
     LineDescriptions found;
     for (qsizetype from = 0; from < items.size(); from += ItemsPerRead) {
         const QStringList slice = items.mid(from, ItemsPerRead);

@@ -33,6 +33,9 @@ QString DocumentPdfFolder(const QString &root, std::optional<int> year, const QS
 QString DocumentPdfFile(const QString &root, std::optional<int> year, const QString &kindFolder, const QString &name,
                         QString *refusal = nullptr);
 
+// The distinct items (S_PLULINKID) of a document's lines, in key order.
+QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const QString &id);
+
 // What the window holds unsaved: the engine refuses while either is true.
 struct EditState {
     bool headerEditing = false;

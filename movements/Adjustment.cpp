@@ -543,11 +543,6 @@ void FollowUnitCost(db::Database app, const QString &plulinkid, double unitCost)
 
 bool AdjustmentHooks::checkBeforePosting(const documents::LedgerHeader &header, db::Database stk)
 {
-    {
-        // a new posting reads the item master afresh
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_caches.remove(header.id);
-    }
     // read from the file at each update: a change needs no restart
     if (setupSwitch("FORCE_REASON_ADJUSTMENT") && !ReasonsComplete(stk, header.id)) {
         ui::showError(ReasonEmptyText);
@@ -601,9 +596,10 @@ bool AdjustmentHooks::checkItemsBeforePosting(const documents::LedgerHeader &hea
 
 std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(documents::PostingContext &context)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (auto found = m_caches.value(context.header.id))
-        return found;
+    // read once per posting and kept with it: each posting reads the item
+    // master afresh, and nothing of it outlives the posting
+    if (const auto *kept = std::any_cast<std::shared_ptr<const Cache>>(&context.kindState))
+        return *kept;
     auto cache = std::make_shared<Cache>();
     QStringList packages;
     for (const db::Row &r : RowsForKeys(context.app,
@@ -620,7 +616,7 @@ std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(document
                                        "SELECT S_SEQNO, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",
                                        {context.header.id}))
         cache->serials[row.at(0).toInt()] << row.at(1).toString();
-    m_caches.insert(context.header.id, cache);
+    context.kindState = std::shared_ptr<const Cache>(cache);
     return cache;
 }
 

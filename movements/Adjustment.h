@@ -15,7 +15,6 @@
 #include <QHash>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class TdmStkMain;
 class TdmMovement;
@@ -195,10 +194,8 @@ private:
         QHash<QString, std::vector<PackageComponent>> components;
         QHash<int, QStringList> serials;   // by line number
     };
+    // The posting's cache, read at its first line and kept in its context.
     std::shared_ptr<const Cache> cacheFor(documents::PostingContext &context);
-
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<const Cache>> m_caches;   // by document key
 };
 
 } // namespace movements

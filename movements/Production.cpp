@@ -2,6 +2,8 @@
 
 #include "Adjustment.h"
 
+#include "documents/DocumentPosting.h"
+
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "stock/StockLedger.h"
@@ -27,10 +29,7 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
 
 QStringList DocumentItems(db::Database stk, const QString &id)
 {
-    QStringList keys;
-    for (const db::Row &row : db::rows(stk, "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id}))
-        keys << row.at(0).toString();
-    return keys;
+    return documents::DocumentLineItems(stk, QStringLiteral("STK_SLEDGER"), id);
 }
 
 QHash<QString, std::vector<PackageComponent>> ComponentsOf(db::Database app, const QStringList &packages)
@@ -104,24 +103,18 @@ PackageEntry PickedPackage(db::Database app, db::Database stk, const QString &st
                    refuseInactive);
 }
 
-bool ProductionHooks::checkBeforePosting(const documents::LedgerHeader &header, db::Database)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_caches.remove(header.id);   // a new posting reads the item master afresh
-    return true;
-}
-
 std::shared_ptr<const ProductionHooks::Cache> ProductionHooks::cacheFor(documents::PostingContext &context)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (auto found = m_caches.value(context.header.id))
-        return found;
+    // read once per posting and kept with it: each posting reads the item
+    // master afresh, and nothing of it outlives the posting
+    if (const auto *kept = std::any_cast<std::shared_ptr<const Cache>>(&context.kindState))
+        return *kept;
     auto cache = std::make_shared<Cache>();
     const QStringList keys = DocumentItems(context.stk, context.header.id);
     for (const db::Row &r : RowsForKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK", "M_PLULINKID", keys))
         cache->unitCosts.insert(r.at(0).toString(), r.at(1).toDouble());
     cache->components = ComponentsOf(context.app, keys);
-    m_caches.insert(context.header.id, cache);
+    context.kindState = std::shared_ptr<const Cache>(cache);
     return cache;
 }
 

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QString>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace movements {
@@ -56,7 +55,6 @@ PackageEntry PickedPackage(db::Database app, db::Database stk, const QString &st
 class ProductionHooks : public MovementHooks {
 public:
     using MovementHooks::MovementHooks;
-    bool checkBeforePosting(const documents::LedgerHeader &header, db::Database stk) override;
     void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
 
 private:
@@ -64,9 +62,8 @@ private:
         QHash<QString, double> unitCosts;
         QHash<QString, std::vector<PackageComponent>> components;
     };
+    // The posting's cache, read at its first line and kept in its context.
     std::shared_ptr<const Cache> cacheFor(documents::PostingContext &context);
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<const Cache>> m_caches;
 };
 
 } // namespace movements
