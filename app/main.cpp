@@ -19,6 +19,7 @@
 #include "sales/SalesKinds.h"
 #include "stocktake/StockTakeKind.h"
 #include "stocktake/frm_StockTake.h"
+#include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     sales::RegisterSalesKinds();
     stocktake::RegisterStockTakeKind();
     stocktake::RegisterStockTakeWindows();
+    RegisterSalesWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

@@ -1,6 +1,8 @@
 #include "SalesKinds.h"
 
 #include "SalesHooks.h"
+#include "SalesPosting.h"
+#include "dlg_SalesDocPrint.h"
 #include "dm_Sales.h"
 
 #include "documents/MatrixRules.h"
@@ -147,6 +149,8 @@ documents::DocumentKind QuotationKind()
     documents::DocumentKind k = kind("Q", "Quotation", "Quotation");
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = false;
+    k.linesCopy = documents::LinesCopy::DateAndStatus;   // a posting dates the lines
+    k.printDialog = SalesPrintDialog("Q");
     k.pasteRules = documents::QuotationPasteRules();
     k.matrixRules = documents::QuotationMatrixRules();
     return k;
@@ -157,6 +161,8 @@ documents::DocumentKind SalesOrderKind()
     documents::DocumentKind k = kind("S", "Sales Order", "SalesOrder");
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = true;
+    k.linesCopy = documents::LinesCopy::DateAndStatus;
+    k.printDialog = SalesPrintDialog("S");
     k.pasteRules = documents::SalesOrderPasteRules();
     k.matrixRules = documents::SalesOrderMatrixRules();
     return k;
@@ -175,8 +181,8 @@ documents::DocumentKind DeliveryKind()
 
 void RegisterSalesKinds()
 {
-    documents::RegisterKind(QuotationKind(), std::make_shared<SalesHooks>("Q"));
-    documents::RegisterKind(SalesOrderKind(), std::make_shared<SalesHooks>("S"));
+    documents::RegisterKind(QuotationKind(), std::make_shared<QuotationHooks>());
+    documents::RegisterKind(SalesOrderKind(), std::make_shared<SalesOrderHooks>());
     documents::RegisterKind(DeliveryKind(), std::make_shared<SalesHooks>("D"));
 }
 

@@ -99,3 +99,7 @@ CREATE TABLE STK_MLEDGER (
 
 -- The database tool rewrites the approval name of every document of a user.
 CREATE ASCENDING INDEX STK_MLEDGER_USER ON STK_MLEDGER (S_USER);
+
+-- A document found by its kind and number: an order's quotation, a
+-- delivery's order, and the date each listed document shows of it.
+CREATE INDEX STK_MLEDGER_REFNO ON STK_MLEDGER (S_DOCUMENT, S_REFNO);

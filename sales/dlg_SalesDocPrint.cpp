@@ -1,0 +1,381 @@
+#include "dlg_SalesDocPrint.h"
+
+#include "SalesPosting.h"
+#include "dm_Sales.h"
+
+#include "documents/DocumentPosting.h"
+#include "documents/DocumentPrintParts.h"
+#include "platform/db/Query.h"
+#include "shell/Session.h"
+#include "shell/frm_FileMain.h"
+#include "shell/Settings.h"
+
+namespace sales {
+
+const QString QuotationPrintTitle = QStringLiteral("Quotation");
+const QString SalesOrderPrintTitle = QStringLiteral("Sales Order");
+
+QString PrintTitleOf(const QString &letter)
+{
+    return letter == "S" ? SalesOrderPrintTitle : QuotationPrintTitle;
+}
+
+using report::BandKind;
+using report::Element;
+using report::ElementKind;
+
+namespace {
+
+// the continuation mark's name in each letter's templates
+QString continuationOf(const QString &letter)
+{
+    return letter == "S" ? QStringLiteral("ppLabel38") : QStringLiteral("ppLabel37");
+}
+
+// The tax summary: caption, amount field and its element, tax field.
+struct TaxRow {
+    const char *caption, *amount, *element, *tax;
+};
+const TaxRow TaxRows[] = {
+    {"Standard-Rated : ", "S_GST_AMT_S_O", "ppDBStandardRated", "S_GST_TAX_S_O"},
+    {"Zero-Rated : ", "S_GST_AMT_Z_O", "ppDBZeroRated", "S_GST_TAX_Z_O"},
+    {"Exempted : ", "S_GST_AMT_E_O", "ppDBExempted", "S_GST_TAX_E_O"},
+    {"Out-of-Scope : ", "S_GST_AMT_O_O", "ppDBOutOfScope", "S_GST_TAX_O_O"},
+    {"Total : ", "S_GST_AMT_O", "ppDBGSTSubTotal", "S_GST_TAX_O"},
+};
+
+// Both documents' layout: letterhead, customer and document blocks, the
+// lines, the special instruction and signatures, and a footer with the
+// totals and the tax summary.
+report::Template salesLayout(const QString &letter)
+{
+    const bool order = letter == "S";
+    report::Template tpl;
+    tpl.name = PrintTitleOf(letter);
+    tpl.page.paper = report::Paper::Letter;
+    documents::LayoutBuilder b(documents::LayoutBuilder::Naming::CountUnnamed);
+    const double width = tpl.pageWidth(), line = documents::LayoutBuilder::Line;
+
+    report::Band head;
+    head.kind = BandKind::PageHeader;
+    Element &title = b.label(head, 0, 0, width, order ? "S A L E S   O R D E R" : "QUOTATION", true, "ppLblTitle");
+    title.height = 8;
+    title.font.size = 14;
+    title.align = report::Align::Center;
+    double y = 10;
+    b.field(head, 0, y, 112, "DBStore", "M_DESC").font.bold = true;
+    y += line;
+    for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"}) {
+        b.field(head, 0, y, 112, "DBStore", f);
+        y += line;
+    }
+    b.label(head, 0, y, 12, "TEL :");
+    b.field(head, 12, y, 44, "DBStore", "M_TEL");
+    b.label(head, 56, y, 12, "FAX :");
+    b.field(head, 68, y, 44, "DBStore", "M_FAX");
+    y += line;
+    if (!order) {
+        b.label(head, 0, y, 22, "GST NO.: ");
+        b.field(head, 22, y, 60, "DBStore", "M_GST_NO");
+        y += line;
+    }
+    y += 2;
+    // the customer, and the order's ship-to block beside it
+    double cy = y;
+    b.label(head, 0, cy, 54, order ? "[ INVOICE TO ]" : "[ CUSTOMER ]", true);
+    cy += line;
+    b.field(head, 0, cy, 16, "", "S_CUSTOMER");
+    b.field(head, 16, cy, 38, "DBCustomer", "M_DESC");
+    cy += line;
+    for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"}) {
+        b.field(head, 0, cy, 54, "DBCustomer", f);
+        cy += line;
+    }
+    for (const auto &[caption, f] : {std::pair{"TEL :", "M_TEL"}, {"FAX :", "M_FAX"}, {"CONTACT :", "M_PTC"}}) {
+        b.label(head, 0, cy, 17, caption);
+        b.field(head, 17, cy, 37, "DBCustomer", f);
+        cy += line;
+    }
+    if (order) {
+        double sy = y;
+        b.label(head, 58, sy, 54, "[ SHIP TO ]", true);
+        sy += line;
+        for (const char *f : {"S_SHIPDESC", "S_SHIP1", "S_SHIP2", "S_SHIP3"}) {
+            b.field(head, 58, sy, 54, "", f);
+            sy += line;
+        }
+        for (const auto &[caption, f] :
+             {std::pair{"TEL :", "S_SHIPTEL"}, {"FAX :", "S_SHIPFAX"}, {"CONTACT :", "S_SHIPPTC"}}) {
+            b.label(head, 58, sy, 17, caption);
+            b.field(head, 75, sy, 37, "", f);
+            sy += line;
+        }
+        cy = std::max(cy, sy);
+    }
+    // the document's block on the right
+    const double rx = 116, capW = 30, valW = width - rx - capW;
+    double ry = 10;
+    const auto right = [&](const QString &caption, const QString &f, const QString &format = QString()) {
+        b.label(head, rx, ry, capW, caption, true);
+        b.field(head, rx + capW, ry, valW, "", f).format = format;
+        ry += line;
+    };
+    right("DATE :", "S_DATE", "dd/mm/yyyy");
+    b.label(head, rx, ry, capW, "OUR REF NO :", true);
+    b.field(head, rx + capW, ry, 10, "DBStore", order ? "M_ORDER" : "M_QUOTATION");
+    b.field(head, rx + capW + 10, ry, valW - 10, "", "S_REFNO");
+    ry += line;
+    b.label(head, rx, ry, capW, "PAGE :", true);
+    Element &page = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable1");
+    page.system = report::SystemValue::PageOfPages;
+    page.text = "%1 of %2";
+    ry += line;
+    right("SALES PERSON", "S_SALESPERSON");
+    right("VALID DATE", "S_VALIDDATE", "dd/mm/yyyy");
+    if (order) {
+        b.label(head, rx, ry, capW, "QUOTATION", true, "ppLblQuotation");
+        b.field(head, rx + capW, ry, 10, "DBStore", "M_QUOTATION", "ppDBText30");
+        b.field(head, rx + capW + 10, ry, 24, "", "S_REFNO_CALL", "ppDBText20");
+        b.field(head, rx + capW + 34, ry, valW - 34, "", "QUOTATIONDATE", "ppDBText41").format = "dd/mm/yyyy";
+        ry += line;
+        right("SHIP DATE", "S_SHIPDATE", "dd/mm/yyyy");
+    }
+    b.label(head, rx, ry, capW, "PRINT DATE :", true);
+    Element &printed = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable3");
+    printed.system = report::SystemValue::PrintDate;
+    printed.format = "dd/mm/yyyy";
+    ry += line;
+    right("TERMS", "S_TERMS");
+    b.label(head, rx, ry, capW, "STATUS/KEY :", true);
+    b.field(head, rx + capW, ry, 8, "", "S_STATUS");
+    b.field(head, rx + capW + 8, ry, valW - 8, "", "S_STORE_KEY");
+    ry += line;
+    y = std::max(cy, ry) + 1;
+    b.label(head, 0, y, 20, "REMARK", true);
+    b.field(head, 20, y, width - 20, "", "S_REMARK");
+    y += line;
+    head.height = y + 2;
+    b.add(head, ElementKind::Line, 0, head.height - 1, width, 0.5, "ppLine1");
+    tpl.bands.push_back(head);
+
+    // ---- the lines ----
+    if (order)
+        documents::AddLines(tpl, b,
+                            {{"NO", "LINE_NO", "ppVariable1", 9},
+                             {"PLU CODE", "S_PLUCODE", "ppDBPlu", 26},
+                             {"DESCRIPTION", "Description", "ppDBDesc", 58},
+                             {"ATTR", "Color", "ppDBAttr", 12, false, false},
+                             {"SIZE", "Size", "ppDBSize", 12, false, false},
+                             {"QUANTITY", "S_QTY", "ppDBQty", 18, true},
+                             {"UOM", "StockPack", "ppDBUom", 12},
+                             {"UNIT PRICE", "S_PRICE", "ppDBPrice", 22, true},
+                             {"DISCOUNT", "S_DISCOUNT", "ppDBDisc", 18, true},
+                             {"TOTAL", "S_TOTAL", "ppDBTotal", 24, true}},
+                            "ppLine2", "ppSubReport1");
+    else
+        documents::AddLines(tpl, b,
+                            {{"NO", "LINE_NO", "ppVariable1", 8},
+                             {"SKU CODE", "S_PLUCODE", "ppDBPlu", 18},
+                             {"DESCRIPTION", "Description", "ppDBDesc", 30},
+                             {"ATTR", "Color", "ppDBAttr", 12, false, false},
+                             {"SIZE", "Size", "ppDBSize", 12, false, false},
+                             {"QTY", "S_QTY", "ppDBQty", 14, true},
+                             {"UOM", "StockPack", "ppDBUom", 10},
+                             {"UNIT PRICE", "S_PRICE", "ppDBPrice", 18, true},
+                             {"DISC", "S_DISCOUNT", "ppDBDisc", 14, true},
+                             {"EXCL TAX", "S_TOTAL", "ppDBTotal", 18, true},
+                             {"TAX", "S_GST_CODE_O", "ppDBTaxCode", 8},
+                             {"TAX AMT", "S_GST_TAX_O", "ppDBTaxAmt", 14, true},
+                             {"INCL TAX", "S_GST_PRICE", "ppDBTaxPrice", 18, true}},
+                            "ppLine2", "ppSubReport1");
+
+    documents::AddSummary(tpl, b,
+                          order ? QStringList{"Authorised Signature(s)", "Customer's Signature(s)", "Approved By",
+                                              "Purchase By"}
+                                : QStringList{"Authorised Signature(s)"},
+                          "ppDBMemo1");
+
+    // ---- page footer: totals and the tax summary on the last page ----
+    documents::FooterLayout footer;
+    if (order)
+        footer.totals = {{"SUB TOTAL :", "S_TOTAL", "ppDBGTotal", "ppLblGTotal"},
+                         {"SUB TOTAL DISCOUNT :", "S_TOTALDISC", "ppDBTDisc", "ppLblTDisc"},
+                         {"GRAND TOTAL :", "S_NETTOTAL", "ppDBNTotal", "ppLblNTotal"},
+                         {"LESS DEPOSIT :", "S_DEPOSIT", "ppDBDeposit", "ppLblDeposit"},
+                         {"NET BALANCE :", "NETBALANCE", "ppVNetBalance", "ppLblNetBalance"}};
+    else
+        footer.totals = {{"TOTAL EXCL TAX:", "S_NETTOTAL", "ppDBNTotal", "ppLblNTotal"},
+                         {"ADD TAX :", "S_GST_TAX_O", "ppDBTDisc", "ppLblTDisc"},
+                         {"TOTAL INCL TAX:", "S_GST_AMT_O", "ppDBGTotal", "ppLblGTotal"}};
+    footer.continuationName = continuationOf(letter);
+    footer.continuationAtTop = true;
+    footer.pageNumber = false;
+    documents::AddPageFooter(tpl, b, footer);
+    // the tax summary on the footer's left
+    report::Band &foot = tpl.bands.back();
+    double ty = 6;
+    b.label(foot, 0, ty, 34, "Tax Summary", true, "ppLblTaxSummary");
+    b.label(foot, 34, ty, 26, "Amount", true, "ppLblTaxAmount").align = report::Align::Right;
+    b.label(foot, 60, ty, 22, "Tax", true, "ppLblTaxTax").align = report::Align::Right;
+    ty += line;
+    int row = 0;
+    for (const TaxRow &t : TaxRows) {
+        b.label(foot, 0, ty, 34, t.caption, false, "ppLblTax" + QString::number(++row));
+        b.field(foot, 34, ty, 26, "", t.amount, t.element).align = report::Align::Right;
+        b.field(foot, 60, ty, 22, "", t.tax, QString(t.element) + "Tax").align = report::Align::Right;
+        ty += line;
+    }
+    foot.height = std::max(foot.height, ty + 1);
+    report::addLetterheadPictures(tpl, "DBStore", "M_HEADER", "M_FOOTER");
+    return tpl;
+}
+
+QStringList lastPageOnly(const QString &letter)
+{
+    QStringList names = {"ppLblGTotal", "ppDBGTotal", "ppLblTDisc", "ppDBTDisc", "ppLblNTotal", "ppDBNTotal",
+                         "ppLblTaxSummary", "ppLblTaxAmount", "ppLblTaxTax"};
+    if (letter == "S")
+        names << "ppLblDeposit" << "ppDBDeposit" << "ppLblNetBalance" << "ppVNetBalance";
+    int row = 0;
+    for (const TaxRow &t : TaxRows)
+        names << "ppLblTax" + QString::number(++row) << t.element << QString(t.element) + "Tax";
+    return names;
+}
+
+} // namespace
+
+report::Template QuotationLayout() { return salesLayout("Q"); }
+report::Template SalesOrderLayout() { return salesLayout("S"); }
+
+// ---- data -------------------------------------------------------------------------------
+
+QString SalesPrintData::HeaderSql() const
+{
+    return QStringLiteral(
+        "SELECT H.*, CAST(COALESCE(H.S_NETTOTAL, 0) - COALESCE(H.S_DEPOSIT, 0) AS NUMERIC(18, 4)) AS NETBALANCE,"
+        " (SELECT FIRST 1 Q.S_DATE FROM STK_MLEDGER Q WHERE Q.S_DOCUMENT = 'Q' AND Q.S_STORE_FROM = H.S_STORE_FROM"
+        " AND Q.S_REFNO = H.S_REFNO_CALL) AS QUOTATIONDATE,"
+        " COALESCE(H.S_GST_AMT_S_O, 0) + COALESCE(H.S_GST_AMT_Z_O, 0) + COALESCE(H.S_GST_AMT_E_O, 0)"
+        " + COALESCE(H.S_GST_AMT_O_O, 0) AS S_GST_AMT_O,"
+        " COALESCE(H.S_GST_TAX_S_O, 0) + COALESCE(H.S_GST_TAX_Z_O, 0) + COALESCE(H.S_GST_TAX_E_O, 0)"
+        " + COALESCE(H.S_GST_TAX_O_O, 0) AS S_GST_TAX_O"
+        " FROM STK_MLEDGER H WHERE H.S_ID = :S_ID");
+}
+
+void SalesPrintData::BeforeLines(const QString &)
+{
+    if (!m_customer)
+        m_customer = std::make_unique<db::Query>(m_app, "SELECT * FROM MAS_CUSTOMER WHERE M_CODE = :M_CODE");
+    m_customer->close();
+    m_customer->paramByName("M_CODE") = HeaderValue("S_CUSTOMER");
+    m_customer->open();
+}
+
+QStringList SalesPrintData::datasetNames() const
+{
+    return DocumentPrintData::datasetNames() << "DBCustomer";
+}
+
+db::Dataset *SalesPrintData::dataset(const QString &name)
+{
+    if (name == "DBCustomer")
+        return m_customer.get();
+    return DocumentPrintData::dataset(name);
+}
+
+void AttachSalesPrintHandlers(const QString &letter, report::Report &report, documents::DocumentPrintData &data)
+{
+    documents::AttachFooterHandlers(report, data, {continuationOf(letter), lastPageOnly(letter)});
+    if (letter != "S")
+        return;
+    // an order raised from no quotation prints no quotation reference
+    const bool noQuotation = NoQuotation(data.HeaderValue("S_REFNO_CALL"));
+    report.onBeforeBand(BandKind::PageHeader, [noQuotation](report::Report &r, const report::BandContext &) {
+        for (const char *e : {"ppLblQuotation", "ppDBText30", "ppDBText20", "ppDBText41"})
+            r.setVisible(e, !noQuotation);
+    });
+}
+
+std::function<void(const documents::PrintRequest &)> SalesPrintDialog(const QString &letter)
+{
+    return [letter](const documents::PrintRequest &request) {
+        auto *dm = dynamic_cast<TdmSalesDocument *>(request.document);
+        if (!dm || dm->CurrentId.isEmpty())
+            return;
+        if (!request.directPdfOnly && !documents::PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
+            return;
+        const QString root = documents::PostingSettings::FromProgram().pdfFolder;
+        std::unique_ptr<TdlgSalesDocPrint> dlg;
+        if (letter == "S")
+            dlg = std::make_unique<TdlgSalesOrderDoc>(*dm, dm->CurrentId, root, request.parent);
+        else
+            dlg = std::make_unique<TdlgQuotationDoc>(*dm, dm->CurrentId, root, request.parent);
+        if (request.directPdfOnly)
+            dlg->DirectPdfOnly();
+        dlg->exec();
+    };
+}
+
+QString DirectPrintSalesToPdf(TdmSalesDocument &dm, const QString &id, const QString &pdfRoot)
+{
+    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
+        return QString();
+    TdlgSalesDocPrint dlg(dm, id, pdfRoot);
+    dlg.DirectPdfOnly();
+    return dlg.BitBtn1Click(TdlgSalesDocPrint::Output::Pdf);
+}
+
+// The posting's PDF copy goes through the print dialog's own rules.
+bool QuotationHooks::printPdf(TdmStkMain &document, const QString &id, const QString &)
+{
+    auto *dm = dynamic_cast<TdmSalesDocument *>(&document);
+    if (!dm)
+        return false;
+    return !DirectPrintSalesToPdf(*dm, id, documents::PostingSettings::FromProgram().pdfFolder).isEmpty();
+}
+
+} // namespace sales
+
+using namespace sales;
+
+TdlgSalesDocPrint::TdlgSalesDocPrint(TdmSalesDocument &dm, const QString &id, const QString &pdfRoot, QWidget *parent)
+    : TdlgDocumentPrint(dm, id, pdfRoot, parent), m_letter(dm.kind().letter)
+{
+    setObjectName(m_letter == "S" ? "dlgSalesOrderDoc" : "dlgQuotationDoc");
+    CreateDocument(PrintTitleOf(m_letter), PrintTitleOf(m_letter) + ".rtm");
+}
+
+TdlgSalesDocPrint::~TdlgSalesDocPrint() = default;
+
+QString TdlgSalesDocPrint::PdfFolder() const
+{
+    return m_letter == "S" ? QStringLiteral("SalesOrder") : QStringLiteral("Quotation");
+}
+
+report::Template TdlgSalesDocPrint::BuiltInLayout(const QString &) const
+{
+    return m_letter == "S" ? SalesOrderLayout() : QuotationLayout();
+}
+
+std::unique_ptr<documents::DocumentPrintData> TdlgSalesDocPrint::MakeData()
+{
+    return std::make_unique<SalesPrintData>(m_dm.sys(), m_dm.app(), m_dm.stk());
+}
+
+void TdlgSalesDocPrint::PrepareDocument(report::Report &report, documents::DocumentPrintData &data)
+{
+    AttachSalesPrintHandlers(m_letter, report, data);
+}
+
+documents::DisplayFormats TdlgSalesDocPrint::ReportFormats() const
+{
+    documents::DisplayFormats formats = {{"ppDBQty", QTY_PICTURE}};
+    for (const char *name : {"ppDBPrice", "ppDBDisc", "ppDBTotal", "ppDBGTotal", "ppDBTDisc", "ppDBNTotal",
+                             "ppDBDeposit", "ppVNetBalance", "ppDBTaxAmt", "ppDBTaxPrice"})
+        formats.push_back({name, AMT_PICTURE});
+    for (const TaxRow &t : TaxRows) {
+        formats.push_back({t.element, AMT_PICTURE});
+        formats.push_back({QString(t.element) + "Tax", AMT_PICTURE});
+    }
+    return formats;
+}

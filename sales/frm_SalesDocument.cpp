@@ -1,0 +1,732 @@
+#include "frm_SalesDocument.h"
+
+#include "SalesPosting.h"
+
+#include "documents/DocumentKind.h"
+#include "documents/LedgerRules.h"
+#include "documents/LineCommandChecks.h"
+#include "documents/PrintRefusal.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterToTab.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "platform/db/Connection.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/GuardedFactory.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace sales;
+
+namespace sales {
+
+SalesWindowSettings SalesWindowSettings::FromProgram(const QString &letter)
+{
+    ini::IniFile setup(SetupIni());
+    const auto on = [&](const char *key) {
+        return setup.readString("GENERAL", key, QString()).trimmed().toUpper() == "T";
+    };
+    const bool q = letter == "Q";
+    SalesWindowSettings s;
+    s.showUnitCost = setup.readBool("GENERAL", q ? "SHOW_UNIT_COST_QUOTATION" : "SHOW_UNIT_COST_SALES_ORDER", false);
+    s.showProfit = setup.readBool("GENERAL", q ? "PROFIT_QUOTATION" : "PROFIT_SALES_ORDER", false);
+    s.viewByGroup = on("VIEW_DOCUMENT_BY_USERGROUP");
+    s.showGst = on("SHOW_GST_ALL");
+    s.itemDiscount = setup.readBool("GENERAL", "SHOW_ITEM_DISCOUNT_DEPRECIATE", false);
+    s.attributeSize = ATTRIBUTE_SIZE == "T";
+    s.barcode = SHOW_BARCODE_ALL == "T";
+    s.otherCost = on("SHOW_OTHER_COST_RECEIVE");
+    s.pdfFolder = documents::PostingSettings::FromProgram().pdfFolder;
+    s.taxCode = setup.readString("GENERAL", "FORM_TAX_CODE_O", s.taxCode);
+    s.taxRate = setup.readString("GENERAL", "FORM_TAX_PCN_O", s.taxRate);
+    s.taxAmount = setup.readString("GENERAL", "FORM_TAX_AMT_O", s.taxAmount);
+    s.taxPrice = setup.readString("GENERAL", "FORM_TAX_PRICE_O", s.taxPrice);
+    return s;
+}
+
+const SalesWindowKind &WindowKindOf(const QString &letter)
+{
+    static const SalesWindowKind q{"Q", "frmQuotation", "QUOTATION", "CreditTerms", false, false, false};
+    static const SalesWindowKind s{"S", "frmSalesOrder", "SALES ORDER", "C/Terms", true, true, true};
+    return letter == "S" ? s : q;
+}
+
+QString SalesUserClause(const PickListUser &user)
+{
+    if (user.linkType == 0)
+        return QString();
+    return user.byGroup ? " and S_APPROVE_NAME_1 = " + db::quoted(user.group)
+                        : " and S_SalesPerson = " + db::quoted(user.code);
+}
+
+QString SalesFolderFilter(const QString &letter, documents::Folder folder, const QString &store,
+                          const PickListUser &user)
+{
+    QString base = "S_Document = '" + letter + "'";
+    const QString status = documents::FolderStatus(folder);
+    if (!status.isEmpty())
+        base += " and S_Status = '" + status + "'";
+    return base + " and S_Store_From = " + db::quoted(store) + SalesUserClause(user);
+}
+
+QString ZeroFilledRefNo(const QString &typed)
+{
+    return documents::PadReferenceNumber(typed.trimmed());
+}
+
+CustomerLock OrderCustomerLock(bool hasLines, bool notAllowChange, const QString &quotationText)
+{
+    CustomerLock lock;
+    if (!hasLines) {
+        lock.customer = lock.quotation = true;
+        return lock;
+    }
+    if (notAllowChange || quotationText.trimmed() != "0000000000") {
+        lock.focus = CustomerLock::SalesPerson;
+        return lock;
+    }
+    lock.customer = true;
+    lock.focus = CustomerLock::Customer;
+    return lock;
+}
+
+CustomerLock QuotationCustomerLock(bool hasLines, bool notAllowChange)
+{
+    CustomerLock lock;
+    lock.customer = !hasLines || !notAllowChange;
+    lock.focus = lock.customer ? CustomerLock::Customer : CustomerLock::SalesPerson;
+    return lock;
+}
+
+} // namespace sales
+
+namespace {
+
+TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
+               int chars)
+{
+    auto *edit = new TDBEdit(box);
+    edit->setObjectName("ed" + name);
+    edit->setDataField(&ds, name);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+    form->addRow(caption, edit);
+    return edit;
+}
+
+TDBDateEdit *date(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption)
+{
+    auto *edit = new TDBDateEdit(box);
+    edit->setObjectName("ed" + name);
+    edit->setDataField(&ds, name);
+    edit->setDisplayFormat("dd/MM/yyyy");
+    form->addRow(caption, edit);
+    return edit;
+}
+
+QFormLayout *formOf(QGroupBox *box, const QString &title)
+{
+    box->setTitle(title);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(6, 4, 6, 4);
+    qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
+    box->show();
+    return form;
+}
+
+} // namespace
+
+TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
+    : SalesModuleHolder(letter), TfrmStkMain(*m_module, parent), m_kind(WindowKindOf(letter))
+{
+    setObjectName(m_kind.objectName);
+    setWindowTitle(m_module->kind().caption);
+    m_settings = SalesWindowSettings::FromProgram(letter);
+    hasAccess = [](const QString &code) { return CurrentSession().HasAccess(code); };
+    m_module->Form = this;
+    buildHeader();
+    buildLineGrid();
+    if (m_kind.quotationLink)
+        buildOrderLink();
+    m_module->DataModuleCreate();
+
+    connect(bbtnPrint, &QToolButton::clicked, this, [this] { bbtnPrintClick(); });
+    DirectPrintToPDF1 = new QAction("DirectPrint To PDF", Navigator1);
+    DirectPrintToPDF1->setObjectName("DirectPrintToPDF1");
+    DirectPrintToPDF1->setShortcut(QKeySequence("Shift+P"));
+    Navigator1->insertAction(findChild<QAction *>("Close1"), DirectPrintToPDF1);
+    connect(DirectPrintToPDF1, &QAction::triggered, this, [this] { DirectPrintToPDF1Click(); });
+    CancelDocument2 = Process1->addAction("Cancel Document");
+    CancelDocument2->setObjectName("CancelDocument2");
+    CancelDocument2->setShortcut(QKeySequence("Alt+A"));
+    CancelDocument2->setEnabled(false);
+    connect(CancelDocument2, &QAction::triggered, this, [this] { CancelDocument2Click(); });
+
+    // a user with item links enters only the items of the links
+    if (UserLinkType >= 1 && UserLinkType <= 4 && !UserLinkFilter.isEmpty()) {
+        db::Table &items = m_module->tblStock();
+        items.setFilter("(" + UserLinkFilter + ") and (M_CS_Row >= 0) and (M_CS_Col >= 0)");
+        items.setFiltered(true);
+    }
+    if (ENTER_TO_TAB.toUpper() == "T")
+        ui::EnterToTab::install(Panel4);
+    SaveHeaderOnLeavingPanel();
+    if (!m_settings.pdfFolder.trimmed().isEmpty() && !PreparePdfFolder(m_settings.pdfFolder, QDate::currentDate().year()))
+        throw std::runtime_error(("Cannot CREATE " +
+                                  documents::DocumentPdfFolder(m_settings.pdfFolder, QDate::currentDate().year(),
+                                                               m_module->kind().pdfFolder))
+                                     .toStdString());
+    connect(&m_module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
+        db::Table &h = m_module->tblMLedger();
+        m_module->CurrentId = h.active() && !h.isEmpty() ? h["S_ID"].asString() : QString();
+        db::Table &lines = m_module->tblSLedger();
+        ShowItemCount(lines.active() ? lines.recordCount() : 0);
+        SetCustomerLock(false);
+        ApplyLineGridEditability();
+    });
+}
+
+TfrmSalesDocument::~TfrmSalesDocument()
+{
+    m_module->Form = nullptr;
+}
+
+// ---- the header --------------------------------------------------------------------
+
+void TfrmSalesDocument::buildHeader()
+{
+    db::Dataset &h = m_module->tblMLedger();
+    QFormLayout *doc = formOf(GroupBox1, m_kind.banner);
+    DBEdit2 = field(GroupBox1, doc, h, "S_REFNO", "Ref.No.", 10);
+    DBEdit2->setObjectName("DBEdit2");
+    connect(DBEdit2, &QLineEdit::editingFinished, this, [this] { DBEdit2Exit(); });
+    field(GroupBox1, doc, h, "S_STORE_KEY", "Process At", 6)->setReadOnly(true);
+    field(GroupBox1, doc, h, "S_STORE_FROM", "Store", 6)->setReadOnly(true);
+    auto *statusBox = new TDBEdit(GroupBox1);
+    statusBox->setObjectName("edS_STATUS");
+    statusBox->setDataField(&h, "S_STATUS");
+    statusBox->setReadOnly(true);
+    statusBox->setMaximumWidth(statusBox->fontMetrics().averageCharWidth() * 5);
+    m_state = ui::makeLabel(GroupBox1, "lbState", QString());
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(statusBox);
+    statusRow->addWidget(m_state, 1);
+    doc->addRow("Status", statusRow);
+    m_itemCount = ui::makeLabel(GroupBox1, "lbItemCount", QString());
+    auto *countRow = new QHBoxLayout;
+    countRow->addWidget(m_itemCount);
+    auto *qty = new TDBEdit(GroupBox1);
+    qty->setObjectName("edS_QTY");
+    qty->setDataField(&h, "S_QTY");
+    qty->setReadOnly(true);
+    qty->setAlignment(Qt::AlignRight);
+    countRow->addWidget(qty, 1);
+    doc->addRow("# Item/Qty", countRow);
+
+    QFormLayout *customer = formOf(GroupBox3, "Customer");
+    m_customers = new db::Table(m_module->app(), "MAS_CUSTOMER", this);
+    m_customers->setIndexFieldNames("M_CODE");
+    wwDBLookupCombo13 = documents::MakeLookupBox(GroupBox3, "wwDBLookupCombo13", *m_customers, "M_CODE",
+                                                 {"M_CODE\t10\tCode", "M_DESC\t40\tDescription"}, 120);
+    wwDBLookupCombo13->setDataSource(&h, "S_CUSTOMER");
+    customer->addRow("Customer", wwDBLookupCombo13);
+    connect(wwDBLookupCombo13->edit(), &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
+    field(GroupBox3, customer, h, "S_GST_NO", "VAT/GST No.", 14);
+    field(GroupBox3, customer, h, "S_TERMS", m_kind.termsCaption, 8);
+    field(GroupBox3, customer, h, "S_USER", "Prepare By", 8);
+    SalesPerson = field(GroupBox3, customer, h, "S_SALESPERSON", "Sales Person", 8);
+    // a user with a link type sells in his own name
+    SalesPerson->setReadOnly(UserLinkType != 0);
+    if (UserLinkType != 0)
+        SalesPerson->setFocusPolicy(Qt::NoFocus);
+    field(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setReadOnly(true);
+    field(GroupBox3, customer, h, "S_MEMO", "Special Instruction", 20);
+
+    QFormLayout *dates = formOf(GroupBox5, "Dates");
+    date(GroupBox5, dates, h, "S_DATE", "Doc.Date");
+    date(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
+    if (m_kind.shipDate)
+        date(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
+    auto *incl = new TDBCheckBox(GroupBox5);
+    incl->setObjectName("edS_INCL_GST");
+    incl->setText("Incl VAT/GST");
+    incl->setDataField(&h, "S_INCL_GST", "T", "F");
+    dates->addRow(QString(), incl);
+    if (m_kind.quotationLink) {
+        DBEdit17 = field(GroupBox5, dates, h, "S_REFNO_CALL", "Quotation", 10);
+        DBEdit17->setObjectName("DBEdit17");
+        DBEdit17->setReadOnly(true);   // chosen from the pick list, never typed
+        field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
+    }
+
+    QFormLayout *totals = formOf(GroupBox6, "Totals");
+    for (const auto &[name, caption] : {std::pair{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
+                                        {"S_TOTALDISC", "Sub.Disc."}, {"S_NETTOTAL", "Grd.Total"},
+                                        {"S_ROUNDING", "Rounding"}})
+        field(GroupBox6, totals, h, name, caption, 12)->setAlignment(Qt::AlignRight);
+    if (m_kind.deposit)
+        field(GroupBox6, totals, h, "S_DEPOSIT", "Less Deposit", 12)->setAlignment(Qt::AlignRight);
+    if (m_settings.showUnitCost)
+        field(GroupBox6, totals, h, "S_COSTNETTTL", "Cost Total", 12)->setAlignment(Qt::AlignRight);
+
+    QFormLayout *tax = formOf(GroupBox2, "VAT/GST");
+    for (const auto &[name, caption] :
+         {std::pair{"S_GST_AMT_S_O", "Standard-Rated : "}, {"S_GST_AMT_Z_O", "Zero-Rated : "},
+          {"S_GST_AMT_E_O", "Exempted : "}, {"S_GST_AMT_O_O", "Out-of-Scope : "}, {"S_GST_AMT_O", "Sub-Total : "},
+          {"S_GST_TAX_O", "VAT/GST Amt : "}})
+        field(GroupBox2, tax, h, name, caption, 10)->setAlignment(Qt::AlignRight);
+    TaxPanel = GroupBox2;
+    TaxPanel->setVisible(m_settings.showGst);
+}
+
+void TfrmSalesDocument::buildLineGrid()
+{
+    const int ch = wwDBGrid2->fontMetrics().averageCharWidth();
+    const SalesWindowSettings &s = m_settings;
+    struct Col {
+        const char *field;
+        QString caption;
+        int width;
+        bool shown;
+    };
+    const std::vector<Col> cols = {
+        {"S_PLUCODE", "Sku Code", 14, true},
+        {"S_DESC", "Description", 26, true},
+        {"S_COLOR", "Attribute", 8, s.attributeSize},
+        {"S_SIZE", "Size", 6, s.attributeSize},
+        {"S_QTY", "Quantity", 9, true},
+        {"S_PRICE", "Unit Price", 10, true},
+        {"S_DISCOUNT", "Disc (-)", 9, true},
+        {"S_TOTAL", "Total", 11, true},
+        {"S_COST", "Cost", 10, s.showUnitCost},
+        {"S_COSTTOTAL", "Cost Total", 11, s.showUnitCost},
+        {"S_DUEQTY", "Due Qty", 8, true},
+        {"S_SENTQTY", "Sent Qty", 8, true},
+        {"S_BARCODE", "Barcode", 14, s.barcode},
+        {"S_GST_CODE_O", s.taxCode, 7, s.showGst},
+        {"S_GST_PCN_O", s.taxRate, 8, s.showGst},
+        {"S_GST_TAX_O", s.taxAmount, 9, s.showGst},
+        {"S_GST_PRICE", s.taxPrice, 12, s.showGst},
+    };
+    std::vector<ui::GridColumn> columns;
+    for (const Col &c : cols)
+        columns.push_back(ui::column(c.field, c.caption, c.width * ch));
+    auto *model = new ui::DatasetModel(m_module->tblSLedger(), std::move(columns), wwDBGrid2);
+    model->attach(wwDBGrid2);
+    for (size_t i = 0; i < cols.size(); ++i)
+        wwDBGrid2->setColumnHidden(int(i), !cols[i].shown);
+}
+
+// ---- the sales order's quotation link ----------------------------------------------
+
+void TfrmSalesDocument::buildOrderLink()
+{
+    m_pickList = std::make_unique<db::Query>(m_module->stk());
+    m_pickList->setObjectName("tblMQuotation");
+    wwDBLookupComboDlg2 = new TLookupComboDg(GroupBox5);
+    wwDBLookupComboDlg2->setObjectName("wwDBLookupComboDlg2");
+    wwDBLookupComboDlg2->Caption = "Quotation";
+    wwDBLookupComboDlg2->LookupTable = m_pickList.get();
+    wwDBLookupComboDlg2->LookupField = "S_REFNO";
+    wwDBLookupComboDlg2->setSelected({"S_REFNO\t10\tRef.No.", "S_STORE_KEY\t6\tProc.At", "S_DATE\t10\tDoc.Date",
+                                      "S_VALIDDATE\t10\tValid Date", "S_SHIPDATE\t10\tShip Date",
+                                      "S_CUSTOMER\t10\tCustomer", "S_SALESPERSON\t8\tSales Person",
+                                      "S_NETTOTAL\t12\tGrand Total", "S_REMARK\t20\tRemark"});
+    wwDBLookupComboDlg2->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupComboDlg2CloseUp(modified);
+    };
+    if (auto *dates = GroupBox5->findChild<QFormLayout *>())
+        dates->addRow("Pick", wwDBLookupComboDlg2);
+    connect(DBEdit17, &QLineEdit::editingFinished, this, [this] { DBEdit17Exit(); });
+
+    bbtnQuotation = ui::makeButton(GroupBox4, "bbtnQuotation", QString());
+    bbtnQuotation->setEnabled(false);
+    // enabled with the Update button
+    bbtnPost1->installEventFilter(this);
+    if (auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout()))
+        bar->insertWidget(1, bbtnQuotation);
+    connect(DBEdit17, &QLineEdit::textChanged, bbtnQuotation, &QPushButton::setText);
+    connect(bbtnQuotation, &QPushButton::clicked, this, [this] { bbtnQuotationClick(); });
+
+    PurchaseSettlement1 = documents::AddNamedAction(Tools1, "PurchaseSettlement1", "Settlement", "Ctrl+F12");
+    connect(PurchaseSettlement1, &QAction::triggered, this, [this] { PurchaseSettlement1Click(); });
+    RetrieveDocument1 = documents::ShowLineCommand(*this, "RetrieveDocument1", this, [this] { RetrieveDocument1Click(); });
+    RetrieveDetails1 = documents::ShowLineCommand(*this, "RetrieveDetails1", this, [this] { RetrieveDetails1Click(); });
+    ImportDetailsFrom1 =
+        documents::ShowLineCommand(*this, "ImportDetailsFrom1", this, [this] { RetrieveFromPDAPalm1Click(); });
+    RefreshPickList();
+}
+
+PickListUser TfrmSalesDocument::pickListUser() const
+{
+    const TSession &session = CurrentSession();
+    return {UserLinkType, m_settings.viewByGroup, session.UserCode(), session.Group()};
+}
+
+void TfrmSalesDocument::RefreshPickList(bool afterPosting)
+{
+    if (!m_pickList)
+        return;
+    const PickCondition c = QuotationPickFilter(m_module->Store, NO_RECALL_INVALIDATE_DOCUMENT == "T",
+                                                QDate::currentDate(), pickListUser(), afterPosting);
+    // the condition's values as named parameters, in order
+    QString sql = c.sql;
+    for (int i = 0, at = 0; (at = sql.indexOf('?', at)) >= 0; ++i)
+        sql.replace(at, 1, ":P" + QString::number(i));
+    m_pickList->close();
+    m_pickList->setSql("SELECT S_ID, S_REFNO, S_STORE_KEY, S_DATE, S_VALIDDATE, S_SHIPDATE, S_CUSTOMER, S_SALESPERSON,"
+                       " S_NETTOTAL, S_REMARK FROM STK_MLEDGER WHERE " + sql + " ORDER BY S_REFNO");
+    for (int i = 0; i < c.values.size(); ++i)
+        m_pickList->paramByName("P" + QString::number(i)) = c.values[i];
+    m_pickList->open();
+}
+
+bool TfrmSalesDocument::locateQuotation(const QString &refNoCall, QString *id)
+{
+    if (!m_pickList || !m_pickList->active())
+        return false;
+    if (!m_pickList->locate("S_REFNO", refNoCall.trimmed()))
+        return false;
+    if (id)
+        *id = (*m_pickList)["S_ID"].asString();
+    return true;
+}
+
+void TfrmSalesDocument::wwDBLookupComboDlg2CloseUp(bool modified)
+{
+    if (!modified || !m_pickList || !m_pickList->active() || m_pickList->isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        db::Table &h = m_module->tblMLedger();
+        if (!h.inEditMode())
+            h.edit();
+        const auto values = QuotationHeaderValues(m_module->stk(), (*m_pickList)["S_ID"].asString(), true,
+                                                  h["S_TOTAL"].asFloat());
+        for (const auto &[column, value] : values)
+            h[column].setValue(value);
+    });
+    SetCustomerLock(false);
+}
+
+void TfrmSalesDocument::DBEdit17Exit()
+{
+    db::Table &h = m_module->tblMLedger();
+    if (!h.inEditMode())
+        return;
+    ui::RunGuarded([&] {
+        h["S_REFNO_CALL"].setValue(ZeroFilledRefNo(h["S_REFNO_CALL"].asString()));
+        LoadQuotationHeader();
+    });
+}
+
+void TfrmSalesDocument::LoadQuotationHeader()
+{
+    db::Table &h = m_module->tblMLedger();
+    const QString call = h["S_REFNO_CALL"].asTrimmed();
+    if (NoQuotation(call))
+        return;
+    QString id;
+    if (!locateQuotation(call, &id)) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    for (const auto &[column, value] : QuotationHeaderValues(m_module->stk(), id, false))
+        h[column].setValue(value);
+}
+
+void TfrmSalesDocument::bbtnQuotationClick()
+{
+    db::Table &h = m_module->tblMLedger();
+    if (!h.active() || h.isEmpty() || h["S_REFNO"].asTrimmed().isEmpty() ||
+        !locateQuotation(h["S_REFNO_CALL"].asTrimmed())) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    ui::RunGuarded([&] {
+        if (h.inEditMode())
+            h.post();
+        QWidget *dialog = CreateFeature("TdlgQuotation");
+        if (auto *modal = qobject_cast<QDialog *>(dialog)) {
+            modal->exec();
+            delete modal;
+        }
+        m_module->RefreshDatasets();
+    });
+}
+
+void TfrmSalesDocument::RetrieveDocument1Click()
+{
+    if (wwDBLookupComboDlg2 && wwDBLookupComboDlg2->isEnabled() && GroupBox5->isEnabled())
+        wwDBLookupComboDlg2->DropDown();
+}
+
+void TfrmSalesDocument::RetrieveDetails1Click()
+{
+    if (bbtnQuotation && bbtnQuotation->isEnabled())
+        bbtnQuotationClick();
+}
+
+void TfrmSalesDocument::RetrieveFromPDAPalm1Click()
+{
+    if (!CheckSaved())
+        return;
+    db::Table &h = m_module->tblMLedger();
+    if (!h.active() || h.isEmpty() || h["S_REFNO"].asTrimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (h["S_STATUS"].asTrimmed() != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    documents::HandheldFiles *files = documents::HandheldFilesForImport();
+    if (!files)
+        return;
+    ui::RunGuarded([&] {
+        QString folder, file;
+        if (!files->ChooseFile(m_kind.letter, m_module->Store, this, folder, file))
+            return;
+        if (!os::fileExists(os::joinPath(folder, file)))
+            return;
+        files->Validate(m_kind.letter, folder, file, m_settings.showGst, this);
+        m_module->RefreshDatasets();
+    });
+}
+
+void TfrmSalesDocument::PurchaseSettlement1Click()
+{
+    if (m_module->CurrentId.isEmpty())
+        return;
+    SettleSalesOrder(*m_module, m_module->CurrentId);
+    m_module->RefreshDatasets();
+}
+
+bool TfrmSalesDocument::eventFilter(QObject *watched, QEvent *event)
+{
+    if (bbtnQuotation && watched == bbtnPost1 && event->type() == QEvent::EnabledChange)
+        bbtnQuotation->setEnabled(bbtnPost1->isEnabled());
+    return TfrmStkMain::eventFilter(watched, event);
+}
+
+// ---- folders, commands, state ------------------------------------------------------
+
+std::optional<documents::Folder> TfrmSalesDocument::SelectedFolder() const
+{
+    const int row = lvStockMainOL->currentRow();
+    if (row < 0 || row > int(documents::Folder::Locked))
+        return std::nullopt;
+    return documents::Folder(row);
+}
+
+void TfrmSalesDocument::lvStockMainOLSelectItem(int index)
+{
+    TfrmStkMain::lvStockMainOLSelectItem(index);
+    if (index < 0 || index > int(documents::Folder::Locked))
+        return;
+    const documents::Folder folder = documents::Folder(index);
+    const QString clause = SalesUserClause(pickListUser());
+    db::Table &headers = m_module->tblMLedger();
+    if (!clause.isEmpty()) {
+        headers.setFilter(headers.filter() + clause);
+        headers.setFiltered(true);
+    }
+    headers.last();
+    m_module->CurrentId = headers.active() && !headers.isEmpty() ? headers["S_ID"].asString() : QString();
+    const bool stockPost = STOCK_POST.trimmed().toUpper() == "Y";
+    CancelDocument2->setEnabled(folder == documents::Folder::Updated && stockPost);
+    if (bbtnQuotation)
+        bbtnQuotation->setEnabled(bbtnPost1->isEnabled());
+    RefreshPickList();
+    ApplyLineGridEditability();
+}
+
+void TfrmSalesDocument::ApplyLineGridEditability()
+{
+    TfrmStkMain::ApplyLineGridEditability();
+    if (!wwDBLookupCombo13)
+        return;
+    if (wwDBLookupCombo13->text().trimmed().isEmpty()) {
+        wwDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        wwDBNavigator33->setEnabled(false);
+        wwDBNavigator33->setReadOnly(true);
+    }
+}
+
+bool TfrmSalesDocument::CheckSaved()
+{
+    if (m_module->tblMLedger().inEditMode()) {
+        ui::showError(documents::SaveDocumentFirstText);
+        return false;
+    }
+    if (m_module->tblSLedger().inEditMode()) {
+        ui::showError(documents::SaveItemFirstText);
+        return false;
+    }
+    return true;
+}
+
+void TfrmSalesDocument::EnablePanels(bool enabled)
+{
+    Panel1->setEnabled(enabled);
+    bbtnPost1->parentWidget()->setEnabled(enabled);
+    lvStockMainOL->setEnabled(enabled);
+}
+
+void TfrmSalesDocument::bbtnPost1Click()
+{
+    if (!CheckSaved())
+        return;
+    const QString id = m_module->CurrentId;
+    // made again before the copy: the window may have stayed open over New Year
+    if (!m_settings.pdfFolder.trimmed().isEmpty() &&
+        !PreparePdfFolder(m_settings.pdfFolder, QDate::currentDate().year()))
+        return;
+    EnablePanels(false);
+    TfrmStkMain::bbtnPost1Click();
+    EnablePanels(true);
+    if (!m_settings.pdfFolder.trimmed().isEmpty()) {
+        lvStockMainOL->setCurrentRow(int(documents::Folder::Updated));
+        lvStockMainOLSelectItem(int(documents::Folder::Updated));
+        m_module->tblMLedger().locate("S_ID", id);
+    }
+    RefreshPickList(true);
+    ApplyLineGridEditability();
+}
+
+void TfrmSalesDocument::bbtnHold1Click()
+{
+    if (CheckSaved())
+        TfrmStkMain::bbtnHold1Click();
+}
+
+void TfrmSalesDocument::bbtnTrash1Click()
+{
+    if (CheckSaved())
+        TfrmStkMain::bbtnTrash1Click();
+}
+
+void TfrmSalesDocument::CancelDocument2Click()
+{
+    if (m_module->CurrentId.isEmpty())
+        return;
+    CancelSalesDocument(*m_module, m_module->CurrentId);
+    m_module->RefreshDatasets();
+    RefreshPickList();
+}
+
+void TfrmSalesDocument::DBEdit2Exit()
+{
+    db::Table &h = m_module->tblMLedger();
+    if (h.inEditMode())
+        ui::RunGuarded([&] { h["S_REFNO"].setValue(ZeroFilledRefNo(h["S_REFNO"].asString())); });
+}
+
+void TfrmSalesDocument::print(bool directPdfOnly)
+{
+    // looked up at each use: the print dialog registers after the window may open
+    const documents::RegisteredKind *registered = documents::FindKind(m_kind.letter);
+    const auto &hook = registered && registered->kind.printDialog ? registered->kind.printDialog
+                                                                   : m_module->kind().printDialog;
+    if (!hook) {
+        ui::showInfo(NotAvailableText);
+        return;
+    }
+    documents::PrintRequest request;
+    request.document = m_module.get();
+    request.parent = this;
+    request.directPdfOnly = directPdfOnly;
+    ui::RunGuarded([&] { hook(request); });
+}
+
+void TfrmSalesDocument::bbtnPrintClick()
+{
+    const QString id = m_module->CurrentId;
+    const QString status = id.isEmpty() ? QString() : m_module->Header(id).status.trimmed();
+    if (documents::PrintAllowed(status, hasAccess))
+        print(false);
+}
+
+void TfrmSalesDocument::DirectPrintToPDF1Click()
+{
+    if (!m_settings.pdfFolder.trimmed().isEmpty() &&
+        !PreparePdfFolder(m_settings.pdfFolder, QDate::currentDate().year()))
+        return;
+    print(true);
+}
+
+// ---- what the module asks of the window ----------------------------------------------
+
+void TfrmSalesDocument::SetHeaderEnabled(bool enabled)
+{
+    for (QGroupBox *box : {GroupBox3, GroupBox5})
+        box->setEnabled(enabled);
+}
+
+void TfrmSalesDocument::ShowState(const QString &state)
+{
+    m_state->setText(state);
+}
+
+void TfrmSalesDocument::ShowItemCount(int lines)
+{
+    m_itemCount->setText(QString::number(lines));
+}
+
+void TfrmSalesDocument::SetReferenceEditable(bool editable)
+{
+    DBEdit2->setReadOnly(!editable);
+}
+
+void TfrmSalesDocument::SetCustomerLock(bool moveFocus)
+{
+    const QString id = m_module->CurrentId;
+    const bool hasLines = !id.isEmpty() && m_module->tblSLedger().active() && !m_module->tblSLedger().isEmpty();
+    const bool notAllow = NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.trimmed().toUpper() == "T";
+    const CustomerLock lock = m_kind.quotationLink ? OrderCustomerLock(hasLines, notAllow, DBEdit17->text())
+                                                   : QuotationCustomerLock(hasLines, notAllow);
+    wwDBLookupCombo13->setEnabled(lock.customer);
+    if (m_kind.quotationLink) {
+        wwDBLookupComboDlg2->setEnabled(lock.quotation);
+        if (RetrieveDocument1)
+            RetrieveDocument1->setEnabled(lock.quotation && RetrieveDocument1->isEnabled());
+    }
+    if (!moveFocus)
+        return;
+    if (lock.focus == CustomerLock::Customer)
+        wwDBLookupCombo13->setFocus();
+    else if (lock.focus == CustomerLock::SalesPerson)
+        SalesPerson->setFocus();
+}
+
+void RegisterSalesWindows()
+{
+    RegisterFeature("TfrmQuotation", GuardedFactory<TfrmQuotation>());
+    RegisterFeature("TfrmSalesOrder", GuardedFactory<TfrmSalesOrder>());
+}

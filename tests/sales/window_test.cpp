@@ -1,0 +1,302 @@
+// The quotation and sales-order windows behind the main window's commands:
+// one frame with the letters' differences, the folder filters with the user
+// clauses, the commands each folder offers, the reference number's
+// zero-filling, the refusals of Update, the quotation link without the
+// quotation-lines dialog, and locking with a PDF folder set.
+#include "sales/SalesKinds.h"
+#include "sales/SalesPosting.h"
+#include "sales/frm_SalesDocument.h"
+
+#include "platform/db/Sql.h"
+#include "platform/db/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/DBControls.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/UserLinkFilter.h"
+#include "shell/uni_Common.h"
+#include "tests/documents/DocumentWindowFixture.h"
+#include "tests/support/StockLogLines.h"
+
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace sales;
+
+class SalesWindowTest : public DocumentWindowTest {
+protected:
+    SalesWindowTest() : DocumentWindowTest("Q") {}
+    void RegisterKindAndWindows() override
+    {
+        RegisterSalesKinds();
+        RegisterSalesWindows();
+        LogSettings logs;
+        logs.STOCKE_LOG = true;
+        SetLogSettings(logs);
+    }
+    void ResetGlobals() override
+    {
+        documents::UnregisterKind("S");
+        documents::UnregisterKind("D");
+        UserLinkType = 0;
+        SetLogSettings(LogSettings());
+    }
+    db::Database stk() { return env.db("POSSTK"); }
+    void addCustomer()
+    {
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+    }
+    TfrmSalesDocument *open(const char *command, const char *right)
+    {
+        if (!granted.contains(right)) {
+            grant({right});
+            granted << right;
+        }
+        auto *form = dynamic_cast<TfrmSalesDocument *>(window->RunCommand(command));
+        if (form) {
+            form->lvStockMainOL->setCurrentRow(1);
+            form->lvStockMainOLSelectItem(1);
+        }
+        return form;
+    }
+    // A held document of the window, the window standing on it.
+    QString held(TfrmSalesDocument &form, const QString &customer = "C1")
+    {
+        TdmSalesDocument &dm = form.module();
+        const QString id = dm.NewSalesDocument();
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
+        dm.RefreshDatasets();
+        dm.tblMLedger().locate("S_ID", id);
+        dm.CurrentId = id;
+        return id;
+    }
+    QString status(const QString &id)
+    {
+        return db::scalar(stk(), "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
+    }
+    QStringList granted;
+};
+
+TEST_F(SalesWindowTest, CommandsOpenOneWindowOfEachOnceACustomerExists)
+{
+    struct Case {
+        const char *command, *right, *title, *objectName;
+    };
+    addCustomer();
+    for (const Case &c : {Case{"biQuotationClick", "QUOTAT", "Quotation", "frmQuotation"},
+                          Case{"biSalesOrderClick", "SALESO", "Sales Order", "frmSalesOrder"}}) {
+        grant({c.right});
+        QWidget *first = window->RunCommand(c.command);
+        ASSERT_NE(first, nullptr) << c.command << env.dialogs().texts().join(" | ").toStdString();
+        auto *form = dynamic_cast<TfrmSalesDocument *>(first);
+        ASSERT_NE(form, nullptr) << c.command;
+        EXPECT_EQ(window->RunCommand(c.command), first) << "one window";
+        EXPECT_EQ(form->windowTitle(), c.title);
+        EXPECT_EQ(form->objectName(), c.objectName);
+        EXPECT_EQ(form->CancelDocument2->shortcut(), QKeySequence("Alt+A"));
+        EXPECT_EQ(form->CancelDocument2->text(), "Cancel Document");
+    }
+    auto *order = dynamic_cast<TfrmSalesDocument *>(window->RunCommand("biSalesOrderClick"));
+    ASSERT_NE(order->PurchaseSettlement1, nullptr);
+    EXPECT_EQ(order->PurchaseSettlement1->shortcut(), QKeySequence("Ctrl+F12"));
+    EXPECT_NE(order->DBEdit17, nullptr);
+    auto *quotation = dynamic_cast<TfrmSalesDocument *>(window->RunCommand("biQuotationClick"));
+    EXPECT_EQ(quotation->DBEdit17, nullptr) << "a quotation has no quotation link";
+}
+
+TEST_F(SalesWindowTest, FolderFiltersWithTheUserClauses)
+{
+    const PickListUser none{0, false, "U1", "G1"}, bySalesPerson{2, false, "U1", "G1"}, byGroup{2, true, "U1", "G1"};
+    struct Case {
+        const char *letter;
+        documents::Folder folder;
+        PickListUser user;
+        const char *filter;
+    };
+    const Case cases[] = {
+        {"Q", documents::Folder::InBox, none, "S_Document = 'Q' and S_Store_From = 'S01'"},
+        {"Q", documents::Folder::Hold, none, "S_Document = 'Q' and S_Status = 'H' and S_Store_From = 'S01'"},
+        {"S", documents::Folder::Updated, none, "S_Document = 'S' and S_Status = 'P' and S_Store_From = 'S01'"},
+        {"S", documents::Folder::Erased, bySalesPerson,
+         "S_Document = 'S' and S_Status = 'T' and S_Store_From = 'S01' and S_SalesPerson = 'U1'"},
+        {"Q", documents::Folder::Locked, byGroup,
+         "S_Document = 'Q' and S_Status = 'L' and S_Store_From = 'S01' and S_APPROVE_NAME_1 = 'G1'"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SalesFolderFilter(c.letter, c.folder, "S01", c.user), c.filter) << c.filter;
+    // a quote in a code is kept as a quote, never as the end of the text
+    EXPECT_EQ(SalesUserClause({1, false, "O'N", ""}), " and S_SalesPerson = 'O''N'");
+}
+
+TEST_F(SalesWindowTest, CancelDocumentOnlyInUpdatedWhilePostingStock)
+{
+    addCustomer();
+    struct Case {
+        QString stockPost;
+        int folder;
+        bool enabled;
+    };
+    for (const Case &c : {Case{"Y", 2, true}, Case{"Y", 1, false}, Case{"Y", 4, false}, Case{"", 2, false}}) {
+        STOCK_POST = c.stockPost;
+        auto *form = open("biSalesOrderClick", "SALESO");
+        ASSERT_NE(form, nullptr);
+        form->lvStockMainOL->setCurrentRow(c.folder);
+        form->lvStockMainOLSelectItem(c.folder);
+        EXPECT_EQ(form->CancelDocument2->isEnabled(), c.enabled) << c.stockPost.toStdString() << " " << c.folder;
+        form->show();
+        form->FormShow();
+        EXPECT_EQ(form->bbtnPost1->text(), c.stockPost == "Y" ? "&Update" : "L&ock");
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(SalesWindowTest, ReferenceNumberIsZeroFilledWhenLeft)
+{
+    addCustomer();
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr);
+    form->show();
+    held(*form);
+    struct Case {
+        const char *typed, *kept;
+    };
+    for (const Case &c : {Case{"123", "0000000123"}, Case{"1234567890", "1234567890"}}) {
+        db::Table &h = form->module().tblMLedger();
+        h.edit();
+        form->DBEdit2->setFocus();
+        form->DBEdit2->selectAll();
+        QTest::keyClicks(form->DBEdit2, c.typed);
+        form->DBEdit2Exit();
+        EXPECT_EQ(h["S_REFNO"].asTrimmed(), c.kept);
+        h.cancel();
+    }
+    EXPECT_EQ(ZeroFilledRefNo(" 45 "), "0000000045");
+}
+
+TEST_F(SalesWindowTest, UpdateRefusesAnOrderWithoutCustomer)
+{
+    addCustomer();
+    auto *form = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(form, nullptr);
+    const QString id = held(*form, QString());
+    db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                    " S_QTY, S_STATUS) VALUES (?, 1, 'S', 'S01', 'P1', '00', 'P1-00', 1, 'H')", {id});
+    form->module().RefreshDatasets();
+    form->module().tblMLedger().locate("S_ID", id);
+    form->module().CurrentId = id;
+    env.dialogs().answer(ui::Yes);
+    form->bbtnPost1Click();
+    EXPECT_TRUE(env.dialogs().texts().contains("Customer Code Empty !\r\nPlease key in the customer code."))
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(status(id), "H");
+}
+
+TEST_F(SalesWindowTest, QuotationLinesWithoutTheDialogAreNotAvailableYet)
+{
+    addCustomer();
+    auto *order = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(order, nullptr);
+    // a posted quotation of the store, picked by the order
+    db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS, S_SETTLE,"
+                    " S_CUSTOMER, S_TERMS, S_SALESPERSON, S_TOTALDISC) VALUES ('S01-Q-0000000007-S01', 'S01', 'Q',"
+                    " '0000000007', 'S01', 'P', 'N', 'C1', '30 days', 'SP9', 2.5)");
+    const QString id = held(*order);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000007' WHERE S_ID = ?", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->RefreshPickList();
+    ASSERT_FALSE(FindFeature("TdlgQuotation")) << "the delivery window's issue registers it";
+    EXPECT_TRUE(order->bbtnQuotation->isEnabled());
+    EXPECT_EQ(order->bbtnQuotation->text(), "0000000007");
+    order->bbtnQuotationClick();
+    EXPECT_EQ(env.dialogs().texts().last(), "Not available yet");
+    order->RetrieveDetails1Click();
+    EXPECT_EQ(env.dialogs().texts().last(), "Not available yet");
+    EXPECT_EQ(env.dialogs().texts().count("Not available yet"), 2);
+
+    // an unknown quotation number
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000099' WHERE S_ID = ?", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->bbtnQuotationClick();
+    EXPECT_EQ(env.dialogs().texts().last(), "Not Found !\r\nReference No. not exist.");
+
+    // the values the header takes from it
+    const auto values = QuotationHeaderValues(stk(), "S01-Q-0000000007-S01", true, 10);
+    const std::map<QString, QVariant> byColumn(values.begin(), values.end());
+    EXPECT_EQ(byColumn.at("S_REFNO_CALL").toString(), "0000000007");
+    EXPECT_EQ(byColumn.at("S_SALESPERSON").toString(), "SP9");
+    EXPECT_DOUBLE_EQ(byColumn.at("S_TOTALDISC").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(byColumn.at("S_NETTOTAL").toDouble(), 7.5);
+    EXPECT_EQ(QuotationHeaderValues(stk(), "S01-Q-0000000007-S01", false).front().first, "S_CUSTOMER");
+}
+
+TEST_F(SalesWindowTest, LockingWithAPdfFolderSelectsUpdatedAndWritesNoPdf)
+{
+    addCustomer();
+    const QString pdf = env.path("pdf");
+    ini::IniFile(env.path("Register.ini")).writeString("PRINTER", "DIRECT_PRINTER_PDF", pdf);
+    STOCK_POST = "";
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    const QString year = "Y" + QString::number(QDate::currentDate().year());
+    EXPECT_TRUE(QDir(pdf + "/" + year + "/Quotation").exists()) << "made at creation";
+    const QString id = held(*form);
+    db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                    " S_QTY, S_STATUS) VALUES (?, 1, 'Q', 'S01', 'P1', '00', 'P1-00', 1, 'H')", {id});
+    form->module().RefreshDatasets();
+    form->module().tblMLedger().locate("S_ID", id);
+    form->module().CurrentId = id;
+    env.dialogs().answer(ui::Yes);
+    form->bbtnPost1Click();
+    EXPECT_EQ(status(id), "L") << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_TRUE(testsupport::StockLogActions(env.appPath()).contains("Lock"));
+    EXPECT_EQ(form->lvStockMainOL->currentRow(), 2) << "the Updated folder";
+    EXPECT_TRUE(QDir(pdf + "/" + year + "/Quotation").entryList(QDir::Files).isEmpty()) << "no PDF";
+}
+
+TEST_F(SalesWindowTest, CustomerLockOfBothLetters)
+{
+    struct Case {
+        bool lines, notAllow;
+        const char *quotation;
+        bool customer, link;
+        CustomerLock::Focus focus;
+    };
+    const Case order[] = {
+        {false, true, "0000000012", true, true, CustomerLock::None},
+        {true, false, "0000000000", true, false, CustomerLock::Customer},
+        {true, true, "0000000000", false, false, CustomerLock::SalesPerson},
+        {true, false, "0000000012", false, false, CustomerLock::SalesPerson},
+    };
+    for (const Case &c : order) {
+        const CustomerLock l = OrderCustomerLock(c.lines, c.notAllow, c.quotation);
+        EXPECT_EQ(l.customer, c.customer) << c.quotation << c.lines << c.notAllow;
+        EXPECT_EQ(l.quotation, c.link) << c.quotation << c.lines << c.notAllow;
+        EXPECT_EQ(l.focus, c.focus) << c.quotation << c.lines << c.notAllow;
+    }
+    EXPECT_TRUE(QuotationCustomerLock(false, true).customer);
+    EXPECT_TRUE(QuotationCustomerLock(true, false).customer);
+    EXPECT_FALSE(QuotationCustomerLock(true, true).customer);
+}
+
+TEST_F(SalesWindowTest, HandheldImportOfAnotherTargetFindsNoData)
+{
+    addCustomer();
+    env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=PDT\r\n");
+    auto *order = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(order, nullptr);
+    const QString id = held(*order);
+    order->RetrieveFromPDAPalm1Click();
+    EXPECT_EQ(env.dialogs().texts().last(), "PDT Data Not Found !");
+    // only a held order takes lines
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    order->lvStockMainOL->setCurrentRow(0);   // the In Box lists it
+    order->lvStockMainOLSelectItem(0);
+    ASSERT_TRUE(order->module().tblMLedger().locate("S_ID", id));
+    order->RetrieveFromPDAPalm1Click();
+    EXPECT_EQ(env.dialogs().texts().last(), "Edit Denied !\r\nOnly Hold document can edit.");
+}
