@@ -1,9 +1,19 @@
 // The item listings over a catalogue of 200,000 items with three price rows
 // each, from reading the listing's data to the PDF file: "Stock Listing"
 // (200,000 rows), "Stock Listing With Price" (200,000 items and their
-// 600,000 price rows) and the grouped price listing (600,000 rows). Beside
-// each, the report engine's own rate on a plain listing of as many rows read
-// from one table, the figure each listing is held to (within 1.2x).
+// 600,000 price rows) and the grouped price listing (600,000 rows), each read
+// as the filter window and the listing dialog read it (opened, then read
+// again with the columns its template prints). Beside them the report
+// engine's own run of as many rows and printed columns read from one query
+// with nothing computed (BM_EngineReference/0, /1, /2), the figure each
+// listing is held to (within 1.2x).
+//
+// Counters: CPU time of reading the rows, laying out and painting, the
+// statements sent, and the peak memory of each benchmark (started anew for
+// each). Run on its own:
+//   build/bench/stocklisting_bench
+// DRAVLIN_LISTING_ITEMS sets another item count (20000 for profiling),
+// DRAVLIN_LISTING_PDF_DIR keeps the PDFs in that folder.
 #include "bench/BenchEnv.h"
 #include "items/StockListing.h"
 #include "items/dm_Stock.h"
@@ -75,6 +85,15 @@ double peakMemoryMb()
     return 0;
 }
 
+// Starts the peak memory anew, so that each benchmark of one process
+// reports its own.
+void resetPeakMemory()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 double cpuMs()
 {
     timespec t{};
@@ -114,6 +133,7 @@ void render(benchmark::State &state, report::Template tpl, db::Dataset *main,
 void BM_StockListing(benchmark::State &state)
 {
     StockListing &L = module().listing();
+    resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         L.tblList.setOrder(StockListing::ItemOrder("M_PluCode;M_Desc"));
@@ -133,6 +153,7 @@ BENCHMARK(BM_StockListing)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_StockListingWithPrice(benchmark::State &state)
 {
     StockListing &L = module().listing();
+    resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         L.tblList.Open();
@@ -152,6 +173,7 @@ void BM_StockListingGroupedPrice(benchmark::State &state)
 {
     TdmStock &dm = module();
     StockFilterData data(dm.CoStockDB, dm.CoStockStkDB, dm.CoStockSysDB);
+    resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         data.OpenPriceGroup(PriceGrouping::Brand, false, FilterRanges());
@@ -209,6 +231,7 @@ void BM_EngineReference(benchmark::State &state)
     };
     const Reference &ref = refs[state.range(0)];
     TdmStock &dm = module();
+    resetPeakMemory();
     for (auto _ : state) {
         db::Query q(dm.CoStockDB, QLatin1String(ref.select));
         q.open();

@@ -289,12 +289,18 @@ void StockListing::addBalances()
         m_balances.clear();
         if (!m_stock.isValid())
             return;
+        // a print that reads neither balance column needs no balances
+        const QStringList &read = tblList.fields();
+        if (!read.isEmpty() && !read.contains("M_AVG_COST") && !read.contains("M_BALANCE_QTY"))
+            return;
         for (const db::Row &r : db::rows(m_stock,
                                          "SELECT S_PLULINKID, S_AVGCOST, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ?",
                                          {DEFAULT_STORE}))
             m_balances.insert(r.at(0).toString().trimmed(), {r.at(1).toDouble(), r.at(2).toDouble()});
     };
     items.onCalcFields = [this](db::Dataset &d) {
+        if (m_balances.isEmpty())
+            return;
         const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
         if (it == m_balances.constEnd())
             return;

@@ -462,19 +462,24 @@ struct Engine::Flow {
             it.kind = Item::Barcode;
             it.text = e.field.isEmpty() ? e.text : value().trimmed();
             break;
-        case ElementKind::Image:
+        case ElementKind::Image: {
             it.kind = Item::Image;
+            QImage image;
             if (!e.field.isEmpty()) {
                 if (ds && dsRow >= 0) {
                     const QVariant v = ds->rowValue(dsRow, eng.fieldFor(e, *ds)->index());
-                    it.image = report::pictureOf(v);
+                    image = report::pictureOf(v);
                 }
             } else if (!e.file.isEmpty()) {
-                it.image = eng.imageFile(e.file);
+                image = eng.imageFile(e.file);
             }
-            if (it.image.isNull())
+            if (image.isNull())
                 return;
+            std::vector<QImage> &images = eng.m_pages.back().images;
+            it.image = int(images.size());
+            images.push_back(std::move(image));
             break;
+        }
         case ElementKind::SubReport:
             return;
         }
@@ -721,13 +726,14 @@ void Engine::paintPage(QPainter &p, int index)
             break;
         }
         case Item::Image: {
-            QSizeF s = QSizeF(it.image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
+            const QImage &image = all[size_t(index)].images.at(size_t(it.image));
+            QSizeF s = QSizeF(image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
             QRectF target(it.rect.topLeft(), s);
             if (e.align == Align::Center)
                 target.moveLeft(it.rect.left() + (it.rect.width() - s.width()) / 2);
             else if (e.align == Align::Right)
                 target.moveRight(it.rect.right());
-            p.drawImage(target, it.image);
+            p.drawImage(target, image);
             break;
         }
         case Item::Barcode:

@@ -313,9 +313,13 @@ TEST_F(ListingTest, APrintReadsTheColumnsItsTemplatePrintsAndTheDesignerStillOff
     price("A1", "L1", 1, 9.5);
     grant({"SDESIG"});
     BeginSession(window->UserCode, window->UserGroup);
-    // a variant of the price listing that prints the brand's name in the size column
+    // a variant of the price listing that prints the brand's name and the
+    // item's balance in the size and attribute columns
     report::Template t = report::loadTemplate(LISTING + "/Stock With Price.rtm");
     t.findElement("ppDBTSize")->field = "BRANDDESC";
+    t.findElement("ppDBTColor")->field = "M_BALANCE_QTY";
+    db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST) "
+                  "VALUES (?, 'A1', 'A1', 'A1-A1', 7.25, 1)", {DEFAULT_STORE});
     report::saveTemplate(t, LISTING + "/Stock With Price 1.rtm");
     ReportIni(AppPath, "Stock With Price", "REPORT_COUNT", "1", "W");
     ReportIni(AppPath, "Stock With Price", "1", "With brand", "W");
@@ -351,6 +355,7 @@ TEST_F(ListingTest, APrintReadsTheColumnsItsTemplatePrintsAndTheDesignerStillOff
     // the variant reads the column it prints, and prints it
     EXPECT_TRUE(variantFields.contains("BRANDDESC"));
     EXPECT_TRUE(output.texts[1].contains("Brand One"));
+    EXPECT_TRUE(output.texts[1].contains("7.25"));
     // the designer still offers every field of the listing
     for (const char *f : {"M_REMARK", "BRANDDESC", "M_PLUCODE", "M_AVG_COST"})
         EXPECT_TRUE(output.designFields.contains(f)) << f << " in " << output.designFields.join(",").toStdString();
