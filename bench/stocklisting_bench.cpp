@@ -29,6 +29,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace {
@@ -89,6 +92,9 @@ double peakMemoryMb()
 // reports its own.
 void resetPeakMemory()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);   // what earlier runs freed goes back to the system first
+#endif
     QFile f("/proc/self/clear_refs");
     if (f.open(QIODevice::WriteOnly))
         f.write("5");

@@ -14,6 +14,10 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace report {
 
@@ -745,8 +749,30 @@ void Engine::paintPage(QPainter &p, int index)
     }
 }
 
+namespace {
+
+// The PDF writer compresses every page through buffers of tens to hundreds
+// of kilobytes that it allocates and frees again. With the C library's
+// default policy such blocks are mapped and unmapped, or the freed top of
+// the heap is handed back and asked for again, every page: on a listing of
+// thousands of pages most of the painting went there. Blocks up to 32 MB come
+// from the heap and up to 64 MB of freed memory is kept, once for the program.
+void keepPaintBuffers()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
+} // namespace
+
 void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies, int fromPage, int toPage)
 {
+    keepPaintBuffers();
     const auto &all = pages();
     const int first = std::max(1, fromPage) - 1;
     const int last = toPage > 0 ? std::min(toPage, int(all.size())) : int(all.size());
