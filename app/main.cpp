@@ -7,6 +7,7 @@
 #include "masters/Register.h"
 #include "items/Register.h"
 #include "pricetools/Register.h"
+#include "promotions/frm_Promotion.h"
 #include "movements/MovementKinds.h"
 #include "movements/frm_Movement.h"
 #include "purchasing/PurchaseKind.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     RegisterMasterWindows();
     RegisterItemWindows();
     RegisterPriceToolWindows();
+    RegisterPromotionWindows();
     RegisterShellWindows();
     movements::RegisterMovementKinds();
     movements::RegisterMovementWindows();

@@ -135,10 +135,10 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
             tool(PriceImportName));
     if (priceMenu) {
         toolsMenu->addMenu(priceMenu);
-        command(priceMenu, "PricePresetting1", "Price Presetting", QKeySequence(), tool("TdlgPricePreset"));
-        command(priceMenu, "PriceFromAvgCost1", "Price From Avg.Cost", QKeySequence(), tool("TdlgPriceFromAvgCost"));
+        command(priceMenu, "PricePresetting1", "Price Presetting", QKeySequence(), tool(PricePresetName));
+        command(priceMenu, "PriceFromAvgCost1", "Price From Avg.Cost", QKeySequence(), tool(PriceFromAvgCostName));
         command(priceMenu, "PriceProfitRecalculation1", "Price Profit Recalculation", QKeySequence(),
-                tool("TdlgPriceProfitCalc"));
+                tool(PriceProfitCalcName));
     }
     command(pageMenu, "StockTurnOverEnquiry1", "Stock Turn Over Enquiry", QKeySequence("Ctrl+3"),
             tool("TdlgStockTurnEnq"));

@@ -39,6 +39,10 @@ inline const QString OpeningBalanceWindowName = QStringLiteral("TdlgOpeningBalan
 inline const QString PurchaseWithPurchaseName = QStringLiteral("TfrmStock_PWP");
 inline const QString PackagePriceWindowName = QStringLiteral("TdlgPackagePrice");
 inline const QString PriceImportName = QStringLiteral("TfrmStock.PriceImport");
+inline const QString PricePresetName = QStringLiteral("TdlgPricePreset");
+inline const QString PriceFromAvgCostName = QStringLiteral("TdlgPriceFromAvgCost");
+inline const QString PriceProfitCalcName = QStringLiteral("TdlgPriceProfitCalc");
+inline const QString CopyPriceRangeName = QStringLiteral("TdlgCopyPriceRange");
 
 // ---- the commands of one item window ------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "shell/uni_Common.h"
 #include "stock/StockLog.h"
 
+#include <vector>
 #include <cmath>
 #include <optional>
 
@@ -22,6 +23,12 @@ using pricemath::Kind;
 using pricemath::Outcome;
 
 namespace {
+
+std::vector<PriceRowSavedHook> &priceRowSavedHooks()
+{
+    static std::vector<PriceRowSavedHook> hooks;
+    return hooks;
+}
 
 const QStringList ActiveRules = {"R", "O", "C"};
 
@@ -139,6 +146,16 @@ void offerWindows(db::Dataset &row, const QString &suffix)
 const QString StampSql = QStringLiteral("Update MAS_Stock Set M_Update = 'Now' Where M_PluLinkID = ?");
 
 } // namespace
+
+void RegisterPriceRowSaved(PriceRowSavedHook hook)
+{
+    priceRowSavedHooks().push_back(std::move(hook));
+}
+
+void ClearPriceRowSavedHooks()
+{
+    priceRowSavedHooks().clear();
+}
 
 // ---- free rules ----------------------------------------------------------------------
 
@@ -489,9 +506,9 @@ void PriceLevelRules::afterPost(Side &side, db::Dataset &row)
         stampItem(side, key);
         if (m_dm.switches().PRESS_EDIT_TO_CHANGE_DETAIL == "T" && detailEditable)
             detailEditable(false);
-        db::exec(m_dm.CoStockDB,
-                 "UPDATE MAS_PROMOTION_GROUP SET M_PRICE = ? WHERE M_LEVEL = ? AND M_PLULINKID = ? ROWS 1",
-                 {row.fieldByName("M_PRICE").asFloat(), row.fieldByName("M_LEVEL").asString(), key});
+        const SavedPriceRow saved{key, row.fieldByName("M_LEVEL").asString(), row.fieldByName("M_PRICE").asFloat()};
+        for (const PriceRowSavedHook &hook : priceRowSavedHooks())
+            hook(m_dm.CoStockDB, saved);
     } else if (UserHasAccess("CHGMAS")) {
         side.owner->edit();
         side.owner->fieldByName("M_UPDATE").setValue(Now());

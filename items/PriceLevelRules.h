@@ -32,6 +32,20 @@ inline const QString SamePriceLevelMessage =
 inline const QString PriceDeleteDeniedMessage = QStringLiteral("Delete Denied !\n\rUser not allow delete record.");
 inline const QString PriceChangeSource = QStringLiteral("Stock Maintenance");
 
+// Work of later subsystems that follows the save of an item's own price row
+// (the promotions keep their line of the item and level at the new price).
+// They register at start; the rules call every hook after the row and its
+// stamp are stored, on the item data module's application connection.
+struct SavedPriceRow {
+    QString pluLinkId;
+    QString level;
+    double price = 0;
+};
+using PriceRowSavedHook = std::function<void(db::Database app, const SavedPriceRow &row)>;
+void RegisterPriceRowSaved(PriceRowSavedHook hook);
+// Removes every hook (tests).
+void ClearPriceRowSavedHooks();
+
 // The mix-and-match rule a row is saved with, and the message shown when the
 // typed one is not allowed for the deal (empty when it stands).
 struct MixMatchCorrection {

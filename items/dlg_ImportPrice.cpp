@@ -1,6 +1,7 @@
 #include "items/dlg_ImportPrice.h"
 
 #include "items/dlg_DataDetail.h"
+#include "items/dlg_PluExcel_Import.h"
 #include "items/dm_Stock.h"
 #include "items/frm_Stock.h"
 #include "platform/db/Table.h"
@@ -17,8 +18,6 @@
 #include <QLineEdit>
 
 namespace {
-
-const QString CsvFilter = QStringLiteral("CSV (Comma delimited) (*.csv);;All files (*.*)");
 
 // The file's lines; an empty list when it holds nothing but blanks.
 QStringList linesOf(const QString &file)
@@ -48,17 +47,23 @@ void ExcelImportPriceLevel(TfrmStock &form)
         ui::showError(priceimport::RightDeniedMessage);
         return;
     }
-    const QString file = ui::Dialogs::instance().openFile("Excel Import - Price Level", QString(), CsvFilter);
-    if (!file.isEmpty())
-        ImportPriceFile(form, file);
+    const QStringList lines = PickImportLines(&form);
+    if (HasImportLines(lines))
+        ImportPriceLines(form, lines);
 }
 
 void ImportPriceFile(TfrmStock &form, const QString &file)
 {
+    QStringList lines;
+    if (ui::RunGuarded([&] { lines = linesOf(file); }) && !lines.isEmpty())
+        ImportPriceLines(form, lines);
+}
+
+void ImportPriceLines(TfrmStock &form, const QStringList &lines)
+{
     QString folder;
     const bool loaded = ui::RunGuarded([&] {
-        const QStringList lines = linesOf(file);
-        if (lines.isEmpty())
+        if (!HasImportLines(lines))
             return;
         ui::ProgressScope progress("Excel Import - Price Level", &form);
         progress.setRange(0, 100);
@@ -87,18 +92,24 @@ void ExcelInShelves(TfrmStock &form)
         ui::showError(priceimport::RightDeniedMessage);
         return;
     }
-    const QString file = ui::Dialogs::instance().openFile("Excel In", QString(), CsvFilter);
-    if (!file.isEmpty())
-        ImportShelfFile(form, file);
+    const QStringList lines = PickImportLines(&form);
+    if (HasImportLines(lines))
+        ImportShelfLines(form, lines);
 }
 
 void ImportShelfFile(TfrmStock &form, const QString &file)
 {
+    QStringList lines;
+    if (ui::RunGuarded([&] { lines = linesOf(file); }))
+        ImportShelfLines(form, lines);
+}
+
+void ImportShelfLines(TfrmStock &form, const QStringList &lines)
+{
     QLabel *log = form.Label_Excel_In_Log;
     bool blank = false;
     const bool done = ui::RunGuarded([&] {
-        const QStringList lines = linesOf(file);
-        blank = lines.isEmpty();
+        blank = !HasImportLines(lines);
         if (blank)
             return;
         priceimport::ImportShelves(form.dm().CoStockDB, lines, Now(), [log](const QString &statement) {

@@ -788,7 +788,10 @@ QWidget *TfrmStock::buildPriceLevelPage()
     connect(cxButton1, &QPushButton::clicked, this, [this] { NotAvailable("TdlgPackagePrice"); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { NotAvailable("ScaleLink"); });
-    connect(cxButton4, &QPushButton::clicked, this, [this] { NotAvailable("TdlgCopyPrice"); });
+    connect(cxButton4, &QPushButton::clicked, this, [this] {
+        RunItemTool(CopyPriceRangeName, *this);
+        RunGuarded([this] { m_dm->tblStockPrice->refresh(); });
+    });
     auto *gst = ui::make<QWidget>(TabSheet9, "pnlGST");
     auto *gl = new QHBoxLayout(gst);
     gl->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "items/frm_Stock.h"
 #include "platform/ui/Guard.h"
 #include "pricetools/dlg_StockFilter.h"
+#include "pricetools/PriceToolWindows.h"
 
 void RegisterPriceToolWindows()
 {
@@ -14,4 +15,5 @@ void RegisterPriceToolWindows()
             window.exec();
         });
     });
+    RegisterPriceToolDialogs();
 }

@@ -335,9 +335,7 @@ void DeleteFolderFiles(const QString &folder)
         dir.remove(name);
 }
 
-namespace {
-
-QString csvField(const QString &value)
+QString CsvField(const QString &value)
 {
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"'))
         && !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
@@ -346,6 +344,8 @@ QString csvField(const QString &value)
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+namespace {
 
 // A field's value as text: the stored value, dates day/month/year.
 QString valueText(const QVariant &value)
@@ -376,7 +376,7 @@ void GridToCsv(QTableView *grid, const QString &file)
 
     QStringList fields;
     for (int column : columns)
-        fields << csvField(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        fields << CsvField(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     QStringList lines{fields.join(QLatin1Char(','))};
 
     auto rowLine = [&](int row) {
@@ -386,7 +386,7 @@ void GridToCsv(QTableView *grid, const QString &file)
             QVariant value = model->data(index, Qt::EditRole);
             if (!value.isValid())
                 value = model->data(index, Qt::DisplayRole);
-            values << csvField(valueText(value));
+            values << CsvField(valueText(value));
         }
         return values.join(QLatin1Char(','));
     };

@@ -104,6 +104,8 @@ void DeleteFolderFiles(const QString &folder);
 // in double quotes with inner quotes doubled. Throws std::runtime_error when
 // the file cannot be written.
 void GridToCsv(QTableView *grid, const QString &file);
+// One field of such a file: quoted as GridToCsv quotes it.
+QString CsvField(const QString &value);
 
 // ---- Activity logs --------------------------------------------------------------------
 

@@ -384,24 +384,25 @@ TEST_F(PriceLevelTest, ARowAndItsLogLinesAreSavedTogetherOrNotAtAll)
     EXPECT_TRUE(stocklog::ReadLogMemo(his, "A100-A100", stocklog::Memo::Price).endsWith("14.00 Stock Maintenance   "));
 }
 
-TEST_F(PriceLevelTest, ASavedRowStampsTheItemAndUpdatesItsPromotionGroup)
+TEST_F(PriceLevelTest, ASavedRowStampsTheItemAndTellsTheRegisteredHooks)
 {
     addItem("A100");
     priceRow("A100", "RETAIL", 10);
-    db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_PRICE) "
-                  "VALUES ('PG', 'RETAIL', 'G1', 'Group', 'A100-A100', 10)");
-    db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_PRICE) "
-                  "VALUES ('PG', 'WHOLE', 'G2', 'Group', 'A100-A100', 10)");
+    std::vector<SavedPriceRow> told;
+    RegisterPriceRowSaved([&told](db::Database, const SavedPriceRow &row) { told.push_back(row); });
     db::exec(app, "UPDATE MAS_STOCK SET M_UNITCOST = 12, M_BELOWCOST = 'F', M_UPDATE = NULL");
     db::Table &p = prices();
     p.edit();
     p["M_PRICE"].setText("11");
     p.post();
+    ClearPriceRowSavedHooks();
     EXPECT_TRUE(shown().isEmpty()) << shown().toStdString();   // below cost: no question
     EXPECT_FALSE(db::scalar(app, "SELECT M_UPDATE FROM MAS_STOCK").isNull());
     EXPECT_EQ(db::scalar(app, "SELECT M_BELOWCOST FROM MAS_STOCK").toString(), "F");
-    EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_PRICE FROM MAS_PROMOTION_GROUP WHERE M_LEVEL = 'RETAIL'").toDouble(), 11);
-    EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_PRICE FROM MAS_PROMOTION_GROUP WHERE M_LEVEL = 'WHOLE'").toDouble(), 10);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].pluLinkId, "A100-A100");
+    EXPECT_EQ(told[0].level, "RETAIL");
+    EXPECT_DOUBLE_EQ(told[0].price, 11);
 }
 
 TEST_F(PriceLevelTest, DeletingARowNeedsTheDeleteRight)

@@ -1,0 +1,283 @@
+#include "PriceToolsFixture.h"
+
+#include "items/PriceImport.h"
+#include "items/dlg_ImportPrice.h"
+#include "items/dlg_PluExcel_Import.h"
+#include "items/ItemSwitches.h"
+#include "items/dm_Stock.h"
+#include "platform/db/Table.h"
+#include "platform/os/OpenDocument.h"
+#include "pricetools/dlg_CopyPriceRange.h"
+#include "pricetools/dlg_PriceFromAvgCost.h"
+#include "pricetools/dlg_PricePreset.h"
+#include "pricetools/dlg_PriceProfitCalc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class PriceToolWindows : public PriceToolsTest {
+protected:
+    void TearDown() override
+    {
+        os::setDocumentOpener({});
+        PriceToolsTest::TearDown();
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(env.path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return env.path(name);
+    }
+};
+
+// ---- the import picker ----------------------------------------------------------------------
+
+TEST_F(PriceToolWindows, PickerReturnsTheShownLinesOnOkAndNothingOnCancel)
+{
+    const QString path = file("in.csv", "CODE,PRICE\r\nA1,2\r\n\r\nB2,3\r\n");
+    QStringList picked;
+    {
+        TdlgPluExcel_Import dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::keyClicks(dialog.FilenameEdit1, path);
+            QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+        });
+        picked = dialog.Execute();
+    }
+    // the dialog is gone; its list lives on, the blank line in its place
+    EXPECT_EQ(picked, (QStringList{"CODE,PRICE", "A1,2", "", "B2,3"}));
+
+    TdlgPluExcel_Import cancelled;
+    QTimer::singleShot(0, &cancelled, [&] {
+        QTest::keyClicks(cancelled.FilenameEdit1, path);
+        EXPECT_FALSE(cancelled.Memo1->toPlainText().isEmpty());
+        QTest::mouseClick(cancelled.cxButton2, Qt::LeftButton);
+    });
+    EXPECT_TRUE(cancelled.Execute().isEmpty());
+}
+
+TEST_F(PriceToolWindows, PickerLoadsNothingForAFolderAndStaysOpenOnAnEmptyOk)
+{
+    TdlgPluExcel_Import dialog;
+    QTest::keyClicks(dialog.FilenameEdit1, env.appPath());   // a folder: every prefix of it too
+    EXPECT_TRUE(dialog.Memo1->toPlainText().isEmpty());
+    dialog.show();
+    dialog.cxButton1Click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.lines().isEmpty());
+}
+
+TEST_F(PriceToolWindows, ExcelInTakesItsLinesThroughThePicker)
+{
+    setup(QString());
+    grant({"CHGMAS"});
+    addItem("A100");
+    TfrmStock &f = open();
+    int asked = 0;
+    SetImportPickerForTests([&asked](QWidget *) {
+        ++asked;
+        return asked == 1 ? QStringList{"", "  "} : QStringList{"STORE,SHELF,CODE", "S001,SH1,A100"};
+    });
+    ExcelInShelves(f);   // blanks only: nothing happens
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    ExcelInShelves(f);
+    SetImportPickerForTests({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{priceimport::ShelfDoneMessage});
+    EXPECT_EQ(db::scalar(app, "SELECT M_SHELF FROM MAS_STOCK_SHELF WHERE M_PLULINKID = 'A100-A100'").toString(), "SH1");
+}
+
+// ---- presetting -------------------------------------------------------------------------------
+
+TEST_F(PriceToolWindows, PresettingAsTypedRunsAndOpensItsLog)
+{
+    setup("STOCK_LOG=T");
+    level("RETAIL");
+    items(3, 8);
+    priceRow(code(1), "RETAIL", 12);
+    priceRow(code(3), "RETAIL", 20);
+    ItemSwitches switches;
+    TdmStock dm(switches);
+    QStringList opened;
+    os::setDocumentOpener([&opened](const QString &path) {
+        opened << path;
+        return true;
+    });
+    TdlgPricePreset dialog(dm);
+    dialog.show();
+    EXPECT_TRUE(dialog.stockLog());
+    EXPECT_TRUE(dialog.CEdtDiscP->isEnabled());   // opens on task 3
+    EXPECT_FALSE(dialog.CEdtPriceP->isEnabled());
+    EXPECT_EQ(dialog.cboSkuTo->currentText(), code(3));
+
+    dialog.BitBtn1Click();   // no level yet
+    EXPECT_EQ(env.dialogs().texts(), QStringList{pricepreset::NoLevelMessage});
+
+    QTest::keyClicks(dialog.cboLevel->lineEdit(), "RETAIL");
+    dialog.rbTask[0]->click();
+    EXPECT_TRUE(dialog.CEdtPriceP->isEnabled());
+    EXPECT_FALSE(dialog.DateFrom->isEnabled());
+    QTest::keyClicks(dialog.CEdtPriceP, "10");
+    dialog.cboSkuTo->setEditText(code(2));   // narrows the range to items 1 and 2
+    env.dialogs().answer(ui::Yes);
+    dialog.BitBtn1Click();
+    EXPECT_EQ(env.dialogs().texts().mid(1),
+              (QStringList{pricepreset::ConfirmMessage(2), pricepreset::DoneMessage}));
+    EXPECT_DOUBLE_EQ(priceField(code(1), "RETAIL", "M_PRICE").toDouble(), 13.2);
+    EXPECT_DOUBLE_EQ(priceField(code(3), "RETAIL", "M_PRICE").toDouble(), 20);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], dialog.lastLogFile());
+    QFile log(opened[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Task function : [0]Set Unit Price By %\r\n")) << (text).toStdString();
+    EXPECT_TRUE(text.endsWith("I0001,I0001,12.0000\r\nI0002,I0002,0.0000\r\n")) << (text).toStdString();
+
+    env.dialogs().answer(ui::No);   // answered No: nothing written, no new log
+    dialog.BitBtn1Click();
+    EXPECT_DOUBLE_EQ(priceField(code(1), "RETAIL", "M_PRICE").toDouble(), 13.2);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+// ---- copy price range ---------------------------------------------------------------------------
+
+TEST_F(PriceToolWindows, CopyAsksOnlyWithTicksAndClosesWithItsCount)
+{
+    level("L1");
+    level("L2");
+    addItem("A100");
+    priceRow("A100", "L1", 12.345);
+    TfrmStock &f = open();
+    ASSERT_TRUE(f.dm().tblStock->locate("M_PLUCODE", "A100"));
+    TdlgCopyPriceRange dialog(f.dm());
+    ASSERT_TRUE(dialog.hasSource());
+    EXPECT_EQ(dialog.lblHeader->text(), "Price Level Reference : L1 (12.35)");
+    EXPECT_EQ(dialog.tickedLevels(), (QStringList{"L1", "L2"}));
+    dialog.BitBtn2Click();
+    dialog.BitBtn3Click();   // none ticked: no question
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    dialog.BitBtn1Click();
+    env.dialogs().answer(ui::Yes);
+    dialog.BitBtn3Click();
+    EXPECT_EQ(env.dialogs().texts().last(), copyprice::DoneMessage(2));
+    EXPECT_TRUE(dialog.tickedLevels().isEmpty());
+    EXPECT_DOUBLE_EQ(priceField("A100", "L2", "M_PRICE").toDouble(), 12.35);
+}
+
+TEST_F(PriceToolWindows, CopyFailingAtALevelWritesNoneAndKeepsTheTicks)
+{
+    level("L1");
+    level("L2");
+    addItem("A100");
+    priceRow("A100", "L1", 12);
+    failWrites(app, "MAS_STOCK_PRICE", "M_LEVEL", "L2");
+    TfrmStock &f = open();
+    ASSERT_TRUE(f.dm().tblStock->locate("M_PLUCODE", "A100"));
+    TdlgCopyPriceRange dialog(f.dm());
+    dialog.show();
+    env.dialogs().answer(ui::Yes);
+    QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
+    EXPECT_TRUE(env.dialogs().last().contains("injected failure")) << env.dialogs().last().toStdString();
+    EXPECT_EQ(dialog.tickedLevels(), (QStringList{"L1", "L2"}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(priceField("A100", "L1", "M_USER").isNull());   // the source level was not rewritten either
+}
+
+TEST_F(PriceToolWindows, CopyOfAnItemWithoutPriceRowsDoesNothing)
+{
+    level("L1");
+    addItem("B200");
+    TfrmStock &f = open();
+    ASSERT_TRUE(f.dm().tblStock->locate("M_PLUCODE", "B200"));
+    TdlgCopyPriceRange dialog(f.dm());
+    EXPECT_FALSE(dialog.hasSource());
+    dialog.BitBtn3Click();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK_PRICE").toInt(), 0);
+}
+
+// ---- profit recalculation -------------------------------------------------------------------------
+
+TEST_F(PriceToolWindows, RecalculationListsTheLevelLogsItsStatementsAndGoesToTheItem)
+{
+    setup("ITEM_PROFIT_INCL_TAX=T");
+    level("RETAIL", "U");
+    addItem("A100");
+    addItem("B200");
+    costs("A100", 8);
+    priceRow("A100", "RETAIL", 12);
+    TfrmStock &f = open();
+    TdlgPriceProfitCalc dialog(f);
+    EXPECT_TRUE(dialog.profitInclTax());
+    EXPECT_EQ(dialog.wwDBGrid1->horizontalHeaderItem(7)->text(), "Price Incl.Tax");
+    EXPECT_EQ(dialog.cboLevel->currentText(), "U,RETAIL");
+    EXPECT_EQ(dialog.cboBrandTo->currentText(), "ZZZZZZ");
+    dialog.bbtnSearchClick();
+    EXPECT_EQ(dialog.lblCount->text(), "Record 1");
+    env.dialogs().answer(ui::Yes);
+    dialog.bbtnStartClick();
+    EXPECT_TRUE(dialog.MemoLog->toPlainText().startsWith("Update Mas_Stock_Price Set M_Profit=4.0000, "
+                                                         "M_Markup=50.0000, M_MarkDown=33.3333"));
+    EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.wwDBGrid1);
+    EXPECT_EQ(dialog.wwDBGrid1->item(0, 10)->text(), "0.00");   // the list is not read again
+    EXPECT_DOUBLE_EQ(priceField("A100", "RETAIL", "M_MARKUP").toDouble(), 50);
+    dialog.bbtnGotoClick();
+    EXPECT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asString(), "A100");
+}
+
+// ---- price from average cost -----------------------------------------------------------------------
+
+TEST_F(PriceToolWindows, AverageCostWizardReadsReviewsAndHandsOverToTheImport)
+{
+    addItem("A100");
+    db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST) "
+                  "VALUES ('S001', 'A100', 'A100', 'A100-A100', 30, 4)");
+    const QString path = file("buy.csv", "Sku Code,NewQty,NewCost\r\nA100,10,5.00\r\nNOPE,1,1\r\n");
+    TfrmStock &f = open();
+    TdlgPriceFromAvgCost dialog(f);
+    dialog.BitBtnNextClick();   // no file: stays
+    EXPECT_EQ(dialog.page(), 1);
+    QTest::keyClicks(dialog.FilenameEdit1, path);
+    dialog.BitBtnNextClick();
+    EXPECT_EQ(dialog.page(), 2);
+    EXPECT_EQ(dialog.lblCounter->text(), "Count = 2");
+    dialog.cbStore->setChecked(true);
+    dialog.BitBtnNextClick();
+    ASSERT_EQ(dialog.page(), 3);
+    EXPECT_EQ(dialog.wwDBGrid1->item(0, 7)->text(), "4.25");
+    EXPECT_EQ(dialog.wwDBGrid1->item(1, 0)->foreground().color(), QColor(Qt::red));
+    dialog.cxButton4Click();
+    EXPECT_EQ(dialog.lblRecordCount->text(), "Count = 1");
+    dialog.cxButton3Click();
+    EXPECT_EQ(dialog.work().HandOverLines(false, "W1"), (QStringList{"CODE,PRICE,LEVEL", "A100,4.25,W1"}));
+    dialog.wwDBGrid1->setCurrentCell(1, 0);   // the error row, deleted with the grid's delete key
+    dialog.wwDBGrid1->setFocus();
+    env.dialogs().answer(ui::No);
+    QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(dialog.work().Count(false), 2);
+    env.dialogs().answer(ui::Yes);
+    QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(dialog.work().Count(false), 1);
+    env.dialogs().answerPath(env.path("review"));
+    dialog.cxButton1Click();
+    EXPECT_EQ(env.dialogs().texts().last(), avgcost::ExportDoneMessage(env.path("review.csv")));
+    EXPECT_TRUE(QFile::exists(env.path("review.csv")));
+}
+
+} // namespace
