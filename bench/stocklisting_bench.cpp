@@ -1,9 +1,19 @@
 // The item listings over a catalogue of 200,000 items with three price rows
 // each, from reading the listing's data to the PDF file: "Stock Listing"
 // (200,000 rows), "Stock Listing With Price" (200,000 items and their
-// 600,000 price rows) and the grouped price listing (600,000 rows). Beside
-// each, the report engine's own rate on a plain listing of as many rows read
-// from one table, the figure each listing is held to (within 1.2x).
+// 600,000 price rows) and the grouped price listing (600,000 rows), each read
+// as the filter window and the listing dialog read it (opened, then read
+// again with the columns its template prints). Beside them the report
+// engine's own run of as many rows and printed columns read from one query
+// with nothing computed (BM_EngineReference/0, /1, /2), the figure each
+// listing is held to (within 1.2x).
+//
+// Counters: CPU time of reading the rows, laying out and painting, the
+// statements sent, and the peak memory of each benchmark (started anew for
+// each). Run on its own:
+//   build/bench/stocklisting_bench
+// DRAVLIN_LISTING_ITEMS sets another item count (20000 for profiling),
+// DRAVLIN_LISTING_PDF_DIR keeps the PDFs in that folder.
 #include "bench/BenchEnv.h"
 #include "items/StockListing.h"
 #include "items/dm_Stock.h"
@@ -18,11 +28,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace {
 
-constexpr int Items = 200000;
+// 200,000 items; DRAVLIN_LISTING_ITEMS sets another count (a smaller one
+// for profiling).
+const int Items = [] {
+    const int n = qEnvironmentVariableIntValue("DRAVLIN_LISTING_ITEMS");
+    return n > 0 ? n : 200000;
+}();
 
 QString reportsDir()
 {
@@ -45,6 +64,11 @@ TdmStock &module()
         COS_PICTURE = AMT_PICTURE = RAT_PICTURE = "0.00";
         testsupport::FillListingCatalogue(env.db("POSAPP"), env.db("POSSTK"), Items, DEFAULT_STORE);
         dm = new TdmStock(switches());
+        // The first PDF of a process loads the font database: done here, so
+        // that no run pays for it and the runs compare alike.
+        QTemporaryDir dir;
+        report::Report warm(report::defaultListing("Warm", {{"M_PLUCODE", "PLU CODE", 24}}), nullptr);
+        warm.renderPdf(dir.path() + "/warm.pdf");
         bench::clearBeforeExit([] {
             delete dm;
             dm = nullptr;
@@ -64,29 +88,67 @@ double peakMemoryMb()
     return 0;
 }
 
-void render(benchmark::State &state, const QString &templateFile, db::Dataset *main,
+// Starts the peak memory anew, so that each benchmark of one process
+// reports its own.
+void resetPeakMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);   // what earlier runs freed goes back to the system first
+#endif
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Renders the listing, with the process CPU time of each step as counters:
+// reading the rows, laying out the pages and painting the PDF.
+void render(benchmark::State &state, report::Template tpl, db::Dataset *main,
             const QString &detailName = QString(), db::Dataset *detail = nullptr)
 {
     QTemporaryDir dir;
-    report::Report r(report::loadTemplate(templateFile), main);
+    double t = cpuMs();
+    main->recordCount();
+    if (detail)
+        detail->recordCount();
+    state.counters["read_cpu_ms"] = cpuMs() - t;
+    report::Report r(std::move(tpl), main);
     if (detail)
         r.addDetail(detailName, detail);
     r.setLabel("ppLblName", "Kivo Stores");
     r.setLabel("ppVSort", "Sku Code");
     for (const char *e : {"ppDBTQty", "ppDBTOfQty", "ppDBText8", "ppDBText9", "ppDBText10", "ppDBText11"})
         r.setDisplayFormat(e, QTY_PICTURE);
-    r.renderPdf(dir.path() + "/listing.pdf");
+    t = cpuMs();
     state.counters["pages"] = r.pageCount();
+    state.counters["layout_cpu_ms"] = cpuMs() - t;
+    // DRAVLIN_LISTING_PDF_DIR keeps the PDFs there, named after the template
+    const QString keep = qEnvironmentVariable("DRAVLIN_LISTING_PDF_DIR");
+    const QString pdf = keep.isEmpty() ? dir.path() + "/listing.pdf" : keep + "/" + r.templ().name + ".pdf";
+    t = cpuMs();
+    r.renderPdf(pdf);
+    state.counters["paint_cpu_ms"] = cpuMs() - t;
 }
 
 void BM_StockListing(benchmark::State &state)
 {
     StockListing &L = module().listing();
+    resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         L.tblList.setOrder(StockListing::ItemOrder("M_PluCode;M_Desc"));
+        // as the filter and the listing dialog do: opened, then read again
+        // with the columns the template prints
         L.tblList.Open();
-        render(state, reportsDir() + "Stock.rtm", &L.tblList.query());
+        const report::Template tpl = report::loadTemplate(reportsDir() + "Stock.rtm");
+        L.tblList.OpenWith(report::fieldsUsed(tpl));
+        render(state, tpl, &L.tblList.query());
         state.counters["statements"] = double(db::statementsRun() - before);
     }
     state.counters["rows"] = Items;
@@ -97,12 +159,15 @@ BENCHMARK(BM_StockListing)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_StockListingWithPrice(benchmark::State &state)
 {
     StockListing &L = module().listing();
+    resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         L.tblList.Open();
         L.tblListPrice.Open();
-        render(state, reportsDir() + "Stock With Price.rtm", &L.tblList.query(), "ListPrice",
-               &L.tblListPrice.query());
+        const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price.rtm");
+        L.tblList.OpenWith(report::fieldsUsed(tpl));
+        L.tblListPrice.OpenWith(report::fieldsUsed(tpl, "ListPrice"));
+        render(state, tpl, &L.tblList.query(), "ListPrice", &L.tblListPrice.query());
         state.counters["statements"] = double(db::statementsRun() - before);
     }
     state.counters["rows"] = Items * 4;
@@ -114,10 +179,13 @@ void BM_StockListingGroupedPrice(benchmark::State &state)
 {
     TdmStock &dm = module();
     StockFilterData data(dm.CoStockDB, dm.CoStockStkDB, dm.CoStockSysDB);
+    resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         data.OpenPriceGroup(PriceGrouping::Brand, false, FilterRanges());
-        render(state, reportsDir() + "Stock With Price Group.rtm", &data.qryStkPriceR);
+        const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price Group.rtm");
+        data.NarrowPriceGroup(report::fieldsUsed(tpl));
+        render(state, tpl, &data.qryStkPriceR);
         state.counters["statements"] = double(db::statementsRun() - before);
     }
     state.counters["rows"] = Items * 3;
@@ -125,31 +193,61 @@ void BM_StockListingGroupedPrice(benchmark::State &state)
 }
 BENCHMARK(BM_StockListingGroupedPrice)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The engine's own rate: a plain listing of `rows` rows of one table.
-void BM_EnginePlainListing(benchmark::State &state)
+// The engine's own rate: a plain listing of the same number of rows and
+// printed columns, read from one table with nothing computed. "Stock" is
+// held to /0 (the plain listing's 8 columns of its 200,000 items), "Stock
+// With Price" to /1 (8 columns of the 600,000 price rows, compared per row
+// printed: its item lines print 4) and the grouped listing to /2 (12
+// columns of the 600,000 price rows with their items' code, description,
+// attribute and size, as it prints them, without its groups).
+void BM_EngineReference(benchmark::State &state)
 {
+    using report::Align;
+    struct Reference {
+        const char *select;   // the columns and the table
+        int rows;
+        std::vector<report::Column> columns;
+    };
+    const Reference refs[] = {
+        {"SELECT M_PLUCODE, M_DESC, M_ORDQTY, M_NORMLEVEL, M_MINLEVEL, M_MAXLEVEL, M_DISCOUNT, M_ACTIVE "
+         "FROM MAS_STOCK ORDER BY M_PLUCODE",
+         Items,
+         {{"M_PLUCODE", "PLU CODE", 24}, {"M_DESC", "DESCRIPTION", 50},
+          {"M_ORDQTY", "REORD", 15, "0.000", Align::Right}, {"M_NORMLEVEL", "NORM", 15, "0.000", Align::Right},
+          {"M_MINLEVEL", "MIN", 15, "0.000", Align::Right}, {"M_MAXLEVEL", "MAX", 15, "0.000", Align::Right},
+          {"M_DISCOUNT", "DISC", 10}, {"M_ACTIVE", "ACTIVE", 11}}},
+        {"SELECT M_LEVEL, M_QTY, M_OFQTY, M_PRICE, M_PROFIT, M_MARKUP, M_MARKDOWN "
+         "FROM MAS_STOCK_PRICE ORDER BY M_PLULINKID, M_LEVEL",
+         Items * 3,
+         {{"M_LEVEL", "LEVEL", 16}, {"M_PRICE", "COST", 22, "0.00", Align::Right},
+          {"M_QTY", "QTY", 18, "0.000", Align::Right}, {"M_OFQTY", "OF QTY", 18, "0.000", Align::Right},
+          {"M_PRICE", "PRICE", 24, "0.00", Align::Right}, {"M_PROFIT", "PROFIT", 24, "0.00", Align::Right},
+          {"M_MARKUP", "MARKUP", 22, "0.00", Align::Right}, {"M_MARKDOWN", "MARKDOWN", 22, "0.00", Align::Right}}},
+        {"SELECT LVL.M_LEVEL, STK.M_UNITCOST, LVL.M_QTY, STK.M_PLUCODE, STK.M_DESC, STK.M_COLOR, STK.M_SIZE, "
+         "LVL.M_OFQTY, LVL.M_PRICE, LVL.M_PROFIT, LVL.M_MARKUP, LVL.M_MARKDOWN "
+         "FROM MAS_STOCK_PRICE LVL JOIN MAS_STOCK STK ON STK.M_PLULINKID = LVL.M_PLULINKID "
+         "ORDER BY LVL.M_PLULINKID, LVL.M_LEVEL",
+         Items * 3,
+         {{"M_LEVEL", "LEVEL", 16}, {"M_UNITCOST", "COST", 22, "0.00", Align::Right},
+          {"M_QTY", "QTY", 16, "0.000", Align::Right}, {"M_PLUCODE", "PLU CODE", 26},
+          {"M_DESC", "DESCRIPTION", 60}, {"M_COLOR", "ATTR", 16}, {"M_SIZE", "SIZE", 16},
+          {"M_OFQTY", "OF QTY", 16, "0.000", Align::Right}, {"M_PRICE", "PRICE", 22, "0.00", Align::Right},
+          {"M_PROFIT", "PROFIT", 22, "0.00", Align::Right}, {"M_MARKUP", "M.UP", 14, "0.00", Align::Right},
+          {"M_MARKDOWN", "M.DOWN", 14, "0.00", Align::Right}}},
+    };
+    const Reference &ref = refs[state.range(0)];
     TdmStock &dm = module();
-    const int rows = int(state.range(0));
+    resetPeakMemory();
     for (auto _ : state) {
-        db::Query q(dm.CoStockDB,
-                    rows <= Items ? QStringLiteral("SELECT FIRST %1 M_PLULINKID, M_LEVEL, M_PRICE, M_QTY FROM MAS_STOCK_PRICE "
-                                                   "ORDER BY M_PLULINKID, M_LEVEL").arg(rows)
-                                  : QStringLiteral("SELECT M_PLULINKID, M_LEVEL, M_PRICE, M_QTY FROM MAS_STOCK_PRICE "
-                                                   "ORDER BY M_PLULINKID, M_LEVEL"));
+        db::Query q(dm.CoStockDB, QLatin1String(ref.select));
         q.open();
-        QTemporaryDir dir;
-        report::Report r(report::defaultListing("Price Rows", {{"M_PLULINKID", "ITEM", 60},
-                                                               {"M_LEVEL", "LEVEL", 20},
-                                                               {"M_PRICE", "PRICE", 30, "0.00", report::Align::Right},
-                                                               {"M_QTY", "QTY", 30, "0.000", report::Align::Right}}),
-                         &q);
-        r.renderPdf(dir.path() + "/plain.pdf");
-        state.counters["pages"] = r.pageCount();
+        render(state, report::defaultListing(QStringLiteral("Reference %1").arg(state.range(0)), ref.columns), &q);
     }
-    state.counters["rows"] = rows;
+    state.counters["rows"] = ref.rows;
+    state.counters["columns"] = double(ref.columns.size());
     state.counters["peak_MB"] = peakMemoryMb();
 }
-BENCHMARK(BM_EnginePlainListing)->Arg(Items)->Arg(Items * 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineReference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

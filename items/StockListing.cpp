@@ -31,15 +31,85 @@ ListDataset::ListDataset(const QString &name, db::Database connection, QString s
     m_query->setObjectName(name);
 }
 
+ListDataset::ListDataset(const QString &name, db::Database connection, QStringList columns, QString from,
+                         QString defaultOrder, QStringList alwaysRead)
+    : ListDataset(name, connection, QString(), std::move(defaultOrder))
+{
+    m_columns = std::move(columns);
+    m_from = std::move(from);
+    m_always = std::move(alwaysRead);
+}
+
 ListDataset::~ListDataset() = default;
+
+QString ColumnReadName(const QString &expression)
+{
+    QString e = expression.trimmed();
+    if (e.endsWith('"')) {
+        const int open = int(e.lastIndexOf('"', e.size() - 2));
+        return e.mid(open + 1, e.size() - open - 2).toUpper();
+    }
+    const int space = int(e.lastIndexOf(' '));
+    if (space >= 0)
+        e = e.mid(space + 1);
+    const int dot = int(e.lastIndexOf('.'));
+    return (dot >= 0 ? e.mid(dot + 1) : e).toUpper();
+}
+
+QStringList NarrowedColumns(const QStringList &columns, const QStringList &fields, const QStringList &always)
+{
+    if (fields.isEmpty())
+        return columns;
+    QStringList out;
+    for (const QString &c : columns) {
+        const QString name = ColumnReadName(c);
+        if (fields.contains(name) || always.contains(name))
+            out << c;
+    }
+    return out;
+}
+
+QString ListDataset::selectText() const
+{
+    if (m_columns.isEmpty())
+        return m_select;
+    return "SELECT " + NarrowedColumns(m_columns, m_fields, m_always).join(", ") + "\n" + m_from;
+}
+
+QStringList ListDataset::allFields() const
+{
+    QStringList names;
+    if (m_columns.isEmpty()) {
+        if (m_query->active())
+            names = m_query->fieldNames();
+        return names;
+    }
+    for (const QString &c : m_columns)
+        names << ColumnReadName(c);
+    // the calculated fields
+    for (const QString &f : m_query->fieldNames())
+        if (!names.contains(f.toUpper()) && m_query->fieldByName(f).kind() != db::FieldKind::Data)
+            names << f;
+    return names;
+}
+
+void ListDataset::OpenWith(const QStringList &fields)
+{
+    setFields(fields);
+    QVariantList values;
+    if (m_query->active() && statement(&values) == m_openStatement && values == m_openValues)
+        return;
+    openNow();
+}
 
 QString ListDataset::statement(QVariantList *values) const
 {
     QVariantList bound;
-    QString sql = m_select;
+    const QString select = selectText();
+    QString sql = select;
     if (m_filtered && !m_conditions.empty()) {
         const QString where = ConditionsSql(m_conditions, bound);
-        sql += (m_select.contains(QStringLiteral(" WHERE "), Qt::CaseInsensitive) ? "\nAND " : "\nWHERE ") + where;
+        sql += (select.contains(QStringLiteral(" WHERE "), Qt::CaseInsensitive) ? "\nAND " : "\nWHERE ") + where;
     }
     if (!m_order.isEmpty())
         sql += "\nORDER BY " + m_order;
@@ -50,6 +120,12 @@ QString ListDataset::statement(QVariantList *values) const
 
 void ListDataset::Open()
 {
+    m_fields.clear();
+    openNow();
+}
+
+void ListDataset::openNow()
+{
     QVariantList values;
     const QString sql = statement(&values);
     m_query->close();
@@ -57,11 +133,15 @@ void ListDataset::Open()
     for (int i = 0; i < values.size(); ++i)
         m_query->paramByName(QStringLiteral("C%1").arg(i)).setValue(values.at(i));
     m_query->open();
+    m_openStatement = sql;
+    m_openValues = values;
 }
 
 void ListDataset::Close()
 {
     m_query->close();
+    m_openStatement.clear();
+    m_openValues.clear();
 }
 
 // ---- the statements -------------------------------------------------------------------------
@@ -84,48 +164,49 @@ const QStringList &itemColumns()
     return columns;
 }
 
-QString itemSelect()
+QStringList itemSelectColumns()
 {
     QStringList cols;
     for (const QString &c : itemColumns())
         cols << "S." + c;
-    return "SELECT " + cols.join(", ") +
-           ",\n B.M_DESC BRANDDESC, B.M_ODESC BRANDODESC, C.M_DESC CATDESC, C.M_ODESC CATODESC,"
-           " G.M_DESC GROUPDESC, G.M_ODESC GROUPODESC, D.M_DESC DEPTDESC, D.M_ODESC DEPTODESC,"
-           " SH.M_DESC SHELFDESC, SUP.M_DESC DEFAULTSUPPLIERNAME\n"
-           "FROM MAS_STOCK S\n"
-           "LEFT JOIN MAS_BRAND B ON B.M_CODE = S.M_BRAND\n"
-           "LEFT JOIN MAS_CATEGORY C ON C.M_CODE = S.M_CATEGORY\n"
-           "LEFT JOIN MAS_GROUP G ON G.M_CODE = S.M_GROUP\n"
-           "LEFT JOIN MAS_DEPARTMENT D ON D.M_CODE = S.M_DEPARTMENT\n"
-           "LEFT JOIN MAS_SHELF SH ON SH.M_CODE = S.M_SHELF\n"
-           "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = S.M_DEFAULT_SUPPLIER";
+    return cols << "B.M_DESC BRANDDESC" << "B.M_ODESC BRANDODESC" << "C.M_DESC CATDESC" << "C.M_ODESC CATODESC"
+                << "G.M_DESC GROUPDESC" << "G.M_ODESC GROUPODESC" << "D.M_DESC DEPTDESC" << "D.M_ODESC DEPTODESC"
+                << "SH.M_DESC SHELFDESC" << "SUP.M_DESC DEFAULTSUPPLIERNAME";
 }
 
+const QString ItemFrom = QStringLiteral(
+    "FROM MAS_STOCK S\n"
+    "LEFT JOIN MAS_BRAND B ON B.M_CODE = S.M_BRAND\n"
+    "LEFT JOIN MAS_CATEGORY C ON C.M_CODE = S.M_CATEGORY\n"
+    "LEFT JOIN MAS_GROUP G ON G.M_CODE = S.M_GROUP\n"
+    "LEFT JOIN MAS_DEPARTMENT D ON D.M_CODE = S.M_DEPARTMENT\n"
+    "LEFT JOIN MAS_SHELF SH ON SH.M_CODE = S.M_SHELF\n"
+    "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = S.M_DEFAULT_SUPPLIER");
+
 // Price rows with the item's unit cost (for `Cost`) and the level's name.
-QString priceSelect()
-{
-    return "SELECT P.M_PLULINKID, P.M_PLUCODE, P.M_LINKCODE, P.M_LEVEL, P.M_QTY, P.M_OFQTY, P.M_PRICE, P.M_PROFIT,"
-           " P.M_MARKUP, P.M_MARKDOWN, P.M_DISCPRICE, P.M_DISCAMT, P.M_DISCPERC, P.M_DATEACTIVE, P.M_TIMEACTIVE,"
-           " P.M_DATEFROM, P.M_DATETO, P.M_TIMEFROM, P.M_TIMETO, P.M_MIX_MATCH, P.M_USER, P.M_UPDATE_PRICE,"
-           " P.M_PRICE_OLD, P.M_PRICE_FROM, P.M_PROMTYPE, P.M_PROMCODE, P.M_PROMDESC,"
-           " S.M_UNITCOST M_ITEM_UNITCOST, L.M_DESC \"Price Level\"\n"
-           "FROM MAS_STOCK_PRICE P\n"
-           "JOIN MAS_STOCK S ON S.M_PLULINKID = P.M_PLULINKID\n"
-           "LEFT JOIN MAS_PRICELEVEL L ON L.M_CODE = P.M_LEVEL";
-}
+const QStringList PriceColumns = {
+    "P.M_PLULINKID", "P.M_PLUCODE", "P.M_LINKCODE", "P.M_LEVEL", "P.M_QTY", "P.M_OFQTY", "P.M_PRICE", "P.M_PROFIT",
+    "P.M_MARKUP", "P.M_MARKDOWN", "P.M_DISCPRICE", "P.M_DISCAMT", "P.M_DISCPERC", "P.M_DATEACTIVE", "P.M_TIMEACTIVE",
+    "P.M_DATEFROM", "P.M_DATETO", "P.M_TIMEFROM", "P.M_TIMETO", "P.M_MIX_MATCH", "P.M_USER", "P.M_UPDATE_PRICE",
+    "P.M_PRICE_OLD", "P.M_PRICE_FROM", "P.M_PROMTYPE", "P.M_PROMCODE", "P.M_PROMDESC",
+    "S.M_UNITCOST M_ITEM_UNITCOST", "L.M_DESC \"Price Level\""};
+const QString PriceFrom = QStringLiteral(
+    "FROM MAS_STOCK_PRICE P\n"
+    "JOIN MAS_STOCK S ON S.M_PLULINKID = P.M_PLULINKID\n"
+    "LEFT JOIN MAS_PRICELEVEL L ON L.M_CODE = P.M_LEVEL");
+// what `Cost` and the link to the items need
+const QStringList PriceAlwaysRead = {"M_PLULINKID", "M_QTY", "M_ITEM_UNITCOST"};
 
 const QString PriceOrder = QStringLiteral("P.M_PLULINKID, P.M_LEVEL, P.M_QTY, P.M_OFQTY");
 
-QString supplierSelect()
-{
-    return "SELECT SS.M_SUPPLIER, SS.M_PLUCODE, SS.M_LINKCODE, SS.M_PLULINKID, S.M_DESC, S.M_COLOR, S.M_SIZE,"
-           " S.M_ACTIVE, S.M_DISCOUNT, S.M_ODESC, S.M_BRAND, S.M_CATEGORY, S.M_GROUP, S.M_DEPARTMENT,"
-           " S.M_UNITCOST, S.M_BARCODE, S.M_ALU, SUP.M_DESC SUPPDESC, SUP.M_ODESC SUPPODESC\n"
-           "FROM MAS_STOCK_SUPP SS\n"
-           "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = SS.M_PLULINKID\n"
-           "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = SS.M_SUPPLIER";
-}
+const QStringList SupplierColumns = {
+    "SS.M_SUPPLIER", "SS.M_PLUCODE", "SS.M_LINKCODE", "SS.M_PLULINKID", "S.M_DESC", "S.M_COLOR", "S.M_SIZE",
+    "S.M_ACTIVE", "S.M_DISCOUNT", "S.M_ODESC", "S.M_BRAND", "S.M_CATEGORY", "S.M_GROUP", "S.M_DEPARTMENT",
+    "S.M_UNITCOST", "S.M_BARCODE", "S.M_ALU", "SUP.M_DESC SUPPDESC", "SUP.M_ODESC SUPPODESC"};
+const QString SupplierFrom = QStringLiteral(
+    "FROM MAS_STOCK_SUPP SS\n"
+    "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = SS.M_PLULINKID\n"
+    "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = SS.M_SUPPLIER");
 
 // The barcode and price change texts of the item data module; M_PluCode of
 // the price change text is the item table's.
@@ -182,10 +263,11 @@ QString StockListing::KeyFirstOrder(bool byDescription)
 }
 
 StockListing::StockListing(db::Database connection, db::Database stock)
-    : tblList("tblList", connection, itemSelect(), ItemOrder("M_PluCode;M_Desc")),
-      tblListPrice("tblListPrice", connection, priceSelect(), PriceOrder),
-      tblListS("tblListS", connection, supplierSelect(), "SS.M_SUPPLIER, SS.M_PLULINKID"),
-      tblListSPrice("tblListSPrice", connection, priceSelect(), PriceOrder),
+    : tblList("tblList", connection, itemSelectColumns(), ItemFrom, ItemOrder("M_PluCode;M_Desc"), {"M_PLULINKID"}),
+      tblListPrice("tblListPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead),
+      tblListS("tblListS", connection, SupplierColumns, SupplierFrom, "SS.M_SUPPLIER, SS.M_PLULINKID",
+               {"M_PLULINKID"}),
+      tblListSPrice("tblListSPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead),
       qryListB("qryListB", connection, BarcodeSelect, KeyFirstOrder(false)),
       qryListPriceChange("qryListPriceChange", connection, PriceChangeSelect, KeyFirstOrder(false)),
       m_stock(stock)
@@ -207,12 +289,18 @@ void StockListing::addBalances()
         m_balances.clear();
         if (!m_stock.isValid())
             return;
+        // a print that reads neither balance column needs no balances
+        const QStringList &read = tblList.fields();
+        if (!read.isEmpty() && !read.contains("M_AVG_COST") && !read.contains("M_BALANCE_QTY"))
+            return;
         for (const db::Row &r : db::rows(m_stock,
                                          "SELECT S_PLULINKID, S_AVGCOST, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ?",
                                          {DEFAULT_STORE}))
             m_balances.insert(r.at(0).toString().trimmed(), {r.at(1).toDouble(), r.at(2).toDouble()});
     };
     items.onCalcFields = [this](db::Dataset &d) {
+        if (m_balances.isEmpty())
+            return;
         const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
         if (it == m_balances.constEnd())
             return;

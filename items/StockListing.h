@@ -40,12 +40,40 @@ using ListConditions = std::vector<ListCondition>;
 // parameter per condition (:C0, :C1 ...); `values` receives their values.
 QString ConditionsSql(const ListConditions &conditions, QVariantList &values);
 
+// The name a select list's column is read by: its alias, else its column
+// name without the table's ("S.M_DESC" -> "M_DESC", "B.M_DESC BRANDDESC" ->
+// "BRANDDESC", 'L.M_DESC "Price Level"' -> "PRICE LEVEL"), upper-case.
+QString ColumnReadName(const QString &expression);
+// The columns of `columns` read by one of `fields` (upper-case names) or by
+// one of `always`, in their order; every column when `fields` is empty.
+QStringList NarrowedColumns(const QStringList &columns, const QStringList &fields, const QStringList &always);
+
 // A listing dataset: a query over a fixed statement whose conditions and
 // order the filter sets.
+//
+// One built from a column list may be narrowed to the fields a listing
+// prints (`setFields`): a listing of 200,000 items then reads and holds a
+// few columns of each, not all of them. The columns its calculated fields
+// need are always read.
 class ListDataset {
 public:
     ListDataset(const QString &name, db::Database connection, QString select, QString defaultOrder);
+    // select: "SELECT " + the columns, narrowed + "\n" + from
+    ListDataset(const QString &name, db::Database connection, QStringList columns, QString from,
+                QString defaultOrder, QStringList alwaysRead);
     ~ListDataset();
+
+    // Reads only the columns of these fields (upper-case names) from the next
+    // Open on; empty: every column. A dataset made from a fixed text reads
+    // every column whatever is set.
+    void setFields(QStringList fields) { m_fields = std::move(fields); }
+    const QStringList &fields() const { return m_fields; }
+    // The names of every field the dataset has when not narrowed (calculated
+    // ones too); empty for a dataset made from a fixed text until opened.
+    QStringList allFields() const;
+    // Narrows to these fields and reopens when that reads other columns than
+    // the open query does (or the query is closed).
+    void OpenWith(const QStringList &fields);
 
     db::Query &query() { return *m_query; }
     const QString &name() const { return m_name; }
@@ -65,13 +93,20 @@ public:
     // The statement as it will run: the select, the conditions when the
     // filter is on, the order.
     QString statement(QVariantList *values = nullptr) const;
-    // (Re)opens the query with the statement and its values.
+    // (Re)opens the query with the statement and its values, reading every
+    // column (the narrowing is dropped).
     void Open();
     void Close();
 
 private:
+    QString selectText() const;
     QString m_name;
     QString m_select;
+    QStringList m_columns, m_always, m_fields;
+    QString m_from;
+    void openNow();
+    QString m_openStatement;   // the statement the open query runs, and its values
+    QVariantList m_openValues;
     QString m_order, m_defaultOrder;
     ListConditions m_conditions;
     bool m_filtered = false;

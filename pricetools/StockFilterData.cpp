@@ -34,8 +34,29 @@ StockFilterData::StockFilterData(db::Database app, db::Database stock, db::Datab
 
 StockFilterData::~StockFilterData() = default;
 
+const QStringList &StockFilterData::PriceGroupColumns()
+{
+    static const QStringList columns = {
+        "LVL.M_LEVEL", "LVL.M_PRICE", "LVL.M_QTY", "LVL.M_OFQTY", "LVL.M_PROFIT", "LVL.M_MARKUP", "LVL.M_MARKDOWN",
+        "LVL.M_DATEACTIVE", "LVL.M_TIMEACTIVE", "LVL.M_DATEFROM", "LVL.M_DATETO", "LVL.M_TIMEFROM", "LVL.M_TIMETO",
+        "LVL.M_DISCAMT", "LVL.M_DISCPERC", "LVL.M_DISCPRICE", "LVL.M_MIX_MATCH", "STK.M_PLUCODE", "STK.M_BARCODE",
+        "STK.M_ALU", "STK.M_DESC", "STK.M_ODESC", "STK.M_SHORTDESC", "STK.M_UNITCOST", "STK.M_ORDERCOST",
+        "STK.M_COLOR", "STK.M_SIZE", "STK.M_MAXLEVEL", "STK.M_MINLEVEL", "STK.M_NORMLEVEL", "STK.M_ORDQTY",
+        "STK.M_RECVPACK", "STK.M_RECVUNIT", "STK.M_SALEPACK", "STK.M_SALEUNIT", "STK.M_STOCKPACK", "STK.M_BRAND",
+        "STK.M_CATEGORY", "STK.M_GROUP", "STK.M_DEPARTMENT", "STK.M_SHELF"};
+    return columns;
+}
+
+QStringList StockFilterData::PriceGroupFields() const
+{
+    QStringList names = {"M_GROUPBY", "M_DEFAULT_SUPPLIER", "M_PLULINKID"};
+    for (const QString &c : PriceGroupColumns())
+        names << ColumnReadName(c);
+    return names << "M_GROUPBY_NAME" << "M_SupplierName" << "M_AvgCost" << "M_Balance_Qty";
+}
+
 QString StockFilterData::PriceGroupSql(PriceGrouping grouping, bool filtered, const FilterRanges &r,
-                                       QVariantList &values)
+                                       QVariantList &values, const QStringList &fields)
 {
     static const char *heads[] = {nullptr, "STK.M_BRAND", "STK.M_CATEGORY", "STK.M_GROUP", "STK.M_DEPARTMENT",
                                   "STK.M_DEFAULT_SUPPLIER"};
@@ -45,19 +66,12 @@ QString StockFilterData::PriceGroupSql(PriceGrouping grouping, bool filtered, co
                                    "ORDER BY STK.M_DEPARTMENT ,LVL.M_PLULINKID ",
                                    "ORDER BY STK.M_DEFAULT_SUPPLIER,LVL.M_PLULINKID "};
     const int g = int(grouping) >= 1 && int(grouping) <= 5 ? int(grouping) : 1;
-    QString sql = QStringLiteral("SELECT %1 M_GROUPBY, STK.M_DEFAULT_SUPPLIER, ").arg(QLatin1String(heads[g]));
-    sql += "\n"
-           "LVL.M_PLULINKID, LVL.M_LEVEL, LVL.M_PRICE, "
-           "LVL.M_QTY, LVL.M_OFQTY, LVL.M_PROFIT, LVL.M_MARKUP, LVL.M_MARKDOWN, "
-           "LVL.M_DATEACTIVE, LVL.M_TIMEACTIVE, LVL.M_DATEFROM, LVL.M_DATETO, LVL.M_TIMEFROM, LVL.M_TIMETO, "
-           "LVL.M_DISCAMT, LVL.M_DISCPERC, LVL.M_DISCPRICE, LVL.M_MIX_MATCH, "
-           "STK.M_PLUCODE, STK.M_BARCODE, STK.M_ALU, "
-           "STK.M_DESC, STK.M_ODESC, STK.M_SHORTDESC, "
-           "STK.M_UNITCOST, STK.M_ORDERCOST, STK.M_COLOR, STK.M_SIZE, "
-           "STK.M_MAXLEVEL, STK.M_MINLEVEL, STK.M_NORMLEVEL, STK.M_ORDQTY, "
-           "STK.M_RECVPACK, STK.M_RECVUNIT, STK.M_SALEPACK, STK.M_SALEUNIT, STK.M_STOCKPACK, "
-           "STK.M_BRAND, STK.M_CATEGORY, STK.M_GROUP,STK.M_DEPARTMENT, STK.M_SHELF "
-           "FROM MAS_STOCK_PRICE LVL LEFT JOIN MAS_STOCK STK ON STK.M_PLULINKID=LVL.M_PLULINKID "
+    // the grouping's head, the supplier and the key come first and are always
+    // read: the calculated fields need them
+    QString sql = QStringLiteral("SELECT %1 M_GROUPBY, STK.M_DEFAULT_SUPPLIER, \nLVL.M_PLULINKID").arg(QLatin1String(heads[g]));
+    for (const QString &c : NarrowedColumns(PriceGroupColumns(), fields, {}))
+        sql += ", " + c;
+    sql += " FROM MAS_STOCK_PRICE LVL LEFT JOIN MAS_STOCK STK ON STK.M_PLULINKID=LVL.M_PLULINKID "
            "WHERE (M_CS_ROW>=0) AND (M_CS_COL>=0) ";
     if (filtered) {
         ListConditions c = ItemConditions(r, "STK");
@@ -130,8 +144,21 @@ void StockFilterData::OpenPriceGroup(PriceGrouping grouping, bool filtered, cons
                                            {DEFAULT_STORE}))
             m_balances.insert(row.at(0).toString().trimmed(), {row.at(1).toDouble(), row.at(2).toDouble()});
 
+    m_grouping = grouping;
+    m_filtered = filtered;
+    m_ranges = r;
     QVariantList values;
     const QString sql = PriceGroupSql(grouping, filtered, r, values);
+    setStatement(qryStkPriceR, sql, values);
+    qryStkPriceR.open();
+}
+
+void StockFilterData::NarrowPriceGroup(const QStringList &fields)
+{
+    QVariantList values;
+    const QString sql = PriceGroupSql(m_grouping, m_filtered, m_ranges, values, fields);
+    if (qryStkPriceR.active() && qryStkPriceR.sql() == sql)
+        return;
     setStatement(qryStkPriceR, sql, values);
     qryStkPriceR.open();
 }

@@ -23,13 +23,22 @@ public:
     // the columns, attribute-size parents left out, the conditions when
     // `filtered` (with "Default Supplier" also the supplier range on the
     // item's default supplier), the grouping's order.
+    // fields: only the columns of these fields (upper-case names) are read,
+    // with the three the calculated fields need; empty: every column.
     static QString PriceGroupSql(PriceGrouping grouping, bool filtered, const FilterRanges &r,
-                                 QVariantList &values);
+                                 QVariantList &values, const QStringList &fields = {});
+    // The grouped listing's columns after the first three, and the names of
+    // all its fields, calculated ones too.
+    static const QStringList &PriceGroupColumns();
+    QStringList PriceGroupFields() const;
     // The last-user listing's statement and values.
     static QString LastUserSql(bool filtered, int sort, const FilterRanges &r, QVariantList &values);
 
     // Sets and opens qryLink and qryStkPriceR (and the supplier list when closed).
     void OpenPriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r);
+    // Reopens the grouped listing as last opened, reading only the columns of
+    // these fields; nothing is read again when that is the open statement.
+    void NarrowPriceGroup(const QStringList &fields);
     void OpenLastUser(bool filtered, int sort, const FilterRanges &r);
     void OpenStores();
     void CloseLists();
@@ -37,6 +46,9 @@ public:
 private:
     static void setStatement(db::Query &q, const QString &sql, const QVariantList &values);
     db::Database m_stock;
+    PriceGrouping m_grouping = PriceGrouping::Brand;
+    bool m_filtered = false;
+    FilterRanges m_ranges;
     QHash<QString, QString> m_link, m_suppliers;
     QHash<QString, std::pair<double, double>> m_balances;
 };

@@ -84,4 +84,11 @@ void TdlgStockListing::PrepareReport(report::Report &report)
         report.setDisplayFormat(e, RAT_PICTURE);
     report.setLabel("ppMemo1", m_data.criteria);
     report.setLabel("ppVSort", m_data.sortValue);
+    if (m_data.narrow)
+        m_data.narrow(report.templ());
+}
+
+QStringList TdlgStockListing::DesignerFields() const
+{
+    return m_data.designFields.isEmpty() ? TdlgReport::DesignerFields() : m_data.designFields;
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct StockListingData {
     std::vector<std::pair<QString, db::Dataset *>> details;   // name in the template, dataset
     QString criteria;      // criteria memo text
     QString sortValue;     // "SORT BY :" or "GROUP BY :" value
+    // Called at print with the report set up: reopens the datasets reading
+    // only the columns its template prints (a long listing then holds a few
+    // values of each row, not every column). Not set: printed as opened.
+    std::function<void(const report::Template &)> narrow;
+    // The fields the designer offers; empty: the main dataset's.
+    QStringList designFields;
 };
 
 class TdlgStockListing : public TdlgReport {
@@ -42,6 +49,7 @@ public:
 protected:
     bool CreateTemplateWhenMissing(const QString &defaultFile) override;
     void PrepareReport(report::Report &report) override;
+    QStringList DesignerFields() const override;
 
 private:
     StockListingDef m_def;

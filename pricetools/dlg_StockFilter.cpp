@@ -418,6 +418,8 @@ void TdlgStockFilter::BitBtn1Click()
         case EntryStock:
             L.tblList.Open();
             data.main = &L.tblList.query();
+            data.designFields = L.tblList.allFields();
+            data.narrow = [&L](const report::Template &t) { L.tblList.OpenWith(report::fieldsUsed(t)); };
             dialog = std::make_unique<TdlgStockDoc>(data);
             break;
         case EntrySupplier:
@@ -425,6 +427,11 @@ void TdlgStockFilter::BitBtn1Click()
             L.tblListSPrice.Open();
             data.main = &L.tblListS.query();
             data.details = {{"ListSPrice", &L.tblListSPrice.query()}};
+            data.designFields = L.tblListS.allFields();
+            data.narrow = [&L](const report::Template &t) {
+                L.tblListS.OpenWith(report::fieldsUsed(t));
+                L.tblListSPrice.OpenWith(report::fieldsUsed(t, "ListSPrice"));
+            };
             dialog = std::make_unique<TdlgStockDocS>(data);
             break;
         case EntryBarcode:
@@ -442,6 +449,11 @@ void TdlgStockFilter::BitBtn1Click()
             L.tblListPrice.Open();
             data.main = &L.tblList.query();
             data.details = {{"ListPrice", &L.tblListPrice.query()}};
+            data.designFields = L.tblList.allFields();
+            data.narrow = [&L](const report::Template &t) {
+                L.tblList.OpenWith(report::fieldsUsed(t));
+                L.tblListPrice.OpenWith(report::fieldsUsed(t, "ListPrice"));
+            };
             if (entry == EntryWithPrice)
                 dialog = std::make_unique<TdlgStockDocP>(data);
             else if (entry == EntryBrand)
@@ -473,6 +485,8 @@ void TdlgStockFilter::ExecPriceLevelFilter()
         CriteriaText = filtered ? ::CriteriaText(CriteriaForm::Grouped, r) : QString();
         StockListingData data;
         data.main = &m_data.qryStkPriceR;
+        data.designFields = m_data.PriceGroupFields();
+        data.narrow = [this](const report::Template &t) { m_data.NarrowPriceGroup(report::fieldsUsed(t)); };
         data.criteria = CriteriaText;
         data.sortValue = ComboBox1->currentText();
         dialog = std::make_unique<TdlgStockPriceR>(data);

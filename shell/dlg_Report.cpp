@@ -371,8 +371,7 @@ void TdlgReport::PreviewClick(bool toPrinter)
     }
     if (cbDesign->isChecked()) {
         if (UserHasAccess("SDESIG"))
-            ReportOutput::instance().design(os::findFile(file), this,
-                                            m_dataset ? m_dataset->fieldNames() : QStringList());
+            ReportOutput::instance().design(os::findFile(file), this, DesignerFields());
         else
             ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
         return;

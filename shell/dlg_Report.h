@@ -138,6 +138,9 @@ protected:
     virtual void PrepareReport(report::Report &report) {}
     // Prints a document type other than item 0 (none in the base).
     virtual void PrintDocument(int index, bool toPrinter) {}
+    // The fields the designer offers: the dataset's (a listing whose print
+    // reads fewer columns than it has offers them all).
+    virtual QStringList DesignerFields() const { return m_dataset ? m_dataset->fieldNames() : QStringList(); }
 
     // A listing whose print handler runs the base Print step for both
     // buttons: it logs "Print" for Preview too and lets the default

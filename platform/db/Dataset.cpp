@@ -248,7 +248,9 @@ void Dataset::computeFields(Row &row)
     if (row.size() < qsizetype(m_fields.size()))
         row.resize(qsizetype(m_fields.size()));
     const State saved = m_state;
-    BufferSwap swap(m_buffer, row);
+    // The row is moved in, not shared: the calculated values written into
+    // the buffer must not copy every value of the row.
+    BufferSwap swap(m_buffer, std::move(row));
     m_state = State::CalcFields;
     struct Restore {
         Dataset *ds;

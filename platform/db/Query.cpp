@@ -181,11 +181,14 @@ bool Query::sourceFetchTo(int index)
 {
     // CHAR values come padded to their length from the client layer.
     Row row;
+    // room for the calculated fields too, so that adding them moves nothing
+    row.reserve(fieldCount());
     while (int(m_rows.size()) <= index && m_cursor.next(&row)) {
         row.resize(fieldCount());
         computeFields(row);
         m_rows.push_back(std::move(row));
         row = Row();
+        row.reserve(fieldCount());
         countFetched(1);
     }
     return index < int(m_rows.size());

@@ -14,6 +14,10 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace report {
 
@@ -462,19 +466,24 @@ struct Engine::Flow {
             it.kind = Item::Barcode;
             it.text = e.field.isEmpty() ? e.text : value().trimmed();
             break;
-        case ElementKind::Image:
+        case ElementKind::Image: {
             it.kind = Item::Image;
+            QImage image;
             if (!e.field.isEmpty()) {
                 if (ds && dsRow >= 0) {
                     const QVariant v = ds->rowValue(dsRow, eng.fieldFor(e, *ds)->index());
-                    it.image = report::pictureOf(v);
+                    image = report::pictureOf(v);
                 }
             } else if (!e.file.isEmpty()) {
-                it.image = eng.imageFile(e.file);
+                image = eng.imageFile(e.file);
             }
-            if (it.image.isNull())
+            if (image.isNull())
                 return;
+            std::vector<QImage> &images = eng.m_pages.back().images;
+            it.image = int(images.size());
+            images.push_back(std::move(image));
             break;
+        }
         case ElementKind::SubReport:
             return;
         }
@@ -721,13 +730,14 @@ void Engine::paintPage(QPainter &p, int index)
             break;
         }
         case Item::Image: {
-            QSizeF s = QSizeF(it.image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
+            const QImage &image = all[size_t(index)].images.at(size_t(it.image));
+            QSizeF s = QSizeF(image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
             QRectF target(it.rect.topLeft(), s);
             if (e.align == Align::Center)
                 target.moveLeft(it.rect.left() + (it.rect.width() - s.width()) / 2);
             else if (e.align == Align::Right)
                 target.moveRight(it.rect.right());
-            p.drawImage(target, it.image);
+            p.drawImage(target, image);
             break;
         }
         case Item::Barcode:
@@ -739,8 +749,30 @@ void Engine::paintPage(QPainter &p, int index)
     }
 }
 
+namespace {
+
+// The PDF writer compresses every page through buffers of tens to hundreds
+// of kilobytes that it allocates and frees again. With the C library's
+// default policy such blocks are mapped and unmapped, or the freed top of
+// the heap is handed back and asked for again, every page: on a listing of
+// thousands of pages most of the painting went there. Blocks up to 32 MB come
+// from the heap and up to 64 MB of freed memory is kept, once for the program.
+void keepPaintBuffers()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
+} // namespace
+
 void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies, int fromPage, int toPage)
 {
+    keepPaintBuffers();
     const auto &all = pages();
     const int first = std::max(1, fromPage) - 1;
     const int last = toPage > 0 ? std::min(toPage, int(all.size())) : int(all.size());

@@ -22,19 +22,22 @@ class Field;
 namespace report {
 
 // One thing drawn on a page; rect in mm from the paper's top-left corner.
+// A long listing lays out millions of these and keeps them for its outputs:
+// the picture of an Image item lives beside the items, not in each.
 struct Item {
     enum Kind { Text, Memo, Line, Rect, Image, CheckBox, Barcode };
     Kind kind = Text;
-    QRectF rect;
-    QString text;              // Text, Memo; Barcode data
-    const Element *element = nullptr;   // font, alignment, pen, symbology
     bool checked = false;
     bool needsPageCount = false;   // text holds %2 until the page count is known
-    QImage image;
+    int image = -1;                // Image: index in its page's images
+    const Element *element = nullptr;   // font, alignment, pen, symbology
+    QRectF rect;
+    QString text;              // Text, Memo; Barcode data
 };
 
 struct LaidPage {
     std::vector<Item> items;
+    std::vector<QImage> images;
 };
 
 class Engine {

@@ -158,6 +158,13 @@ void saveTemplate(const Template &tpl, const QString &path);
 QString templateToText(const Template &tpl);
 Template templateFromText(const QString &text, const QString &fileNameForErrors);
 
+// The fields of a dataset that a template prints or needs, upper-case, each
+// once: those of its visible elements, its group fields and the link fields
+// of its sub-reports. dataset: the name given to Report::addDetail, or empty
+// for the main dataset. Hidden elements are left out: a caller that shows
+// elements while the report is laid out must not read only these.
+QStringList fieldsUsed(const Template &tpl, const QString &dataset = QString());
+
 struct Column {
     Column(QString field, QString caption, double width = 30, QString format = QString(), Align align = Align::Left)
         : field(std::move(field)), caption(std::move(caption)), width(width), format(std::move(format)), align(align)

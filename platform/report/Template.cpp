@@ -546,6 +546,45 @@ void saveTemplate(const Template &tpl, const QString &path)
 
 // ---- default listing -------------------------------------------------------------
 
+QStringList fieldsUsed(const Template &tpl, const QString &dataset)
+{
+    QStringList out;
+    const auto add = [&](const QString &field) {
+        const QString name = field.trimmed().toUpper();
+        if (!name.isEmpty() && !out.contains(name))
+            out << name;
+    };
+    const auto isIt = [&](const QString &name) { return name.compare(dataset, Qt::CaseInsensitive) == 0; };
+    // bandDataset: the dataset an element without a dataset of its own reads
+    const auto addBands = [&](const std::vector<Band> &bands, const QString &bandDataset) {
+        for (const Band &b : bands) {
+            if (!b.visible)
+                continue;
+            if ((b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter) && isIt(bandDataset))
+                add(b.groupField);
+            for (const Element &e : b.elements) {
+                if (!e.visible)
+                    continue;
+                if (!e.field.isEmpty() && isIt(e.dataset.isEmpty() ? bandDataset : e.dataset))
+                    add(e.field);
+                if (e.kind != ElementKind::SubReport)
+                    continue;
+                for (const SubReport &sr : tpl.subReports)
+                    if (sr.name.compare(e.subReport, Qt::CaseInsensitive) == 0) {
+                        if (isIt(bandDataset))
+                            add(sr.masterField);
+                        if (isIt(sr.dataset))
+                            add(sr.detailField);
+                    }
+            }
+        }
+    };
+    addBands(tpl.bands, QString());
+    for (const SubReport &sr : tpl.subReports)
+        addBands(sr.bands, sr.dataset);
+    return out;
+}
+
 Template defaultListing(const QString &title, const std::vector<Column> &columns)
 {
     Template t;

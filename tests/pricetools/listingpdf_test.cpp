@@ -96,7 +96,7 @@ protected:
         // a picture of the first page for a person to look at
         const QString shots = QProcessEnvironment::systemEnvironment().value("LISTING_SHOTS");
         if (!shots.isEmpty())
-            reporttest::run("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", pdf,
+            reporttest::run("pdftoppm", {"-r", "110", "-png", "-f", "1", "-l", "1", pdf,
                                          shots + QStringLiteral("/listing%1-%2").arg(entry).arg(int(grouping))});
         return reporttest::pdfPages(pdf);
     }

@@ -49,7 +49,7 @@ protected:
     StockListingData data()
     {
         StockListing &L = dm->listing();
-        return {&L.tblList.query(), {{"ListPrice", &L.tblListPrice.query()}}, "Filter Criteria :-", "Sku Code"};
+        return {&L.tblList.query(), {{"ListPrice", &L.tblListPrice.query()}}, "Filter Criteria :-", "Sku Code", {}, {}};
     }
     std::unique_ptr<TdlgStockListing> make(const QString &className)
     {

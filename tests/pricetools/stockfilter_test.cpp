@@ -4,6 +4,7 @@
 
 #include "items/ItemCommands.h"
 #include "items/frm_Stock.h"
+#include "platform/report/Report.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -282,6 +283,82 @@ TEST_F(ListingTest, PrintOfTheItemWindowCancelsThePendingEditThenOpensTheFilter)
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(editingWhenOpened);
     EXPECT_EQ(db::scalar(app, "SELECT M_DESC FROM MAS_STOCK WHERE M_PLUCODE = 'A1'").toString(), "Item A1");
+}
+
+// What a listing dialog printed (as text) and what its designer was offered.
+class TextOutput : public ReportOutput {
+public:
+    explicit TextOutput(QString file) : file(std::move(file)) { install(this); }
+    ~TextOutput() override { install(nullptr); }
+    void preview(report::Report &r, QWidget *) override
+    {
+        r.exportText(file);
+        QFile f(file);
+        texts << (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+    }
+    bool design(const QString &, QWidget *, const QStringList &fields) override
+    {
+        designFields = fields;
+        return false;
+    }
+    QString file;
+    QStringList texts;
+    QStringList designFields;
+};
+
+TEST_F(ListingTest, APrintReadsTheColumnsItsTemplatePrintsAndTheDesignerStillOffersEveryField)
+{
+    item("A1", "B1");
+    master("MAS_BRAND", "B1", "Brand One");
+    price("A1", "L1", 1, 9.5);
+    grant({"SDESIG"});
+    BeginSession(window->UserCode, window->UserGroup);
+    // a variant of the price listing that prints the brand's name and the
+    // item's balance in the size and attribute columns
+    report::Template t = report::loadTemplate(LISTING + "/Stock With Price.rtm");
+    t.findElement("ppDBTSize")->field = "BRANDDESC";
+    t.findElement("ppDBTColor")->field = "M_BALANCE_QTY";
+    db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST) "
+                  "VALUES (?, 'A1', 'A1', 'A1-A1', 7.25, 1)", {DEFAULT_STORE});
+    report::saveTemplate(t, LISTING + "/Stock With Price 1.rtm");
+    ReportIni(AppPath, "Stock With Price", "REPORT_COUNT", "1", "W");
+    ReportIni(AppPath, "Stock With Price", "1", "With brand", "W");
+
+    TextOutput output(env.path("listing.txt"));
+    StockListing &L = module().listing();
+    QStringList itemFields, priceFields, variantFields;
+    openFilter();
+    choose(1);
+    onListing = [&](TdlgStockListing &d) {
+        d.BitBtn1->click();
+        itemFields = L.tblList.query().fieldNames();
+        priceFields = L.tblListPrice.query().fieldNames();
+        d.CBoxReport->setCurrentIndex(1);
+        d.BitBtn1->click();
+        variantFields = L.tblList.query().fieldNames();
+        d.cbDesign->click();
+        d.BitBtn1->click();
+    };
+    run();
+    ASSERT_EQ(output.texts.size(), 2);
+    // the default template reads what it prints and the link, not the rest
+    for (const char *f : {"M_PLUCODE", "M_DESC", "M_COLOR", "M_SIZE", "M_PLULINKID"})
+        EXPECT_TRUE(itemFields.contains(f)) << f;
+    EXPECT_FALSE(itemFields.contains("M_REMARK"));
+    EXPECT_FALSE(itemFields.contains("BRANDDESC"));
+    EXPECT_TRUE(priceFields.contains("M_MARKDOWN"));
+    EXPECT_TRUE(priceFields.contains("COST"));
+    EXPECT_FALSE(priceFields.contains("M_PROMDESC"));
+    EXPECT_TRUE(output.texts[0].contains("A1"));
+    EXPECT_TRUE(output.texts[0].contains("9.5"));
+    EXPECT_FALSE(output.texts[0].contains("Brand One"));
+    // the variant reads the column it prints, and prints it
+    EXPECT_TRUE(variantFields.contains("BRANDDESC"));
+    EXPECT_TRUE(output.texts[1].contains("Brand One"));
+    EXPECT_TRUE(output.texts[1].contains("7.25"));
+    // the designer still offers every field of the listing
+    for (const char *f : {"M_REMARK", "BRANDDESC", "M_PLUCODE", "M_AVG_COST"})
+        EXPECT_TRUE(output.designFields.contains(f)) << f << " in " << output.designFields.join(",").toStdString();
 }
 
 } // namespace

@@ -213,4 +213,43 @@ TEST(TemplateFile, MissingOrBinaryFileIsReported)
     }
 }
 
+TEST(FieldsUsed, EachDatasetGetsTheFieldsItsPrintedElementsGroupsAndLinksRead)
+{
+    const Template t = templateFromText(R"(report name=T
+band kind=groupheader height=5 group=m_brand
+  field name=ppBrand x=0 y=0 w=20 h=5 field=BRANDDESC
+band kind=detail height=10
+  field name=ppCode x=0 y=0 w=20 h=5 field=M_PLUCODE
+  field name=ppHidden x=20 y=0 w=20 h=5 field=M_REMARK visible=0
+  field name=ppOther x=40 y=0 w=20 h=5 field=M_NOTE dataset=Notes
+  memo name=ppMemo x=60 y=0 w=20 h=5 field=M_DESC
+  label name=ppLabel x=80 y=0 w=20 h=5 text=M_LABEL
+  subreport name=ppSub x=0 y=5 w=100 h=5 report=Prices
+band kind=summary height=5
+  field name=ppTotal x=0 y=0 w=20 h=5 field=M_QTY aggregate=sum
+band kind=pagefooter height=5 visible=0
+  field name=ppFoot x=0 y=0 w=20 h=5 field=M_FOOT
+detailreport name=Prices dataset=ListPrice master=M_PLULINKID detail=M_LINK
+  band kind=detail height=5
+    field name=ppPrice x=0 y=0 w=20 h=5 field=M_PRICE
+    field name=ppCode2 x=20 y=0 w=20 h=5 field=m_plucode
+end
+)",
+                                        "t.rtm");
+    struct Case {
+        const char *dataset;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"", {"M_BRAND", "BRANDDESC", "M_PLUCODE", "M_DESC", "M_PLULINKID", "M_QTY"}},
+        {"listprice", {"M_LINK", "M_PRICE", "M_PLUCODE"}},
+        {"Notes", {"M_NOTE"}},
+        {"Unknown", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dataset);
+        EXPECT_EQ(fieldsUsed(t, QString::fromLatin1(c.dataset)), c.fields);
+    }
+}
+
 } // namespace
