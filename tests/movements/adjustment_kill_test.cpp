@@ -42,17 +42,10 @@ TEST_F(MovementTest, AKilledAverageCostPostingChangesNoCostAndNoPriceRow)
     const QStringList before = snapshot();
 
     QProcess child;
-    child.start(ADJUSTMENT_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), env.appPath(), id});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
-        child.waitForReadyRead(100);
-        said += child.readAllStandardOutput();
-        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
-    }
-    ASSERT_TRUE(said.contains("posting"));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, ADJUSTMENT_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), env.appPath(), id}, "posting");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(testsupport::KillNow(child));
 
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "H");

@@ -10,6 +10,7 @@
 #include "shell/StoreLock.h"
 
 #include "tests/support/Races.h"
+#include "tests/support/KilledPosting.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -649,17 +650,10 @@ TEST_F(ReturnTest, APostingKilledMidwayLeavesStockAndSupplierLinksAsBefore)
         id = returnOf(*dm, "S01", {line("P1", 1, 5), line("P2", 1, 5), line("P1", 1, 5), line("P2", 1, 5)});
     }
     QProcess child;
-    child.start(RETURN_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
-        child.waitForReadyRead(100);
-        said += child.readAllStandardOutput();
-        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
-    }
-    ASSERT_TRUE(said.contains("posting"));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, RETURN_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id}, "posting");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(testsupport::KillNow(child));
 
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "H");
     EXPECT_DOUBLE_EQ(movement("P1").at(0).toDouble(), 10);

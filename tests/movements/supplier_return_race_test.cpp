@@ -3,6 +3,7 @@
 #include "SupplierReturnFixture.h"
 
 #include "tests/support/Races.h"
+#include "tests/support/KilledPosting.h"
 
 #include <QProcess>
 #include <csignal>
@@ -44,17 +45,10 @@ TEST_F(SupplierReturnTest, APostingKilledAfterItsCopyLeavesTheNoteHeldAndTheLedg
         id = noteOf(*dm, "S01", {line("P1", 1, 2), line("P2", 1, 4)});
     }
     QProcess child;
-    child.start(SUPPLIER_RETURN_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 600 && !said.contains("copied"); ++i) {
-        child.waitForReadyRead(100);
-        said += child.readAllStandardOutput();
-        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
-    }
-    ASSERT_TRUE(said.contains("copied"));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, SUPPLIER_RETURN_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id}, "copied");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(testsupport::KillNow(child));
 
     EXPECT_EQ(column("AP_SRF", "S_STATUS", id), "H");
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM AP_SRF_DETAIL WHERE S_ID = ? AND S_STATUS = 'H'", {id}).toInt(), 2);

@@ -7,6 +7,7 @@
 #include "shell/StoreLock.h"
 
 #include "tests/support/Races.h"
+#include "tests/support/KilledPosting.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -58,17 +59,10 @@ TEST_F(TransferTest, AKilledPostingLeavesBothStoresUnchanged)
     const QString id = transferWith({{"P1", 5, 10, 1.8}, {"K1", 1, 9, 9}, {"P2", 1, 4, 4}, {"P1", 1, 2, 1.8}});
     const auto rows = allRows();
     QProcess child;
-    child.start(TRANSFER_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
-        child.waitForReadyRead(100);
-        said += child.readAllStandardOutput();
-        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
-    }
-    ASSERT_TRUE(said.contains("posting"));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, TRANSFER_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id}, "posting");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(testsupport::KillNow(child));
 
     EXPECT_EQ(allRows(), rows) << "neither store changed";
     EXPECT_EQ(status(id), "H");

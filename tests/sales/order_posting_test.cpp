@@ -12,6 +12,7 @@
 #include "tests/support/StockLogLines.h"
 
 #include "shell/StoreLock.h"
+#include "tests/support/KilledPosting.h"
 
 #include <QProcess>
 #include <csignal>
@@ -471,17 +472,11 @@ TEST_F(OrderRaceTest, KilledPostingLeavesNothingAndTheStoreFree)
     const QString id = order(module("S"), q, {{"P1", 2, 1}, {"P2", 3, 2}});
     modules.clear();
     QProcess child;
-    child.start(ORDER_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 600 && !said.contains("posting") && child.state() != QProcess::NotRunning; ++i) {
-        child.waitForReadyRead(100);
-        said += child.readAllStandardOutput();
-    }
-    ASSERT_TRUE(said.contains("posting")) << child.readAllStandardError().toStdString();
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, ORDER_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id}, "posting");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Busy) << "held while the child lives";
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(testsupport::KillNow(child));
 
     EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
     EXPECT_DOUBLE_EQ(commitOut("P1-00"), 1);

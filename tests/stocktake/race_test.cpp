@@ -3,6 +3,7 @@
 #include "StockTakeFixture.h"
 
 #include "shell/StoreLock.h"
+#include "tests/support/KilledPosting.h"
 
 #include <QProcess>
 #include <QThread>
@@ -58,17 +59,10 @@ TEST_F(StockTakeTest, AKilledPostingMovesNothingAndFreesTheStore)
     const QString id = document({line("P1", 5), line("P2", 7)});
 
     QProcess child;
-    child.start(STOCKTAKE_CHILD, childArgs(env, id, "stop"));
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 600 && !said.contains("posting"); ++i) {
-        child.waitForReadyRead(100);
-        said += child.readAllStandardOutput();
-        ASSERT_NE(child.state(), QProcess::NotRunning) << child.readAllStandardError().toStdString();
-    }
-    ASSERT_TRUE(said.contains("posting"));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, STOCKTAKE_CHILD, childArgs(env, id, "stop"), "posting");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(testsupport::KillNow(child));
 
     EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 0);
     EXPECT_EQ(row("P1").at(4).toString().trimmed(), "Y");

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace testsupport {
 
 int KillAtSampledWrites(const QString &killer, const QString &program, const QStringList &files, int step,
@@ -55,6 +57,31 @@ int KillAtSampledWrites(const QString &killer, const QString &program, const QSt
     }
     EXPECT_TRUE(ended) << "no posting got through its commit in " << rounds << " rounds";
     return rounds;
+}
+
+QString StartAndWaitUntilItSays(QProcess &child, const QString &program, const QStringList &args,
+                                const QByteArray &word)
+{
+    child.start(program, args);
+    if (!child.waitForStarted())
+        return "the child did not start: " + child.errorString();
+    QByteArray said;
+    for (int i = 0; i < 600 && !said.contains(word); ++i) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardOutput();
+        if (!said.contains(word) && child.state() == QProcess::NotRunning)
+            return "the child ended before it said \"" + QString::fromLatin1(word) + "\": " +
+                   QString::fromLocal8Bit(child.readAllStandardError());
+    }
+    if (!said.contains(word))
+        return "the child never said \"" + QString::fromLatin1(word) + "\"";
+    return {};
+}
+
+bool KillNow(QProcess &child)
+{
+    ::kill(pid_t(child.processId()), SIGKILL);
+    return child.waitForFinished(30000);
 }
 
 } // namespace testsupport

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+class QProcess;
+
 namespace testsupport {
 
 struct KilledRound {
@@ -26,5 +28,15 @@ struct KilledRound {
 int KillAtSampledWrites(const QString &killer, const QString &program, const QStringList &files, int step,
                         int maxRounds, const std::function<QStringList(int n)> &prepare,
                         const std::function<void(const KilledRound &)> &check);
+
+// A posting killed in the middle, as a power cut would end it: starts
+// `program` in `child` and waits (up to a minute) until it has written `word`
+// on its output, the sign that it is inside the posting. Gives "" then, or
+// what went wrong: it did not start, it ended first (with what it wrote on
+// stderr), or it never said the word.
+QString StartAndWaitUntilItSays(QProcess &child, const QString &program, const QStringList &args,
+                                const QByteArray &word);
+// Kills the child at once (SIGKILL) and waits for it to be gone.
+bool KillNow(QProcess &child);
 
 } // namespace testsupport
