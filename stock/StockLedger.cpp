@@ -5,6 +5,8 @@
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <cfenv>
 #include <cmath>
 
@@ -632,6 +634,167 @@ int MarkSerialsNotFound(db::Database stk, const QString &store, const QDate &tod
                     "UPDATE STK_MOVEMENT_SN SET S_REMARK_2 = 'NOTFOUND', S_MODIFY_DATE = ?"
                     " WHERE S_STORE = ? AND S_STATUS = 'X' AND S_REMARK_2 IS DISTINCT FROM 'FOUND'",
                     {QDateTime(today, QTime(0, 0)), store});
+}
+
+} // namespace stock
+
+namespace stock {
+
+namespace {
+
+// Runs `sql` (which ends in " IN ") once per chunk of keys, the keys bound
+// after `leading`. Returns the rows changed.
+int execInChunks(db::Database stk, const QString &sql, const QVariantList &leading, const QStringList &keys)
+{
+    int changed = 0;
+    for (qsizetype from = 0; from < keys.size(); from += InListChunk) {
+        const QStringList chunk = keys.mid(from, InListChunk);
+        QVariantList values = leading;
+        for (const QString &key : chunk)
+            values << key;
+        changed += db::exec(stk, sql + BoundList(int(chunk.size())), values);
+    }
+    return changed;
+}
+
+} // namespace
+
+int ResetStockTakeFlags(db::Database stk, const QString &store)
+{
+    return db::exec(stk, QStringLiteral("UPDATE STK_MOVEMENT SET S_STKTAKE_FLAG = 'N' WHERE S_STORE = ?"), {store});
+}
+
+PreparationCounts PrepareBalances(db::Database stk, const QString &store, const std::vector<PreparedItem> &items,
+                                  const std::function<std::vector<PreparedPart>(const QString &package)> &partsOf,
+                                  const PreparationWrites &writes)
+{
+    // The store's rows and their flags, read once; the walk below keeps the
+    // flags as the item-by-item rule would leave them.
+    QHash<QString, QString> flags;
+    {
+        const auto rows = db::rows(
+            stk, QStringLiteral("SELECT S_PLULINKID, S_STKTAKE_FLAG FROM STK_MOVEMENT WHERE S_STORE = ?"), {store});
+        flags.reserve(qsizetype(rows.size()));
+        for (const db::Row &row : rows)
+            flags.insert(row.at(0).toString(), row.at(1).toString().trimmed());
+    }
+
+    struct NewRow {
+        QString plulinkid, plucode, linkcode;
+        std::optional<double> averageCost;
+    };
+    std::vector<NewRow> inserts;
+    QStringList taken;    // existing rows the flag rule takes
+    QStringList zeroed;   // existing rows of packages, zeroed whatever their flag
+    QSet<QString> made;   // rows this run makes (already in their final state)
+
+    const auto takeByRule = [&](const QString &id) {
+        QString &flag = flags[id];
+        const bool applies = writes.dataNew ? flag != QLatin1String("Y") : flag == QLatin1String("N");
+        if (!applies)
+            return;
+        flag = QStringLiteral("Y");
+        if (!made.contains(id))
+            taken << id;
+    };
+    // A missing row is made already flagged: a new row's flag "N" always
+    // lets the rule take it, and its balances are 0.
+    const auto makeRow = [&](const QString &id, const QString &plucode, const QString &linkcode,
+                             std::optional<double> cost) {
+        inserts.push_back({id, plucode, linkcode, cost});
+        made.insert(id);
+        flags.insert(id, QStringLiteral("Y"));
+    };
+
+    for (const PreparedItem &item : items) {
+        if (item.type == QLatin1String("SI"))
+            continue;
+        const bool exists = flags.contains(item.plulinkid);
+        if (item.type == QLatin1String("HM")) {
+            if (!exists)
+                makeRow(item.plulinkid, item.plucode, item.linkcode, item.unitCost);
+            else {
+                flags[item.plulinkid] = QStringLiteral("Y");
+                if (!made.contains(item.plulinkid))
+                    zeroed << item.plulinkid;
+            }
+            for (const PreparedPart &part : partsOf(item.plulinkid)) {
+                if (!flags.contains(part.plulinkid))
+                    makeRow(part.plulinkid, part.plucode, part.linkcode, std::nullopt);
+                else
+                    takeByRule(part.plulinkid);
+            }
+            continue;
+        }
+        if (!exists) {
+            if (!writes.skipCreateAll)
+                makeRow(item.plulinkid, item.plucode, item.linkcode, item.unitCost);
+            continue;
+        }
+        takeByRule(item.plulinkid);
+    }
+
+    PreparationCounts counts;
+    const QString flagRule = writes.dataNew ? QStringLiteral(" AND S_STKTAKE_FLAG IS DISTINCT FROM 'Y'")
+                                            : QStringLiteral(" AND S_STKTAKE_FLAG = 'N'");
+    const QString flagOnly = QStringLiteral("UPDATE STK_MOVEMENT SET S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?"
+                                            " WHERE S_STORE = ?");
+    if (writes.freeze) {
+        counts.frozen += execInChunks(stk,
+                                      QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE_PREV = S_BALANCE, S_BALANCE = 0,"
+                                                     " S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?"
+                                                     " WHERE S_STORE = ?") +
+                                          flagRule + QStringLiteral(" AND S_PLULINKID IN "),
+                                      {writes.now, store}, taken);
+        // after the rule: a package that was also taken as a component ends zeroed
+        counts.frozen += execInChunks(stk,
+                                      QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE_PREV = 0, S_BALANCE = 0,"
+                                                     " S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?"
+                                                     " WHERE S_STORE = ? AND S_PLULINKID IN "),
+                                      {writes.now, store}, zeroed);
+    } else {
+        counts.frozen += execInChunks(stk, flagOnly + flagRule + QStringLiteral(" AND S_PLULINKID IN "),
+                                      {writes.now, store}, taken);
+        counts.frozen += execInChunks(stk, flagOnly + QStringLiteral(" AND S_PLULINKID IN "), {writes.now, store},
+                                      zeroed);
+    }
+
+    const QString withCost = QStringLiteral(
+        "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_AVGCOST, S_BALANCE, S_BALANCE_PREV,"
+        " S_STKTAKE, S_STKTAKE_FLAG, S_UPDATE) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 'Y', ?)");
+    const QString withoutCost = QStringLiteral(
+        "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_BALANCE, S_BALANCE_PREV,"
+        " S_STKTAKE, S_STKTAKE_FLAG, S_UPDATE) VALUES (?, ?, ?, ?, 0, 0, 0, 'Y', ?)");
+    for (const NewRow &row : inserts) {
+        if (row.averageCost)
+            db::exec(stk, withCost, {store, row.plulinkid, row.plucode, row.linkcode, *row.averageCost, writes.now});
+        else
+            db::exec(stk, withoutCost, {store, row.plulinkid, row.plucode, row.linkcode, writes.now});
+    }
+    counts.inserted = int(inserts.size());
+    counts.frozen += counts.inserted;
+    return counts;
+}
+
+int MarkSerialsForCount(db::Database stk, const QString &store, const std::optional<QStringList> &items,
+                        bool clearCount, const QDate &today)
+{
+    const QString mark = QStringLiteral("UPDATE STK_MOVEMENT_SN SET S_STATUS = 'X', S_MODIFY_DATE = ?"
+                                        " WHERE S_STATUS = 'F' AND S_STORE = ?");
+    const QString clear = QStringLiteral("UPDATE STK_MOVEMENT_SN SET S_REMARK_2 = ''"
+                                         " WHERE S_STATUS = 'X' AND S_STORE = ? AND S_REMARK_2 <> ''");
+    const QDateTime stamp(today, QTime(0, 0));
+    int marked = 0;
+    if (!items) {
+        marked = db::exec(stk, mark, {stamp, store});
+        if (clearCount)
+            db::exec(stk, clear, {store});
+        return marked;
+    }
+    marked = execInChunks(stk, mark + QStringLiteral(" AND S_PLULINKID IN "), {stamp, store}, *items);
+    if (clearCount)
+        execInChunks(stk, clear + QStringLiteral(" AND S_PLULINKID IN "), {store}, *items);
+    return marked;
 }
 
 } // namespace stock

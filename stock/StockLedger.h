@@ -392,3 +392,74 @@ CountedSerial CountSerial(db::Database stk, const SerialMove &move, const QDate 
 int MarkSerialsNotFound(db::Database stk, const QString &store, const QDate &today);
 
 } // namespace stock
+
+namespace stock {
+
+// ---- stock-take preparation -------------------------------------------------------------
+// The set-wise writes of a store's preparation for a count. They run in the
+// preparation's transaction on `stk`; the store is held by its process mark
+// meanwhile, and every write repeats its condition on the flag, so the rows
+// end as the item-by-item rule leaves them.
+
+// An item of the selection, in the selection's order.
+struct PreparedItem {
+    QString plulinkid;
+    QString plucode;
+    QString linkcode;
+    QString type;       // "SI" never touched, "HM" a package, anything else counted
+    double unitCost = 0;
+};
+// A component of a package, in the package's component order.
+struct PreparedPart {
+    QString plulinkid;
+    QString plucode;
+    QString linkcode;
+};
+
+struct PreparationWrites {
+    // "Data New" (the flag rule freezes a row whose flag is not "Y") or
+    // "Add-On" (only a row whose flag is exactly "N").
+    bool dataNew = true;
+    // false: a pre-listing, which flags the rows and clears their count but
+    // never moves a balance.
+    bool freeze = true;
+    // An item (not a package) without a row in the store is skipped instead
+    // of getting one.
+    bool skipCreateAll = true;
+    QDateTime now;
+};
+
+struct PreparationCounts {
+    int inserted = 0;   // rows made for the count
+    int frozen = 0;     // rows the flag rule took (packages' own rows included)
+};
+
+// Every balance row of the store gets the flag "N" (a "Data New" start).
+int ResetStockTakeFlags(db::Database stk, const QString &store);
+
+// Flags, freezes and makes the store's rows for the items, as walking them
+// in order would: a package always has its row (made when missing, average
+// cost its unit cost) zeroed and flagged, its components (made when missing,
+// no average cost) taken by the flag rule; any other item but "SI" is taken
+// by the flag rule, made first when missing unless skipCreateAll. The flag
+// rule (a freeze) sets S_BALANCE_PREV to S_BALANCE, then S_BALANCE and
+// S_STKTAKE to 0 and the flag "Y"; without `freeze` it only clears S_STKTAKE
+// and flags "Y". Each row touched is stamped `now`. A row met twice is taken
+// once, since the first take flags it "Y".
+PreparationCounts PrepareBalances(db::Database stk, const QString &store, const std::vector<PreparedItem> &items,
+                                  const std::function<std::vector<PreparedPart>(const QString &package)> &partsOf,
+                                  const PreparationWrites &writes);
+
+// The store's serials in stock ("F") become waiting for the count ("X"),
+// stamped `today`; with `items` only those of the items (none when the list
+// is empty), the keys bound in chunks the engine accepts. With `clearCount`
+// the count remark (S_REMARK_2) of the store's waiting serials (of the items)
+// is emptied, so an earlier count's "FOUND" does not pass for this one's.
+// Returns the serials marked.
+int MarkSerialsForCount(db::Database stk, const QString &store, const std::optional<QStringList> &items,
+                        bool clearCount, const QDate &today);
+
+// At most this many values go into one IN list (the engine refuses more than 1,500).
+constexpr int InListChunk = 1000;
+
+} // namespace stock
