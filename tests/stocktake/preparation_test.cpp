@@ -3,10 +3,12 @@
 #include "PreparationFixture.h"
 
 #include "shell/StoreLock.h"
+#include "tests/support/KilledPosting.h"
 #include "stocktake/PreparationRules.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 using Result = TdmPreparation::Result;
 using stocktake::MonthState;
@@ -416,4 +418,45 @@ TEST_F(PreparationTest, BatchLogLine)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(),
               "2026-03-14 03:04:05 PM [S01] - Store has been locked for other process");
+}
+
+TEST_F(PreparationTest, AKilledRunLeavesNothingAndFreesTheStore)
+{
+    SetLogSettings(LogSettings());   // the log file is not shared between processes
+    addItem("A1", "NM", 1, "B1", "T");
+    addItem("A2");
+    addItem("H1", "HM");
+    addParts("H1", {"A2"});
+    setRow("A1", 5, "K", 2, 3);
+    addSerial("A1", "SN1", "F");
+    addSerial("A1", "SN0", "X", "FOUND");
+    db::exec(his(), "INSERT INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_LINKCODE) VALUES ('S01', 'OLD', '1')");
+
+    QProcess child;
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, PREPARATION_CHILD,
+        {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), env.dbFile("POSHIS"), env.appPath()},
+        "preparing");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(testsupport::KillNow(child));
+
+    EXPECT_EQ(row("A1").flag, "K");
+    EXPECT_DOUBLE_EQ(row("A1").balance, 5);
+    EXPECT_DOUBLE_EQ(row("A1").previous, 2);
+    EXPECT_FALSE(row("A2").exists);
+    EXPECT_FALSE(row("H1").exists);
+    EXPECT_EQ(serial("A1", "SN1"), "F/");
+    EXPECT_EQ(serial("A1", "SN0"), "X/FOUND");
+    EXPECT_EQ(listed(), QStringList({"OLD"}));
+    EXPECT_TRUE(listedSerials().isEmpty());
+    EXPECT_TRUE(periods().isEmpty());
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken) << "its holder is gone";
+
+    // and the store prepares normally afterwards
+    auto r = request();
+    r.skipCreateAll = false;
+    ASSERT_EQ(dm->Run(r).result, Result::Done);
+    EXPECT_DOUBLE_EQ(row("A1").previous, 5);
+    EXPECT_EQ(row("A2").flag, "Y");
+    EXPECT_EQ(listedSerials(), QStringList({"A1:SN0", "A1:SN1"}));
 }
