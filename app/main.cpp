@@ -19,6 +19,7 @@
 #include "sales/SalesKinds.h"
 #include "stocktake/StockTakeKind.h"
 #include "stocktake/frm_StockTake.h"
+#include "stocktake/dlg_Preparation.h"
 #include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
     sales::RegisterSalesKinds();
     stocktake::RegisterStockTakeKind();
     stocktake::RegisterStockTakeWindows();
+    stocktake::RegisterPreparationWindows();
     RegisterSalesWindows();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);

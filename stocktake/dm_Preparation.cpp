@@ -310,6 +310,27 @@ void TdmPreparation::runInTransaction(const RunRequest &request, RunOutcome &out
     transaction.commit();
 }
 
+std::vector<TdmPreparation::BatchStore> TdmPreparation::SearchStores(const QDate &monthEnd, bool excludePrepared) const
+{
+    QHash<QString, QString> state;   // store -> "P", or "M" when closed (which wins)
+    for (const db::Row &r : db::rows(m_stk, "SELECT S_STORE, S_PERIOD FROM STK_PERIOD_CLOSE WHERE S_DATE = ?"
+                                            " AND S_PERIOD IN ('P', 'M', 'Y')",
+                                     {QDateTime(monthEnd, QTime(0, 0))})) {
+        const QString period = text(r[1]);
+        QString &known = state[text(r[0])];
+        if (known.isEmpty() || period != "P")
+            known = period == "P" ? "P" : "M";
+    }
+    std::vector<BatchStore> listed;
+    for (const Store &store : Stores()) {
+        const QString found = state.value(store.code);
+        if (found == "M" || (found == "P" && excludePrepared))
+            continue;
+        listed.push_back({store.code, store.desc, found == "P"});
+    }
+    return listed;
+}
+
 void TdmPreparation::WriteBatchLog(const QString &appPath, const QDateTime &now, const QString &text)
 {
     const QString folder = appPath + "/Log/MassPreparation_Log";

@@ -88,6 +88,16 @@ public:
     // Steps 2 to 20 of the run (the question and the boxes are the window's).
     RunOutcome Run(const RunRequest &request);
 
+    // The batch window's search: the stores by code with what the month's
+    // period rows say of them. A store with a month-end or year-end row
+    // ("M", "Y") is never listed; a prepared one ("P") is listed as prepared,
+    // or not at all with excludePrepared.
+    struct BatchStore {
+        QString code, desc;
+        bool prepared = false;
+    };
+    std::vector<BatchStore> SearchStores(const QDate &monthEnd, bool excludePrepared) const;
+
     // One line in the day's batch log: Log/MassPreparation_Log/yyyymmdd.txt
     // under the program folder. Throws std::runtime_error "Cannot create " +
     // folder when the folder cannot be made.
