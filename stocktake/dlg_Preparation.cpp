@@ -141,6 +141,8 @@ void TdlgPreparation::build()
     wwDBDateTimePicker2->setReadOnly(true);
     wwDBDateTimePicker1 = ui::makeEdit(this, "wwDBDateTimePicker1");
     wwDBDateTimePicker1->setReadOnly(true);
+    ui::fitWidthTo(wwDBDateTimePicker2, "00/0000");
+    ui::fitWidthTo(wwDBDateTimePicker1, "00/00/0000 00:00:00");
     ui::addFieldRow(times, {"Last Prepared :-", wwDBDateTimePicker2});
     ui::addFieldRow(times, {"StartTime :-", wwDBDateTimePicker1});
     top->addLayout(times);
