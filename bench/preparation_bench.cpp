@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <algorithm>
 
 namespace {
@@ -127,6 +129,12 @@ void BM_Preparation(benchmark::State &state)
         request.user = "BENCH";
         if (addOn)
             request.ranges = halfTheBrands();
+        QElapsedTimer phase;
+        phase.start();
+        if (qEnvironmentVariableIsSet("PHASES"))
+            request.onLine = [&](const QString &line) {
+                std::fprintf(stderr, "%6lld ms %s\n", phase.restart(), qPrintable(line.left(40)));
+            };
         const auto outcome = dm.Run(request);
         if (outcome.result != TdmPreparation::Result::Done)
             state.SkipWithError(qPrintable("the run failed: " + outcome.error));

@@ -659,24 +659,26 @@ int execInChunks(db::Database stk, const QString &sql, const QVariantList &leadi
 
 } // namespace
 
-int ResetStockTakeFlags(db::Database stk, const QString &store)
-{
-    return db::exec(stk, QStringLiteral("UPDATE STK_MOVEMENT SET S_STKTAKE_FLAG = 'N' WHERE S_STORE = ?"), {store});
-}
-
 PreparationCounts PrepareBalances(db::Database stk, const QString &store, const std::vector<PreparedItem> &items,
                                   const std::function<std::vector<PreparedPart>(const QString &package)> &partsOf,
                                   const PreparationWrites &writes)
 {
     // The store's rows and their flags, read once; the walk below keeps the
-    // flags as the item-by-item rule would leave them.
+    // flags as the item-by-item rule would leave them. "Data New" starts
+    // from every flag "N".
     QHash<QString, QString> flags;
+    QHash<QString, QString> stored;   // the flags as they are in the table
     {
         const auto rows = db::rows(
             stk, QStringLiteral("SELECT S_PLULINKID, S_STKTAKE_FLAG FROM STK_MOVEMENT WHERE S_STORE = ?"), {store});
         flags.reserve(qsizetype(rows.size()));
-        for (const db::Row &row : rows)
-            flags.insert(row.at(0).toString(), row.at(1).toString().trimmed());
+        stored.reserve(qsizetype(rows.size()));
+        for (const db::Row &row : rows) {
+            const QString id = row.at(0).toString();
+            const QString flag = row.at(1).toString().trimmed();
+            stored.insert(id, row.at(1).isNull() ? QString() : flag);
+            flags.insert(id, writes.dataNew ? QStringLiteral("N") : flag);
+        }
     }
 
     struct NewRow {
@@ -734,30 +736,37 @@ PreparationCounts PrepareBalances(db::Database stk, const QString &store, const 
         takeByRule(item.plulinkid);
     }
 
+    // Each row by its key through one prepared statement (an IN list over
+    // the key's second column makes the engine walk the store's whole index
+    // range once per list), and each row once.
     PreparationCounts counts;
-    const QString flagRule = writes.dataNew ? QStringLiteral(" AND S_STKTAKE_FLAG IS DISTINCT FROM 'Y'")
-                                            : QStringLiteral(" AND S_STKTAKE_FLAG = 'N'");
-    const QString flagOnly = QStringLiteral("UPDATE STK_MOVEMENT SET S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?"
-                                            " WHERE S_STORE = ?");
-    if (writes.freeze) {
-        counts.frozen += execInChunks(stk,
-                                      QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE_PREV = S_BALANCE, S_BALANCE = 0,"
-                                                     " S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?"
-                                                     " WHERE S_STORE = ?") +
-                                          flagRule + QStringLiteral(" AND S_PLULINKID IN "),
-                                      {writes.now, store}, taken);
-        // after the rule: a package that was also taken as a component ends zeroed
-        counts.frozen += execInChunks(stk,
-                                      QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE_PREV = 0, S_BALANCE = 0,"
-                                                     " S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?"
-                                                     " WHERE S_STORE = ? AND S_PLULINKID IN "),
-                                      {writes.now, store}, zeroed);
-    } else {
-        counts.frozen += execInChunks(stk, flagOnly + flagRule + QStringLiteral(" AND S_PLULINKID IN "),
-                                      {writes.now, store}, taken);
-        counts.frozen += execInChunks(stk, flagOnly + QStringLiteral(" AND S_PLULINKID IN "), {writes.now, store},
-                                      zeroed);
+    const QString byKey = QStringLiteral(" WHERE S_STORE = ? AND S_PLULINKID = ?");
+    // "Add-On" repeats its rule in the statement; "Data New" decided it on flags it resets itself
+    const QString flagRule = writes.dataNew ? QString() : QStringLiteral(" AND S_STKTAKE_FLAG = 'N'");
+    const QString flagOnly = QStringLiteral("UPDATE STK_MOVEMENT SET S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?");
+    const QString take = writes.freeze ? QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE_PREV = S_BALANCE,"
+                                                        " S_BALANCE = 0, S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y',"
+                                                        " S_UPDATE = ?") +
+                                             byKey + flagRule
+                                       : flagOnly + byKey + flagRule;
+    // after the rule: a package that was also taken as a component ends zeroed
+    const QString zero = writes.freeze ? QStringLiteral("UPDATE STK_MOVEMENT SET S_BALANCE_PREV = 0, S_BALANCE = 0,"
+                                                        " S_STKTAKE = 0, S_STKTAKE_FLAG = 'Y', S_UPDATE = ?") +
+                                             byKey
+                                       : flagOnly + byKey;
+    if (writes.dataNew) {
+        // the rows this run does not take drop out of the count
+        const QSet<QString> touched(taken.cbegin(), taken.cend());
+        const QSet<QString> packages(zeroed.cbegin(), zeroed.cend());
+        const QString reset = QStringLiteral("UPDATE STK_MOVEMENT SET S_STKTAKE_FLAG = 'N'") + byKey;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (it.value() != QLatin1String("N") && !touched.contains(it.key()) && !packages.contains(it.key()))
+                db::exec(stk, reset, {store, it.key()});
     }
+    for (const QString &id : taken)
+        counts.frozen += db::exec(stk, take, {writes.now, store, id});
+    for (const QString &id : zeroed)
+        counts.frozen += db::exec(stk, zero, {writes.now, store, id});
 
     const QString withCost = QStringLiteral(
         "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_AVGCOST, S_BALANCE, S_BALANCE_PREV,"

@@ -434,11 +434,10 @@ struct PreparationCounts {
     int frozen = 0;     // rows the flag rule took (packages' own rows included)
 };
 
-// Every balance row of the store gets the flag "N" (a "Data New" start).
-int ResetStockTakeFlags(db::Database stk, const QString &store);
-
 // Flags, freezes and makes the store's rows for the items, as walking them
-// in order would: a package always has its row (made when missing, average
+// in order would, after (with dataNew) every row of the store was set back
+// to the flag "N": each row is written once, a row that ends "N" only when
+// it was not "N" already. a package always has its row (made when missing, average
 // cost its unit cost) zeroed and flagged, its components (made when missing,
 // no average cost) taken by the flag rule; any other item but "SI" is taken
 // by the flag rule, made first when missing unless skipCreateAll. The flag

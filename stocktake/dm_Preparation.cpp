@@ -195,8 +195,6 @@ void TdmPreparation::runInTransaction(const RunRequest &request, RunOutcome &out
     const QDateTime now = Now();
 
     db::Transaction transaction({m_stk, m_his});
-    if (dataNew)
-        stock::ResetStockTakeFlags(m_stk, store);
     BuildSelection(request.ranges);
 
     // the packages' components, read once and grouped by package
@@ -240,11 +238,14 @@ void TdmPreparation::runInTransaction(const RunRequest &request, RunOutcome &out
         db::exec(m_his, "DELETE FROM MAS_STOCK_TAKE_SN WHERE M_STORE = ?", {store});
     }
 
-    const QString list =
-        "UPDATE OR INSERT INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_DESC, M_COLOR, M_SIZE, M_ODESC, M_BARCODE, M_ALU,"
+    // after "Data New" emptied the store's list every row is new
+    const QString columns =
+        "INTO MAS_STOCK_TAKE (M_CODE, M_PLUCODE, M_DESC, M_COLOR, M_SIZE, M_ODESC, M_BARCODE, M_ALU,"
         " M_STOCKPACK, M_PLULINKID, M_LINKCODE, M_TYPE, M_CS_ROW, M_CS_COL, M_SALEPACK, M_UNITCOST, M_CS, M_GROUP,"
         " M_DEPARTMENT, M_CATEGORY, M_BRAND, M_SHELF) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-        " ?, ?, ?, ?) MATCHING (M_CODE, M_PLUCODE, M_LINKCODE)";
+        " ?, ?, ?, ?)";
+    const QString list = dataNew ? "INSERT " + columns
+                                 : "UPDATE OR INSERT " + columns + " MATCHING (M_CODE, M_PLUCODE, M_LINKCODE)";
     say(list);
     if (request.preListing)
         say("TakeLIST > MAS_STOCK_TAKE");
@@ -277,8 +278,10 @@ void TdmPreparation::runInTransaction(const RunRequest &request, RunOutcome &out
                                          keys))
             plucodes.insert(r[0].toString(), r[1].toString());
     }
-    const QString serialList = "UPDATE OR INSERT INTO MAS_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN)"
-                               " VALUES (?, ?, ?, ?) MATCHING (M_STORE, M_PLULINKID, M_SN)";
+    const QString serialList =
+        dataNew ? "INSERT INTO MAS_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN) VALUES (?, ?, ?, ?)"
+                : "UPDATE OR INSERT INTO MAS_STOCK_TAKE_SN (M_STORE, M_PLUCODE, M_PLULINKID, M_SN)"
+                  " VALUES (?, ?, ?, ?) MATCHING (M_STORE, M_PLULINKID, M_SN)";
     for (const db::Row &r : serials) {
         const QString id = r[0].toString();
         // an item gone from the master keeps what of its key fits

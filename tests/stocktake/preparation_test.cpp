@@ -161,12 +161,19 @@ TEST_F(PreparationTest, SkipCreateAllGivesNoRowToAnItemWithoutOne)
 {
     addItem("A1");
     addItem("A2");
+    addItem("C1");
+    addItem("H1", "HM", 9.0);
+    addParts("H1", {"C1"});
     setRow("A1", 5, "N");
     const auto outcome = dm->Run(request());   // ticked by default
     ASSERT_EQ(outcome.result, Result::Done) << outcome.error.toStdString();
     EXPECT_FALSE(row("A2").exists);
-    EXPECT_EQ(listed(), QStringList({"A1", "A2"})) << "listed although it has no row";
+    EXPECT_EQ(listed(), QStringList({"A1", "A2", "C1", "H1"})) << "listed although it has no row";
     EXPECT_EQ(row("A1").flag, "Y");
+    // a package and its components always get their rows
+    EXPECT_EQ(row("H1").flag, "Y");
+    EXPECT_DOUBLE_EQ(row("H1").average, 9.0);
+    EXPECT_EQ(row("C1").flag, "Y");
 }
 
 TEST_F(PreparationTest, DataNewWithFilterDropsItemsOutsideTheRanges)
