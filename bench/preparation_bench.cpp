@@ -8,6 +8,7 @@
 // Targets: each run under 20 s, and within 2x of the plain statements.
 //
 //   build/bench/preparation_bench --benchmark_filter=Prepar
+// With PHASES=1 in the environment each run prints the time of its phases.
 #include "MovementBenchData.h"
 
 #include "platform/db/Sql.h"
