@@ -4,6 +4,7 @@
 #include "items/StockListing.h"
 #include "items/frm_Stock.h"
 #include "platform/ui/Guard.h"
+#include "pricetools/dlg_ExelUtil.h"
 #include "pricetools/dlg_StockFilter.h"
 #include "pricetools/PriceToolWindows.h"
 
@@ -12,6 +13,12 @@ void RegisterPriceToolWindows()
     RegisterItemTool(StockFilterWindowName, [](TfrmStock &form) {
         ui::RunGuarded([&form] {
             TdlgStockFilter window(form.dm(), &form);
+            window.exec();
+        });
+    });
+    RegisterItemTool(QStringLiteral("TdlgExelUtil"), [](TfrmStock &form) {
+        ui::RunGuarded([&form] {
+            TdlgExelUtil window(ExelUtilHostOf(form), &form);
             window.exec();
         });
     });
