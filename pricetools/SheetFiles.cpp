@@ -83,8 +83,13 @@ QString trimmedRight(const QString &s)
 
 std::vector<InputLine> ReadInputLines(const QString &path, bool trim)
 {
+    return ReadInputLines(path, trim, IsWorkbookName(path));
+}
+
+std::vector<InputLine> ReadInputLines(const QString &path, bool trim, bool workbook)
+{
     std::vector<InputLine> lines;
-    if (IsWorkbookName(path)) {
+    if (workbook) {
         const files::Sheet sheet = files::readFirstSheet(path);
         lines.reserve(size_t(sheet.rowCount()));
         for (int r = 1; r <= sheet.rowCount(); ++r) {

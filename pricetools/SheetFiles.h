@@ -39,6 +39,8 @@ QStringList ReadTextLines(const QString &path);
 // std::runtime_error (files::FileError for a workbook) naming the file when
 // it cannot be read.
 std::vector<InputLine> ReadInputLines(const QString &path, bool trim);
+// The same with the choice of reader made by the caller.
+std::vector<InputLine> ReadInputLines(const QString &path, bool trim, bool workbook);
 
 // The names (without folder) of the files in the folder whose name begins
 // with the prefix, in any letter case; folders left out; sorted by name so

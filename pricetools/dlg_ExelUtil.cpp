@@ -6,6 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "shell/Clock.h"
 #include "shell/Session.h"
@@ -159,11 +160,11 @@ TdlgExelUtil::TdlgExelUtil(ExelUtilHost host, QWidget *parent) : ui::ModalDialog
     layout->addLayout(ui::buttonRow({BitBtn1, BitBtn2, BitBtn3}));
     resize(760, 520);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { Button2Click(); }); });
 
     // creation: page 1, the folder from Setup.ini, the first kind
     showPage(1);
