@@ -160,7 +160,11 @@ void TdlgCheckBarcode::BitBtn4Click()
 {
     if (Edit1->text().trimmed().isEmpty())
         return;
-    if (!m_barcodes->locate("M_BARCODE", Edit1->text()))
+    // the text as typed, blanks included: the engine's comparison ignores
+    // trailing blanks, so the row found must hold exactly the text
+    const QString text = Edit1->text();
+    const bool found = m_barcodes->lookup("M_BARCODE", {text}, "M_BARCODE").toString() == text;
+    if (!found || !m_barcodes->locate("M_BARCODE", text))
         ui::Dialogs::instance().message(checkbarcode::NotFoundMessage(Edit1->text()), ui::MsgType::Information,
                                         ui::Ok);
 }
