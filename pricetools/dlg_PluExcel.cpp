@@ -75,6 +75,7 @@ TdlgPluExcel::TdlgPluExcel(db::Database app, QWidget *parent) : ui::ModalDialog(
     StringGrid1->setObjectName("StringGrid1");
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->setWordWrap(false);
     v2->addWidget(StringGrid1, 1);
     PageControl1->addWidget(page2);
 
