@@ -3,6 +3,7 @@
 #include "pricetools/ExelUtilRun.h"
 #include "pricetools/SheetFiles.h"
 #include "stock/StockLog.h"
+#include "tests/support/Races.h"
 
 #include <QDir>
 #include <QFile>
@@ -445,6 +446,51 @@ TEST_F(ExelUtilTest, OfferKindsWriteTheLevelsOfferAndItsMemoFromTheSecondLine)
         EXPECT_EQ(run(Kind::Offer, {"h", "1001,NORM,3,T,1/1/2024,2/1/2024", bad}).message, "0 record updated !");
         EXPECT_DOUBLE_EQ(priceField("1001", "NORM", "M_DISCPRICE").toDouble(), 10);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two users run a Cost2- file over the same item at the same moment, each on
+// connections of its own: a run that meets the other's rows waits, then is
+// refused and rolled back whole; whatever ran through is in the memo, and the
+// memo's old costs are the costs each run replaced.
+TEST_F(ExelUtilTest, TwoCostRunsOnOneItemAtOnceLoseNoMemoLine)
+{
+    COS_PICTURE = "0.00";
+    costs("1001", 9, 7);
+    priceRow("1001", "W1", 9);
+    struct User {
+        QString app, his;
+        RunResult result;
+    } users[] = {{"CoRaceAApp", "CoRaceAHis", {}}, {"CoRaceBApp", "CoRaceBHis", {}}};
+    const QString lines[] = {"1001,8,10,W1", "1001,6,12,W1"};
+    std::vector<RunContext> contexts;
+    for (User &u : users) {
+        RunContext c = context;
+        c.app = db::connectDirect(u.app, env.dbFile("POSAPP"));
+        c.his = db::connectDirect(u.his, env.dbFile("POSHIS"));
+        contexts.push_back(c);
+    }
+    testsupport::together([&] { users[0].result = exelutil::Run(Kind::PriceCost, csv({lines[0]}), {true}, contexts[0]); },
+                          [&] { users[1].result = exelutil::Run(Kind::PriceCost, csv({lines[1]}), {true}, contexts[1]); });
+    for (User &u : users) {
+        db::disconnect(u.app);
+        db::disconnect(u.his);
+    }
+    int done = 0;
+    for (const User &u : users)
+        done += !u.result.rolledBack;
+    ASSERT_GE(done, 1);
+    const QStringList memo = stocklog::ReadLogMemo(his, "1001-1001", stocklog::Memo::Cost).split("\r\n");
+    EXPECT_EQ(memo.size(), 2 + 2 * done);
+    const double unit = item("1001", "M_UNITCOST").toDouble();
+    EXPECT_TRUE(unit == 10 || unit == 12);
+    EXPECT_TRUE(memo.last().contains(QString::number(unit, 'f', 2)));
+    if (done == 2)   // the later run's old cost is the earlier run's new one
+        EXPECT_EQ(memo[3].mid(40, 11).trimmed(), memo[5].mid(29, 11).trimmed());
+    EXPECT_DOUBLE_EQ(priceField("1001", "W1", "M_PRICE").toDouble(), unit);
 }
 
 } // namespace

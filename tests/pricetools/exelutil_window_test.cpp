@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -114,6 +115,28 @@ TEST_F(ExelUtilWindowTest, BarcodeRefusalReturnsToTheLinesAndCostKindsMoveTheIte
     cost.BitBtn2->click();
     EXPECT_EQ(env.dialogs().last(), "3 record updated !");
     EXPECT_EQ(movedTo, QStringList{"1002"});   // once, to the last item located
+}
+
+TEST_F(ExelUtilWindowTest, CloseIsRefusedWhileTheRunIsUnderWay)
+{
+    env.writeFile("In/group-1.csv", "1001,G1\r\n1002,G2\r\n");
+    TdlgExelUtil w(host());
+    w.show();
+    toLines(w, 3);
+    bool closedDuringRun = true;
+    // the run repaints its lists between lines: a close asked for then
+    QTimer::singleShot(0, &w, [&] {
+        EXPECT_TRUE(w.running());
+        EXPECT_FALSE(w.BitBtn3->isEnabled());
+        w.close();
+        closedDuringRun = !w.isVisible();
+    });
+    w.BitBtn2->click();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(env.dialogs().last(), "2 record updated !");
+    EXPECT_FALSE(w.running());
+    w.BitBtn3->click();
+    EXPECT_FALSE(w.isVisible());
 }
 
 } // namespace
