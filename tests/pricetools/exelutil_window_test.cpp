@@ -140,3 +140,42 @@ TEST_F(ExelUtilWindowTest, CloseIsRefusedWhileTheRunIsUnderWay)
 }
 
 } // namespace
+
+#include "items/frm_Stock.h"
+#include "pricetools/Register.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+
+namespace {
+
+// The item window's menu entries open the three windows (the item window's
+// tool registry holds them once the price tools are registered).
+TEST_F(ExelUtilWindowTest, TheItemWindowsEntriesOpenTheThreeWindows)
+{
+    RegisterPriceToolWindows();
+    TfrmStock &f = open();
+    const struct {
+        const char *action, *dialog;
+    } entries[] = {{"ExcelUpdate1", "dlgExelUtil"},
+                   {"ExcelImportDataMaintenance1", "dlgPluExcel"},
+                   {"CheckMultipleBarcode1", "dlgCheckBarcode"}};
+    for (const auto &e : entries) {
+        SCOPED_TRACE(e.action);
+        QAction *action = f.findChild<QAction *>(e.action);
+        ASSERT_NE(action, nullptr);
+        QString opened;
+        QTimer::singleShot(0, &f, [&opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = d->objectName();
+                d->reject();
+            }
+        });
+        action->trigger();
+        EXPECT_EQ(opened, e.dialog);
+    }
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+} // namespace
