@@ -35,20 +35,6 @@ const KindInfo &Info(Kind kind)
     return Kinds().at(size_t(kind));
 }
 
-bool IsPlainKind(Kind kind)
-{
-    switch (kind) {
-    case Kind::OrderDate:
-    case Kind::Shelf:
-    case Kind::Group:
-    case Kind::Department:
-    case Kind::OrderInfo:
-    case Kind::Container:
-    case Kind::StockNo: return true;
-    default: return false;
-    }
-}
-
 bool StartsAtSecondLine(Kind kind)
 {
     return kind == Kind::Offer || kind == Kind::Offer2 || kind == Kind::Barcodes;

@@ -28,8 +28,6 @@ struct KindInfo {
 const std::vector<KindInfo> &Kinds();
 const KindInfo &Info(Kind kind);
 
-// The kinds that write one plain item field per line.
-bool IsPlainKind(Kind kind);
 // The kinds whose first line is a heading, never data.
 bool StartsAtSecondLine(Kind kind);
 
