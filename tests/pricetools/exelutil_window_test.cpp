@@ -146,6 +146,7 @@ TEST_F(ExelUtilWindowTest, CloseIsRefusedWhileTheRunIsUnderWay)
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 
 namespace {
@@ -176,6 +177,19 @@ TEST_F(ExelUtilWindowTest, TheItemWindowsEntriesOpenTheThreeWindows)
         EXPECT_EQ(opened, e.dialog);
     }
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    // the cost kinds measure profit net of the item window's tax box
+    const ExelUtilHost host = ExelUtilHostOf(f);
+    f.cbInclGST->setChecked(true);
+    f.EditGST->setText("6");
+    f.ProfitInclTax = false;
+    EXPECT_TRUE(host.working().net);
+    EXPECT_DOUBLE_EQ(host.working().of(10.60), 10.0);
+    f.ProfitInclTax = true;
+    EXPECT_FALSE(host.working().net);
+    f.ProfitInclTax = false;
+    f.cbInclGST->setChecked(false);
+    EXPECT_FALSE(host.working().net);
 }
 
 } // namespace
