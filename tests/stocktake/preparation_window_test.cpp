@@ -2,6 +2,7 @@
 // uses them: typed months, ticked boxes, pressed buttons, the boxes shown.
 #include "PreparationFixture.h"
 
+#include "shell/FeatureRegistry.h"
 #include "shell/StoreLock.h"
 #include "stocktake/dlg_Preparation.h"
 #include "stocktake/dlg_StkPreview.h"
@@ -337,4 +338,21 @@ TEST_F(PreparationWindowTest, BatchPreparesTheTickedStores)
     env.dialogs().answer(ui::Yes);
     w.BitBtn1Click();
     EXPECT_EQ(env.dialogs().texts(), QStringList({"Are you sure want to Stock Take Preparation ?", Completed}));
+}
+
+TEST_F(PreparationWindowTest, TheMainWindowsTwoCommandsOpenTheirModes)
+{
+    stocktake::RegisterPreparationWindows();
+    std::unique_ptr<QWidget> preparation(CreateFeature("TdlgPreparation"));
+    auto *p = dynamic_cast<TdlgPreparation *>(preparation.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->cbPrepare->isChecked());
+    EXPECT_FALSE(p->BitBtn1a->isVisibleTo(p));
+    std::unique_ptr<QWidget> listing(CreateFeature("TdlgPreparation.ShowPreListing"));
+    auto *l = dynamic_cast<TdlgPreparation *>(listing.get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->cbPREPrepare->isChecked());
+    EXPECT_TRUE(l->BitBtn1a->isVisibleTo(l));
+    EXPECT_FALSE(l->GroupMonth->isVisibleTo(l));
+    EXPECT_EQ(l->Edit1->text(), "S01");
 }
