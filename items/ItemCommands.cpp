@@ -117,7 +117,7 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     command(toolsMenu, "StockTaxable1", "Stock Taxable", QKeySequence("Ctrl+T"), [this] { StockTaxable1Click(); });
     command(toolsMenu, "FastTracking1", "Fast Tracking", QKeySequence(Qt::Key_F2), [this] {
         if (!refused(CommandRefusal(ItemCommand::FastTracking, CurrentItemFacts(m_form.dm()))))
-            RunItemTool("TdlgFastTracking", m_form);
+            RunItemTool(FastTrackingName, m_form);
     });
     command(toolsMenu, "MultipleBarcode1", "Multiple Barcode", QKeySequence("Ctrl+B"), [this] {
         if (savesFirst())
@@ -195,7 +195,7 @@ void ItemCommands::StockTaxable1Click()
         db::Table &stock;
         ~Refresh() { stock.refresh(); }
     } refresh{*m_form.dm().tblStock};
-    RunItemTool("TdlgStockTaxable", m_form);
+    RunItemTool(StockTaxableName, m_form);
 }
 
 void ItemCommands::reopenMoveOrder()
