@@ -1,5 +1,7 @@
 #include "items/dlg_StockTaxable.h"
 
+#include "items/ItemToolWidgets.h"
+
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -25,40 +27,6 @@ namespace {
 const QString TaxField[4] = {"M_TAX1", "M_TAX2", "M_TAX3", "M_TAX4"};
 const QStringList SortIndex = {"M_PLUCODE",        "M_DESC;M_PLUCODE", "M_BARCODE;M_PLUCODE", "M_TAX1;M_PLUCODE",
                                "M_TAX2;M_PLUCODE", "M_TAX3;M_PLUCODE", "M_TAX4;M_PLUCODE"};
-
-// The read-only columns in their colours: code light green, texts light pink.
-class TintDelegate : public ui::FieldTextDelegate {
-public:
-    TintDelegate(QColor colour, QObject *parent) : ui::FieldTextDelegate(parent), m_colour(colour) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        ui::FieldTextDelegate::initStyleOption(option, index);
-        option->backgroundBrush = m_colour;
-    }
-
-private:
-    QColor m_colour;
-};
-
-// A lookup box of a linkage master: the typed or chosen text is the code.
-QComboBox *linkageBox(QWidget *parent, const QString &name, const QString &hint, db::Query &list)
-{
-    auto *box = ui::make<QComboBox>(parent, name);
-    box->setEditable(true);
-    box->setToolTip(hint);
-    box->lineEdit()->setPlaceholderText(hint);
-    box->addItem(QString());
-    for (list.first(); !list.eof(); list.next())
-        box->addItem(list.fieldByName("M_CODE").asTrimmed(),
-                     list.fieldByName("M_DESC").asTrimmed() + "  " + list.fieldByName("M_ODESC").asTrimmed());
-    for (int i = 1; i < box->count(); ++i)
-        box->setItemData(i, box->itemData(i), Qt::ToolTipRole);
-    box->setCurrentIndex(0);
-    box->setMinimumContentsLength(8);
-    return box;
-}
 
 taxflags::Flags flagsOf(const db::Dataset &row)
 {
@@ -98,10 +66,10 @@ TdlgStockTaxable::TdlgStockTaxable(QWidget *parent) : ui::ModalDialog(parent)
     auto *v = new QVBoxLayout(this);
     // filter bar
     auto *filter = new QHBoxLayout;
-    cbBrand = linkageBox(this, "cbBrand", "Brand", *m_brand);
-    cbCategory = linkageBox(this, "cbCategory", "Category", *m_category);
-    cbGroup = linkageBox(this, "cbGroup", "Group", *m_group);
-    cbDepartment = linkageBox(this, "cbDepartment", "Department", *m_department);
+    cbBrand = LinkageBox(this, "cbBrand", "Brand", *m_brand);
+    cbCategory = LinkageBox(this, "cbCategory", "Category", *m_category);
+    cbGroup = LinkageBox(this, "cbGroup", "Group", *m_group);
+    cbDepartment = LinkageBox(this, "cbDepartment", "Department", *m_department);
     CheckBox1 = ui::makeCheckBox(this, "CheckBox1", "Filter Stock");
     for (QWidget *w : {static_cast<QWidget *>(cbBrand), static_cast<QWidget *>(cbCategory),
                        static_cast<QWidget *>(cbGroup), static_cast<QWidget *>(cbDepartment),
