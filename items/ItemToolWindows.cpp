@@ -3,6 +3,7 @@
 #include "items/ItemCommands.h"
 #include "items/dlg_FastTracking.h"
 #include "items/dlg_StockTaxable.h"
+#include "items/dlg_StockTurnEnq.h"
 #include "items/frm_Stock.h"
 #include "platform/ui/Guard.h"
 
@@ -14,6 +15,19 @@ void RegisterItemToolWindows()
     });
     RegisterItemTool(FastTrackingName, [](TfrmStock &form) {
         TdlgFastTracking window(form.dm(), &form);
+        window.exec();
+    });
+    RegisterItemTool(StockTurnEnqName, [](TfrmStock &form) {
+        // one window, shown again while it is open; closing it frees it
+        TdlgStockTurnEnq *window = TdlgStockTurnEnq::instance();
+        if (!window)
+            window = new TdlgStockTurnEnq(form, &form);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    RegisterItemTool(AvgCostLogName, [](TfrmStock &form) {
+        TdlgAvgCostLog window(form, &form);
         window.exec();
     });
 }
