@@ -143,6 +143,15 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     command(pageMenu, "StockTurnOverEnquiry1", "Stock Turn Over Enquiry", QKeySequence("Ctrl+3"),
             tool("TdlgStockTurnEnq"));
 
+    // the item grid's pop-up menu: the choice of its columns
+    if (form.wwDBGrid1) {
+        auto *pivot = new QAction("PivotTable", form.wwDBGrid1);
+        pivot->setObjectName("PivotTable1");
+        connect(pivot, &QAction::triggered, this, [this] { ui::RunGuarded([this] { RunItemTool(PivotTableName, m_form); }); });
+        form.wwDBGrid1->addAction(pivot);
+        form.wwDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
     // the per-store levels as the balance rows hold them, under the level grid
     m_moveOrder = MakeMoveOrderQuery(form.dm());
     if (form.cxTabSheet7 && form.cxTabSheet7->layout()) {

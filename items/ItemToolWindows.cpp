@@ -2,9 +2,12 @@
 
 #include "items/ItemCommands.h"
 #include "items/dlg_FastTracking.h"
+#include "items/dlg_StockEnq.h"
 #include "items/dlg_StockTaxable.h"
 #include "items/dlg_StockTurnEnq.h"
 #include "items/frm_Stock.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
 #include "platform/ui/Guard.h"
 
 void RegisterItemToolWindows()
@@ -29,5 +32,28 @@ void RegisterItemToolWindows()
     RegisterItemTool(AvgCostLogName, [](TfrmStock &form) {
         TdlgAvgCostLog window(form, &form);
         window.exec();
+    });
+    RegisterItemTool(StockEnqName, [](TfrmStock &form) {
+        TdlgStockEnq window(form.dm(), &form);
+        window.exec();
+    });
+    RegisterItemTool(ContainerInfoName, [](TfrmStock &form) {
+        TdmStock &dm = form.dm();
+        if (dm.tblStock->isEmpty())
+            return;
+        db::Table *lines = dm.tblSPurchase;
+        const QString invoice =
+            lines && lines->active() && !lines->isEmpty() && lines->findField("S_INVOICENO")
+                ? lines->fieldByName("S_INVOICENO").asTrimmed()
+                : QString();
+        TdlgStkContainerDESC window(dm, &form);
+        window.ShowItem(dm.tblStock->fieldByName("M_PLUCODE").asTrimmed(), invoice);
+    });
+    RegisterItemTool(PivotTableName, [](TfrmStock &form) {
+        {
+            TdlgPivotTable_Stock window(&form);
+            window.exec();
+        }
+        form.ApplyBrowseColumns();
     });
 }
