@@ -7,7 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-QComboBox *LinkageBox(QWidget *parent, const QString &name, const QString &hint, db::Dataset &list)
+QComboBox *LinkageBox(QWidget *parent, const QString &name, const QString &hint, db::Dataset &list,
+                      const QString &codeField)
 {
     auto *box = ui::make<QComboBox>(parent, name);
     box->setEditable(true);
@@ -15,9 +16,10 @@ QComboBox *LinkageBox(QWidget *parent, const QString &name, const QString &hint,
     box->lineEdit()->setPlaceholderText(hint);
     box->addItem(QString());
     for (list.first(); !list.eof(); list.next()) {
-        box->addItem(list.fieldByName("M_CODE").asTrimmed());
+        box->addItem(list.fieldByName(codeField).asTrimmed());
+        const db::Field *other = list.findField("M_ODESC");
         box->setItemData(box->count() - 1,
-                         list.fieldByName("M_DESC").asTrimmed() + "  " + list.fieldByName("M_ODESC").asTrimmed(),
+                         list.fieldByName("M_DESC").asTrimmed() + (other ? "  " + other->asTrimmed() : QString()),
                          Qt::ToolTipRole);
     }
     box->setCurrentIndex(0);

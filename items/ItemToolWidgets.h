@@ -13,8 +13,10 @@ class Dataset;
 }
 
 // An editable drop-down of a master's codes (descriptions as tool tips):
-// the typed or chosen text is the code. `list` gives M_CODE, M_DESC, M_ODESC.
-QComboBox *LinkageBox(QWidget *parent, const QString &name, const QString &hint, db::Dataset &list);
+// the typed or chosen text is the code. `list` gives the code field, M_DESC
+// and, where it has one, M_ODESC.
+QComboBox *LinkageBox(QWidget *parent, const QString &name, const QString &hint, db::Dataset &list,
+                      const QString &codeField = QStringLiteral("M_CODE"));
 
 // Paints its cells in one colour, or only the odd rows when `oddRowsOnly`.
 class TintDelegate : public ui::FieldTextDelegate {

@@ -2,13 +2,19 @@
 
 #include "items/ItemCommands.h"
 #include "items/dlg_FastTracking.h"
+#include "items/dlg_StockChange.h"
 #include "items/dlg_StockEnq.h"
+#include "items/dlg_StockFilter2.h"
 #include "items/dlg_StockTaxable.h"
 #include "items/dlg_StockTurnEnq.h"
 #include "items/frm_Stock.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Guard.h"
+#include "shell/FeatureRegistry.h"
+
+#include <QApplication>
 
 void RegisterItemToolWindows()
 {
@@ -55,5 +61,22 @@ void RegisterItemToolWindows()
             window.exec();
         }
         form.ApplyBrowseColumns();
+    });
+    RegisterItemTool(StockFilter2Name, [](TfrmStock &form) {
+        TdlgStockFilter2 window(form.dm(), &form);
+        window.exec();
+    });
+    // the Print of the price and cost log window: its item's rows as it shows them
+    RegisterFeature(StockChangeDocName, []() -> QWidget * {
+        TdlgStockChange *log = dlgStockChange;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!log && w->isVisible())
+                log = qobject_cast<TdlgStockChange *>(w);
+        if (!log)
+            return nullptr;
+        TdlgStockChangeListing listing(ChangeListingDefOf(StockChangeDocName), &log->qryCost(), log);
+        listing.details.push_back({"Prices", &log->qryPrice()});
+        listing.exec();
+        return nullptr;
     });
 }

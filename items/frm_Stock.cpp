@@ -1073,6 +1073,16 @@ QWidget *TfrmStock::buildToolPanel()
     btnEnquiry = tool("ToolButton10", "Enquiry", StockEnqName);
     disconnect(btnEnquiry, &QPushButton::clicked, nullptr, nullptr);
     connect(btnEnquiry, &QPushButton::clicked, this, [this] { RunGuarded([this] { RunItemTool(StockEnqName, *this); }); });
+    // the listings of the last price and cost changes by user
+    auto *printLog = ui::makeButton(panel, "bbtnPrintLog", "Print Log");
+    connect(printLog, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            if (m_dm->tblStock->inEditMode())
+                m_dm->tblStock->cancel();
+            RunItemTool(StockFilter2Name, *this);
+        });
+    });
+    h->addWidget(printLog);
     return panel;
 }
 
