@@ -1,6 +1,9 @@
 #include "items/StockChangeListing.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Field.h"
+#include "platform/db/Sql.h"
 
 #include <QDateTime>
 
@@ -91,6 +94,22 @@ QString Statement::shown() const
         text.replace(":" + names.at(i), literal);
     }
     return text;
+}
+
+QHash<QString, QString> UserNames(db::Database app)
+{
+    QHash<QString, QString> names;
+    for (const db::Row &r : db::rows(app, "SELECT M_CODE, M_DESC FROM MAS_USER"))
+        names.insert(r.at(0).toString().trimmed(), r.at(1).toString());
+    return names;
+}
+
+void AddUserText(db::Dataset &listing, QHash<QString, QString> names)
+{
+    listing.addCalculatedField("M_USER_TEXT", QMetaType::QString, 40);
+    listing.onCalcFields = [names = std::move(names)](db::Dataset &row) {
+        row.fieldByName("M_USER_TEXT").setValue(names.value(row.fieldByName("M_USER").asTrimmed()));
+    };
 }
 
 } // namespace changelisting

@@ -179,9 +179,6 @@ TdlgStockFilter2::TdlgStockFilter2(TdmStock &dm, QWidget *parent) : ui::ModalDia
     btnCancel = makeCancelButton();
     connect(btnOK, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { btnOKClick(); }); });
     v->addLayout(ui::buttonRow({btnOK, btnCancel}));
-
-    m_users = std::make_unique<db::Query>(app, "Select M_Code, M_Desc From Mas_User Order by M_Code");
-    m_users->open();
 }
 
 TdlgStockFilter2::~TdlgStockFilter2()
@@ -214,7 +211,8 @@ bool TdlgStockFilter2::btnOKClick(bool show)
     query->setObjectName(r.kind == changelisting::Kind::Price ? "qryPriceChange" : "qryCostChange");
     for (int i = 0; i < m_statement.names.size(); ++i)
         query->paramByName(m_statement.names.at(i)).setValue(m_statement.values.at(i));
-    query->addLookupField("M_USER_TEXT", QMetaType::QString, m_users.get(), "M_USER", "M_CODE", "M_DESC");
+    // the user's name from the users read once, not looked up row by row
+    changelisting::AddUserText(*query, changelisting::UserNames(m_dm.CoStockDB));
     try {
         query->open();
     } catch (const db::DbError &e) {

@@ -70,6 +70,6 @@ public:
 private:
     TdmStock &m_dm;
     std::vector<std::unique_ptr<db::Query>> m_lookups;
-    std::unique_ptr<db::Query> m_query, m_users;
+    std::unique_ptr<db::Query> m_query;
     changelisting::Statement m_statement;
 };
