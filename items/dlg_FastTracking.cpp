@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QTableView>
@@ -77,8 +78,12 @@ TdlgFastTracking::TdlgFastTracking(TdmStock &dm, QWidget *parent) : ui::ModalDia
     DBNavigator1->setDataSource(m_stock.get());
     DBNavigator1->button(TDBNavigator::Insert)->hide();
     DBNavigator1->button(TDBNavigator::Delete)->hide();
+    tools->addWidget(new QLabel("Consignment:", this));
     tools->addWidget(btnAllFlag);
+    tools->addSpacing(8);
+    tools->addWidget(new QLabel("Rate:", this));
     tools->addWidget(btnAllRate);
+    tools->addSpacing(8);
     tools->addWidget(DBNavigator1);
     tools->addStretch(1);
     v->addLayout(tools);

@@ -256,6 +256,8 @@ void TdlgStkContainerDESC::ShowItem(const QString &code, const QString &invoiceN
     m_lines->setFilter(enquiry::ContainerFilter(code, DEFAULT_STORE, true, "Hold"));
     m_lines->setFiltered(true);
     m_lines->open();
+    // wide enough for every column once the lines' values are known
+    resize(std::min(std::max(ui::gridFullWidth(wwDBGrid1) + 24, 700), 1340), 460);
     if (modal)
         exec();
 }

@@ -238,6 +238,8 @@ void TdlgStockTurnEnq::showFooter(turnover::Period p)
     const QHash<QString, QString> texts = turnover::FooterTexts(m_queries->totals(p), p);
     const auto columns = turnoverColumns(p);
     QTableWidget *footer = footers[size_t(p)];
+    QTableView *grid = grids[size_t(p)];
+    footer->verticalHeader()->setFixedWidth(grid->verticalHeader()->width());
     for (int i = 0; i < int(columns.size()); ++i) {
         auto *cell = new QTableWidgetItem(texts.value(columns[size_t(i)].field));
         cell->setTextAlignment(i <= 1 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
@@ -259,6 +261,12 @@ void TdlgStockTurnEnq::fillStrip()
         return f.isNull() ? QString() : db::formatFloat(picture, f.asFloat());
     };
     strip["Total Quantity"]->setText(text(dm.tblSOH, "S_BALANCE", QTY_PICTURE));
+    if (dm.tblSOH && dm.tblSOH->active() && !dm.tblSOH->isEmpty())
+        strip["Total  Value"]->setText(db::formatFloat(
+            COS_PICTURE, turnover::BalanceValue(dm.tblSOH->fieldByName("S_BALANCE").asFloat(),
+                                                dm.tblSOH->fieldByName("S_AVGCOST").asFloat())));
+    else
+        strip["Total  Value"]->clear();
     strip["Wh. Cost"]->setText(text(dm.tblStock, "M_LOCALCOST", COS_PICTURE));
     strip["Unit Cost"]->setText(text(dm.tblStock, "M_UNITCOST", COS_PICTURE));
     strip["Order Cost"]->setText(text(dm.tblStock, "M_ORDERCOST", COS_PICTURE));
@@ -307,11 +315,16 @@ TdlgAvgCostLog::TdlgAvgCostLog(TfrmStock &form, QWidget *parent) : ui::ModalDial
     v->addWidget(new QLabel("Last Data: Balance, Avg.Cost      New Data: NewQty, NewCost", this));
     wwDBGrid1 = ui::makeDataGrid(this, "wwDBGrid1", *m_log,
                                  {ui::column("S_ID", "Id#", 20), ui::column("S_STORE", "Store", 6),
-                                  ui::column("S_DATE", "Date", 18), ui::column("S_PRIORQTY", "Balance", 10),
+                                  ui::column("S_DATE", "Date", 21), ui::column("S_PRIORQTY", "Balance", 10),
                                   ui::column("S_PRIORCOST", "Avg.Cost", 10), ui::column("S_RECVQTY", "NewQty", 10),
                                   ui::column("S_RECVCOST", "NewCost", 10),
                                   ui::column("S_CALCAVGCOST", "New.Avg.Cost", 10),
-                                  ui::column("S_UPDATE", "Update", 18)});
+                                  ui::column("S_UPDATE", "Update", 21)});
+    // date and time whole on one line
+    wwDBGrid1->setWordWrap(false);
+    const int stamp = wwDBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16;
+    for (int c : {2, 8})
+        wwDBGrid1->setColumnWidth(c, std::max(wwDBGrid1->columnWidth(c), stamp));
     v->addWidget(wwDBGrid1, 1);
     auto *close = ui::makeButton(this, "btnClose", "Close");
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
