@@ -1,8 +1,9 @@
 // The item-file tools over ITEMS items x STORES stores: one move of the item
 // window re-reading the turnover enquiry's eight queries; the tax switch-on
-// loop over every item against raw prepared updates of the same rows in one
-// transaction; the price change listing of one price row per item to PDF
-// against the report engine laying out the same rows with no names looked up.
+// loop over every item (the data path, and the window's button with its key
+// read) against raw prepared updates of the same rows in one transaction;
+// the price change listing of one price row per item to PDF against the
+// report engine laying out the same rows without the names.
 //
 // The sizes of the issue are the defaults; smaller ones through the environment:
 //   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=50 \
@@ -12,12 +13,14 @@
 #include "items/StockChangeListing.h"
 #include "items/StockTaxable.h"
 #include "items/StockTurnover.h"
+#include "items/dlg_StockTaxable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -160,13 +163,30 @@ void sweep()
     db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE >= 0");
 }
 
+// The Tax 2 button of the window as a user presses it: the listed items'
+// keys read from its grid's table, then the loop, then the grid read again.
+void BM_TaxButtonInWindow(benchmark::State &state)
+{
+    makeData();
+    static TdlgStockTaxable *window = [] {
+        auto *w = new TdlgStockTaxable();
+        bench::clearBeforeExit([w] { delete w; });
+        return w;
+    }();
+    for (auto _ : state) {
+        window->chkbox2->setChecked(false);
+        window->BitBtnClick(2);
+    }
+}
+BENCHMARK(BM_TaxButtonInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 QString templateFile()
 {
     return QStringLiteral(DRAVLIN_SOURCE_DIR "/reports/Listing/Stock Price Change - User.rtm");
 }
 
-// The price change listing as OK and Preview make it: its statement, the user
-// names looked up, the report laid out and written as PDF.
+// The price change listing as OK and Preview make it: its statement with the
+// user names, the report laid out and written as PDF.
 void BM_PriceListingPdf(benchmark::State &state)
 {
     makeData();
@@ -180,7 +200,6 @@ void BM_PriceListingPdf(benchmark::State &state)
         db::Query q(app(), s.sql);
         for (int i = 0; i < s.names.size(); ++i)
             q.paramByName(s.names.at(i)).setValue(s.values.at(i));
-        changelisting::AddUserText(q, changelisting::UserNames(app()));
         q.open();
         report::Report rep(report::loadTemplate(templateFile()), &q);
         rep.setLabel("ppMemoDate", s.dateText);
@@ -199,13 +218,13 @@ void BM_EnginePdf(benchmark::State &state)
     sweep();
     QTemporaryDir dir;
     for (auto _ : state) {
-        // the listing's own statement, the user code standing in for the name
+        // the listing's own statement, the user code standing in for the name read with it
         changelisting::Request r;
         r.from = QDate(2024, 5, 1);
         r.to = QDate(2024, 5, 31);
         const changelisting::Statement st = changelisting::Build(r);
         QString sql = st.sql;
-        sql.replace("Select P.M_User,", "Select P.M_User, P.M_User M_USER_TEXT,");
+        sql.replace("(Select U.M_Desc From Mas_User U Where U.M_Code=P.M_User) M_USER_TEXT", "P.M_User M_USER_TEXT");
         db::Query q(app(), sql);
         for (int i = 0; i < st.names.size(); ++i)
             q.paramByName(st.names.at(i)).setValue(st.values.at(i));

@@ -1,9 +1,6 @@
 #include "items/StockChangeListing.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/Dataset.h"
-#include "platform/db/Field.h"
-#include "platform/db/Sql.h"
 
 #include <QDateTime>
 
@@ -28,6 +25,13 @@ std::vector<Column> columns(Kind kind)
         c.push_back({"M.M_User", "User From "});
     }
     return c;
+}
+
+// The user's name beside the code, read by the server with the rows: a
+// lookup per row on the client costs more than the listing's own layout.
+QString userName(const char *userColumn)
+{
+    return QStringLiteral("(Select U.M_Desc From Mas_User U Where U.M_Code=%1) M_USER_TEXT,").arg(userColumn);
 }
 
 } // namespace
@@ -69,13 +73,13 @@ Statement Build(const Request &r)
     const QString key = r.byDescription ? "M.M_desc" : "M.M_PluCode";
     s.sortText = r.byDescription ? "Sort Order by : Description" : "Sort Order by : Plu Code";
     if (r.kind == Kind::Price)
-        s.sql = "Select P.M_User, M.M_PluCode, P.M_Level, P.M_Qty, P.M_OfQty,P.M_Price_Old, P.M_Price M_Price_New, "
+        s.sql = "Select P.M_User, " + userName("P.M_User") + " M.M_PluCode, P.M_Level, P.M_Qty, P.M_OfQty,P.M_Price_Old, P.M_Price M_Price_New, "
                 "P.M_Update_Price M_Price_Update,M.M_desc, M.M_ShortDesc, M.M_Color, M.M_Size, M.M_Barcode, M.M_Alu, "
                 "M.M_Group, M.M_Brand, M.M_Department, M.M_Category, M.M_Default_Supplier From Mas_Stock_price P "
                 "Left Join Mas_Stock M on M.M_PluLinkId=P.M_PluLinkId " +
                 condition + " Order by P.M_User," + key + ",P.M_Level";
     else
-        s.sql = "Select M.M_User, M.M_PluCode,M.M_UnitCost_Old, M.M_UnitCost M_UnitCost_New, "
+        s.sql = "Select M.M_User, " + userName("M.M_User") + " M.M_PluCode,M.M_UnitCost_Old, M.M_UnitCost M_UnitCost_New, "
                 "M.M_Update_Cost M_UnitCost_Update,M.M_desc, M.M_ShortDesc, M.M_Color, M.M_Size, M.M_Barcode, "
                 "M.M_Alu, M.M_Group, M.M_Brand, M.M_Department, M.M_Category, M.M_Default_Supplier From Mas_Stock M " +
                 condition + " Order by M.M_User," + key;
@@ -94,22 +98,6 @@ QString Statement::shown() const
         text.replace(":" + names.at(i), literal);
     }
     return text;
-}
-
-QHash<QString, QString> UserNames(db::Database app)
-{
-    QHash<QString, QString> names;
-    for (const db::Row &r : db::rows(app, "SELECT M_CODE, M_DESC FROM MAS_USER"))
-        names.insert(r.at(0).toString().trimmed(), r.at(1).toString());
-    return names;
-}
-
-void AddUserText(db::Dataset &listing, QHash<QString, QString> names)
-{
-    listing.addCalculatedField("M_USER_TEXT", QMetaType::QString, 40);
-    listing.onCalcFields = [names = std::move(names)](db::Dataset &row) {
-        row.fieldByName("M_USER_TEXT").setValue(names.value(row.fieldByName("M_USER").asTrimmed()));
-    };
 }
 
 } // namespace changelisting

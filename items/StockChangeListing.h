@@ -2,20 +2,13 @@
 // The price and cost change listings by user: the statement over the last
 // change of each price row (or item) in a date range, narrowed by From/To
 // pairs of codes, with the texts the listings print (date range, criteria,
-// sort). Every value is bound; the statement with its values written in
+// sort) and the changing user's name. Every value is bound; the statement with its values written in
 // is kept only to show it in an error.
-#include "platform/db/Connection.h"
-
 #include <QDate>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <vector>
-
-namespace db {
-class Dataset;
-}
 
 namespace changelisting {
 
@@ -45,10 +38,5 @@ struct Statement {
     QString shown() const;            // the statement with its values written in
 };
 Statement Build(const Request &request);
-
-// The users' names by code (MAS_USER), read once per listing.
-QHash<QString, QString> UserNames(db::Database app);
-// Adds the user's name M_USER_TEXT to the listing's rows, from the names read once.
-void AddUserText(db::Dataset &listing, QHash<QString, QString> names);
 
 } // namespace changelisting

@@ -211,8 +211,6 @@ bool TdlgStockFilter2::btnOKClick(bool show)
     query->setObjectName(r.kind == changelisting::Kind::Price ? "qryPriceChange" : "qryCostChange");
     for (int i = 0; i < m_statement.names.size(); ++i)
         query->paramByName(m_statement.names.at(i)).setValue(m_statement.values.at(i));
-    // the user's name from the users read once, not looked up row by row
-    changelisting::AddUserText(*query, changelisting::UserNames(m_dm.CoStockDB));
     try {
         query->open();
     } catch (const db::DbError &e) {
