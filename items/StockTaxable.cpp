@@ -1,6 +1,8 @@
 #include "items/StockTaxable.h"
 
 #include "items/ItemRules.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Filter.h"
 #include "platform/db/Sql.h"
 
 namespace taxflags {
@@ -115,6 +117,31 @@ int SetFlagForAll(db::Database app, int n, bool on, bool ticked, const Linkage &
     if (ticked)
         appendLinkage(&sql, &values, linkage);
     return db::exec(app, sql, values);
+}
+
+QStringList ListedKeys(db::Database app, const QString &filter, const QString &indexFieldNames)
+{
+    QString where;
+    QVariantList values;
+    if (!filter.trimmed().isEmpty()) {
+        // the list's own expression turned into SQL with its values bound, as the list reads it
+        const db::Filter parsed(filter);
+        QString condition;
+        if (!parsed.toSql([](const QString &name) { return db::quoteIdentifier(name); },
+                          [](const QString &) { return QMetaType::QString; }, false, true, &condition, &values))
+            throw db::DatasetError("The list's filter cannot be read as a condition: " + filter);
+        where = " WHERE " + condition;
+    }
+    QStringList order;
+    for (const QString &f : db::splitFieldNames(indexFieldNames))
+        order << db::quoteIdentifier(f);
+    if (!db::splitFieldNames(indexFieldNames).contains("M_PLULINKID", Qt::CaseInsensitive))
+        order << "M_PLULINKID";
+    QStringList keys;
+    for (const db::Row &row :
+         db::rows(app, "SELECT M_PLULINKID FROM MAS_STOCK" + where + " ORDER BY " + order.join(", "), values))
+        keys << row.at(0).toString();
+    return keys;
 }
 
 LoopResult SwitchOnRowByRow(db::Database app, int n, const QStringList &keys, const QDateTime &now)

@@ -49,6 +49,10 @@ QString FilterExpression(bool ticked, const Linkage &linkage);
 // linkage while `ticked`), stamping the server's time; gives the rows written.
 int SetFlagForAll(db::Database app, int n, bool on, bool ticked, const Linkage &linkage);
 
+// The keys of the items a list shows under its filter expression and key
+// order, in that order, read in one statement.
+QStringList ListedKeys(db::Database app, const QString &filter, const QString &indexFieldNames);
+
 // The switch-on of flag n item by item over the listed items (their keys in
 // the list's order), in one transaction: each row gets the rule's value and
 // the workstation time `now` unless the result would be refused; the run

@@ -223,14 +223,8 @@ void TdlgStockTaxable::BitBtnClick(int n)
         return;
     }
     // every listed row in the list's filter and order, written in one pass
-    QStringList keys;
-    {
-        db::DisableControls quiet(*m_stock);
-        const db::Bookmark here = m_stock->bookmark();
-        for (m_stock->first(); !m_stock->eof(); m_stock->next())
-            keys << m_stock->fieldByName("M_PLULINKID").asString();
-        m_stock->gotoBookmark(here);
-    }
+    const QStringList keys = taxflags::ListedKeys(m_app, m_stock->filtered() ? m_stock->filter() : QString(),
+                                                  m_stock->indexFieldNames());
     const QDateTime now = Now();
     const taxflags::LoopResult result = taxflags::SwitchOnRowByRow(m_app, n, keys, now);
     m_stock->refresh();

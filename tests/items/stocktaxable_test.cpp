@@ -156,6 +156,22 @@ TEST_F(StockTaxableTest, TaxOneLoopStopsAtTheRefusedRowKeepingTheRowsBefore)
     w.tblStock().cancel();
 }
 
+TEST_F(StockTaxableTest, LoopVisitsTheRowsInTheListsSortOrder)
+{
+    taxSystem("2");
+    item("A1", "FFFF");
+    item("B1", "FTTF");
+    item("C1", "FFFF");
+    TdlgStockTaxable &w = window();
+    w.wwDBGrid1->horizontalHeader()->sectionClicked(4);   // by Tax 2: A1, C1, then B1
+    w.BitBtn2->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Invalid Canadian Tax : TAX 2,Tax 3"});
+    EXPECT_EQ(flags("A1"), "TFFF");
+    EXPECT_EQ(flags("C1"), "TFFF");   // reached before the refused row in this order
+    EXPECT_EQ(w.tblStock().fieldByName("M_PLUCODE").asTrimmed(), "B1");
+    w.tblStock().cancel();
+}
+
 TEST_F(StockTaxableTest, GridEditsAreCheckedAndLeaveTheStampAlone)
 {
     taxSystem("2");
