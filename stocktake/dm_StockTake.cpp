@@ -16,6 +16,15 @@ using documents::Folder;
 TdmStockTake::TdmStockTake(db::Database sys, db::Database app, db::Database stk, db::Database his)
     : TdmStkMain("T", sys, app, stk), m_his(his)
 {
+    // T's own edit rule replaces the common one (H only): a header in the
+    // Hold folder may be edited while it is held, erased or locked
+    tblMLedger().beforeEdit = [this](db::Dataset &) {
+        const QString denied = HeaderEditDenied(CurrentFolder(), CurrentId);
+        if (!denied.isEmpty()) {
+            ui::showError(denied);
+            throw db::Abort{};
+        }
+    };
     db::Table &lines = tblSLedger();
     lines.afterOpen = [this, previous = lines.afterOpen](db::Dataset &ds) {
         if (previous)

@@ -6,6 +6,7 @@
 #include "documents/DocumentPrintParts.h"
 #include "documents/PrintRefusal.h"
 #include "documents/dlg_BatchProgress.h"
+#include "documents/dlg_SNEntry.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -27,6 +28,8 @@
 #include "shell/LookCboDlg2.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <cmath>
 #include <QToolButton>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -408,11 +411,44 @@ void TfrmStockTake::SerialNumberEntry99Click()
         return;
     }
     db::Table &lines = module->tblSLedger();
-    if (!lines.active() || lines.isEmpty() || !module->IsSerialItem(lines["S_PLULINKID"].asTrimmed())) {
+    const QString item = lines.active() && !lines.isEmpty() ? lines["S_PLULINKID"].asTrimmed() : QString();
+    if (item.isEmpty() || !module->IsSerialItem(item)) {
         ui::showError(stocktake::NoSerialTrackingText);
         return;
     }
-    ui::showInfo(NotAvailableText);
+    if (lines.inEditMode())
+        lines.post();
+    const QString type = db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+    TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
+    dialog.Load(SerialNumberEntry99, module->CurrentId, type, int(std::lround(lines["S_QTY"].asFloat())), item,
+                int(lines["S_SEQNO"].asInteger()));
+}
+
+bool TfrmStockTake::CheckSerialNumbers(QObject *sender, const QString &id)
+{
+    if (SERIAL_NUMBER != "T")
+        return true;
+    bool passed = true;
+    const bool ran = ui::RunGuarded([&] {
+        for (const db::Row &l : db::rows(module->stk(),
+                                         "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
+                                         " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                         {id})) {
+            const QString item = l.at(2).toString().trimmed();
+            if (!module->IsSerialItem(item))
+                continue;
+            const QString type =
+                db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+            TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
+            if (!dialog.Load(sender, id, type, int(std::lround(l.at(3).toDouble())), item, l.at(0).toInt())) {
+                ui::showError("Plu Code : " + l.at(1).toString() + "\r\n" + stocktake::SerialNumberErrorText);
+                passed = false;
+                return;
+            }
+            QCoreApplication::processEvents();
+        }
+    });
+    return ran && passed;
 }
 
 void TfrmStockTake::RetrieveFromPDAPalm1Click()
@@ -453,9 +489,10 @@ void TfrmStockTake::BatchUpdateHold1Click()
     module->onItemPosted = [&progress](const QString &sku, const QString &description) {
         progress.ShowItem(sku, description);
     };
-    stocktake::BatchUpdateHold(*module, [&progress](const stocktake::BatchDocument &d) {
-        progress.ShowDocument(d.store, d.refNo, d.count, d.remark);
-    });
+    stocktake::BatchUpdateHold(
+        *module,
+        [&progress](const stocktake::BatchDocument &d) { progress.ShowDocument(d.store, d.refNo, d.count, d.remark); },
+        [this](const QString &id) { return CheckSerialNumbers(BatchUpdateHold1, id); });
     module->onItemPosted = nullptr;
     module->SelectFolder(m_folder);
     ApplyHeaderFilter();

@@ -69,6 +69,14 @@ public:
     void bbtnPrintClick();
     void QuickPrint1Click();
     void SerialNumberEntry99Click();
+    // The serial check before posting the document `id`: every line of a
+    // serial-tracked item goes through the serial-entry window. Asked by the
+    // Update button it checks without showing (false when a line has fewer
+    // serials than units or they fail the check); asked by any other sender
+    // (the batch) it shows the line's serials to complete, false when a unit
+    // had none when loaded. False shows "Plu Code : <code>" + "Serial Number
+    // Error !" and stops at that line.
+    bool CheckSerialNumbers(QObject *sender, const QString &id);
     void RetrieveFromPDAPalm1Click();
     void BatchUpdateHold1Click();
     void BatchUpdateHoldByStore1Click();
