@@ -8,6 +8,7 @@
 #include "stocktake/dlg_StockTakeBatchByStore.h"
 #include "stocktake/frm_StockTake.h"
 
+#include "documents/dlg_SNEntry.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/UserLinkFilter.h"
 
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -199,6 +202,103 @@ TEST_F(StockTakeWindowTest, TheSerialAndHandheldCommandsRefuseWithTheirTexts)
         (w.*c.command)->trigger();
         EXPECT_EQ(env.dialogs().texts(), QStringList{c.text}) << c.what.toStdString();
     }
+}
+
+namespace {
+
+// The serial-entry window that opens next: records its title, types the
+// serials into its S/Number cells as a user does, then presses OK or Close.
+void onSerialWindow(const QStringList &serials, bool ok, QStringList *titles)
+{
+    auto *poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto *dialog = qobject_cast<TdlgSNEntry *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (++*tries > 250) {
+                ADD_FAILURE() << "no serial-entry window opened";
+                poll->deleteLater();
+                poll->stop();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        *titles << dialog->windowTitle();
+        QTableView *grid = dialog->wwDBGrid1;
+        for (int i = 0; i < serials.size(); ++i) {
+            const QModelIndex cell = grid->model()->index(i, 6);
+            grid->setFocus();
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            // the cell's own editor (the previous cell's may not be gone yet)
+            QLineEdit *editor = nullptr;
+            for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+                if (e->isVisible() && e->geometry().intersects(grid->visualRect(cell)))
+                    editor = e;
+            ASSERT_NE(editor, nullptr);
+            editor->setFocus();
+            QTest::keyClicks(editor, serials[i]);
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        (ok ? dialog->BitBtn1 : dialog->BitBtn2)->click();
+    });
+    poll->start();
+}
+
+} // namespace
+
+TEST_F(StockTakeWindowTest, SerialsAreTypedInTheSerialEntryWindowWhichTheBatchCheckShows)
+{
+    SERIAL_NUMBER = "T";
+    addItem("SN", "NM", 5.0, "T");
+    setRow("SN", 0, 0, 0, "Y");
+    const QString id = document({line("SN", 2)});
+    TfrmStockTake &w = open();
+    QStringList titles;
+
+    // Serial Number Entry opens the line's serials; OK stores the typed ones
+    onSerialWindow({"A1", "A2"}, true, &titles);
+    w.SerialNumberEntry99->trigger();
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(titles.front().startsWith("Serial Number Entry")) << titles.front().toStdString();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT LIST(S_SN, ',') FROM (SELECT S_SN FROM STK_SLEDGER_SN WHERE S_ID = ?"
+                                " ORDER BY S_SN)", {id}).toString(), "A1,A2");
+
+    // the document posted or locked meanwhile by another user: refused
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
+    w.SerialNumberEntry99->trigger();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
+    EXPECT_EQ(titles.size(), 1);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'H' WHERE S_ID = ?", {id});
+
+    // a batch shows each serial line before posting: a line short of serials
+    // when shown stops the run, even when the user completes it there
+    TdmStockTake &module = w.dmStockTake();
+    const QString shortOne = module.NewDocument();
+    ASSERT_TRUE(module.AddLines(shortOne, "H", {line("SN", 1)}));
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    w.lvStockMainOLSelectItem(int(documents::Folder::Hold));
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    onSerialWindow({"B1"}, true, &titles);
+    w.BatchUpdateHold1->trigger();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are you sure want to Batch Update [Hold]?",
+                                                  "Plu Code : SN\r\nSerial Number Error !"}));
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", shortOne), "H");
+    // complete when shown: closing the window posts it, the serial found
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    onSerialWindow({}, false, &titles);
+    w.BatchUpdateHold1->trigger();
+    EXPECT_EQ(titles.size(), 3);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Are you sure want to Batch Update [Hold]?"});
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", shortOne), "P");
+    EXPECT_EQ(serial("SN", "B1"), (QStringList{"S01", "X", "T", "FOUND"}));
 }
 
 TEST_F(StockTakeWindowTest, TheBatchCommandAsksThenPostsTheHeldDocuments)
