@@ -192,6 +192,23 @@ TfrmStockTake::TfrmStockTake(std::unique_ptr<TdmStockTake> dataModule, QWidget *
     cbRefNo_New->setChecked(setup.readString("GENERAL", "TAKE_REFERENCE_NO_YYMMDD", "F").toUpper() == "T");
     module->YearMonthNumbers = cbRefNo_New->isChecked();
     buildLineColumns();
+    // quantities in the installation's picture, also once the tables open
+    const auto quantityPictures = [this] {
+        if (QTY_PICTURE.isEmpty())
+            return;
+        for (const char *name : {"S_QTY", "PrevQty", "StockTake"})
+            if (db::Field *f = module->tblSLedger().findField(name))
+                f->setDisplayFormat(QTY_PICTURE);
+        if (db::Field *f = module->tblMLedger().findField("S_QTY"))
+            f->setDisplayFormat(QTY_PICTURE);
+    };
+    quantityPictures();
+    for (db::Table *table : {&module->tblSLedger(), &module->tblMLedger()})
+        table->afterOpen = [previous = table->afterOpen, quantityPictures](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            quantityPictures();
+        };
     const bool showBalances = setup.readString("GENERAL", "SHOW_BALANCE_TAKE", "F").toUpper() == "T";
     if (const ui::DatasetModel *model = ui::gridModel(wwDBGrid2))
         for (int c = 0; c < model->columnCount(); ++c) {
@@ -409,9 +426,13 @@ void TfrmStockTake::buildHeader()
     ui::addFieldRow(totals, {"# Item/Qty", ui::sideBySide(GroupBox6, {CEdit1, DBEditQty})});
     cbRefNo_New = ui::makeCheckBox(GroupBox6, "cbRefNo_New", "Ref.No. = YYMM000000");
     cbRefNo_New->hide();
-    cxButtonGridSize = ui::makeButton(GroupBox6, "cxButtonGridSize", "&Grid Size");
+    // in the line bar: the header area is disabled while it is not edited
+    cxButtonGridSize = ui::makeButton(GroupBox4, "cxButtonGridSize", "&Grid Size");
+    if (auto *lineBar = qobject_cast<QBoxLayout *>(GroupBox4->layout())) {
+        const int statusCommands = lineBar->indexOf(bbtnHold1->parentWidget());
+        lineBar->insertWidget(statusCommands < 0 ? lineBar->count() : statusCommands, cxButtonGridSize);
+    }
     connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { ToggleHeaderHeight(); });
-    ui::addFieldRow(totals, {"", cxButtonGridSize});
     qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
     GroupBox6->show();
 }
@@ -497,8 +518,8 @@ void TfrmStockTake::buildLineColumns()
     }
     const int ch = wwDBGrid2->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     std::vector<ui::GridColumn> columns{
-        ui::column("S_SEQNO", "#No.", 5 * ch),        ui::column("S_PLUCODE", "Sku Code", 15 * ch),
-        ui::column("S_BARCODE", "Barcode", 15 * ch),  ui::column("S_DESC", "Description", 30 * ch),
+        ui::column("S_SEQNO", "#No.", 5 * ch),        ui::column("S_PLUCODE", "Sku Code", 14 * ch),
+        ui::column("S_BARCODE", "Barcode", 14 * ch),  ui::column("S_DESC", "Description", 30 * ch),
         ui::column("S_COLOR", "Attribute", 8 * ch),   ui::column("S_SIZE", "Size", 6 * ch),
         ui::column("PrevQty", "Prev.Qty.", 9 * ch),   ui::column("StockTake", "Phy.Qty", 9 * ch),
         ui::column("S_QTY", "Quantity", 9 * ch),      ui::column("StockPack", "UOM", 6 * ch),
@@ -511,6 +532,16 @@ void TfrmStockTake::buildLineColumns()
     if (old && old != model)
         delete old;
     wwDBGrid2->setItemDelegate(new StockTakeLineDelegate(*this, wwDBGrid2));
+    // the columns at their designed widths rather than their fields' sizes,
+    // so that a count's columns fit the window without scrolling sideways
+    const auto designedWidths = [grid = wwDBGrid2, model] {
+        const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 6;
+        for (int c = 0; c < model->columnCount(); ++c)
+            grid->setColumnWidth(c, std::max(model->column(c).width + margins,
+                                             grid->horizontalHeader()->sectionSizeHint(c)));
+    };
+    designedWidths();
+    connect(&lines, &db::Dataset::rowsReset, model, designedWidths);
     const std::map<QString, bool> hidden{
         {"S_COLOR", ATTRIBUTE_SIZE.toUpper() != "T"},        {"S_SIZE", ATTRIBUTE_SIZE.toUpper() != "T"},
         {"Barcode", SHOW_BARCODE_ALL.toUpper() != "T"},      {"Alu", SHOW_ALU_ALL.toUpper() != "T"},
