@@ -32,7 +32,6 @@
 
 #include <QAction>
 #include <QPalette>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QRegularExpression>
@@ -90,6 +89,8 @@ std::vector<StockTakeLookupRow> LinkedLookupRows(std::vector<StockTakeLookupRow>
     static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'')*)'"));
     for (auto it = quoted.globalMatch(linkCodes); it.hasNext();)
         codes.insert(it.next().captured(1).replace("''", "'").trimmed());
+    if (codes.empty())
+        return rows;   // a user without link rows is not restricted
     const auto linked = [&](const StockTakeLookupRow &r) {
         const QString &code = userLinkType == 1 ? r.brand : userLinkType == 2 ? r.category
                               : userLinkType == 3 ? r.group : r.department;

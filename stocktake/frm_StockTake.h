@@ -35,7 +35,7 @@ struct CellColours {
 CellColours LineCellColours(const QString &field, bool serialTracked);
 // The rows of the SKU lookup list a user with item links sees: those of the
 // linked brands, categories, groups or departments (UserLinkType 1 to 4,
-// codes as "('B01','B02')"); all for a user without links.
+// codes as "('B01','B02')"); all for a user without links or link rows.
 std::vector<StockTakeLookupRow> LinkedLookupRows(std::vector<StockTakeLookupRow> rows, int userLinkType,
                                                  const QString &linkCodes);
 // The header list's user restriction: a user with item links sees the

@@ -489,7 +489,10 @@ TEST_F(StockTakeWindowTest, ChoosingAnotherStoreRebuildsThePreparedItemListAndOp
     UserLinkCodes = "('B1')";
     w.ShowStore("S01");
     EXPECT_EQ(listed(), QStringList{"P1"});
+    // links without rows restrict nothing
     UserLinkCodes.clear();
+    w.RebuildItemLookup();
+    EXPECT_EQ(listed(), (QStringList{"P1", "P2"}));
 }
 
 TEST_F(StockTakeWindowTest, EachFolderOffersItsCommands)
