@@ -1,5 +1,6 @@
 #include "frm_SalesDocument.h"
 
+#include "SalesDocTools.h"
 #include "SalesPosting.h"
 
 #include "documents/DocumentKind.h"
@@ -198,6 +199,8 @@ TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
     if (ENTER_TO_TAB.toUpper() == "T")
         ui::EnterToTab::install(Panel4);
     SaveHeaderOnLeavingPanel();
+    // the tools for filling the document
+    new SalesDocTools(*this);
     if (!m_settings.pdfFolder.trimmed().isEmpty() && !PreparePdfFolder(m_settings.pdfFolder, QDate::currentDate().year()))
         throw std::runtime_error(("Cannot CREATE " +
                                   documents::DocumentPdfFolder(m_settings.pdfFolder, QDate::currentDate().year(),

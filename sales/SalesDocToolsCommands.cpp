@@ -1,0 +1,207 @@
+// The sales windows' tool commands: added to the window by SalesDocTools and
+// handled on its data module through the rules of SalesDocTools.cpp.
+#include "SalesDocTools.h"
+
+#include "dlg_ChangeAddr.h"
+#include "dlg_SalesDocInfo.h"
+#include "dm_Sales.h"
+#include "frm_SalesDocument.h"
+
+#include "documents/LineCommandChecks.h"
+#include "documents/dlg_DiscountPerc.h"
+#include "documents/dlg_ExcelDoc.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+#include "shell/dlg_SmallWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace sales;
+
+SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(form)
+{
+    setObjectName("SalesDocTools");
+    TdmSalesDocument &dm = form.module();
+    memoEditor = [this](QString &memo) {
+        TdlgMemo editor(&m_form);
+        return editor.Execute(&m_form, memo);
+    };
+    discountDialog = [this](bool subTotal) { TdlgDiscountPerc::Show(m_form.module().kind().letter, subTotal); };
+    readWorkbook = [this] {
+        TdlgExcelDoc reader(m_form.module().app(), &m_form);
+        reader.exec();
+    };
+    stockHistory = [this](const QString &plulinkid) { ShowSalesHistory(m_form, plulinkid); };
+    shipAddress = [this] { TdlgChangeAddr::ShowFor(m_form); };
+
+    // the commands of the menus
+    documents::ShowLineCommand(form, "ItemDiscountBy1", this, [this] { SubtotalDiscountBy1Click(false); });
+    documents::ShowLineCommand(form, "SubtotalDiscountBy1", this, [this] { SubtotalDiscountBy1Click(true); });
+    documents::ShowLineCommand(form, "FOCItem1", this, [this] { FOCItem1Click(); });
+    documents::ShowLineCommand(form, "StockInformation1", this, [this] { StockInformation1Click(); });
+    QAction *memo = documents::AddNamedAction(form.Tools1, "PLUMemoEntry1", "PLU Memo Entry", "Ctrl+M");
+    connect(memo, &QAction::triggered, this, [this] { PLUMemoEntry1Click(); });
+    QAction *walkIn = documents::AddNamedAction(form.Tools1, "CreateWalkInCustomer1", "Create Walk In Customer", "Ctrl+Q");
+    connect(walkIn, &QAction::triggered, this, [this] { CreateWalkInCustomer1Click(); });
+    // Clear All Record runs the sales rules in place of the base's
+    disconnect(form.ClearAllRecord1, &QAction::triggered, &form, nullptr);
+    connect(form.ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
+
+    // "Excel In" under the grid, "Refresh" beside "Incl VAT/GST", the ship address and "&Grid Size"
+    if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout())) {
+        auto *excel = ui::makeButton(form.GroupBox4, "cxButton1", "Excel In");
+        connect(excel, &QPushButton::clicked, this, [this] { ExcelInClick(); });
+        bar->addWidget(excel);
+        auto *grid = ui::makeButton(form.GroupBox4, "cxButtonGridSize", "&Grid Size");
+        connect(grid, &QPushButton::clicked, &form, [&form] { form.ToggleHeaderHeight(); });
+        bar->addWidget(grid);
+    }
+    if (auto *dates = form.GroupBox5->findChild<QFormLayout *>()) {
+        auto *refresh = ui::makeButton(form.GroupBox5, "cxButton4", "Refresh");
+        connect(refresh, &QPushButton::clicked, this, [this] { RefreshClick(); });
+        dates->addRow(QString(), refresh);
+    }
+    if (auto *customer = form.GroupBox3->findChild<QFormLayout *>()) {
+        auto *ship = ui::makeButton(form.GroupBox3, "bbtnShipAddress", "Ship Address");
+        ship->setToolTip(dm.kind().letter == "Q" ? "Ship Address / Special Instruction" : "Ship Address");
+        connect(ship, &QPushButton::clicked, this, [this] { ShipAddressClick(); });
+        customer->addRow(QString(), ship);
+    }
+    // the customer's data taken over when one is chosen or typed
+    form.wwDBLookupCombo13->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        if (modified)
+            CustomerCloseUp();
+    };
+    connect(form.wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, this, [this] {
+        if (!m_form.wwDBLookupCombo13->text().trimmed().isEmpty())
+            CustomerCloseUp();
+    });
+    // a user with item links searches only the items of his links
+    QVariantList links;
+    const QString clause = UserLinkSearchClause(UserLinkType, UserLinkFilter.isEmpty() ? QString() : UserLinkCodes, &links);
+    if (!clause.isEmpty()) {
+        db::Query &list = dm.qryStockR();
+        list.setSql(list.sql() + clause);
+        for (int i = 0; i < links.size(); ++i)
+            list.paramByName(QStringLiteral("LINK%1").arg(i)) = links.at(i);
+    }
+}
+
+int SalesDocTools::currentSeqNo() const
+{
+    db::Table &lines = m_form.module().tblSLedger();
+    return lines.active() && !lines.isEmpty() ? int(lines["S_SEQNO"].asInteger()) : 0;
+}
+
+void SalesDocTools::CustomerCloseUp()
+{
+    TdmSalesDocument &dm = m_form.module();
+    TakeOverCustomer(dm.tblMLedger(), dm.app(), m_form.wwDBLookupCombo13->text(), UserLinkType);
+    m_form.SetLineGridEditable();
+}
+
+void SalesDocTools::ExcelInClick()
+{
+    TdmSalesDocument &dm = m_form.module();
+    if (!m_form.CheckSaved())
+        return;
+    db::Table &header = dm.tblMLedger();
+    if (!header.active() || header.isEmpty() || header["S_STATUS"].asTrimmed() != "H")
+        return;
+    if (header["S_REFNO"].asTrimmed().isEmpty()) {
+        ui::showError(RefNoMissingText);
+        return;
+    }
+    if (m_form.wwDBLookupCombo13->text().trimmed().isEmpty()) {
+        ui::showError(CustomerEmptyText);
+        return;
+    }
+    documents::ImportRows().clear();
+    readWorkbook();
+    const std::vector<documents::ImportRow> rows = documents::ImportRows();
+    if (rows.empty())
+        return;
+    TdlgProgressBar progress(&m_form);
+    progress.show();
+    ui::RunGuarded([&] {
+        ImportWorkbook(dm, dm.CurrentId, rows, [&](int percent) {
+            progress.Gauge1->setValue(percent);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    });
+    progress.close();
+}
+
+void SalesDocTools::RefreshClick()
+{
+    TdmSalesDocument &dm = m_form.module();
+    db::Table &header = dm.tblMLedger();
+    if (header.inEditMode())
+        header.post();
+    if (!m_form.CheckSaved())
+        return;
+    ui::RunGuarded([&] { RecalculateTax(dm, dm.CurrentId); });
+}
+
+void SalesDocTools::SubtotalDiscountBy1Click(bool subTotal)
+{
+    if (DiscountMayOpen(m_form.module()))
+        discountDialog(subTotal);
+}
+
+void SalesDocTools::FOCItem1Click()
+{
+    const int seqNo = currentSeqNo();
+    if (seqNo > 0)
+        ui::RunGuarded([&] { FreeOfCharge(m_form.module(), m_form.module().CurrentId, seqNo); });
+}
+
+void SalesDocTools::PLUMemoEntry1Click()
+{
+    TdmSalesDocument &dm = m_form.module();
+    const int seqNo = currentSeqNo();
+    documents::EditLineMemo(m_form, memoEditor,
+                            [&](const QString &memo) { WriteLineMemo(dm, dm.CurrentId, seqNo, memo); });
+}
+
+void SalesDocTools::StockInformation1Click()
+{
+    db::Table &lines = m_form.module().tblSLedger();
+    if (!lines.active() || lines.isEmpty())
+        return;
+    const QString plulinkid = lines["S_PLULINKID"].asTrimmed();
+    if (!plulinkid.isEmpty())
+        stockHistory(plulinkid);
+}
+
+void SalesDocTools::ClearAllRecord1Click()
+{
+    TdmSalesDocument &dm = m_form.module();
+    if (!m_form.CheckSaved())
+        return;
+    ClearAllLines(dm, dm.CurrentId);
+}
+
+void SalesDocTools::CreateWalkInCustomer1Click()
+{
+    StartWalkInCustomer();
+}
+
+void SalesDocTools::ShipAddressClick()
+{
+    shipAddress();
+}
