@@ -113,6 +113,29 @@ bool TakeOverCustomer(db::Dataset &header, db::Database app, const QString &code
     return true;
 }
 
+// ---- the item lookup ---------------------------------------------------------------------
+
+int ItemChosen(TdmSalesDocument &dm, const QString &id, const QString &plucode, int csRow, int csCol,
+               const std::function<bool(const QString &id, const QString &parentCode)> &openMatrix)
+{
+    const QString code = plucode.trimmed();
+    TdmSalesDocument::State(dm.kind().letter).LastPluCode = code;
+    const QString active = text(db::scalar(
+        dm.app(), "SELECT M_ACTIVE FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_CS_ROW = ? AND M_CS_COL = ?",
+        {code, csRow, csCol}));
+    if (NOT_ALLOW_KEY_INACTIVE_ITEM == "T" && active == "F") {
+        ui::showError(InactiveItemText);
+        return 0;
+    }
+    return documents::AddChosenItem(
+        dm.app(), id, code, csRow, csCol, openMatrix,
+        [&] {
+            dm.LookupPicked = "Y";
+            return dm.AddItem(id, dm.ShownStatus(), code, std::pair(csRow, csCol));
+        },
+        [](int) {});
+}
+
 // ---- the workbook import -------------------------------------------------------------------
 
 QString BadQuantityText(const QString &row)

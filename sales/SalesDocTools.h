@@ -54,6 +54,15 @@ const ToolDifferences &ToolDifferencesOf(const QString &letter);
 // (nothing changed) when the header is not being edited.
 bool TakeOverCustomer(db::Dataset &header, db::Database app, const QString &code, int userLinkType);
 
+// ---- the item lookup over the line grid (quotation) ---------------------------------------
+
+// An item chosen in the lookup: an inactive one refused under
+// NOT_ALLOW_KEY_INACTIVE_ITEM "T"; a colour-size parent (cell -1, -1) opens
+// the matrix, which writes its lines itself; any other item becomes a line.
+// The line's S_SEQNO, 0 when none was added here.
+int ItemChosen(TdmSalesDocument &dm, const QString &id, const QString &plucode, int csRow, int csCol,
+               const std::function<bool(const QString &id, const QString &parentCode)> &openMatrix);
+
 // ---- the workbook import -------------------------------------------------------------------
 
 // The lines of the rows: field 1 the item code, field 2 the quantity. Codes
