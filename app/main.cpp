@@ -19,6 +19,7 @@
 #include "sales/SalesKinds.h"
 #include "stocktake/StockTakeKind.h"
 #include "stocktake/frm_StockTake.h"
+#include "sales/dlg_ApiIntgr_Pull.h"
 #include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     stocktake::RegisterStockTakeKind();
     stocktake::RegisterStockTakeWindows();
     RegisterSalesWindows();
+    RegisterIntegrationPull();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

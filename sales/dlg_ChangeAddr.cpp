@@ -114,6 +114,9 @@ void TdlgChangeAddr::FormShow()
 void TdlgChangeAddr::BitBtn2Click()
 {
     if (!m_letter.isEmpty() && m_header && m_header->inEditMode() && m_remembered.size() == Fields().size()) {
+        // what is still being typed goes first, so that nothing writes it back afterwards
+        for (TDBEdit *e : edits())
+            e->UpdateRecord();
         for (int i = 0; i < Fields().size(); ++i)
             m_header->fieldByName(Fields().at(i)).setValue(m_remembered.at(i));
         for (TDBEdit *e : edits())
