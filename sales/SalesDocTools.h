@@ -20,7 +20,9 @@
 #include <optional>
 #include <vector>
 
+class QComboBox;
 class TfrmSalesDocument;
+class TLookupComboDg;
 
 namespace sales {
 
@@ -144,6 +146,14 @@ public:
     void CreateWalkInCustomer1Click();
     void ShipAddressClick();
     void CustomerCloseUp();
+    // The item lookup over the line grid (quotation): the chosen row of the
+    // item list becomes a line, or opens its matrix.
+    void LookupComboDg1CloseUp();
+    // An output tax code chosen for the current line.
+    void wwDBLookupComboTaxOCloseUp(const QString &code);
+
+    TLookupComboDg *LookupComboDg1 = nullptr;   // null in the sales order
+    QComboBox *wwDBLookupComboTaxO = nullptr;
 
     // What the tools open; tests replace them.
     std::function<bool(QString &memo)> memoEditor;
@@ -151,6 +161,7 @@ public:
     std::function<void()> readWorkbook;   // fills documents::ImportRows()
     std::function<void(const QString &plulinkid)> stockHistory;
     std::function<void()> shipAddress;
+    std::function<bool(const QString &id, const QString &parentCode)> matrixDialog;
 
 private:
     int currentSeqNo() const;

@@ -8,6 +8,7 @@
 #include "frm_SalesDocument.h"
 
 #include "documents/LineCommandChecks.h"
+#include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_DiscountPerc.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Errors.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,6 +49,9 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
     };
     stockHistory = [this](const QString &plulinkid) { ShowSalesHistory(m_form, plulinkid); };
     shipAddress = [this] { TdlgChangeAddr::ShowFor(m_form); };
+    matrixDialog = [this](const QString &id, const QString &parent) {
+        return TdlgAttrSizeInput::Show(m_form.module(), id, parent, &m_form);
+    };
 
     // the commands of the menus
     documents::ShowLineCommand(form, "ItemDiscountBy1", this, [this] { SubtotalDiscountBy1Click(false); });
@@ -81,6 +86,36 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
         connect(ship, &QPushButton::clicked, this, [this] { ShipAddressClick(); });
         customer->addRow(QString(), ship);
     }
+    if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout())) {
+        // the item lookup over the grid (the sales order enters items in the grid only)
+        if (ToolDifferencesOf(dm.kind().letter).itemLookup) {
+            LookupComboDg1 = documents::MakeLookupBox(form.GroupBox4, "LookupComboDg1", dm.tblStock(), "M_PLUCODE",
+                                                      {"M_PLUCODE\t15\tSku Code", "M_DESC\t40\tDescription",
+                                                       "M_COLOR\t8\tAttribute", "M_SIZE\t6\tSize"},
+                                                      160);
+            LookupComboDg1->LookupTable = &dm.qryStockR();
+            LookupComboDg1->Caption = "Trimming Search Record";
+            LookupComboDg1->OnDropDown = [this](TLookupComboDg &) { m_form.module().LookupPicked = "Y"; };
+            LookupComboDg1->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+                if (modified)
+                    LookupComboDg1CloseUp();
+            };
+            bar->insertWidget(0, LookupComboDg1);
+        }
+        // the output tax code of the current line, chosen from the list only
+        wwDBLookupComboTaxO = ui::make<QComboBox>(form.GroupBox4, "wwDBLookupComboTaxO");
+        wwDBLookupComboTaxO->setEditable(false);
+        wwDBLookupComboTaxO->addItem(QString());
+        for (const auto &[symbol, code] : TaxCodes::Read(dm.app()).output)
+            wwDBLookupComboTaxO->addItem(symbol + "  " + GroupDesc(code.group) + "  " + QString::number(code.rate) + "%",
+                                         symbol);
+        connect(wwDBLookupComboTaxO, &QComboBox::activated, this, [this](int index) {
+            if (index > 0)
+                wwDBLookupComboTaxOCloseUp(wwDBLookupComboTaxO->itemData(index).toString());
+        });
+        wwDBLookupComboTaxO->setVisible(dm.Settings().showGst);
+        bar->addWidget(wwDBLookupComboTaxO);
+    }
     // the customer's data taken over when one is chosen or typed
     form.wwDBLookupCombo13->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
         if (modified)
@@ -112,6 +147,30 @@ void SalesDocTools::CustomerCloseUp()
     TdmSalesDocument &dm = m_form.module();
     TakeOverCustomer(dm.tblMLedger(), dm.app(), m_form.wwDBLookupCombo13->text(), UserLinkType);
     m_form.SetLineGridEditable();
+}
+
+void SalesDocTools::LookupComboDg1CloseUp()
+{
+    TdmSalesDocument &dm = m_form.module();
+    db::Query &list = dm.qryStockR();
+    if (!list.active() || list.isEmpty())
+        return;
+    const QString code = list["M_PLUCODE"].asTrimmed();
+    const int row = int(list["M_CS_ROW"].asInteger()), col = int(list["M_CS_COL"].asInteger());
+    ui::RunGuarded([&] {
+        if (dm.tblSLedger().inEditMode())
+            dm.tblSLedger().cancel();
+        if (ItemChosen(dm, dm.CurrentId, code, row, col, matrixDialog) > 0)
+            m_form.EditLineCode(false);
+    });
+    dm.RefreshDatasets();
+}
+
+void SalesDocTools::wwDBLookupComboTaxOCloseUp(const QString &code)
+{
+    const int seqNo = currentSeqNo();
+    if (seqNo > 0)
+        ui::RunGuarded([&] { ChooseOutputTaxCode(m_form.module(), m_form.module().CurrentId, seqNo, code); });
 }
 
 void SalesDocTools::ExcelInClick()
