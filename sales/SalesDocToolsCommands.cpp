@@ -12,6 +12,8 @@
 #include "documents/dlg_DiscountPerc.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Delegates.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
@@ -34,6 +36,36 @@
 
 using namespace sales;
 
+namespace {
+
+// The line grid's cells in the window's colours (not for highlighted cells);
+// typing stays the field delegate's.
+class LineColourDelegate : public ui::FieldTextDelegate {
+public:
+    LineColourDelegate(const QString &letter, QTableView *view) : ui::FieldTextDelegate(view), m_letter(letter) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        ui::FieldTextDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected)
+            return;
+        const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
+        if (!model || index.column() >= model->columnCount())
+            return;
+        const CellColours c = LineCellColours(m_letter, model->column(index.column()).field);
+        if (c.background.isValid())
+            option->backgroundBrush = c.background;
+        if (c.font.isValid())
+            option->palette.setColor(QPalette::Text, c.font);
+    }
+
+private:
+    QString m_letter;
+};
+
+} // namespace
+
 SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(form)
 {
     setObjectName("SalesDocTools");
@@ -52,6 +84,8 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
     matrixDialog = [this](const QString &id, const QString &parent) {
         return TdlgAttrSizeInput::Show(m_form.module(), id, parent, &m_form);
     };
+
+    form.wwDBGrid2->setItemDelegate(new LineColourDelegate(dm.kind().letter, form.wwDBGrid2));
 
     // the commands of the menus
     documents::ShowLineCommand(form, "ItemDiscountBy1", this, [this] { SubtotalDiscountBy1Click(false); });
@@ -113,8 +147,12 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
             if (index > 0)
                 wwDBLookupComboTaxOCloseUp(wwDBLookupComboTaxO->itemData(index).toString());
         });
-        wwDBLookupComboTaxO->setVisible(dm.Settings().showGst);
-        bar->addWidget(wwDBLookupComboTaxO);
+        wwDBLookupComboTaxO->setToolTip("VAT/GST code of the current line");
+        auto *taxLabel = ui::makeLabel(form.GroupBox4, "LabelTaxO", "VAT/GST");
+        for (QWidget *w : {(QWidget *)taxLabel, (QWidget *)wwDBLookupComboTaxO}) {
+            w->setVisible(dm.Settings().showGst);
+            bar->addWidget(w);
+        }
     }
     // the customer's data taken over when one is chosen or typed
     form.wwDBLookupCombo13->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
