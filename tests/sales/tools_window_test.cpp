@@ -9,11 +9,14 @@
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
+#include "shell/LookCboDlg2.h"
 #include "shell/UserLinkFilter.h"
 #include "tests/documents/DocumentWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -241,4 +244,61 @@ TEST_F(SalesToolsWindowTest, GridSizeTwiceGivesTheHeaderItsHeightBack)
     button->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Panel4->height(), designed);
+}
+
+TEST_F(SalesToolsWindowTest, CustomerTypedIntoTheHeaderBringsItsShipTo)
+{
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL, M_SHIP1, M_TERMS, M_GST_NO,"
+                               " M_SALESPERSON) VALUES ('C2', 'Second', 'P1', '5 Hill Road', '60D', 'G-2', 'SP2')");
+    auto *form = open("Q");
+    ASSERT_NE(form, nullptr);
+    const QString id = held(*form, false);
+    window->show();
+    QApplication::setActiveWindow(form->window());
+    db::Table &h = form->module().tblMLedger();
+    ASSERT_TRUE(form->module().BeginHeaderEdit(id));
+    if (!h.inEditMode())
+        h.edit();
+    QLineEdit *customer = form->wwDBLookupCombo13->edit();
+    customer->setFocus();
+    customer->selectAll();
+    QTest::keyClicks(customer, "C2");
+    QTest::keyClick(customer, Qt::Key_Tab);
+    EXPECT_EQ(h["S_SHIP1"].asTrimmed(), "5 Hill Road");
+    EXPECT_EQ(h["S_TERMS"].asTrimmed(), "60D");
+    EXPECT_EQ(h["S_GST_NO"].asTrimmed(), "G-2");
+    EXPECT_EQ(h["S_SALESPERSON"].asTrimmed(), "SP2");
+    h.cancel();
+}
+
+TEST_F(SalesToolsWindowTest, ALinkUsersItemListHoldsOnlyHisItems)
+{
+    for (const auto &[code, brand] : {std::pair{"A1", "B1"}, {"A2", "B2"}, {"A3", "B1"}})
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT, M_ORDQTY,"
+                 " M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE, M_POINT,"
+                 " M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL, M_BRAND)"
+                 " VALUES (?, '00', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01', 0, 0, 0, 0, 'NM', 'T', 0, 0, ?)",
+                 {code, QString(code) + "-00", QString("Item ") + code, QString("9") + code, brand});
+    UserLinkType = 1;
+    UserLinkCodes = "('B1')";
+    UserLinkFilter = "(M_Brand='B1')";
+    auto *form = open("Q");
+    UserLinkType = 0;
+    UserLinkCodes.clear();
+    UserLinkFilter.clear();
+    ASSERT_NE(form, nullptr);
+    SalesDocTools &t = tools(*form);
+    ASSERT_NE(t.LookupComboDg1, nullptr);
+    db::Dataset &list = *t.LookupComboDg1->LookupTable;
+    list.open();
+    QStringList codes;
+    for (list.first(); !list.eof(); list.next())
+        codes << list["M_PLUCODE"].asTrimmed();
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"A1", "A3"}));
+    // the sales order has no item lookup over its grid
+    auto *order = open("S");
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(tools(*order).LookupComboDg1, nullptr);
 }
