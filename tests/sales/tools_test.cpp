@@ -8,10 +8,12 @@
 #include "sales/SalesDocTools.h"
 #include "sales/SalesPosting.h"
 
+#include "documents/DocumentPosting.h"
 #include "documents/LineCommandChecks.h"
 #include "documents/dm_StkMain.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/Races.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -392,4 +394,55 @@ TEST_F(SalesToolsTest, GridColoursAndTheLinkClause)
     EXPECT_EQ(UserLinkSearchClause(2, "('C1','C''2')", &values), "\r\nand M_Category In (:LINK0, :LINK1)");
     EXPECT_EQ(values, (QVariantList{"C1", "C'2"}));
     EXPECT_TRUE(UserLinkSearchClause(0, "('C1')", &values).isEmpty());
+}
+
+// ---- races ---------------------------------------------------------------------------------
+
+// A bulk tool of one user and the posting of another on the same order: the
+// tool's lines land before the posting (and are posted with the order) or
+// are refused whole; no held line is left in a posted order.
+TEST_F(SalesTest, BulkToolsRaceThePosting)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(TdmSalesDocument &, const QString &)> tool;
+        int linesWhenFirst;   // the order's lines when the tool wins
+    };
+    std::vector<documents::ImportRow> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back(documents::ImportRow::parse(QString("%1,P%2,1").arg(i).arg(1 + i % 2)));
+    const std::vector<Case> cases{
+        {"import", [&](TdmSalesDocument &m, const QString &id) { return ImportWorkbook(m, id, rows) == 20; }, 21},
+        {"clear all",
+         [&](TdmSalesDocument &m, const QString &id) { return m.ClearSalesLines(id, "H"); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TdmSalesDocument &setup = module("S");
+        const QString id = document(setup);
+        ASSERT_EQ(setup.AddItem(id, "H", "P1"), 1);
+        setBalance("P1-00", 100);
+        setBalance("P2-00", 100);
+        modules.clear();
+        testsupport::ThreadSafeDialogs dialogs;
+        testsupport::Workstation<TdmSalesOrder> a(env, "A"), b(env, "B");
+        bool toolDone = false;
+        documents::PostingResult posted{};
+        documents::PostingSettings posting;
+        posting.stockPost = "Y";
+        posting.confirm = false;
+        testsupport::together([&] { toolDone = c.tool(*a.dm, id); },
+                              [&] { posted = documents::DocumentPosting(*b.dm, posting).Update(id, "H"); });
+        const int lines = db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+        const int held = db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_STATUS <> 'P'", {id}).toInt();
+        if (posted == documents::PostingResult::Done) {
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "P");
+            EXPECT_EQ(held, 0) << "no held line in a posted order";
+            EXPECT_EQ(lines, toolDone ? c.linesWhenFirst : 1) << dialogs.all().join(" | ").toStdString();
+        } else {
+            // the tool emptied the order first: nothing to post
+            EXPECT_TRUE(toolDone) << dialogs.all().join(" | ").toStdString();
+            EXPECT_EQ(lines, c.linesWhenFirst);
+        }
+    }
 }
