@@ -163,6 +163,10 @@ public:
     std::function<void()> shipAddress;
     std::function<bool(const QString &id, const QString &parentCode)> matrixDialog;
 
+protected:
+    // Esc in the item lookup cancels the line being edited.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     int currentSeqNo() const;
     TfrmSalesDocument &m_form;

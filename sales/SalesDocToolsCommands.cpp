@@ -28,6 +28,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -134,6 +135,7 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
                 if (modified)
                     LookupComboDg1CloseUp();
             };
+            LookupComboDg1->edit()->installEventFilter(this);
             bar->insertWidget(0, LookupComboDg1);
         }
         // the output tax code of the current line, chosen from the list only
@@ -172,6 +174,17 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
         for (int i = 0; i < links.size(); ++i)
             list.paramByName(QStringLiteral("LINK%1").arg(i)) = links.at(i);
     }
+}
+
+bool SalesDocTools::eventFilter(QObject *watched, QEvent *event)
+{
+    if (LookupComboDg1 && watched == LookupComboDg1->edit() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        db::Table &lines = m_form.module().tblSLedger();
+        if (lines.inEditMode())
+            lines.cancel();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 int SalesDocTools::currentSeqNo() const

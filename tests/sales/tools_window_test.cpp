@@ -225,6 +225,12 @@ TEST_F(SalesToolsWindowTest, ImportRefusalsAndTheTaxSelector)
     EXPECT_FALSE(tax->isEditable());
     QTest::keyClicks(tax, "XYZ");
     EXPECT_TRUE(db::scalar(stk(), "SELECT S_GST_CODE_O FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed().isEmpty());
+    // Esc in the item lookup gives up the line being edited
+    form->module().tblSLedger().edit();
+    form->module().tblSLedger()["S_QTY"].setValue(9);
+    QTest::keyClick(t.LookupComboDg1->edit(), Qt::Key_Escape);
+    EXPECT_FALSE(form->module().tblSLedger().inEditMode());
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
 }
 
 TEST_F(SalesToolsWindowTest, GridSizeTwiceGivesTheHeaderItsHeightBack)
