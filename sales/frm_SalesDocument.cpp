@@ -594,8 +594,15 @@ void TfrmSalesDocument::buildOrderLink()
                                       "S_VALIDDATE\t10\tValid Date", "S_SHIPDATE\t10\tShip Date",
                                       "S_CUSTOMER\t10\tCustomer", "S_SALESPERSON\t8\tSales Person",
                                       "S_NETTOTAL\t12\tGrand Total", "S_REMARK\t20\tRemark"});
-    wwDBLookupComboDlg2->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
-        wwDBLookupComboDlg2CloseUp(modified);
+    // The box is tied to no field, so its "modified" stays set after a first
+    // choice: whether this drop-down chose a quotation is the list's answer.
+    wwDBLookupComboDlg2->OnDropDown = [this](TLookupComboDg &) { m_quotationChosen = false; };
+    wwDBLookupComboDlg2->OnCloseDialog = [this](TfrmLookupDlg &dialog, bool &) {
+        m_quotationChosen = dialog.result() == QDialog::Accepted;
+    };
+    wwDBLookupComboDlg2->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool) {
+        wwDBLookupComboDlg2CloseUp(m_quotationChosen);
+        m_quotationChosen = false;
     };
     if (auto *dates = GroupBox5->findChild<QFormLayout *>())
         dates->addRow("Pick", wwDBLookupComboDlg2);
@@ -654,9 +661,9 @@ bool TfrmSalesDocument::locateQuotation(const QString &refNoCall, QString *id)
     return true;
 }
 
-void TfrmSalesDocument::wwDBLookupComboDlg2CloseUp(bool modified)
+void TfrmSalesDocument::wwDBLookupComboDlg2CloseUp(bool chosen)
 {
-    if (!modified || !m_pickList || !m_pickList->active() || m_pickList->isEmpty())
+    if (!chosen || !m_pickList || !m_pickList->active() || m_pickList->isEmpty())
         return;
     ui::RunGuarded([&] {
         db::Table &h = m_module->tblMLedger();

@@ -134,7 +134,7 @@ public:
     void EnablePanels(bool enabled);
     // the order's
     void PurchaseSettlement1Click();
-    void wwDBLookupComboDlg2CloseUp(bool modified);
+    void wwDBLookupComboDlg2CloseUp(bool chosen);
     void DBEdit17Exit();
     void LoadQuotationHeader();
     void bbtnQuotationClick();
@@ -183,6 +183,7 @@ private:
     QLabel *m_state = nullptr, *m_itemCount = nullptr;
     std::unique_ptr<db::Query> m_pickList;
     db::Table *m_customers = nullptr;
+    bool m_quotationChosen = false;   // the quotation list's last drop-down chose a row
 };
 
 class TfrmQuotation : public TfrmSalesDocument {

@@ -26,11 +26,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace sales;
@@ -477,4 +479,105 @@ TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColum
     EXPECT_EQ(savedLines(), 2);
     EXPECT_EQ(shown(*form, lines.row(), "StockPack"), "PCS");
     EXPECT_DOUBLE_EQ(shownNumber(*form, lines.row(), "S_PRICE"), 20);
+}
+
+// "Retrieve Document" drops the quotation list down with the store's posted
+// quotations still open; the one chosen gives the order its number, customer,
+// terms and sales person, its discount, and the net total on the order's own
+// sub-total. A list closed without a choice changes nothing, also after an
+// earlier choice. Once the order has lines, the link is locked.
+TEST_F(SalesWindowTest, RetrieveDocumentPicksAQuotationIntoTheOrdersHeader)
+{
+    addCustomer();
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C2', 'Other', 'P1')");
+    const auto quotation = [&](const QString &refNo, const QString &store, const QString &status,
+                               const QString &settle) {
+        db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS,"
+                        " S_SETTLE, S_CUSTOMER, S_TERMS, S_SALESPERSON, S_TOTALDISC, S_REMARK) VALUES (?, ?, 'Q', ?, ?,"
+                        " ?, ?, 'C1', '30 days', 'SP9', 2.5, ?)",
+                 {store + "-Q-" + refNo + "-" + store, store, refNo, store, status, settle, "From " + refNo});
+    };
+    quotation("0000000007", "S01", "P", "N");
+    quotation("0000000008", "S01", "P", "K");   // partly ordered: still offered
+    quotation("0000000009", "S01", "P", "Y");   // fully ordered
+    quotation("0000000010", "S01", "P", "C");   // cancelled
+    quotation("0000000011", "S01", "H", "N");   // not posted
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE) VALUES ('S02', 'Store S02', 'P1', 'F', 'F', '')");
+    quotation("0000000012", "S02", "P", "N");   // another store's
+    auto *order = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(order, nullptr);
+    const QString id = held(*order, "C2");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_TOTAL = 100 WHERE S_ID = ?", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->RefreshPickList();
+    db::Table &h = order->module().tblMLedger();
+
+    // lists the offered quotations; chooses `refNo` (none when empty) after
+    // moving the list to `browsed`
+    TLookupComboDg *box = order->wwDBLookupComboDlg2;
+    const auto retrieve = [&](const QString &refNo, const QString &browsed = QString()) {
+        QStringList listed;
+        box->OnInitDialog = [&](TfrmLookupDlg &w) {
+            QTimer::singleShot(0, &w, [&] {
+                db::Dataset &rows = w.dataset();
+                for (rows.first(); !rows.eof(); rows.next())
+                    listed << rows["S_REFNO"].asTrimmed();
+                if (!browsed.isEmpty())
+                    rows.locate("S_REFNO", browsed);
+                if (!refNo.isEmpty() && rows.locate("S_REFNO", refNo))
+                    w.btnOKClick();
+                if (w.isVisible())
+                    w.reject();
+            });
+        };
+        order->RetrieveDocument1->trigger();
+        box->OnInitDialog = nullptr;
+        return listed;
+    };
+    // the header being edited opens its field block
+    order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+    ASSERT_TRUE(h.inEditMode());
+    const QString before = h["S_REFNO_CALL"].asTrimmed();
+    EXPECT_EQ(retrieve(QString()), QStringList({"0000000007", "0000000008"}));
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), before);
+    EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C2");
+
+    retrieve("0000000007");
+    EXPECT_EQ(order->bbtnQuotation->text(), "0000000007");
+    ASSERT_TRUE(h.inEditMode());
+    h.post();
+    const db::Row saved = db::rows(stk(), "SELECT S_REFNO_CALL, S_CUSTOMER, S_TOTALDISC, S_NETTOTAL, S_SALESPERSON,"
+                                          " S_TERMS, S_REMARK FROM STK_MLEDGER WHERE S_ID = ?",
+                                   {id})
+                              .front();
+    EXPECT_EQ(saved.at(0).toString().trimmed(), "0000000007");
+    EXPECT_EQ(saved.at(1).toString().trimmed(), "C1");
+    EXPECT_DOUBLE_EQ(saved.at(2).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(saved.at(3).toDouble(), 97.5);
+    EXPECT_EQ(saved.at(4).toString().trimmed(), "SP9");
+    EXPECT_EQ(saved.at(5).toString().trimmed(), "30 days");
+    EXPECT_EQ(saved.at(6).toString().trimmed(), "From 0000000007");
+
+    // another choice, then a list closed without one: the choice stays
+    // (the list reopens on its first quotation)
+    order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+    retrieve("0000000008");
+    retrieve(QString());
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000008");
+    EXPECT_EQ(h["S_REMARK"].asTrimmed(), "From 0000000008");
+    h.post();
+
+    // an order with lines of its quotation keeps the link: nothing drops down
+    db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                    " S_QTY, S_STATUS) VALUES (?, 1, 'S', 'S01', 'P1', '00', 'P1-00', 1, 'H')", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+    order->SetCustomerLock(false);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(order->wwDBLookupCombo13->isEnabled());
+    EXPECT_TRUE(retrieve("0000000007").isEmpty());
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000008");
 }
