@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -430,15 +431,39 @@ void TfrmSalesDocument::buildHeader()
         field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
     }
 
-    QFormLayout *totals = formOf(GroupBox6, "Totals");
-    for (const auto &[name, caption] : {std::pair{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
-                                        {"S_TOTALDISC", "Sub.Disc."}, {"S_NETTOTAL", "Grd.Total"},
-                                        {"S_ROUNDING", "Rounding"}})
-        field(GroupBox6, totals, h, name, caption, 12)->setAlignment(Qt::AlignRight);
-    if (m_kind.deposit)
-        field(GroupBox6, totals, h, "S_DEPOSIT", "Less Deposit", 12)->setAlignment(Qt::AlignRight);
+    // the totals run across the window in rows of five, so that the line
+    // grid below keeps room for lines on a 1366 x 768 screen
+    GroupBox6->setTitle("Totals");
+    auto *totals = new QGridLayout;
+    totals->setContentsMargins(6, 4, 6, 4);
+    totals->setHorizontalSpacing(8);
+    qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
+    GroupBox6->show();
+    std::vector<std::pair<const char *, QString>> figures{{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
+                                                          {"Percentage", "%"},         {"S_TOTALDISC", "Sub.Disc."},
+                                                          {"S_NETTOTAL", "Grd.Total"}, {"S_ROUNDING", "Rounding"}};
+    if (m_kind.deposit) {
+        figures.emplace_back("S_DEPOSIT", "Less Deposit");
+        figures.emplace_back("NetBalance", "Net Bal");
+    }
     if (m_settings.showUnitCost)
-        field(GroupBox6, totals, h, "S_COSTNETTTL", "Cost Total", 12)->setAlignment(Qt::AlignRight);
+        figures.emplace_back("S_COSTNETTTL", "Cost Total");
+    if (m_settings.showProfit)
+        figures.emplace_back("Profit", "Profit Total");
+    for (int i = 0; i < int(figures.size()); ++i) {
+        auto *edit = new TDBEdit(GroupBox6);
+        edit->setObjectName(QString("ed") + figures[size_t(i)].first);
+        edit->setDataField(&h, figures[size_t(i)].first);
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 12);
+        edit->setAlignment(Qt::AlignRight);
+        // the calculated figures are only shown
+        if (!QString(figures[size_t(i)].first).startsWith("S_"))
+            edit->setReadOnly(true);
+        auto *label = new QLabel(figures[size_t(i)].second, GroupBox6);
+        label->setBuddy(edit);
+        totals->addWidget(label, i / 5, (i % 5) * 2);
+        totals->addWidget(edit, i / 5, (i % 5) * 2 + 1);
+    }
 
     QFormLayout *tax = formOf(GroupBox2, "VAT/GST");
     for (const auto &[name, caption] :
@@ -490,6 +515,14 @@ void TfrmSalesDocument::PrepareItemBox(TLookupComboDg &box)
                                                                            : QString();
     };
     documents::PrepareItemBox(box, setup);
+    // the new line below the last shown comes into view with its box
+    QMetaObject::invokeMethod(
+        wwDBGrid2,
+        [grid = QPointer<QTableView>(wwDBGrid2)] {
+            if (grid && grid->currentIndex().isValid())
+                grid->scrollTo(grid->currentIndex());
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmSalesDocument::LookupComboDg1CloseUp(const documents::PickedItem *picked)
