@@ -252,8 +252,7 @@ public:
         const db::Field *seqNo = ds.findField("S_SEQNO");
         if (!seqNo)
             return false;
-        // an editor closed without a change changes nothing (a total typed
-        // again would otherwise move the price by its rounding)
+        // an editor closed without a change writes nothing
         QString typed = value.toString().trimmed();
         bool number = false;
         const double figure = typed.remove(QLatin1Char(',')).toDouble(&number);
