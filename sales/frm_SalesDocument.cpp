@@ -393,6 +393,20 @@ void TfrmSalesDocument::buildHeader()
     qty->setAlignment(Qt::AlignRight);
     countRow->addWidget(qty, 1);
     doc->addRow("# Item/Qty", countRow);
+    // the customer's price level and discount, only shown
+    m_priceLevel = ui::make<QLineEdit>(GroupBox1, "edPriceLevel");
+    m_customerDiscount = ui::make<QLineEdit>(GroupBox1, "edCustomerDiscount");
+    auto *levelRow = new QHBoxLayout;
+    for (QLineEdit *shown : {m_priceLevel, m_customerDiscount}) {
+        shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::NoFocus);
+        shown->setMaximumWidth(shown->fontMetrics().averageCharWidth() * 9);
+    }
+    m_customerDiscount->setAlignment(Qt::AlignRight);
+    levelRow->addWidget(m_priceLevel);
+    levelRow->addWidget(new QLabel("%", GroupBox1));
+    levelRow->addWidget(m_customerDiscount);
+    doc->addRow("Price Level", levelRow);
 
     QFormLayout *customer = formOf(GroupBox3, "Customer");
     m_customers = new db::Table(m_module->app(), "MAS_CUSTOMER", this);
@@ -401,7 +415,10 @@ void TfrmSalesDocument::buildHeader()
                                                  {"M_CODE\t10\tCode", "M_DESC\t40\tDescription"}, 120);
     wwDBLookupCombo13->setDataSource(&h, "S_CUSTOMER");
     customer->addRow("Customer", wwDBLookupCombo13);
-    connect(wwDBLookupCombo13->edit(), &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
+    connect(wwDBLookupCombo13->edit(), &QLineEdit::textChanged, this, [this] {
+        ApplyLineGridEditability();
+        ShowCustomerPriceLevel();
+    });
     field(GroupBox3, customer, h, "S_GST_NO", "VAT/GST No.", 14);
     field(GroupBox3, customer, h, "S_TERMS", m_kind.termsCaption, 8);
     field(GroupBox3, customer, h, "S_USER", "Prepare By", 8);
@@ -499,6 +516,15 @@ void TfrmSalesDocument::buildLineGrid()
         if (previous)
             previous(ds);
     };
+}
+
+void TfrmSalesDocument::ShowCustomerPriceLevel()
+{
+    db::Table &customers = m_module->tblCustomer();
+    const QString code = wwDBLookupCombo13->text().trimmed();
+    const bool found = customers.active() && !code.isEmpty() && customers.locate("M_CODE", code);
+    m_priceLevel->setText(found ? customers["M_PRICELEVEL"].asTrimmed() : QString());
+    m_customerDiscount->setText(found ? customers["M_DISCOUNT"].displayText().trimmed() : QString());
 }
 
 // ---- line entry ----------------------------------------------------------------------

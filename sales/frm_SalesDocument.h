@@ -17,6 +17,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class TDBEdit;
@@ -148,6 +149,9 @@ public:
     // A figure typed into a saved line (S_QTY, S_PRICE, S_DISCOUNT, S_TOTAL).
     bool ChangeLineFigure(int seqNo, const QString &field, const QString &typed);
     void PrepareItemBox(TLookupComboDg &box);
+    // The customer's price level and discount beside the document's figures
+    // (the module's customer table kept on the header's customer).
+    void ShowCustomerPriceLevel();
     void LookupComboDg1CloseUp(const documents::PickedItem *picked);
     // Whether the user's group holds an access code; tests replace it.
     std::function<bool(const QString &code)> hasAccess;
@@ -181,6 +185,7 @@ private:
     const sales::SalesWindowKind &m_kind;
     sales::SalesWindowSettings m_settings;
     QLabel *m_state = nullptr, *m_itemCount = nullptr;
+    QLineEdit *m_priceLevel = nullptr, *m_customerDiscount = nullptr;
     std::unique_ptr<db::Query> m_pickList;
     db::Table *m_customers = nullptr;
     bool m_quotationChosen = false;   // the quotation list's last drop-down chose a row

@@ -485,11 +485,13 @@ TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColum
 // quotations still open; the one chosen gives the order its number, customer,
 // terms and sales person, its discount, and the net total on the order's own
 // sub-total. A list closed without a choice changes nothing, also after an
-// earlier choice. Once the order has lines, the link is locked.
+// earlier choice. The customer's price level follows the customer. Once the
+// order has lines, the link is locked.
 TEST_F(SalesWindowTest, RetrieveDocumentPicksAQuotationIntoTheOrdersHeader)
 {
     addCustomer();
-    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C2', 'Other', 'P1')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL, M_DISCOUNT) VALUES"
+                               " ('C2', 'Other', 'P2', 5)");
     const auto quotation = [&](const QString &refNo, const QString &store, const QString &status,
                                const QString &settle) {
         db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS,"
@@ -539,6 +541,11 @@ TEST_F(SalesWindowTest, RetrieveDocumentPicksAQuotationIntoTheOrdersHeader)
     // the header being edited opens its field block
     order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
     ASSERT_TRUE(h.inEditMode());
+    const auto priceLevel = [&] {
+        return order->findChild<QLineEdit *>("edPriceLevel")->text() + " " +
+               QString::number(order->findChild<QLineEdit *>("edCustomerDiscount")->text().toDouble());
+    };
+    EXPECT_EQ(priceLevel(), "P2 5") << "the customer's, beside the document";
     const QString before = h["S_REFNO_CALL"].asTrimmed();
     EXPECT_EQ(retrieve(QString()), QStringList({"0000000007", "0000000008"}));
     EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), before);
@@ -546,6 +553,7 @@ TEST_F(SalesWindowTest, RetrieveDocumentPicksAQuotationIntoTheOrdersHeader)
 
     retrieve("0000000007");
     EXPECT_EQ(order->bbtnQuotation->text(), "0000000007");
+    EXPECT_EQ(priceLevel(), "P1 0");
     ASSERT_TRUE(h.inEditMode());
     h.post();
     const db::Row saved = db::rows(stk(), "SELECT S_REFNO_CALL, S_CUSTOMER, S_TOTALDISC, S_NETTOTAL, S_SALESPERSON,"
