@@ -2,6 +2,7 @@
 
 #include "DocumentPosting.h"
 #include "LedgerRules.h"
+#include "PrintRefusal.h"
 
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
@@ -30,6 +31,36 @@ const QString DesignDefaultText = QStringLiteral("Default Report Not Allow To De
 QString DocumentPdfPath(const QString &root, int year, const QString &folder, const QString &id, QString *refusal)
 {
     return DocumentPdfFile(root, year, folder, id, refusal);
+}
+
+std::function<void(const PrintRequest &)> DocumentPrintHook(PrintDialogMaker make)
+{
+    return [make = std::move(make)](const PrintRequest &request) {
+        TdmStkMain *dm = request.document;
+        if (!dm || dm->CurrentId.isEmpty())
+            return;
+        if (!request.directPdfOnly && !PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
+            return;
+        std::unique_ptr<TdlgDocumentPrint> dlg =
+            make(*dm, dm->CurrentId, PostingSettings::FromProgram().pdfFolder, request.parent);
+        if (!dlg)
+            return;
+        if (request.directPdfOnly)
+            dlg->DirectPdfOnly();
+        dlg->exec();
+    };
+}
+
+QString DirectPrintDocumentToPdf(const PrintDialogMaker &make, TdmStkMain &dm, const QString &id,
+                                 const QString &pdfRoot)
+{
+    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
+        return QString();
+    std::unique_ptr<TdlgDocumentPrint> dlg = make(dm, id, pdfRoot, nullptr);
+    if (!dlg)
+        return QString();
+    dlg->DirectPdfOnly();
+    return dlg->BitBtn1Click(TdlgDocumentPrint::Output::Pdf);
 }
 
 report::Template LoadDocumentTemplate(const QString &file, const report::Template &builtIn)

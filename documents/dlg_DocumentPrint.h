@@ -5,6 +5,7 @@
 // designer for users holding SDESIG. A kind gives its document type, its
 // templates, its PDF folder, its built-in layout, its datasets and the
 // report handlers; the commands and their rules are written once here.
+#include "DocumentKind.h"
 #include "DocumentPrintData.h"
 #include "dm_StkMain.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QCheckBox;
+class TdlgDocumentPrint;
 
 namespace documents {
 
@@ -39,6 +41,19 @@ DisplayFormats DocumentDisplayFormats();
 std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, DocumentPrintData &data,
                                                    const QString &title,
                                                    const DisplayFormats &formats = DocumentDisplayFormats());
+
+// Makes a kind's print dialog on the document `id` of its module; null for
+// a module of another kind.
+using PrintDialogMaker = std::function<std::unique_ptr<TdlgDocumentPrint>(
+    TdmStkMain &dm, const QString &id, const QString &pdfRoot, QWidget *parent)>;
+// A kind's print hook: the open document's dialog, modal, under the
+// installation's PDF root; a document not yet posted is refused first
+// unless only its PDF is asked for (then only DirectPrint is usable).
+std::function<void(const PrintRequest &)> DocumentPrintHook(PrintDialogMaker make);
+// Writes the document's PDF as DirectPrint does, without showing the
+// dialog; the file written, empty when none (no id, no PDF root).
+QString DirectPrintDocumentToPdf(const PrintDialogMaker &make, TdmStkMain &dm, const QString &id,
+                                 const QString &pdfRoot);
 
 } // namespace documents
 

@@ -168,28 +168,28 @@ void AttachPurchasePrintHandlers(report::Report &report, documents::DocumentPrin
         {PurchaseContinuationMark, {"ppLblGTotal", "ppDBGTotal", "ppLblTDisc", "ppDBTDisc", "ppLblNTotal", "ppDBNTotal"}});
 }
 
+namespace {
+
+// The order's dialog on a purchase module's document.
+std::unique_ptr<TdlgDocumentPrint> orderDialog(TdmStkMain &document, const QString &id, const QString &root,
+                                               QWidget *parent)
+{
+    auto *dm = dynamic_cast<TdmPurchase *>(&document);
+    if (!dm)
+        return nullptr;
+    return std::make_unique<TdlgPurchaseDoc>(*dm, id, root, parent);
+}
+
+} // namespace
+
 std::function<void(const documents::PrintRequest &)> PurchasePrintDialog()
 {
-    return [](const documents::PrintRequest &request) {
-        auto *dm = dynamic_cast<TdmPurchase *>(request.document);
-        if (!dm || dm->CurrentId.isEmpty())
-            return;
-        if (!request.directPdfOnly && !documents::PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
-            return;
-        TdlgPurchaseDoc dlg(*dm, dm->CurrentId, documents::PostingSettings::FromProgram().pdfFolder, request.parent);
-        if (request.directPdfOnly)
-            dlg.DirectPdfOnly();
-        dlg.exec();
-    };
+    return documents::DocumentPrintHook(orderDialog);
 }
 
 QString DirectPrintPurchaseToPdf(TdmPurchase &dm, const QString &id, const QString &pdfRoot)
 {
-    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
-        return QString();
-    TdlgPurchaseDoc dlg(dm, id, pdfRoot);
-    dlg.DirectPdfOnly();
-    return dlg.BitBtn1Click(TdlgPurchaseDoc::Output::Pdf);
+    return documents::DirectPrintDocumentToPdf(orderDialog, dm, id, pdfRoot);
 }
 
 // The posting's PDF copy goes through the print dialog's own rules.

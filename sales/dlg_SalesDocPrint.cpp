@@ -296,33 +296,32 @@ void AttachSalesPrintHandlers(const QString &letter, report::Report &report, doc
     });
 }
 
+namespace {
+
+// The letter's dialog on a sales module's document.
+documents::PrintDialogMaker dialogOf(const QString &letter)
+{
+    return [letter](TdmStkMain &document, const QString &id, const QString &root,
+                    QWidget *parent) -> std::unique_ptr<TdlgDocumentPrint> {
+        auto *dm = dynamic_cast<TdmSalesDocument *>(&document);
+        if (!dm)
+            return nullptr;
+        if (letter == "S")
+            return std::make_unique<TdlgSalesOrderDoc>(*dm, id, root, parent);
+        return std::make_unique<TdlgQuotationDoc>(*dm, id, root, parent);
+    };
+}
+
+} // namespace
+
 std::function<void(const documents::PrintRequest &)> SalesPrintDialog(const QString &letter)
 {
-    return [letter](const documents::PrintRequest &request) {
-        auto *dm = dynamic_cast<TdmSalesDocument *>(request.document);
-        if (!dm || dm->CurrentId.isEmpty())
-            return;
-        if (!request.directPdfOnly && !documents::PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
-            return;
-        const QString root = documents::PostingSettings::FromProgram().pdfFolder;
-        std::unique_ptr<TdlgSalesDocPrint> dlg;
-        if (letter == "S")
-            dlg = std::make_unique<TdlgSalesOrderDoc>(*dm, dm->CurrentId, root, request.parent);
-        else
-            dlg = std::make_unique<TdlgQuotationDoc>(*dm, dm->CurrentId, root, request.parent);
-        if (request.directPdfOnly)
-            dlg->DirectPdfOnly();
-        dlg->exec();
-    };
+    return documents::DocumentPrintHook(dialogOf(letter));
 }
 
 QString DirectPrintSalesToPdf(TdmSalesDocument &dm, const QString &id, const QString &pdfRoot)
 {
-    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
-        return QString();
-    TdlgSalesDocPrint dlg(dm, id, pdfRoot);
-    dlg.DirectPdfOnly();
-    return dlg.BitBtn1Click(TdlgSalesDocPrint::Output::Pdf);
+    return documents::DirectPrintDocumentToPdf(dialogOf(dm.kind().letter), dm, id, pdfRoot);
 }
 
 // The posting's PDF copy goes through the print dialog's own rules.
