@@ -86,7 +86,15 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
         return TdlgAttrSizeInput::Show(m_form.module(), id, parent, &m_form);
     };
 
-    form.wwDBGrid2->setItemDelegate(new LineColourDelegate(dm.kind().letter, form.wwDBGrid2));
+    // the coloured columns only: the code column keeps the window's item box
+    if (auto *model = qobject_cast<ui::DatasetModel *>(form.wwDBGrid2->model())) {
+        auto *colours = new LineColourDelegate(dm.kind().letter, form.wwDBGrid2);
+        for (int i = 0; i < model->columnCount(); ++i) {
+            const CellColours c = LineCellColours(dm.kind().letter, model->column(i).field);
+            if (c.background.isValid() || c.font.isValid())
+                form.wwDBGrid2->setItemDelegateForColumn(i, colours);
+        }
+    }
 
     // the commands of the menus
     documents::ShowLineCommand(form, "ItemDiscountBy1", this, [this] { SubtotalDiscountBy1Click(false); });
