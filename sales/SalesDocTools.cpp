@@ -458,6 +458,7 @@ CellColours LineCellColours(const QString &letter, const QString &field)
     enum Group { None, FirstGroup, CodesGroup, DiscountGroup, CostGroup, ProfitGroup };
     static const std::map<QString, Group> groups = {
         {"S_DESC", FirstGroup},       {"S_COLOR", FirstGroup},       {"S_SIZE", FirstGroup},
+        {"DESCRIPTION", FirstGroup},  {"COLOR", FirstGroup},         {"SIZE", FirstGroup},
         {"S_DUEQTY", FirstGroup},     {"S_SENTQTY", FirstGroup},     {"STOCKPACK", FirstGroup},
         {"S_BARCODE", CodesGroup},    {"ALU", CodesGroup},           {"OTHERDESC", CodesGroup},
         {"PERCENTAGE", DiscountGroup}, {"ITEMDISC", DiscountGroup},  {"S_COST", CostGroup},

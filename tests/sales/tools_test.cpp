@@ -382,6 +382,7 @@ TEST_F(SalesToolsTest, GridColoursAndTheLinkClause)
         {"Q", "S_DESC", QColor(0xE3, 0xE3, 0xE3), QColor(0x55, 0x55, 0x55)},   // grey font 5592405
         {"S", "S_DESC", QColor(0xE3, 0xE3, 0xE3), QColor()},
         {"S", "S_COST", QColor(Qt::yellow), QColor()},
+        {"Q", "Description", QColor(0xE3, 0xE3, 0xE3), QColor(0x55, 0x55, 0x55)},
         {"Q", "S_QTY", QColor(), QColor()},
     };
     for (const Case &c : cases) {
