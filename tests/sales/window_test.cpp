@@ -472,6 +472,16 @@ TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColum
         EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
     }
 
+    // Esc in the code box drops the line being entered
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    auto *dropped = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(dropped, nullptr);
+    QTest::keyClicks(dropped, "P2");
+    QTest::keyClick(dropped, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !lines.inEditMode(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(savedLines(), 1);
+
     // an item picked from the code box's list is entered the same way
     lines.append();
     const documents::PickedItem p2{"P2", "P2-00", "", 0, 0};
