@@ -42,6 +42,44 @@ std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, 
                                                    const QString &title,
                                                    const DisplayFormats &formats = DocumentDisplayFormats());
 
+class LayoutBuilder;
+
+// ---- the page header of a printed document, shared by the kinds' layouts ----
+// The title across the top of the page (ppLblTitle), large, bold, centred.
+void AddDocumentTitle(report::Band &head, LayoutBuilder &b, double pageWidth, const QString &title);
+// The letterhead of the store in `dataset` from y: its name in bold, three
+// address lines, telephone and fax. The y below it.
+double AddStoreLetterhead(report::Band &head, LayoutBuilder &b, const QString &dataset, double y);
+// The document's block on the right of the page header, a row at a time:
+// captions in bold, values beside them.
+class DocumentBlock {
+public:
+    static constexpr double X = 116, CaptionWidth = 30, Top = 10;
+    DocumentBlock(report::Band &head, LayoutBuilder &b, double pageWidth);
+    double valueWidth() const { return m_valueWidth; }
+    double y() const { return m_y; }
+    // Moves below a row the kind wrote itself.
+    void skipRow();
+    // A caption and a field of the header (or of `dataset`).
+    void row(const QString &caption, const QString &field, const QString &format = QString(),
+             const QString &dataset = QString());
+    // "OUR REF NO :": the store's prefix field and S_REFNO.
+    void reference(const QString &storeDataset, const QString &prefixField);
+    void page();           // "PAGE :" n of m
+    void printDate();      // "PRINT DATE :"
+    void statusAndKey();   // "STATUS/KEY :" S_STATUS and S_STORE_KEY
+
+private:
+    // A caption and a value the report gives (page, print date).
+    report::Element &systemRow(const QString &caption, const QString &name, report::SystemValue value);
+    report::Band &m_head;
+    LayoutBuilder &m_b;
+    double m_valueWidth, m_y = Top;
+};
+// "REMARK" with the header's S_REMARK across the page at y; the band ends
+// below it with its rule (ppLine1).
+void CloseDocumentHeader(report::Band &head, LayoutBuilder &b, double pageWidth, double y);
+
 // Makes a kind's print dialog on the document `id` of its module; null for
 // a module of another kind.
 using PrintDialogMaker = std::function<std::unique_ptr<TdlgDocumentPrint>(

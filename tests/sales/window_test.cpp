@@ -16,6 +16,7 @@
 #include "platform/ui/DatasetModel.h"
 #include "documents/LineItemBox.h"
 #include "documents/dm_StkMain.h"
+#include "documents/uni_StockW.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/UserLinkFilter.h"
@@ -452,6 +453,12 @@ TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColum
     EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "Profit"), 24);
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_TOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 30);
 
+    // a figure that is no number (pasted text) is refused, nothing written
+    env.dialogs().clear();
+    EXPECT_FALSE(form->ChangeLineFigure(1, "S_QTY", "3x"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"'3x' is not a valid floating point value"});
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 3);
+
     // refused codes leave no line behind
     struct Refusal {
         const char *typed;
@@ -471,6 +478,16 @@ TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColum
         EXPECT_EQ(savedLines(), 1);
         EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
     }
+
+    // Esc in the code box drops the line being entered
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    auto *dropped = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(dropped, nullptr);
+    QTest::keyClicks(dropped, "P2");
+    QTest::keyClick(dropped, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !lines.inEditMode(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(savedLines(), 1);
 
     // an item picked from the code box's list is entered the same way
     lines.append();
@@ -588,4 +605,57 @@ TEST_F(SalesWindowTest, RetrieveDocumentPicksAQuotationIntoTheOrdersHeader)
     EXPECT_FALSE(order->wwDBLookupCombo13->isEnabled());
     EXPECT_TRUE(retrieve("0000000007").isEmpty());
     EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000008");
+}
+
+// Another user posts the document while its window shows it held: a figure
+// typed into a line, and a code typed into a new line, are refused with the
+// status check's message and write nothing.
+TEST_F(SalesWindowTest, LinesTypedIntoADocumentAnotherUserPostedAreRefused)
+{
+    addCustomer();
+    addItem("P1", 2, 10, "BOX");
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    ASSERT_EQ(form->module().AddItem(id, "H", "P1"), 1);
+    const auto setStatus = [&](const char *status) {
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {status, id});
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_STATUS = ? WHERE S_ID = ?", {status, id});
+    };
+    const auto heldInTheWindow = [&] {
+        setStatus("H");
+        form->module().RefreshDatasets();
+        ASSERT_TRUE(form->module().tblMLedger().locate("S_ID", id));
+        form->ApplyLineGridEditability();
+        env.dialogs().clear();
+    };
+
+    // a figure typed into the line
+    heldInTheWindow();
+    setStatus("P");
+    const QModelIndex qty = form->wwDBGrid2->model()->index(0, columnOf(*form, "S_QTY"));
+    form->wwDBGrid2->setFocus();
+    form->wwDBGrid2->setCurrentIndex(qty);
+    QTest::keyClicks(form->wwDBGrid2, "7");
+    QWidget *figure = QApplication::focusWidget();
+    ASSERT_TRUE(figure && form->wwDBGrid2->isAncestorOf(figure));
+    QTest::keyClick(figure, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !env.dialogs().texts().isEmpty(); }));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
+
+    // a code typed into a new line started before the posting
+    heldInTheWindow();
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    auto *code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(code, nullptr);
+    setStatus("P");
+    QTest::keyClicks(code, "P1");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !env.dialogs().texts().isEmpty(); }));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
 }
