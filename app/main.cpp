@@ -21,6 +21,7 @@
 #include "stocktake/StockTakeKind.h"
 #include "stocktake/frm_StockTake.h"
 #include "stocktake/dlg_Preparation.h"
+#include "sales/dlg_ApiIntgr_Pull.h"
 #include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
     stocktake::RegisterStockTakeWindows();
     stocktake::RegisterPreparationWindows();
     RegisterSalesWindows();
+    RegisterIntegrationPull();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

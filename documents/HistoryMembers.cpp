@@ -102,6 +102,37 @@ std::vector<HistoryMember> buildMembers()
         m->attrSizeSwitch = AttrSizeSwitch::ShownOnlyOnY;
         all.push_back(*m);
     }
+
+    // the sales documents: the customer's lines at their selling prices
+    const std::vector<HistoryColumn> salesColumns = {date,
+                                                     store,
+                                                     {"S_CUSTOMER", "Customer", 9},
+                                                     {"S_REFNO", "Ref.No.", 14},
+                                                     qty,
+                                                     {"S_PRICE", "Unit Price", 11},
+                                                     {"S_DISCOUNT", "Disc (-)", 10},
+                                                     {"Percentage", "Disc (%)", 9, false, true},
+                                                     {"S_TOTAL", "Total", 12}};
+    HistoryMember q;
+    q.letter = "Q";
+    q.dialogClass = "TdlgQuotationInfo";
+    q.caption = "Quotation - Stock History";
+    q.word = "Quotation";
+    HistoryMember s;
+    s.letter = "S";
+    s.dialogClass = "TdlgSalesOrderInfo";
+    s.caption = "Sales Order - Stock History";
+    s.word = "Sales Order";
+    s.sortMark = false;
+    for (HistoryMember *m : {&q, &s}) {
+        m->columns = salesColumns;
+        m->partyWord = "Customer";
+        m->partyHeaderField = "S_CUSTOMER";
+        m->partyLineField = "S_Customer";
+        m->partyTable = "MAS_CUSTOMER";
+        m->percent = HistoryPercent::WithOtherCosts;
+        all.push_back(*m);
+    }
     return all;
 }
 
@@ -159,7 +190,7 @@ QString HistoryColumnPicture(const QString &field)
         return QTY_PICTURE;
     if (field == "S_COST" || field == "S_AVGCOST")
         return COS_PICTURE;
-    if (field == "S_COSTDISC" || field.endsWith("TOTAL") || field == "S_PRICE")
+    if (field == "S_COSTDISC" || field.endsWith("TOTAL") || field == "S_PRICE" || field == "S_DISCOUNT")
         return AMT_PICTURE;
     return QString();
 }

@@ -48,6 +48,8 @@ struct HistoryMember {
     bool partsByQuantity = false;   // parts view chosen by the line's quantity (> 0), not the item's type
     bool bySubDocument = false;     // history split by quantity / cost adjustment
     HistoryPercent percent = HistoryPercent::None;
+    bool sortMark = true;           // the ordering column's title carries the sort mark
+    QString partyTable;             // where the party's name is read (MAS_CUSTOMER); empty: the kind's own
 };
 
 const std::vector<HistoryMember> &HistoryMembers();

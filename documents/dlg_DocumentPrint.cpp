@@ -1,7 +1,9 @@
 #include "dlg_DocumentPrint.h"
 
 #include "DocumentPosting.h"
+#include "DocumentPrintParts.h"
 #include "LedgerRules.h"
+#include "PrintRefusal.h"
 
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
@@ -30,6 +32,122 @@ const QString DesignDefaultText = QStringLiteral("Default Report Not Allow To De
 QString DocumentPdfPath(const QString &root, int year, const QString &folder, const QString &id, QString *refusal)
 {
     return DocumentPdfFile(root, year, folder, id, refusal);
+}
+
+void AddDocumentTitle(report::Band &head, LayoutBuilder &b, double pageWidth, const QString &title)
+{
+    report::Element &e = b.label(head, 0, 0, pageWidth, title, true, "ppLblTitle");
+    e.height = 8;
+    e.font.size = 14;
+    e.align = report::Align::Center;
+}
+
+double AddStoreLetterhead(report::Band &head, LayoutBuilder &b, const QString &dataset, double y)
+{
+    const double line = LayoutBuilder::Line;
+    b.field(head, 0, y, 112, dataset, "M_DESC").font.bold = true;
+    y += line;
+    for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"}) {
+        b.field(head, 0, y, 112, dataset, f);
+        y += line;
+    }
+    b.label(head, 0, y, 12, "TEL :");
+    b.field(head, 12, y, 44, dataset, "M_TEL");
+    b.label(head, 56, y, 12, "FAX :");
+    b.field(head, 68, y, 44, dataset, "M_FAX");
+    return y + line;
+}
+
+DocumentBlock::DocumentBlock(report::Band &head, LayoutBuilder &b, double pageWidth)
+    : m_head(head), m_b(b), m_valueWidth(pageWidth - X - CaptionWidth)
+{
+}
+
+void DocumentBlock::skipRow()
+{
+    m_y += LayoutBuilder::Line;
+}
+
+void DocumentBlock::row(const QString &caption, const QString &field, const QString &format, const QString &dataset)
+{
+    m_b.label(m_head, X, m_y, CaptionWidth, caption, true);
+    m_b.field(m_head, X + CaptionWidth, m_y, m_valueWidth, dataset, field).format = format;
+    skipRow();
+}
+
+void DocumentBlock::reference(const QString &storeDataset, const QString &prefixField)
+{
+    m_b.label(m_head, X, m_y, CaptionWidth, "OUR REF NO :", true);
+    m_b.field(m_head, X + CaptionWidth, m_y, 10, storeDataset, prefixField);
+    m_b.field(m_head, X + CaptionWidth + 10, m_y, m_valueWidth - 10, "", "S_REFNO");
+    skipRow();
+}
+
+report::Element &DocumentBlock::systemRow(const QString &caption, const QString &name, report::SystemValue value)
+{
+    m_b.label(m_head, X, m_y, CaptionWidth, caption, true);
+    report::Element &e = m_b.add(m_head, report::ElementKind::System, X + CaptionWidth, m_y, m_valueWidth,
+                                 LayoutBuilder::Line, name);
+    e.system = value;
+    skipRow();
+    return e;
+}
+
+void DocumentBlock::page()
+{
+    systemRow("PAGE :", "ppSystemVariable1", report::SystemValue::PageOfPages).text = "%1 of %2";
+}
+
+void DocumentBlock::printDate()
+{
+    systemRow("PRINT DATE :", "ppSystemVariable3", report::SystemValue::PrintDate).format = "dd/mm/yyyy";
+}
+
+void DocumentBlock::statusAndKey()
+{
+    m_b.label(m_head, X, m_y, CaptionWidth, "STATUS/KEY :", true);
+    m_b.field(m_head, X + CaptionWidth, m_y, 8, "", "S_STATUS");
+    m_b.field(m_head, X + CaptionWidth + 8, m_y, m_valueWidth - 8, "", "S_STORE_KEY");
+    skipRow();
+}
+
+void CloseDocumentHeader(report::Band &head, LayoutBuilder &b, double pageWidth, double y)
+{
+    b.label(head, 0, y, 20, "REMARK", true);
+    b.field(head, 20, y, pageWidth - 20, "", "S_REMARK");
+    y += LayoutBuilder::Line;
+    head.height = y + 2;
+    b.add(head, report::ElementKind::Line, 0, head.height - 1, pageWidth, 0.5, "ppLine1");
+}
+
+std::function<void(const PrintRequest &)> DocumentPrintHook(PrintDialogMaker make)
+{
+    return [make = std::move(make)](const PrintRequest &request) {
+        TdmStkMain *dm = request.document;
+        if (!dm || dm->CurrentId.isEmpty())
+            return;
+        if (!request.directPdfOnly && !PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
+            return;
+        std::unique_ptr<TdlgDocumentPrint> dlg =
+            make(*dm, dm->CurrentId, PostingSettings::FromProgram().pdfFolder, request.parent);
+        if (!dlg)
+            return;
+        if (request.directPdfOnly)
+            dlg->DirectPdfOnly();
+        dlg->exec();
+    };
+}
+
+QString DirectPrintDocumentToPdf(const PrintDialogMaker &make, TdmStkMain &dm, const QString &id,
+                                 const QString &pdfRoot)
+{
+    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
+        return QString();
+    std::unique_ptr<TdlgDocumentPrint> dlg = make(dm, id, pdfRoot, nullptr);
+    if (!dlg)
+        return QString();
+    dlg->DirectPdfOnly();
+    return dlg->BitBtn1Click(TdlgDocumentPrint::Output::Pdf);
 }
 
 report::Template LoadDocumentTemplate(const QString &file, const report::Template &builtIn)

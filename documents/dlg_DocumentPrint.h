@@ -5,6 +5,7 @@
 // designer for users holding SDESIG. A kind gives its document type, its
 // templates, its PDF folder, its built-in layout, its datasets and the
 // report handlers; the commands and their rules are written once here.
+#include "DocumentKind.h"
 #include "DocumentPrintData.h"
 #include "dm_StkMain.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QCheckBox;
+class TdlgDocumentPrint;
 
 namespace documents {
 
@@ -39,6 +41,57 @@ DisplayFormats DocumentDisplayFormats();
 std::unique_ptr<report::Report> MakeDocumentReport(const report::Template &tpl, DocumentPrintData &data,
                                                    const QString &title,
                                                    const DisplayFormats &formats = DocumentDisplayFormats());
+
+class LayoutBuilder;
+
+// ---- the page header of a printed document, shared by the kinds' layouts ----
+// The title across the top of the page (ppLblTitle), large, bold, centred.
+void AddDocumentTitle(report::Band &head, LayoutBuilder &b, double pageWidth, const QString &title);
+// The letterhead of the store in `dataset` from y: its name in bold, three
+// address lines, telephone and fax. The y below it.
+double AddStoreLetterhead(report::Band &head, LayoutBuilder &b, const QString &dataset, double y);
+// The document's block on the right of the page header, a row at a time:
+// captions in bold, values beside them.
+class DocumentBlock {
+public:
+    static constexpr double X = 116, CaptionWidth = 30, Top = 10;
+    DocumentBlock(report::Band &head, LayoutBuilder &b, double pageWidth);
+    double valueWidth() const { return m_valueWidth; }
+    double y() const { return m_y; }
+    // Moves below a row the kind wrote itself.
+    void skipRow();
+    // A caption and a field of the header (or of `dataset`).
+    void row(const QString &caption, const QString &field, const QString &format = QString(),
+             const QString &dataset = QString());
+    // "OUR REF NO :": the store's prefix field and S_REFNO.
+    void reference(const QString &storeDataset, const QString &prefixField);
+    void page();           // "PAGE :" n of m
+    void printDate();      // "PRINT DATE :"
+    void statusAndKey();   // "STATUS/KEY :" S_STATUS and S_STORE_KEY
+
+private:
+    // A caption and a value the report gives (page, print date).
+    report::Element &systemRow(const QString &caption, const QString &name, report::SystemValue value);
+    report::Band &m_head;
+    LayoutBuilder &m_b;
+    double m_valueWidth, m_y = Top;
+};
+// "REMARK" with the header's S_REMARK across the page at y; the band ends
+// below it with its rule (ppLine1).
+void CloseDocumentHeader(report::Band &head, LayoutBuilder &b, double pageWidth, double y);
+
+// Makes a kind's print dialog on the document `id` of its module; null for
+// a module of another kind.
+using PrintDialogMaker = std::function<std::unique_ptr<TdlgDocumentPrint>(
+    TdmStkMain &dm, const QString &id, const QString &pdfRoot, QWidget *parent)>;
+// A kind's print hook: the open document's dialog, modal, under the
+// installation's PDF root; a document not yet posted is refused first
+// unless only its PDF is asked for (then only DirectPrint is usable).
+std::function<void(const PrintRequest &)> DocumentPrintHook(PrintDialogMaker make);
+// Writes the document's PDF as DirectPrint does, without showing the
+// dialog; the file written, empty when none (no id, no PDF root).
+QString DirectPrintDocumentToPdf(const PrintDialogMaker &make, TdmStkMain &dm, const QString &id,
+                                 const QString &pdfRoot);
 
 } // namespace documents
 

@@ -47,23 +47,9 @@ report::Template PurchaseOrderLayout()
     // ---- page header: title, processing store, supplier and ship-to blocks, order block ----
     report::Band head;
     head.kind = BandKind::PageHeader;
-    Element &title = b.label(head, 0, 0, width, "P U R C H A S E   O R D E R", true, "ppLblTitle");
-    title.height = 8;
-    title.font.size = 14;
-    title.align = report::Align::Center;
-    double y = 10;
+    documents::AddDocumentTitle(head, b, width, "P U R C H A S E   O R D E R");
     // the processing store's letterhead lines
-    b.field(head, 0, y, 112, "DBStoreKey", "M_DESC").font.bold = true;
-    y += line;
-    for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"}) {
-        b.field(head, 0, y, 112, "DBStoreKey", f);
-        y += line;
-    }
-    b.label(head, 0, y, 12, "TEL :");
-    b.field(head, 12, y, 44, "DBStoreKey", "M_TEL");
-    b.label(head, 56, y, 12, "FAX :");
-    b.field(head, 68, y, 44, "DBStoreKey", "M_FAX");
-    y += line + 2;
+    double y = documents::AddStoreLetterhead(head, b, "DBStoreKey", documents::DocumentBlock::Top) + 2;
     const double blocksTop = y;
     const auto partyBlock = [&](double x0, const QString &heading, const QString &codeDataset, const QString &code,
                                 const QString &dataset) {
@@ -87,44 +73,17 @@ report::Template PurchaseOrderLayout()
     const double left = partyBlock(0, "[ SUPPLIER ]", "", "S_SUPPLIER", "DBSupplier");
     partyBlock(58, "[ SHIP TO ]", "", "S_STORE_FROM", "DBStore");
     // the order's block on the right
-    const double rx = 116, capW = 30, valW = width - rx - capW;
-    double ry = 10;
-    const auto right = [&](const QString &caption, const QString &dataset, const QString &f,
-                           const QString &format = QString()) {
-        b.label(head, rx, ry, capW, caption, true);
-        Element &e = b.field(head, rx + capW, ry, valW, dataset, f);
-        e.format = format;
-        ry += line;
-    };
-    right("DATE :", "", "S_DATE", "dd/mm/yyyy");
-    b.label(head, rx, ry, capW, "OUR REF NO :", true);
-    b.field(head, rx + capW, ry, 10, "DBStore", "M_PURCHASE");
-    b.field(head, rx + capW + 10, ry, valW - 10, "", "S_REFNO");
-    ry += line;
-    b.label(head, rx, ry, capW, "PAGE :", true);
-    Element &page = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable1");
-    page.system = report::SystemValue::PageOfPages;
-    page.text = "%1 of %2";
-    ry += line;
-    right("ORDER BY", "", "S_SALESPERSON");
-    right("VALID DATE", "", "S_VALIDDATE", "dd/mm/yyyy");
-    right("SHIP DATE", "", "S_SHIPDATE", "dd/mm/yyyy");
-    b.label(head, rx, ry, capW, "PRINT DATE :", true);
-    Element &printed = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable3");
-    printed.system = report::SystemValue::PrintDate;
-    printed.format = "dd/mm/yyyy";
-    ry += line;
-    right("TERMS", "", "S_TERMS");
-    b.label(head, rx, ry, capW, "STATUS/KEY :", true);
-    b.field(head, rx + capW, ry, 8, "", "S_STATUS");
-    b.field(head, rx + capW + 8, ry, valW - 8, "", "S_STORE_KEY");
-    ry += line;
-    y = std::max(left, ry) + 1;
-    b.label(head, 0, y, 20, "REMARK", true);
-    b.field(head, 20, y, width - 20, "", "S_REMARK");
-    y += line;
-    head.height = y + 2;
-    b.add(head, ElementKind::Line, 0, head.height - 1, width, 0.5, "ppLine1");
+    documents::DocumentBlock block(head, b, width);
+    block.row("DATE :", "S_DATE", "dd/mm/yyyy");
+    block.reference("DBStore", "M_PURCHASE");
+    block.page();
+    block.row("ORDER BY", "S_SALESPERSON");
+    block.row("VALID DATE", "S_VALIDDATE", "dd/mm/yyyy");
+    block.row("SHIP DATE", "S_SHIPDATE", "dd/mm/yyyy");
+    block.printDate();
+    block.row("TERMS", "S_TERMS");
+    block.statusAndKey();
+    documents::CloseDocumentHeader(head, b, width, std::max(left, block.y()) + 1);
     tpl.bands.push_back(head);
 
     // ---- the lines ----
@@ -168,28 +127,28 @@ void AttachPurchasePrintHandlers(report::Report &report, documents::DocumentPrin
         {PurchaseContinuationMark, {"ppLblGTotal", "ppDBGTotal", "ppLblTDisc", "ppDBTDisc", "ppLblNTotal", "ppDBNTotal"}});
 }
 
+namespace {
+
+// The order's dialog on a purchase module's document.
+std::unique_ptr<TdlgDocumentPrint> orderDialog(TdmStkMain &document, const QString &id, const QString &root,
+                                               QWidget *parent)
+{
+    auto *dm = dynamic_cast<TdmPurchase *>(&document);
+    if (!dm)
+        return nullptr;
+    return std::make_unique<TdlgPurchaseDoc>(*dm, id, root, parent);
+}
+
+} // namespace
+
 std::function<void(const documents::PrintRequest &)> PurchasePrintDialog()
 {
-    return [](const documents::PrintRequest &request) {
-        auto *dm = dynamic_cast<TdmPurchase *>(request.document);
-        if (!dm || dm->CurrentId.isEmpty())
-            return;
-        if (!request.directPdfOnly && !documents::PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
-            return;
-        TdlgPurchaseDoc dlg(*dm, dm->CurrentId, documents::PostingSettings::FromProgram().pdfFolder, request.parent);
-        if (request.directPdfOnly)
-            dlg.DirectPdfOnly();
-        dlg.exec();
-    };
+    return documents::DocumentPrintHook(orderDialog);
 }
 
 QString DirectPrintPurchaseToPdf(TdmPurchase &dm, const QString &id, const QString &pdfRoot)
 {
-    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
-        return QString();
-    TdlgPurchaseDoc dlg(dm, id, pdfRoot);
-    dlg.DirectPdfOnly();
-    return dlg.BitBtn1Click(TdlgPurchaseDoc::Output::Pdf);
+    return documents::DirectPrintDocumentToPdf(orderDialog, dm, id, pdfRoot);
 }
 
 // The posting's PDF copy goes through the print dialog's own rules.

@@ -58,22 +58,8 @@ report::Template salesLayout(const QString &letter)
 
     report::Band head;
     head.kind = BandKind::PageHeader;
-    Element &title = b.label(head, 0, 0, width, order ? "S A L E S   O R D E R" : "QUOTATION", true, "ppLblTitle");
-    title.height = 8;
-    title.font.size = 14;
-    title.align = report::Align::Center;
-    double y = 10;
-    b.field(head, 0, y, 112, "DBStore", "M_DESC").font.bold = true;
-    y += line;
-    for (const char *f : {"M_ADDR1", "M_ADDR2", "M_ADDR3"}) {
-        b.field(head, 0, y, 112, "DBStore", f);
-        y += line;
-    }
-    b.label(head, 0, y, 12, "TEL :");
-    b.field(head, 12, y, 44, "DBStore", "M_TEL");
-    b.label(head, 56, y, 12, "FAX :");
-    b.field(head, 68, y, 44, "DBStore", "M_FAX");
-    y += line;
+    documents::AddDocumentTitle(head, b, width, order ? "S A L E S   O R D E R" : "QUOTATION");
+    double y = documents::AddStoreLetterhead(head, b, "DBStore", documents::DocumentBlock::Top);
     if (!order) {
         b.label(head, 0, y, 22, "GST NO.: ");
         b.field(head, 22, y, 60, "DBStore", "M_GST_NO");
@@ -113,49 +99,26 @@ report::Template salesLayout(const QString &letter)
         cy = std::max(cy, sy);
     }
     // the document's block on the right
-    const double rx = 116, capW = 30, valW = width - rx - capW;
-    double ry = 10;
-    const auto right = [&](const QString &caption, const QString &f, const QString &format = QString()) {
-        b.label(head, rx, ry, capW, caption, true);
-        b.field(head, rx + capW, ry, valW, "", f).format = format;
-        ry += line;
-    };
-    right("DATE :", "S_DATE", "dd/mm/yyyy");
-    b.label(head, rx, ry, capW, "OUR REF NO :", true);
-    b.field(head, rx + capW, ry, 10, "DBStore", order ? "M_ORDER" : "M_QUOTATION");
-    b.field(head, rx + capW + 10, ry, valW - 10, "", "S_REFNO");
-    ry += line;
-    b.label(head, rx, ry, capW, "PAGE :", true);
-    Element &page = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable1");
-    page.system = report::SystemValue::PageOfPages;
-    page.text = "%1 of %2";
-    ry += line;
-    right("SALES PERSON", "S_SALESPERSON");
-    right("VALID DATE", "S_VALIDDATE", "dd/mm/yyyy");
+    documents::DocumentBlock block(head, b, width);
+    block.row("DATE :", "S_DATE", "dd/mm/yyyy");
+    block.reference("DBStore", order ? "M_ORDER" : "M_QUOTATION");
+    block.page();
+    block.row("SALES PERSON", "S_SALESPERSON");
+    block.row("VALID DATE", "S_VALIDDATE", "dd/mm/yyyy");
     if (order) {
+        const double rx = documents::DocumentBlock::X, capW = documents::DocumentBlock::CaptionWidth,
+                     valW = block.valueWidth(), ry = block.y();
         b.label(head, rx, ry, capW, "QUOTATION", true, "ppLblQuotation");
         b.field(head, rx + capW, ry, 10, "DBStore", "M_QUOTATION", "ppDBText30");
         b.field(head, rx + capW + 10, ry, 24, "", "S_REFNO_CALL", "ppDBText20");
         b.field(head, rx + capW + 34, ry, valW - 34, "", "QUOTATIONDATE", "ppDBText41").format = "dd/mm/yyyy";
-        ry += line;
-        right("SHIP DATE", "S_SHIPDATE", "dd/mm/yyyy");
+        block.skipRow();
+        block.row("SHIP DATE", "S_SHIPDATE", "dd/mm/yyyy");
     }
-    b.label(head, rx, ry, capW, "PRINT DATE :", true);
-    Element &printed = b.add(head, ElementKind::System, rx + capW, ry, valW, line, "ppSystemVariable3");
-    printed.system = report::SystemValue::PrintDate;
-    printed.format = "dd/mm/yyyy";
-    ry += line;
-    right("TERMS", "S_TERMS");
-    b.label(head, rx, ry, capW, "STATUS/KEY :", true);
-    b.field(head, rx + capW, ry, 8, "", "S_STATUS");
-    b.field(head, rx + capW + 8, ry, valW - 8, "", "S_STORE_KEY");
-    ry += line;
-    y = std::max(cy, ry) + 1;
-    b.label(head, 0, y, 20, "REMARK", true);
-    b.field(head, 20, y, width - 20, "", "S_REMARK");
-    y += line;
-    head.height = y + 2;
-    b.add(head, ElementKind::Line, 0, head.height - 1, width, 0.5, "ppLine1");
+    block.printDate();
+    block.row("TERMS", "S_TERMS");
+    block.statusAndKey();
+    documents::CloseDocumentHeader(head, b, width, std::max(cy, block.y()) + 1);
     tpl.bands.push_back(head);
 
     // ---- the lines ----
@@ -296,33 +259,32 @@ void AttachSalesPrintHandlers(const QString &letter, report::Report &report, doc
     });
 }
 
+namespace {
+
+// The letter's dialog on a sales module's document.
+documents::PrintDialogMaker dialogOf(const QString &letter)
+{
+    return [letter](TdmStkMain &document, const QString &id, const QString &root,
+                    QWidget *parent) -> std::unique_ptr<TdlgDocumentPrint> {
+        auto *dm = dynamic_cast<TdmSalesDocument *>(&document);
+        if (!dm)
+            return nullptr;
+        if (letter == "S")
+            return std::make_unique<TdlgSalesOrderDoc>(*dm, id, root, parent);
+        return std::make_unique<TdlgQuotationDoc>(*dm, id, root, parent);
+    };
+}
+
+} // namespace
+
 std::function<void(const documents::PrintRequest &)> SalesPrintDialog(const QString &letter)
 {
-    return [letter](const documents::PrintRequest &request) {
-        auto *dm = dynamic_cast<TdmSalesDocument *>(request.document);
-        if (!dm || dm->CurrentId.isEmpty())
-            return;
-        if (!request.directPdfOnly && !documents::PrintAllowed(dm->Header(dm->CurrentId).status, UserHasAccess))
-            return;
-        const QString root = documents::PostingSettings::FromProgram().pdfFolder;
-        std::unique_ptr<TdlgSalesDocPrint> dlg;
-        if (letter == "S")
-            dlg = std::make_unique<TdlgSalesOrderDoc>(*dm, dm->CurrentId, root, request.parent);
-        else
-            dlg = std::make_unique<TdlgQuotationDoc>(*dm, dm->CurrentId, root, request.parent);
-        if (request.directPdfOnly)
-            dlg->DirectPdfOnly();
-        dlg->exec();
-    };
+    return documents::DocumentPrintHook(dialogOf(letter));
 }
 
 QString DirectPrintSalesToPdf(TdmSalesDocument &dm, const QString &id, const QString &pdfRoot)
 {
-    if (id.isEmpty() || pdfRoot.trimmed().isEmpty())
-        return QString();
-    TdlgSalesDocPrint dlg(dm, id, pdfRoot);
-    dlg.DirectPdfOnly();
-    return dlg.BitBtn1Click(TdlgSalesDocPrint::Output::Pdf);
+    return documents::DirectPrintDocumentToPdf(dialogOf(dm.kind().letter), dm, id, pdfRoot);
 }
 
 // The posting's PDF copy goes through the print dialog's own rules.

@@ -1,10 +1,12 @@
 #include "frm_SalesDocument.h"
 
+#include "SalesDocTools.h"
 #include "SalesPosting.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineCommandChecks.h"
+#include "documents/LineItemBox.h"
 #include "documents/PrintRefusal.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -30,14 +32,18 @@
 #include "shell/UserLinkFilter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -64,6 +70,8 @@ SalesWindowSettings SalesWindowSettings::FromProgram(const QString &letter)
     s.attributeSize = ATTRIBUTE_SIZE == "T";
     s.barcode = SHOW_BARCODE_ALL == "T";
     s.otherCost = on("SHOW_OTHER_COST_RECEIVE");
+    s.alu = SHOW_ALU_ALL == "T";
+    s.otherDesc = SHOW_OTHERDESC_ALL == "T";
     s.pdfFolder = documents::PostingSettings::FromProgram().pdfFolder;
     s.taxCode = setup.readString("GENERAL", "FORM_TAX_CODE_O", s.taxCode);
     s.taxRate = setup.readString("GENERAL", "FORM_TAX_PCN_O", s.taxRate);
@@ -95,6 +103,43 @@ QString SalesFolderFilter(const QString &letter, documents::Folder folder, const
     if (!status.isEmpty())
         base += " and S_Status = '" + status + "'";
     return base + " and S_Store_From = " + db::quoted(store) + SalesUserClause(user);
+}
+
+std::vector<SalesLineColumn> SalesLineColumns(const QString &letter, const SalesWindowSettings &s)
+{
+    std::vector<SalesLineColumn> columns = {
+        {"S_PLUCODE", "Sku Code", 14, true},
+        {"Description", "Description", 26, true},
+        {"Color", "Attribute", 8, s.attributeSize},
+        {"Size", "Size", 6, s.attributeSize},
+        {"S_QTY", "Quantity", 9, true},
+        {"StockPack", "UOM", 6, true},
+        {"S_PRICE", "Unit Price", 10, true},
+        {"S_DISCOUNT", "Disc (-)", 9, true},
+        {"ItemDisc", "@ Disc (-)", 9, s.itemDiscount},
+        {"Percentage", "Disc (%)", 8, s.otherCost},
+        {"S_TOTAL", "Total", 11, true},
+        {"S_COST", "Cost", 10, s.showUnitCost},
+        {"S_COSTTOTAL", "Cost Total", 11, s.showUnitCost},
+        {"Profit", "Profit", 10, s.showProfit},
+        {"S_DUEQTY", "Due Qty", 8, true},
+        {"S_SENTQTY", "Sent Qty", 8, true},
+    };
+    const SalesLineColumn alu{"Alu", "Alu", 14, s.alu}, barcode{"S_BARCODE", "Barcode", 14, s.barcode};
+    // the quotation lists the ALU first, the sales order the barcode
+    if (letter == "S")
+        columns.insert(columns.end(), {barcode, alu});
+    else
+        columns.insert(columns.end(), {alu, barcode});
+    columns.insert(columns.end(), {
+                                      {"OtherDesc", "Other Description", 20, s.otherDesc},
+                                      {"NetUnitPrice", "Net Price", 10, true},
+                                      {"S_GST_CODE_O", s.taxCode, 7, s.showGst},
+                                      {"S_GST_PCN_O", s.taxRate, 8, s.showGst},
+                                      {"S_GST_TAX_O", s.taxAmount, 9, s.showGst},
+                                      {"S_GST_PRICE", s.taxPrice, 12, s.showGst},
+                                  });
+    return columns;
 }
 
 QString ZeroFilledRefNo(const QString &typed)
@@ -161,6 +206,106 @@ QFormLayout *formOf(QGroupBox *box, const QString &title)
     return form;
 }
 
+// The line grid's model: the item code of the line being entered and the
+// figures of a saved line go through the module's line rules, never
+// straight into the row; every other cell only shows.
+class SalesLineModel : public ui::DatasetModel {
+public:
+    SalesLineModel(TfrmSalesDocument &form, std::vector<ui::GridColumn> columns, QObject *parent)
+        : ui::DatasetModel(form.module().tblSLedger(), std::move(columns), parent), m_form(form)
+    {
+        // a new row is never saved as typed: a refused one goes away
+        isBlankNewRow = [](db::Dataset &) { return true; };
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        const Qt::ItemFlags f = ui::DatasetModel::flags(index);
+        if (!index.isValid())
+            return f;
+        const QString name = column(index.column()).field;
+        const db::Dataset &ds = dataset();
+        const bool entering = ds.state() == db::Dataset::State::Insert && ds.row() == index.row();
+        static const QStringList figures{"S_QTY", "S_PRICE", "S_DISCOUNT", "S_TOTAL"};
+        const bool editable = name == "S_PLUCODE" ? entering : figures.contains(name) && !entering;
+        return editable ? f : f & ~Qt::ItemIsEditable;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        const QString name = column(index.column()).field;
+        if (name == "S_PLUCODE") {
+            // entered once the grid has closed the code's editor: the row
+            // being entered gives way to the line the module writes
+            m_codePending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, code = value.toString()] {
+                    m_codePending = false;
+                    m_form.EnterItem(code);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        db::Dataset &ds = dataset();
+        const db::Field *seqNo = ds.findField("S_SEQNO");
+        if (!seqNo)
+            return false;
+        // an editor closed without a change writes nothing
+        QString typed = value.toString().trimmed();
+        bool number = false;
+        const double figure = typed.remove(QLatin1Char(',')).toDouble(&number);
+        if (number && figure == ds.rowValue(index.row(), fieldIndex(index.column())).toDouble())
+            return true;
+        return m_form.ChangeLineFigure(ds.rowValue(index.row(), seqNo->index()).toInt(), name, value.toString());
+    }
+
+    bool submit() override { return m_codePending || ui::DatasetModel::submit(); }
+
+private:
+    TfrmSalesDocument &m_form;
+    bool m_codePending = false;
+};
+
+// The line grid's cells with the item box in the code cell. The box's own
+// edit holds the focus: when the grid takes it back (a key typed on the grid
+// reopens the cell with that key) the box closes as an editor would.
+class SalesLineDelegate : public documents::ItemBoxDelegate {
+public:
+    SalesLineDelegate(std::function<void(TLookupComboDg &)> prepare, QObject *parent)
+        : documents::ItemBoxDelegate(std::move(prepare), parent)
+    {
+        // connected before the grid's own slot: an editor the grid is
+        // closing is marked before the focus leaves it
+        connect(this, &QAbstractItemDelegate::closeEditor, this,
+                [](QWidget *editor) { editor->setProperty("closing", true); });
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = documents::ItemBoxDelegate::createEditor(parent, option, index);
+        if (auto *box = qobject_cast<TLookupComboDg *>(editor))
+            box->edit()->installEventFilter(const_cast<SalesLineDelegate *>(this));
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = watched->parent() ? qobject_cast<TLookupComboDg *>(watched->parent()) : nullptr;
+        if (!box || qobject_cast<TLookupComboDg *>(watched))
+            return documents::ItemBoxDelegate::eventFilter(watched, event);
+        QWidget *view = box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr;
+        if (event->type() == QEvent::FocusOut && view && !box->property("closing").toBool() &&
+            QApplication::focusWidget() == view) {
+            emit commitData(box);
+            emit closeEditor(box, QAbstractItemDelegate::NoHint);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
@@ -198,6 +343,8 @@ TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
     if (ENTER_TO_TAB.toUpper() == "T")
         ui::EnterToTab::install(Panel4);
     SaveHeaderOnLeavingPanel();
+    // the tools for filling the document
+    new SalesDocTools(*this);
     if (!m_settings.pdfFolder.trimmed().isEmpty() && !PreparePdfFolder(m_settings.pdfFolder, QDate::currentDate().year()))
         throw std::runtime_error(("Cannot CREATE " +
                                   documents::DocumentPdfFolder(m_settings.pdfFolder, QDate::currentDate().year(),
@@ -249,6 +396,20 @@ void TfrmSalesDocument::buildHeader()
     qty->setAlignment(Qt::AlignRight);
     countRow->addWidget(qty, 1);
     doc->addRow("# Item/Qty", countRow);
+    // the customer's price level and discount, only shown
+    m_priceLevel = ui::make<QLineEdit>(GroupBox1, "edPriceLevel");
+    m_customerDiscount = ui::make<QLineEdit>(GroupBox1, "edCustomerDiscount");
+    auto *levelRow = new QHBoxLayout;
+    for (QLineEdit *shown : {m_priceLevel, m_customerDiscount}) {
+        shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::NoFocus);
+        shown->setMaximumWidth(shown->fontMetrics().averageCharWidth() * 9);
+    }
+    m_customerDiscount->setAlignment(Qt::AlignRight);
+    levelRow->addWidget(m_priceLevel);
+    levelRow->addWidget(new QLabel("%", GroupBox1));
+    levelRow->addWidget(m_customerDiscount);
+    doc->addRow("Price Level", levelRow);
 
     QFormLayout *customer = formOf(GroupBox3, "Customer");
     m_customers = new db::Table(m_module->app(), "MAS_CUSTOMER", this);
@@ -257,7 +418,10 @@ void TfrmSalesDocument::buildHeader()
                                                  {"M_CODE\t10\tCode", "M_DESC\t40\tDescription"}, 120);
     wwDBLookupCombo13->setDataSource(&h, "S_CUSTOMER");
     customer->addRow("Customer", wwDBLookupCombo13);
-    connect(wwDBLookupCombo13->edit(), &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
+    connect(wwDBLookupCombo13->edit(), &QLineEdit::textChanged, this, [this] {
+        ApplyLineGridEditability();
+        ShowCustomerPriceLevel();
+    });
     field(GroupBox3, customer, h, "S_GST_NO", "VAT/GST No.", 14);
     field(GroupBox3, customer, h, "S_TERMS", m_kind.termsCaption, 8);
     field(GroupBox3, customer, h, "S_USER", "Prepare By", 8);
@@ -286,15 +450,39 @@ void TfrmSalesDocument::buildHeader()
         field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
     }
 
-    QFormLayout *totals = formOf(GroupBox6, "Totals");
-    for (const auto &[name, caption] : {std::pair{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
-                                        {"S_TOTALDISC", "Sub.Disc."}, {"S_NETTOTAL", "Grd.Total"},
-                                        {"S_ROUNDING", "Rounding"}})
-        field(GroupBox6, totals, h, name, caption, 12)->setAlignment(Qt::AlignRight);
-    if (m_kind.deposit)
-        field(GroupBox6, totals, h, "S_DEPOSIT", "Less Deposit", 12)->setAlignment(Qt::AlignRight);
+    // the totals run across the window in rows of five, so that the line
+    // grid below keeps room for lines on a 1366 x 768 screen
+    GroupBox6->setTitle("Totals");
+    auto *totals = new QGridLayout;
+    totals->setContentsMargins(6, 4, 6, 4);
+    totals->setHorizontalSpacing(8);
+    qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
+    GroupBox6->show();
+    std::vector<std::pair<const char *, QString>> figures{{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
+                                                          {"Percentage", "%"},         {"S_TOTALDISC", "Sub.Disc."},
+                                                          {"S_NETTOTAL", "Grd.Total"}, {"S_ROUNDING", "Rounding"}};
+    if (m_kind.deposit) {
+        figures.emplace_back("S_DEPOSIT", "Less Deposit");
+        figures.emplace_back("NetBalance", "Net Bal");
+    }
     if (m_settings.showUnitCost)
-        field(GroupBox6, totals, h, "S_COSTNETTTL", "Cost Total", 12)->setAlignment(Qt::AlignRight);
+        figures.emplace_back("S_COSTNETTTL", "Cost Total");
+    if (m_settings.showProfit)
+        figures.emplace_back("Profit", "Profit Total");
+    for (int i = 0; i < int(figures.size()); ++i) {
+        auto *edit = new TDBEdit(GroupBox6);
+        edit->setObjectName(QString("ed") + figures[size_t(i)].first);
+        edit->setDataField(&h, figures[size_t(i)].first);
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 12);
+        edit->setAlignment(Qt::AlignRight);
+        // the calculated figures are only shown
+        if (!QString(figures[size_t(i)].first).startsWith("S_"))
+            edit->setReadOnly(true);
+        auto *label = new QLabel(figures[size_t(i)].second, GroupBox6);
+        label->setBuddy(edit);
+        totals->addWidget(label, i / 5, (i % 5) * 2);
+        totals->addWidget(edit, i / 5, (i % 5) * 2 + 1);
+    }
 
     QFormLayout *tax = formOf(GroupBox2, "VAT/GST");
     for (const auto &[name, caption] :
@@ -309,39 +497,147 @@ void TfrmSalesDocument::buildHeader()
 void TfrmSalesDocument::buildLineGrid()
 {
     const int ch = wwDBGrid2->fontMetrics().averageCharWidth();
-    const SalesWindowSettings &s = m_settings;
-    struct Col {
-        const char *field;
-        QString caption;
-        int width;
-        bool shown;
-    };
-    const std::vector<Col> cols = {
-        {"S_PLUCODE", "Sku Code", 14, true},
-        {"S_DESC", "Description", 26, true},
-        {"S_COLOR", "Attribute", 8, s.attributeSize},
-        {"S_SIZE", "Size", 6, s.attributeSize},
-        {"S_QTY", "Quantity", 9, true},
-        {"S_PRICE", "Unit Price", 10, true},
-        {"S_DISCOUNT", "Disc (-)", 9, true},
-        {"S_TOTAL", "Total", 11, true},
-        {"S_COST", "Cost", 10, s.showUnitCost},
-        {"S_COSTTOTAL", "Cost Total", 11, s.showUnitCost},
-        {"S_DUEQTY", "Due Qty", 8, true},
-        {"S_SENTQTY", "Sent Qty", 8, true},
-        {"S_BARCODE", "Barcode", 14, s.barcode},
-        {"S_GST_CODE_O", s.taxCode, 7, s.showGst},
-        {"S_GST_PCN_O", s.taxRate, 8, s.showGst},
-        {"S_GST_TAX_O", s.taxAmount, 9, s.showGst},
-        {"S_GST_PRICE", s.taxPrice, 12, s.showGst},
-    };
+    const std::vector<SalesLineColumn> cols = SalesLineColumns(m_kind.letter, m_settings);
     std::vector<ui::GridColumn> columns;
-    for (const Col &c : cols)
+    for (const SalesLineColumn &c : cols)
         columns.push_back(ui::column(c.field, c.caption, c.width * ch));
-    auto *model = new ui::DatasetModel(m_module->tblSLedger(), std::move(columns), wwDBGrid2);
+    auto *model = new SalesLineModel(*this, std::move(columns), wwDBGrid2);
     model->attach(wwDBGrid2);
+    // the item code is typed or picked in the item box
+    wwDBGrid2->setItemDelegate(
+        new SalesLineDelegate([this](TLookupComboDg &box) { PrepareItemBox(box); }, wwDBGrid2));
     for (size_t i = 0; i < cols.size(); ++i)
         wwDBGrid2->setColumnHidden(int(i), !cols[i].shown);
+    // A line is written by the module's rules; a new row saved some other
+    // way without its item (the line navigator's Post) is refused.
+    db::Table &lines = m_module->tblSLedger();
+    lines.beforePost = [previous = lines.beforePost](db::Dataset &ds) {
+        if (ds.state() == db::Dataset::State::Insert && ds["S_LINKCODE"].asTrimmed().isEmpty()) {
+            ui::showError(documents::SkuEmptyText);
+            throw db::Abort{};
+        }
+        if (previous)
+            previous(ds);
+    };
+}
+
+void TfrmSalesDocument::ShowCustomerPriceLevel()
+{
+    db::Table &customers = m_module->tblCustomer();
+    const QString code = wwDBLookupCombo13->text().trimmed();
+    const bool found = customers.active() && !code.isEmpty() && customers.locate("M_CODE", code);
+    m_priceLevel->setText(found ? customers["M_PRICELEVEL"].asTrimmed() : QString());
+    m_customerDiscount->setText(found ? customers["M_DISCOUNT"].displayText().trimmed() : QString());
+}
+
+// ---- line entry ----------------------------------------------------------------------
+
+void TfrmSalesDocument::PrepareItemBox(TLookupComboDg &box)
+{
+    documents::ItemBoxSetup setup;
+    setup.list = &m_module->qryStockR();
+    setup.closed = [this](const documents::PickedItem *picked) { LookupComboDg1CloseUp(picked); };
+    setup.lineCode = [this] {
+        db::Table &lines = m_module->tblSLedger();
+        return lines.active() && (lines.row() >= 0 || lines.inEditMode()) ? lines["S_PLUCODE"].asTrimmed()
+                                                                           : QString();
+    };
+    documents::PrepareItemBox(box, setup);
+    // the new line below the last shown comes into view with its box
+    QMetaObject::invokeMethod(
+        wwDBGrid2,
+        [grid = QPointer<QTableView>(wwDBGrid2)] {
+            if (grid && grid->currentIndex().isValid())
+                grid->scrollTo(grid->currentIndex());
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmSalesDocument::LookupComboDg1CloseUp(const documents::PickedItem *picked)
+{
+    // only the line being entered takes a picked item
+    if (picked && m_module->tblSLedger().state() == db::Dataset::State::Insert)
+        EnterItem(picked->plucode, std::pair(picked->csRow, picked->csCol));
+}
+
+bool TfrmSalesDocument::EnterItem(const QString &code, std::optional<std::pair<int, int>> picked)
+{
+    db::Table &lines = m_module->tblSLedger();
+    db::Table &h = m_module->tblMLedger();
+    // the row being entered only carried the code: the module writes the line
+    if (lines.state() == db::Dataset::State::Insert)
+        lines.cancel();
+    const QString typed = code.trimmed();
+    if (typed.isEmpty()) {
+        ui::showError(documents::SkuEmptyText);
+        return false;
+    }
+    const QString id = m_module->CurrentId;
+    if (id.isEmpty() || !h.active() || h.isEmpty())
+        return false;
+    int seqNo = 0;
+    ui::RunGuarded([&] {
+        if (h.inEditMode())
+            h.post();
+        if (picked)
+            m_module->LookupPicked = "Y";
+        seqNo = m_module->AddItem(id, h["S_STATUS"].asTrimmed(), typed, picked);
+    });
+    m_module->LookupPicked = "N";
+    if (seqNo > 0)
+        showLine(seqNo, "S_QTY");
+    return seqNo > 0;
+}
+
+bool TfrmSalesDocument::ChangeLineFigure(int seqNo, const QString &field, const QString &typed)
+{
+    static const std::map<QString, LineField> figures{{"S_QTY", LineField::Qty},
+                                                      {"S_PRICE", LineField::Price},
+                                                      {"S_DISCOUNT", LineField::Discount},
+                                                      {"S_TOTAL", LineField::Total}};
+    const auto it = figures.find(field);
+    if (it == figures.end() || seqNo <= 0)
+        return false;
+    QString text = typed.trimmed();
+    text.remove(QLatin1Char(','));
+    bool ok = true;
+    const double value = text.isEmpty() ? 0 : QLocale::c().toDouble(text, &ok);
+    if (!ok) {
+        ui::showError("'" + typed.trimmed() + "' is not a valid floating point value");
+        return false;
+    }
+    db::Table &h = m_module->tblMLedger();
+    bool written = false;
+    ui::RunGuarded([&] {
+        if (h.inEditMode())
+            h.post();
+        written = m_module->ChangeLine(m_module->CurrentId, h["S_STATUS"].asTrimmed(), seqNo, it->second, value);
+    });
+    if (written)
+        showLine(seqNo, field);
+    return written;
+}
+
+void TfrmSalesDocument::showLine(int seqNo, const QString &field)
+{
+    ui::RunGuarded([&] { m_module->RefreshDatasets(); });
+    db::Table &lines = m_module->tblSLedger();
+    if (!lines.active() || !lines.locate("S_SEQNO", seqNo))
+        return;
+    ShowItemCount(lines.recordCount());
+    // the cell of the figure typed next, once the grid has closed its editor
+    const auto *model = ui::gridModel(wwDBGrid2);
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->column(c).field == field) {
+            QMetaObject::invokeMethod(
+                wwDBGrid2,
+                [grid = QPointer<QTableView>(wwDBGrid2), row = lines.row(), c] {
+                    if (grid && row < grid->model()->rowCount())
+                        grid->setCurrentIndex(grid->model()->index(row, c));
+                },
+                Qt::QueuedConnection);
+            break;
+        }
 }
 
 // ---- the sales order's quotation link ----------------------------------------------
@@ -359,8 +655,15 @@ void TfrmSalesDocument::buildOrderLink()
                                       "S_VALIDDATE\t10\tValid Date", "S_SHIPDATE\t10\tShip Date",
                                       "S_CUSTOMER\t10\tCustomer", "S_SALESPERSON\t8\tSales Person",
                                       "S_NETTOTAL\t12\tGrand Total", "S_REMARK\t20\tRemark"});
-    wwDBLookupComboDlg2->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
-        wwDBLookupComboDlg2CloseUp(modified);
+    // The box is tied to no field, so its "modified" stays set after a first
+    // choice: whether this drop-down chose a quotation is the list's answer.
+    wwDBLookupComboDlg2->OnDropDown = [this](TLookupComboDg &) { m_quotationChosen = false; };
+    wwDBLookupComboDlg2->OnCloseDialog = [this](TfrmLookupDlg &dialog, bool &) {
+        m_quotationChosen = dialog.result() == QDialog::Accepted;
+    };
+    wwDBLookupComboDlg2->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool) {
+        wwDBLookupComboDlg2CloseUp(m_quotationChosen);
+        m_quotationChosen = false;
     };
     if (auto *dates = GroupBox5->findChild<QFormLayout *>())
         dates->addRow("Pick", wwDBLookupComboDlg2);
@@ -419,9 +722,9 @@ bool TfrmSalesDocument::locateQuotation(const QString &refNoCall, QString *id)
     return true;
 }
 
-void TfrmSalesDocument::wwDBLookupComboDlg2CloseUp(bool modified)
+void TfrmSalesDocument::wwDBLookupComboDlg2CloseUp(bool chosen)
 {
-    if (!modified || !m_pickList || !m_pickList->active() || m_pickList->isEmpty())
+    if (!chosen || !m_pickList || !m_pickList->active() || m_pickList->isEmpty())
         return;
     ui::RunGuarded([&] {
         db::Table &h = m_module->tblMLedger();

@@ -11,10 +11,13 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class TDBEdit;
@@ -22,6 +25,9 @@ class TLookupComboDg;
 namespace db {
 class Query;
 class Table;
+}
+namespace documents {
+struct PickedItem;
 }
 
 namespace sales {
@@ -34,6 +40,7 @@ struct SalesWindowSettings {
     bool showGst = false;        // SHOW_GST_ALL "T"
     bool itemDiscount = false;   // SHOW_ITEM_DISCOUNT_DEPRECIATE
     bool attributeSize = false, barcode = false, otherCost = false;
+    bool alu = false, otherDesc = false;   // SHOW_ALU_ALL, SHOW_OTHERDESC_ALL "T"
     QString pdfFolder;           // Register.ini [PRINTER] DIRECT_PRINTER_PDF
     QString taxCode = "VAT/GST", taxRate = "VAT/GST%", taxAmount = "VAT/GST$", taxPrice = "VAT/GST+PRICE";
     static SalesWindowSettings FromProgram(const QString &letter);
@@ -58,6 +65,15 @@ QString SalesFolderFilter(const QString &letter, documents::Folder folder, const
                           const PickListUser &user);
 // The user clause alone (" and S_SalesPerson = 'U1'"); empty for a user without a link type.
 QString SalesUserClause(const PickListUser &user);
+
+// The line grid's columns of the letter's window, in order, with whether
+// the settings show each (field, caption, width in characters).
+struct SalesLineColumn {
+    QString field, caption;
+    int width;
+    bool shown;
+};
+std::vector<SalesLineColumn> SalesLineColumns(const QString &letter, const SalesWindowSettings &settings);
 
 // The reference number as it is kept when the field is left: trimmed and
 // filled with "0" in front up to ten characters.
@@ -119,13 +135,24 @@ public:
     void EnablePanels(bool enabled);
     // the order's
     void PurchaseSettlement1Click();
-    void wwDBLookupComboDlg2CloseUp(bool modified);
+    void wwDBLookupComboDlg2CloseUp(bool chosen);
     void DBEdit17Exit();
     void LoadQuotationHeader();
     void bbtnQuotationClick();
     void RetrieveDocument1Click();
     void RetrieveDetails1Click();
     void RetrieveFromPDAPalm1Click();
+    // ---- line entry ----
+    // An item code typed or picked for the line being entered: the line the
+    // module's rules fill, shown in the grid. False when refused.
+    bool EnterItem(const QString &code, std::optional<std::pair<int, int>> picked = std::nullopt);
+    // A figure typed into a saved line (S_QTY, S_PRICE, S_DISCOUNT, S_TOTAL).
+    bool ChangeLineFigure(int seqNo, const QString &field, const QString &typed);
+    void PrepareItemBox(TLookupComboDg &box);
+    // The customer's price level and discount beside the document's figures
+    // (the module's customer table kept on the header's customer).
+    void ShowCustomerPriceLevel();
+    void LookupComboDg1CloseUp(const documents::PickedItem *picked);
     // Whether the user's group holds an access code; tests replace it.
     std::function<bool(const QString &code)> hasAccess;
 
@@ -152,12 +179,16 @@ private:
     void buildLineGrid();
     void buildOrderLink();
     void print(bool directPdfOnly);
+    // Shows the saved line with the header's new totals, the cell of the field current.
+    void showLine(int seqNo, const QString &field);
     bool locateQuotation(const QString &refNoCall, QString *id = nullptr);
     const sales::SalesWindowKind &m_kind;
     sales::SalesWindowSettings m_settings;
     QLabel *m_state = nullptr, *m_itemCount = nullptr;
+    QLineEdit *m_priceLevel = nullptr, *m_customerDiscount = nullptr;
     std::unique_ptr<db::Query> m_pickList;
     db::Table *m_customers = nullptr;
+    bool m_quotationChosen = false;   // the quotation list's last drop-down chose a row
 };
 
 class TfrmQuotation : public TfrmSalesDocument {

@@ -11,17 +11,30 @@
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
+#include "documents/LineItemBox.h"
+#include "documents/dm_StkMain.h"
+#include "documents/uni_StockW.h"
 #include "shell/FeatureRegistry.h"
+#include "shell/LookCboDlg2.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
 #include "tests/documents/DocumentWindowFixture.h"
 #include "tests/support/StockLogLines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace sales;
 
@@ -71,6 +84,20 @@ protected:
         dm.tblMLedger().locate("S_ID", id);
         dm.CurrentId = id;
         return id;
+    }
+    // An item on the customer's price level P1.
+    void addItem(const QString &plucode, double unitCost, double price, const QString &pack)
+    {
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_CS_ROW, M_CS_COL, M_ACTIVE,"
+                 " M_STOCKPACK) VALUES (?, '00', ?, ?, ?, 1, 1, 0, 0, 0, 0, ?, ?, 0, ?, 0, 0, 0, 0, 'NM', 'F', 0, 0, 'T', ?)",
+                 {plucode, plucode + "-00", "Item " + plucode, plucode + "-00", unitCost, unitCost,
+                  QDateTime(QDate(2030, 1, 1), QTime(0, 0)), pack});
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_LEVEL, M_PRICE, M_PLULINKID,"
+                                   " M_QTY, M_OFQTY) VALUES (?, '00', 'P1', ?, ?, 1, 1)",
+                 {plucode, price, plucode + "-00"});
     }
     QString status(const QString &id)
     {
@@ -299,4 +326,336 @@ TEST_F(SalesWindowTest, HandheldImportOfAnotherTargetFindsNoData)
     ASSERT_TRUE(order->module().tblMLedger().locate("S_ID", id));
     order->RetrieveFromPDAPalm1Click();
     EXPECT_EQ(env.dialogs().texts().last(), "Edit Denied !\r\nOnly Hold document can edit.");
+}
+
+namespace {
+
+int columnOf(const TfrmSalesDocument &form, const QString &field)
+{
+    const ui::DatasetModel *model = ui::gridModel(form.wwDBGrid2);
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->column(c).field == field)
+            return c;
+    return -1;
+}
+
+// What the grid shows in the current line's cell, figures as numbers.
+QString shown(const TfrmSalesDocument &form, int row, const QString &field)
+{
+    QAbstractItemModel *model = form.wwDBGrid2->model();
+    return model->data(model->index(row, columnOf(form, field))).toString();
+}
+double shownNumber(const TfrmSalesDocument &form, int row, const QString &field)
+{
+    return shown(form, row, field).remove(',').toDouble();
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+} // namespace
+
+TEST_F(SalesWindowTest, TheLineGridsColumnsByLetterAndSettings)
+{
+    SalesWindowSettings none, all;
+    all.attributeSize = all.barcode = all.alu = all.otherDesc = all.otherCost = all.itemDiscount = true;
+    all.showUnitCost = all.showProfit = all.showGst = true;
+    all.taxCode = "GST";
+    const auto fields = [](const std::vector<SalesLineColumn> &columns, bool onlyShown) {
+        QStringList names;
+        for (const SalesLineColumn &c : columns)
+            if (c.shown || !onlyShown)
+                names << c.field;
+        return names;
+    };
+    EXPECT_EQ(fields(SalesLineColumns("Q", none), true),
+              QStringList({"S_PLUCODE", "Description", "S_QTY", "StockPack", "S_PRICE", "S_DISCOUNT", "S_TOTAL",
+                           "S_DUEQTY", "S_SENTQTY", "NetUnitPrice"}));
+    const QStringList q = fields(SalesLineColumns("Q", all), true), s = fields(SalesLineColumns("S", all), true);
+    EXPECT_EQ(q.size(), 24);
+    EXPECT_LT(q.indexOf("Alu"), q.indexOf("S_BARCODE")) << "the quotation lists the ALU first";
+    EXPECT_GT(s.indexOf("Alu"), s.indexOf("S_BARCODE")) << "the sales order the barcode";
+    std::map<QString, QString> captions;
+    for (const SalesLineColumn &c : SalesLineColumns("S", all))
+        captions[c.field] = c.caption;
+    EXPECT_EQ(captions["StockPack"], "UOM");
+    EXPECT_EQ(captions["Percentage"], "Disc (%)");
+    EXPECT_EQ(captions["ItemDisc"], "@ Disc (-)");
+    EXPECT_EQ(captions["NetUnitPrice"], "Net Price");
+    EXPECT_EQ(captions["S_GST_CODE_O"], "GST");
+}
+
+// A code typed into the grid and entered becomes a line priced for the
+// customer with the item's unit and the calculated columns; a quantity typed
+// into it moves the figures; refused codes and figures leave no trace.
+TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColumns)
+{
+    addCustomer();
+    addItem("P1", 2, 10, "BOX");
+    addItem("P2", 4, 20, "PCS");
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    form->ApplyLineGridEditability();
+    ASSERT_NE(form->wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
+    for (const char *field : {"StockPack", "NetUnitPrice", "S_PLUCODE", "S_QTY"})
+        EXPECT_FALSE(form->wwDBGrid2->isColumnHidden(columnOf(*form, field))) << field;
+    db::Table &lines = form->module().tblSLedger();
+    const auto savedLines = [&] {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    };
+
+    // the first key starts the line in its code cell
+    form->wwDBGrid2->setFocus();
+    QTest::keyClicks(form->wwDBGrid2, "P");
+    ASSERT_EQ(lines.state(), db::Dataset::State::Insert);
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, "1");
+    QTest::keyClick(cell, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return savedLines() == 1 && !lines.inEditMode(); }))
+        << env.dialogs().texts().join(" | ").toStdString();
+    const db::Row line =
+        db::rows(stk(), "SELECT S_PLULINKID, S_QTY, S_PRICE, S_TOTAL, S_COSTTOTAL, S_DUEQTY FROM STK_SLEDGER"
+                        " WHERE S_ID = ?", {id}).front();
+    EXPECT_EQ(line.at(0).toString().trimmed(), "P1-00");
+    EXPECT_DOUBLE_EQ(line.at(1).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(line.at(2).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(line.at(3).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(line.at(4).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(line.at(5).toDouble(), 1);
+    ASSERT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
+    EXPECT_EQ(shown(*form, 0, "S_PLUCODE").trimmed(), "P1");
+    EXPECT_EQ(shown(*form, 0, "Description"), "Item P1");
+    EXPECT_EQ(shown(*form, 0, "StockPack"), "BOX");
+    EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "NetUnitPrice"), 10);
+    EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "Profit"), 8);
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_TOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 10);
+
+    // the quantity cell is next: a figure typed there moves the line
+    ASSERT_TRUE(waitFor([&] { return form->wwDBGrid2->currentIndex().column() == columnOf(*form, "S_QTY"); }));
+    QTest::keyClicks(form->wwDBGrid2, "3");
+    QWidget *figure = QApplication::focusWidget();
+    ASSERT_TRUE(figure && form->wwDBGrid2->isAncestorOf(figure));
+    QTest::keyClick(figure, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shownNumber(*form, 0, "S_QTY") == 3; }))
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "S_TOTAL"), 30);
+    EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "S_DUEQTY"), 3);
+    EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "NetUnitPrice"), 30);
+    EXPECT_DOUBLE_EQ(shownNumber(*form, 0, "Profit"), 24);
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_TOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 30);
+
+    // a figure that is no number (pasted text) is refused, nothing written
+    env.dialogs().clear();
+    EXPECT_FALSE(form->ChangeLineFigure(1, "S_QTY", "3x"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"'3x' is not a valid floating point value"});
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 3);
+
+    // refused codes leave no line behind
+    struct Refusal {
+        const char *typed;
+        QString text;
+    };
+    for (const Refusal &r : {Refusal{"NOPE", SkuNotFoundText}, Refusal{"", documents::SkuEmptyText}}) {
+        SCOPED_TRACE(r.typed);
+        env.dialogs().clear();
+        form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+        ASSERT_EQ(lines.state(), db::Dataset::State::Insert);
+        auto *code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(code, nullptr);
+        QTest::keyClicks(code, r.typed);
+        QTest::keyClick(code, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !lines.inEditMode(); }));
+        EXPECT_EQ(env.dialogs().texts(), QStringList{r.text});
+        EXPECT_EQ(savedLines(), 1);
+        EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
+    }
+
+    // Esc in the code box drops the line being entered
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    auto *dropped = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(dropped, nullptr);
+    QTest::keyClicks(dropped, "P2");
+    QTest::keyClick(dropped, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !lines.inEditMode(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(savedLines(), 1);
+
+    // an item picked from the code box's list is entered the same way
+    lines.append();
+    const documents::PickedItem p2{"P2", "P2-00", "", 0, 0};
+    form->LookupComboDg1CloseUp(&p2);
+    EXPECT_EQ(savedLines(), 2);
+    EXPECT_EQ(shown(*form, lines.row(), "StockPack"), "PCS");
+    EXPECT_DOUBLE_EQ(shownNumber(*form, lines.row(), "S_PRICE"), 20);
+}
+
+// "Retrieve Document" drops the quotation list down with the store's posted
+// quotations still open; the one chosen gives the order its number, customer,
+// terms and sales person, its discount, and the net total on the order's own
+// sub-total. A list closed without a choice changes nothing, also after an
+// earlier choice. The customer's price level follows the customer. Once the
+// order has lines, the link is locked.
+TEST_F(SalesWindowTest, RetrieveDocumentPicksAQuotationIntoTheOrdersHeader)
+{
+    addCustomer();
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL, M_DISCOUNT) VALUES"
+                               " ('C2', 'Other', 'P2', 5)");
+    const auto quotation = [&](const QString &refNo, const QString &store, const QString &status,
+                               const QString &settle) {
+        db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS,"
+                        " S_SETTLE, S_CUSTOMER, S_TERMS, S_SALESPERSON, S_TOTALDISC, S_REMARK) VALUES (?, ?, 'Q', ?, ?,"
+                        " ?, ?, 'C1', '30 days', 'SP9', 2.5, ?)",
+                 {store + "-Q-" + refNo + "-" + store, store, refNo, store, status, settle, "From " + refNo});
+    };
+    quotation("0000000007", "S01", "P", "N");
+    quotation("0000000008", "S01", "P", "K");   // partly ordered: still offered
+    quotation("0000000009", "S01", "P", "Y");   // fully ordered
+    quotation("0000000010", "S01", "P", "C");   // cancelled
+    quotation("0000000011", "S01", "H", "N");   // not posted
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE) VALUES ('S02', 'Store S02', 'P1', 'F', 'F', '')");
+    quotation("0000000012", "S02", "P", "N");   // another store's
+    auto *order = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(order, nullptr);
+    const QString id = held(*order, "C2");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_TOTAL = 100 WHERE S_ID = ?", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->RefreshPickList();
+    db::Table &h = order->module().tblMLedger();
+
+    // lists the offered quotations; chooses `refNo` (none when empty) after
+    // moving the list to `browsed`
+    TLookupComboDg *box = order->wwDBLookupComboDlg2;
+    const auto retrieve = [&](const QString &refNo, const QString &browsed = QString()) {
+        QStringList listed;
+        box->OnInitDialog = [&](TfrmLookupDlg &w) {
+            QTimer::singleShot(0, &w, [&] {
+                db::Dataset &rows = w.dataset();
+                for (rows.first(); !rows.eof(); rows.next())
+                    listed << rows["S_REFNO"].asTrimmed();
+                if (!browsed.isEmpty())
+                    rows.locate("S_REFNO", browsed);
+                if (!refNo.isEmpty() && rows.locate("S_REFNO", refNo))
+                    w.btnOKClick();
+                if (w.isVisible())
+                    w.reject();
+            });
+        };
+        order->RetrieveDocument1->trigger();
+        box->OnInitDialog = nullptr;
+        return listed;
+    };
+    // the header being edited opens its field block
+    order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+    ASSERT_TRUE(h.inEditMode());
+    const auto priceLevel = [&] {
+        return order->findChild<QLineEdit *>("edPriceLevel")->text() + " " +
+               QString::number(order->findChild<QLineEdit *>("edCustomerDiscount")->text().toDouble());
+    };
+    EXPECT_EQ(priceLevel(), "P2 5") << "the customer's, beside the document";
+    const QString before = h["S_REFNO_CALL"].asTrimmed();
+    EXPECT_EQ(retrieve(QString()), QStringList({"0000000007", "0000000008"}));
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), before);
+    EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C2");
+
+    retrieve("0000000007");
+    EXPECT_EQ(order->bbtnQuotation->text(), "0000000007");
+    EXPECT_EQ(priceLevel(), "P1 0");
+    ASSERT_TRUE(h.inEditMode());
+    h.post();
+    const db::Row saved = db::rows(stk(), "SELECT S_REFNO_CALL, S_CUSTOMER, S_TOTALDISC, S_NETTOTAL, S_SALESPERSON,"
+                                          " S_TERMS, S_REMARK FROM STK_MLEDGER WHERE S_ID = ?",
+                                   {id})
+                              .front();
+    EXPECT_EQ(saved.at(0).toString().trimmed(), "0000000007");
+    EXPECT_EQ(saved.at(1).toString().trimmed(), "C1");
+    EXPECT_DOUBLE_EQ(saved.at(2).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(saved.at(3).toDouble(), 97.5);
+    EXPECT_EQ(saved.at(4).toString().trimmed(), "SP9");
+    EXPECT_EQ(saved.at(5).toString().trimmed(), "30 days");
+    EXPECT_EQ(saved.at(6).toString().trimmed(), "From 0000000007");
+
+    // another choice, then a list closed without one: the choice stays
+    // (the list reopens on its first quotation)
+    order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+    retrieve("0000000008");
+    retrieve(QString());
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000008");
+    EXPECT_EQ(h["S_REMARK"].asTrimmed(), "From 0000000008");
+    h.post();
+
+    // an order with lines of its quotation keeps the link: nothing drops down
+    db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                    " S_QTY, S_STATUS) VALUES (?, 1, 'S', 'S01', 'P1', '00', 'P1-00', 1, 'H')", {id});
+    order->module().RefreshDatasets();
+    order->module().tblMLedger().locate("S_ID", id);
+    order->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+    order->SetCustomerLock(false);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(order->wwDBLookupCombo13->isEnabled());
+    EXPECT_TRUE(retrieve("0000000007").isEmpty());
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000008");
+}
+
+// Another user posts the document while its window shows it held: a figure
+// typed into a line, and a code typed into a new line, are refused with the
+// status check's message and write nothing.
+TEST_F(SalesWindowTest, LinesTypedIntoADocumentAnotherUserPostedAreRefused)
+{
+    addCustomer();
+    addItem("P1", 2, 10, "BOX");
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    ASSERT_EQ(form->module().AddItem(id, "H", "P1"), 1);
+    const auto setStatus = [&](const char *status) {
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {status, id});
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_STATUS = ? WHERE S_ID = ?", {status, id});
+    };
+    const auto heldInTheWindow = [&] {
+        setStatus("H");
+        form->module().RefreshDatasets();
+        ASSERT_TRUE(form->module().tblMLedger().locate("S_ID", id));
+        form->ApplyLineGridEditability();
+        env.dialogs().clear();
+    };
+
+    // a figure typed into the line
+    heldInTheWindow();
+    setStatus("P");
+    const QModelIndex qty = form->wwDBGrid2->model()->index(0, columnOf(*form, "S_QTY"));
+    form->wwDBGrid2->setFocus();
+    form->wwDBGrid2->setCurrentIndex(qty);
+    QTest::keyClicks(form->wwDBGrid2, "7");
+    QWidget *figure = QApplication::focusWidget();
+    ASSERT_TRUE(figure && form->wwDBGrid2->isAncestorOf(figure));
+    QTest::keyClick(figure, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !env.dialogs().texts().isEmpty(); }));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
+
+    // a code typed into a new line started before the posting
+    heldInTheWindow();
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    auto *code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(code, nullptr);
+    setStatus("P");
+    QTest::keyClicks(code, "P1");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !env.dialogs().texts().isEmpty(); }));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
 }
