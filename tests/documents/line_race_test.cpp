@@ -354,8 +354,9 @@ TEST_F(LineRaceTest, AKeyChangeThroughTheHeaderGridSavesHeaderAndLinesTogether)
 
 // Two users adding lines to one held document at the same moment, many
 // rounds, one line or two at a time: each line written gets a number of its
-// own (the one its writer was told), an add that lost the race is refused
-// whole, and the header's total stays that of its lines.
+// own (the one its writer was told), an add that met the other's write
+// waits for it and goes through (nothing refused), and the header's total
+// stays that of its lines.
 TEST_F(LineRaceTest, TwoUsersAddingLinesToOneDocumentGetDistinctNumbers)
 {
     constexpr int Rounds = 25;
@@ -382,8 +383,8 @@ TEST_F(LineRaceTest, TwoUsersAddingLinesToOneDocumentGetDistinctNumbers)
     };
     together(user(*first.dm, "P1"), user(*second.dm, "P2"));
 
-    for (const QString &text : dialogs.all())
-        EXPECT_EQ(text, DocumentChangedText);
+    EXPECT_TRUE(dialogs.all().isEmpty()) << dialogs.all().join(" | ").toStdString();
+    EXPECT_EQ(int(told.size()) + batches, 2 * Rounds) << "every add of both users went through";
     std::vector<int> stored;
     for (const db::Row &r : db::rows(stk(), "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
         stored.push_back(r.at(0).toInt());
@@ -398,7 +399,6 @@ TEST_F(LineRaceTest, TwoUsersAddingLinesToOneDocumentGetDistinctNumbers)
                              .toDouble(),
                          1)
             << "line " << seqNo << " is the single line its writer added";
-    EXPECT_GE(int(told.size()) + batches, Rounds) << "each refusal is another user's add written meanwhile";
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(),
                      lineQuantity(id));
 }
