@@ -40,6 +40,11 @@ QString PointText(double points)
     return QString::number(points, 'g', 15);
 }
 
+bool AnyCustomerBalance(db::Database stk)
+{
+    return db::exists(stk, "SELECT FIRST 1 CB_CODE FROM SAL_CUSTOMER_BAL");
+}
+
 namespace {
 
 QDateTime midnight(const QDate &date)

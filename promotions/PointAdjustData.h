@@ -62,10 +62,13 @@ QStringList CustomersInRange(db::Database app, const QString &filter, const QStr
 int AdjustPoints(db::Database stk, const QStringList &codes, const PointAdjustment &adjustment, QStringList *log,
                  const std::function<void(const QString &code)> &beforeLogStep = {});
 
+// Whether any customer has a balance row (the listing is written only then).
+bool AnyCustomerBalance(db::Database stk);
+
 // The adjustments listed by the search.
 inline const QString PointListSql = QStringLiteral(
     "SELECT AD_TRANSDATE, AD_STORE, AD_CODE, AD_USERID, AD_POINT, AD_REASON, AD_TRANSDATETIME "
-    "FROM AR_CUSTOMER_POINT_ADJ WHERE AD_STORE = ? AND AD_TRANSDATE >= ? AND AD_TRANSDATE <= ? "
-    "AND AD_CODE >= ? AND AD_CODE <= ? ORDER BY AD_TRANSDATE");
+    "FROM AR_CUSTOMER_POINT_ADJ WHERE AD_STORE = :STORE AND AD_TRANSDATE >= :DFROM AND AD_TRANSDATE <= :DTO "
+    "AND AD_CODE >= :CFROM AND AD_CODE <= :CTO ORDER BY AD_TRANSDATE");
 
 } // namespace promotions
