@@ -8,6 +8,7 @@
 #include "items/Register.h"
 #include "pricetools/Register.h"
 #include "promotions/frm_Promotion.h"
+#include "promotions/frm_Voucher.h"
 #include "movements/MovementKinds.h"
 #include "movements/frm_Movement.h"
 #include "purchasing/PurchaseKind.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
     RegisterItemWindows();
     RegisterPriceToolWindows();
     RegisterPromotionWindows();
+    RegisterVoucherWindows();
     RegisterShellWindows();
     movements::RegisterMovementKinds();
     movements::RegisterMovementWindows();

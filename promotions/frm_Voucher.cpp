@@ -4,6 +4,10 @@
 #include "platform/ui/DataGrid.h"
 #include "promotions/VoucherData.h"
 #include "promotions/dlg_Voucher.h"
+#include "promotions/frm_BL.h"
+#include "promotions/frm_PointChange.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/GuardedFactory.h"
 #include "shell/Clock.h"
 #include "shell/CopyDSRec.h"
 #include "shell/LookDlg.h"
@@ -156,4 +160,11 @@ void TfrmVoucher::VoucherUpdate1Click()
         dialog.exec();
     }
     tblMaster().refresh();
+}
+
+void RegisterVoucherWindows()
+{
+    RegisterFeature("TfrmVoucher", GuardedFactory<TfrmVoucher>());
+    RegisterFeature("TfrmPointChange", GuardedFactory<TfrmPointChange>());
+    RegisterFeature("TfrmBL", GuardedFactory<TfrmBL>());
 }
