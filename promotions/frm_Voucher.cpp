@@ -77,16 +77,13 @@ TfrmVoucher::TfrmVoucher(QWidget *parent) : TfrmMasterFile(VoucherDef(), parent)
     t.fieldByName("M_AMOUNT").setDisplayFormat("#0.00");
     t.fieldByName("M_TOTAL_COUNT").setDisplayFormat("#0");
     t.fieldByName("M_DATE_EXPIRY").setDisplayFormat("dd/mm/yyyy");
-    t.fieldByName("M_USED_COUNT").setReadOnly(true);
-    t.fieldByName("M_BALANCE_COUNT").setReadOnly(true);
-    t.fieldByName("M_STORE").setReadOnly(true);
+    // (the used and balance counts and the store are read-only in the grid,
+    // not in the table: the table writes the balance this window keeps)
     // the balance follows the total count, whoever types or pastes it
     t.fieldByName("M_TOTAL_COUNT").onChange = [](db::Field &total) {
         db::Dataset &d = total.dataset();
-        db::Field &balance = d.fieldByName("M_BALANCE_COUNT");
-        balance.setReadOnly(false);
-        balance.setValue(promotions::VoucherBalance(int(total.asInteger()), d.fieldByName("M_USED_COUNT").value()));
-        balance.setReadOnly(true);
+        d.fieldByName("M_BALANCE_COUNT")
+            .setValue(promotions::VoucherBalance(int(total.asInteger()), d.fieldByName("M_USED_COUNT").value()));
     };
     CopyRec->Fields = {"M_AMOUNT",      "M_CHECK_EXPIRY", "M_DATE_CHANGE", "M_DATE_CREATE", "M_DATE_EXPIRY",
                        "M_LINKING",     "M_REFERENCE",    "M_STATUS",      "M_TOTAL_COUNT"};
