@@ -48,10 +48,14 @@ const QString TopCustomer = QString(20, 'Z');
 
 std::vector<ui::GridColumn> listColumns()
 {
-    return {ui::column("AD_TRANSDATE", "Trans.Date", 14), ui::column("AD_STORE", "Store", 6),
+    ui::GridColumn date = ui::column("AD_TRANSDATE", "Trans.Date", 14);
+    date.format = "dd/mm/yyyy";
+    ui::GridColumn stamp = ui::column("AD_TRANSDATETIME", "Date Time", 18);
+    stamp.format = "dd/mm/yyyy hh:nn:ss";
+    return {date, ui::column("AD_STORE", "Store", 6),
             ui::column("AD_CODE", "Code", 16),            ui::column("AD_DESC", "Description", 24),
             ui::column("AD_USERID", "User", 6),           ui::column("AD_POINT", "Point", 10),
-            ui::column("AD_REASON", "Reason", 20),        ui::column("AD_TRANSDATETIME", "Date Time", 18)};
+            ui::column("AD_REASON", "Reason", 20),        stamp};
 }
 
 QString userCode()
@@ -275,8 +279,6 @@ void TfrmPointChange::bbtnSearchClick()
             };
         }
         m_list->open();
-        m_list->fieldByName("AD_TRANSDATE").setDisplayFormat("dd/mm/yyyy");
-        m_list->fieldByName("AD_TRANSDATETIME").setDisplayFormat("dd/mm/yyyy hh:nn:ss");
     } catch (const db::DbError &e) {
         ui::showError(e.text());
     }
