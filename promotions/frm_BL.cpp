@@ -212,8 +212,8 @@ TfrmBL::TfrmBL(QWidget *parent) : ui::MdiChildForm(parent)
         right->addLayout(fields);
         right->addStretch(1);
         auto *h = new QHBoxLayout(TabSetting);
-        h->addWidget(dbgSetup, 3);
-        h->addLayout(right, 2);
+        h->addWidget(dbgSetup, 1);
+        h->addLayout(right, 1);
     }
 
     BitBtn4 = ui::makeButton(this, "BitBtn4", "Close");
