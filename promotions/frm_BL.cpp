@@ -212,7 +212,7 @@ TfrmBL::TfrmBL(QWidget *parent) : ui::MdiChildForm(parent)
         right->addLayout(fields);
         right->addStretch(1);
         auto *h = new QHBoxLayout(TabSetting);
-        h->addWidget(dbgSetup, 1);
+        h->addWidget(dbgSetup, 0);
         h->addLayout(right, 1);
     }
 
@@ -240,6 +240,13 @@ TfrmBL::~TfrmBL()
 
 void TfrmBL::FormShow()
 {
+    // sizes measured once the window's font applies: the campaign grid
+    // whole, the captions uncut
+    ensurePolished();
+    dbgSetup->setMinimumWidth(ui::gridFullWidth(dbgSetup));
+    for (QLabel *label : TabSetting->findChildren<QLabel *>())
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text())
+                               + 2 * label->fontMetrics().averageCharWidth());
     PageControl1->setTabVisible(1, UserHasAccess("PROMON"));
     PageControl1->setCurrentIndex(0);
 }
