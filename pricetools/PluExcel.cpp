@@ -1,0 +1,175 @@
+#include "pricetools/PluExcel.h"
+
+#include "platform/db/Dataset.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "pricetools/ExelUtilRules.h"
+#include "pricetools/TableNames.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace pluexcel {
+
+namespace {
+
+const int MaxHeadingCells = 1000;
+
+int percent(qsizetype done, qsizetype of)
+{
+    return of > 0 ? int(std::lround(double(done) / double(of) * 100.0)) : 0;
+}
+
+} // namespace
+
+bool IsImportFile(const QString &upperName)
+{
+    return upperName.endsWith(QStringLiteral("XLSX")) || upperName.endsWith(QStringLiteral("XLS")) ||
+           upperName.endsWith(QStringLiteral("CSV"));
+}
+
+bool IsWorkbookFile(const QString &fileName)
+{
+    const QString upper = fileName.toUpper();
+    return upper.endsWith(QStringLiteral("XLSX")) || upper.endsWith(QStringLiteral("XLS"));
+}
+
+QString TableOfFile(const QString &fileName)
+{
+    return QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0);
+}
+
+std::vector<sheetfiles::InputLine> ReadFile(const QString &fileName)
+{
+    return sheetfiles::ReadInputLines(fileName, false, IsWorkbookFile(fileName));
+}
+
+QStringList PreviewColumns(const sheetfiles::InputLine &heading)
+{
+    QStringList columns;
+    for (const QString &cell : heading.cells)
+        if (!cell.trimmed().isEmpty())
+            columns << cell;
+    return columns;
+}
+
+QStringList HeadingFields(const sheetfiles::InputLine &heading)
+{
+    QStringList fields;
+    for (int n = 0; n < MaxHeadingCells && n < heading.cells.size(); ++n) {
+        const QString cell = heading.cells.at(n);
+        if (!cell.trimmed().isEmpty() && cell != QLatin1String("END"))
+            fields << cell;
+    }
+    return fields;
+}
+
+QString RejectEntry(int index, const QString &firstColumn)
+{
+    return "[" + PadL(QString::number(index), 6, QLatin1Char(' ')) + "] " + firstColumn + " ErrorEnd";
+}
+
+ImportResult ImportLines(db::Database app, const QString &table, const std::vector<sheetfiles::InputLine> &lines,
+                         const Progress &progress)
+{
+    ImportResult r;
+    r.table = table;
+    if (lines.empty())
+        return r;
+    const QStringList fields = HeadingFields(lines.front());
+
+    // the names as the catalogue has them; a refusal is reported per line
+    TableNames names(app);
+    QString refusal;
+    QStringList columns;
+    const QString stored = names.table(table);
+    if (stored.isEmpty())
+        refusal = TableNames::UnknownTable(table);
+    for (const QString &f : fields) {
+        if (!refusal.isEmpty())
+            break;
+        const QString name = names.field(stored, f);
+        if (name.isEmpty())
+            refusal = TableNames::UnknownField(table, f.trimmed());
+        else
+            columns << db::quoteIdentifier(name);
+    }
+    QStringList marks;
+    for (int n = 0; n < fields.size(); ++n)
+        marks << QStringLiteral("?");
+    const QString sql = refusal.isEmpty() ? "UPDATE OR INSERT INTO " + db::quoteIdentifier(stored) + " (" +
+                                                columns.join(",") + ") VALUES (" + marks.join(",") + ")"
+                                          : QString();
+    const QString shownHead = "update or insert into " + table + "(" + fields.join(",") + ") values (";
+
+    db::Transaction transaction(app);
+    try {
+        const qsizetype count = qsizetype(lines.size());
+        for (qsizetype i = 1; i < count; ++i) {
+            const sheetfiles::InputLine &line = lines[size_t(i)];
+            QVariantList values;
+            QStringList shown;
+            for (int n = 0; n < fields.size(); ++n) {
+                values << line.field(n);
+                shown << exelutil::Quoted(line.field(n));
+            }
+            if (progress)
+                progress(percent(i, count));
+            if (shown.join(",").trimmed().isEmpty())
+                continue;   // no field to write
+            ++r.total;
+            if (!refusal.isEmpty()) {
+                r.statementLog << refusal;
+                r.rejectList << RejectEntry(int(i), line.field(0));
+                ++r.rejects;
+                continue;
+            }
+            r.statementLog << (shownHead + shown.join(",") + ")").trimmed();
+            try {
+                db::exec(app, sql, values);
+                ++r.normal;
+            } catch (const db::DbError &e) {
+                // the engine has undone the statement; the import goes on
+                r.statementLog << e.text();
+                r.rejectList << RejectEntry(int(i), line.field(0));
+                ++r.rejects;
+            }
+            if (progress)
+                progress(percent(i, count));
+        }
+        transaction.commit();
+    } catch (const std::exception &e) {
+        transaction.rollback();
+        r.failure = e.what();
+        r.statementLog << r.failure;
+        r.normal = 0;
+    }
+    return r;
+}
+
+QStringList ReportLines(const ImportResult &r, const QDateTime &end)
+{
+    QStringList lines{"Excel migrate-import-data", QString()};
+    if (r.rejectList.isEmpty())
+        lines << "[     ] No ErrorEnd";
+    else
+        lines << r.rejectList;
+    lines << QString() << "              " + QString::number(r.normal) + "normal, " + QString::number(r.rejects) + "rejects"
+          << "End of report " + end.toString(ShortDateFormat + ' ' + LongTimeFormat);
+    return lines;
+}
+
+QString TotalText(const ImportResult &r)
+{
+    return "Finish import - Total record : " + QString::number(r.total);
+}
+
+QString CountsText(const ImportResult &r)
+{
+    return "( " + QString::number(r.normal) + " normal, " + QString::number(r.rejects) + " rejects )";
+}
+
+} // namespace pluexcel

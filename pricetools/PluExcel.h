@@ -1,0 +1,60 @@
+#pragma once
+// The migration import without a window: a file named after a table of the
+// application database (MAS_BRAND.csv fills MAS_BRAND), its first line naming
+// the fields, every further line one "update or insert" of its values.
+//
+// Table and field names are checked against the database's catalogue and
+// quoted as identifiers; values are bound. The import is one transaction: a
+// line the database refuses (or whose names are unknown) is undone alone and
+// reported, the others are kept; any other failure undoes the whole import.
+#include "platform/db/Connection.h"
+#include "pricetools/SheetFiles.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace pluexcel {
+
+// Whether the upper-cased name ends in "XLSX", "XLS" or "CSV".
+bool IsImportFile(const QString &upperName);
+// Whether the name (any case) ends in "XLSX" or "XLS": read as a workbook.
+bool IsWorkbookFile(const QString &fileName);
+// The target table: the file name without its folder, up to its first ".".
+QString TableOfFile(const QString &fileName);
+
+// The file's lines as read (not trimmed).
+std::vector<sheetfiles::InputLine> ReadFile(const QString &fileName);
+
+// The preview's columns: the heading cells that are not blank ("END" kept).
+QStringList PreviewColumns(const sheetfiles::InputLine &heading);
+// The import's fields: the heading cells that are neither blank nor "END",
+// among the first 1000.
+QStringList HeadingFields(const sheetfiles::InputLine &heading);
+
+// The report line of a refused data line (index counted from 0, heading 0).
+QString RejectEntry(int index, const QString &firstColumn);
+
+struct ImportResult {
+    QString table;
+    int total = 0, normal = 0, rejects = 0;
+    QStringList rejectList;
+    QStringList statementLog;   // each statement, and each refusal's message
+    QString failure;            // an error that ended the import (all undone)
+};
+
+// Called after each value and each line with the percentage done.
+using Progress = std::function<void(int percent)>;
+
+ImportResult ImportLines(db::Database app, const QString &table, const std::vector<sheetfiles::InputLine> &lines,
+                         const Progress &progress = {});
+
+// The report memo's lines of a finished import.
+QStringList ReportLines(const ImportResult &r, const QDateTime &end);
+QString TotalText(const ImportResult &r);    // "Finish import - Total record : " + total
+QString CountsText(const ImportResult &r);   // "( n normal, m rejects )"
+
+inline const QString ConfirmText = QStringLiteral("Are you sure want to [START] ?");
+
+} // namespace pluexcel

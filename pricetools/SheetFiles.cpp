@@ -1,0 +1,129 @@
+#include "pricetools/SheetFiles.h"
+
+#include "platform/files/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace sheetfiles {
+
+InputLine CsvLine(const QString &text)
+{
+    return InputLine{text, text.split(QLatin1Char(','))};
+}
+
+bool IsWorkbookName(const QString &fileName)
+{
+    const QString upper = fileName.toUpper();
+    return upper.endsWith(QStringLiteral(".XLSX")) || upper.endsWith(QStringLiteral(".XLS"));
+}
+
+QStringList ReadTextLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot open file \"" + path + "\". " + file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    QString text;
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << current;
+            current.clear();
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return lines;
+}
+
+namespace {
+
+// Blanks and control characters, as a trim of the lists cuts them.
+bool blank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QString trimmedLeft(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && blank(s.at(i)))
+        ++i;
+    return s.mid(i);
+}
+
+QString trimmedRight(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && blank(s.at(n - 1)))
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+std::vector<InputLine> ReadInputLines(const QString &path, bool trim)
+{
+    return ReadInputLines(path, trim, IsWorkbookName(path));
+}
+
+std::vector<InputLine> ReadInputLines(const QString &path, bool trim, bool workbook)
+{
+    std::vector<InputLine> lines;
+    if (workbook) {
+        const files::Sheet sheet = files::readFirstSheet(path);
+        lines.reserve(size_t(sheet.rowCount()));
+        for (int r = 1; r <= sheet.rowCount(); ++r) {
+            QStringList cells = sheet.row(r);
+            if (trim && !cells.isEmpty()) {
+                cells.first() = trimmedLeft(cells.first());
+                cells.last() = trimmedRight(cells.last());
+            }
+            if (cells.isEmpty())
+                cells << QString();
+            lines.push_back(InputLine{cells.join(QLatin1Char(',')), cells});
+        }
+        return lines;
+    }
+    const QStringList text = ReadTextLines(path);
+    lines.reserve(size_t(text.size()));
+    for (const QString &line : text)
+        lines.push_back(CsvLine(trim ? trimmedRight(trimmedLeft(line)) : line));
+    return lines;
+}
+
+QStringList ListFiles(const QString &folder, const QString &prefix)
+{
+    QStringList names;
+    const QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists())
+        return names;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        if (entry.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            names << entry.fileName();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+} // namespace sheetfiles

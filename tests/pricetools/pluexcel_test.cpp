@@ -1,0 +1,238 @@
+#include "PriceToolsFixture.h"
+
+#include "pricetools/ExelUtilRules.h"
+#include "pricetools/PluExcel.h"
+#include "pricetools/dlg_PluExcel.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pluexcel;
+using sheetfiles::CsvLine;
+
+namespace {
+
+TEST(PluExcel, NamesHeadingsAndReportTexts)
+{
+    for (const char *name : {"MAS_BRAND.CSV", "A.XLSX", "A.XLS", "ACSV"})
+        EXPECT_TRUE(IsImportFile(name)) << name;
+    for (const char *name : {"A.TXT", "A.CSV.BAK", ""})
+        EXPECT_FALSE(IsImportFile(name)) << name;
+    EXPECT_EQ(TableOfFile("/data/in/MAS_BRAND.2024.csv"), "MAS_BRAND");
+    EXPECT_TRUE(IsWorkbookFile("a.Xlsx") && IsWorkbookFile("aXLS") && !IsWorkbookFile("a.csv"));
+
+    EXPECT_EQ(HeadingFields(CsvLine("M_CODE,M_DESC,END")), QStringList({"M_CODE", "M_DESC"}));
+    EXPECT_EQ(HeadingFields(CsvLine("M_CODE, ,M_DESC,end")), QStringList({"M_CODE", "M_DESC", "end"}));
+    EXPECT_EQ(PreviewColumns(CsvLine("M_CODE,,M_DESC,END")), QStringList({"M_CODE", "M_DESC", "END"}));
+    EXPECT_EQ(RejectEntry(3, "B01"), "[     3] B01 ErrorEnd");
+
+    ShortDateFormat = "dd/MM/yyyy";
+    LongTimeFormat = "HH:mm:ss";
+    ImportResult none;
+    EXPECT_EQ(ReportLines(none, QDateTime(QDate(2024, 5, 6), QTime(9, 30, 15))),
+              QStringList({"Excel migrate-import-data", "", "[     ] No ErrorEnd", "", "              0normal, 0rejects",
+                           "End of report 06/05/2024 09:30:15"}));
+    EXPECT_EQ(TotalText(none), "Finish import - Total record : 0");
+    EXPECT_EQ(CountsText(none), "( 0 normal, 0 rejects )");
+}
+
+class PluExcelTest : public PriceToolsTest {
+protected:
+    ImportResult import(const QString &table, const QStringList &lines)
+    {
+        std::vector<sheetfiles::InputLine> in;
+        for (const QString &l : lines)
+            in.push_back(CsvLine(l));
+        return ImportLines(app, table, in);
+    }
+    QVariant brand(const QString &code, const QString &column = "M_DESC")
+    {
+        return db::scalar(app, "SELECT " + column + " FROM MAS_BRAND WHERE M_CODE = ?", {code});
+    }
+};
+
+TEST_F(PluExcelTest, ImportsByPositionAndReportsRefusedLines)
+{
+    ImportResult r = import("MAS_BRAND", {"M_CODE,M_DESC,END", "B01,Shoes,x"});
+    EXPECT_EQ(r.statementLog, QStringList{"update or insert into MAS_BRAND(M_CODE,M_DESC) values ('B01','Shoes')"});
+    EXPECT_EQ(brand("B01"), "Shoes");
+
+    r = import("MAS_BRAND", {"M_CODE,,M_DESC", "B01,Boots,ignored", "B02", "TOO-LONG-CODE,x,y", "B'3,It's,z"});
+    EXPECT_EQ(r.total, 4);
+    EXPECT_EQ(r.normal, 3);
+    EXPECT_EQ(r.rejects, 1);
+    EXPECT_EQ(r.rejectList, QStringList{"[     3] TOO-LONG-CODE ErrorEnd"});
+    EXPECT_EQ(brand("B01"), "Boots");   // the value under the blank heading cell; the row replaced
+    EXPECT_EQ(brand("B02"), "");        // a short line writes empty strings
+    EXPECT_EQ(brand("B'3"), "It's");
+    EXPECT_EQ(r.statementLog.last(), "update or insert into MAS_BRAND(M_CODE,M_DESC) values ('B''3','It''s')");
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_BRAND").toInt(), 3);
+
+    r = import("MAS_BRAND", {"M_CODE,M_DESC"});
+    EXPECT_EQ(r.total, 0);
+    EXPECT_TRUE(r.rejectList.isEmpty());
+}
+
+TEST_F(PluExcelTest, UnknownTablesAndFieldsAreRejectedWithoutAStatement)
+{
+    struct Case {
+        const char *table, *heading, *message;
+    } cases[] = {
+        {"NO_SUCH_TABLE", "M_CODE,M_DESC", "Table unknown: NO_SUCH_TABLE"},
+        {"MAS_BRAND(M_CODE) values ('X');--", "M_CODE", "Table unknown: MAS_BRAND(M_CODE) values ('X');--"},
+        {"RDB$RELATIONS", "RDB$DESCRIPTION", "Table unknown: RDB$RELATIONS"},
+        {"MAS_BRAND", "M_CODE,M_DESC) values ('Z','Z');--", "Column unknown: M_DESC) values ('Z' (table MAS_BRAND)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const ImportResult r = import(c.table, {c.heading, "B09,Bad", "B10,Bad"});
+        EXPECT_EQ(r.total, 2);
+        EXPECT_EQ(r.rejects, 2);
+        EXPECT_EQ(r.normal, 0);
+        EXPECT_EQ(r.statementLog, QStringList({c.message, c.message}));
+        EXPECT_EQ(r.rejectList, QStringList({"[     1] B09 ErrorEnd", "[     2] B10 ErrorEnd"}));
+    }
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_BRAND").toInt(), 0);
+}
+
+TEST_F(PluExcelTest, WizardPreviewsConfirmsImportsAndReports)
+{
+    const QString file = env.path("MAS_BRAND.csv");
+    env.writeFile("MAS_BRAND.csv", "M_CODE,,M_DESC,END\r\nB01,x,Shoes,1\r\nTOO-LONG-CODE,y,Bags\r\n");
+    env.writeFile("MAS_BRAND.txt", "M_CODE\r\nB09\r\n");
+    TdlgPluExcel w(app);
+    w.show();
+
+    QTest::keyClicks(w.EditFileName1, env.path("MAS_BRAND.txt"));
+    w.dxButton2Click();
+    EXPECT_EQ(w.page(), 1);   // another ending: nothing happens
+
+    w.EditFileName1->clear();
+    QTest::keyClicks(w.EditFileName1, file + "  ");
+    w.dxButton2Click();
+    ASSERT_EQ(w.page(), 2);
+    EXPECT_EQ(w.LabelTableName->text(), "MAS_BRAND");
+    ASSERT_EQ(w.StringGrid1->columnCount(), 3);
+    EXPECT_EQ(w.StringGrid1->horizontalHeaderItem(2)->text(), "END");
+    EXPECT_EQ(w.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(w.StringGrid1->item(0, 1)->text(), "x");   // by position
+
+    env.dialogs().answer(ui::No);
+    w.dxButton2Click();
+    EXPECT_EQ(w.page(), 2);
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_BRAND").toInt(), 0);
+
+    env.dialogs().answer(ui::Yes);
+    w.dxButton2Click();
+    ASSERT_EQ(w.page(), 3);
+    EXPECT_EQ(env.dialogs().last(), "Are you sure want to [START] ?");
+    EXPECT_FALSE(w.dxButton1->isEnabled());
+    EXPECT_FALSE(w.dxButton2->isEnabled());
+    EXPECT_EQ(w.Label3->text(), "Finish import - Total record : 2");
+    EXPECT_EQ(w.Label4->text(), "( 1 normal, 1 rejects )");
+    const QStringList report = w.MemoLog->toPlainText().split('\n');
+    EXPECT_EQ(report.mid(0, 5), QStringList({"Excel migrate-import-data", "", "[     2] TOO-LONG-CODE ErrorEnd", "",
+                                             "              1normal, 1rejects"}));
+    EXPECT_TRUE(w.Memo1->toPlainText().startsWith(
+        "update or insert into MAS_BRAND(M_CODE,M_DESC) values ('B01','x')\n"
+        "update or insert into MAS_BRAND(M_CODE,M_DESC) values ('TOO-LONG-CODE','y')\n"));
+    EXPECT_FALSE(w.Memo1->isVisible());
+    w.cbLog->click();
+    EXPECT_TRUE(w.Memo1->isVisible());
+    EXPECT_EQ(brand("B01"), "x");
+    EXPECT_TRUE(env.dialogs().unexpected().isEmpty());
+}
+
+// ---- workbooks give what the comma-separated file gives --------------------------------------
+
+const QStringList SheetRows{"M_CODE,M_DESC,END", "1001,Shoes,x", "B02,Bags and belts,", "B03,,y", "", "B'4,Tom's,"};
+
+QString convert(const QString &source, const QString &format, const QString &folder)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice (soffice) is not installed: run scripts/deps";
+        return {};
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(soffice, {"-env:UserInstallation=file://" + folder + "/profile", "--headless", "--norestore",
+                      "--infilter=CSV:44,34,76,1", "--convert-to", format, "--outdir", folder, source});
+    EXPECT_TRUE(p.waitForFinished(240000)) << "soffice did not finish";
+    const QString out = folder + "/" + QFileInfo(source).completeBaseName() + "." + format;
+    EXPECT_TRUE(QFile::exists(out)) << p.readAll().toStdString();
+    return out;
+}
+
+class WorkbookInputTest : public PluExcelTest {
+protected:
+    // The statements of the migration import and of the shelf kind for a file.
+    QStringList statements(const QString &path)
+    {
+        db::exec(app, "DELETE FROM MAS_BRAND");
+        const std::vector<sheetfiles::InputLine> lines = ReadFile(path);
+        QStringList out = ImportLines(app, "MAS_BRAND", lines).statementLog;
+        for (const sheetfiles::InputLine &l : sheetfiles::ReadInputLines(path, true))
+            out << exelutil::PlainStatement(exelutil::Kind::Shelf, l).shown;
+        return out;
+    }
+};
+
+TEST_F(WorkbookInputTest, LibreOfficeWorkbooksGiveTheCsvStatements)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("MAS_BRAND.csv");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(SheetRows.join("\r\n").toUtf8() + "\r\n");
+    f.close();
+    const QStringList expected = statements(csv);
+    ASSERT_EQ(expected.size(), 5 + 6);   // five data lines imported, six lines of the shelf kind
+    for (const QString format : {"xlsx", "xls"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString book = convert(csv, format, dir.path());
+        ASSERT_FALSE(book.isEmpty());
+        EXPECT_EQ(statements(book), expected);
+    }
+}
+
+TEST_F(WorkbookInputTest, OpenpyxlWorkbookGivesTheCsvStatements)
+{
+    QProcess probe;
+    probe.start("/usr/bin/python3", {"-c", "import openpyxl"});
+    probe.waitForFinished(60000);
+    if (probe.exitCode() != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed (scripts/deps installs it)";
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("MAS_BRAND.csv");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(SheetRows.join("\r\n").toUtf8() + "\r\n");
+    f.close();
+    const QString book = dir.filePath("MAS_BRAND.xlsx");
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c",
+             "import sys, openpyxl\n"
+             "wb = openpyxl.Workbook(); ws = wb.active\n"
+             "for r, line in enumerate(open(sys.argv[1], encoding='utf-8').read().splitlines(), 1):\n"
+             "    for c, v in enumerate(line.split(','), 1):\n"
+             "        if v: ws.cell(row=r, column=c, value=v)\n"
+             "wb.save(sys.argv[2])\n",
+             csv, book});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(statements(book), statements(csv));
+}
+
+} // namespace
