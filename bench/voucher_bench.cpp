@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace promotions;
@@ -50,11 +51,17 @@ void makePayments()
         return;
     made = true;
     // 990,000 payments on other days, then the 10,000 voucher uses of the day
-    db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 990000) DO BEGIN "
-                    "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, "
-                    "PYMT_PAYAMT, PYMT_VCTYPE, PYMT_VCID, PYMT_VCUPDATE, PYMT_STATUS) VALUES ('S01', 'C1', :i, 1, "
-                    "DATEADD(-1 - MOD(:i, 300) DAY TO TIMESTAMP '2024-06-04 00:00:00'), 5, "
-                    "IIF(MOD(:i, 7) = 0, 'VC', 'CS'), 'X', 'F', 'NS'); i = i + 1; END END");
+    // in blocks of 50,000 rows, each its own transaction: one statement of
+    // a million inserts keeps an undo record of every row and crawls
+    for (int start = 0; start < PaymentRows - Vouchers * UsesPerVoucher; start += 50000)
+        db::exec(stk(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = %1; BEGIN WHILE (i < %2) DO BEGIN "
+                                "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, "
+                                "PYMT_CLOSEDATE, PYMT_PAYAMT, PYMT_VCTYPE, PYMT_VCID, PYMT_VCUPDATE, PYMT_STATUS) "
+                                "VALUES ('S01', 'C1', :i, 1, DATEADD(-1 - MOD(:i, 300) DAY TO TIMESTAMP "
+                                "'2024-06-04 00:00:00'), 5, IIF(MOD(:i, 7) = 0, 'VC', 'CS'), 'X', 'F', 'NS'); "
+                                "i = i + 1; END END")
+                            .arg(start)
+                            .arg(std::min(start + 50000, PaymentRows - Vouchers * UsesPerVoucher)));
     db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 10000) DO BEGIN "
                     "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, "
                     "PYMT_PAYAMT, PYMT_VCTYPE, PYMT_VCID, PYMT_VCUPDATE, PYMT_STATUS) VALUES ('S01', 'C2', :i, 1, "
@@ -63,7 +70,6 @@ void makePayments()
     db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 1000) DO BEGIN "
                     "INSERT INTO MAS_VOUCHER (M_ID, M_TOTAL_COUNT, M_USED_COUNT, M_BALANCE_COUNT, M_STATUS) "
                     "VALUES ('V' || LPAD(:i, 6, '0'), 10, 0, 10, 'T'); i = i + 1; END END");
-    Q_UNUSED(PaymentRows);
 }
 
 void resetUsage()
