@@ -101,33 +101,37 @@ void updateCustomerLog(db::Database stk, const QString &store, const QDateTime &
                      {points, store, day, code});
         return;
     }
-    // the tills wait for these rows until the run ends
-    db::rows(stk,
-             "SELECT CB_TRANSDATE FROM SAL_CUSTOMER_LOG WHERE CB_STORE = ? AND CB_CLOSEDATE IS NULL "
-             "AND CB_CODE = ? WITH LOCK",
-             {store, code});
-    const std::vector<db::Row> sums = db::rows(
+    // The customer's open rows, read once and locked: the tills wait for them
+    // until the run ends, and exactly the rows summed are the rows deleted.
+    // (The plan names the customer index: the store's open-row index would
+    // walk every open row of the store for each customer.)
+    const std::vector<db::Row> open = db::rows(
         stk,
-        "SELECT SUM(CB_SALESAMT), SUM(CB_DEBTAMT), SUM(CB_PREPAIDAMT), SUM(CB_POINT), SUM(CB_RPOINT), "
-        "SUM(CB_TPOINT), SUM(CB_POINTADJUST) FROM SAL_CUSTOMER_LOG "
-        "WHERE CB_STORE = ? AND CB_CLOSEDATE IS NULL AND CB_CODE = ?",
-        {store, code});
-    auto sum = [&](int column) { return sums.empty() ? 0.0 : sums.front().at(column).toDouble(); };
-    // the opening points are those of the earliest open row
-    const double earliestOpening =
-        db::scalar(stk,
-                   "SELECT FIRST 1 CB_OPOINT FROM SAL_CUSTOMER_LOG WHERE CB_STORE = ? AND CB_CLOSEDATE IS NULL "
-                   "AND CB_CODE = ? ORDER BY CB_TRANSDATE",
-                   {store, code})
-            .toDouble();
-    db::exec(stk, "DELETE FROM SAL_CUSTOMER_LOG WHERE CB_STORE = ? AND CB_CLOSEDATE IS NULL AND CB_CODE = ?",
-             {store, code});
+        "SELECT CB_TRANSDATE, CB_SALESAMT, CB_DEBTAMT, CB_PREPAIDAMT, CB_POINT, CB_OPOINT, CB_RPOINT, CB_TPOINT, "
+        "CB_POINTADJUST FROM SAL_CUSTOMER_LOG WHERE CB_CODE = ? AND CB_STORE = ? AND CB_CLOSEDATE IS NULL "
+        "PLAN (SAL_CUSTOMER_LOG INDEX (SAL_CUSTOMER_LOG_CODE)) WITH LOCK",
+        {code, store});
+    double sums[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    QDateTime earliest;
+    double earliestOpening = 0;   // the opening points are those of the earliest open row
+    for (const db::Row &row : open) {
+        for (int k = 0; k < 8; ++k)
+            sums[k] += row.at(k + 1).toDouble();   // an empty value counts as 0
+        const QDateTime date = row.at(0).toDateTime();
+        if (!earliest.isValid() || date < earliest) {
+            earliest = date;
+            earliestOpening = row.at(5).toDouble();
+        }
+    }
+    for (const db::Row &row : open)
+        db::exec(stk, "DELETE FROM SAL_CUSTOMER_LOG WHERE CB_STORE = ? AND CB_TRANSDATE = ? AND CB_CODE = ?",
+                 {store, row.at(0), code});
     db::exec(stk,
              "INSERT INTO SAL_CUSTOMER_LOG (CB_STORE, CB_TRANSDATE, CB_CODE, CB_SALESAMT, CB_DEBTAMT, "
              "CB_PREPAIDAMT, CB_POINT, CB_OPOINT, CB_RPOINT, CB_TPOINT, CB_POINTADJUST, CB_UPDATE) "
              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'T')",
-             {store, day, code, sum(0), sum(1), sum(2), sum(3), openingPoints + earliestOpening, sum(4), sum(5),
-              points + sum(6)});
+             {store, day, code, sums[0], sums[1], sums[2], sums[3], openingPoints + earliestOpening, sums[5], sums[6],
+              points + sums[7]});
 }
 
 } // namespace
