@@ -6,6 +6,7 @@
 #include "platform/ui/InterfaceFont.h"
 #include "masters/Register.h"
 #include "items/Register.h"
+#include "items/ItemToolWindows.h"
 #include "pricetools/Register.h"
 #include "promotions/frm_Promotion.h"
 #include "promotions/frm_Voucher.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     RegisterSecurityWindows();
     RegisterMasterWindows();
     RegisterItemWindows();
+    RegisterItemToolWindows();
     RegisterPriceToolWindows();
     RegisterPromotionWindows();
     RegisterVoucherWindows();

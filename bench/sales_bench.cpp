@@ -7,7 +7,10 @@
 // What bounds the first figure: each line is committed on its own (the
 // engine's synchronous page writes, about 1-5 ms each on a shared disk), and
 // each re-total reads every line of the document once through the one
-// aggregate statement, so its share grows with the lines already there.
+// aggregate statement, so its share grows with the lines already there
+// (about two fifths of the CPU time). A line's number is read from the top of
+// a descending index, not from every line, and a line is one transaction
+// (the item master is read through the connection's read-only one).
 //
 // Run alone: build/bench/sales_bench (SALES_BENCH_ITEMS=2000 for a quick look).
 #include "BenchEnv.h"

@@ -2,8 +2,9 @@
 // each, from reading the listing's data to the PDF file: "Stock Listing"
 // (200,000 rows), "Stock Listing With Price" (200,000 items and their
 // 600,000 price rows) and the grouped price listing (600,000 rows), each read
-// as the filter window and the listing dialog read it (opened, then read
-// again with the columns its template prints). Beside them the report
+// as the filter window and the listing dialog read it (the filter leaves the
+// datasets closed, the dialog opens them once with the columns its template
+// prints). Beside them the report
 // engine's own run of as many rows and printed columns read from one query
 // with nothing computed (BM_EngineReference/0, /1, /2), the figure each
 // listing is held to (within 1.2x).
@@ -143,9 +144,9 @@ void BM_StockListing(benchmark::State &state)
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
         L.tblList.setOrder(StockListing::ItemOrder("M_PluCode;M_Desc"));
-        // as the filter and the listing dialog do: opened, then read again
-        // with the columns the template prints
-        L.tblList.Open();
+        // as the filter and the listing dialog do: closed by the filter, then
+        // opened once with the columns the template prints
+        L.tblList.Close();
         const report::Template tpl = report::loadTemplate(reportsDir() + "Stock.rtm");
         L.tblList.OpenWith(report::fieldsUsed(tpl));
         render(state, tpl, &L.tblList.query());
@@ -162,8 +163,8 @@ void BM_StockListingWithPrice(benchmark::State &state)
     resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
-        L.tblList.Open();
-        L.tblListPrice.Open();
+        L.tblList.Close();
+        L.tblListPrice.Close();
         const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price.rtm");
         L.tblList.OpenWith(report::fieldsUsed(tpl));
         L.tblListPrice.OpenWith(report::fieldsUsed(tpl, "ListPrice"));
@@ -182,7 +183,7 @@ void BM_StockListingGroupedPrice(benchmark::State &state)
     resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
-        data.OpenPriceGroup(PriceGrouping::Brand, false, FilterRanges());
+        data.PreparePriceGroup(PriceGrouping::Brand, false, FilterRanges());
         const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price Group.rtm");
         data.NarrowPriceGroup(report::fieldsUsed(tpl));
         render(state, tpl, &data.qryStkPriceR);

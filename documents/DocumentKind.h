@@ -79,6 +79,9 @@ struct PostingSettings {
     // The test for lines ("Item Not Found !") of the kind's checks runs; a
     // caller that posts documents without lines turns it off.
     bool testsLines = true;
+    // A busy store is told in an error box; a batch that writes it to its
+    // own log instead turns this off (BusyStore() names the store).
+    bool tellsBusyStore = true;
     // Told one line per item while the line descriptions are refreshed, so a
     // window can show the long refresh running; may be empty.
     std::function<void(const QString &)> progress;

@@ -368,9 +368,11 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         QString error;
         const stock::StoreHold::Outcome taken = mark.take(header.letter, &error);
         if (taken != stock::StoreHold::Outcome::Taken) {
-            if (taken == stock::StoreHold::Outcome::Busy)
+            const bool busy = taken == stock::StoreHold::Outcome::Busy;
+            if (busy)
                 m_busyStore = header.storeFrom.trimmed();
-            tell(taken == stock::StoreHold::Outcome::Busy ? StoreLockedText : error);
+            if (!busy || m_settings.tellsBusyStore)
+                tell(busy ? StoreLockedText : error);
             return PostingResult::Refused;
         }
     }

@@ -117,7 +117,7 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     command(toolsMenu, "StockTaxable1", "Stock Taxable", QKeySequence("Ctrl+T"), [this] { StockTaxable1Click(); });
     command(toolsMenu, "FastTracking1", "Fast Tracking", QKeySequence(Qt::Key_F2), [this] {
         if (!refused(CommandRefusal(ItemCommand::FastTracking, CurrentItemFacts(m_form.dm()))))
-            RunItemTool("TdlgFastTracking", m_form);
+            RunItemTool(FastTrackingName, m_form);
     });
     command(toolsMenu, "MultipleBarcode1", "Multiple Barcode", QKeySequence("Ctrl+B"), [this] {
         if (savesFirst())
@@ -142,6 +142,15 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     }
     command(pageMenu, "StockTurnOverEnquiry1", "Stock Turn Over Enquiry", QKeySequence("Ctrl+3"),
             tool("TdlgStockTurnEnq"));
+
+    // the item grid's pop-up menu: the choice of its columns
+    if (form.wwDBGrid1) {
+        auto *pivot = new QAction("PivotTable", form.wwDBGrid1);
+        pivot->setObjectName("PivotTable1");
+        connect(pivot, &QAction::triggered, this, [this] { ui::RunGuarded([this] { RunItemTool(PivotTableName, m_form); }); });
+        form.wwDBGrid1->addAction(pivot);
+        form.wwDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 
     // the per-store levels as the balance rows hold them, under the level grid
     m_moveOrder = MakeMoveOrderQuery(form.dm());
@@ -195,7 +204,7 @@ void ItemCommands::StockTaxable1Click()
         db::Table &stock;
         ~Refresh() { stock.refresh(); }
     } refresh{*m_form.dm().tblStock};
-    RunItemTool("TdlgStockTaxable", m_form);
+    RunItemTool(StockTaxableName, m_form);
 }
 
 void ItemCommands::reopenMoveOrder()

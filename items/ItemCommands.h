@@ -43,6 +43,15 @@ inline const QString PricePresetName = QStringLiteral("TdlgPricePreset");
 inline const QString PriceFromAvgCostName = QStringLiteral("TdlgPriceFromAvgCost");
 inline const QString PriceProfitCalcName = QStringLiteral("TdlgPriceProfitCalc");
 inline const QString CopyPriceRangeName = QStringLiteral("TdlgCopyPriceRange");
+inline const QString StockTaxableName = QStringLiteral("TdlgStockTaxable");
+inline const QString FastTrackingName = QStringLiteral("TdlgFastTracking");
+inline const QString StockTurnEnqName = QStringLiteral("TdlgStockTurnEnq");
+inline const QString AvgCostLogName = QStringLiteral("TdlgAvgCostLog");
+inline const QString StockEnqName = QStringLiteral("TdlgStockEnq");
+inline const QString ContainerInfoName = QStringLiteral("TdlgStkContainerDESC");
+inline const QString PivotTableName = QStringLiteral("TdlgPivotTable_Stock");
+inline const QString StockFilter2Name = QStringLiteral("TdlgStockFilter2");
+inline const QString StockChangeDocName = QStringLiteral("TdlgStockChangeDoc");
 
 // ---- the commands of one item window ------------------------------------------------------
 

@@ -913,7 +913,7 @@ QWidget *TfrmStock::buildStockInfoPage()
     auto *row = new QHBoxLayout;
     auto *log = ui::makeButton(cxTabSheet3, "lblAvgCostLog", "Average Cost Log >");
     log->setFlat(true);
-    connect(log, &QPushButton::clicked, this, [this] { NotAvailable("TdlgAverageCostLog"); });
+    connect(log, &QPushButton::clicked, this, [this] { RunGuarded([this] { RunItemTool(AvgCostLogName, *this); }); });
     auto *refresh = ui::makeButton(cxTabSheet3, "btnRefreshMovement", "Refresh");
     connect(refresh, &QPushButton::clicked, this, [this] { RunGuarded([this] { m_dm->tblMovement->refresh(); }); });
     row->addWidget(log);
@@ -1016,7 +1016,8 @@ QWidget *TfrmStock::buildIncomingPoPage()
     auto *go = ui::makeButton(TabSheet8, "BtnPO_Filter", "Filter");
     connect(go, &QPushButton::clicked, this, [this] { NotAvailable("TfrmStock.PurchaseFilter"); });
     auto *container = ui::makeButton(TabSheet8, "btnContainerInfo", "Container Info");
-    connect(container, &QPushButton::clicked, this, [this] { NotAvailable("TdlgContainerInfo"); });
+    connect(container, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { RunItemTool(ContainerInfoName, *this); }); });
     filter->addWidget(docDate);
     filter->addWidget(from);
     filter->addWidget(new QLabel("To", TabSheet8));
@@ -1069,7 +1070,19 @@ QWidget *TfrmStock::buildToolPanel()
     h->addWidget(wwDBEditCd);
     btnAutoCode = tool("btnAutoCode", "Auto Code", "TfrmStock.AutoCode");
     h->addStretch(1);
-    btnEnquiry = tool("ToolButton10", "Enquiry", "TfrmTurnOverEnquiry");
+    btnEnquiry = tool("ToolButton10", "Enquiry", StockEnqName);
+    disconnect(btnEnquiry, &QPushButton::clicked, nullptr, nullptr);
+    connect(btnEnquiry, &QPushButton::clicked, this, [this] { RunGuarded([this] { RunItemTool(StockEnqName, *this); }); });
+    // the listings of the last price and cost changes by user
+    auto *printLog = ui::makeButton(panel, "bbtnPrintLog", "Print Log");
+    connect(printLog, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            if (m_dm->tblStock->inEditMode())
+                m_dm->tblStock->cancel();
+            RunItemTool(StockFilter2Name, *this);
+        });
+    });
+    h->addWidget(printLog);
     return panel;
 }
 

@@ -168,6 +168,9 @@ void TdlgStkClosing::build()
     lvStore->headerItem()->setTextAlignment(ColLastClosing, Qt::AlignCenter);
     lvStore->header()->setStretchLastSection(false);
     lvStore->header()->setSectionResizeMode(ColDesc, QHeaderView::Stretch);
+    // wide enough for its three columns whole (the year end opens narrower
+    // than the month end otherwise, its description and dates cut)
+    lvStore->setMinimumWidth(68 + 270 + 82 + 2 * lvStore->frameWidth() + 4);
     grid->addWidget(lvStore, 0, 0, 8, 1);
     auto *hint = new QLabel(QString("Please type in the [%1] at Now Closing Year to \r\nconfirm and activate this function.")
                                 .arg(month ? "mm/yyyy" : "yyyy"),
@@ -321,6 +324,8 @@ void TdlgStkClosing::fillLog()
         row->setText(0, r.date.toString(month ? "MM/yyyy" : "yyyy"));
         row->setText(1, r.store);
         row->setText(2, QString(r.memo).replace("\r\n", " | "));
+        // a long memo is cut in the column: the whole of it, line by line
+        row->setToolTip(2, QString(r.memo).replace("\r\n", "\n"));
     }
 }
 
@@ -668,6 +673,13 @@ TdlgStkTAKEProcess::TdlgStkTAKEProcess(QWidget *parent) : QDialog(parent)
     stores->setObjectName("lvStore");
     stores->setRootIsDecorated(false);
     stores->setHeaderLabels({"Store", "Description", "Last Closing"});
+    // the same columns as the month end's store list, all three in view
+    stores->setColumnWidth(0, 68);
+    stores->setColumnWidth(1, 270);
+    stores->setColumnWidth(2, 82);
+    stores->header()->setStretchLastSection(false);
+    stores->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    stores->setMinimumWidth(68 + 270 + 82 + 2 * stores->frameWidth() + 4);
     grid->addWidget(stores, 0, 0, 4, 1);
     grid->addWidget(new QLabel("Please type in the [mm/yyyy] at Now Closing Year to \r\nconfirm and activate this function.",
                                select),
@@ -691,6 +703,7 @@ TdlgStkTAKEProcess::TdlgStkTAKEProcess(QWidget *parent) : QDialog(parent)
     root->addWidget(pages, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->setContentsMargins(0, 0, 6, 0);   // Close clear of the window's edge
     buttons->addWidget(button(this, "BitBtn1", "OK"));
     auto *close = button(this, "BitBtn2", "Close");
     buttons->addWidget(close);

@@ -121,6 +121,12 @@ void StockFilterData::setStatement(db::Query &q, const QString &sql, const QVari
 
 void StockFilterData::OpenPriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r)
 {
+    PreparePriceGroup(grouping, filtered, r);
+    qryStkPriceR.open();
+}
+
+void StockFilterData::PreparePriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r)
+{
     static const char *links[] = {nullptr, "SELECT M_CODE, M_DESC FROM MAS_BRAND", "SELECT M_CODE, M_DESC FROM MAS_CATEGORY",
                                   "SELECT M_CODE, M_DESC FROM MAS_GROUP", "SELECT M_CODE, M_DESC FROM MAS_DEPARTMENT",
                                   "SELECT M_CODE, M_DESC FROM MAS_SUPPLIER"};
@@ -150,7 +156,6 @@ void StockFilterData::OpenPriceGroup(PriceGrouping grouping, bool filtered, cons
     QVariantList values;
     const QString sql = PriceGroupSql(grouping, filtered, r, values);
     setStatement(qryStkPriceR, sql, values);
-    qryStkPriceR.open();
 }
 
 void StockFilterData::NarrowPriceGroup(const QStringList &fields)

@@ -36,6 +36,10 @@ public:
 
     // Sets and opens qryLink and qryStkPriceR (and the supplier list when closed).
     void OpenPriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r);
+    // The same, leaving qryStkPriceR set but closed: the listing dialog opens
+    // it reading only what its template prints (NarrowPriceGroup), so that
+    // 600,000 rows are not first read with every column.
+    void PreparePriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r);
     // Reopens the grouped listing as last opened, reading only the columns of
     // these fields; nothing is read again when that is the open statement.
     void NarrowPriceGroup(const QStringList &fields);

@@ -1,7 +1,9 @@
 #include "pricetools/dlg_StockDoc.h"
 
+#include "platform/os/Paths.h"
 #include "shell/Settings.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -61,6 +63,22 @@ TdlgStockListing::TdlgStockListing(const StockListingDef &def, StockListingData 
     setWindowTitle(def.caption);
     setPrintStepForBoth(def.printStep);
     ListingCreate(def.listingName, TemplateFolder(LISTING, "Listing"), def.templateBase + ".rtm", m_data.main);
+    // The opener leaves the datasets it narrows closed: they open here, once,
+    // reading what the chosen template prints (a print of another variant
+    // reopens them for its own fields).
+    if (m_data.narrow)
+        m_data.narrow(ChosenTemplate());
+}
+
+report::Template TdlgStockListing::ChosenTemplate()
+{
+    try {
+        return report::loadTemplate(os::findFile(VariantFile(CBoxReport->currentIndex())));
+    } catch (const std::exception &) {
+        // none to read yet (the print installs the shipped one or says what
+        // is wrong): every column
+        return report::Template();
+    }
 }
 
 bool TdlgStockListing::CreateTemplateWhenMissing(const QString &defaultFile)

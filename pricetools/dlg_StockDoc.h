@@ -52,6 +52,8 @@ protected:
     QStringList DesignerFields() const override;
 
 private:
+    // The template of the variant the list shows; an empty one when it cannot be read.
+    report::Template ChosenTemplate();
     StockListingDef m_def;
     StockListingData m_data;
 };

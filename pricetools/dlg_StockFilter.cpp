@@ -415,16 +415,18 @@ void TdlgStockFilter::BitBtn1Click()
         data.criteria = CriteriaText;
         data.sortValue = SortText();
         switch (entry) {
+        // The datasets a listing narrows are left closed: the listing dialog
+        // opens them reading only what its chosen template prints.
         case EntryStock:
-            L.tblList.Open();
+            L.tblList.Close();
             data.main = &L.tblList.query();
             data.designFields = L.tblList.allFields();
             data.narrow = [&L](const report::Template &t) { L.tblList.OpenWith(report::fieldsUsed(t)); };
             dialog = std::make_unique<TdlgStockDoc>(data);
             break;
         case EntrySupplier:
-            L.tblListS.Open();
-            L.tblListSPrice.Open();
+            L.tblListS.Close();
+            L.tblListSPrice.Close();
             data.main = &L.tblListS.query();
             data.details = {{"ListSPrice", &L.tblListSPrice.query()}};
             data.designFields = L.tblListS.allFields();
@@ -445,8 +447,8 @@ void TdlgStockFilter::BitBtn1Click()
             dialog = std::make_unique<TdlgStockDocPC>(data);
             break;
         default:
-            L.tblList.Open();
-            L.tblListPrice.Open();
+            L.tblList.Close();
+            L.tblListPrice.Close();
             data.main = &L.tblList.query();
             data.details = {{"ListPrice", &L.tblListPrice.query()}};
             data.designFields = L.tblList.allFields();
@@ -480,7 +482,7 @@ void TdlgStockFilter::ExecPriceLevelFilter()
     const auto grouping = PriceGrouping(ComboBox1->currentIndex());
     std::unique_ptr<TdlgStockListing> dialog;
     RunGuarded([&] {
-        m_data.OpenPriceGroup(grouping, filtered, r);
+        m_data.PreparePriceGroup(grouping, filtered, r);
         // the grouped listing prints its criteria whatever REPORT_WITH_FILTER_CRITERIA says
         CriteriaText = filtered ? ::CriteriaText(CriteriaForm::Grouped, r) : QString();
         StockListingData data;

@@ -502,14 +502,15 @@ void TdmSalesDocument::saveRules(const SalesHeader &header, SalesLine &line)
 int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, const QString &plucode,
                               std::optional<std::pair<int, int>> picked)
 {
-    // One transaction per database for the whole entry: the reads of the
-    // item master and of the ledger are one consistent view, and the line
-    // write (its status test, the line, the totals) commits once.
+    // One transaction for the whole entry, on the stock database: the line
+    // write (its status test, the line, the totals) commits once. The item
+    // master is only read, through the connection's read-only transaction
+    // (read committed, as a transaction of its own would be), so no second
+    // transaction is begun and ended for each line.
     //
     // The next line number the module keeps is the one the new line takes,
     // numbered inside the write; it is read apart only when no line is
-    // written (each read runs over every line of the document).
-    db::Transaction reads(app());
+    // written.
     db::Transaction tx(stk());
     SalesHeader header;
     if (!lineGuard(id, expectedStatus, header, false))
@@ -548,8 +549,7 @@ bool TdmSalesDocument::writeLine(const QString &id, const QString &expectedStatu
 bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStatus, int seqNo, LineField field,
                                   double value)
 {
-    db::Transaction reads(app());
-    db::Transaction tx(stk());
+    db::Transaction tx(stk());   // the item master is only read (see AddItem)
     SalesHeader header;
     if (!lineGuard(id, expectedStatus, header))
         return false;

@@ -64,12 +64,16 @@ std::vector<Held> heldDocuments(TdmStockTake &dm)
 
 } // namespace
 
-int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument)
+int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument,
+                    const std::function<bool(const QString &id)> &checkSerials)
 {
     documents::PostingSettings settings =
         documents::PostingSettings::ForSender(documents::PostSender::Batch, documents::PostingSettings::FromProgram());
-    settings.quiet = true;
+    // a rolled-back document reports itself in a box and the run goes on; a
+    // busy store only goes to the log
+    settings.tellsBusyStore = false;
     settings.testsLines = false;
+    settings.pdfFolder.clear();
     const int n = int(heldDocuments(dm).size());
     int posted = 0;
     for (int i = 1; i <= n; ++i) {
@@ -79,6 +83,8 @@ int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocume
         const Held &current = held.front();
         if (showDocument)
             showDocument({dm.Store, current.refNo, current.remark, QString::number(i) + " / " + QString::number(n)});
+        if (checkSerials && !checkSerials(current.id))
+            break;
         documents::DocumentPosting engine(dm, settings);
         const documents::PostingResult result = engine.Update(current.id, "H");
         if (result == documents::PostingResult::Done) {

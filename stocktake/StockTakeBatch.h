@@ -2,7 +2,7 @@
 // Posting held stock takes in one run: every held document of a store, or
 // of several stores chosen in a dialog. Each goes through the ordinary
 // posting as a batch (no question, no test for lines, a busy store written
-// to the day's mass posting log instead of a message box).
+// to the day's mass posting log instead of a message box, no PDF copy).
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -36,8 +36,12 @@ struct BatchDocument {
 // Posts the held stock takes of the module's store: n = the held documents
 // at the start; each pass posts the current one (the first held by number),
 // so a document that stays held (busy store, rolled back) is taken again.
-// A refusal before the transaction other than a busy store ends the run.
-// Returns the number of documents posted.
-int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument = {});
+// No question is asked; a busy store goes to the mass posting log, every
+// other refusal or roll-back shows its message box. A refusal before the
+// transaction other than a busy store ends the run, and so does
+// `checkSerials` (the serial check of the document about to be posted)
+// answering false. Returns the number of documents posted.
+int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument = {},
+                    const std::function<bool(const QString &id)> &checkSerials = {});
 
 } // namespace stocktake

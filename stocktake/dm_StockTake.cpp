@@ -16,6 +16,15 @@ using documents::Folder;
 TdmStockTake::TdmStockTake(db::Database sys, db::Database app, db::Database stk, db::Database his)
     : TdmStkMain("T", sys, app, stk), m_his(his)
 {
+    // T's own edit rule replaces the common one (H only): a header in the
+    // Hold folder may be edited while it is held, erased or locked
+    tblMLedger().beforeEdit = [this](db::Dataset &) {
+        const QString denied = HeaderEditDenied(CurrentFolder(), CurrentId);
+        if (!denied.isEmpty()) {
+            ui::showError(denied);
+            throw db::Abort{};
+        }
+    };
     db::Table &lines = tblSLedger();
     lines.afterOpen = [this, previous = lines.afterOpen](db::Dataset &ds) {
         if (previous)
@@ -36,11 +45,24 @@ void TdmStockTake::attachLineFieldRules()
     if (m_lineRulesAttached)
         return;
     m_lineRulesAttached = true;
+    InstallLineCodeRule();
     db::Table &lines = tblSLedger();
-    db::Field &code = lines["S_PLUCODE"];
+    db::Field &qty = lines["S_QTY"];
+    qty.onSetText = [](db::Field &field, const QString &text) {
+        field.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
+                                  QLocale::c().toDouble(text.trimmed())));
+    };
+}
+
+void TdmStockTake::InstallLineCodeRule()
+{
+    db::Table &lines = tblSLedger();
+    db::Field *code = lines.findField("S_PLUCODE");
+    if (!code)
+        return;
     // a typed (or picked) code: checked against the prepared list and the
     // line filled from the item
-    code.onValidate = [this](db::Field &field) {
+    code->onValidate = [this](db::Field &field) {
         db::Table &l = tblSLedger();
         if (l.state() != db::Dataset::State::Edit && l.state() != db::Dataset::State::Insert)
             return;
@@ -63,11 +85,6 @@ void TdmStockTake::attachLineFieldRules()
         l["S_PLULINKID"].setValue(entry.plulinkid);
         l["S_BARCODE"].setValue(entry.barcode);
         l["S_QTY"].setValue(entry.qty);
-    };
-    db::Field &qty = lines["S_QTY"];
-    qty.onSetText = [](db::Field &field, const QString &text) {
-        field.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
-                                  QLocale::c().toDouble(text.trimmed())));
     };
 }
 

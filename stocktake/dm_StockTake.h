@@ -57,6 +57,9 @@ public:
     // parent opens the matrix through `openMatrix` and adds no line here.
     int EnterSku(const QString &id, const QString &code, double qty = 1);
     std::function<void(const QString &plucode)> openMatrix;
+    // Makes the SKU validation the line code's only rule (a window's own
+    // rule for colour-size parents would skip the prepared test).
+    void InstallLineCodeRule();
 
     // Changing a saved line's SKU code: a serial-tracked line refuses it
     // (shown); true when refused.

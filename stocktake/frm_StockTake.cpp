@@ -6,6 +6,10 @@
 #include "documents/DocumentPrintParts.h"
 #include "documents/PrintRefusal.h"
 #include "documents/dlg_BatchProgress.h"
+#include "documents/dlg_SNEntry.h"
+#include "documents/LineItemBox.h"
+#include "documents/dlg_AttrSizeInput.h"
+#include "platform/db/MemoryDataset.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -27,6 +31,13 @@
 #include "shell/LookCboDlg2.h"
 
 #include <QAction>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QRegularExpression>
+#include <set>
+#include <QCoreApplication>
+#include <cmath>
 #include <QToolButton>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -53,6 +64,41 @@ QString UserRestriction(int userLinkType, const QString &viewByGroup, const QStr
     if (viewByGroup == "T")
         return " and S_APPROVE_NAME_1 = " + db::quoted(group);
     return " and S_User = " + db::quoted(user);
+}
+
+CellColours LineCellColours(const QString &field, bool serialTracked)
+{
+    static const QStringList light = {"S_DESC", "S_COLOR", "S_SIZE", "PrevQty", "StockTake", "StockPack"};
+    static const QStringList pale = {"Barcode", "Alu", "OtherDesc"};
+    CellColours colours;
+    if (light.contains(field))
+        colours.background = QPalette().color(QPalette::Light);
+    else if (pale.contains(field))
+        colours.background = QColor(0xD2, 0xF1, 0xFF);   // $FFF1D2 is blue-green-red
+    if (serialTracked)
+        colours.font = QColor(Qt::blue);
+    return colours;
+}
+
+std::vector<StockTakeLookupRow> LinkedLookupRows(std::vector<StockTakeLookupRow> rows, int userLinkType,
+                                                 const QString &linkCodes)
+{
+    if (userLinkType < 1 || userLinkType > 4)
+        return rows;
+    std::set<QString> codes;
+    static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'')*)'"));
+    for (auto it = quoted.globalMatch(linkCodes); it.hasNext();)
+        codes.insert(it.next().captured(1).replace("''", "'").trimmed());
+    if (codes.empty())
+        return rows;   // a user without link rows is not restricted
+    const auto linked = [&](const StockTakeLookupRow &r) {
+        const QString &code = userLinkType == 1 ? r.brand : userLinkType == 2 ? r.category
+                              : userLinkType == 3 ? r.group : r.department;
+        return codes.count(code.trimmed()) > 0;
+    };
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const StockTakeLookupRow &r) { return !linked(r); }),
+               rows.end());
+    return rows;
 }
 
 void RegisterStockTakeWindows()
@@ -82,6 +128,37 @@ TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, c
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
     return edit;
 }
+
+// The line grid's cells: the stock take's colours, and the SKU code typed
+// or picked in a box with the store's prepared items.
+class StockTakeLineDelegate : public documents::ItemBoxDelegate {
+public:
+    StockTakeLineDelegate(TfrmStockTake &form, QObject *parent)
+        : documents::ItemBoxDelegate([&form](TLookupComboDg &box) { form.PrepareItemBox(box); }, parent), m_form(form)
+    {
+    }
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        ui::FieldTextDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected)
+            return;
+        const stocktake::CellColours colours = stocktake::LineCellColours(fieldOf(index), m_form.LineIsSerial(index.row()));
+        if (colours.background.isValid())
+            option->backgroundBrush = colours.background;
+        if (colours.font.isValid())
+            option->palette.setColor(QPalette::Text, colours.font);
+    }
+
+private:
+    TfrmStockTake &m_form;
+};
+
+// What the line grid shows of a line's item and its balance row.
+struct LineFacts {
+    double previous = 0, counted = 0;
+    QString pack, barcode, alu, otherDesc, serial;
+};
 
 } // namespace
 
@@ -116,6 +193,23 @@ TfrmStockTake::TfrmStockTake(std::unique_ptr<TdmStockTake> dataModule, QWidget *
     cbRefNo_New->setChecked(setup.readString("GENERAL", "TAKE_REFERENCE_NO_YYMMDD", "F").toUpper() == "T");
     module->YearMonthNumbers = cbRefNo_New->isChecked();
     buildLineColumns();
+    // quantities in the installation's picture, also once the tables open
+    const auto quantityPictures = [this] {
+        if (QTY_PICTURE.isEmpty())
+            return;
+        for (const char *name : {"S_QTY", "PrevQty", "StockTake"})
+            if (db::Field *f = module->tblSLedger().findField(name))
+                f->setDisplayFormat(QTY_PICTURE);
+        if (db::Field *f = module->tblMLedger().findField("S_QTY"))
+            f->setDisplayFormat(QTY_PICTURE);
+    };
+    quantityPictures();
+    for (db::Table *table : {&module->tblSLedger(), &module->tblMLedger()})
+        table->afterOpen = [previous = table->afterOpen, quantityPictures](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            quantityPictures();
+        };
     const bool showBalances = setup.readString("GENERAL", "SHOW_BALANCE_TAKE", "F").toUpper() == "T";
     if (const ui::DatasetModel *model = ui::gridModel(wwDBGrid2))
         for (int c = 0; c < model->columnCount(); ++c) {
@@ -132,8 +226,129 @@ TfrmStockTake::TfrmStockTake(std::unique_ptr<TdmStockTake> dataModule, QWidget *
     connect(&lines, &db::Dataset::rowsReset, this, [this] { showLineCount(); });
     connect(&lines, &db::Dataset::rowInserted, this, [this] { showLineCount(); });
     connect(&lines, &db::Dataset::rowRemoved, this, [this] { showLineCount(); });
+    qryStockR = new db::MemoryDataset(this);
+    qryStockR->setObjectName("qryStockR");
+    qryStockR->setColumns({{"M_PLUCODE"}, {"M_DESC"}, {"M_ODESC"}, {"M_SHORTDESC"}, {"M_COLOR"}, {"M_SIZE"},
+                           {"M_BARCODE"}, {"M_ALU"}, {"M_PLULINKID"}, {"M_BRAND"}, {"M_CATEGORY"}, {"M_GROUP"},
+                           {"M_DEPARTMENT"}, {"M_SHELF"}, {"M_TYPE"}, {"M_CS_ROW", QMetaType::Int},
+                           {"M_CS_COL", QMetaType::Int}, {"M_CODE"}});
+    RebuildItemLookup();
+    // a colour-size parent's matrix writes its cells as lines itself; it
+    // opens once the refused code has left the line
+    module->openMatrix = [this](const QString &parentCode) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, parentCode] {
+                ui::RunGuarded([&] {
+                    db::Table &lines = module->tblSLedger();
+                    if (lines.state() == db::Dataset::State::Insert)
+                        lines.cancel();
+                    TdlgAttrSizeInput::Show(*module, module->CurrentId, parentCode, this);
+                    module->RefreshDatasets();
+                    showLineCount();
+                });
+            },
+            Qt::QueuedConnection);
+    };
+    // the base window opens the matrix of any parent code; a stock take
+    // tests first that the store prepared it, in its own rule
+    module->InstallLineCodeRule();
+    db::Table &codeLines = module->tblSLedger();
+    codeLines.afterOpen = [this, previous = codeLines.afterOpen](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        module->InstallLineCodeRule();
+    };
     module->SelectFolder(Folder::InBox);
     ApplyHeaderFilter();
+}
+
+void TfrmStockTake::RebuildItemLookup()
+{
+    const ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
+    const bool byMaster = setup.readString("GENERAL", "SEARCH_ITEM_BY_MASTER_CODE", QString()).toUpper() == "T";
+    std::vector<db::Row> rows;
+    for (const StockTakeLookupRow &r : stocktake::LinkedLookupRows(module->ItemLookup(byMaster), UserLinkType, UserLinkCodes))
+        rows.push_back({r.plucode, r.desc, r.odesc, QString(), r.color, r.size, r.barcode, r.alu, r.plulinkid, r.brand,
+                        r.category, r.group, r.department, r.shelf, r.type, r.csRow, r.csCol, r.store});
+    // reopened on the new rows (an open list would keep its cursor beyond a
+    // shorter list's end)
+    qryStockR->close();
+    qryStockR->setRows(std::move(rows));
+    qryStockR->open();
+}
+
+void TfrmStockTake::PrepareItemBox(TLookupComboDg &box)
+{
+    documents::ItemBoxSetup setup;
+    setup.list = qryStockR;
+    setup.droppedDown = [this] { LookupComboDg1DropDown(); };
+    setup.closed = [this](const documents::PickedItem *picked) { LookupComboDg1CloseUp(picked); };
+    setup.lineCode = [this] {
+        db::Table &lines = module->tblSLedger();
+        return lines.active() && (lines.row() >= 0 || lines.inEditMode()) ? lines["S_PLUCODE"].asTrimmed() : QString();
+    };
+    documents::PrepareItemBox(box, setup);
+}
+
+void TfrmStockTake::LookupComboDg1DropDown()
+{
+    module->PickedFromList = "Y";
+}
+
+void TfrmStockTake::LookupComboDg1CloseUp(const documents::PickedItem *picked)
+{
+    db::Table &lines = module->tblSLedger();
+    const auto cancelLine = [&lines] {
+        if (lines.inEditMode())
+            lines.cancel();
+    };
+    if (!picked) {
+        module->PickedFromList = "N";
+        cancelLine();
+        return;
+    }
+    ui::RunGuarded([&] {
+        if (!lines.active())
+            return;
+        // the code's own checks, in the list's order: a serial-tracked line
+        // keeps its item; a colour-size parent opens the matrix; an inactive
+        // or unprepared item is refused
+        if (!lines.inEditMode()) {
+            if (lines.row() >= 0 && LineIsSerial(lines.row())) {
+                ui::showError(stocktake::SerialChangeDeniedText);
+                return;
+            }
+            if (lines.row() < 0)
+                lines.append();
+            else
+                lines.edit();
+        }
+        module->PickedFromList = "Y";
+        module->MatrixRow = picked->csRow;
+        module->MatrixCol = picked->csCol;
+        bool taken = false;
+        try {
+            lines["S_PLUCODE"].setText(picked->plucode);
+            taken = true;
+        } catch (const db::Abort &) {
+        }
+        module->PickedFromList = "N";
+        module->MatrixRow = module->MatrixCol = 0;
+        if (!taken)
+            cancelLine();
+    });
+}
+
+bool TfrmStockTake::LineIsSerial(int row) const
+{
+    db::Table &lines = module->tblSLedger();
+    const db::Field *sn = lines.findField("SN");
+    if (!sn || row < 0)
+        return false;
+    if (row == lines.row())
+        return lines["SN"].asTrimmed() == "T";
+    return lines.rowValue(row, sn->index()).toString().trimmed() == "T";
 }
 
 TfrmStockTake::~TfrmStockTake() = default;
@@ -212,65 +427,130 @@ void TfrmStockTake::buildHeader()
     ui::addFieldRow(totals, {"# Item/Qty", ui::sideBySide(GroupBox6, {CEdit1, DBEditQty})});
     cbRefNo_New = ui::makeCheckBox(GroupBox6, "cbRefNo_New", "Ref.No. = YYMM000000");
     cbRefNo_New->hide();
-    cxButtonGridSize = ui::makeButton(GroupBox6, "cxButtonGridSize", "&Grid Size");
+    // in the line bar: the header area is disabled while it is not edited
+    cxButtonGridSize = ui::makeButton(GroupBox4, "cxButtonGridSize", "&Grid Size");
+    if (auto *lineBar = qobject_cast<QBoxLayout *>(GroupBox4->layout())) {
+        const int statusCommands = lineBar->indexOf(bbtnHold1->parentWidget());
+        lineBar->insertWidget(statusCommands < 0 ? lineBar->count() : statusCommands, cxButtonGridSize);
+    }
     connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { ToggleHeaderHeight(); });
-    ui::addFieldRow(totals, {"", cxButtonGridSize});
     qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
     GroupBox6->show();
 }
 
 void TfrmStockTake::buildLineColumns()
 {
-    // the balance columns come from the store's balance rows, read once per
-    // document rather than once per line
+    // the balance columns come from the store's balance rows and the item's
+    // columns from the item master, read once per document rather than once
+    // per line; an item entered later is read on its own
     db::Table &lines = module->tblSLedger();
     if (!lines.active()) {
         lines.addCalculatedField("PrevQty", QMetaType::Double);
         lines.addCalculatedField("StockTake", QMetaType::Double);
-        auto balances = std::make_shared<std::map<QString, std::pair<double, double>>>();
+        for (const char *name : {"StockPack", "Barcode", "Alu", "OtherDesc", "SN"})
+            lines.addCalculatedField(name, QMetaType::QString, 40);
+        auto facts = std::make_shared<std::map<QString, LineFacts>>();
         auto readFor = std::make_shared<QString>();
-        lines.onCalcFields = [this, balances, readFor](db::Dataset &ds) {
+        const QString itemColumns = QStringLiteral("SELECT M_PLULINKID, M_STOCKPACK, M_BARCODE, M_ALU, M_ODESC, M_SN FROM MAS_STOCK");
+        const auto takeItem = [](LineFacts &f, const db::Row &r) {
+            f.pack = r.at(1).toString().trimmed();
+            f.barcode = r.at(2).toString().trimmed();
+            f.alu = r.at(3).toString().trimmed();
+            f.otherDesc = r.at(4).toString().trimmed();
+            f.serial = r.at(5).toString().trimmed();
+        };
+        lines.onCalcFields = [this, facts, readFor, itemColumns, takeItem](db::Dataset &ds) {
             const QString key = ds["S_PLULINKID"].asTrimmed();
-            if (*readFor != module->Store + "|" + ds["S_ID"].asString()) {
-                balances->clear();
+            const QString id = ds["S_ID"].asString();
+            if (*readFor != module->Store + "|" + id) {
+                facts->clear();
                 for (const db::Row &r : db::rows(module->stk(),
                                                  "SELECT m.S_PLULINKID, m.S_BALANCE_PREV, m.S_STKTAKE FROM STK_MOVEMENT m"
                                                  " WHERE m.S_STORE = ? AND m.S_PLULINKID IN"
                                                  " (SELECT l.S_PLULINKID FROM STK_SLEDGER l WHERE l.S_ID = ?)",
-                                                 {module->Store, ds["S_ID"].asString()}))
-                    (*balances)[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
-                *readFor = module->Store + "|" + ds["S_ID"].asString();
+                                                 {module->Store, id})) {
+                    LineFacts &f = (*facts)[r.at(0).toString().trimmed()];
+                    f.previous = r.at(1).toDouble();
+                    f.counted = r.at(2).toDouble();
+                }
+                QVariantList keys;
+                for (const db::Row &r : db::rows(module->stk(), "SELECT DISTINCT S_PLULINKID FROM STK_SLEDGER"
+                                                                " WHERE S_ID = ? AND S_PLULINKID IS NOT NULL",
+                                                 {id}))
+                    keys << r.at(0);
+                // a few statements of many keys each
+                constexpr int slice = 100;
+                for (int from = 0; from < keys.size(); from += slice) {
+                    const QVariantList part = keys.mid(from, slice);
+                    QStringList marks;
+                    for (int i = 0; i < part.size(); ++i)
+                        marks << QStringLiteral("?");
+                    for (const db::Row &r :
+                         db::rows(module->app(), itemColumns + " WHERE M_PLULINKID IN (" + marks.join(',') + ")", part))
+                        takeItem((*facts)[r.at(0).toString().trimmed()], r);
+                }
+                *readFor = module->Store + "|" + id;
             }
-            auto it = balances->find(key);
-            if (it == balances->end() && !key.isEmpty()) {
-                // an item entered after the document's lines were read
-                const std::vector<db::Row> one = db::rows(
+            auto it = facts->find(key);
+            if (it == facts->end() && !key.isEmpty()) {
+                LineFacts f;
+                const std::vector<db::Row> balance = db::rows(
                     module->stk(), "SELECT S_BALANCE_PREV, S_STKTAKE FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                     {module->Store, key});
-                it = balances->emplace(key, one.empty() ? std::pair{0.0, 0.0}
-                                                        : std::pair{one.front().at(0).toDouble(), one.front().at(1).toDouble()})
-                         .first;
+                if (!balance.empty()) {
+                    f.previous = balance.front().at(0).toDouble();
+                    f.counted = balance.front().at(1).toDouble();
+                }
+                const std::vector<db::Row> item = db::rows(module->app(), itemColumns + " WHERE M_PLULINKID = ?", {key});
+                if (!item.empty())
+                    takeItem(f, item.front());
+                it = facts->emplace(key, f).first;
             }
-            ds["PrevQty"].setValue(it == balances->end() ? 0.0 : it->second.first);
-            ds["StockTake"].setValue(it == balances->end() ? 0.0 : it->second.second);
+            const LineFacts none;
+            const LineFacts &f = it == facts->end() ? none : it->second;
+            ds["PrevQty"].setValue(f.previous);
+            ds["StockTake"].setValue(f.counted);
+            ds["StockPack"].setValue(f.pack);
+            ds["Barcode"].setValue(f.barcode);
+            ds["Alu"].setValue(f.alu);
+            ds["OtherDesc"].setValue(f.otherDesc);
+            ds["SN"].setValue(f.serial);
         };
     }
     const int ch = wwDBGrid2->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     std::vector<ui::GridColumn> columns{
-        ui::column("S_SEQNO", "#No.", 5 * ch),        ui::column("S_PLUCODE", "Sku Code", 15 * ch),
-        ui::column("S_BARCODE", "Barcode", 15 * ch),  ui::column("S_DESC", "Description", 30 * ch),
+        ui::column("S_SEQNO", "#No.", 5 * ch),        ui::column("S_PLUCODE", "Sku Code", 14 * ch),
+        ui::column("S_BARCODE", "Barcode", 14 * ch),  ui::column("S_DESC", "Description", 30 * ch),
         ui::column("S_COLOR", "Attribute", 8 * ch),   ui::column("S_SIZE", "Size", 6 * ch),
         ui::column("PrevQty", "Prev.Qty.", 9 * ch),   ui::column("StockTake", "Phy.Qty", 9 * ch),
-        ui::column("S_QTY", "Quantity", 9 * ch),
+        ui::column("S_QTY", "Quantity", 9 * ch),      ui::column("StockPack", "UOM", 6 * ch),
+        ui::column("Barcode", "Barcode", 15 * ch),    ui::column("Alu", "Alu", 15 * ch),
+        ui::column("OtherDesc", "OtherDesc", 20 * ch),
     };
     QAbstractItemModel *old = wwDBGrid2->model();
     auto *model = new ui::DatasetModel(lines, std::move(columns), wwDBGrid2);
     model->attach(wwDBGrid2);
     if (old && old != model)
         delete old;
+    wwDBGrid2->setItemDelegate(new StockTakeLineDelegate(*this, wwDBGrid2));
+    // the columns at their designed widths rather than their fields' sizes,
+    // so that a count's columns fit the window without scrolling sideways
+    const auto designedWidths = [grid = wwDBGrid2, model] {
+        const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 6;
+        for (int c = 0; c < model->columnCount(); ++c)
+            grid->setColumnWidth(c, std::max(model->column(c).width + margins,
+                                             grid->horizontalHeader()->sectionSizeHint(c)));
+    };
+    designedWidths();
+    connect(&lines, &db::Dataset::rowsReset, model, designedWidths);
+    const std::map<QString, bool> hidden{
+        {"S_COLOR", ATTRIBUTE_SIZE.toUpper() != "T"},        {"S_SIZE", ATTRIBUTE_SIZE.toUpper() != "T"},
+        {"Barcode", SHOW_BARCODE_ALL.toUpper() != "T"},      {"Alu", SHOW_ALU_ALL.toUpper() != "T"},
+        {"OtherDesc", SHOW_OTHERDESC_ALL.toUpper() != "T"},
+    };
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QString field = model->column(c).field;
-        if (ATTRIBUTE_SIZE.toUpper() != "T" && (field == "S_COLOR" || field == "S_SIZE"))
+        const auto it = hidden.find(model->column(c).field);
+        if (it != hidden.end() && it->second)
             wwDBGrid2->setColumnHidden(c, true);
     }
 }
@@ -339,11 +619,29 @@ void TfrmStockTake::ApplyHeaderFilter()
 
 void TfrmStockTake::lvStockMainOLSelectItem(int index)
 {
+    if (module->Store != StoreCode && index >= 0 && index <= int(Folder::Locked)) {
+        // another store chosen in the store lookup: its prepared items, and
+        // its documents from the In Box on
+        StoreCode = module->Store;
+        RebuildItemLookup();
+        index = int(Folder::InBox);
+        if (lvStockMainOL->currentRow() != index) {
+            lvStockMainOL->setCurrentRow(index);   // which selects it
+            return;
+        }
+    }
     TfrmStkMain::lvStockMainOLSelectItem(index);
     if (index < 0 || index > int(Folder::Locked))
         return;
     m_folder = Folder(index);
     ApplyHeaderFilter();
+    // the Process menu follows the buttons; the handheld import, its
+    // combining and the prepared item entry are offered where lines change
+    // (in Locked also while stock is not posted: their own test refuses)
+    const FolderCommands commands = CommandsOfFolder(m_folder, STOCK_POST);
+    Back1->setEnabled(commands.back);
+    Update1->setEnabled(commands.updateErase);
+    Erase1->setEnabled(commands.updateErase);
     const bool imports = m_folder == Folder::Hold || m_folder == Folder::Locked;
     RetrieveFromPDAPalm1->setEnabled(imports);
     ImportDetailsCombine1->setEnabled(imports);
@@ -355,6 +653,7 @@ void TfrmStockTake::ShowStore(const QString &store)
 {
     StoreCode = store;
     module->SelectStore(store);
+    RebuildItemLookup();
     wwDBLookupComboDlg11->edit()->setText(store);
     module->SelectFolder(m_folder);
     ApplyHeaderFilter();
@@ -408,11 +707,44 @@ void TfrmStockTake::SerialNumberEntry99Click()
         return;
     }
     db::Table &lines = module->tblSLedger();
-    if (!lines.active() || lines.isEmpty() || !module->IsSerialItem(lines["S_PLULINKID"].asTrimmed())) {
+    const QString item = lines.active() && !lines.isEmpty() ? lines["S_PLULINKID"].asTrimmed() : QString();
+    if (item.isEmpty() || !module->IsSerialItem(item)) {
         ui::showError(stocktake::NoSerialTrackingText);
         return;
     }
-    ui::showInfo(NotAvailableText);
+    if (lines.inEditMode())
+        lines.post();
+    const QString type = db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+    TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
+    dialog.Load(SerialNumberEntry99, module->CurrentId, type, int(std::lround(lines["S_QTY"].asFloat())), item,
+                int(lines["S_SEQNO"].asInteger()));
+}
+
+bool TfrmStockTake::CheckSerialNumbers(QObject *sender, const QString &id)
+{
+    if (SERIAL_NUMBER != "T")
+        return true;
+    bool passed = true;
+    const bool ran = ui::RunGuarded([&] {
+        for (const db::Row &l : db::rows(module->stk(),
+                                         "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
+                                         " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                         {id})) {
+            const QString item = l.at(2).toString().trimmed();
+            if (!module->IsSerialItem(item))
+                continue;
+            const QString type =
+                db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+            TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
+            if (!dialog.Load(sender, id, type, int(std::lround(l.at(3).toDouble())), item, l.at(0).toInt())) {
+                ui::showError("Plu Code : " + l.at(1).toString() + "\r\n" + stocktake::SerialNumberErrorText);
+                passed = false;
+                return;
+            }
+            QCoreApplication::processEvents();
+        }
+    });
+    return ran && passed;
 }
 
 void TfrmStockTake::RetrieveFromPDAPalm1Click()
@@ -453,9 +785,10 @@ void TfrmStockTake::BatchUpdateHold1Click()
     module->onItemPosted = [&progress](const QString &sku, const QString &description) {
         progress.ShowItem(sku, description);
     };
-    stocktake::BatchUpdateHold(*module, [&progress](const stocktake::BatchDocument &d) {
-        progress.ShowDocument(d.store, d.refNo, d.count, d.remark);
-    });
+    stocktake::BatchUpdateHold(
+        *module,
+        [&progress](const stocktake::BatchDocument &d) { progress.ShowDocument(d.store, d.refNo, d.count, d.remark); },
+        [this](const QString &id) { return CheckSerialNumbers(BatchUpdateHold1, id); });
     module->onItemPosted = nullptr;
     module->SelectFolder(m_folder);
     ApplyHeaderFilter();

@@ -6,6 +6,7 @@
 
 #include "documents/frm_StkMain.h"
 
+#include <QColor>
 #include <functional>
 #include <memory>
 
@@ -14,7 +15,29 @@ class QLineEdit;
 class QPushButton;
 class TDBEdit;
 
+namespace db {
+class MemoryDataset;
+}
+namespace documents {
+struct PickedItem;
+}
+class TLookupComboDg;
+
 namespace stocktake {
+// The colours of a line-grid cell that is not highlighted (an invalid colour
+// leaves the grid's own): the item's texts, the balances and the unit on the
+// light 3-D colour, the item's barcode, ALU and other description on a pale
+// blue, and the text of a serial-tracked item's line in blue.
+struct CellColours {
+    QColor background;
+    QColor font;
+};
+CellColours LineCellColours(const QString &field, bool serialTracked);
+// The rows of the SKU lookup list a user with item links sees: those of the
+// linked brands, categories, groups or departments (UserLinkType 1 to 4,
+// codes as "('B01','B02')"); all for a user without links or link rows.
+std::vector<StockTakeLookupRow> LinkedLookupRows(std::vector<StockTakeLookupRow> rows, int userLinkType,
+                                                 const QString &linkCodes);
 // The header list's user restriction: a user with item links sees the
 // documents raised under their user code, or, with VIEW_DOCUMENT_BY_USERGROUP
 // "T" (as read: "t" is not "T"), under their group; without links, all.
@@ -69,11 +92,33 @@ public:
     void bbtnPrintClick();
     void QuickPrint1Click();
     void SerialNumberEntry99Click();
+    // The serial check before posting the document `id`: every line of a
+    // serial-tracked item goes through the serial-entry window. Asked by the
+    // Update button it checks without showing (false when a line has fewer
+    // serials than units or they fail the check); asked by any other sender
+    // (the batch) it shows the line's serials to complete, false when a unit
+    // had none when loaded. False shows "Plu Code : <code>" + "Serial Number
+    // Error !" and stops at that line.
+    bool CheckSerialNumbers(QObject *sender, const QString &id);
     void RetrieveFromPDAPalm1Click();
     void BatchUpdateHold1Click();
     void BatchUpdateHoldByStore1Click();
-    // The store whose documents the window shows (the by-store batch too).
+    // The store whose documents the window shows (the by-store batch too):
+    // the headers, lines and the SKU lookup list follow it.
     void ShowStore(const QString &store);
+    // The SKU lookup list (qryStockR): the store's prepared items with their
+    // barcodes, plain items and matrix parents with SEARCH_ITEM_BY_MASTER_CODE
+    // "T", else plain items and matrix cells, narrowed by the user's links.
+    db::MemoryDataset *qryStockR = nullptr;
+    void RebuildItemLookup();
+    // The line's SKU box: its list drops down, a row chosen in it fills the
+    // line (the code's checks in their order; a refused or no choice cancels
+    // the line; a colour-size parent opens the matrix and adds no line).
+    void PrepareItemBox(TLookupComboDg &box);
+    void LookupComboDg1DropDown();
+    void LookupComboDg1CloseUp(const documents::PickedItem *picked);
+    // Whether the current line's item is serial-tracked.
+    bool LineIsSerial(int row) const;
     // The header list of the folder with the user restriction.
     void ApplyHeaderFilter();
 

@@ -91,6 +91,9 @@ CREATE TABLE STK_SLEDGER (
 CREATE INDEX STK_SLEDGER_ITEM ON STK_SLEDGER (S_PLULINKID, S_DOCUMENT, S_STATUS);
 -- ... in date order, the order they open in.
 CREATE INDEX STK_SLEDGER_ITEM_DATE ON STK_SLEDGER (S_PLULINKID, S_DATE, S_ID, S_SEQNO);
+-- A new line's number (the highest of its document + 1) is read from the top
+-- of this index instead of from every line of the document.
+CREATE DESCENDING INDEX STK_SLEDGER_LAST_SEQNO ON STK_SLEDGER (S_ID, S_SEQNO);
 
 -- The folders list the headers of one store and letter by status.
 CREATE INDEX STK_MLEDGER_FOLDER ON STK_MLEDGER (S_STORE_FROM, S_DOCUMENT, S_STATUS);

@@ -10,6 +10,8 @@
 
 #include "tests/support/Races.h"
 
+#include <QMutex>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -348,4 +350,55 @@ TEST_F(LineRaceTest, AKeyChangeThroughTheHeaderGridSavesHeaderAndLinesTogether)
     EXPECT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_REFNO = '0000000077'"));
     EXPECT_EQ(lineCount(id), 2);
     h.cancel();
+}
+
+// Two users adding lines to one held document at the same moment, many
+// rounds, one line or two at a time: each line written gets a number of its
+// own (the one its writer was told), an add that met the other's write
+// waits for it and goes through (nothing refused), and the header's total
+// stays that of its lines.
+TEST_F(LineRaceTest, TwoUsersAddingLinesToOneDocumentGetDistinctNumbers)
+{
+    constexpr int Rounds = 25;
+    const QString id = documentWith({1});
+    ThreadSafeDialogs dialogs;
+    Workstation first(env, "First", "A"), second(env, "Second", "A");
+    QMutex lock;
+    std::vector<int> told;   // the numbers AddLine returned
+    std::atomic<int> batches{0};
+    const auto user = [&](TdmStkMain &dm, const char *item) {
+        return guarded(item, [&, item] {
+            for (int round = 0; round < Rounds; ++round) {
+                if (round % 5 == 4) {
+                    if (dm.AddLines(id, "H", {testkind::Line(item, 2), testkind::Line(item, 2)}))
+                        ++batches;
+                    continue;
+                }
+                if (const int seqNo = dm.AddLine(id, "H", testkind::Line(item, 1)); seqNo > 0) {
+                    QMutexLocker l(&lock);
+                    told.push_back(seqNo);
+                }
+            }
+        });
+    };
+    together(user(*first.dm, "P1"), user(*second.dm, "P2"));
+
+    EXPECT_TRUE(dialogs.all().isEmpty()) << dialogs.all().join(" | ").toStdString();
+    EXPECT_EQ(int(told.size()) + batches, 2 * Rounds) << "every add of both users went through";
+    std::vector<int> stored;
+    for (const db::Row &r : db::rows(stk(), "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
+        stored.push_back(r.at(0).toInt());
+    ASSERT_EQ(int(stored.size()), 1 + int(told.size()) + 2 * batches);
+    // numbered 1, 2, 3 ... in the order written, none twice
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored[i], int(i) + 1);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end()) << "a number told to both users";
+    for (int seqNo : told)
+        EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})
+                             .toDouble(),
+                         1)
+            << "line " << seqNo << " is the single line its writer added";
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(),
+                     lineQuantity(id));
 }

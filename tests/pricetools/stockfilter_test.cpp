@@ -7,6 +7,7 @@
 #include "platform/report/Report.h"
 
 #include <QCheckBox>
+#include <map>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -359,6 +360,57 @@ TEST_F(ListingTest, APrintReadsTheColumnsItsTemplatePrintsAndTheDesignerStillOff
     // the designer still offers every field of the listing
     for (const char *f : {"M_REMARK", "BRANDDESC", "M_PLUCODE", "M_AVG_COST"})
         EXPECT_TRUE(output.designFields.contains(f)) << f << " in " << output.designFields.join(",").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A listing's data is read once, with the columns the chosen template
+// prints: the filter leaves the datasets closed, the dialog opens them, and
+// a preview of the same template reads nothing again.
+TEST_F(ListingTest, AListingReadsItsDataOnceWithTheColumnsItsTemplatePrints)
+{
+    item("A1", "B1");
+    price("A1", "L1", 1, 9.5);
+    TextOutput output(env.path("listing.txt"));
+    StockListing &L = module().listing();
+    TdlgStockFilter &f = openFilter();
+    struct Case {
+        int entry;
+        PriceGrouping grouping;
+        std::vector<db::Dataset *> datasets;
+    };
+    const Case cases[] = {
+        {0, PriceGrouping::None, {&L.tblList.query()}},
+        {1, PriceGrouping::None, {&L.tblList.query(), &L.tblListPrice.query()}},
+        {1, PriceGrouping::Brand, {&f.data().qryStkPriceR}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entry << " grouping " << int(c.grouping));
+        std::map<db::Dataset *, int> opened;
+        for (db::Dataset *d : c.datasets)
+            d->afterOpen = [&opened](db::Dataset &ds) { ++opened[&ds]; };
+        QStringList fieldsAtOpen;
+        int texts = 0;
+        onListing = [&](TdlgStockListing &d) {
+            fieldsAtOpen = d.Dataset()->fieldNames();
+            d.BitBtn1->click();
+            texts = int(output.texts.size());
+        };
+        choose(c.entry);
+        f.ComboBox1->setCurrentIndex(int(c.grouping));
+        run();
+        onListing = nullptr;
+        for (db::Dataset *d : c.datasets) {
+            EXPECT_EQ(opened[d], 1) << d->objectName().toStdString();
+            d->afterOpen = nullptr;
+        }
+        EXPECT_FALSE(fieldsAtOpen.isEmpty());
+        EXPECT_FALSE(fieldsAtOpen.contains("M_SHORTDESC")) << fieldsAtOpen.join(",").toStdString();
+        ASSERT_GT(texts, 0);
+        EXPECT_TRUE(output.texts.last().contains("A1"));
+    }
 }
 
 } // namespace

@@ -72,6 +72,33 @@ TEST_F(StockTakeBatchTest, ABusyStoreIsLoggedOncePerPassAndNothingChanges)
         EXPECT_TRUE(shape.match(l).hasMatch()) << l.toStdString();
 }
 
+TEST_F(StockTakeBatchTest, ARolledBackDocumentShowsItsMessageAndTheRunGoesOn)
+{
+    addItem("P3", "NM", 2.0);
+    setRow("P3", 1, 0, 0, "Y");
+    const QString good = document({line("P1", 2)}, "GOOD");
+    const QString failing = document({line("P1", 1), line("P3", 2)}, "FAILS");
+    const QString after = document({line("P1", 4)}, "AFTER");
+    db::exec(stk(), "CREATE EXCEPTION E_TEST_FAIL 'counted row refused'");
+    db::exec(stk(), "CREATE TRIGGER T_TEST_FAIL FOR STK_MOVEMENT BEFORE UPDATE AS BEGIN"
+                    " IF (NEW.S_PLULINKID = 'P3-1') THEN EXCEPTION E_TEST_FAIL; END");
+    // three passes: GOOD posts, FAILS rolls back and is taken again
+    EXPECT_EQ(stocktake::BatchUpdateHold(*dm), 1);
+    const QStringList shown = env.dialogs().texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join("|").toStdString();
+    for (const QString &text : shown) {
+        EXPECT_TRUE(text.contains("counted row refused")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\r\nThe database will be roll back.")) << text.toStdString();
+    }
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", good), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", failing), "H");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", after), "H");
+    EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(row("P3").at(2).toDouble(), 0);
+    EXPECT_EQ(storeMark(), "");
+    EXPECT_TRUE(massLogLines().isEmpty());
+}
+
 TEST_F(StockTakeBatchTest, TheStoreListShowsEachStoreWithHeldDocumentsOnceInCodeOrder)
 {
     dm->Store = "S02";

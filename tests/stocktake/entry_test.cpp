@@ -57,6 +57,34 @@ TEST_F(StockTakeTest, HeadersMayBeEditedInTheHoldFolderWithStatusHoldTrashOrLock
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {c.status, id});
         EXPECT_EQ(dm->HeaderEditDenied(c.folder, id), c.text) << c.status.toStdString() << int(c.folder);
     }
+    // the header dataset's edit follows the rule: the window lists the
+    // document in Hold while another user erases, locks or posts it
+    const struct {
+        Folder folder;
+        QString status, text;
+    } edits[] = {
+        {Folder::Hold, "T", ""},
+        {Folder::Hold, "L", ""},
+        {Folder::Hold, "P", "Edit Denied !\r\nOnly Hold document can edit."},
+        {Folder::Updated, "P", "Edit Denied !\r\nInvalid status selection."},
+    };
+    for (const auto &c : edits) {
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {c.folder == Folder::Hold ? "H" : c.status, id});
+        dm->SelectFolder(c.folder);
+        db::Table &headers = dm->tblMLedger();
+        ASSERT_TRUE(headers.locate("S_ID", id));
+        dm->CurrentId = id;
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {c.status, id});
+        env.dialogs().clear();
+        try {
+            headers.edit();
+        } catch (const db::Abort &) {
+        }
+        EXPECT_EQ(headers.state() == db::Dataset::State::Edit, c.text.isEmpty()) << c.status.toStdString();
+        EXPECT_EQ(env.dialogs().texts(), c.text.isEmpty() ? QStringList() : QStringList{c.text}) << c.status.toStdString();
+        if (headers.state() == db::Dataset::State::Edit)
+            headers.cancel();
+    }
 }
 
 TEST_F(StockTakeTest, TypedCodesAreCheckedAgainstThePreparedList)

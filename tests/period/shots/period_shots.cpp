@@ -1,6 +1,10 @@
-// Pictures of the Sales Update window (after a run, and scheduled) and of
-// the error review at 1366 x 768, for a person to look at. Not part of the
-// test suite (it checks nothing); the pictures go to /tmp/shots/46.
+// Pictures of the period windows as they open over the main window on a
+// 1366 x 768 screen with the navigation bar shown: the Sales Update window
+// (after a run, and scheduled), its error review, the month and year end,
+// the outstanding list and the stock-take closing. For a person to look at;
+// not part of the test suite (it checks nothing). The pictures go to
+// $SHOTS_FOLDER, else /tmp/shots/main-window; the error listing's PDF beside
+// them.
 #include "tests/period/SalesFixture.h"
 
 #include "period/dlg_SalesPreview.h"
@@ -8,7 +12,9 @@
 #include "period/dlg_StkUpdate.h"
 #include "platform/report/Report.h"
 #include "shell/Clock.h"
-#include "tests/support/WindowPictures.h"
+#include "shell/dm_MMGroupAccess.h"
+#include "shell/frm_Dravlin.h"
+#include "tests/support/MainWindowPictures.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -19,12 +25,36 @@
 using namespace salestest;
 
 namespace {
-class Shots : public SalesTest {};
+
+// The sales-update data with the main window the windows open over.
+class Shots : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        env.writeFile("Register.ini", "[DATABASE]\r\nPOSSTK_FILE_R=" + env.dbFile("POSSTK") + "\r\n");
+        dmMMGroupAccess = new TdmMMGroupAccess(env.appPath());
+        window = std::make_unique<TfrmSystem>();
+        window->UserCode = "U1";   // logged in: no login window at the first show
+        window->UserGroup = "G1";
+    }
+    void TearDown() override
+    {
+        window.reset();
+        delete dmMMGroupAccess;
+        dmMMGroupAccess = nullptr;
+    }
+    void shoot(QWidget &w, const QString &name)
+    {
+        testsupport::saveDialogOverMainWindow(*window, &w, testsupport::mainWindowShot(name + ".png"));
+    }
+    std::unique_ptr<TfrmSystem> window;
+};
+
 } // namespace
 
 TEST_F(Shots, SalesUpdate)
 {
-    QDir().mkpath("/tmp/shots/46");
     store("S02", "NORTH");
     store("S03", "SOUTH");
     db::exec(sys(), "INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('NORTH', 'North')");
@@ -42,35 +72,31 @@ TEST_F(Shots, SalesUpdate)
     w.dtpThru->setDate(QDate(2026, 3, 31));
     env.dialogs().answer(ui::Yes);
     w.edtKeyword->setText("UPDATE");
-    w.resize(1366, 768);
-    w.show();
+    shoot(w, "SalesUpdate");
     w.Button4Click();
-    testsupport::saveAsShown(&w, "/tmp/shots/46/sales_update.png");
+    shoot(w, "SalesUpdate_Run");
     w.PageControl->setCurrentIndex(1);
-    testsupport::saveAsShown(&w, "/tmp/shots/46/sales_update_log.png");
+    shoot(w, "SalesUpdate_Log");
     w.PageControl->setCurrentIndex(0);
     w.SetSchedule(QDate(2026, 3, 31), QTime(23, 59, 59));
     w.Timer1Timer();
-    testsupport::saveAsShown(&w, "/tmp/shots/46/sales_update_scheduled.png");
+    shoot(w, "SalesUpdate_Scheduled");
     w.CancelSchedule();
+    w.close();
 
     period::TdmStkUpdate dm(sys(), app(), stk());
     TdlgSalesPreview review(dm, {"S01"}, QDate(2026, 3, 1), QDate(2026, 3, 31));
-    review.resize(1366, 768);
-    review.show();
-    testsupport::saveAsShown(&review, "/tmp/shots/46/review_selective.png");
+    shoot(review, "SalesUpdate_Review_Selective");
     review.PageControl1->setCurrentIndex(1);
-    testsupport::saveAsShown(&review, "/tmp/shots/46/review_errors.png");
+    shoot(review, "SalesUpdate_Review_Errors");
     auto listing = review.ErrorListing();
-    listing->renderPdf("/tmp/shots/46/error_listing.pdf");
+    listing->renderPdf(testsupport::mainWindowShot("SalesUpdate_ErrorListing.pdf"));
 }
 
 // The month end over three stores with a closed store and a store-by-store
-// run, the year end, the outstanding list and the stock-take closing layout;
-// the pictures go to /tmp/shots/51.
+// run, the year end, the outstanding list and the stock-take closing layout.
 TEST_F(Shots, Closing)
 {
-    QDir().mkpath("/tmp/shots/51");
     AppPath = env.appPath();
     store("S02");
     store("S03");
@@ -78,34 +104,30 @@ TEST_F(Shots, Closing)
     db::exec(stk(), "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, 'S02', 'M', ?)",
              {QDate(2026, 1, 31).startOfDay(), "Store :- ('S02')\r\nPurge Until :- 31/07/2024"});
     TdlgStkMthProcess w;
-    w.resize(1366, 768);
-    w.show();
+    shoot(w, "MonthEnd");
     w.DateTimePicker2->setText("02/2026");
     w.SetClosingPeriod();
     w.BitBtnTick->click();
     env.dialogs().answer(ui::Yes);
     w.BitBtnOKClick();
-    testsupport::saveAsShown(&w, "/tmp/shots/51/month_end.png");
+    shoot(w, "MonthEnd_Run");
     w.PageControl->setCurrentIndex(1);
-    testsupport::saveAsShown(&w, "/tmp/shots/51/month_end_options.png");
+    shoot(w, "MonthEnd_Options");
     w.PageControl->setCurrentIndex(2);
-    testsupport::saveAsShown(&w, "/tmp/shots/51/month_end_log.png");
+    shoot(w, "MonthEnd_Log");
     w.close();
 
     TdlgStkYrProcess y;
-    y.resize(1366, 768);
-    y.show();
     y.DateTimePicker2->setText("2025");
     y.SetClosingPeriod();
-    testsupport::saveAsShown(&y, "/tmp/shots/51/year_end.png");
+    shoot(y, "YearEnd");
     y.close();
 
     TdlgStkMthError list({{"ALL", "ALL", 3}}, {{"S01", "05/02/2026", 2}, {"S02", "06/02/2026", 1}}, false,
                          "28/02/2026");
-    list.show();
-    testsupport::saveAsShown(&list, "/tmp/shots/51/outstanding.png");
+    shoot(list, "MonthEnd_Outstanding");
+    list.close();
     TdlgStkTAKEProcess take;
-    take.resize(1366, 768);
-    take.show();
-    testsupport::saveAsShown(&take, "/tmp/shots/51/stock_take_closing.png");
+    shoot(take, "StockTakeClosing");
+    take.close();
 }

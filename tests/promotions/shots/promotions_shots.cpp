@@ -1,10 +1,12 @@
-// Pictures of the promotion window (BX and QD pages with lines) and of its
-// item picker at 1366 x 768, for a person to look at; written to
-// /tmp/shots/48. Not part of the test suite (it checks nothing).
+// Pictures of the promotion window (BX and QD pages with lines) inside the
+// main window on a 1366 x 768 screen with the navigation bar shown, as
+// opened and maximised, and of its item picker over the main window, for a
+// person to look at; written to $SHOTS_FOLDER, else /tmp/shots/main-window
+// (named Promotion*). Not part of the test suite (it checks nothing).
 #include "../PromotionFixture.h"
 #include "promotions/dlg_PluSelected.h"
 #include "promotions/frm_Promotion.h"
-#include "tests/support/WindowPictures.h"
+#include "tests/support/MainWindowPictures.h"
 
 #include <QDir>
 #include <QTreeWidget>
@@ -13,15 +15,12 @@ using namespace promotions;
 
 namespace {
 
-const QString Folder = "/tmp/shots/48";
-
 class Shots : public PromotionTest {};
 
 } // namespace
 
 TEST_F(Shots, WindowAndPicker)
 {
-    QDir().mkpath(Folder);
     grant({"CHGMAS", "DELMAS"});
     addStore("S001", "RETAIL");
     db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC) VALUES ('RETAIL', 'Retail')");
@@ -41,18 +40,22 @@ TEST_F(Shots, WindowAndPicker)
     AddLines(app, qd, pick, Now());
     AddQtyRow(app, qd, Now());
 
-    auto frm = std::make_unique<TfrmPromotion>();
-    testsupport::saveWindowPicture(frm.get(), Folder + "/promotion-bx.png");
+    auto *frm = new TfrmPromotion;
+    testsupport::shootInMainWindow(*window, *window->mdi(), frm, testsupport::mainWindowShot("Promotion-BX"));
     frm->btnBarClick();
     frm->tvModuleClick(frm->tvModule->topLevelItem(0)->child(3));
-    testsupport::saveWindowPicture(frm.get(), Folder + "/promotion-qd-bar.png");
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("Promotion-QD-Bar_InMainWindow_Maximised.png"));
     frm->btnBarClick();
     frm->page(3).subPages->setCurrentIndex(1);
-    testsupport::saveWindowPicture(frm.get(), Folder + "/promotion-qd-store.png");
-    frm.reset();
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("Promotion-QD-Store_InMainWindow_Maximised.png"));
+    frm->subWindow()->showNormal();
+    testsupport::saveAsShown(window.get(), testsupport::mainWindowShot("Promotion-QD-Store_InMainWindow.png"));
 
     TdlgPluSelected picker(app);
     picker.Prepare(LinePickSql);
     picker.btnTickAllClick();
-    testsupport::saveDialogPicture(&picker, Folder + "/picker.png");
+    testsupport::saveDialogOverMainWindow(*window, &picker, testsupport::mainWindowShot("Promotion-Picker.png"));
+    picker.close();
+    frm->close();
+    testsupport::settleEvents();
 }

@@ -1,0 +1,245 @@
+// The item-file tools over ITEMS items x STORES stores: one move of the item
+// window re-reading the turnover enquiry's eight queries; the tax switch-on
+// loop over every item (the data path, and the window's button with its key
+// read) against raw prepared updates of the same rows in one transaction;
+// the price change listing of one price row per item to PDF against the
+// report engine laying out the same rows without the names.
+//
+// The sizes of the issue are the defaults; smaller ones through the environment:
+//   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=50 \
+//     build/bench/itemfiletools_bench --benchmark_repetitions=3
+#include "BenchEnv.h"
+
+#include "items/StockChangeListing.h"
+#include "items/StockTaxable.h"
+#include "items/StockTurnover.h"
+#include "items/dlg_StockTaxable.h"
+#include "platform/db/Query.h"
+#include "platform/db/Sql.h"
+#include "platform/report/Report.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+db::Database app() { return bench::env().db("POSAPP"); }
+db::Database stk() { return bench::env().db("POSSTK"); }
+
+int setting(const char *name, int def)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariable(name).toInt(&ok);
+    return ok && v > 0 ? v : def;
+}
+const int Items = setting("ITEMTOOLS_BENCH_ITEMS", 200000);
+const int Stores = setting("ITEMTOOLS_BENCH_STORES", 50);
+const QDateTime Changed(QDate(2024, 5, 3), QTime(10, 0));
+
+QString key(int i) { return QStringLiteral("I%1").arg(i, 7, 10, QLatin1Char('0')); }
+QString store(int s) { return QStringLiteral("S%1").arg(s, 3, 10, QLatin1Char('0')); }
+
+QStringList &keys()
+{
+    static QStringList k;
+    return k;
+}
+
+// Items and their price rows row by row in one transaction; the balance rows
+// of the first store too, the other stores and the two snapshots copied by the server.
+void makeData()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    AppPath = bench::env().appPath();
+    {
+        db::Transaction tx({app(), stk()});
+        for (int i = 0; i < Items; ++i) {
+            keys() << key(i);
+            db::exec(app(),
+                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_SHORTDESC, M_TYPE, "
+                     "M_BARCODE, M_ALU, M_RECVUNIT, M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, "
+                     "M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, "
+                     "M_QTY_PER_RCPT, M_CS_ROW, M_CS_COL, M_TAX1, M_TAX2, M_TAX3, M_TAX4, M_USER, M_STATUS) "
+                     "VALUES (?, ?, ?, ?, ?, 'NM', ?, ?, 1, 1, 1, 1, 1, 1, 0, 0, 0, ?, 0, 0, 1, 0, 0, 0, 'F', 'F', ?, "
+                     "'F', ?, '00000000000000000000')",
+                     {key(i), key(i), key(i), "Item " + key(i), "Short " + key(i), key(i), key(i),
+                      QDateTime(QDate(2080, 1, 1), QTime(0, 0)), i % 10 == 0 ? "T" : "F", QString("U%1").arg(i % 5)});
+            db::exec(app(),
+                     "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_PRICE, M_PRICE_OLD, "
+                     "M_USER, M_UPDATE_PRICE, M_QTY, M_OFQTY) VALUES (?, ?, ?, '1', ?, ?, ?, ?, 1, 1)",
+                     {key(i), key(i), key(i), 2.5 + i % 100, 2.0 + i % 100, QString("U%1").arg(i % 5), Changed});
+            db::exec(stk(),
+                     "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, "
+                     "S_SALE, S_YSALE, S_RECEIVE, S_YRECEIVE, S_STKTAKE_FLAG) VALUES (?, ?, ?, ?, ?, 2, ?, ?, 5, 5, 'N')",
+                     {store(0), key(i), key(i), key(i), i % 50, i % 7, i % 9});
+        }
+        for (int u = 0; u < 5; ++u)
+            db::exec(app(), "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES (?, ?, 'G1', 'x')",
+                     {QString("U%1").arg(u), QString("User %1").arg(u)});
+        tx.commit();
+    }
+    for (int s = 1; s < Stores; ++s) {
+        db::Transaction tx(stk());
+        db::exec(stk(),
+                 "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_SALE,"
+                 " S_YSALE, S_RECEIVE, S_YRECEIVE, S_STKTAKE_FLAG) SELECT ?, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                 " S_BALANCE, S_AVGCOST, S_SALE, S_YSALE, S_RECEIVE, S_YRECEIVE, 'N' FROM STK_MOVEMENT WHERE S_STORE = ?",
+                 {store(s), store(0)});
+        tx.commit();
+    }
+    {
+        db::Transaction tx(stk());
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT_LMTH (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, "
+                        "S_AVGCOST, S_SALE, S_RECEIVE) SELECT S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, "
+                        "S_AVGCOST, S_SALE, S_RECEIVE FROM STK_MOVEMENT");
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT_LYR (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, "
+                        "S_AVGCOST, S_YSALE, S_YRECEIVE) SELECT S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, "
+                        "S_AVGCOST, S_YSALE, S_YRECEIVE FROM STK_MOVEMENT");
+        tx.commit();
+    }
+    db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
+    db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LMTH");
+    db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR");
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK");
+}
+
+// One move of the item window: the eight queries read for the next item.
+void BM_TurnoverMove(benchmark::State &state)
+{
+    makeData();
+    static turnover::TurnoverQueries *queries = [] {
+        auto *q = new turnover::TurnoverQueries(stk(), nullptr);
+        bench::clearBeforeExit([q] { delete q; });
+        return q;
+    }();
+    int i = 0;
+    for (auto _ : state) {
+        queries->read(keys().at((i += 7919) % Items));
+        benchmark::DoNotOptimize(queries->perStore(turnover::MonthToDate).recordCount());
+    }
+    state.counters["stores"] = Stores;
+}
+BENCHMARK(BM_TurnoverMove)->Unit(benchmark::kMillisecond);
+
+// The tax 2 switch-on over every item in one transaction, by key.
+void BM_TaxSwitchOnLoop(benchmark::State &state)
+{
+    makeData();
+    for (auto _ : state) {
+        const taxflags::LoopResult r = taxflags::SwitchOnRowByRow(app(), 2, keys(), Changed);
+        benchmark::DoNotOptimize(r.written);
+        state.counters["written"] = r.written;
+    }
+}
+BENCHMARK(BM_TaxSwitchOnLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same rows written by plain prepared updates in one transaction.
+void BM_TaxRawUpdates(benchmark::State &state)
+{
+    makeData();
+    for (auto _ : state) {
+        db::Transaction tx(app());
+        int written = 0;
+        for (const QString &k : keys())
+            written += db::exec(app(), "UPDATE MAS_STOCK SET M_TAX2 = 'T', M_UPDATE = ? WHERE M_PLULINKID = ?",
+                                {Changed, k});
+        tx.commit();
+        state.counters["written"] = written;
+    }
+}
+BENCHMARK(BM_TaxRawUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A full read of the rows the listings join, so that neither pays for
+// sweeping the old versions the tax writes left.
+void sweep()
+{
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK WHERE M_DESC <> '' AND M_TAX2 <> 'X'");
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE >= 0");
+}
+
+// The Tax 2 button of the window as a user presses it: the listed items'
+// keys read from its grid's table, then the loop, then the grid read again.
+void BM_TaxButtonInWindow(benchmark::State &state)
+{
+    makeData();
+    static TdlgStockTaxable *window = [] {
+        auto *w = new TdlgStockTaxable();
+        bench::clearBeforeExit([w] { delete w; });
+        return w;
+    }();
+    for (auto _ : state) {
+        window->chkbox2->setChecked(false);
+        window->BitBtnClick(2);
+    }
+}
+BENCHMARK(BM_TaxButtonInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+QString templateFile()
+{
+    return QStringLiteral(DRAVLIN_SOURCE_DIR "/reports/Listing/Stock Price Change - User.rtm");
+}
+
+// The price change listing as OK and Preview make it: its statement with the
+// user names, the report laid out and written as PDF.
+void BM_PriceListingPdf(benchmark::State &state)
+{
+    makeData();
+    sweep();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        changelisting::Request r;
+        r.from = QDate(2024, 5, 1);
+        r.to = QDate(2024, 5, 31);
+        const changelisting::Statement s = changelisting::Build(r);
+        db::Query q(app(), s.sql);
+        for (int i = 0; i < s.names.size(); ++i)
+            q.paramByName(s.names.at(i)).setValue(s.values.at(i));
+        q.open();
+        report::Report rep(report::loadTemplate(templateFile()), &q);
+        rep.setLabel("ppMemoDate", s.dateText);
+        rep.setLabel("ppMemoSort", s.sortText);
+        rep.renderPdf(dir.path() + "/listing.pdf");
+        state.counters["pages"] = rep.pageCount();
+    }
+    state.counters["rows"] = Items;
+}
+BENCHMARK(BM_PriceListingPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The report engine's own rate: the same rows and template, without what the listing adds.
+void BM_EnginePdf(benchmark::State &state)
+{
+    makeData();
+    sweep();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        // the listing's own statement, the user code standing in for the name read with it
+        changelisting::Request r;
+        r.from = QDate(2024, 5, 1);
+        r.to = QDate(2024, 5, 31);
+        const changelisting::Statement st = changelisting::Build(r);
+        QString sql = st.sql;
+        sql.replace("(Select U.M_Desc From Mas_User U Where U.M_Code=P.M_User) M_USER_TEXT", "P.M_User M_USER_TEXT");
+        db::Query q(app(), sql);
+        for (int i = 0; i < st.names.size(); ++i)
+            q.paramByName(st.names.at(i)).setValue(st.values.at(i));
+        q.open();
+        report::Report rep(report::loadTemplate(templateFile()), &q);
+        rep.renderPdf(dir.path() + "/engine.pdf");
+        state.counters["pages"] = rep.pageCount();
+    }
+    state.counters["rows"] = Items;
+}
+BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks<QApplication>(argc, argv);
+}
