@@ -9,6 +9,7 @@
 #include "items/ItemToolWindows.h"
 #include "pricetools/Register.h"
 #include "promotions/frm_Promotion.h"
+#include "promotions/frm_Voucher.h"
 #include "movements/MovementKinds.h"
 #include "movements/frm_Movement.h"
 #include "purchasing/PurchaseKind.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     RegisterItemToolWindows();
     RegisterPriceToolWindows();
     RegisterPromotionWindows();
+    RegisterVoucherWindows();
     RegisterShellWindows();
     movements::RegisterMovementKinds();
     movements::RegisterMovementWindows();

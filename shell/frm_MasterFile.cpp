@@ -107,7 +107,7 @@ TfrmMasterFile::TfrmMasterFile(const MasterFileDef &def, QWidget *parent)
     // Without the right to change master files the table stays read-only
     // for the window's life.
     m_table->close();
-    SetReadOnly(!UserHasAccess("CHGMAS"));
+    SetReadOnly(def.masterRights && !UserHasAccess("CHGMAS"));
     m_table->open();
     // (a master may lack the description fields: payment vouchers have lines of their own)
     for (const auto &[name, label] : {std::pair<const char *, const char *>{"M_CODE", "Code"},
@@ -275,6 +275,8 @@ void TfrmMasterFile::refuseWhenReadOnly() const
 
 bool TfrmMasterFile::WriteStamp()
 {
+    if (m_def.stampCode.isEmpty())
+        return true;
     try {
         WriteDateUpdate(stockConnection(), m_def.stampCode);
         return true;
@@ -355,7 +357,7 @@ db::ErrorAction TfrmMasterFile::PostError(const db::DbError &error)
 void TfrmMasterFile::BeforeDelete()
 {
     refuseWhenReadOnly();
-    if (!UserHasAccess("DELMAS")) {
+    if (m_def.masterRights && !UserHasAccess("DELMAS")) {
         ui::Dialogs::instance().message(DeleteDeniedMessage, ui::MsgType::Error, ui::Cancel);
         throw db::Abort{};
     }

@@ -90,6 +90,10 @@ struct MasterFileDef {
     // The connections are the access data module's shared ones, which stay
     // open when the window closes.
     bool sharedConnections = false;
+    // The window asks for no rights of its own (CHGMAS, DELMAS): whoever may
+    // open it may change and delete its records.
+    bool masterRights = true;
+    // (an empty stampCode: the master has no change stamp to write)
 };
 
 // The texts the pattern shows.
