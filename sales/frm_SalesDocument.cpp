@@ -8,6 +8,7 @@
 #include "documents/LineCommandChecks.h"
 #include "documents/LineItemBox.h"
 #include "documents/PrintRefusal.h"
+#include "documents/dlg_AttrSizeInput.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -30,6 +31,8 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
+
+#include <QTimer>
 
 #include <QAction>
 #include <QApplication>
@@ -691,6 +694,19 @@ PickListUser TfrmSalesDocument::pickListUser() const
 {
     const TSession &session = CurrentSession();
     return {UserLinkType, m_settings.viewByGroup, session.UserCode(), session.Group()};
+}
+
+void TfrmSalesDocument::OpenMatrix(const QString &parentCode)
+{
+    const QString id = m_module->CurrentId;
+    QTimer::singleShot(0, this, [this, id, parentCode] {
+        if (m_module->CurrentId != id)
+            return;
+        const bool written = matrixEntry ? matrixEntry(id, parentCode)
+                                         : TdlgAttrSizeInput::Show(*m_module, id, parentCode, this);
+        if (written)
+            ui::RunGuarded([&] { m_module->RefreshDatasets(); });
+    });
 }
 
 void TfrmSalesDocument::RefreshPickList(bool afterPosting)

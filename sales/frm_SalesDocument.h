@@ -164,7 +164,11 @@ public:
     void SetReferenceEditable(bool editable) override;
     void SetCustomerLock(bool moveFocus) override;
     void SetLineGridEditable() override { ApplyLineGridEditability(); }
-    void OpenMatrix(const QString &) override {}
+    void OpenMatrix(const QString &parentCode) override;
+    // The colour-size entry for a parent typed into the code cell; tests
+    // replace it. It runs once the typed entry has ended, since the matrix
+    // writes its lines in a transaction of its own.
+    std::function<bool(const QString &id, const QString &parentCode)> matrixEntry;
 
     sales::PickListUser pickListUser() const;
     db::Query &pickList() const { return *m_pickList; }

@@ -8,6 +8,7 @@
 #include "sales/frm_SalesDocument.h"
 
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBControls.h"
@@ -392,6 +393,40 @@ TEST_F(SalesWindowTest, TheLineGridsColumnsByLetterAndSettings)
 // A code typed into the grid and entered becomes a line priced for the
 // customer with the item's unit and the calculated columns; a quantity typed
 // into it moves the figures; refused codes and figures leave no trace.
+// A colour-size parent typed into the code cell writes no line itself: the
+// typed entry ends first, then the matrix opens for that parent outside any
+// transaction (it writes its lines in its own).
+TEST_F(SalesWindowTest, AColourSizeParentTypedIntoTheGridOpensTheMatrixAfterTheEntry)
+{
+    addCustomer();
+    addItem("CS1", 2, 10, "PCS");
+    db::exec(env.db("POSAPP"), "UPDATE MAS_STOCK SET M_TYPE = 'CS', M_CS = 'GRID1' WHERE M_PLUCODE = 'CS1'");
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    form->ApplyLineGridEditability();
+    QStringList opened;
+    bool inTransaction = true;
+    form->matrixEntry = [&](const QString &document, const QString &parent) {
+        opened << document + "/" + parent;
+        inTransaction = db::detail::inTransaction(stk());
+        return false;
+    };
+    form->wwDBGrid2->setFocus();
+    QTest::keyClicks(form->wwDBGrid2, "C");
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, "S1");
+    QTest::keyClick(cell, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); })) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(opened, QStringList{id + "/CS1"});
+    EXPECT_FALSE(inTransaction);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
+}
+
 TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColumns)
 {
     addCustomer();
