@@ -11,6 +11,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -799,3 +801,38 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
     }
     return ui::MdiChildForm::eventFilter(watched, event);
 }
+
+namespace documents {
+
+QFormLayout *headerForm(QGroupBox *box, const QString &title)
+{
+    box->setTitle(title);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(6, 4, 6, 4);
+    qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
+    box->show();
+    return form;
+}
+
+TDBEdit *headerField(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
+                     int chars)
+{
+    auto *edit = new TDBEdit(box);
+    edit->setObjectName("ed" + name);
+    edit->setDataField(&ds, name);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+    form->addRow(caption, edit);
+    return edit;
+}
+
+TDBDateEdit *headerDate(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption)
+{
+    auto *edit = new TDBDateEdit(box);
+    edit->setObjectName("ed" + name);
+    edit->setDataField(&ds, name);
+    edit->setDisplayFormat("dd/MM/yyyy");
+    form->addRow(caption, edit);
+    return edit;
+}
+
+} // namespace documents

@@ -27,6 +27,9 @@ class TDBNavigator;
 class TdlgMemoLog;
 class TLookupComboDg;
 class TLookupDialog;
+class QFormLayout;
+class TDBEdit;
+class TDBDateEdit;
 
 // What a folder offers.
 struct FolderCommands {
@@ -159,3 +162,14 @@ private:
     bool m_headerLeftInsert = false;   // ... and it has just left it
     int m_designedHeaderHeight = 0;   // set by the first "&Grid Size"
 };
+
+namespace documents {
+
+// The parts of a kind's header panels: a titled group's form, and a data
+// field (`chars` wide) or a date on it, named "ed" + the field.
+QFormLayout *headerForm(QGroupBox *box, const QString &title);
+TDBEdit *headerField(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
+                     int chars);
+TDBDateEdit *headerDate(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption);
+
+} // namespace documents

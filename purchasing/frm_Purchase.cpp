@@ -307,36 +307,9 @@ TLookupComboDg *lookupBox(QWidget *parent, const QString &name, db::Table &table
     return box;
 }
 
-TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
-               int chars)
-{
-    auto *edit = new TDBEdit(box);
-    edit->setObjectName("ed" + name);
-    edit->setDataField(&ds, name);
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    form->addRow(caption, edit);
-    return edit;
-}
-
-TDBDateEdit *date(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption)
-{
-    auto *edit = new TDBDateEdit(box);
-    edit->setObjectName("ed" + name);
-    edit->setDataField(&ds, name);
-    edit->setDisplayFormat("dd/MM/yyyy");
-    form->addRow(caption, edit);
-    return edit;
-}
-
-QFormLayout *formOf(QGroupBox *box, const QString &title)
-{
-    box->setTitle(title);
-    auto *form = new QFormLayout;
-    form->setContentsMargins(6, 4, 6, 4);
-    qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
-    box->show();
-    return form;
-}
+using documents::headerDate;
+using documents::headerField;
+using documents::headerForm;
 
 } // namespace
 
@@ -536,21 +509,21 @@ void TfrmPurchase::DirectPrintToPDF1Click()
 void TfrmPurchase::buildHeader()
 {
     db::Dataset &h = m_module->tblMLedger();
-    QFormLayout *order = formOf(GroupBox1, "Order");
-    field(GroupBox1, order, h, "S_REFNO", "Ref.No.", 10);
-    date(GroupBox1, order, h, "S_DATE", "Doc.Date");
-    field(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
+    QFormLayout *order = headerForm(GroupBox1, "Order");
+    headerField(GroupBox1, order, h, "S_REFNO", "Ref.No.", 10);
+    headerDate(GroupBox1, order, h, "S_DATE", "Doc.Date");
+    headerField(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
     // a user with item links orders in his own name
-    field(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
+    headerField(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
 
-    QFormLayout *supplier = formOf(GroupBox3, "Supplier");
+    QFormLayout *supplier = headerForm(GroupBox3, "Supplier");
     m_suppliers = new db::Table(m_module->app(), "MAS_SUPPLIER", this);
     m_suppliers->setIndexFieldNames("M_CODE");
     wwDBLookupCombo16 = lookupBox(GroupBox3, "wwDBLookupCombo16", *m_suppliers, "M_CODE",
                                   {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\t\"Other Description\""}, 8);
     wwDBLookupCombo16->setDataSource(&h, "S_SUPPLIER");
     supplier->addRow("Supplier", wwDBLookupCombo16);
-    field(GroupBox3, supplier, h, "S_TERMS", "Terms", 8);
+    headerField(GroupBox3, supplier, h, "S_TERMS", "Terms", 8);
     cbPrefix = new QComboBox(GroupBox3);
     cbPrefix->setObjectName("cbPrefix");
     cbPrefix->setMinimumContentsLength(10);
@@ -571,14 +544,14 @@ void TfrmPurchase::buildHeader()
     prefixRow->addWidget(BtnAddSettings);
     prefixRow->addWidget(BtnApplySettings);
     supplier->addRow("Prefix", prefixRow);
-    field(GroupBox3, supplier, h, "S_INVOICENO", "Purch.InvC", 14);
+    headerField(GroupBox3, supplier, h, "S_INVOICENO", "Purch.InvC", 14);
 
-    QFormLayout *dates = formOf(GroupBox5, "Delivery");
-    date(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
-    date(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
-    field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2);
+    QFormLayout *dates = headerForm(GroupBox5, "Delivery");
+    headerDate(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
+    headerDate(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
+    headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2);
 
-    QFormLayout *currency = formOf(GroupBox2, "Currency");
+    QFormLayout *currency = headerForm(GroupBox2, "Currency");
     m_currencies = new db::Table(m_module->app(), "MAS_EXCHANGE", this);
     m_currencies->setIndexFieldNames("M_CODE");
     wwDBLookupComboDlgCurr = lookupBox(GroupBox2, "wwDBLookupComboDlgCurr", *m_currencies, "M_CODE",
@@ -597,13 +570,13 @@ void TfrmPurchase::buildHeader()
     currencyRow->addWidget(SpeedButton1);
     currency->addRow("Currency", currencyRow);
     SpeedButton1->setVisible(m_settings.currency);
-    field(GroupBox2, currency, h, "S_LOCAL", "Local Rate", 10);
-    field(GroupBox2, currency, h, "S_FOREIGN", "Foreign Rate", 10);
+    headerField(GroupBox2, currency, h, "S_LOCAL", "Local Rate", 10);
+    headerField(GroupBox2, currency, h, "S_FOREIGN", "Foreign Rate", 10);
 
-    QFormLayout *totals = formOf(GroupBox6, "Totals");
+    QFormLayout *totals = headerForm(GroupBox6, "Totals");
     for (const auto &[name, caption] : {std::pair{"S_COSTDISC", "Item Disc."}, {"S_COSTTOTAL", "Sub.Total"},
                                         {"S_COSTTTLDISC", "Sub.Disc."}, {"S_COSTNETTTL", "Grd.Total"}})
-        field(GroupBox6, totals, h, name, caption, 12)->setAlignment(Qt::AlignRight);
+        headerField(GroupBox6, totals, h, name, caption, 12)->setAlignment(Qt::AlignRight);
     LoadPrefixes();
 }
 

@@ -178,36 +178,9 @@ CustomerLock QuotationCustomerLock(bool hasLines, bool notAllowChange)
 
 namespace {
 
-TDBEdit *field(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption,
-               int chars)
-{
-    auto *edit = new TDBEdit(box);
-    edit->setObjectName("ed" + name);
-    edit->setDataField(&ds, name);
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    form->addRow(caption, edit);
-    return edit;
-}
-
-TDBDateEdit *date(QWidget *box, QFormLayout *form, db::Dataset &ds, const QString &name, const QString &caption)
-{
-    auto *edit = new TDBDateEdit(box);
-    edit->setObjectName("ed" + name);
-    edit->setDataField(&ds, name);
-    edit->setDisplayFormat("dd/MM/yyyy");
-    form->addRow(caption, edit);
-    return edit;
-}
-
-QFormLayout *formOf(QGroupBox *box, const QString &title)
-{
-    box->setTitle(title);
-    auto *form = new QFormLayout;
-    form->setContentsMargins(6, 4, 6, 4);
-    qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
-    box->show();
-    return form;
-}
+using documents::headerDate;
+using documents::headerField;
+using documents::headerForm;
 
 // The line grid's model: the item code of the line being entered and the
 // figures of a saved line go through the module's line rules, never
@@ -373,12 +346,12 @@ TfrmSalesDocument::~TfrmSalesDocument()
 void TfrmSalesDocument::buildHeader()
 {
     db::Dataset &h = m_module->tblMLedger();
-    QFormLayout *doc = formOf(GroupBox1, m_kind.banner);
-    DBEdit2 = field(GroupBox1, doc, h, "S_REFNO", "Ref.No.", 10);
+    QFormLayout *doc = headerForm(GroupBox1, m_kind.banner);
+    DBEdit2 = headerField(GroupBox1, doc, h, "S_REFNO", "Ref.No.", 10);
     DBEdit2->setObjectName("DBEdit2");
     connect(DBEdit2, &QLineEdit::editingFinished, this, [this] { DBEdit2Exit(); });
-    field(GroupBox1, doc, h, "S_STORE_KEY", "Process At", 6)->setReadOnly(true);
-    field(GroupBox1, doc, h, "S_STORE_FROM", "Store", 6)->setReadOnly(true);
+    headerField(GroupBox1, doc, h, "S_STORE_KEY", "Process At", 6)->setReadOnly(true);
+    headerField(GroupBox1, doc, h, "S_STORE_FROM", "Store", 6)->setReadOnly(true);
     auto *statusBox = new TDBEdit(GroupBox1);
     statusBox->setObjectName("edS_STATUS");
     statusBox->setDataField(&h, "S_STATUS");
@@ -414,7 +387,7 @@ void TfrmSalesDocument::buildHeader()
     levelRow->addWidget(m_customerDiscount);
     doc->addRow("Price Level", levelRow);
 
-    QFormLayout *customer = formOf(GroupBox3, "Customer");
+    QFormLayout *customer = headerForm(GroupBox3, "Customer");
     m_customers = new db::Table(m_module->app(), "MAS_CUSTOMER", this);
     m_customers->setIndexFieldNames("M_CODE");
     wwDBLookupCombo13 = documents::MakeLookupBox(GroupBox3, "wwDBLookupCombo13", *m_customers, "M_CODE",
@@ -425,32 +398,32 @@ void TfrmSalesDocument::buildHeader()
         ApplyLineGridEditability();
         ShowCustomerPriceLevel();
     });
-    field(GroupBox3, customer, h, "S_GST_NO", "VAT/GST No.", 14);
-    field(GroupBox3, customer, h, "S_TERMS", m_kind.termsCaption, 8);
-    field(GroupBox3, customer, h, "S_USER", "Prepare By", 8);
-    SalesPerson = field(GroupBox3, customer, h, "S_SALESPERSON", "Sales Person", 8);
+    headerField(GroupBox3, customer, h, "S_GST_NO", "VAT/GST No.", 14);
+    headerField(GroupBox3, customer, h, "S_TERMS", m_kind.termsCaption, 8);
+    headerField(GroupBox3, customer, h, "S_USER", "Prepare By", 8);
+    SalesPerson = headerField(GroupBox3, customer, h, "S_SALESPERSON", "Sales Person", 8);
     // a user with a link type sells in his own name
     SalesPerson->setReadOnly(UserLinkType != 0);
     if (UserLinkType != 0)
         SalesPerson->setFocusPolicy(Qt::NoFocus);
-    field(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setReadOnly(true);
-    field(GroupBox3, customer, h, "S_MEMO", "Special Instruction", 20);
+    headerField(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setReadOnly(true);
+    headerField(GroupBox3, customer, h, "S_MEMO", "Special Instruction", 20);
 
-    QFormLayout *dates = formOf(GroupBox5, "Dates");
-    date(GroupBox5, dates, h, "S_DATE", "Doc.Date");
-    date(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
+    QFormLayout *dates = headerForm(GroupBox5, "Dates");
+    headerDate(GroupBox5, dates, h, "S_DATE", "Doc.Date");
+    headerDate(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
     if (m_kind.shipDate)
-        date(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
+        headerDate(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
     auto *incl = new TDBCheckBox(GroupBox5);
     incl->setObjectName("edS_INCL_GST");
     incl->setText("Incl VAT/GST");
     incl->setDataField(&h, "S_INCL_GST", "T", "F");
     dates->addRow(QString(), incl);
     if (m_kind.quotationLink) {
-        DBEdit17 = field(GroupBox5, dates, h, "S_REFNO_CALL", "Quotation", 10);
+        DBEdit17 = headerField(GroupBox5, dates, h, "S_REFNO_CALL", "Quotation", 10);
         DBEdit17->setObjectName("DBEdit17");
         DBEdit17->setReadOnly(true);   // chosen from the pick list, never typed
-        field(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
+        headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
     }
 
     // the totals run across the window in rows of five, so that the line
@@ -487,12 +460,12 @@ void TfrmSalesDocument::buildHeader()
         totals->addWidget(edit, i / 5, (i % 5) * 2 + 1);
     }
 
-    QFormLayout *tax = formOf(GroupBox2, "VAT/GST");
+    QFormLayout *tax = headerForm(GroupBox2, "VAT/GST");
     for (const auto &[name, caption] :
          {std::pair{"S_GST_AMT_S_O", "Standard-Rated : "}, {"S_GST_AMT_Z_O", "Zero-Rated : "},
           {"S_GST_AMT_E_O", "Exempted : "}, {"S_GST_AMT_O_O", "Out-of-Scope : "}, {"S_GST_AMT_O", "Sub-Total : "},
           {"S_GST_TAX_O", "VAT/GST Amt : "}})
-        field(GroupBox2, tax, h, name, caption, 10)->setAlignment(Qt::AlignRight);
+        headerField(GroupBox2, tax, h, name, caption, 10)->setAlignment(Qt::AlignRight);
     TaxPanel = GroupBox2;
     TaxPanel->setVisible(m_settings.showGst);
 }
