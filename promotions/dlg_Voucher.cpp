@@ -1,4 +1,5 @@
 #include "promotions/dlg_Voucher.h"
+#include "DateBox.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
@@ -34,15 +35,6 @@ namespace {
 void numberKeys(QLineEdit *edit)
 {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.\\-]*"), edit));
-}
-
-QDateEdit *makeDate(QWidget *parent, const QString &name)
-{
-    auto *d = ui::make<QDateEdit>(parent, name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("dd/MM/yyyy");
-    d->setDate(Now().date());
-    return d;
 }
 
 // The panel shown while a step runs: a caption, the running number (when

@@ -1,4 +1,5 @@
 #include "promotions/frm_BL.h"
+#include "DateBox.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
@@ -35,15 +36,6 @@
 using namespace promotions;
 
 namespace {
-
-QDateEdit *makeDate(QWidget *parent, const QString &name)
-{
-    auto *d = ui::make<QDateEdit>(parent, name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("dd/MM/yyyy");
-    d->setDate(Now().date());
-    return d;
-}
 
 QTableView *makeListGrid(QWidget *parent, const QString &name, QStandardItemModel **model, const QStringList &titles)
 {

@@ -1,4 +1,5 @@
 #include "promotions/frm_PointChange.h"
+#include "DateBox.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
@@ -34,15 +35,6 @@
 using namespace promotions;
 
 namespace {
-
-QDateEdit *makeDate(QWidget *parent, const QString &name)
-{
-    auto *d = ui::make<QDateEdit>(parent, name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("dd/MM/yyyy");
-    d->setDate(Now().date());
-    return d;
-}
 
 const QString TopCustomer = QString(20, 'Z');
 
