@@ -622,6 +622,67 @@ bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)
     return true;
 }
 
+TdmSalesDocument::ItemOutcome TdmSalesDocument::ChangeLineItem(const QString &id, const QString &expectedStatus,
+                                                               int seqNo, const QString &plucode,
+                                                               std::optional<std::pair<int, int>> picked)
+{
+    const auto done = [this](ItemOutcome outcome) {
+        LookupPicked = "N";
+        return outcome;
+    };
+    db::Transaction tx(stk());   // the item master is only read (see AddItem)
+    SalesHeader header;
+    if (!lineGuard(id, expectedStatus, header))
+        return done(ItemOutcome::Refused);
+    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})) {
+        // deleted by another user meanwhile: the window shows what is left
+        RefreshDatasets();
+        return done(ItemOutcome::Refused);
+    }
+    if (ItemChangeRefused(id, seqNo))
+        return done(ItemOutcome::Refused);
+    // filled as a new line is, so that nothing of the old item (its tax,
+    // its source line) stays on the line
+    SalesLine line;
+    line.seqNo = seqNo;
+    const ItemOutcome outcome = ValidateItem(header, plucode, line, picked);
+    LookupPicked = "N";
+    if (outcome != ItemOutcome::Filled)
+        return outcome;
+    saveRules(header, line);
+    const SalesDifferences &d = differences();
+    auto values = line.values(d);
+    // the item's description and classification as they are now, as a new
+    // line takes them
+    const auto snapshot = db::rows(app(), "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP"
+                                          " FROM MAS_STOCK WHERE M_PLULINKID = ?",
+                                   {line.plulinkid});
+    const QStringList snapshotColumns{"S_DESC", "S_COLOR", "S_SIZE", "S_BRAND", "S_CATEGORY", "S_DEPARTMENT", "S_GROUP"};
+    for (int i = 0; i < snapshotColumns.size(); ++i)
+        values.emplace_back(snapshotColumns[i], snapshot.empty() ? QVariant() : snapshot.front().at(i));
+    values.emplace_back("S_AVGCOST", costGeneral(db::scalar(stk(), "SELECT S_AVGCOST FROM STK_MOVEMENT"
+                                                                   " WHERE S_STORE = ? AND S_PLULINKID = ?",
+                                                            {header.storeFrom, line.plulinkid})
+                                                     .toDouble()));
+    // The reservation of a committed delivery line belongs to the old item:
+    // it goes back with the old item, and the line waits for the next
+    // "Send Commit" like any new one. Left marked, the posting would release
+    // from the new item what was never reserved on it.
+    if (d.isDelivery)
+        values.emplace_back("S_SUPPLIER", QString());
+    const bool written = writeLine(id, expectedStatus, [&] {
+        if (d.isDelivery)
+            m_hooks->deletingLines(*this, id, seqNo);
+        WriteLineValues(id, seqNo, values);
+        UpdateTotals(id);
+    });
+    if (!written)
+        return ItemOutcome::Refused;
+    tx.commit();
+    refreshAfterWrite(false);
+    return ItemOutcome::Filled;
+}
+
 bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
     try {

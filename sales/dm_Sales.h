@@ -126,6 +126,16 @@ public:
     // A new item code typed into a saved line: refused for a serial-tracked
     // item of a delivery.
     bool ItemChangeRefused(const QString &id, int seqNo);
+    // A new item code typed (or picked) into a saved line: the line is
+    // validated again as a new one would be (the item's checks, quantity 1,
+    // cost, price, no discount, taxes, due quantities, no source line) and
+    // written over the old one with the header totals, in the line write's
+    // own transaction with its status test. A delivery's committed line gives
+    // the old item's reservation back and is left uncommitted. A refused code
+    // leaves the line as it was; a colour-size parent opens the matrix and
+    // leaves it too.
+    ItemOutcome ChangeLineItem(const QString &id, const QString &expectedStatus, int seqNo, const QString &plucode,
+                               std::optional<std::pair<int, int>> picked = std::nullopt);
     // Deletes a line (a delivery's committed line gives its reservation
     // back in the same transaction); false when refused.
     bool DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo);

@@ -203,7 +203,8 @@ public:
         const db::Dataset &ds = dataset();
         const bool entering = ds.state() == db::Dataset::State::Insert && ds.row() == index.row();
         static const QStringList figures{"S_QTY", "S_PRICE", "S_DISCOUNT", "S_TOTAL"};
-        const bool editable = name == "S_PLUCODE" ? entering : figures.contains(name) && !entering;
+        // the code of a saved line may be typed over as well
+        const bool editable = name == "S_PLUCODE" || (figures.contains(name) && !entering);
         return editable ? f : f & ~Qt::ItemIsEditable;
     }
 
@@ -212,21 +213,29 @@ public:
         if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
         const QString name = column(index.column()).field;
+        db::Dataset &ds = dataset();
+        const db::Field *seqNo = ds.findField("S_SEQNO");
+        const bool entering = ds.state() == db::Dataset::State::Insert && ds.row() == index.row();
         if (name == "S_PLUCODE") {
             // entered once the grid has closed the code's editor: the row
-            // being entered gives way to the line the module writes
+            // being entered gives way to the line the module writes, a saved
+            // line is written over by the module
+            const int savedLine = entering || !seqNo ? 0 : ds.rowValue(index.row(), seqNo->index()).toInt();
+            if (!entering && savedLine <= 0)
+                return false;
             m_codePending = true;
             QMetaObject::invokeMethod(
                 this,
-                [this, code = value.toString()] {
+                [this, savedLine, code = value.toString()] {
                     m_codePending = false;
-                    m_form.EnterItem(code);
+                    if (savedLine > 0)
+                        m_form.ChangeLineItem(savedLine, code);
+                    else
+                        m_form.EnterItem(code);
                 },
                 Qt::QueuedConnection);
             return true;
         }
-        db::Dataset &ds = dataset();
-        const db::Field *seqNo = ds.findField("S_SEQNO");
         if (!seqNo)
             return false;
         // an editor closed without a change writes nothing
@@ -531,9 +540,14 @@ void TfrmSalesDocument::PrepareItemBox(TLookupComboDg &box)
 
 void TfrmSalesDocument::LookupComboDg1CloseUp(const documents::PickedItem *picked)
 {
-    // only the line being entered takes a picked item
-    if (picked && m_module->tblSLedger().state() == db::Dataset::State::Insert)
+    // the line being entered takes a picked item, a saved line changes to it
+    if (!picked)
+        return;
+    db::Table &lines = m_module->tblSLedger();
+    if (lines.state() == db::Dataset::State::Insert)
         EnterItem(picked->plucode, std::pair(picked->csRow, picked->csCol));
+    else if (lines.active() && lines.row() >= 0 && lines["S_PLUCODE"].asTrimmed() != picked->plucode)
+        ChangeLineItem(int(lines["S_SEQNO"].asInteger()), picked->plucode, std::pair(picked->csRow, picked->csCol));
 }
 
 bool TfrmSalesDocument::EnterItem(const QString &code, std::optional<std::pair<int, int>> picked)
@@ -563,6 +577,35 @@ bool TfrmSalesDocument::EnterItem(const QString &code, std::optional<std::pair<i
     if (seqNo > 0)
         showLine(seqNo, "S_QTY");
     return seqNo > 0;
+}
+
+bool TfrmSalesDocument::ChangeLineItem(int seqNo, const QString &code, std::optional<std::pair<int, int>> picked)
+{
+    const QString typed = code.trimmed();
+    if (seqNo <= 0)
+        return false;
+    if (typed.isEmpty()) {
+        // the code of a saved line is never emptied
+        ui::showError(documents::SkuEmptyText);
+        ui::RunGuarded([&] { m_module->RefreshDatasets(); });
+        return false;
+    }
+    db::Table &h = m_module->tblMLedger();
+    if (m_module->CurrentId.isEmpty() || !h.active() || h.isEmpty())
+        return false;
+    TdmSalesDocument::ItemOutcome outcome = TdmSalesDocument::ItemOutcome::Refused;
+    ui::RunGuarded([&] {
+        if (h.inEditMode())
+            h.post();
+        if (picked)
+            m_module->LookupPicked = "Y";
+        outcome = m_module->ChangeLineItem(m_module->CurrentId, h["S_STATUS"].asTrimmed(), seqNo, typed, picked);
+    });
+    m_module->LookupPicked = "N";
+    const bool written = outcome == TdmSalesDocument::ItemOutcome::Filled;
+    // the grid shows the line as stored, the old code of a refused one
+    showLine(seqNo, written ? "S_QTY" : "S_PLUCODE");
+    return written;
 }
 
 bool TfrmSalesDocument::ChangeLineFigure(int seqNo, const QString &field, const QString &typed)

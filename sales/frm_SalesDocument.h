@@ -146,6 +146,9 @@ public:
     // An item code typed or picked for the line being entered: the line the
     // module's rules fill, shown in the grid. False when refused.
     bool EnterItem(const QString &code, std::optional<std::pair<int, int>> picked = std::nullopt);
+    // A new item code typed or picked into a saved line. False when refused
+    // (the line keeps its item).
+    bool ChangeLineItem(int seqNo, const QString &code, std::optional<std::pair<int, int>> picked = std::nullopt);
     // A figure typed into a saved line (S_QTY, S_PRICE, S_DISCOUNT, S_TOTAL).
     bool ChangeLineFigure(int seqNo, const QString &field, const QString &typed);
     void PrepareItemBox(TLookupComboDg &box);
