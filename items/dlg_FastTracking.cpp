@@ -1,6 +1,7 @@
 #include "items/dlg_FastTracking.h"
 
 #include "items/ItemToolWidgets.h"
+#include "items/LinkageFilterBar.h"
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -29,17 +30,6 @@ TdlgFastTracking::TdlgFastTracking(TdmStock &dm, QWidget *parent) : ui::ModalDia
     setObjectName("dlgFastTracking");
     setWindowTitle("Fast Tracking");
     const db::Database app = dm.CoStockDB;
-    const auto master = [&app](const char *name, const char *table) {
-        auto q = std::make_unique<db::Query>(
-            app, QStringLiteral("SELECT M_CODE, M_DESC, M_ODESC FROM %1 ORDER BY M_CODE").arg(table));
-        q->setObjectName(name);
-        q->open();
-        return q;
-    };
-    m_brand = master("tblBrand", "MAS_BRAND");
-    m_category = master("tblCategory", "MAS_CATEGORY");
-    m_group = master("tblGroup", "MAS_GROUP");
-    m_department = master("tblDepartment", "MAS_DEPARTMENT");
     m_stock = std::make_unique<db::Table>(app, "MAS_STOCK");
     m_stock->setObjectName("tblStock");
     m_stock->setIndexFieldNames("M_PLULINKID");
@@ -49,22 +39,14 @@ TdlgFastTracking::TdlgFastTracking(TdmStock &dm, QWidget *parent) : ui::ModalDia
     m_stock->fieldByName("M_CONS_RATE").setDisplayFormat("#0.00");
 
     auto *v = new QVBoxLayout(this);
-    auto *filter = new QHBoxLayout;
     ComboBox1 = ui::make<QComboBox>(this, "ComboBox1");
     ComboBox1->setToolTip("Filter Type");
     ComboBox1->addItems(consignment::TypeChoices());
     ComboBox1->setCurrentIndex(0);
-    cbBrand = LinkageBox(this, "cbBrand", "Filter Brand", *m_brand);
-    cbCategory = LinkageBox(this, "cbCategory", "Filter Category", *m_category);
-    cbGroup = LinkageBox(this, "cbGroup", "Filter Group", *m_group);
-    cbDepartment = LinkageBox(this, "cbDepartment", "Filter Department", *m_department);
-    CheckBox1 = ui::makeCheckBox(this, "CheckBox1", "Filter");
-    for (QWidget *w : {static_cast<QWidget *>(ComboBox1), static_cast<QWidget *>(cbBrand),
-                       static_cast<QWidget *>(cbCategory), static_cast<QWidget *>(cbGroup),
-                       static_cast<QWidget *>(cbDepartment), static_cast<QWidget *>(CheckBox1)})
-        filter->addWidget(w);
-    filter->addStretch(1);
-    v->addLayout(filter);
+    m_filterBar = std::make_unique<LinkageFilterBar>(this, app, "Filter ", "Filter",
+                                                     std::initializer_list<QWidget *>{ComboBox1});
+    m_filterBar->name(cbBrand, cbCategory, cbGroup, cbDepartment, CheckBox1);
+    v->addLayout(m_filterBar->layout);
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { ui::RunGuarded([this] { CheckBox1Click(); }); });
 
     auto *tools = new QHBoxLayout;
@@ -123,8 +105,7 @@ void TdlgFastTracking::CheckBox1Click()
         return;
     consignment::Filter f;
     f.type = ComboBox1->currentIndex();
-    f.linkage = {cbBrand->currentText(), cbCategory->currentText(), cbGroup->currentText(),
-                 cbDepartment->currentText()};
+    f.linkage = m_filterBar->linkage();
     const QString expression = consignment::FilterExpression(f);
     m_filter = f;
     CheckBox1->setToolTip(expression);

@@ -15,6 +15,7 @@ class QPushButton;
 class QTableView;
 class TDBNavigator;
 class TdmStock;
+class LinkageFilterBar;
 namespace db {
 class Query;
 class Table;
@@ -50,6 +51,6 @@ private:
 
     TdmStock &m_dm;
     std::unique_ptr<db::Table> m_stock;
-    std::unique_ptr<db::Query> m_brand, m_category, m_group, m_department;
+    std::unique_ptr<LinkageFilterBar> m_filterBar;
     std::optional<consignment::Filter> m_filter;
 };

@@ -1,6 +1,7 @@
 #include "items/dlg_StockTaxable.h"
 
 #include "items/ItemToolWidgets.h"
+#include "items/LinkageFilterBar.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
@@ -50,33 +51,13 @@ TdlgStockTaxable::TdlgStockTaxable(QWidget *parent) : ui::ModalDialog(parent)
     for (const char *f : {"M_PLUCODE", "M_DESC", "M_BARCODE"})
         m_stock->fieldByName(f).setReadOnly(true);
     m_stock->beforePost = [this](db::Dataset &) { rowCheck(); };
-    const auto master = [this](const char *name, const char *table) {
-        auto q = std::make_unique<db::Query>(
-            m_app, QStringLiteral("SELECT M_CODE, M_DESC, M_ODESC FROM %1 ORDER BY M_CODE").arg(table));
-        q->setObjectName(name);
-        q->open();
-        return q;
-    };
-    m_brand = master("tblBrand", "MAS_BRAND");
-    m_category = master("tblCategory", "MAS_CATEGORY");
-    m_group = master("tblGroup", "MAS_GROUP");
-    m_department = master("tblDepartment", "MAS_DEPARTMENT");
     m_system = taxflags::ReadTaxSystem(m_app);
 
     auto *v = new QVBoxLayout(this);
     // filter bar
-    auto *filter = new QHBoxLayout;
-    cbBrand = LinkageBox(this, "cbBrand", "Brand", *m_brand);
-    cbCategory = LinkageBox(this, "cbCategory", "Category", *m_category);
-    cbGroup = LinkageBox(this, "cbGroup", "Group", *m_group);
-    cbDepartment = LinkageBox(this, "cbDepartment", "Department", *m_department);
-    CheckBox1 = ui::makeCheckBox(this, "CheckBox1", "Filter Stock");
-    for (QWidget *w : {static_cast<QWidget *>(cbBrand), static_cast<QWidget *>(cbCategory),
-                       static_cast<QWidget *>(cbGroup), static_cast<QWidget *>(cbDepartment),
-                       static_cast<QWidget *>(CheckBox1)})
-        filter->addWidget(w);
-    filter->addStretch(1);
-    v->addLayout(filter);
+    m_filterBar = std::make_unique<LinkageFilterBar>(this, m_app, QString(), "Filter Stock");
+    m_filterBar->name(cbBrand, cbCategory, cbGroup, cbDepartment, CheckBox1);
+    v->addLayout(m_filterBar->layout);
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { ui::RunGuarded([this] { CheckBox1Click(); }); });
 
     // record bar with the bulk buttons over the tax columns
@@ -166,7 +147,7 @@ void TdlgStockTaxable::FormShow()
 
 taxflags::Linkage TdlgStockTaxable::boxes() const
 {
-    return {cbBrand->currentText(), cbCategory->currentText(), cbGroup->currentText(), cbDepartment->currentText()};
+    return m_filterBar->linkage();
 }
 
 void TdlgStockTaxable::tickFirstSetFlag()

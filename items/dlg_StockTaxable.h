@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QTableView;
+class LinkageFilterBar;
 namespace db {
 class Query;
 class Table;
@@ -54,7 +55,7 @@ private:
 
     db::Database m_app;
     std::unique_ptr<db::Table> m_stock;
-    std::unique_ptr<db::Query> m_brand, m_category, m_group, m_department;
+    std::unique_ptr<LinkageFilterBar> m_filterBar;
     taxflags::TaxSystem m_system;
     bool m_shown = false;
 };

@@ -2,6 +2,7 @@
 #include "MovementLineTools.h"
 #include "dlg_MovementHistory.h"
 
+#include "documents/DocumentWindowParts.h"
 #include "documents/LineCommandChecks.h"
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
@@ -133,36 +134,23 @@ void hideColumns(QTableView *grid, db::Dataset &dataset, const std::vector<movem
     }
 }
 
-TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field, int chars)
-{
-    auto *edit = new TDBEdit(parent);
-    edit->setObjectName(name);
-    edit->setDataField(&dataset, field);
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    return edit;
-}
+using documents::FieldEdit;
 
 // The line grid's cells: the kind's cell colours, and the item code typed
 // or picked in a box with the line's item list.
-class LineGridDelegate : public documents::ItemBoxDelegate {
+class LineGridDelegate : public documents::ColouredItemBoxDelegate {
 public:
     LineGridDelegate(TfrmMovement &form, QTableView *grid)
-        : documents::ItemBoxDelegate([&form](TLookupComboDg &box) { form.PrepareItemBox(box); }, grid), m_form(form)
+        : documents::ColouredItemBoxDelegate(
+              [&form](TLookupComboDg &box) { form.PrepareItemBox(box); },
+              [this](const QString &field, int row) {
+                  const movements::CellColours c =
+                      movements::LineCellColours(m_form.description().kind.letter, field, serialTracked(row));
+                  return documents::CellColours{c.background, c.font};
+              },
+              grid),
+          m_form(form)
     {
-    }
-
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        ui::FieldTextDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_Selected)
-            return;
-        const QString field = fieldOf(index);
-        const movements::CellColours colours =
-            movements::LineCellColours(m_form.description().kind.letter, field, serialTracked(index.row()));
-        if (colours.background.isValid())
-            option->backgroundBrush = colours.background;
-        if (colours.font.isValid())
-            option->palette.setColor(QPalette::Text, colours.font);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -234,12 +222,7 @@ void TfrmMovement::create()
     buildHeader();
 
     // the window opens with no folder chosen and no status command
-    bbtnHold1->setEnabled(false);
-    bbtnPost1->setEnabled(false);
-    bbtnTrash1->setEnabled(false);
-    Back1->setEnabled(false);
-    Update1->setEnabled(false);
-    Erase1->setEnabled(false);
+    documents::DisableStatusCommands(*this);
 
     // the working store: the installation's default, or the first store
     db::Table &stores = module->tblStore();
@@ -378,53 +361,44 @@ void TfrmMovement::buildHeader()
 
     // the band caption and the store's name in the top bar
     auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout());
-    Label24 = ui::makeLabel(Panel1, "Label24", d.bandCaption);
-    QFont band = Label24->font();
-    band.setBold(true);
-    band.setPointSizeF(band.pointSizeF() * 1.4);
-    Label24->setFont(band);
-    Label24->setStyleSheet("color: navy; padding-left: 12px;");
-    top->insertWidget(2, Label24);
-    DBEdit1 = ui::makeEdit(Panel1, "DBEdit1");
-    DBEdit1->setReadOnly(true);
-    DBEdit1->setFocusPolicy(Qt::NoFocus);
-    DBEdit1->setMinimumWidth(DBEdit1->fontMetrics().averageCharWidth() * 32);
-    top->addWidget(DBEdit1);
+    const documents::Band band = documents::AddBand(Panel1, top, d.bandCaption);
+    Label24 = band.caption;
+    DBEdit1 = band.storeName;
 
     // the document
     GroupBox1->setTitle("Document");
     auto *doc = new QGridLayout;
-    DBEdit2 = fieldEdit(GroupBox1, "DBEdit2", header, "S_REFNO", 12);
+    DBEdit2 = FieldEdit(GroupBox1, "DBEdit2", header, "S_REFNO", 12);
     ui::addFieldRow(doc, {"Ref.No.", DBEdit2});
-    ui::addFieldRow(doc, {"Doc.Date", fieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12)});
-    ui::addFieldRow(doc, {"Process At", fieldEdit(GroupBox1, "wwDBLookupCombo1", header, "S_STORE_KEY", 6)});
+    ui::addFieldRow(doc, {"Doc.Date", FieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12)});
+    ui::addFieldRow(doc, {"Process At", FieldEdit(GroupBox1, "wwDBLookupCombo1", header, "S_STORE_KEY", 6)});
     qobject_cast<QVBoxLayout *>(GroupBox1->layout())->addLayout(doc);
     GroupBox1->show();
 
     GroupBox3->setTitle("Details");
     auto *details = new QGridLayout;
     if (!m_traits->partyField.isEmpty()) {
-        PartyEdit = fieldEdit(GroupBox3, "PartyEdit", header, m_traits->partyField, 10);
+        PartyEdit = FieldEdit(GroupBox3, "PartyEdit", header, m_traits->partyField, 10);
         PartyEdit->setUpperCase(true);
         ui::addFieldRow(details, {m_traits->partyCaption, PartyEdit});
         // lines may change only once the document has its party
         connect(PartyEdit, &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
     }
-    ui::addFieldRow(details, {"Prepare By", fieldEdit(GroupBox3, "DBEdit5", header, "S_USER", 8)});
-    ui::addFieldRow(details, {"Remarks", fieldEdit(GroupBox3, "DBEdit6", header, "S_REMARK", 36)});
+    ui::addFieldRow(details, {"Prepare By", FieldEdit(GroupBox3, "DBEdit5", header, "S_USER", 8)});
+    ui::addFieldRow(details, {"Remarks", FieldEdit(GroupBox3, "DBEdit6", header, "S_REMARK", 36)});
     qobject_cast<QVBoxLayout *>(GroupBox3->layout())->addLayout(details);
     GroupBox3->show();
 
     GroupBox5->setTitle("Status");
     auto *status = new QGridLayout;
-    TDBEdit *statusEdit = fieldEdit(GroupBox5, "DBEdit7", header, "S_STATUS", 3);
+    TDBEdit *statusEdit = FieldEdit(GroupBox5, "DBEdit7", header, "S_STATUS", 3);
     statusEdit->setReadOnly(true);
     ui::addFieldRow(status, {"Status", statusEdit});
     CEdit1 = ui::makeEdit(GroupBox5, "CEdit1");
     CEdit1->setReadOnly(true);
     CEdit1->setAlignment(Qt::AlignRight);
     CEdit1->setMaximumWidth(CEdit1->fontMetrics().averageCharWidth() * 8);
-    TDBEdit *qty = fieldEdit(GroupBox5, "DBEdit8", header, "S_QTY", 10);
+    TDBEdit *qty = FieldEdit(GroupBox5, "DBEdit8", header, "S_QTY", 10);
     qty->setReadOnly(true);
     qty->setAlignment(Qt::AlignRight);
     ui::addFieldRow(status, {"# Item/Qty", ui::sideBySide(GroupBox5, {CEdit1, qty})});

@@ -7,6 +7,7 @@
 #include "documents/PrintRefusal.h"
 #include "documents/dlg_BatchProgress.h"
 #include "documents/dlg_SNEntry.h"
+#include "documents/DocumentWindowParts.h"
 #include "documents/LineItemBox.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "platform/db/MemoryDataset.h"
@@ -120,39 +121,7 @@ StockTakeModuleOwner::StockTakeModuleOwner(std::unique_ptr<TdmStockTake> m) : mo
 
 namespace {
 
-TDBEdit *fieldEdit(QWidget *parent, const QString &name, db::Dataset &dataset, const QString &field, int chars)
-{
-    auto *edit = new TDBEdit(parent);
-    edit->setObjectName(name);
-    edit->setDataField(&dataset, field);
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    return edit;
-}
-
-// The line grid's cells: the stock take's colours, and the SKU code typed
-// or picked in a box with the store's prepared items.
-class StockTakeLineDelegate : public documents::ItemBoxDelegate {
-public:
-    StockTakeLineDelegate(TfrmStockTake &form, QObject *parent)
-        : documents::ItemBoxDelegate([&form](TLookupComboDg &box) { form.PrepareItemBox(box); }, parent), m_form(form)
-    {
-    }
-
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        ui::FieldTextDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_Selected)
-            return;
-        const stocktake::CellColours colours = stocktake::LineCellColours(fieldOf(index), m_form.LineIsSerial(index.row()));
-        if (colours.background.isValid())
-            option->backgroundBrush = colours.background;
-        if (colours.font.isValid())
-            option->palette.setColor(QPalette::Text, colours.font);
-    }
-
-private:
-    TfrmStockTake &m_form;
-};
+using documents::FieldEdit;
 
 // What the line grid shows of a line's item and its balance row.
 struct LineFacts {
@@ -168,12 +137,7 @@ TfrmStockTake::TfrmStockTake(std::unique_ptr<TdmStockTake> dataModule, QWidget *
     setObjectName("frmStockTake");
     setWindowTitle("Stock Take");
     DCOutBarGroup1->setText("Status");
-    bbtnHold1->setEnabled(false);
-    bbtnPost1->setEnabled(false);
-    bbtnTrash1->setEnabled(false);
-    Back1->setEnabled(false);
-    Update1->setEnabled(false);
-    Erase1->setEnabled(false);
+    documents::DisableStatusCommands(*this);
 
     db::Table &stores = module->tblStore();
     if (!stores.active()) {
@@ -357,26 +321,15 @@ void TfrmStockTake::buildHeader()
 {
     db::Table &header = module->tblMLedger();
     auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout());
-    QLabel *band = ui::makeLabel(Panel1, "Label24", "STOCK TAKE");
-    QFont font = band->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    band->setFont(font);
-    band->setStyleSheet("color: navy; padding-left: 12px;");
-    top->insertWidget(2, band);
-    DBEdit1 = ui::makeEdit(Panel1, "DBEdit1");
-    DBEdit1->setReadOnly(true);
-    DBEdit1->setFocusPolicy(Qt::NoFocus);
-    DBEdit1->setMinimumWidth(DBEdit1->fontMetrics().averageCharWidth() * 32);
-    top->addWidget(DBEdit1);
+    DBEdit1 = documents::AddBand(Panel1, top, "STOCK TAKE").storeName;
 
     GroupBox1->setTitle("Document");
     auto *doc = new QGridLayout;
-    DBEdit2 = fieldEdit(GroupBox1, "DBEdit2", header, "S_REFNO", 12);
+    DBEdit2 = FieldEdit(GroupBox1, "DBEdit2", header, "S_REFNO", 12);
     ui::addFieldRow(doc, {"Ref.No.", DBEdit2});
-    DBEditDate = fieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12);
+    DBEditDate = FieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12);
     ui::addFieldRow(doc, {"Doc.Date", DBEditDate});
-    DBEdit9 = fieldEdit(GroupBox1, "DBEdit9", header, "S_STATUS", 3);
+    DBEdit9 = FieldEdit(GroupBox1, "DBEdit9", header, "S_STATUS", 3);
     DBEdit9->setReadOnly(true);
     ui::addFieldRow(doc, {"Status", DBEdit9});
     qobject_cast<QVBoxLayout *>(GroupBox1->layout())->addLayout(doc);
@@ -384,10 +337,10 @@ void TfrmStockTake::buildHeader()
 
     GroupBox3->setTitle("Stores");
     auto *stores = new QGridLayout;
-    DBEdit4 = fieldEdit(GroupBox3, "DBEdit4", header, "S_STORE_KEY", 6);
+    DBEdit4 = FieldEdit(GroupBox3, "DBEdit4", header, "S_STORE_KEY", 6);
     DBEdit4->setReadOnly(true);
     ui::addFieldRow(stores, {"Process At", DBEdit4});
-    DBEdit5 = fieldEdit(GroupBox3, "DBEdit5", header, "S_STORE_FROM", 6);
+    DBEdit5 = FieldEdit(GroupBox3, "DBEdit5", header, "S_STORE_FROM", 6);
     DBEdit5->setReadOnly(true);
     ui::addFieldRow(stores, {"Store", DBEdit5});
     DBEdit3 = ui::makeEdit(GroupBox3, "DBEdit3");
@@ -399,10 +352,10 @@ void TfrmStockTake::buildHeader()
 
     GroupBox5->setTitle("Users");
     auto *users = new QGridLayout;
-    DBEditUser = fieldEdit(GroupBox5, "DBEdit6", header, "S_USER", 8);
+    DBEditUser = FieldEdit(GroupBox5, "DBEdit6", header, "S_USER", 8);
     DBEditUser->setReadOnly(true);
     ui::addFieldRow(users, {"Prepare By", DBEditUser});
-    DBEditUserPost = fieldEdit(GroupBox5, "DBEdit7", header, "S_USER_POST", 8);
+    DBEditUserPost = FieldEdit(GroupBox5, "DBEdit7", header, "S_USER_POST", 8);
     DBEditUserPost->setReadOnly(true);
     ui::addFieldRow(users, {"User Posting", DBEditUserPost});
     qobject_cast<QVBoxLayout *>(GroupBox5->layout())->addLayout(users);
@@ -410,9 +363,9 @@ void TfrmStockTake::buildHeader()
 
     GroupBox2->setTitle("Remarks");
     auto *remarks = new QGridLayout;
-    DBEditRemark = fieldEdit(GroupBox2, "DBEdit8", header, "S_REMARK", 36);
+    DBEditRemark = FieldEdit(GroupBox2, "DBEdit8", header, "S_REMARK", 36);
     ui::addFieldRow(remarks, {"Remarks", DBEditRemark});
-    DBEditMemo = fieldEdit(GroupBox2, "DBMemo1", header, "S_MEMO", 36);
+    DBEditMemo = FieldEdit(GroupBox2, "DBMemo1", header, "S_MEMO", 36);
     ui::addFieldRow(remarks, {"Special Instruction", DBEditMemo});
     qobject_cast<QVBoxLayout *>(GroupBox2->layout())->addLayout(remarks);
     GroupBox2->show();
@@ -422,7 +375,7 @@ void TfrmStockTake::buildHeader()
     CEdit1 = ui::makeEdit(GroupBox6, "CEdit1");
     CEdit1->setReadOnly(true);
     CEdit1->setMaximumWidth(CEdit1->fontMetrics().averageCharWidth() * 8);
-    DBEditQty = fieldEdit(GroupBox6, "DBEdit10", header, "S_QTY", 10);
+    DBEditQty = FieldEdit(GroupBox6, "DBEdit10", header, "S_QTY", 10);
     DBEditQty->setReadOnly(true);
     ui::addFieldRow(totals, {"# Item/Qty", ui::sideBySide(GroupBox6, {CEdit1, DBEditQty})});
     cbRefNo_New = ui::makeCheckBox(GroupBox6, "cbRefNo_New", "Ref.No. = YYMM000000");
@@ -532,7 +485,12 @@ void TfrmStockTake::buildLineColumns()
     model->attach(wwDBGrid2);
     if (old && old != model)
         delete old;
-    wwDBGrid2->setItemDelegate(new StockTakeLineDelegate(*this, wwDBGrid2));
+    // the stock take's colours, and the SKU code typed or picked in a box
+    // with the store's prepared items
+    wwDBGrid2->setItemDelegate(new documents::ColouredItemBoxDelegate(
+        [this](TLookupComboDg &box) { PrepareItemBox(box); },
+        [this](const QString &field, int row) { return stocktake::LineCellColours(field, LineIsSerial(row)); },
+        wwDBGrid2));
     // the columns at their designed widths rather than their fields' sizes,
     // so that a count's columns fit the window without scrolling sideways
     const auto designedWidths = [grid = wwDBGrid2, model] {

@@ -4,6 +4,7 @@
 // in batches) and printed.
 #include "dm_StockTake.h"
 
+#include "documents/DocumentWindowParts.h"
 #include "documents/frm_StkMain.h"
 
 #include <QColor>
@@ -28,10 +29,7 @@ namespace stocktake {
 // leaves the grid's own): the item's texts, the balances and the unit on the
 // light 3-D colour, the item's barcode, ALU and other description on a pale
 // blue, and the text of a serial-tracked item's line in blue.
-struct CellColours {
-    QColor background;
-    QColor font;
-};
+using CellColours = documents::CellColours;
 CellColours LineCellColours(const QString &field, bool serialTracked);
 // The rows of the SKU lookup list a user with item links sees: those of the
 // linked brands, categories, groups or departments (UserLinkType 1 to 4,
