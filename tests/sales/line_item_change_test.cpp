@@ -8,6 +8,7 @@
 #include "sales/frm_SalesDocument.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/LineItemBox.h"
 #include "documents/dm_StkMain.h"
 #include "platform/db/Statements.h"
 #include "platform/db/Table.h"
@@ -323,4 +324,12 @@ TEST_F(LineItemChangeWindowTest, ACodeTypedOverASavedLineChangesItsItem)
     ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); })) << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_EQ(opened, QStringList{id + "/CS1"});
     EXPECT_EQ(lineOf(stk(), id, 1), "P2 x1 @20 =20");
+
+    // an item picked from the box's list changes the saved line the same way
+    ASSERT_TRUE(waitFor([&] { return !lines.inEditMode(); }));
+    ASSERT_TRUE(lines.locate("S_SEQNO", 1));
+    const documents::PickedItem p1{"P1", "P1-00", "", 0, 0};
+    form->LookupComboDg1CloseUp(&p1);
+    EXPECT_EQ(lineOf(stk(), id, 1), "P1 x1 @10 =10");
+    EXPECT_EQ(shown(0, "StockPack"), "BOX");
 }
