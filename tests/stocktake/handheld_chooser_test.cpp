@@ -5,7 +5,9 @@
 #include "platform/files/DbfTable.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
+#include "shell/uni_Common.h"
 #include "tests/support/HandheldDbf.h"
+#include "tests/support/StockLogLines.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -62,11 +64,15 @@ protected:
         hand = env.path("Hand");
         QDir().mkpath(hand);
         writePdaPalm("None");
+        LogSettings logs;
+        logs.STOCKE_LOG = true;
+        SetLogSettings(logs);
         SetClockForTests([] { return QDateTime(QDate(2014, 12, 3), QTime(9, 5, 7)); });
     }
     void TearDown() override
     {
         SetClockForTests({});
+        SetLogSettings(LogSettings());
         SetZebexDriver(nullptr);
         HandheldAcquisitionDialogs() = HandheldAcquisition();
     }
@@ -197,6 +203,7 @@ TEST_F(HandheldChooser, OkNeedsAFileAndRefusesDt930)
 
     // Through the document windows' entry: arrow down to the second file, Enter.
     d.reset();
+    const int logged = testsupport::StockLogActions(AppPath).size();
     QString folder, file;
     QTimer::singleShot(0, [] {
         auto *dialog = dlgPdaPalmFileList;
@@ -213,6 +220,8 @@ TEST_F(HandheldChooser, OkNeedsAFileAndRefusesDt930)
 
     QTimer::singleShot(0, [] { QTest::mouseClick(dlgPdaPalmFileList->BitBtn2, Qt::LeftButton); });
     EXPECT_FALSE(ChooseHandheldFile("T", "S01", nullptr, folder, file));
+    EXPECT_EQ(testsupport::StockLogActions(AppPath).mid(logged),
+              (QStringList{"Activate", "Close", "Activate", "Close"}));
 }
 
 TEST_F(HandheldChooser, ImportFromAndTheDialogsNotYetBuilt)
