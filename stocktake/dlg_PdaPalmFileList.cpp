@@ -365,7 +365,7 @@ bool TdlgPdaPalmFileList::checkTemplate()
 void TdlgPdaPalmFileList::makeProgramFolder(const QString &sub)
 {
     if (!QDir().mkpath(os::joinPath(AppPath, sub)))
-        throw std::runtime_error(("Cannot create " + AppPath + QStringLiteral("\\") + sub).toStdString());
+        throw std::runtime_error(("Cannot create " + QDir::toNativeSeparators(os::joinPath(AppPath, sub))).toStdString());
 }
 
 void TdlgPdaPalmFileList::BitBtn5Click(bool download)

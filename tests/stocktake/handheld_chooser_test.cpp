@@ -365,3 +365,35 @@ TEST_F(HandheldChooser, Z9000RunsTheTransferProgramOnItsSettingsFile)
     EXPECT_EQ(wizard, (QStringList{"S01", env.path("Data/Zebex"), "Template.dbf", ".#DT", "T"}));
     EXPECT_TRUE(QFileInfo(env.path("Data/ZebexBkp")).isDir());
 }
+
+TEST_F(HandheldChooser, ConvertToStartsTheProgramWithoutWaitingAndFoldersThatCannotBeMade)
+{
+    touch("S01-1.#dt");
+    auto d = open("T", "S01");
+    QTest::mouseClick(d->FormatGroup->button(TdlgPdaPalmFileList::DT930), Qt::LeftButton);
+    QTest::mouseClick(d->BitBtn4, Qt::LeftButton); // no conversion program: nothing happens
+    EXPECT_EQ(env.dialogs().texts(), QStringList());
+
+    const QString program = env.path(ConversionProgramName);
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\nsleep 3\ntouch \"$(dirname \"$0\")/ended\" 2>/dev/null\n");
+    }
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+    QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(env.path("ended")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(env.path("started")), 10000);
+
+    // "Data" taken by a file: the Zebex folders cannot be made.
+    makeTable(QDir(hand).filePath("Template.dbf"), {});
+    {
+        QFile f(env.path("Data"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SetZebexDriver(std::make_shared<TextDriver>("A1,1\r\n"));
+    QTest::mouseClick(d->FormatGroup->button(TdlgPdaPalmFileList::Zebex), Qt::LeftButton);
+    QTest::mouseClick(d->BitBtn5, Qt::LeftButton);
+    EXPECT_EQ(env.dialogs().last(), "Cannot create " + QDir::toNativeSeparators(env.path("Data/Zebex")));
+    EXPECT_EQ(d->listedFiles(), QStringList{"S01-1.#dt"});
+}
