@@ -334,6 +334,9 @@ int DbfTable::appendRecord()
 
 QString DbfTable::findTemplate(const QString &folder)
 {
+    // An empty folder is no folder (not the process's current one).
+    if (folder.trimmed().isEmpty())
+        return QString();
     const QString path = os::findFile(os::joinPath(folder, QStringLiteral("Template.dbf")));
     return QFileInfo(path).isFile() ? path : QString();
 }
