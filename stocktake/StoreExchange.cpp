@@ -213,7 +213,7 @@ void UpdateReference(db::Database stk, const ExchangeName &name)
     bool ok = false;
     const qlonglong current = rows.front()[0].toString().trimmed().toLongLong(&ok);
     if (!ok || current < name.number.toLongLong())
-        db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK",
+        db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
                  {name.number, name.issuingStore, name.letter});
 }
 
