@@ -53,7 +53,7 @@ TdlgFTPSend::TdlgFTPSend(db::Database stk, QWidget *parent) : QDialog(parent), m
     ListViewFtpSend->setColumnCount(7);
     ListViewFtpSend->setHeaderLabels({"Selected", "S_ID", "Store", "Date", "FtpStatus", "TotlQty", "Remark"});
     ListViewFtpSend->setRootIsDecorated(false);
-    const int widths[] = {100, 175, 50, 85, 75, 60, 150};
+    const int widths[] = {125, 175, 50, 85, 75, 60, 120};
     for (int i = 0; i < 7; ++i)
         ListViewFtpSend->header()->resizeSection(i, widths[i]);
     listLayout->addWidget(ListViewFtpSend);

@@ -67,6 +67,14 @@ TEST(ZipArchive, WritesDeflatedRelativeOemNamesThatUnzipAccepts)
     const QByteArray bytes = readAll(archive);
     EXPECT_TRUE(bytes.contains("\x8Erger.#DT"));
     EXPECT_FALSE(bytes.contains("\xC3\x84rger"));
+    // every central directory entry: no UTF-8 flag (bit 11), no encryption (bit 0)
+    int entries = 0;
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        const int flags = quint8(bytes[at + 8]) | (quint8(bytes[at + 9]) << 8);
+        EXPECT_EQ(flags & 0x0801, 0) << "entry " << entries;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3);
 
     EXPECT_EQ(files::ZipEntryNames(archive).size(), 3);
     EXPECT_TRUE(files::ZipEntryNames(archive).contains(QString::fromUtf8("\xC3\x84rger.#DT")));
