@@ -276,6 +276,8 @@ ReceiveResult RunReceive(const ReceiveJob &job, const LogFn &log)
         log(who + " [Normal End]");
         // the names listed now; an archive that arrives later waits for the next receive
         const QStringList names = ftp.listing();
+        if (job.afterListing)
+            job.afterListing();
         for (const QString &name : names) {
             if (!files::DbfTable::matchesMask(name, "*.#cg") || name.contains('/') || name.contains('\\'))
                 continue;
@@ -283,6 +285,15 @@ ReceiveResult RunReceive(const ReceiveJob &job, const LogFn &log)
             if (!ftp.download(name, sub(winrar, name))) {
                 log("Downloading > " + name + " [Error End]");
                 log(ftp.error());
+                continue;
+            }
+            // an archive still being uploaded arrives without its closing
+            // directory: it stays on the server for the next receive
+            try {
+                files::ZipEntryNames(sub(winrar, name));
+            } catch (const files::FileError &) {
+                log("Downloading > " + name + " [Incomplete]");
+                QFile::remove(sub(winrar, name));
                 continue;
             }
             result.fetched << name;

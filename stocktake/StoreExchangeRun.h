@@ -76,6 +76,8 @@ struct ReceiveJob {
     ExchangeSettings settings;
     QString appPath, letter;
     int timeoutSeconds = 30;
+    // called once the remote folder is listed (tests drop a late archive there)
+    std::function<void()> afterListing;
 };
 struct ReceiveResult {
     bool connected = false;

@@ -289,5 +289,38 @@ TEST_P(ExchangeTransferTest, HostileAndForeignFilesNeverImport)
     EXPECT_TRUE(QFile::exists(hq + "/FTP_RECV/BKP/evil.#cg"));
 }
 
+TEST_P(ExchangeTransferTest, OnlyWholeListedArchivesLeaveTheServer)
+{
+    DEFAULT_STORE = "HQ";
+    const QString hq = storeFolder("hq", kExchangeFields);
+    const QString remote = dir.filePath("server/FTP_SEND/");
+    QDir().mkpath(remote);
+    // a whole archive, and one cut short as an upload in progress leaves it
+    const QString base = dir.filePath("pack");
+    QDir().mkpath(base);
+    handheld_dbf::makeTable(base + "/S02-T-0000000001-S02.#DT", {}, kExchangeFields);
+    files::WriteZip(remote + "S02-T-2603141030-S02.#cg", base, {"S02-T-0000000001-S02.#DT"});
+    const QByteArray whole = fileBytes(remote + "S02-T-2603141030-S02.#cg");
+    {
+        QFile cut(remote + "S03-T-2603141030-S03.#cg");
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.left(whole.size() - 30));
+    }
+    ReceiveJob job;
+    job.settings = settings(hq);
+    job.appPath = dir.filePath("hq-app");
+    job.letter = "T";
+    job.timeoutSeconds = 10;
+    // an archive uploaded between the listing and the deletes
+    job.afterListing = [&] { QFile::copy(remote + "S02-T-2603141030-S02.#cg", remote + "S04-T-2603141031-S04.#cg"); };
+    QStringList rlog;
+    const ReceiveResult got = RunReceive(job, [&rlog](const QString &t) { rlog << t; });
+    EXPECT_EQ(got.fetched, QStringList({"S02-T-2603141030-S02.#cg"}));
+    EXPECT_TRUE(rlog.contains("Downloading > S03-T-2603141030-S03.#cg [Incomplete]")) << rlog.join('\n').toStdString();
+    const QStringList left = QDir(remote).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left, QStringList({"S03-T-2603141030-S03.#cg", "S04-T-2603141031-S04.#cg"}));
+    EXPECT_EQ(ReceivedFiles(hq, "T"), QStringList({"S02-T-0000000001-S02.#DT"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ExchangeTransferTest, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "Passive" : "Active"; });
