@@ -1,6 +1,11 @@
 #include "LedgerRules.h"
 
+#include "platform/db/Connection.h"
 #include "shell/uni_Common.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -67,6 +72,25 @@ bool IsWriteCollision(const db::DbError &error)
     return error.engineCode() == -913 || text.contains("update conflicts", Qt::CaseInsensitive) ||
            text.contains("erased record", Qt::CaseInsensitive) ||
            text.contains("lock conflict", Qt::CaseInsensitive) || text.contains("deadlock", Qt::CaseInsensitive);
+}
+
+bool RunPastWriteCollisions(const std::function<void()> &statement)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 patienceMs = std::max<qint64>(1000, qint64(db::lockTimeout()) * 1000);
+    for (;;) {
+        try {
+            statement();
+            return true;
+        } catch (const db::DbError &e) {
+            if (!IsWriteCollision(e))
+                throw;
+            if (waited.elapsed() >= patienceMs)
+                return false;
+            QThread::msleep(2);
+        }
+    }
 }
 
 } // namespace documents

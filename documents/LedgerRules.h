@@ -1,11 +1,13 @@
 #pragma once
 // The rules of the ledger that need no database: reference numbers and the
 // document key.
+#include <functional>
 #include "platform/db/Errors.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace documents {
 
@@ -29,5 +31,11 @@ QDateTime DayOf(const QDate &date);
 // Another user's write of the same row won (update conflict, lock conflict,
 // deadlock, a delete of the row, or the wait for the row ran out).
 bool IsWriteCollision(const db::DbError &error);
+// Runs a statement that locks or writes a row another user may hold, in the
+// caller's read-committed transaction: a holder that commits leaves the
+// statement meeting the newer version, so it is run again and sees it. False
+// when the row stayed held past the lock wait (at least a second); any other
+// error goes up.
+bool RunPastWriteCollisions(const std::function<void()> &statement);
 
 } // namespace documents

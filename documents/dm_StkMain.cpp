@@ -379,24 +379,11 @@ bool TdmStkMain::LinesMayChange(const QString &id, const QString &expectedStatus
     // statement then meets the newer version and is run again, which sees it.
     // A holder that keeps it past the lock wait (a posting), or a changed
     // status, refuses the write.
-    QElapsedTimer waited;
-    waited.start();
-    const qint64 patienceMs = std::max<qint64>(1000, qint64(db::lockTimeout()) * 1000);
-    for (;;) {
-        try {
-            rows = db::exec(m_stk,
-                            "UPDATE " + m_kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
-                            {id, expectedStatus});
-            break;
-        } catch (const db::DbError &e) {
-            // a posting, erase or back of another user held the header and won
-            if (!IsWriteCollision(e))
-                throw;
-            if (waited.elapsed() >= patienceMs)
-                break;
-            QThread::msleep(2);
-        }
-    }
+    // a posting, erase or back of another user held the header and won
+    RunPastWriteCollisions([&] {
+        rows = db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
+                        {id, expectedStatus});
+    });
     if (rows == 1)
         return true;
     if (!quiet)

@@ -1,5 +1,6 @@
 #include "StoreExchange.h"
 
+#include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -201,13 +202,27 @@ std::optional<FoundItem> findItem(db::Database app, const ExchangeRecord &r)
 
 void UpdateReference(db::Database stk, const ExchangeName &name)
 {
-    const std::vector<db::Row> rows =
-        db::rows(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK",
-                 {name.issuingStore, name.letter});
-    if (rows.empty()) {
-        db::exec(stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
-                 {name.issuingStore, name.letter, name.number});
-        return;
+    // Another receiver's import holds the row until its commit, and then its
+    // number is the one to compare with; two first imports of a store both
+    // find no row, and the later insert meets the earlier one's and reads it.
+    std::vector<db::Row> rows;
+    const auto read = [&] {
+        rows = db::rows(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK",
+                        {name.issuingStore, name.letter});
+    };
+    for (int attempt = 0;; ++attempt) {
+        if (!documents::RunPastWriteCollisions(read))
+            read();   // still held past the lock wait: its error rolls the file back
+        if (!rows.empty())
+            break;
+        try {
+            db::exec(stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
+                     {name.issuingStore, name.letter, name.number});
+            return;
+        } catch (const db::KeyViolation &) {
+            if (attempt > 0)
+                throw;
+        }
     }
     // a number that is no number counts as below any received one
     bool ok = false;
