@@ -461,6 +461,8 @@ void TfrmDelivery::buildDeliveryCommands()
         // the delivery's stock history comes with its posting
         m_tools->stockHistory = [](const QString &) { ui::showInfo(NotAvailableText); };
         m_tools->shipAddress = [this] { TdlgChangeAddr::ShowDelivery(module().tblMLedger(), wwDBGrid2, this); };
+        if (QAction *memo = findChild<QAction *>("PLUMemoEntry1"))
+            memo->setText("Detail Memo Entry");
         if (auto *ship = findChild<QPushButton *>("bbtnShipAddress")) {
             ship->setObjectName("bbtnSpecialInst");
             ship->setText("Special Instruction");

@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -578,4 +580,52 @@ TEST_F(DeliveryWindowTest, ClearAllRefusals)
     env.dialogs().clear();
     form->BitBtn_Clear_AllClick();
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+TEST_F(DeliveryWindowTest, CreationMakesItsFoldersOrDoesNotOpen)
+{
+    const QString pdf = env.path("pdf");
+    const QString year = "Y" + QString::number(QDate::currentDate().year());
+    ini::IniFile(env.path("Register.ini")).writeString("PRINTER", "DIRECT_PRINTER_PDF", pdf);
+    setup("POSTING_EXPORT_CURRTOTOL_DELIVERY", "T");
+    setup("POSTING_EXPORT_FOLDERNAME", env.path("export/deep"));
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    for (const char *sub : {"Delivery", "Invoice", "DeliveryReturn"})
+        EXPECT_TRUE(QDir(pdf + "/" + year + "/" + sub).exists()) << sub;
+    EXPECT_TRUE(QDir(env.path("export/deep")).exists());
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // a file where a folder should be: the window does not open
+    QFile blocker(env.path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString exportFolder = env.path("blocker/export");
+    setup("POSTING_EXPORT_FOLDERNAME", exportFolder);
+    env.dialogs().clear();
+    EXPECT_EQ(window->RunCommand("biDeliveryOrderClick"), nullptr);
+    EXPECT_TRUE(env.dialogs().texts().contains("Cannot create " + exportFolder))
+        << env.dialogs().texts().join(" | ").toStdString();
+    setup("POSTING_EXPORT_CURRTOTOL_DELIVERY", "F");
+    ini::IniFile(env.path("Register.ini")).writeString("PRINTER", "DIRECT_PRINTER_PDF", env.path("blocker"));
+    env.dialogs().clear();
+    EXPECT_EQ(window->RunCommand("biDeliveryOrderClick"), nullptr);
+    ASSERT_FALSE(env.dialogs().texts().isEmpty());
+    EXPECT_TRUE(env.dialogs().last().startsWith("Cannot CREATE ")) << env.dialogs().last().toStdString();
+}
+
+TEST_F(DeliveryWindowTest, StockRangeNeedsACustomerThenWaitsForItsDialog)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form, "");
+    env.dialogs().clear();
+    form->StockRangeEntry1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Customer Not Found !"});
+    held(*form);
+    form->wwDBLookupCombo13->edit()->setText("C1");
+    env.dialogs().clear();
+    form->StockRangeEntry1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
 }
