@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -319,8 +320,10 @@ void TfrmDelivery::buildDeliveryHeader()
     db::Table &h = module().tblMLedger();
     auto *dates = GroupBox5->findChild<QFormLayout *>();
     // the sales order: typed, or chosen among the posted ones of the store
-    DBEdit5 = documents::headerField(GroupBox5, dates, h, "S_REFNO_CALL", "Sales Order", 10);
+    DBEdit5 = new TDBEdit(GroupBox5);
     DBEdit5->setObjectName("DBEdit5");
+    DBEdit5->setDataField(&h, "S_REFNO_CALL");
+    DBEdit5->setMinimumWidth(DBEdit5->fontMetrics().averageCharWidth() * 11);
     connect(DBEdit5, &QLineEdit::editingFinished, this, [this] { DBEdit5Exit(); });
     m_orders = std::make_unique<db::Query>(module().stk());
     m_orders->setObjectName("tblMSalesOrder");
@@ -332,6 +335,8 @@ void TfrmDelivery::buildDeliveryHeader()
     SalesOrderPick->setSelected({"S_REFNO\t10\tRef.No.", "S_STORE_KEY\t6\tProc.At", "S_DATE\t10\tDoc.Date",
                                  "S_CUSTOMER\t10\tCustomer", "S_SALESPERSON\t8\tSales Person",
                                  "S_NETTOTAL\t12\tGrand Total", "S_DEPOSIT\t12\tDeposit", "S_REMARK\t20\tRemark"});
+    SalesOrderPick->setMaximumWidth(SalesOrderPick->fontMetrics().averageCharWidth() * 6);
+    SalesOrderPick->setToolTip("Posted sales orders of the store");
     SalesOrderPick->OnDropDown = [this](TLookupComboDg &) { m_orderChosen = false; };
     SalesOrderPick->OnCloseDialog = [this](TfrmLookupDlg &dialog, bool &) {
         m_orderChosen = dialog.result() == QDialog::Accepted;
@@ -340,27 +345,45 @@ void TfrmDelivery::buildDeliveryHeader()
         SalesOrderPickCloseUp(m_orderChosen);
         m_orderChosen = false;
     };
-    dates->addRow("Pick S/O", SalesOrderPick);
-    documents::headerField(GroupBox5, dates, h, "SalesOrderDate", "S.O.Date", 10)->setReadOnly(true);
+    auto *orderRow = new QHBoxLayout;
+    orderRow->addWidget(DBEdit5);
+    orderRow->addWidget(SalesOrderPick);
+    dates->addRow("Sales Order", orderRow);
 
-    // the sub-document, the invoice and its account, shown only
+    // the order's date and the sub-document, shown only
+    auto *orderDate = new TDBEdit(GroupBox5);
+    orderDate->setObjectName("edSalesOrderDate");
+    orderDate->setDataField(&h, "SalesOrderDate");
+    orderDate->setReadOnly(true);
+    orderDate->setMaximumWidth(orderDate->fontMetrics().averageCharWidth() * 11);
     auto *sub = ui::make<QComboBox>(GroupBox5, "cboSubDocument");
     sub->addItems({"Supply", "Return"});
     sub->setEnabled(false);
+    dates->addRow("S.O.Date", orderDate);
     dates->addRow("Sub.Doc.", sub);
     connect(&h, &db::Dataset::currentRowChanged, sub, [sub, &h] {
         const bool ret = h.active() && !h.isEmpty() && h["S_SUB_DOCUMENT"].asTrimmed().toUpper() == "DR";
         sub->setCurrentIndex(ret ? 1 : 0);
     });
-    InvoiceNo = documents::headerField(GroupBox1, GroupBox1->findChild<QFormLayout *>(), h, "S_INVOICENO",
-                                       "Invoice No.", 10);
+
+    // the invoice and its account, shown only, on one row
+    auto *document = GroupBox1->findChild<QFormLayout *>();
+    InvoiceNo = new TDBEdit(GroupBox1);
+    InvoiceNo->setObjectName("DBEdit2Invoice");
+    InvoiceNo->setDataField(&h, "S_INVOICENO");
     InvoiceNo->setReadOnly(true);
-    InvoiceLabel = qobject_cast<QLabel *>(GroupBox1->findChild<QFormLayout *>()->labelForField(InvoiceNo));
-    AcctCode = documents::headerField(GroupBox1, GroupBox1->findChild<QFormLayout *>(), h, "S_ACCTCODE", "Acct Code", 10);
-    AcctCodeLabel = qobject_cast<QLabel *>(GroupBox1->findChild<QFormLayout *>()->labelForField(AcctCode));
+    AcctCode = new TDBEdit(GroupBox1);
+    AcctCode->setObjectName("edS_ACCTCODE");
+    AcctCode->setDataField(&h, "S_ACCTCODE");
+    AcctCodeLabel = new QLabel("Acct Code", GroupBox1);
+    auto *invoiceRow = new QHBoxLayout;
+    invoiceRow->addWidget(InvoiceNo);
+    invoiceRow->addWidget(AcctCodeLabel);
+    invoiceRow->addWidget(AcctCode);
+    InvoiceLabel = new QLabel("Invoice No.", GroupBox1);
+    document->addRow(InvoiceLabel, invoiceRow);
     for (QWidget *w : std::initializer_list<QWidget *>{InvoiceNo, InvoiceLabel, AcctCode, AcctCodeLabel})
-        if (w)
-            w->setVisible(windowSettings().invoice);
+        w->setVisible(windowSettings().invoice);
 
     // the currency, with its rate
     auto *customer = GroupBox3->findChild<QFormLayout *>();
@@ -384,7 +407,7 @@ void TfrmDelivery::buildDeliveryHeader()
     TaxRate = new TDBEdit(GroupBox5);
     TaxRate->setObjectName("wwDBEdit2");
     TaxRate->setDataField(&h, "S_TAXRATE");
-    TaxRate->setMaximumWidth(TaxRate->fontMetrics().averageCharWidth() * 8);
+    TaxRate->setMinimumWidth(TaxRate->fontMetrics().averageCharWidth() * 7);
     TaxRate->setToolTip(m_options.taxRate);
     BitBtn1 = ui::makeButton(GroupBox5, "BitBtn1", "Set Default");
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -400,10 +423,8 @@ void TfrmDelivery::buildDeliveryHeader()
     ReturnNewRefNo->setText("RETURN WITH NEW REF.NO.");
     ReturnNewRefNo->setEnabled(false);
     ReturnNewRefNo->setChecked(m_options.newReturnRefNo);
-    auto *boxes = new QHBoxLayout;
-    boxes->addWidget(WarehouseCosting);
-    boxes->addWidget(ReturnNewRefNo);
-    GroupBox1->findChild<QFormLayout *>()->addRow(boxes);
+    document->addRow(WarehouseCosting);
+    document->addRow(ReturnNewRefNo);
     const QString localCost = trimmedText(
         db::scalar(module().sys(), "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {module().Store}));
     WarehouseCosting->setChecked(localCost == "T");
