@@ -304,6 +304,12 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
         TdlgSNEntry dialog(module(), QStringLiteral("Y"), this);
         dialog.Load(SerialNumberEntry99, id, type, qty, plulinkid, seqNo);
     };
+    wwDBLookupComboDlg11->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        const QString before = module().Store;
+        wwDBLookupComboDlg11CloseUp(modified);
+        StoreChosen(module().Store != before);
+    };
+    StoreChosen(false);
     connect(&module().tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
         SetCustomerLock(false);
         ApplyLineGridEditability();
@@ -425,9 +431,6 @@ void TfrmDelivery::buildDeliveryHeader()
     ReturnNewRefNo->setChecked(m_options.newReturnRefNo);
     document->addRow(WarehouseCosting);
     document->addRow(ReturnNewRefNo);
-    const QString localCost = trimmedText(
-        db::scalar(module().sys(), "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {module().Store}));
-    WarehouseCosting->setChecked(localCost == "T");
 
     // the sales order's button, named after it, enabled with Update
     bbtnSalesOrder = ui::makeButton(GroupBox4, "bbtnSalesOrder", QString());
@@ -542,6 +545,24 @@ void TfrmDelivery::SetCustomerLock(bool moveFocus)
         wwDBLookupCombo13->setFocus();
     else if (lock.focus == CustomerLock::SalesPerson)
         SalesPerson->setFocus();
+}
+
+void TfrmDelivery::StoreChosen(bool changed)
+{
+    // the store's own switches: blocked when not a default store, warehouse costing
+    ui::RunGuarded([&] {
+        const auto store = db::rows(module().sys(), "SELECT M_DEFAULT, M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?",
+                                    {module().Store});
+        m_storeBlocked = !store.empty() && trimmedText(store.front().at(0)) == "F";
+        WarehouseCosting->setChecked(!store.empty() && trimmedText(store.front().at(1)) == "T");
+        module().FilterSalesOrders(module().Store);
+    });
+    if (!changed)
+        return;
+    // a new store lists its whole In Box
+    const int inBox = int(documents::Folder::InBox);
+    lvStockMainOL->setCurrentRow(inBox);
+    lvStockMainOLSelectItem(inBox);
 }
 
 void TfrmDelivery::RefreshSalesOrders()

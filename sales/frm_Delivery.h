@@ -144,6 +144,9 @@ public:
     void SerialNumberEntry99Click();
     void StockRangeEntry1Click();
     void BitBtn_Clear_AllClick();
+    // After the store lookup: the blocked-store flag and the store's costing;
+    // a changed store lists its In Box.
+    void StoreChosen(bool changed);
     // Re-reads the sales orders the delivery may be raised from.
     void RefreshSalesOrders();
     db::Query &salesOrders() const { return *m_orders; }

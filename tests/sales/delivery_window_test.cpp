@@ -629,3 +629,22 @@ TEST_F(DeliveryWindowTest, StockRangeNeedsACustomerThenWaitsForItsDialog)
     form->StockRangeEntry1Click();
     EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
 }
+
+TEST_F(DeliveryWindowTest, StoreLookupSetsTheBlockedFlagAndListsTheInBox)
+{
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE, M_LOCALCOST) VALUES ('S02', 'Store S02', 'P1', 'F', 'F', '', 'T')");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->StoreBlocked());
+    EXPECT_FALSE(form->WarehouseCosting->isChecked());
+    form->wwDBLookupComboDlg11->edit()->setText("S02");
+    form->wwDBLookupComboDlg11->OnCloseUp(*form->wwDBLookupComboDlg11, nullptr, true);
+    EXPECT_EQ(form->module().Store, "S02");
+    EXPECT_TRUE(form->StoreBlocked());
+    EXPECT_TRUE(form->WarehouseCosting->isChecked());
+    EXPECT_EQ(form->SelectedFolder(), Folder::InBox);
+    EXPECT_EQ(form->module().tblMLedger().filter(), "S_Document = 'D' and S_Store_From = 'S02'");
+    EXPECT_EQ(form->module().tblMSalesOrder2().filter(),
+              "S_DOCUMENT = 'S' and S_STATUS = 'P' and S_STORE_FROM = 'S02'");
+}
