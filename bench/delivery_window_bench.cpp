@@ -101,6 +101,18 @@ void BM_OpenDeliveryWindow(benchmark::State &state)
     }
 }
 
+// The window made without being shown or a folder chosen.
+void BM_ConstructDeliveryWindow(benchmark::State &state)
+{
+    prepare();
+    for (auto _ : state) {
+        auto form = std::make_unique<TfrmDelivery>();
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_DeliveryReturnButton(benchmark::State &state)
 {
     prepare();
@@ -120,6 +132,7 @@ void BM_DeliveryReturnButton(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_ConstructDeliveryWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenDeliveryWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeliveryReturnButton)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

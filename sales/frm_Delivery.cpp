@@ -290,6 +290,11 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
                 throw std::runtime_error(("Cannot CREATE " + folder).toStdString());
         }
     module().SubDocumentMode.clear();
+    // the folder's list with the sub-document first while returns are
+    // numbered apart; the frame adds the user's clause
+    module().folderFilter = [this](documents::Folder folder) {
+        return DeliveryFolderFilter(folder, module().Store, m_subDocument, m_options.newReturnRefNo, {});
+    };
     buildDeliveryHeader();
     buildDeliveryCommands();
 
@@ -314,7 +319,6 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
         SetCustomerLock(false);
         ApplyLineGridEditability();
     });
-    RefreshSalesOrders();
 }
 
 TfrmDelivery::~TfrmDelivery() = default;
@@ -343,7 +347,10 @@ void TfrmDelivery::buildDeliveryHeader()
                                  "S_NETTOTAL\t12\tGrand Total", "S_DEPOSIT\t12\tDeposit", "S_REMARK\t20\tRemark"});
     SalesOrderPick->setMaximumWidth(SalesOrderPick->fontMetrics().averageCharWidth() * 6);
     SalesOrderPick->setToolTip("Posted sales orders of the store");
-    SalesOrderPick->OnDropDown = [this](TLookupComboDg &) { m_orderChosen = false; };
+    SalesOrderPick->OnDropDown = [this](TLookupComboDg &) {
+        m_orderChosen = false;
+        RefreshSalesOrders(true);
+    };
     SalesOrderPick->OnCloseDialog = [this](TfrmLookupDlg &dialog, bool &) {
         m_orderChosen = dialog.result() == QDialog::Accepted;
     };
@@ -565,12 +572,17 @@ void TfrmDelivery::StoreChosen(bool changed)
     lvStockMainOLSelectItem(inBox);
 }
 
-void TfrmDelivery::RefreshSalesOrders()
+void TfrmDelivery::RefreshSalesOrders(bool force)
 {
     if (!m_orders)
         return;
     const PickCondition c =
         DeliveryOrderPickFilter(module().Store, m_options.onlyValidOrders, QDate::currentDate(), pickListUser());
+    // the same list in every folder: read again only when asked or when it changed
+    const QVariantList key = QVariantList{c.sql} + c.values;
+    if (!force && m_orders->active() && key == m_ordersKey)
+        return;
+    m_ordersKey = key;
     QString sql = c.sql;
     for (int i = 0, at = 0; (at = sql.indexOf('?', at)) >= 0; ++i)
         sql.replace(at, 1, ":P" + QString::number(i));
@@ -598,6 +610,7 @@ void TfrmDelivery::DBEdit5Exit()
         return;
     ui::RunGuarded([&] {
         h["S_REFNO_CALL"].setValue(ZeroFilledRefNo(h["S_REFNO_CALL"].asString()));
+        RefreshSalesOrders(true);
         CopySalesOrderHeader();
     });
 }
@@ -636,6 +649,7 @@ void TfrmDelivery::SalesOrderPickCloseUp(bool chosen)
 void TfrmDelivery::bbtnSalesOrderClick()
 {
     db::Table &h = module().tblMLedger();
+    RefreshSalesOrders(true);
     if (!h.active() || h.isEmpty() || h["S_REFNO"].asTrimmed().isEmpty() ||
         !locateSalesOrder(h["S_REFNO_CALL"].asTrimmed())) {
         ui::showError(documents::NoReferenceText);
@@ -707,12 +721,6 @@ void TfrmDelivery::lvStockMainOLSelectItem(int index)
         return;
     if (SalesOrderPick)
         SalesOrderPick->setEnabled(false);
-    db::Table &headers = module().tblMLedger();
-    headers.setFilter(DeliveryFolderFilter(documents::Folder(index), module().Store, m_subDocument,
-                                           m_options.newReturnRefNo, pickListUser()));
-    headers.setFiltered(true);
-    headers.last();
-    module().CurrentId = headers.active() && !headers.isEmpty() ? headers["S_ID"].asString() : QString();
     if (bbtnSalesOrder)
         bbtnSalesOrder->setEnabled(bbtnPost1->isEnabled());
     RefreshSalesOrders();

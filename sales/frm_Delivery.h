@@ -148,7 +148,8 @@ public:
     // a changed store lists its In Box.
     void StoreChosen(bool changed);
     // Re-reads the sales orders the delivery may be raised from.
-    void RefreshSalesOrders();
+    // Unchanged, the list is kept unless forced.
+    void RefreshSalesOrders(bool force = false);
     db::Query &salesOrders() const { return *m_orders; }
 
     // What the commands open; tests replace them.
@@ -169,5 +170,6 @@ private:
     bool m_storeBlocked = false;
     bool m_orderChosen = false;
     std::unique_ptr<db::Query> m_orders;
+    QVariantList m_ordersKey;
     SalesDocTools *m_tools = nullptr;
 };

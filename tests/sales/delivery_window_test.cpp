@@ -387,7 +387,7 @@ TEST_F(DeliveryWindowTest, SalesOrderTypedOrChosen)
     TfrmDelivery *form = open();
     ASSERT_NE(form, nullptr);
     const QString order = salesOrder("0000000123");
-    form->RefreshSalesOrders();
+    form->RefreshSalesOrders(true);
     const QString id = held(*form, "");
     db::Table &h = form->module().tblMLedger();
 
@@ -647,4 +647,17 @@ TEST_F(DeliveryWindowTest, StoreLookupSetsTheBlockedFlagAndListsTheInBox)
     EXPECT_EQ(form->module().tblMLedger().filter(), "S_Document = 'D' and S_Store_From = 'S02'");
     EXPECT_EQ(form->module().tblMSalesOrder2().filter(),
               "S_DOCUMENT = 'S' and S_STATUS = 'P' and S_STORE_FROM = 'S02'");
+}
+
+TEST_F(DeliveryWindowTest, CopyAndPasteRefusals)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form, "");
+    env.dialogs().clear();
+    form->Copy1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Copy Record Not Available !"});
+    env.dialogs().clear();
+    form->Paste1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Customer Code Empty !\r\nPlease key in the customer code."});
 }
