@@ -305,6 +305,15 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
             if (model->column(i).field != "S_PLUCODE")
                 wwDBGrid2->setItemDelegateForColumn(i, colours);
     }
+    salesOrderRetrieval = [] {
+        QWidget *dialog = CreateFeature("TdlgSalesOrder");
+        if (auto *modal = qobject_cast<QDialog *>(dialog)) {
+            modal->exec();
+            delete modal;
+        } else {
+            delete dialog;
+        }
+    };
     serialEntry = [this](const QString &id, int seqNo, const QString &plulinkid, int qty, const QString &type) {
         TdlgSNEntry dialog(module(), QStringLiteral("Y"), this);
         dialog.Load(SerialNumberEntry99, id, type, qty, plulinkid, seqNo);
@@ -658,13 +667,7 @@ void TfrmDelivery::bbtnSalesOrderClick()
     ui::RunGuarded([&] {
         if (h.inEditMode())
             h.post();
-        QWidget *dialog = CreateFeature("TdlgSalesOrder");
-        if (auto *modal = qobject_cast<QDialog *>(dialog)) {
-            modal->exec();
-            delete modal;
-        } else {
-            delete dialog;
-        }
+        salesOrderRetrieval();
         module().RefreshDatasets();
     });
 }

@@ -153,6 +153,7 @@ public:
     db::Query &salesOrders() const { return *m_orders; }
 
     // What the commands open; tests replace them.
+    std::function<void()> salesOrderRetrieval;   // the registered "TdlgSalesOrder", modal
     std::function<void(const QString &id, int seqNo, const QString &plulinkid, int qty, const QString &type)>
         serialEntry;
 

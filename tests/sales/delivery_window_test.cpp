@@ -615,8 +615,9 @@ TEST_F(DeliveryWindowTest, CreationMakesItsFoldersOrDoesNotOpen)
     EXPECT_TRUE(env.dialogs().last().startsWith("Cannot CREATE ")) << env.dialogs().last().toStdString();
 }
 
-TEST_F(DeliveryWindowTest, StockRangeNeedsACustomerThenWaitsForItsDialog)
+TEST_F(DeliveryWindowTest, StockRangeAndStockInformationWaitForTheirDialogs)
 {
+    addItem("A1");
     TfrmDelivery *form = open();
     ASSERT_NE(form, nullptr);
     held(*form, "");
@@ -627,6 +628,16 @@ TEST_F(DeliveryWindowTest, StockRangeNeedsACustomerThenWaitsForItsDialog)
     form->wwDBLookupCombo13->edit()->setText("C1");
     env.dialogs().clear();
     form->StockRangeEntry1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
+    // the delivery's stock history comes with its posting
+    ASSERT_GT(form->module().AddItem(form->module().CurrentId, "H", "A1"), 0);
+    form->module().RefreshDatasets();
+    QAction *information = form->findChild<QAction *>("StockInformation1");
+    ASSERT_NE(information, nullptr);
+    ASSERT_TRUE(information->isEnabled());
+    ASSERT_TRUE(form->module().tblSLedger().locate("S_PLULINKID", "A1-00"));
+    env.dialogs().clear();
+    information->trigger();
     EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
 }
 
@@ -660,4 +671,41 @@ TEST_F(DeliveryWindowTest, CopyAndPasteRefusals)
     env.dialogs().clear();
     form->Paste1Click();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Customer Code Empty !\r\nPlease key in the customer code."});
+}
+
+TEST_F(DeliveryWindowTest, LinkUserListsHisOwnDocumentsOnce)
+{
+    UserLinkType = 1;
+    setup("NEW_RETURN_REFNO_DELIVERY", "T");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    form->BitBtnDoc2Click();
+    EXPECT_EQ(form->module().tblMLedger().filter(),
+              "S_SUB_DOCUMENT='DR' And S_Document = 'D' and S_Status = 'H' and S_Store_From = 'S01' and "
+              "S_SalesPerson = 'U1'");
+}
+
+TEST_F(DeliveryWindowTest, SalesOrderButtonOpensTheRetrievalOfALinkedOrder)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    salesOrder("0000000123");
+    const QString id = held(*form);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000999' WHERE S_ID = ?", {id});
+    form->module().RefreshDatasets();
+    env.dialogs().clear();
+    form->bbtnSalesOrderClick();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Not Found !\r\nReference No. not exist."});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000123' WHERE S_ID = ?", {id});
+    form->module().RefreshDatasets();
+    env.dialogs().clear();
+    int opened = 0;
+    form->salesOrderRetrieval = [&] { ++opened; };
+    form->bbtnSalesOrderClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    // "Retrieve Details" presses the button while it is enabled
+    ASSERT_TRUE(form->bbtnSalesOrder->isEnabled());
+    form->RetrieveDetails1Click();
+    EXPECT_EQ(opened, 2);
 }
