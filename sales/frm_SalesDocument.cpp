@@ -2,6 +2,7 @@
 
 #include "SalesDocTools.h"
 #include "SalesPosting.h"
+#include "dlg_Retrieve.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/LedgerRules.h"
@@ -1021,4 +1022,5 @@ void RegisterSalesWindows()
 {
     RegisterFeature("TfrmQuotation", GuardedFactory<TfrmQuotation>());
     RegisterFeature("TfrmSalesOrder", GuardedFactory<TfrmSalesOrder>());
+    sales::RegisterRetrievalDialogs();
 }
