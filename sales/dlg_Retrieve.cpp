@@ -438,12 +438,15 @@ TdlgRetrieve::TdlgRetrieve(const RetrievalKind &kind, QWidget *parent) : ui::Mod
     QList<int> widths = {14, 30, 10, 7, 10, 6, 10, 10, 10};
     if (kind.barcodeColumn) {
         titles << "Barcode";
-        widths << 40;
+        widths << 16;   // the stretched last column: room for the longest codes
     }
     wwDBGrid1->setColumnCount(int(titles.size()));
     wwDBGrid1->setHorizontalHeaderLabels(titles);
-    for (int c = 0; c < widths.size(); ++c)
-        wwDBGrid1->setColumnWidth(c, qMin(widths[c], 30) * ch + 14);
+    int gridWidth = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        wwDBGrid1->setColumnWidth(c, widths[c] * ch + 14);
+        gridWidth += widths[c] * ch + 14;
+    }
     wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     wwDBGrid1->verticalHeader()->hide();
@@ -485,7 +488,8 @@ TdlgRetrieve::TdlgRetrieve(const RetrievalKind &kind, QWidget *parent) : ui::Mod
         DBEdit1->setText(m_retrieval->Prefix());
         DBEdit2->setText(m_retrieval->SourceRefNo());
     }
-    resize(140 * ch + 60, 460);
+    // every column in sight, the scroll bar beside them
+    resize(gridWidth + 60, 460);
     if (valid())
         Reload();
 }
