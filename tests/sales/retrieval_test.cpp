@@ -9,6 +9,7 @@
 #include "documents/DocumentPosting.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
+#include "tests/support/Races.h"
 
 using namespace sales;
 
@@ -370,4 +371,53 @@ TEST_F(RetrievalTest, NoSourceIsRefusedWithTheReferenceText)
         EXPECT_EQ(env.dialogs().texts(), QStringList{documents::NoReferenceText});
         EXPECT_EQ(r.Retrieve(), 0);
     }
+}
+
+// Another user posts the order while the retrieval writes into it: the pass
+// lands whole before the posting (and is posted with the order) or is
+// refused whole; no line is ever left on hold in a posted order.
+TEST_F(RetrievalTest, RetrievalRacingThePostingOfTheOrder)
+{
+    using Station = testsupport::Workstation<TdmSalesOrder>;
+    documents::PostingSettings posting;
+    posting.stockPost = "Y";
+    posting.confirm = false;
+    std::map<std::pair<int, QString>, int> outcomes;
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        const QString refNo = QString::number(round).rightJustified(10, '0');
+        const QString src = source("Q", refNo, {{"P1", 1, 1, 1}, {"P2", 1, 1, 1}, {"P1", 1, 1, 1}, {"P2", 1, 1, 1}});
+        TdmSalesDocument &s = module("S");
+        const QString id = target(s, refNo);
+        ASSERT_GT(s.AddItem(id, "H", "P1"), 0);
+        modules.clear();
+        testsupport::ThreadSafeDialogs dialogs;
+        Station a(env, "A"), b(env, "B");
+        a.dm->CurrentId = id;
+        a.dm->Store = "S01";
+        int written = -1;
+        documents::PostingResult posted{};
+        testsupport::together(
+            [&] {
+                DocumentRetrieval r(QuotationRetrieval(), *a.dm);
+                written = r.Retrieve();
+            },
+            [&] { posted = documents::DocumentPosting(*b.dm, posting).Update(id, "H"); });
+        // the posting may also find the order being written and refuse; then the lines stay on hold with it
+        const QString status = header(id, "S_STATUS").toString().trimmed();
+        EXPECT_EQ(status, posted == documents::PostingResult::Done ? "P" : "H")
+            << dialogs.all().join(" | ").toStdString();
+        EXPECT_TRUE(written == 0 || written == 4) << written;
+        EXPECT_EQ(lineCount(id), 1 + written);
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_STATUS <> ?", {id, status})
+                      .toInt(),
+                  0);
+        EXPECT_DOUBLE_EQ(selected(src), 0);
+        ++outcomes[{written, status}];
+    }
+    // which side won is up to the machine; either way the invariants hold
+    QStringList seen;
+    for (const auto &[outcome, count] : outcomes)
+        seen << QString("%1 lines, %2: %3").arg(outcome.first).arg(outcome.second).arg(count);
+    RecordProperty("outcomes", seen.join("; ").toStdString());
 }
