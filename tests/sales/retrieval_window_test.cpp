@@ -1,10 +1,12 @@
 // The retrieval dialogs as a user meets them: the sales-order window's
 // quotation button and "Retrieve Details" opening "Retrieve Quotation" on the
 // linked quotation, and "Retrieve Sales Order" over the open delivery with a
-// Sel Qty typed into its grid.
+// Sel Qty typed into its grid, and the delivery window's sales-order button
+// opening it.
 #include "sales/SalesKinds.h"
 #include "sales/SalesPosting.h"
 #include "sales/dlg_Retrieve.h"
+#include "sales/frm_Delivery.h"
 #include "sales/frm_SalesDocument.h"
 
 #include "documents/DocumentPosting.h"
@@ -257,4 +259,32 @@ TEST_F(RetrievalWindowTest, SalesOrderDialogTakesATypedSelQty)
     env.dialogs().clear();
     EXPECT_EQ(CreateFeature("TdlgSalesOrder"), nullptr);
     EXPECT_EQ(env.dialogs().texts(), QStringList{documents::NoReferenceText});
+}
+
+TEST_F(RetrievalWindowTest, DeliverySalesOrderButtonOpensTheRetrieval)
+{
+    const QString order = source("S", "0000000003");
+    grant({"DELIVE"});
+    auto *form = dynamic_cast<TfrmDelivery *>(window->RunCommand("biDeliveryOrderClick"));
+    ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    form->lvStockMainOL->setCurrentRow(1);
+    form->lvStockMainOLSelectItem(1);
+    TdmSalesDocument &dm = form->module();
+    const QString id = dm.NewSalesDocument();
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_CUSTOMER = 'C1', S_REFNO_CALL = '0000000003' WHERE S_ID = ?", {id});
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.CurrentId = id;
+
+    onDialog([&](TdlgRetrieve &dlg) {
+        EXPECT_EQ(dlg.windowTitle(), "Retrieve Sales Order");
+        EXPECT_EQ(dlg.DBEdit2->text(), "0000000003");
+        QTest::mouseClick(dlg.BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->bbtnSalesOrder, Qt::LeftButton);
+    EXPECT_EQ(shown, 1) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(lines(id), 2);
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 2.345) << "a delivery takes the Sel Qty unrounded";
+    EXPECT_EQ(dm.tblSLedger().recordCount(), 2) << "the window shows the new lines";
 }
