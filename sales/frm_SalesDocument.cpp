@@ -3,6 +3,7 @@
 
 #include "SalesDocTools.h"
 #include "SalesPosting.h"
+#include "dlg_Retrieve.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/LedgerRules.h"
@@ -1125,4 +1126,5 @@ void RegisterSalesWindows()
     RegisterFeature("TfrmQuotation", GuardedFactory<TfrmQuotation>());
     RegisterFeature("TfrmSalesOrder", GuardedFactory<TfrmSalesOrder>());
     RegisterFeature("TfrmDelivery", GuardedFactory<TfrmDelivery>());
+    sales::RegisterRetrievalDialogs();
 }

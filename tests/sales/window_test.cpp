@@ -1,8 +1,7 @@
 // The quotation and sales-order windows behind the main window's commands:
 // one frame with the letters' differences, the folder filters with the user
 // clauses, the commands each folder offers, the reference number's
-// zero-filling, the refusals of Update, the quotation link without the
-// quotation-lines dialog, and locking with a PDF folder set.
+// zero-filling, the refusals of Update, and locking with a PDF folder set.
 #include "sales/SalesKinds.h"
 #include "sales/SalesPosting.h"
 #include "sales/frm_SalesDocument.h"
@@ -220,46 +219,6 @@ TEST_F(SalesWindowTest, UpdateRefusesAnOrderWithoutCustomer)
     EXPECT_TRUE(env.dialogs().texts().contains("Customer Code Empty !\r\nPlease key in the customer code."))
         << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_EQ(status(id), "H");
-}
-
-TEST_F(SalesWindowTest, QuotationLinesWithoutTheDialogAreNotAvailableYet)
-{
-    addCustomer();
-    auto *order = open("biSalesOrderClick", "SALESO");
-    ASSERT_NE(order, nullptr);
-    // a posted quotation of the store, picked by the order
-    db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS, S_SETTLE,"
-                    " S_CUSTOMER, S_TERMS, S_SALESPERSON, S_TOTALDISC) VALUES ('S01-Q-0000000007-S01', 'S01', 'Q',"
-                    " '0000000007', 'S01', 'P', 'N', 'C1', '30 days', 'SP9', 2.5)");
-    const QString id = held(*order);
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000007' WHERE S_ID = ?", {id});
-    order->module().RefreshDatasets();
-    order->module().tblMLedger().locate("S_ID", id);
-    order->RefreshPickList();
-    ASSERT_FALSE(FindFeature("TdlgQuotation")) << "the delivery window's issue registers it";
-    EXPECT_TRUE(order->bbtnQuotation->isEnabled());
-    EXPECT_EQ(order->bbtnQuotation->text(), "0000000007");
-    order->bbtnQuotationClick();
-    EXPECT_EQ(env.dialogs().texts().last(), "Not available yet");
-    order->RetrieveDetails1Click();
-    EXPECT_EQ(env.dialogs().texts().last(), "Not available yet");
-    EXPECT_EQ(env.dialogs().texts().count("Not available yet"), 2);
-
-    // an unknown quotation number
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000099' WHERE S_ID = ?", {id});
-    order->module().RefreshDatasets();
-    order->module().tblMLedger().locate("S_ID", id);
-    order->bbtnQuotationClick();
-    EXPECT_EQ(env.dialogs().texts().last(), "Not Found !\r\nReference No. not exist.");
-
-    // the values the header takes from it
-    const auto values = QuotationHeaderValues(stk(), "S01-Q-0000000007-S01", true, 10);
-    const std::map<QString, QVariant> byColumn(values.begin(), values.end());
-    EXPECT_EQ(byColumn.at("S_REFNO_CALL").toString(), "0000000007");
-    EXPECT_EQ(byColumn.at("S_SALESPERSON").toString(), "SP9");
-    EXPECT_DOUBLE_EQ(byColumn.at("S_TOTALDISC").toDouble(), 2.5);
-    EXPECT_DOUBLE_EQ(byColumn.at("S_NETTOTAL").toDouble(), 7.5);
-    EXPECT_EQ(QuotationHeaderValues(stk(), "S01-Q-0000000007-S01", false).front().first, "S_CUSTOMER");
 }
 
 TEST_F(SalesWindowTest, LockingWithAPdfFolderSelectsUpdatedAndWritesNoPdf)
