@@ -106,6 +106,8 @@ void TdmStkMain::SelectFolder(Folder folder)
     const QString status = FolderStatus(folder);
     if (!status.isEmpty())
         filter += " and S_STATUS = " + db::quoted(status);
+    if (folderFilter)
+        filter = folderFilter(folder);
     m_tblMLedger->setFilter(filter);
     m_tblMLedger->setFiltered(true);
     if (!m_tblMLedger->active())

@@ -74,6 +74,9 @@ public:
     // Lists the headers of the kind, the issuing store and the folder's
     // status (the in-box: every status) and makes the first one current.
     void SelectFolder(documents::Folder folder);
+    // A window's own list of a folder (a kind with sub-documents listed
+    // apart); empty: the kind, the store and the folder's status.
+    std::function<QString(documents::Folder folder)> folderFilter;
     documents::Folder CurrentFolder() const { return m_folder; }
     // Re-reads both after a change made by statements.
     void RefreshDatasets();

@@ -85,6 +85,9 @@ const ToolDifferences &ToolDifferencesOf(const QString &letter)
 {
     static const ToolDifferences q{"Q", true, true, false, true, true, false};
     static const ToolDifferences s{"S", false, false, true, false, false, true};
+    static const ToolDifferences d{"D", false, false, false, false, false, true};
+    if (letter == "D")
+        return d;
     return letter == "S" ? s : q;
 }
 

@@ -1,4 +1,5 @@
 #include "frm_SalesDocument.h"
+#include "frm_Delivery.h"
 
 #include "SalesDocTools.h"
 #include "SalesPosting.h"
@@ -63,10 +64,10 @@ SalesWindowSettings SalesWindowSettings::FromProgram(const QString &letter)
     const auto on = [&](const char *key) {
         return setup.readString("GENERAL", key, QString()).trimmed().toUpper() == "T";
     };
-    const bool q = letter == "Q";
+    const QString suffix = letter == "Q" ? "QUOTATION" : letter == "D" ? "DELIVERY" : "SALES_ORDER";
     SalesWindowSettings s;
-    s.showUnitCost = setup.readBool("GENERAL", q ? "SHOW_UNIT_COST_QUOTATION" : "SHOW_UNIT_COST_SALES_ORDER", false);
-    s.showProfit = setup.readBool("GENERAL", q ? "PROFIT_QUOTATION" : "PROFIT_SALES_ORDER", false);
+    s.showUnitCost = setup.readBool("GENERAL", "SHOW_UNIT_COST_" + suffix, false);
+    s.showProfit = setup.readBool("GENERAL", "PROFIT_" + suffix, false);
     s.viewByGroup = on("VIEW_DOCUMENT_BY_USERGROUP");
     s.showGst = on("SHOW_GST_ALL");
     s.itemDiscount = setup.readBool("GENERAL", "SHOW_ITEM_DISCOUNT_DEPRECIATE", false);
@@ -80,6 +81,12 @@ SalesWindowSettings SalesWindowSettings::FromProgram(const QString &letter)
     s.taxRate = setup.readString("GENERAL", "FORM_TAX_PCN_O", s.taxRate);
     s.taxAmount = setup.readString("GENERAL", "FORM_TAX_AMT_O", s.taxAmount);
     s.taxPrice = setup.readString("GENERAL", "FORM_TAX_PRICE_O", s.taxPrice);
+    s.seqNo = on("SHOW_SEQ_NO");
+    s.itemRemark = on("SHOW_ITEM_REMARK_DELIVERY");
+    s.netUnitPrice = on("SHOW_NET_UNIT_PRICE_DELIVERY");
+    s.stockBalance = on("SHOW_STKBAL_DELIVERY");
+    s.invoice = setup.readString("GENERAL", "SHOW_INVOICE_DELIVERY", "F").trimmed().toUpper() != "F";
+    s.currency = on("SHOW_CURRENCY_DELIVERY");
     return s;
 }
 
@@ -87,6 +94,10 @@ const SalesWindowKind &WindowKindOf(const QString &letter)
 {
     static const SalesWindowKind q{"Q", "frmQuotation", "QUOTATION", "CreditTerms", false, false, false};
     static const SalesWindowKind s{"S", "frmSalesOrder", "SALES ORDER", "C/Terms", true, true, true};
+    static const SalesWindowKind d{"D", "frmDelivery", "DELIVERY ORDER", "C/Terms", false, false, true,
+                                   false, "Deposit", "S.O.Deposit", "PRDELY"};
+    if (letter == "D")
+        return d;
     return letter == "S" ? s : q;
 }
 
@@ -108,8 +119,52 @@ QString SalesFolderFilter(const QString &letter, documents::Folder folder, const
     return base + " and S_Store_From = " + db::quoted(store) + SalesUserClause(user);
 }
 
+// The delivery order's grid: the packing counts, the warehouse balance, the
+// input tax, the invoice and the currency columns besides the others.
+static std::vector<SalesLineColumn> DeliveryLineColumns(const SalesWindowSettings &s)
+{
+    return {
+        {"S_SEQNO", "No.", 4, s.seqNo},
+        {"S_PLUCODE", "Sku Code", 14, true},
+        {"Description", "Description", 26, true},
+        {"Color", "Attribute", 8, s.attributeSize},
+        {"Size", "Size", 6, s.attributeSize},
+        {"S_QTY", "Quantity", 9, true},
+        {"StockPack", "UOM", 6, true},
+        {"S_PRICE", "Unit Price", 10, true},
+        {"S_DISCOUNT", "Disc (-)", 9, true},
+        {"ItemDisc", "@ Disc (-)", 9, s.itemDiscount},
+        {"Percentage", "Disc (%)", 8, s.otherCost},
+        {"S_TOTAL", "Total", 11, true},
+        {"S_COST", "Cost", 10, s.showUnitCost},
+        {"S_COSTTOTAL", "Cost Total", 11, s.showUnitCost},
+        {"Profit", "Profit", 10, s.showProfit},
+        {"S_REASON", "Item Remark", 16, s.itemRemark},
+        {"Alu", "Alu", 14, s.alu},
+        {"OtherDesc", "Other Description", 20, s.otherDesc},
+        {"NetUnitPrice", "Net Price", 10, s.netUnitPrice},
+        {"S_BARCODE", "Barcode", 14, s.barcode},
+        {"Balance", "Balance", 8, true},
+        {"BALANCEWH", "Bal. W/H", 8, s.stockBalance},
+        {"S_SENTQTY", "SentQty", 8, true},
+        {"S_SELQTY", "ChkQty", 8, true},
+        {"S_DUEQTY", "ChkCount", 8, true},
+        {"S_GST_CODE_O", s.taxCode, 7, s.showGst},
+        {"S_GST_PCN_O", s.taxRate, 8, s.showGst},
+        {"S_GST_TAX_O", s.taxAmount, 9, s.showGst},
+        {"S_GST_PRICE", s.taxPrice, 12, s.showGst},
+        {"S_GST_CODE_I", "GST IN", 7, s.showGst},
+        {"S_LOCALCOST", "Curr.Cost", 10, s.currency},
+        {"S_LOCALCOSTTOTAL", "Curr.Total", 11, s.currency},
+        {"S_INVOICENO", "Invoice No.", 10, s.invoice},
+        {"S_ACCTCODE", "Acct Code", 10, s.invoice},
+    };
+}
+
 std::vector<SalesLineColumn> SalesLineColumns(const QString &letter, const SalesWindowSettings &s)
 {
+    if (letter == "D")
+        return DeliveryLineColumns(s);
     std::vector<SalesLineColumn> columns = {
         {"S_PLUCODE", "Sku Code", 14, true},
         {"Description", "Description", 26, true},
@@ -411,7 +466,8 @@ void TfrmSalesDocument::buildHeader()
 
     QFormLayout *dates = headerForm(GroupBox5, "Dates");
     headerDate(GroupBox5, dates, h, "S_DATE", "Doc.Date");
-    headerDate(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
+    if (m_kind.validDate)
+        headerDate(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
     if (m_kind.shipDate)
         headerDate(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
     auto *incl = new TDBCheckBox(GroupBox5);
@@ -434,15 +490,15 @@ void TfrmSalesDocument::buildHeader()
     totals->setHorizontalSpacing(8);
     qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
     GroupBox6->show();
-    std::vector<std::pair<const char *, QString>> figures{{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
+    std::vector<std::pair<QString, QString>> figures{{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},
                                                           {"Percentage", "%"},         {"S_TOTALDISC", "Sub.Disc."},
                                                           {"S_NETTOTAL", "Grd.Total"}, {"S_ROUNDING", "Rounding"}};
     if (m_kind.deposit) {
-        figures.emplace_back("S_DEPOSIT", "Less Deposit");
+        figures.emplace_back(m_kind.depositField, m_kind.depositCaption);
         figures.emplace_back("NetBalance", "Net Bal");
     }
     if (m_settings.showUnitCost)
-        figures.emplace_back("S_COSTNETTTL", "Cost Total");
+        figures.emplace_back(m_kind.letter == "D" ? "S_COSTTOTAL" : "S_COSTNETTTL", "Cost Total");
     if (m_settings.showProfit)
         figures.emplace_back("Profit", "Profit Total");
     for (int i = 0; i < int(figures.size()); ++i) {
@@ -961,7 +1017,11 @@ void TfrmSalesDocument::bbtnPrintClick()
 {
     const QString id = m_module->CurrentId;
     const QString status = id.isEmpty() ? QString() : m_module->Header(id).status.trimmed();
-    if (documents::PrintAllowed(status, hasAccess))
+    // a kind with a print right of its own asks that one in place of the common
+    const QString right = m_kind.printRight;
+    const std::function<bool(const QString &)> asks =
+        right.isEmpty() ? hasAccess : [this, right](const QString &) { return hasAccess && hasAccess(right); };
+    if (documents::PrintAllowed(status, asks))
         print(false);
 }
 
@@ -1021,4 +1081,5 @@ void RegisterSalesWindows()
 {
     RegisterFeature("TfrmQuotation", GuardedFactory<TfrmQuotation>());
     RegisterFeature("TfrmSalesOrder", GuardedFactory<TfrmSalesOrder>());
+    RegisterFeature("TfrmDelivery", GuardedFactory<TfrmDelivery>());
 }

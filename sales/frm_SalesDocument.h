@@ -43,6 +43,13 @@ struct SalesWindowSettings {
     bool alu = false, otherDesc = false;   // SHOW_ALU_ALL, SHOW_OTHERDESC_ALL "T"
     QString pdfFolder;           // Register.ini [PRINTER] DIRECT_PRINTER_PDF
     QString taxCode = "VAT/GST", taxRate = "VAT/GST%", taxAmount = "VAT/GST$", taxPrice = "VAT/GST+PRICE";
+    // the delivery order's own columns
+    bool seqNo = false;          // SHOW_SEQ_NO "T"
+    bool itemRemark = false;     // SHOW_ITEM_REMARK_DELIVERY "T"
+    bool netUnitPrice = false;   // SHOW_NET_UNIT_PRICE_DELIVERY "T"
+    bool stockBalance = false;   // SHOW_STKBAL_DELIVERY "T"
+    bool invoice = false;        // SHOW_INVOICE_DELIVERY not "F"
+    bool currency = false;       // SHOW_CURRENCY_DELIVERY "T"
     static SalesWindowSettings FromProgram(const QString &letter);
 };
 
@@ -55,6 +62,10 @@ struct SalesWindowKind {
     bool quotationLink;   // the order's "Quotation" field, its lookup and its button
     bool shipDate;
     bool deposit;
+    bool validDate = true;                 // S_VALIDDATE on the header
+    QString depositField = "S_DEPOSIT";    // the delivery shows its sales order's deposit
+    QString depositCaption = "Less Deposit";
+    QString printRight;                    // the right to print a document of any status (empty: the common one)
 };
 const SalesWindowKind &WindowKindOf(const QString &letter);
 

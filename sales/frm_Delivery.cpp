@@ -1,0 +1,853 @@
+#include "frm_Delivery.h"
+
+#include "SalesDocTools.h"
+#include "SalesMoney.h"
+#include "dlg_ChangeAddr.h"
+
+#include "documents/DocumentKind.h"
+#include "documents/DocumentPrintParts.h"
+#include "documents/LedgerRules.h"
+#include "documents/LineCommandChecks.h"
+#include "documents/PrintRefusal.h"
+#include "documents/dlg_SNEntry.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
+#include "platform/db/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Delegates.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/GuardedFactory.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+#include "shell/uni_Common.h"
+#include "platform/ui/DBNavigator.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace sales {
+
+const QString ClearAllAskText = QStringLiteral("Are You Sure Want to [CLEAR] All ?");
+const QString ClearAllDoneText = QStringLiteral("[CLEAR] All done !");
+const QString SetDefaultDoneText = QStringLiteral("Set Default Done!");
+const QString CustomerNotFoundText = QStringLiteral("Customer Not Found !");
+const QString DeliveryPrintRight = QStringLiteral("PRDELY");
+const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
+
+namespace {
+QString trimmedText(const QVariant &v) { return v.toString().trimmed(); }
+} // namespace
+
+DeliveryOptions DeliveryOptions::FromProgram()
+{
+    ini::IniFile setup(SetupIni());
+    const auto upper = [&](const char *key, const QString &def) {
+        return setup.readString("GENERAL", key, def).trimmed().toUpper();
+    };
+    DeliveryOptions o;
+    o.newReturnRefNo = upper("NEW_RETURN_REFNO_DELIVERY", "F") == "T";
+    o.onlyValidOrders = NO_RECALL_INVALIDATE_DOCUMENT.trimmed().toUpper() == "T";
+    o.taxRate = setup.readString("GENERAL", "TAX_RATE", "0");
+    o.exportFolder = setup.readString("GENERAL", "POSTING_EXPORT_FOLDERNAME", AppPath).trimmed();
+    o.exportOnPosting = upper("POSTING_EXPORT_CURRTOTOL_DELIVERY", "F") == "T";
+    return o;
+}
+
+QString DeliveryFolderFilter(documents::Folder folder, const QString &store, const QString &subDocument,
+                             bool newReturnRefNo, const PickListUser &user)
+{
+    const QString prefix = newReturnRefNo ? "S_SUB_DOCUMENT=" + db::quoted(subDocument) + " And " : QString();
+    return prefix + SalesFolderFilter("D", folder, store, user);
+}
+
+PickCondition DeliveryOrderPickFilter(const QString &store, bool onlyValid, const QDate &today,
+                                      const PickListUser &user)
+{
+    PickCondition c;
+    if (onlyValid) {
+        c.sql = QStringLiteral("S_ValidDate > ? and ");
+        c.values << documents::DayOf(today.addDays(-1));
+    }
+    c.sql += QStringLiteral("S_Document = 'S' and S_Status = 'P' and S_Settle <> 'Y' and S_Settle <> 'C'"
+                            " and S_Store_From = ?");
+    c.values << store;
+    if (user.linkType != 0) {
+        c.sql += user.byGroup ? QStringLiteral(" and S_APPROVE_NAME_1 = ?") : QStringLiteral(" and S_SalesPerson = ?");
+        c.values << (user.byGroup ? user.group : user.code);
+    }
+    return c;
+}
+
+std::vector<std::pair<QString, QVariant>> SalesOrderHeaderValues(db::Database stk, db::Database app,
+                                                                 const QString &orderId, bool withTotals,
+                                                                 double deliveryTotal)
+{
+    static const QStringList copied = {"S_USER",    "S_REMARK",   "S_MEMO",    "S_SHIPDESC", "S_SHIP1",
+                                       "S_SHIP2",   "S_SHIP3",    "S_SHIPPOST", "S_SHIPTEL", "S_SHIPFAX",
+                                       "S_SHIPPTC", "S_TERMS",    "S_SALESPERSON"};
+    const auto found = db::rows(stk,
+                                "SELECT S_REFNO, S_CUSTOMER, S_TOTALDISC, S_DEPOSIT, " + copied.join(", ") +
+                                    " FROM STK_MLEDGER WHERE S_ID = ? AND S_DOCUMENT = 'S'",
+                                {orderId});
+    std::vector<std::pair<QString, QVariant>> values;
+    if (found.empty())
+        return values;
+    const db::Row &o = found.front();
+    if (withTotals)
+        values.emplace_back("S_REFNO_CALL", o.at(0));
+    values.emplace_back("S_CUSTOMER", o.at(1));
+    if (withTotals) {
+        values.emplace_back(
+            "S_GST_NO", trimmedText(db::scalar(app, "SELECT M_GST_NO FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
+                                               {trimmedText(o.at(1))})));
+        const double discount =
+            RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, o.at(2).toDouble());
+        values.emplace_back("S_TOTALDISC", discount);
+        values.emplace_back("S_NETTOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION,
+                                                     deliveryTotal - discount));
+        values.emplace_back("S_DEPOSIT", RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD,
+                                                    GENERAL_ROUNDING_CALCULATION, o.at(3).toDouble()));
+    }
+    for (int i = 0; i < copied.size(); ++i)
+        values.emplace_back(copied[i], o.at(4 + i));
+    return values;
+}
+
+std::vector<std::pair<QString, QVariant>> DeliveryCustomerValues(db::Database app, const QString &customer,
+                                                                 bool inserting, const QString &salesPerson,
+                                                                 int userLinkType)
+{
+    static const char *const shipTo[][2] = {{"M_SHIPDESC", "S_SHIPDESC"}, {"M_SHIP1", "S_SHIP1"},
+                                            {"M_SHIP2", "S_SHIP2"},       {"M_SHIP3", "S_SHIP3"},
+                                            {"M_SHIPPOST", "S_SHIPPOST"}, {"M_SHIPTEL", "S_SHIPTEL"},
+                                            {"M_SHIPFAX", "S_SHIPFAX"},   {"M_SHIPPTC", "S_SHIPPTC"},
+                                            {"M_TERMS", "S_TERMS"}};
+    QStringList columns;
+    for (const auto &f : shipTo)
+        columns << f[0];
+    columns << "M_GST_NO" << "M_REGION" << "M_SALESPERSON";
+    const auto found = db::rows(app, "SELECT " + columns.join(", ") +
+                                         " FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
+                                {customer.trimmed()});
+    std::vector<std::pair<QString, QVariant>> values;
+    if (found.empty())
+        return values;
+    const db::Row &c = found.front();
+    int i = 0;
+    for (const auto &f : shipTo)
+        values.emplace_back(f[1], c.at(i++));
+    const QString gstNo = trimmedText(c.at(i++));
+    values.emplace_back("S_GST_NO", gstNo.isEmpty() ? QStringLiteral("0") : gstNo);
+    const QString currency = trimmedText(c.at(i++));
+    values.emplace_back("S_CURRENCY", currency);
+    if (!inserting) {
+        const auto rate = db::rows(app, "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = CAST(? AS VARCHAR(100))",
+                                   {currency});
+        if (!currency.isEmpty() && !rate.empty()) {
+            values.emplace_back("S_LOCAL", rate.front().at(0));
+            values.emplace_back("S_FOREIGN", rate.front().at(1));
+        }
+    }
+    if (userLinkType == 0 && salesPerson.trimmed().isEmpty())
+        values.emplace_back("S_SALESPERSON", c.at(i));
+    return values;
+}
+
+bool DeliveryLineGridEditable(const QString &folderCaption, const QString &customer, const QString &status,
+                              const QString &stockPost)
+{
+    if (folderCaption != "Hold" && folderCaption != "Locked")
+        return false;
+    if (customer.trimmed().isEmpty())
+        return false;
+    const QString s = status.trimmed();
+    return s == "H" || (s == "L" && stockPost.trimmed().toUpper() == "Y");
+}
+
+PrintedLineValues DeliveryPrintedLine(const PrintedLineInput &in)
+{
+    const auto round = [](int digits, double v) { return RoundValue(digits, 0, true, v); };
+    PrintedLineValues v;
+    const bool incl = in.inclGst.trimmed() == "T";
+    const double exclusive = incl ? in.total / ((in.gstPercent + 100) / 100) : in.total;
+    if (in.qty != 0) {
+        v.netUnitPrice = round(AmtRoundDigits, exclusive);
+        v.itemDisc = round(AmtRoundDigits, in.discount / in.qty);
+    }
+    const double gross = in.discount + in.total;
+    if (in.discount != 0 && gross != 0)
+        v.percentage = round(RatRoundDigits, in.discount / gross * 100);
+    v.priceExclGst = round(AmtRoundDigits, exclusive);
+    v.profit = round(CosRoundDigits,
+                     (in.gstNo.trimmed().isEmpty() ? in.total : v.priceExclGst) - in.costTotal);
+    v.rspTotal = in.defaultPrice * in.qty;
+    v.balanceWh = in.balance - in.transitOut;
+    return v;
+}
+
+DeliveryCellColours DeliveryLineColours(const QString &field, bool serialItem, bool committed)
+{
+    DeliveryCellColours c;
+    const QString f = field.toUpper();
+    if (f == "DESCRIPTION" || f == "COLOR" || f == "SIZE" || f == "STOCKPACK")
+        c.background = ui::fromBgr(0xE3E3E3);   // the 3-D light colour
+    else if (f == "S_BARCODE" || f == "ALU" || f == "OTHERDESC")
+        c.background = ui::fromBgr(0xFFF1D2);
+    else if (f == "PERCENTAGE" || f == "NETUNITPRICE" || f == "ITEMDISC")
+        c.background = ui::fromBgr(13492430);
+    else if (f == "S_COST" || f == "S_COSTTOTAL")
+        c.background = ui::fromBgr(0x00FFFF);   // yellow
+    else if (f == "PROFIT")
+        c.background = ui::fromBgr(16502782);
+    else if (f == "S_LOCALCOSTTOTAL" || f == "S_LOCALCOST")
+        c.background = ui::fromBgr(33023);
+    if (committed)
+        c.font = ui::fromBgr(0x000080);   // maroon
+    else if (serialItem)
+        c.font = ui::fromBgr(0xFF0000);   // blue
+    return c;
+}
+
+} // namespace sales
+
+using namespace sales;
+
+namespace {
+
+// The delivery's line colours: the column's background and the row's font.
+class DeliveryColourDelegate : public ui::FieldTextDelegate {
+public:
+    using ui::FieldTextDelegate::FieldTextDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        ui::FieldTextDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected)
+            return;
+        const auto *model = qobject_cast<const ui::DatasetModel *>(index.model());
+        if (!model || index.column() >= model->columnCount())
+            return;
+        db::Dataset &ds = model->dataset();
+        const auto value = [&](const char *name) {
+            const db::Field *f = ds.findField(name);
+            return f && index.row() < ds.recordCount() ? ds.rowValue(index.row(), f->index()).toString().trimmed()
+                                                       : QString();
+        };
+        const DeliveryCellColours c = DeliveryLineColours(model->column(index.column()).field, value("SN") == "T",
+                                                          value("S_SUPPLIER") == "COMMIT");
+        if (c.background.isValid())
+            option->backgroundBrush = c.background;
+        if (c.font.isValid())
+            option->palette.setColor(QPalette::Text, c.font);
+    }
+};
+
+} // namespace
+
+TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
+{
+    m_options = DeliveryOptions::FromProgram();
+    m_tools = findChild<SalesDocTools *>("SalesDocTools");
+    // the posting export's folder, made with its parents when it is missing
+    if (m_options.exportOnPosting && !m_options.exportFolder.isEmpty() && !QDir(m_options.exportFolder).exists() &&
+        !QDir().mkpath(m_options.exportFolder))
+        throw std::runtime_error(("Cannot create " + m_options.exportFolder).toStdString());
+    // besides the deliveries' own folder, the invoices' and the returns'
+    const QString pdfRoot = windowSettings().pdfFolder.trimmed();
+    if (!pdfRoot.isEmpty())
+        for (const QString &sub : {QStringLiteral("Invoice"), QStringLiteral("DeliveryReturn")}) {
+            const QString folder = documents::DocumentPdfFolder(pdfRoot, QDate::currentDate().year(), sub);
+            if (!QDir().mkpath(folder))
+                throw std::runtime_error(("Cannot CREATE " + folder).toStdString());
+        }
+    module().SubDocumentMode.clear();
+    // the folder's list with the sub-document first while returns are
+    // numbered apart; the frame adds the user's clause
+    module().folderFilter = [this](documents::Folder folder) {
+        return DeliveryFolderFilter(folder, module().Store, m_subDocument, m_options.newReturnRefNo, {});
+    };
+    buildDeliveryHeader();
+    buildDeliveryCommands();
+
+    // the line colours on every column but the code's, which keeps the item box
+    if (auto *model = qobject_cast<ui::DatasetModel *>(wwDBGrid2->model())) {
+        auto *colours = new DeliveryColourDelegate(wwDBGrid2);
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (model->column(i).field != "S_PLUCODE")
+                wwDBGrid2->setItemDelegateForColumn(i, colours);
+    }
+    serialEntry = [this](const QString &id, int seqNo, const QString &plulinkid, int qty, const QString &type) {
+        TdlgSNEntry dialog(module(), QStringLiteral("Y"), this);
+        dialog.Load(SerialNumberEntry99, id, type, qty, plulinkid, seqNo);
+    };
+    wwDBLookupComboDlg11->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        const QString before = module().Store;
+        wwDBLookupComboDlg11CloseUp(modified);
+        StoreChosen(module().Store != before);
+    };
+    StoreChosen(false);
+    connect(&module().tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
+        SetCustomerLock(false);
+        ApplyLineGridEditability();
+    });
+}
+
+TfrmDelivery::~TfrmDelivery() = default;
+
+// ---- the header --------------------------------------------------------------------------
+
+void TfrmDelivery::buildDeliveryHeader()
+{
+    db::Table &h = module().tblMLedger();
+    auto *dates = GroupBox5->findChild<QFormLayout *>();
+    // the sales order: typed, or chosen among the posted ones of the store
+    DBEdit5 = new TDBEdit(GroupBox5);
+    DBEdit5->setObjectName("DBEdit5");
+    DBEdit5->setDataField(&h, "S_REFNO_CALL");
+    DBEdit5->setMinimumWidth(DBEdit5->fontMetrics().averageCharWidth() * 11);
+    connect(DBEdit5, &QLineEdit::editingFinished, this, [this] { DBEdit5Exit(); });
+    m_orders = std::make_unique<db::Query>(module().stk());
+    m_orders->setObjectName("tblMSalesOrder");
+    SalesOrderPick = new TLookupComboDg(GroupBox5);
+    SalesOrderPick->setObjectName("wwDBLookupComboDlg2");
+    SalesOrderPick->Caption = "Sales Order";
+    SalesOrderPick->LookupTable = m_orders.get();
+    SalesOrderPick->LookupField = "S_REFNO";
+    SalesOrderPick->setSelected({"S_REFNO\t10\tRef.No.", "S_STORE_KEY\t6\tProc.At", "S_DATE\t10\tDoc.Date",
+                                 "S_CUSTOMER\t10\tCustomer", "S_SALESPERSON\t8\tSales Person",
+                                 "S_NETTOTAL\t12\tGrand Total", "S_DEPOSIT\t12\tDeposit", "S_REMARK\t20\tRemark"});
+    SalesOrderPick->setMaximumWidth(SalesOrderPick->fontMetrics().averageCharWidth() * 6);
+    SalesOrderPick->setToolTip("Posted sales orders of the store");
+    SalesOrderPick->OnDropDown = [this](TLookupComboDg &) {
+        m_orderChosen = false;
+        RefreshSalesOrders(true);
+    };
+    SalesOrderPick->OnCloseDialog = [this](TfrmLookupDlg &dialog, bool &) {
+        m_orderChosen = dialog.result() == QDialog::Accepted;
+    };
+    SalesOrderPick->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool) {
+        SalesOrderPickCloseUp(m_orderChosen);
+        m_orderChosen = false;
+    };
+    auto *orderRow = new QHBoxLayout;
+    orderRow->addWidget(DBEdit5);
+    orderRow->addWidget(SalesOrderPick);
+    dates->addRow("Sales Order", orderRow);
+
+    // the order's date and the sub-document, shown only
+    auto *orderDate = new TDBEdit(GroupBox5);
+    orderDate->setObjectName("edSalesOrderDate");
+    orderDate->setDataField(&h, "SalesOrderDate");
+    orderDate->setReadOnly(true);
+    orderDate->setMaximumWidth(orderDate->fontMetrics().averageCharWidth() * 11);
+    auto *sub = ui::make<QComboBox>(GroupBox5, "cboSubDocument");
+    sub->addItems({"Supply", "Return"});
+    sub->setEnabled(false);
+    dates->addRow("S.O.Date", orderDate);
+    dates->addRow("Sub.Doc.", sub);
+    connect(&h, &db::Dataset::currentRowChanged, sub, [sub, &h] {
+        const bool ret = h.active() && !h.isEmpty() && h["S_SUB_DOCUMENT"].asTrimmed().toUpper() == "DR";
+        sub->setCurrentIndex(ret ? 1 : 0);
+    });
+
+    // the invoice and its account, shown only, on one row
+    auto *document = GroupBox1->findChild<QFormLayout *>();
+    InvoiceNo = new TDBEdit(GroupBox1);
+    InvoiceNo->setObjectName("DBEdit2Invoice");
+    InvoiceNo->setDataField(&h, "S_INVOICENO");
+    InvoiceNo->setReadOnly(true);
+    AcctCode = new TDBEdit(GroupBox1);
+    AcctCode->setObjectName("edS_ACCTCODE");
+    AcctCode->setDataField(&h, "S_ACCTCODE");
+    AcctCodeLabel = new QLabel("Acct Code", GroupBox1);
+    auto *invoiceRow = new QHBoxLayout;
+    invoiceRow->addWidget(InvoiceNo);
+    invoiceRow->addWidget(AcctCodeLabel);
+    invoiceRow->addWidget(AcctCode);
+    InvoiceLabel = new QLabel("Invoice No.", GroupBox1);
+    document->addRow(InvoiceLabel, invoiceRow);
+    for (QWidget *w : std::initializer_list<QWidget *>{InvoiceNo, InvoiceLabel, AcctCode, AcctCodeLabel})
+        w->setVisible(windowSettings().invoice);
+
+    // the currency, with its rate
+    auto *customer = GroupBox3->findChild<QFormLayout *>();
+    CurrencyRow = new QWidget(GroupBox3);
+    auto *currency = new QHBoxLayout(CurrencyRow);
+    currency->setContentsMargins(0, 0, 0, 0);
+    for (const char *name : {"S_CURRENCY", "S_LOCAL"}) {
+        auto *edit = new TDBEdit(CurrencyRow);
+        edit->setObjectName(QString("ed") + name);
+        edit->setDataField(&h, name);
+        edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * 10);
+        currency->addWidget(edit);
+    }
+    customer->addRow("Currency", CurrencyRow);
+    CurrencyRow->setVisible(windowSettings().currency);
+    if (auto *label = customer->labelForField(CurrencyRow))
+        label->setVisible(windowSettings().currency);
+
+    // the default tax rate of new headers
+    auto *taxRow = new QHBoxLayout;
+    TaxRate = new TDBEdit(GroupBox5);
+    TaxRate->setObjectName("wwDBEdit2");
+    TaxRate->setDataField(&h, "S_TAXRATE");
+    TaxRate->setMinimumWidth(TaxRate->fontMetrics().averageCharWidth() * 7);
+    TaxRate->setToolTip(m_options.taxRate);
+    BitBtn1 = ui::makeButton(GroupBox5, "BitBtn1", "Set Default");
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    taxRow->addWidget(TaxRate);
+    taxRow->addWidget(BitBtn1);
+    dates->addRow("Tax %", taxRow);
+
+    // the store's warehouse costing and the returns' own numbering, shown only
+    WarehouseCosting = ui::make<QCheckBox>(GroupBox1, "cbWarehouseCosting");
+    WarehouseCosting->setText("WAREHOUSE COSTING");
+    WarehouseCosting->setEnabled(false);
+    ReturnNewRefNo = ui::make<QCheckBox>(GroupBox1, "cbReturnNewRefNo");
+    ReturnNewRefNo->setText("RETURN WITH NEW REF.NO.");
+    ReturnNewRefNo->setEnabled(false);
+    ReturnNewRefNo->setChecked(m_options.newReturnRefNo);
+    document->addRow(WarehouseCosting);
+    document->addRow(ReturnNewRefNo);
+
+    // the sales order's button, named after it, enabled with Update
+    bbtnSalesOrder = ui::makeButton(GroupBox4, "bbtnSalesOrder", QString());
+    bbtnSalesOrder->setEnabled(false);
+    bbtnPost1->installEventFilter(this);
+    if (auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout()))
+        bar->insertWidget(1, bbtnSalesOrder);
+    connect(DBEdit5, &QLineEdit::textChanged, bbtnSalesOrder, &QPushButton::setText);
+    connect(bbtnSalesOrder, &QPushButton::clicked, this, [this] { bbtnSalesOrderClick(); });
+
+    // the sub-document buttons under the folders
+    BitBtnDoc1 = ui::makeButton(lvStockMainOL->parentWidget(), "BitBtnDoc1", "Delivery Order");
+    BitBtnDoc2 = ui::makeButton(lvStockMainOL->parentWidget(), "BitBtnDoc2", "Delivery Return");
+    for (QBoxLayout *folders : findChildren<QBoxLayout *>()) {
+        const int at = folders->indexOf(lvStockMainOL);
+        if (at < 0)
+            continue;
+        folders->insertWidget(at + 1, BitBtnDoc2);
+        folders->insertWidget(at + 1, BitBtnDoc1);
+        break;
+    }
+    connect(BitBtnDoc1, &QPushButton::clicked, this, [this] { BitBtnDoc1Click(); });
+    connect(BitBtnDoc2, &QPushButton::clicked, this, [this] { BitBtnDoc2Click(); });
+}
+
+void TfrmDelivery::buildDeliveryCommands()
+{
+    // Retrieval of the sales order's lines
+    if (QAction *a = documents::ShowLineCommand(*this, "RetrieveDocument1", this, [this] { RetrieveDocument1Click(); }))
+        a->setShortcut(QKeySequence("F3"));
+    if (QAction *a = documents::ShowLineCommand(*this, "RetrieveDetails1", this, [this] { RetrieveDetails1Click(); }))
+        a->setShortcut(QKeySequence("F4"));
+    // the delivery's serial entry in place of the base's
+    SerialNumberEntry99 = SerialNumberEntry1;
+    disconnect(SerialNumberEntry1, &QAction::triggered, nullptr, nullptr);
+    connect(SerialNumberEntry1, &QAction::triggered, this, [this] { SerialNumberEntry99Click(); });
+    StockRangeEntry1 = documents::AddNamedAction(Tools1, "StockRangeEntry1", "Stock Range Entry", "Ctrl+E");
+    connect(StockRangeEntry1, &QAction::triggered, this, [this] { StockRangeEntry1Click(); });
+    Lazada1 = documents::AddNamedAction(Tools1, "Lazada1", "Lazada - Manage Orders", QString());
+    connect(Lazada1, &QAction::triggered, this, [this] { Lazada1Click(); });
+    // "Clear All" of the line grid's pop-up menu, and its button
+    ClearAll1 = new QAction("Clear All", this);
+    ClearAll1->setObjectName("ClearAll1");
+    if (ppmCopyPaste)
+        ppmCopyPaste->addAction(ClearAll1);
+    connect(ClearAll1, &QAction::triggered, this, [this] { BitBtn_Clear_AllClick(); });
+    BitBtn_Clear_All = ui::makeButton(GroupBox4, "BitBtn_Clear_All", "Clear All");
+    BitBtn_Clear_All->hide();
+    connect(BitBtn_Clear_All, &QPushButton::clicked, this, [this] { BitBtn_Clear_AllClick(); });
+
+    if (m_tools) {
+        // the delivery's stock history comes with its posting
+        m_tools->stockHistory = [](const QString &) { ui::showInfo(NotAvailableText); };
+        m_tools->shipAddress = [this] { TdlgChangeAddr::ShowDelivery(module().tblMLedger(), wwDBGrid2, this); };
+        if (QAction *memo = findChild<QAction *>("PLUMemoEntry1"))
+            memo->setText("Detail Memo Entry");
+        if (auto *ship = findChild<QPushButton *>("bbtnShipAddress")) {
+            ship->setObjectName("bbtnSpecialInst");
+            ship->setText("Special Instruction");
+        }
+        // the customer's defaults by the delivery's rules
+        disconnect(wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, m_tools, nullptr);
+        wwDBLookupCombo13->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+            if (modified)
+                CustomerCloseUp();
+        };
+        connect(wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, this, [this] {
+            if (!wwDBLookupCombo13->text().trimmed().isEmpty())
+                CustomerCloseUp();
+        });
+    }
+}
+
+QString TfrmDelivery::currentCustomer() const
+{
+    return wwDBLookupCombo13 ? wwDBLookupCombo13->text().trimmed() : QString();
+}
+
+void TfrmDelivery::CustomerCloseUp()
+{
+    db::Table &h = module().tblMLedger();
+    if (!h.active() || !h.inEditMode() || currentCustomer().isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        const bool inserting = h.state() == db::Dataset::State::Insert;
+        for (const auto &[column, value] :
+             DeliveryCustomerValues(module().app(), currentCustomer(), inserting, h["S_SALESPERSON"].asTrimmed(),
+                                    UserLinkType))
+            h[column].setValue(value);
+    });
+    ApplyLineGridEditability();
+}
+
+void TfrmDelivery::SetCustomerLock(bool moveFocus)
+{
+    if (!DBEdit5) {
+        TfrmSalesDocument::SetCustomerLock(moveFocus);
+        return;
+    }
+    const QString id = module().CurrentId;
+    const bool hasLines = !id.isEmpty() && module().tblSLedger().active() && !module().tblSLedger().isEmpty();
+    const bool notAllow = NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.trimmed().toUpper() == "T";
+    const CustomerLock lock = OrderCustomerLock(hasLines, notAllow, DBEdit5->text());
+    wwDBLookupCombo13->setEnabled(lock.customer);
+    DBEdit5->setEnabled(!hasLines);
+    SalesOrderPick->setEnabled(lock.quotation);
+    if (QAction *retrieve = findChild<QAction *>("RetrieveDocument1"))
+        retrieve->setEnabled(lock.quotation);
+    if (!moveFocus)
+        return;
+    if (lock.focus == CustomerLock::Customer)
+        wwDBLookupCombo13->setFocus();
+    else if (lock.focus == CustomerLock::SalesPerson)
+        SalesPerson->setFocus();
+}
+
+void TfrmDelivery::StoreChosen(bool changed)
+{
+    // the store's own switches: blocked when not a default store, warehouse costing
+    ui::RunGuarded([&] {
+        const auto store = db::rows(module().sys(), "SELECT M_DEFAULT, M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?",
+                                    {module().Store});
+        m_storeBlocked = !store.empty() && trimmedText(store.front().at(0)) == "F";
+        WarehouseCosting->setChecked(!store.empty() && trimmedText(store.front().at(1)) == "T");
+        module().FilterSalesOrders(module().Store);
+    });
+    if (!changed)
+        return;
+    // a new store lists its whole In Box
+    const int inBox = int(documents::Folder::InBox);
+    lvStockMainOL->setCurrentRow(inBox);
+    lvStockMainOLSelectItem(inBox);
+}
+
+void TfrmDelivery::RefreshSalesOrders(bool force)
+{
+    if (!m_orders)
+        return;
+    const PickCondition c =
+        DeliveryOrderPickFilter(module().Store, m_options.onlyValidOrders, QDate::currentDate(), pickListUser());
+    // the same list in every folder: read again only when asked or when it changed
+    const QVariantList key = QVariantList{c.sql} + c.values;
+    if (!force && m_orders->active() && key == m_ordersKey)
+        return;
+    m_ordersKey = key;
+    QString sql = c.sql;
+    for (int i = 0, at = 0; (at = sql.indexOf('?', at)) >= 0; ++i)
+        sql.replace(at, 1, ":P" + QString::number(i));
+    m_orders->close();
+    m_orders->setSql("SELECT S_ID, S_REFNO, S_STORE_KEY, S_DATE, S_CUSTOMER, S_SALESPERSON, S_NETTOTAL, S_DEPOSIT,"
+                     " S_REMARK FROM STK_MLEDGER WHERE " + sql + " ORDER BY S_REFNO");
+    for (int i = 0; i < c.values.size(); ++i)
+        m_orders->paramByName("P" + QString::number(i)) = c.values[i];
+    ui::RunGuarded([&] { m_orders->open(); });
+}
+
+bool TfrmDelivery::locateSalesOrder(const QString &refNo, QString *id)
+{
+    if (!m_orders || !m_orders->active() || !m_orders->locate("S_REFNO", refNo.trimmed()))
+        return false;
+    if (id)
+        *id = (*m_orders)["S_ID"].asString();
+    return true;
+}
+
+void TfrmDelivery::DBEdit5Exit()
+{
+    db::Table &h = module().tblMLedger();
+    if (!h.active() || !h.inEditMode())
+        return;
+    ui::RunGuarded([&] {
+        h["S_REFNO_CALL"].setValue(ZeroFilledRefNo(h["S_REFNO_CALL"].asString()));
+        RefreshSalesOrders(true);
+        CopySalesOrderHeader();
+    });
+}
+
+void TfrmDelivery::CopySalesOrderHeader()
+{
+    db::Table &h = module().tblMLedger();
+    const QString call = h["S_REFNO_CALL"].asTrimmed();
+    if (call.isEmpty() || call == "0000000000")
+        return;
+    QString id;
+    if (!locateSalesOrder(call, &id)) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    for (const auto &[column, value] : SalesOrderHeaderValues(module().stk(), module().app(), id, false))
+        h[column].setValue(value);
+}
+
+void TfrmDelivery::SalesOrderPickCloseUp(bool chosen)
+{
+    if (!chosen || !m_orders || !m_orders->active() || m_orders->isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        db::Table &h = module().tblMLedger();
+        if (!h.inEditMode())
+            h.edit();
+        for (const auto &[column, value] : SalesOrderHeaderValues(module().stk(), module().app(),
+                                                                   (*m_orders)["S_ID"].asString(), true,
+                                                                   h["S_TOTAL"].asFloat()))
+            h[column].setValue(value);
+    });
+    SetCustomerLock(false);
+}
+
+void TfrmDelivery::bbtnSalesOrderClick()
+{
+    db::Table &h = module().tblMLedger();
+    RefreshSalesOrders(true);
+    if (!h.active() || h.isEmpty() || h["S_REFNO"].asTrimmed().isEmpty() ||
+        !locateSalesOrder(h["S_REFNO_CALL"].asTrimmed())) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    ui::RunGuarded([&] {
+        if (h.inEditMode())
+            h.post();
+        QWidget *dialog = CreateFeature("TdlgSalesOrder");
+        if (auto *modal = qobject_cast<QDialog *>(dialog)) {
+            modal->exec();
+            delete modal;
+        } else {
+            delete dialog;
+        }
+        module().RefreshDatasets();
+    });
+}
+
+void TfrmDelivery::RetrieveDocument1Click()
+{
+    if (SalesOrderPick->isEnabled() && GroupBox5->isEnabled())
+        SalesOrderPick->DropDown();
+}
+
+void TfrmDelivery::RetrieveDetails1Click()
+{
+    if (bbtnSalesOrder->isEnabled())
+        bbtnSalesOrderClick();
+}
+
+void TfrmDelivery::BitBtn1Click()
+{
+    const QString rate = TaxRate->text();
+    ui::RunGuarded([&] {
+        ini::IniFile setup(SetupIni());
+        setup.writeString("GENERAL", "TAX_RATE", rate);
+    });
+    m_options.taxRate = rate;
+    TaxRate->setToolTip(rate);
+    ui::showInfo(SetDefaultDoneText);
+}
+
+void TfrmDelivery::Lazada1Click()
+{
+    if (SelectedFolder() != documents::Folder::Hold) {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    bool connected = false;
+    ui::RunGuarded([&] { connected = module().IsStoreConnected(module().Store); });
+    if (connected)
+        return;
+    QWidget *manager = CreateFeature("TdlgLazada");
+    if (auto *modal = qobject_cast<QDialog *>(manager)) {
+        modal->exec();
+        delete modal;
+    } else {
+        delete manager;
+    }
+}
+
+// ---- folders ------------------------------------------------------------------------------
+
+void TfrmDelivery::lvStockMainOLSelectItem(int index)
+{
+    TfrmSalesDocument::lvStockMainOLSelectItem(index);
+    if (index < 0 || index > int(documents::Folder::Locked))
+        return;
+    if (SalesOrderPick)
+        SalesOrderPick->setEnabled(false);
+    if (bbtnSalesOrder)
+        bbtnSalesOrder->setEnabled(bbtnPost1->isEnabled());
+    RefreshSalesOrders();
+    SetCustomerLock(false);
+    ApplyLineGridEditability();
+    SubDocumentChanged();
+}
+
+void TfrmDelivery::selectSubDocument(const QString &subDocument, const QString &title)
+{
+    GroupBox1->setTitle(title.toUpper());
+    m_subDocument = subDocument;
+    module().SubDocumentMode = subDocument;
+    const int hold = int(documents::Folder::Hold);
+    lvStockMainOL->setCurrentRow(hold);
+    lvStockMainOLSelectItem(hold);
+}
+
+void TfrmDelivery::BitBtnDoc1Click() { selectSubDocument(QString(), BitBtnDoc1->text()); }
+
+void TfrmDelivery::BitBtnDoc2Click() { selectSubDocument("DR", BitBtnDoc2->text()); }
+
+void TfrmDelivery::ApplyLineGridEditability()
+{
+    TfrmSalesDocument::ApplyLineGridEditability();
+    const std::optional<documents::Folder> folder = SelectedFolder();
+    const QString caption =
+        folder && lvStockMainOL->item(int(*folder)) ? lvStockMainOL->item(int(*folder))->text().trimmed() : QString();
+    db::Table &h = module().tblMLedger();
+    const QString status = h.active() && !h.isEmpty() ? h["S_STATUS"].asTrimmed() : QString();
+    if (!DeliveryLineGridEditable(caption, currentCustomer(), status, STOCK_POST)) {
+        wwDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        wwDBNavigator33->setEnabled(false);
+    }
+}
+
+// ---- line tools ----------------------------------------------------------------------------
+
+void TfrmDelivery::SerialNumberEntry99Click()
+{
+    TdmSalesDocument &dm = module();
+    if (SERIAL_NUMBER.trimmed().toUpper() != "T") {
+        ui::showError(NoSerialTrackingText);
+        return;
+    }
+    db::Table &h = dm.tblMLedger();
+    if (!h.active() || h.isEmpty() || h["S_REFNO"].asTrimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (h["S_STATUS"].asTrimmed() != "H" || !SelectedFolder()) {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    db::Table &lines = dm.tblSLedger();
+    if (!lines.active() || lines.isEmpty() || lines["SN"].asTrimmed() != "T") {
+        ui::showError(NoSerialTrackingText);
+        return;
+    }
+    ui::RunGuarded([&] {
+        if (lines.inEditMode())
+            lines.post();
+        const QString plulinkid = lines["S_PLULINKID"].asTrimmed();
+        const QString type = trimmedText(
+            db::scalar(dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}));
+        serialEntry(dm.CurrentId, int(lines["S_SEQNO"].asInteger()), plulinkid,
+                    int(std::abs(lines["S_QTY"].asFloat())), type);
+    });
+}
+
+void TfrmDelivery::StockRangeEntry1Click()
+{
+    if (SelectedFolder() != documents::Folder::Hold)
+        return;
+    if (module().tblMLedger().inEditMode() || module().tblSLedger().inEditMode())
+        return;
+    if (currentCustomer().isEmpty()) {
+        ui::showError(CustomerNotFoundText);
+        return;
+    }
+    QWidget *entry = CreateFeature("TdlgStockEntry");
+    if (auto *modal = qobject_cast<QDialog *>(entry)) {
+        modal->exec();
+        delete modal;
+    } else {
+        delete entry;
+    }
+    ui::RunGuarded([&] { module().RefreshDatasets(); });
+}
+
+void TfrmDelivery::BitBtn_Clear_AllClick()
+{
+    if (!CheckSaved())
+        return;
+    TdmSalesDocument &dm = module();
+    db::Table &h = dm.tblMLedger();
+    if (!h.active() || h.isEmpty() || h["S_STATUS"].asTrimmed() != "H")
+        return;
+    if (h["S_REFNO"].asTrimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (h["S_CUSTOMER"].asTrimmed().isEmpty()) {
+        ui::showError(CustomerEmptyText);
+        return;
+    }
+    if (ui::Dialogs::instance().message(ClearAllAskText, ui::MsgType::Information, ui::Yes | ui::No) == ui::No)
+        return;
+    // the lines, their serials and the reservations of the committed ones
+    // go in one transaction with the new totals
+    bool cleared = false;
+    ui::RunGuarded([&] { cleared = dm.ClearSalesLines(dm.CurrentId, "H"); });
+    ui::RunGuarded([&] { dm.RefreshDatasets(); });
+    ShowItemCount(dm.tblSLedger().active() ? dm.tblSLedger().recordCount() : 0);
+    SetCustomerLock(false);
+    if (cleared)
+        ui::showInfo(ClearAllDoneText);
+}
+
+bool TfrmDelivery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (bbtnSalesOrder && watched == bbtnPost1 && event->type() == QEvent::EnabledChange)
+        bbtnSalesOrder->setEnabled(bbtnPost1->isEnabled());
+    return TfrmSalesDocument::eventFilter(watched, event);
+}
+
+QString TfrmDelivery::HeaderTitle() const
+{
+    return GroupBox1->title();
+}

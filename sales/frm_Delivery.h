@@ -1,0 +1,175 @@
+#pragma once
+// The delivery order window (with its return): the sales frame with the
+// delivery's folders and sub-documents, its link to a posted sales order,
+// its line colours, its print right and its two ways of clearing the lines.
+// The rules that need no window are free functions, so tests call them alone.
+#include "frm_SalesDocument.h"
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class SalesDocTools;
+
+namespace sales {
+
+extern const QString ClearAllAskText;       // "Are You Sure Want to [CLEAR] All ?"
+extern const QString ClearAllDoneText;      // "[CLEAR] All done !"
+extern const QString SetDefaultDoneText;    // "Set Default Done!"
+extern const QString CustomerNotFoundText;  // "Customer Not Found !"
+extern const QString DeliveryPrintRight;    // "PRDELY"
+extern const QString NoSerialTrackingText;  // "No Serial Number Tracking !"
+
+// The delivery window's own switches of Setup.ini [GENERAL].
+struct DeliveryOptions {
+    bool newReturnRefNo = false;   // NEW_RETURN_REFNO_DELIVERY "T"
+    bool onlyValidOrders = false;  // NO_RECALL_INVALIDATE_DOCUMENT "T" (program setting)
+    QString taxRate = "0";         // TAX_RATE
+    QString exportFolder;          // POSTING_EXPORT_FOLDERNAME (the program folder)
+    bool exportOnPosting = false;  // POSTING_EXPORT_CURRTOTOL_DELIVERY "T"
+    static DeliveryOptions FromProgram();
+};
+
+// The header filter of a folder for the store: the sub-document first while
+// returns are numbered on their own, then the folder's text and the clause
+// of a user with a link type.
+QString DeliveryFolderFilter(documents::Folder folder, const QString &store, const QString &subDocument,
+                             bool newReturnRefNo, const PickListUser &user);
+
+// The posted sales orders a delivery may be raised from: neither settled nor
+// cancelled, of the store, with the user clause; with onlyValid only those
+// valid after yesterday (a date bound as a value).
+PickCondition DeliveryOrderPickFilter(const QString &store, bool onlyValid, const QDate &today,
+                                      const PickListUser &user);
+
+// What the header takes from a posted sales order (column -> value).
+// Chosen in the lookup (withTotals): its number, its customer with the
+// customer's tax number (empty when none), its sub-total discount, the net
+// total from the delivery's own sub-total and its deposit, besides what a
+// typed number copies: the customer, the users, the remarks, the ship-to
+// block, the terms and the sales person. Empty when there is no such order.
+std::vector<std::pair<QString, QVariant>> SalesOrderHeaderValues(db::Database stk, db::Database app,
+                                                                 const QString &orderId, bool withTotals,
+                                                                 double deliveryTotal = 0);
+
+// What a customer chosen on the header copies: the ship-to block, the terms,
+// the tax number ("0" when none), the currency code (its rates only on a
+// header being edited, not on one being inserted) and, for a user without a
+// link type, the customer's sales person into an empty one.
+std::vector<std::pair<QString, QVariant>> DeliveryCustomerValues(db::Database app, const QString &customer,
+                                                                 bool inserting, const QString &salesPerson,
+                                                                 int userLinkType);
+
+// The line grid takes typing: a folder chosen, "Hold" or "Locked", a
+// customer on the header, and the header held (or locked while stock posts).
+bool DeliveryLineGridEditable(const QString &folderCaption, const QString &customer, const QString &status,
+                              const QString &stockPost);
+
+// The values of a printed line.
+struct PrintedLineInput {
+    double qty = 0, total = 0, discount = 0, costTotal = 0, gstPercent = 0, defaultPrice = 0;
+    double balance = 0, transitOut = 0;
+    QString inclGst;   // the header's S_INCL_GST
+    QString gstNo;     // the header's S_GST_NO
+};
+struct PrintedLineValues {
+    double netUnitPrice = 0, itemDisc = 0, percentage = 0, priceExclGst = 0, profit = 0, rspTotal = 0,
+           balanceWh = 0;
+};
+PrintedLineValues DeliveryPrintedLine(const PrintedLineInput &in);
+
+// A line cell's colours: the column's background (invalid where the grid's
+// own shows) and the row's font (blue for a serial-tracked item, maroon for
+// a committed line, maroon winning).
+struct DeliveryCellColours {
+    QColor background, font;
+};
+DeliveryCellColours DeliveryLineColours(const QString &field, bool serialItem, bool committed);
+
+} // namespace sales
+
+class TfrmDelivery : public TfrmSalesDocument {
+public:
+    explicit TfrmDelivery(QWidget *parent = nullptr);
+    ~TfrmDelivery() override;
+
+    const sales::DeliveryOptions &options() const { return m_options; }
+    // The list's sub-document: empty (delivery) or "DR" (return).
+    QString SubDocument() const { return m_subDocument; }
+    // The chosen store's M_DEFAULT is "F".
+    bool StoreBlocked() const { return m_storeBlocked; }
+
+    // ---- controls ----
+    // The header title (the header group's): the sub-document button's caption in capitals.
+    QString HeaderTitle() const;
+    QPushButton *BitBtnDoc1 = nullptr, *BitBtnDoc2 = nullptr;
+    TDBEdit *DBEdit5 = nullptr;                       // S_REFNO_CALL
+    TLookupComboDg *SalesOrderPick = nullptr;         // the posted sales orders
+    QPushButton *bbtnSalesOrder = nullptr;
+    TDBEdit *InvoiceNo = nullptr;                     // S_INVOICENO
+    TDBEdit *AcctCode = nullptr;                      // S_ACCTCODE
+    QLabel *AcctCodeLabel = nullptr, *InvoiceLabel = nullptr;
+    QWidget *CurrencyRow = nullptr;
+    TDBEdit *TaxRate = nullptr;                       // S_TAXRATE
+    QPushButton *BitBtn1 = nullptr;                   // "Set Default"
+    QCheckBox *WarehouseCosting = nullptr, *ReturnNewRefNo = nullptr;
+    QPushButton *BitBtn_Clear_All = nullptr;
+    QAction *ClearAll1 = nullptr, *StockRangeEntry1 = nullptr, *Lazada1 = nullptr, *SerialNumberEntry99 = nullptr;
+
+    // ---- handlers ----
+    void lvStockMainOLSelectItem(int index) override;
+    void ApplyLineGridEditability() override;
+    void SetCustomerLock(bool moveFocus) override;
+    void BitBtnDoc1Click();
+    void BitBtnDoc2Click();
+    void SetLineGridEditable() override { ApplyLineGridEditability(); }
+    void SubDocumentChanged() {}
+    void EnableWindow(bool enabled) { EnablePanels(enabled); }
+    bool IsSaved() { return CheckSaved(); }
+    void LockHeaderFields(bool moveFocus) { SetCustomerLock(moveFocus); }
+    void CustomerCloseUp();
+    void DBEdit5Exit();
+    void CopySalesOrderHeader();
+    void SalesOrderPickCloseUp(bool chosen);
+    void bbtnSalesOrderClick();
+    void RetrieveDocument1Click();
+    void RetrieveDetails1Click();
+    void BitBtn1Click();
+    void Lazada1Click();
+    void SerialNumberEntry99Click();
+    void StockRangeEntry1Click();
+    void BitBtn_Clear_AllClick();
+    // After the store lookup: the blocked-store flag and the store's costing;
+    // a changed store lists its In Box.
+    void StoreChosen(bool changed);
+    // Re-reads the sales orders the delivery may be raised from.
+    // Unchanged, the list is kept unless forced.
+    void RefreshSalesOrders(bool force = false);
+    db::Query &salesOrders() const { return *m_orders; }
+
+    // What the commands open; tests replace them.
+    std::function<void(const QString &id, int seqNo, const QString &plulinkid, int qty, const QString &type)>
+        serialEntry;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildDeliveryHeader();
+    void buildDeliveryCommands();
+    void selectSubDocument(const QString &subDocument, const QString &title);
+    bool locateSalesOrder(const QString &refNo, QString *id = nullptr);
+    QString currentCustomer() const;
+    sales::DeliveryOptions m_options;
+    QString m_subDocument;
+    bool m_storeBlocked = false;
+    bool m_orderChosen = false;
+    std::unique_ptr<db::Query> m_orders;
+    QVariantList m_ordersKey;
+    SalesDocTools *m_tools = nullptr;
+};

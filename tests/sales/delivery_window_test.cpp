@@ -1,0 +1,663 @@
+// The delivery order window: its folder filters with the sub-document and
+// the user clauses, the sales orders it may be raised from, the commands of
+// each folder, the print right, the printed line values, the line colours,
+// the header's customer and sales-order rules, and both ways of clearing the
+// lines (their serials and reservations with them).
+#include "sales/SalesKinds.h"
+#include "sales/frm_Delivery.h"
+
+#include "documents/DocumentPrintParts.h"
+#include "documents/PrintRefusal.h"
+#include "documents/dm_StkMain.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
+#include "platform/db/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBNavigator.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/LookCboDlg2.h"
+#include "shell/Settings.h"
+#include "shell/UserLinkFilter.h"
+#include "tests/documents/DocumentWindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace sales;
+using documents::Folder;
+
+TEST(DeliveryFilters, FolderFilterWithPrefixAndUserClause)
+{
+    const PickListUser none{}, seller{1, false, "U1", "G1"}, group{1, true, "U1", "G1"};
+    struct Case {
+        Folder folder;
+        QString sub;
+        bool prefix;
+        PickListUser user;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {Folder::Hold, "", false, none, "S_Document = 'D' and S_Status = 'H' and S_Store_From = 'S01'"},
+        {Folder::Updated, "DR", false, none, "S_Document = 'D' and S_Status = 'P' and S_Store_From = 'S01'"},
+        {Folder::Erased, "", false, none, "S_Document = 'D' and S_Status = 'T' and S_Store_From = 'S01'"},
+        {Folder::Locked, "", false, none, "S_Document = 'D' and S_Status = 'L' and S_Store_From = 'S01'"},
+        {Folder::InBox, "", false, none, "S_Document = 'D' and S_Store_From = 'S01'"},
+        {Folder::Hold, "DR", true, none,
+         "S_SUB_DOCUMENT='DR' And S_Document = 'D' and S_Status = 'H' and S_Store_From = 'S01'"},
+        {Folder::InBox, "", true, none, "S_SUB_DOCUMENT='' And S_Document = 'D' and S_Store_From = 'S01'"},
+        {Folder::Hold, "", false, seller,
+         "S_Document = 'D' and S_Status = 'H' and S_Store_From = 'S01' and S_SalesPerson = 'U1'"},
+        {Folder::Hold, "DR", true, group,
+         "S_SUB_DOCUMENT='DR' And S_Document = 'D' and S_Status = 'H' and S_Store_From = 'S01' and "
+         "S_APPROVE_NAME_1 = 'G1'"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DeliveryFolderFilter(c.folder, "S01", c.sub, c.prefix, c.user), c.expected);
+    // a store code cannot end the quoted text
+    EXPECT_EQ(DeliveryFolderFilter(Folder::InBox, "S'1", "", false, none),
+              "S_Document = 'D' and S_Store_From = 'S''1'");
+}
+
+TEST(DeliveryFilters, SalesOrdersValidDateOnlyUnderTheSwitch)
+{
+    const QString base =
+        "S_Document = 'S' and S_Status = 'P' and S_Settle <> 'Y' and S_Settle <> 'C' and S_Store_From = ?";
+    const QDate today(2026, 12, 16);
+    PickCondition c = DeliveryOrderPickFilter("S01", false, today, {});
+    EXPECT_EQ(c.sql, base);
+    EXPECT_EQ(c.values, QVariantList{"S01"});
+    c = DeliveryOrderPickFilter("S01", true, today, {1, false, "U1", "G1"});
+    EXPECT_EQ(c.sql, "S_ValidDate > ? and " + base + " and S_SalesPerson = ?");
+    ASSERT_EQ(c.values.size(), 3);
+    EXPECT_EQ(c.values[0].toDateTime().date(), QDate(2026, 12, 15));   // yesterday, as a date
+    EXPECT_EQ(c.values[2], "U1");
+    c = DeliveryOrderPickFilter("S01", false, today, {2, true, "U1", "G1"});
+    EXPECT_EQ(c.sql, base + " and S_APPROVE_NAME_1 = ?");
+    EXPECT_EQ(c.values.back(), "G1");
+}
+
+TEST(DeliveryFilters, LineGridEditableOnlyHeldOrLockedWithCustomer)
+{
+    struct Case {
+        QString caption, customer, status, stockPost;
+        bool editable;
+    };
+    for (const Case &c : std::vector<Case>{{"Hold", "C1", "H", "", true},
+                                           {"Hold", " ", "H", "", false},
+                                           {"Hold", "C1", "P", "", false},
+                                           {"Locked", "C1", "L", "y", true},
+                                           {"Locked", "C1", "L", "N", false},
+                                           {"Updated", "C1", "H", "Y", false},
+                                           {"", "C1", "H", "Y", false}})
+        EXPECT_EQ(DeliveryLineGridEditable(c.caption, c.customer, c.status, c.stockPost), c.editable)
+            << c.caption.toStdString() << "/" << c.status.toStdString() << "/" << c.stockPost.toStdString();
+}
+
+TEST(DeliveryPrinted, LineValues)
+{
+    const int amt = AmtRoundDigits, cos = CosRoundDigits, rat = RatRoundDigits;
+    AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
+    struct Case {
+        const char *name;
+        PrintedLineInput in;
+        PrintedLineValues out;
+    };
+    // qty, total, discount, costTotal, gst%, default price, balance, transit; incl, gst no
+    const std::vector<Case> cases{
+        {"exclusive, no tax number", {4, 90, 10, 50, 10, 25, 7, 2, "F", ""}, {90, 2.5, 10, 90, 40, 100, 5}},
+        {"inclusive with tax number", {2, 110, 0, 60, 10, 0, 0, 0, "T", "GST1"}, {100, 0, 0, 100, 40, 0, 0}},
+        {"inclusive without tax number", {2, 110, 0, 60, 10, 0, 0, 0, "T", ""}, {100, 0, 0, 100, 50, 0, 0}},
+        {"quantity 0", {0, 30, 5, 10, 0, 3, 1, 0, "F", ""}, {0, 0, 14.29, 30, 20, 0, 1}},
+        {"discount cancels the total", {1, -5, 5, 0, 0, 0, 0, 0, "F", ""}, {-5, 5, 0, -5, -5, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintedLineValues v = DeliveryPrintedLine(c.in);
+        EXPECT_DOUBLE_EQ(v.netUnitPrice, c.out.netUnitPrice);
+        EXPECT_DOUBLE_EQ(v.itemDisc, c.out.itemDisc);
+        EXPECT_DOUBLE_EQ(v.percentage, c.out.percentage);
+        EXPECT_DOUBLE_EQ(v.priceExclGst, c.out.priceExclGst);
+        EXPECT_DOUBLE_EQ(v.profit, c.out.profit);
+        EXPECT_DOUBLE_EQ(v.rspTotal, c.out.rspTotal);
+        EXPECT_DOUBLE_EQ(v.balanceWh, c.out.balanceWh);
+    }
+    AmtRoundDigits = amt;
+    CosRoundDigits = cos;
+    RatRoundDigits = rat;
+}
+
+TEST(DeliveryColours, ColumnsAndRowFont)
+{
+    struct Case {
+        const char *field;
+        QRgb rgb;
+    };
+    // the grid's BGR values as RGB
+    for (const Case &c : std::vector<Case>{{"S_LOCALCOSTTOTAL", qRgb(0xFF, 0x80, 0x00)},
+                                           {"S_LOCALCOST", qRgb(0xFF, 0x80, 0x00)},
+                                           {"Alu", qRgb(0xD2, 0xF1, 0xFF)},
+                                           {"NetUnitPrice", qRgb(0xCE, 0xE0, 0xCD)},
+                                           {"Profit", qRgb(0xFE, 0xCF, 0xFB)},
+                                           {"S_COST", qRgb(0xFF, 0xFF, 0x00)}})
+        EXPECT_EQ(DeliveryLineColours(c.field, false, false).background.rgb(), c.rgb) << c.field;
+    EXPECT_FALSE(DeliveryLineColours("S_QTY", false, false).background.isValid());
+    EXPECT_FALSE(DeliveryLineColours("S_QTY", false, false).font.isValid());
+    EXPECT_EQ(DeliveryLineColours("S_QTY", true, false).font, QColor(Qt::blue));
+    EXPECT_EQ(DeliveryLineColours("S_QTY", false, true).font, QColor(0x80, 0, 0));
+    EXPECT_EQ(DeliveryLineColours("S_QTY", true, true).font, QColor(0x80, 0, 0));   // maroon wins
+}
+
+// ---- the window ---------------------------------------------------------------------------
+
+class DeliveryWindowTest : public DocumentWindowTest {
+protected:
+    DeliveryWindowTest() : DocumentWindowTest("D") {}
+    void RegisterKindAndWindows() override
+    {
+        RegisterSalesKinds();
+        RegisterSalesWindows();
+    }
+    void ResetGlobals() override
+    {
+        documents::UnregisterKind("Q");
+        documents::UnregisterKind("S");
+        UserLinkType = 0;
+        NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = "";
+        SERIAL_NUMBER = "";
+    }
+    void SetUp() override
+    {
+        DocumentWindowTest::SetUp();
+        db::exec(app(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL, M_SHIPDESC, M_TERMS, M_SALESPERSON,"
+                        " M_REGION, M_GST_NO) VALUES ('C1', 'Customer', 'P1', 'Ship C1', '30', 'SP1', 'USD', '')");
+        db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_FOREIGN, M_LOCAL) VALUES ('USD', 'Dollar', 1, 4.2)");
+    }
+    db::Database stk() { return env.db("POSSTK"); }
+    db::Database app() { return env.db("POSAPP"); }
+    void setup(const char *key, const QString &value) { ini::IniFile(SetupIni()).writeString("GENERAL", key, value); }
+    TfrmDelivery *open()
+    {
+        if (!m_granted) {
+            grant({"DELIVE"});
+            m_granted = true;
+        }
+        auto *form = dynamic_cast<TfrmDelivery *>(window->RunCommand("biDeliveryOrderClick"));
+        if (form)
+            selectFolder(*form, Folder::Hold);
+        return form;
+    }
+    void selectFolder(TfrmDelivery &form, Folder folder)
+    {
+        form.lvStockMainOL->setCurrentRow(int(folder));
+        form.lvStockMainOLSelectItem(int(folder));
+    }
+    // A held delivery of C1, the window standing on it.
+    QString held(TfrmDelivery &form, const QString &customer = "C1")
+    {
+        TdmSalesDocument &dm = form.module();
+        const QString id = dm.NewSalesDocument();
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
+        dm.RefreshDatasets();
+        dm.tblMLedger().locate("S_ID", id);
+        dm.CurrentId = id;
+        return id;
+    }
+    void addItem(const QString &plucode, const QString &serial = "F")
+    {
+        db::exec(app(),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_CS_ROW, M_CS_COL, M_ACTIVE)"
+                 " VALUES (?, '00', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0, 0, 'NM', ?, 0, 0, 'T')",
+                 {plucode, plucode + "-00", "Item " + plucode, plucode + "-00",
+                  QDateTime(QDate(2030, 1, 1), QTime(0, 0)), serial});
+        db::exec(app(), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_LEVEL, M_PRICE, M_PLULINKID, M_QTY,"
+                        " M_OFQTY) VALUES (?, '00', 'P1', 5, ?, 1, 1)",
+                 {plucode, plucode + "-00"});
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                        " S_COMMIT_OUT, S_AVGCOST) VALUES ('S01', ?, '00', ?, 100, 10, 2)",
+                 {plucode, plucode + "-00"});
+    }
+    double commitOut(const QString &plulinkid)
+    {
+        return db::scalar(stk(), "SELECT S_COMMIT_OUT FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = ?",
+                          {plulinkid})
+            .toDouble();
+    }
+    QVariant header(const QString &id, const QString &column)
+    {
+        return db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    }
+    // A posted sales order of C1 with its deposit and discount.
+    QString salesOrder(const QString &refNo)
+    {
+        const QString id = "SO-" + refNo;
+        db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_REFNO, S_STORE_FROM, S_STORE_KEY, S_STATUS,"
+                        " S_SETTLE, S_CUSTOMER, S_USER, S_REMARK, S_MEMO, S_SHIPDESC, S_TERMS, S_SALESPERSON,"
+                        " S_TOTALDISC, S_DEPOSIT, S_DATE) VALUES (?, 'S', ?, 'S01', 'S01', 'P', 'N', 'C1', 'UO',"
+                        " 'Order remark', 'Order memo', 'Order ship', '60', 'SPO', 3, 20, ?)",
+                 {id, refNo, QDateTime(QDate::currentDate(), QTime(0, 0))});
+        return id;
+    }
+    bool m_granted = false;
+};
+
+TEST_F(DeliveryWindowTest, CommandOpensOneRegisteredWindow)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(form->objectName(), "frmDelivery");
+    EXPECT_EQ(form->windowTitle(), "Delivery Order");
+    EXPECT_EQ(form->HeaderTitle(), "DELIVERY ORDER");
+    EXPECT_EQ(window->RunCommand("biDeliveryOrderClick"), form);
+}
+
+TEST_F(DeliveryWindowTest, SubDocumentButtonsTitleAndFilter)
+{
+    for (const bool prefix : {false, true}) {
+        SCOPED_TRACE(prefix);
+        setup("NEW_RETURN_REFNO_DELIVERY", prefix ? "T" : "F");
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->ReturnNewRefNo->isChecked(), prefix);
+        form->BitBtnDoc2Click();
+        EXPECT_EQ(form->HeaderTitle(), "DELIVERY RETURN");
+        EXPECT_EQ(form->SubDocument(), "DR");
+        EXPECT_EQ(form->module().SubDocumentMode, "DR");
+        EXPECT_EQ(form->SelectedFolder(), Folder::Hold);
+        EXPECT_EQ(form->module().tblMLedger().filter(),
+                  DeliveryFolderFilter(Folder::Hold, "S01", "DR", prefix, {}));
+        form->BitBtnDoc1Click();
+        EXPECT_EQ(form->HeaderTitle(), "DELIVERY ORDER");
+        EXPECT_EQ(form->module().tblMLedger().filter(), DeliveryFolderFilter(Folder::Hold, "S01", "", prefix, {}));
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DeliveryWindowTest, ButtonTableFollowsTheFolder)
+{
+    struct Case {
+        Folder folder;
+        QString stockPost;
+        bool lines, back, update;
+    };
+    const std::vector<Case> cases{{Folder::InBox, "Y", false, false, false},  {Folder::Hold, "Y", true, false, true},
+                                  {Folder::Updated, "Y", false, false, false}, {Folder::Erased, "Y", false, true, false},
+                                  {Folder::Locked, "Y", true, false, true},    {Folder::Locked, "N", false, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.folder));
+        STOCK_POST = c.stockPost;
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        const QString id = held(*form);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?",
+                 {documents::FolderStatus(c.folder).isEmpty() ? "H" : documents::FolderStatus(c.folder), id});
+        selectFolder(*form, c.folder);
+        form->module().tblMLedger().locate("S_ID", id);
+        form->ApplyLineGridEditability();
+        EXPECT_EQ(form->bbtnHold1->isEnabled(), c.back);
+        EXPECT_EQ(form->bbtnPost1->isEnabled(), c.update);
+        EXPECT_EQ(form->bbtnTrash1->isEnabled(), c.update);
+        EXPECT_EQ(form->bbtnSalesOrder->isEnabled(), c.update);
+        EXPECT_EQ(form->wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers, c.lines);
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        db::exec(stk(), "DELETE FROM STK_MLEDGER");
+    }
+}
+
+TEST_F(DeliveryWindowTest, InvoiceFieldsHiddenUnderF)
+{
+    for (const char *value : {"F", "T"}) {
+        setup("SHOW_INVOICE_DELIVERY", value);
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        form->show();
+        const bool shown = QString(value) == "T";
+        EXPECT_EQ(form->InvoiceNo->isVisibleTo(form), shown) << value;
+        EXPECT_EQ(form->AcctCode->isVisibleTo(form), shown) << value;
+        const auto columns = SalesLineColumns("D", form->windowSettings());
+        for (const SalesLineColumn &c : columns)
+            if (c.field == "S_INVOICENO" || c.field == "S_ACCTCODE")
+                EXPECT_EQ(c.shown, shown) << value;
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DeliveryWindowTest, PrintNeedsPostedOrThePrintRight)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form);
+    QStringList asked;
+    form->hasAccess = [&](const QString &code) {
+        asked << code;
+        return false;
+    };
+    env.dialogs().clear();
+    form->bbtnPrintClick();
+    EXPECT_EQ(env.dialogs().texts(),
+              QStringList{"Not Allow To Print or Preview !\r\nOnly posted document can be print or preview."});
+    EXPECT_EQ(asked, QStringList{"PRDELY"});
+    form->hasAccess = [](const QString &code) { return code == "PRDELY"; };
+    env.dialogs().clear();
+    form->bbtnPrintClick();
+    EXPECT_FALSE(env.dialogs().texts().contains(documents::PrintRefusalText));
+}
+
+TEST_F(DeliveryWindowTest, CustomerCopiesCurrencyRatesOnlyOnAnExistingHeader)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    // a new header takes the code alone, an existing one its rates too
+    auto inserted = DeliveryCustomerValues(app(), "C1", true, "", 0);
+    auto edited = DeliveryCustomerValues(app(), "C1", false, "", 0);
+    const auto find = [](const auto &values, const QString &column) -> QVariant {
+        for (const auto &[c, v] : values)
+            if (c == column)
+                return v;
+        return QVariant();
+    };
+    EXPECT_EQ(find(inserted, "S_CURRENCY"), "USD");
+    EXPECT_FALSE(find(inserted, "S_LOCAL").isValid());
+    EXPECT_DOUBLE_EQ(find(edited, "S_LOCAL").toDouble(), 4.2);
+    EXPECT_DOUBLE_EQ(find(edited, "S_FOREIGN").toDouble(), 1.0);
+    EXPECT_EQ(find(edited, "S_GST_NO"), "0");   // a customer without a tax number
+    EXPECT_EQ(find(edited, "S_SHIPDESC").toString().trimmed(), "Ship C1");
+    EXPECT_EQ(find(edited, "S_SALESPERSON").toString().trimmed(), "SP1");
+    // the sales person stays for a link user and when one is set
+    EXPECT_FALSE(find(DeliveryCustomerValues(app(), "C1", false, "", 1), "S_SALESPERSON").isValid());
+    EXPECT_FALSE(find(DeliveryCustomerValues(app(), "C1", false, "SPX", 0), "S_SALESPERSON").isValid());
+    EXPECT_TRUE(DeliveryCustomerValues(app(), "NONE", false, "", 0).empty());
+}
+
+TEST_F(DeliveryWindowTest, SalesOrderTypedOrChosen)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString order = salesOrder("0000000123");
+    form->RefreshSalesOrders(true);
+    const QString id = held(*form, "");
+    db::Table &h = form->module().tblMLedger();
+
+    // typed: zero-filled, a missing one refused
+    h.edit();
+    h["S_REFNO_CALL"].setValue("999");
+    form->DBEdit5Exit();
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000999");
+    EXPECT_EQ(env.dialogs().last(), "Not Found !\r\nReference No. not exist.");
+    // a known one copies customer, users, remarks, ship-to, terms and sales person, not the totals
+    h["S_REFNO_CALL"].setValue("123");
+    form->DBEdit5Exit();
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000123");
+    EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C1");
+    EXPECT_EQ(h["S_SALESPERSON"].asTrimmed(), "SPO");
+    EXPECT_EQ(h["S_SHIPDESC"].asTrimmed(), "Order ship");
+    EXPECT_DOUBLE_EQ(h["S_TOTALDISC"].asFloat(), 0.0);
+    h.post();
+
+    // chosen in the lookup: the number, the discount, the net total and the deposit at once
+    const auto values = SalesOrderHeaderValues(stk(), app(), order, true, 50);
+    std::map<QString, QVariant> byColumn(values.begin(), values.end());
+    EXPECT_EQ(byColumn["S_REFNO_CALL"].toString().trimmed(), "0000000123");
+    EXPECT_DOUBLE_EQ(byColumn["S_TOTALDISC"].toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(byColumn["S_NETTOTAL"].toDouble(), 47.0);
+    EXPECT_DOUBLE_EQ(byColumn["S_DEPOSIT"].toDouble(), 20.0);
+    EXPECT_EQ(byColumn["S_GST_NO"].toString(), "");   // empty from the order's customer
+    EXPECT_FALSE(SalesOrderHeaderValues(stk(), app(), order, false).empty());
+    EXPECT_EQ(SalesOrderHeaderValues(stk(), app(), order, false).size() + 5, values.size());
+    EXPECT_EQ(header(id, "S_CUSTOMER").toString().trimmed(), "C1");
+}
+
+TEST_F(DeliveryWindowTest, HeaderFreezesWithLines)
+{
+    addItem("A1");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString id = held(*form);
+    QAction *retrieve = form->findChild<QAction *>("RetrieveDocument1");
+    ASSERT_NE(retrieve, nullptr);
+    // without lines: customer, sales order lookup and "Retrieve Document" open
+    form->LockHeaderFields(false);
+    EXPECT_TRUE(form->wwDBLookupCombo13->isEnabledTo(form->GroupBox3));
+    EXPECT_TRUE(form->SalesOrderPick->isEnabledTo(form->GroupBox5));
+    EXPECT_TRUE(retrieve->isEnabled());
+    ASSERT_GT(form->module().AddItem(id, "H", "A1"), 0);
+    form->module().RefreshDatasets();
+    struct Case {
+        QString notAllow, refNoCall;
+        bool customer;
+    };
+    for (const Case &c : std::vector<Case>{{"", "0000000000", true}, {"T", "0000000000", false}, {"", "0000000123", false}}) {
+        NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = c.notAllow;
+        form->DBEdit5->setText(c.refNoCall);
+        form->LockHeaderFields(false);
+        EXPECT_EQ(form->wwDBLookupCombo13->isEnabledTo(form->GroupBox3), c.customer) << c.notAllow.toStdString() << c.refNoCall.toStdString();
+        EXPECT_FALSE(form->SalesOrderPick->isEnabledTo(form->GroupBox5));
+        EXPECT_FALSE(form->DBEdit5->isEnabledTo(form->GroupBox5));
+        EXPECT_FALSE(retrieve->isEnabled());
+    }
+}
+
+TEST_F(DeliveryWindowTest, SetDefaultWritesTheTaxRate)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form);
+    form->TaxRate->setText("6.5");
+    form->BitBtn1Click();
+    EXPECT_EQ(env.dialogs().last(), "Set Default Done!");
+    EXPECT_EQ(ini::IniFile(SetupIni()).readString("GENERAL", "TAX_RATE", ""), "6.5");
+    EXPECT_EQ(form->TaxRate->toolTip(), "6.5");
+}
+
+TEST_F(DeliveryWindowTest, MarketplaceEntryOnlyInHoldAndNotWhileConnected)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    selectFolder(*form, Folder::Updated);
+    env.dialogs().clear();
+    form->Lazada1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
+    selectFolder(*form, Folder::Hold);
+    form->module().SetStoreConnected("S01", "T");
+    env.dialogs().clear();
+    form->Lazada1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"API connected by other user.\n\rPlease try again later."});
+    form->module().SetStoreConnected("S01", "F");
+    env.dialogs().clear();
+    form->Lazada1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
+}
+
+TEST_F(DeliveryWindowTest, SerialEntryRefusals)
+{
+    addItem("A1");
+    addItem("S1", "T");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString id = held(*form);
+    ASSERT_GT(form->module().AddItem(id, "H", "A1"), 0);
+    ASSERT_GT(form->module().AddItem(id, "H", "S1"), 0);
+    // the In Box lists the document whatever its status
+    selectFolder(*form, Folder::InBox);
+    db::Table &lines = form->module().tblSLedger();
+    QStringList opened;
+    form->serialEntry = [&](const QString &doc, int seqNo, const QString &item, int qty, const QString &type) {
+        opened << QString("%1/%2/%3/%4/%5").arg(doc == id).arg(seqNo).arg(item).arg(qty).arg(type);
+    };
+    struct Case {
+        QString serialNumber, item, status;
+        QString message;
+    };
+    for (const Case &c : std::vector<Case>{{"F", "S1-00", "H", "No Serial Number Tracking !"},
+                                           {"T", "A1-00", "H", "No Serial Number Tracking !"},
+                                           {"T", "S1-00", "P", "Edit Denied !\r\nOnly Hold document can edit."},
+                                           {"T", "S1-00", "H", ""}}) {
+        SERIAL_NUMBER = c.serialNumber;
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = ? WHERE S_ID = ?", {c.status, id});
+        form->module().RefreshDatasets();
+        ASSERT_TRUE(form->module().tblMLedger().locate("S_ID", id));
+        ASSERT_TRUE(lines.locate("S_PLULINKID", c.item));
+        env.dialogs().clear();
+        form->SerialNumberEntry99Click();
+        EXPECT_EQ(env.dialogs().last(), c.message) << c.item.toStdString();
+    }
+    EXPECT_EQ(opened, QStringList{"1/2/S1-00/1/NM"});
+}
+
+// Both ways of clearing give the committed lines' reservations back to their
+// own balance rows and take the lines' serials with them.
+TEST_F(DeliveryWindowTest, BothClearsReleaseCommitOutAndSerials)
+{
+    addItem("A1");
+    addItem("B1");
+    enum Way { ClearAll, ClearAllRecord };
+    for (const Way way : {ClearAll, ClearAllRecord}) {
+        SCOPED_TRACE(int(way));
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        const QString id = held(*form);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO = '0000000001' WHERE S_ID = ?", {id});
+        ASSERT_GT(form->module().AddItem(id, "H", "A1"), 0);
+        ASSERT_GT(form->module().AddItem(id, "H", "B1"), 0);
+        // A1 committed 3, B1 not
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = 'COMMIT', S_FOC = 3 WHERE S_ID = ? AND S_PLULINKID = 'A1-00'",
+                 {id});
+        db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 1, 'A1-00', 'SN-1')",
+                 {id});
+        form->module().RefreshDatasets();
+        const double a = commitOut("A1-00"), b = commitOut("B1-00");
+        env.dialogs().clear();
+        if (way == ClearAll) {
+            env.dialogs().answer(ui::Yes);
+            form->BitBtn_Clear_AllClick();
+            EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are You Sure Want to [CLEAR] All ?", "[CLEAR] All done !"}));
+        } else {
+            env.dialogs().answer(ui::Yes);
+            form->ClearAllRecord1->trigger();
+            EXPECT_EQ(env.dialogs().texts(), QStringList{"Are you sure want to Clear All ?"});
+        }
+        EXPECT_DOUBLE_EQ(commitOut("A1-00"), a - 3);
+        EXPECT_DOUBLE_EQ(commitOut("B1-00"), b);
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER_SN WHERE S_ID = ?", {id}).toInt(), 0);
+        EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), 0.0);
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DeliveryWindowTest, ClearAllRefusals)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString id = held(*form, "");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO = '' WHERE S_ID = ?", {id});
+    form->module().RefreshDatasets();
+    env.dialogs().clear();
+    form->BitBtn_Clear_AllClick();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Not Found !\r\nReference No. not exist."});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO = '0000000001' WHERE S_ID = ?", {id});
+    form->module().RefreshDatasets();
+    env.dialogs().clear();
+    form->BitBtn_Clear_AllClick();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Customer Code Empty !\r\nPlease key in the customer code."});
+    // a posted document: nothing happens
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_CUSTOMER = 'C1', S_STATUS = 'P' WHERE S_ID = ?", {id});
+    form->module().RefreshDatasets();
+    env.dialogs().clear();
+    form->BitBtn_Clear_AllClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+TEST_F(DeliveryWindowTest, CreationMakesItsFoldersOrDoesNotOpen)
+{
+    const QString pdf = env.path("pdf");
+    const QString year = "Y" + QString::number(QDate::currentDate().year());
+    ini::IniFile(env.path("Register.ini")).writeString("PRINTER", "DIRECT_PRINTER_PDF", pdf);
+    setup("POSTING_EXPORT_CURRTOTOL_DELIVERY", "T");
+    setup("POSTING_EXPORT_FOLDERNAME", env.path("export/deep"));
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    for (const char *sub : {"Delivery", "Invoice", "DeliveryReturn"})
+        EXPECT_TRUE(QDir(pdf + "/" + year + "/" + sub).exists()) << sub;
+    EXPECT_TRUE(QDir(env.path("export/deep")).exists());
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // a file where a folder should be: the window does not open
+    QFile blocker(env.path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString exportFolder = env.path("blocker/export");
+    setup("POSTING_EXPORT_FOLDERNAME", exportFolder);
+    env.dialogs().clear();
+    EXPECT_EQ(window->RunCommand("biDeliveryOrderClick"), nullptr);
+    EXPECT_TRUE(env.dialogs().texts().contains("Cannot create " + exportFolder))
+        << env.dialogs().texts().join(" | ").toStdString();
+    setup("POSTING_EXPORT_CURRTOTOL_DELIVERY", "F");
+    ini::IniFile(env.path("Register.ini")).writeString("PRINTER", "DIRECT_PRINTER_PDF", env.path("blocker"));
+    env.dialogs().clear();
+    EXPECT_EQ(window->RunCommand("biDeliveryOrderClick"), nullptr);
+    ASSERT_FALSE(env.dialogs().texts().isEmpty());
+    EXPECT_TRUE(env.dialogs().last().startsWith("Cannot CREATE ")) << env.dialogs().last().toStdString();
+}
+
+TEST_F(DeliveryWindowTest, StockRangeNeedsACustomerThenWaitsForItsDialog)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form, "");
+    env.dialogs().clear();
+    form->StockRangeEntry1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Customer Not Found !"});
+    held(*form);
+    form->wwDBLookupCombo13->edit()->setText("C1");
+    env.dialogs().clear();
+    form->StockRangeEntry1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
+}
+
+TEST_F(DeliveryWindowTest, StoreLookupSetsTheBlockedFlagAndListsTheInBox)
+{
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE, M_LOCALCOST) VALUES ('S02', 'Store S02', 'P1', 'F', 'F', '', 'T')");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->StoreBlocked());
+    EXPECT_FALSE(form->WarehouseCosting->isChecked());
+    form->wwDBLookupComboDlg11->edit()->setText("S02");
+    form->wwDBLookupComboDlg11->OnCloseUp(*form->wwDBLookupComboDlg11, nullptr, true);
+    EXPECT_EQ(form->module().Store, "S02");
+    EXPECT_TRUE(form->StoreBlocked());
+    EXPECT_TRUE(form->WarehouseCosting->isChecked());
+    EXPECT_EQ(form->SelectedFolder(), Folder::InBox);
+    EXPECT_EQ(form->module().tblMLedger().filter(), "S_Document = 'D' and S_Store_From = 'S02'");
+    EXPECT_EQ(form->module().tblMSalesOrder2().filter(),
+              "S_DOCUMENT = 'S' and S_STATUS = 'P' and S_STORE_FROM = 'S02'");
+}
+
+TEST_F(DeliveryWindowTest, CopyAndPasteRefusals)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form, "");
+    env.dialogs().clear();
+    form->Copy1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Copy Record Not Available !"});
+    env.dialogs().clear();
+    form->Paste1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Customer Code Empty !\r\nPlease key in the customer code."});
+}
