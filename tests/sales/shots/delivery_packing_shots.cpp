@@ -11,6 +11,7 @@
 #include "sales/dlg_IntrBillNoteInfo.h"
 #include "sales/dlg_SendCommit.h"
 #include "sales/dm_Sales.h"
+#include "sales/frm_Delivery.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Sql.h"
@@ -22,6 +23,9 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -131,5 +135,27 @@ TEST_F(DeliveryShots, PackingAndCommitmentDialogs)
         TdlgGSTAdjust gst(app, window.get());
         testsupport::saveDialogOverMainWindow(*window, &gst, testsupport::mainWindowShot("Delivery_GstAdjust.png"));
     }
+
+    // the delivery window with its packing drop-down open
+    auto *f = new TfrmDelivery;
+    f->lvStockMainOL->setCurrentRow(1);
+    f->lvStockMainOLSelectItem(1);
+    f->module().RefreshDatasets();
+    f->module().tblMLedger().locate("S_ID", ids[2]);
+    testsupport::shootInMainWindow(*window, *window->mdi(), f, testsupport::mainWindowShot("Delivery_Packing"));
+    QTimer::singleShot(300, [&] {
+        QPixmap screen = window->grab();
+        QMenu *menu = f->ReadyToPackButton->menu();
+        // a pop-up is a window of its own: drawn where it drops, above the
+        // button at the bottom of the screen
+        const QPoint button = f->ReadyToPackButton->mapTo(window.get(), QPoint(0, 0));
+        QPainter p(&screen);
+        p.drawPixmap(QPoint(button.x(), button.y() - menu->height()), menu->grab());
+        p.end();
+        screen.save(testsupport::mainWindowShot("Delivery_PackingDropDown.png"));
+        menu->close();
+    });
+    f->ReadyToPackButton->showMenu();
+    f->close();
     testsupport::settleEvents();
 }
