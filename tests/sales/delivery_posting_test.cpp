@@ -122,6 +122,22 @@ TEST_F(DeliveryPostingTest, ReturnsNonInventoryItemsAndPackages)
     EXPECT_DOUBLE_EQ(movement("C1-00", "S_DELIVERY_AMT"), 60);
     EXPECT_DOUBLE_EQ(movement("C2-00", "S_YDELIVERY_AMT"), 60);
     EXPECT_EQ(serialStatus("C1-00", "K-1"), "T");
+
+    // a returned package's part serial comes back in stock
+    TdmSalesDocument &r = module("D");
+    r.SubDocumentMode = "DR";
+    const QString back = document(r);
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUB_DOCUMENT = 'DR' WHERE S_ID = ?", {back});
+    r.LookupPicked = "Y";
+    ASSERT_GT(r.AddItem(back, "H", "PK"), 0) << shown();
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_QTY = -1 WHERE S_ID = ?", {back});
+    db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
+                    " VALUES (?, 1, 'PK-00', 'C1-00', 'K-1')",
+             {back});
+    env.dialogs().answer(ui::Ok);   // a return's net balance is below 0
+    ASSERT_EQ(post(back), PostingResult::Done) << shown();
+    EXPECT_EQ(serialStatus("C1-00", "K-1"), "F");
+    EXPECT_DOUBLE_EQ(movement("C1-00", "S_BALANCE"), -4);
 }
 
 TEST_F(DeliveryPostingTest, SalesOrderReleasesOnlyWhatIsDue)
