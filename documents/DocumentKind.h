@@ -293,6 +293,17 @@ public:
     // took the posted status and before the commit (a kind kept in tables of
     // its own copies itself into the ledger here); an error rolls it all back.
     virtual void afterPostingLines(PostingContext &context, bool posts) {}
+    // The kind's checks after the common and item checks and before the
+    // question, knowing how the posting runs (its sender, quiet); may ask
+    // questions of its own and write what a confirmed answer asks for. A
+    // refusal shows its own message unless the posting is quiet, and
+    // returns false.
+    virtual bool checkBeforeQuestion(PostingContext &context) { return true; }
+    // After an Update committed and the store's mark is let go, in every
+    // mode (quiet and batch runs too): what must follow a committed posting
+    // only (a file sent to the customer's side, a message). Throwing is
+    // reported as a warning; the posting stays.
+    virtual void afterCommit(PostingContext &context, bool posts) {}
     // Inside the transaction that deletes an erased document, before its
     // own rows go: further rows that go with it; throwing keeps everything.
     virtual void beforeDeleteDocument(db::Database stk, const QString &id) {}

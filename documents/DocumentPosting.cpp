@@ -342,6 +342,22 @@ void DocumentPosting::printPdf(const QString &id)
     }
 }
 
+void DocumentPosting::afterCommit(const LedgerHeader &header, bool posts, std::any kindState)
+{
+    // the posting is committed by now: a failure here is only reported
+    PostingContext committed = context(header);
+    committed.kindState = std::move(kindState);
+    try {
+        m_doc.hooks().afterCommit(committed, posts);
+    } catch (const std::exception &e) {
+        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
+                                                                    : QString::fromUtf8(e.what());
+        log("Warning", header.id);
+        if (!m_settings.quiet)
+            ui::showWarning(text);
+    }
+}
+
 PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
 {
     m_busyStore.clear();
@@ -357,6 +373,11 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         return PostingResult::Refused;
     if (!m_doc.hooks().checkItemsBeforePosting(header, m_doc.app(), m_doc.stk()))
         return PostingResult::Refused;
+    {
+        PostingContext checked = context(header);
+        if (!m_doc.hooks().checkBeforeQuestion(checked))
+            return PostingResult::Refused;
+    }
     if (m_settings.stopAfterChecks)
         return PostingResult::Cancelled;
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
@@ -414,6 +435,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         return PostingResult::Refused;   // the mark goes with `mark`
     }
 
+    std::any kindState;   // what the kind's hooks kept, for afterCommit
     try {
         db::Transaction tx(connections);
         PostingContext posting = context(header, history);
@@ -458,6 +480,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posting));
         m_doc.hooks().afterPostingLines(posting, post);
         tx.commit();
+        kindState = std::move(posting.kindState);
     } catch (const DocumentChanged &) {
         tell(DocumentChangedText);
         return PostingResult::Changed;
@@ -472,6 +495,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         return PostingResult::RolledBack;
     }
     mark.release();
+    afterCommit(header, post, std::move(kindState));
     if (post)
         printPdf(id);
     return PostingResult::Done;

@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <any>
 #include <optional>
 #include <functional>
 #include <map>
@@ -99,6 +100,7 @@ private:
     void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
                            const std::vector<std::pair<QString, QVariant>> &kindValues = {});
     void printPdf(const QString &id);
+    void afterCommit(const LedgerHeader &header, bool posts, std::any kindState);
     void log(const QString &action, const QString &text) const;
     void tell(const QString &text) const;   // an error box unless quiet
 

@@ -124,7 +124,13 @@ std::vector<HistoryMember> buildMembers()
     s.caption = "Sales Order - Stock History";
     s.word = "Sales Order";
     s.sortMark = false;
-    for (HistoryMember *m : {&q, &s}) {
+    HistoryMember d;
+    d.letter = "D";
+    d.dialogClass = "TdlgDeliveryInfo";
+    d.caption = "Delivery Order - Stock History";
+    d.word = "Delivery Order";
+    d.sortMark = false;
+    for (HistoryMember *m : {&q, &s, &d}) {
         m->columns = salesColumns;
         m->partyWord = "Customer";
         m->partyHeaderField = "S_CUSTOMER";

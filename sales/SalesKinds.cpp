@@ -176,6 +176,8 @@ documents::DocumentKind DeliveryKind()
     k.takesStoreLock = true;
     k.pasteRules = documents::DeliveryPasteRules();
     k.matrixRules = documents::DeliveryMatrixRules();
+    // a posting dates its lines and gives them the invoice and account
+    k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
     return k;
 }
 
@@ -183,7 +185,7 @@ void RegisterSalesKinds()
 {
     documents::RegisterKind(QuotationKind(), std::make_shared<QuotationHooks>());
     documents::RegisterKind(SalesOrderKind(), std::make_shared<SalesOrderHooks>());
-    documents::RegisterKind(DeliveryKind(), std::make_shared<SalesHooks>("D"));
+    documents::RegisterKind(DeliveryKind(), std::make_shared<DeliveryHooks>());
 }
 
 // ---- hooks ----------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace sales {
 
@@ -51,6 +53,84 @@ public:
     void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
     void afterPostingLines(documents::PostingContext &context, bool posts) override;
 };
+
+// ---- the delivery order --------------------------------------------------------------
+
+extern const QString QtyNotDueAllText;        // "Quantity Not Due All !\n\rSame Deposit ... Continue ?"
+extern const QString CheckedQtyQuestion;      // "Confirm To Update [CHECKED] Qty ?"
+extern const QString BatchHoldQuestion;       // "Are you sure want to Batch Update [Hold]?"
+// "Plu Code : " + code + "\r\n" + "Serial Number Error !"
+QString DeliverySerialErrorText(const QString &plucode);
+// "Sales Order Cancelled !\r\n" + the order's number
+QString OrderCancelledText(const QString &orderRefNo);
+// "New Invoice No# created successfully - #" + number + "\n\r" + S_ID
+QString InvoiceCreatedText(const QString &number, const QString &id);
+// "New Invoice No# Error\n\r" + S_ID
+QString InvoiceErrorText(const QString &id);
+// "Are you sure want to Re-generate Invoice No. for\n\r" + S_ID + " ?"
+QString RegenerateQuestion(const QString &id);
+
+// The delivery's switches its posting reads (Setup.ini [GENERAL]).
+struct DeliveryPostingSettings {
+    bool showInvoice = true;     // SHOW_INVOICE_DELIVERY not "F": a posting numbers the invoice
+    bool postingExport = false;  // POSTING_EXPORT_CURRTOTOL_DELIVERY "T"
+    bool serials = false;        // SERIAL_NUMBER "T", read at each posting
+    static DeliveryPostingSettings FromProgram();
+};
+
+// The posting's export of a delivery (filled by the delivery's file
+// tools); run after the commit, a failure (thrown) is a warning.
+using DeliveryExport = std::function<void(TdmStkMain &document, const QString &id)>;
+void SetDeliveryExport(DeliveryExport exporter);
+
+// The next invoice number from the ("INVC", "D") counter row, read locked
+// and advanced inside the caller's transaction: ten digits, "0000000001"
+// without a row (which it makes), for a text that is no number and after
+// 9999999999.
+QString TakeInvoiceNumber(db::Database stk);
+
+// The delivery's posting: the packing state and the checks before the
+// question, the reservations released, the stock taken out of the store
+// (packages by their components, serials out or, for a return, back in),
+// the sales order's quantities and its flag, and the invoice number, in
+// the posting's one transaction; the export and the invoice message after
+// the commit. Erase gives the reservations back in its transaction.
+class DeliveryHooks : public SalesHooks {
+public:
+    DeliveryHooks() : SalesHooks("D") {}
+    // set by the program at start and by tests
+    std::optional<DeliveryPostingSettings> delivery;
+
+    bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
+    bool checkBeforeQuestion(documents::PostingContext &context) override;
+    void beforePostingLines(documents::PostingContext &context, bool posts) override;
+    void beginPosting(documents::PostingContext &context) override;
+    void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
+    void afterPostingLines(documents::PostingContext &context, bool posts) override;
+    void afterCommit(documents::PostingContext &context, bool posts) override;
+    void afterErase(documents::PostingContext &context) override;
+
+private:
+    DeliveryPostingSettings current() const;
+};
+
+// "Re-generate Invoice No.": a posted delivery without an invoice number,
+// while invoices are shown, gets the next number after the question, in a
+// transaction of its own. Done, Cancelled, or Refused (nothing to number).
+documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString &id, bool showInvoice = true,
+                                             bool confirm = true);
+
+// "Batch Update > Hold": after the question, the held deliveries of the
+// list are posted as the batch sender (no question, no date message), one
+// run per document: a posted one leaves the list, a refused store setting
+// or a posting rolled back is tried again on the next run, any other
+// refusal ends the batch. `show` is told each run's store, number, count
+// text ("1 / 3") and remark. Returns the documents posted.
+struct BatchShown {
+    QString store, refNo, count, remark;
+};
+int BatchUpdateHold(TdmSalesDocument &dm, const QStringList &heldIds, const documents::PostingSettings &settings,
+                    const std::function<void(const BatchShown &)> &show = {}, bool confirm = true);
 
 // Cancel Document of a posted quotation or sales order: refused for a
 // settled or cancelled one; after the question, S_SETTLE becomes "C" by one

@@ -608,6 +608,45 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
     return written;
 }
 
+bool TdmSalesDocument::ApplyCheckedQuantities(const QString &id)
+{
+    try {
+        db::Transaction tx(stk());
+        SalesHeader header;
+        if (!lineGuard(id, "H", header, false))
+            return false;
+        const SalesDifferences &d = differences();
+        const auto checked = db::rows(stk(), "SELECT S_SEQNO, S_SELQTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                                      {id});
+        const bool written = writeLine(id, "H", [&] {
+            for (const db::Row &c : checked) {
+                SalesLine line = SalesLine::Read(stk(), id, c.at(0).toInt());
+                if (line.seqNo == 0)
+                    continue;
+                line.qty = qtyGeneral(c.at(1).toDouble());
+                if (d.isDelivery && line.supplier.isEmpty())
+                    line.foc = costGeneral(line.qty);
+                line.costTotal = costGeneral(line.qty * line.cost);
+                line.total = amtPrice(line.price * line.qty - line.discount);
+                if (d.dueQuantities)
+                    line.dueQty = qtyGeneral(line.qty - line.sentQty);
+                saveRules(header, line);
+                WriteLineValues(id, line.seqNo, line.values(d));
+            }
+            UpdateTotals(id);
+        });
+        if (!written)
+            return false;
+        tx.commit();
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
+    }
+    TryWriteStockLog("#3  ", UserCode(), kind().caption, "ChkQty", AppPath, id);
+    refreshAfterWrite(false);
+    return true;
+}
+
 bool TdmSalesDocument::ItemChangeRefused(const QString &id, int seqNo)
 {
     if (!differences().isDelivery)

@@ -139,6 +139,11 @@ public:
     // Deletes a line (a delivery's committed line gives its reservation
     // back in the same transaction); false when refused.
     bool DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo);
+    // A packed delivery's checked quantities (S_SELQTY) become its lines'
+    // quantities: each line re-saved through the line rules (total
+    // quantity x price - discount, cost, taxes), the header totals once, in
+    // one transaction; the log gets "ChkQty". False when refused or failed.
+    bool ApplyCheckedQuantities(const QString &id);
     bool ClearSalesLines(const QString &id, const QString &expectedStatus);
 
     // ---- the module's datasets ----

@@ -1,5 +1,10 @@
 #include "frm_Delivery.h"
 
+#include "DeliveryPacking.h"
+#include "dlg_DeliveryInfo.h"
+#include "dlg_IntrBillNoteInfo.h"
+#include "dlg_SendCommit.h"
+
 #include "SalesDocTools.h"
 #include "SalesMoney.h"
 #include "dlg_ChangeAddr.h"
@@ -497,9 +502,30 @@ void TfrmDelivery::buildDeliveryCommands()
     BitBtn_Clear_All->hide();
     connect(BitBtn_Clear_All, &QPushButton::clicked, this, [this] { BitBtn_Clear_AllClick(); });
 
+    // the packing state and the reservations: "Ready to Pack" drops its two
+    // commands down, "Send Commit" beside it; the rebuild under Tools
+    ReadyToPackButton = ui::makeButton(GroupBox4, "cxButtonReadyToPack", "Ready to Pack");
+    auto *packing = new QMenu(ReadyToPackButton);
+    packing->setObjectName("ppmReadyToPack");
+    ReadyToPack1 = packing->addAction("Ready To Pack");
+    ReadyToPack1->setObjectName("ReadyToPack1");
+    InternalBillingInfo1 = packing->addAction("Delivery Packing Info");
+    InternalBillingInfo1->setObjectName("InternalBillingInfo1");
+    ReadyToPackButton->setMenu(packing);
+    cxButton3 = ui::makeButton(GroupBox4, "cxButton3", "Send Commit");
+    if (auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout())) {
+        bar->addWidget(ReadyToPackButton);
+        bar->addWidget(cxButton3);
+    }
+    connect(ReadyToPack1, &QAction::triggered, this, [this] { ReadyToPack1Click(); });
+    connect(InternalBillingInfo1, &QAction::triggered, this, [this] { InternalBillingInfo1Click(); });
+    connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+    BatchSendCommit1 = documents::AddNamedAction(Tools1, "BatchSendCommit1", "Batch Send Commit - ReChk", QString());
+    connect(BatchSendCommit1, &QAction::triggered, this, [this] { BatchSendCommit1Click(); });
+
     if (m_tools) {
         // the delivery's stock history comes with its posting
-        m_tools->stockHistory = [](const QString &) { ui::showInfo(NotAvailableText); };
+        m_tools->stockHistory = [this](const QString &plulinkid) { ShowDeliveryHistory(module(), plulinkid, this); };
         m_tools->shipAddress = [this] { TdlgChangeAddr::ShowDelivery(module().tblMLedger(), wwDBGrid2, this); };
         if (QAction *memo = findChild<QAction *>("PLUMemoEntry1"))
             memo->setText("Detail Memo Entry");
@@ -518,6 +544,50 @@ void TfrmDelivery::buildDeliveryCommands()
                 CustomerCloseUp();
         });
     }
+}
+
+namespace {
+// What a packing command needs of the window: its blocked store told first,
+// then its unsaved edits refused; the current line's item.
+bool packingCall(TfrmDelivery &form, sales::PackingCall &call)
+{
+    if (form.StoreBlocked())
+        ui::showWarning(sales::StoreBlockedText);
+    if (!form.IsSaved())
+        return false;
+    db::Table &lines = form.module().tblSLedger();
+    call.currentItem = lines.active() && !lines.isEmpty() ? lines["S_PLUCODE"].asString() : QString();
+    return !form.module().CurrentId.isEmpty();
+}
+} // namespace
+
+void TfrmDelivery::ReadyToPack1Click()
+{
+    sales::PackingCall call;
+    if (!packingCall(*this, call))
+        return;
+    ui::RunGuarded([&] { sales::ReadyToPack(module(), module().CurrentId, call); });
+}
+
+void TfrmDelivery::InternalBillingInfo1Click()
+{
+    const QString store = module().tblMLedger().active() ? module().tblMLedger()["S_STORE_FROM"].asString() : QString();
+    TdlgIntrBillNoteInfo list(module().stk(), module().app(), this);
+    list.ShowList("D", store);
+}
+
+void TfrmDelivery::cxButton3Click()
+{
+    sales::PackingCall call;
+    if (!packingCall(*this, call))
+        return;
+    ui::RunGuarded([&] { sales::SendCommit(module(), module().CurrentId, call); });
+}
+
+void TfrmDelivery::BatchSendCommit1Click()
+{
+    TdlgSendCommit dlg(module().sys(), module().stk(), this);
+    dlg.exec();
 }
 
 QString TfrmDelivery::currentCustomer() const

@@ -120,6 +120,9 @@ public:
     QCheckBox *WarehouseCosting = nullptr, *ReturnNewRefNo = nullptr;
     QPushButton *BitBtn_Clear_All = nullptr;
     QAction *ClearAll1 = nullptr, *StockRangeEntry1 = nullptr, *Lazada1 = nullptr, *SerialNumberEntry99 = nullptr;
+    // the packing state and the reservations
+    QPushButton *ReadyToPackButton = nullptr, *cxButton3 = nullptr;   // "Ready to Pack" (drop-down), "Send Commit"
+    QAction *ReadyToPack1 = nullptr, *InternalBillingInfo1 = nullptr, *BatchSendCommit1 = nullptr;
 
     // ---- handlers ----
     void lvStockMainOLSelectItem(int index) override;
@@ -144,6 +147,10 @@ public:
     void SerialNumberEntry99Click();
     void StockRangeEntry1Click();
     void BitBtn_Clear_AllClick();
+    void ReadyToPack1Click();
+    void InternalBillingInfo1Click();
+    void cxButton3Click();
+    void BatchSendCommit1Click();
     // After the store lookup: the blocked-store flag and the store's costing;
     // a changed store lists its In Box.
     void StoreChosen(bool changed);

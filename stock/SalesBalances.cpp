@@ -46,4 +46,44 @@ bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,
     return db::exec(stk, add, values) > 0;
 }
 
+int ClearCommitOut(db::Database stk, const QString &store)
+{
+    return db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_OUT = 0, S_UPDATE = ? WHERE S_STORE = ?"
+                         " AND COALESCE(S_COMMIT_OUT, 0) <> 0",
+                    {QDateTime::currentDateTime(), store});
+}
+
+void PostDelivery(db::Database stk, const BalanceKey &key, const DeliveryMove &move, double unitCost)
+{
+    QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_LSDATE = ?, S_UPDATE = ?");
+    QVariantList values{move.date.isValid() ? QVariant(QDateTime(move.date, QTime(0, 0))) : QVariant(),
+                        QDateTime::currentDateTime()};
+    if (move.movesBalance) {
+        sql += QStringLiteral(", S_BALANCE = COALESCE(S_BALANCE, 0) - ?, S_DELIVERY = COALESCE(S_DELIVERY, 0) + ?,"
+                              " S_DELIVERY_AMT = COALESCE(S_DELIVERY_AMT, 0) + ?,"
+                              " S_YDELIVERY = COALESCE(S_YDELIVERY, 0) + ?,"
+                              " S_YDELIVERY_AMT = COALESCE(S_YDELIVERY_AMT, 0) + ?");
+        values << move.quantity << move.quantity << move.amount << move.quantity << move.amount;
+    }
+    if (move.writesCodes) {
+        sql += QStringLiteral(", S_PLUCODE = ?, S_LINKCODE = ?");
+        values << key.plucode << key.linkcode;
+    }
+    sql += QStringLiteral(" WHERE S_STORE = ? AND S_PLULINKID = ?");
+    values << key.store << key.plulinkid;
+    if (db::exec(stk, sql, values) > 0)
+        return;
+    EnsureBalanceRow(stk, key, unitCost, NewRowOf::Delivery);
+    db::exec(stk, sql, values);
+}
+
+void SetSerialStatus(db::Database stk, const QString &plulinkid, const QString &serial, const QString &storeIn,
+                     const QString &status, const QDate &today)
+{
+    db::exec(stk,
+             "UPDATE STK_MOVEMENT_SN SET S_STATUS = ?, S_MODIFY_DATE = ?"
+             " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE_IN = ?",
+             {status, today, plulinkid, serial, storeIn});
+}
+
 } // namespace stock

@@ -326,6 +326,32 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost, 
 bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,
                   const std::function<double()> &costOfNewRow = {});
 
+// Sets every outgoing commitment of the store to 0 (the start of its
+// rebuild, inside the rebuild's transaction). Returns the rows changed.
+int ClearCommitOut(db::Database stk, const QString &store);
+
+// A delivery's line (or a package component of it) out of the store's row
+// of the item, as increments in SQL: the balance loses `quantity`, the
+// delivery counter and its year twin gain it, and their amount twins gain
+// `amount` (the line's total, not a cost). An item that keeps no stock of
+// its own (`movesBalance` false) only gets the store's row, its last-sale
+// date and its stamp. A store without a row of the item gets one first
+// (NewRowOf::Delivery, average cost `unitCost`). With `writesCodes` the
+// row takes the key's item codes (a package component's row).
+struct DeliveryMove {
+    double quantity = 0;
+    double amount = 0;
+    bool movesBalance = true;
+    QDate date;              // S_LSDATE
+    bool writesCodes = false;
+};
+void PostDelivery(db::Database stk, const BalanceKey &key, const DeliveryMove &move, double unitCost);
+
+// Sets a serial's status in the register ("T" gone out, "F" back in stock)
+// where it came in at `storeIn`, dated `today`.
+void SetSerialStatus(db::Database stk, const QString &plulinkid, const QString &serial, const QString &storeIn,
+                     const QString &status, const QDate &today);
+
 } // namespace stock
 
 namespace stock {

@@ -5,6 +5,7 @@
 // lines (their serials and reservations with them).
 #include "sales/SalesKinds.h"
 #include "sales/frm_Delivery.h"
+#include "sales/DeliveryPacking.h"
 
 #include "documents/DocumentPrintParts.h"
 #include "documents/PrintRefusal.h"
@@ -30,7 +31,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 using namespace sales;
 using documents::Folder;
@@ -708,4 +712,59 @@ TEST_F(DeliveryWindowTest, SalesOrderButtonOpensTheRetrievalOfALinkedOrder)
     ASSERT_TRUE(form->bbtnSalesOrder->isEnabled());
     form->RetrieveDetails1Click();
     EXPECT_EQ(opened, 2);
+}
+
+// The packing commands as a user reaches them: "Ready to Pack" dropped down
+// by the keyboard and its first command chosen, then "Send Commit" pressed
+// with the space bar; "Stock Information" opens the delivery's history.
+TEST_F(DeliveryWindowTest, PackingCommandsByKeys)
+{
+    addItem("P1");
+    TfrmDelivery *form = open();
+    ASSERT_TRUE(form);
+    form->resize(1366, 768);
+    form->show();
+    const QString id = held(*form);
+    TdmSalesDocument &dm = form->module();
+    ASSERT_GT(dm.AddItem(id, "H", "P1"), 0) << env.dialogs().texts().join(" | ").toStdString();
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.CurrentId = id;
+    ASSERT_TRUE(dm.tblSLedger().active() && !dm.tblSLedger().isEmpty());
+    dm.tblSLedger().first();
+    ASSERT_EQ(dm.tblSLedger()["S_PLUCODE"].asString().trimmed(), "P1") << dm.tblSLedger()["S_ID"].asString().toStdString();
+    ASSERT_EQ(header(id, "S_SETTLE").toString(), "N");
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);   // "Confirm To Ready Packing ?"
+    QTimer::singleShot(200, [form] {
+        QMenu *menu = form->ReadyToPackButton->menu();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    form->ReadyToPackButton->setFocus();
+    QTest::keyClick(form->ReadyToPackButton, Qt::Key_Space);
+    QTest::qWait(50);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{ReadyPackingQuestion});
+    EXPECT_EQ(header(id, "S_SETTLE").toString(), "R");
+
+    const double before = commitOut("P1-00");
+    form->cxButton3->setFocus();
+    QTest::keyClick(form->cxButton3, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), before + 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_SUPPLIER FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "COMMIT");
+
+    QString title;
+    QTimer::singleShot(200, [&title] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("TdlgDeliveryInfo")) {
+                title = w->windowTitle();
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+            }
+    });
+    QAction *information = form->findChild<QAction *>("StockInformation1");
+    ASSERT_TRUE(information && information->isEnabled());
+    EXPECT_EQ(information->shortcut(), QKeySequence("F11"));
+    information->trigger();
+    EXPECT_EQ(title, "Delivery Order - Stock History : Supply");
 }

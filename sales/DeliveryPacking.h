@@ -1,0 +1,64 @@
+#pragma once
+// A held delivery's packing state and its reservations: "Ready To Pack",
+// "Send Commit", the release of the reservations (posting, erase) and the
+// rebuild of a store's outgoing commitments. A reservation is always kept
+// on the line's own balance row (its S_PLULINKID in the document's store),
+// so a sibling of the same item code never reads a reservation not its own.
+// Everything here runs without a window; the window passes what it shows.
+#include "documents/DocumentPosting.h"
+#include "platform/db/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace sales {
+
+class TdmSalesDocument;
+
+extern const QString StoreBlockedText;        // "Store [BLOCK] !\n\rPlease check your store status."
+extern const QString StoreCodeEmptyText;      // "Store Code Empty !\r\nPlease key in the store code."
+extern const QString ReadyPackingQuestion;    // "Confirm To Ready Packing ?"
+
+// What the window knows when a packing command starts.
+struct PackingCall {
+    documents::EditState state;   // unsaved header or line: "Please Save ..."
+    bool storeBlocked = false;    // the blocked-store message, and the command goes on
+    QString currentItem;          // S_PLUCODE of the current line; empty: "Item Not Found !"
+    bool confirm = true;
+};
+
+enum class PackingResult { Done, Refused, Cancelled, Changed, Failed };
+
+// "Ready To Pack": a held document of packing state "N" moves to "R".
+PackingResult ReadyToPack(TdmSalesDocument &dm, const QString &id, const PackingCall &call = {});
+
+// "Send Commit", in one transaction that holds the document's header: each
+// line not yet marked is marked ("COMMIT", S_FOC := S_QTY) by one
+// conditional update, and only a line so marked is reserved, for that
+// quantity to two decimals. A document not held is left alone. Two
+// workstations reserve each line once. `marked`: the lines reserved now.
+PackingResult SendCommit(TdmSalesDocument &dm, const QString &id, const PackingCall &call = {}, int *marked = nullptr);
+
+// Inside the caller's transaction: gives back the reservation of every
+// "COMMIT" line of the document (its S_FOC to two decimals, on its own row
+// in `store`) and, with `clearMarks`, clears every line's mark (S_FOC 0,
+// S_SUPPLIER empty). `logLine` is told "Update Commit out " + code + "..." per line.
+int ReleaseCommitted(db::Database stk, const QString &id, const QString &store, bool clearMarks,
+                     const std::function<void(const QString &)> &logLine = {});
+
+// The rebuild of a store's outgoing commitments ("Batch Send Commit - ReChk"),
+// under the store's document-update mark and in one transaction: each
+// balance row of the store gets the positive dues of the store's posted
+// sales orders not settled ("Y") or cancelled ("C") plus the two-decimal
+// S_FOC of its held deliveries' "COMMIT" lines, never rounded to a whole
+// number. `log` receives the running log's lines. Refused (the store busy
+// or the mark not taken) gives Refused with the text in `error`.
+struct RebuildLog {
+    std::function<void(const QString &)> line;
+    std::function<QDateTime()> now;   // the clock of the "= END " line; empty: the system's
+};
+PackingResult RebuildCommitOut(db::Database sys, db::Database stk, const QString &store, const RebuildLog &log = {},
+                               QString *error = nullptr);
+
+} // namespace sales

@@ -1,0 +1,164 @@
+// Two workstations on one delivery, its order, its store or the invoice
+// counter at the same moment, and a posting killed in another process.
+#include "DeliveryFixture.h"
+
+#include "sales/DeliveryPacking.h"
+#include "shell/StoreLock.h"
+#include "tests/support/KilledPosting.h"
+#include "tests/support/Races.h"
+
+#include <QProcess>
+
+using namespace sales;
+using documents::DocumentPosting;
+using documents::PostingResult;
+
+class DeliveryRaceTest : public DeliveryFixture {
+protected:
+    using Station = testsupport::Workstation<TdmDelivery>;
+    static PackingCall call()
+    {
+        PackingCall c;
+        c.currentItem = "P1";
+        return c;
+    }
+};
+
+TEST_F(DeliveryRaceTest, TwoPostingsOfOneDeliveryMoveStockOnce)
+{
+    setBalance("P1-00", 10);
+    const QString id = delivery({{"P1", 4}});
+    modules.clear();
+    testsupport::ThreadSafeDialogs dialogs;
+    Station a(env, "A"), b(env, "B");
+    PostingResult ra{}, rb{};
+    testsupport::together([&] { ra = DocumentPosting(*a.dm, posting()).Update(id, "H"); },
+                          [&] { rb = DocumentPosting(*b.dm, posting()).Update(id, "H"); });
+    EXPECT_EQ(int(ra == PostingResult::Done) + int(rb == PostingResult::Done), 1) << dialogs.all().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(movement("P1-00", "S_BALANCE"), 6);
+    EXPECT_DOUBLE_EQ(movement("P1-00", "S_DELIVERY"), 4);
+    EXPECT_EQ(header(id, "S_INVOICENO").toString(), "0000000001");
+    EXPECT_EQ(invoiceCounter(), "0000000001");
+    EXPECT_EQ(storeMark(), "");
+}
+
+TEST_F(DeliveryRaceTest, TwoSendCommitsReserveOnce)
+{
+    setBalance("P1-00", 10);
+    setBalance("P2-00", 10);
+    const QString id = delivery({{"P1", 2.5}, {"P2", 3}});
+    modules.clear();
+    testsupport::ThreadSafeDialogs dialogs;
+    Station a(env, "A"), b(env, "B");
+    int ma = 0, mb = 0;
+    testsupport::together([&] { SendCommit(*a.dm, id, call(), &ma); }, [&] { SendCommit(*b.dm, id, call(), &mb); });
+    EXPECT_EQ(ma + mb, 2) << dialogs.all().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 2.5);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), 3);
+}
+
+TEST_F(DeliveryRaceTest, PostingRacingTheCancelOfItsOrder)
+{
+    setBalance("P1-00", 100);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        setBalance("P1-00", 100, 0);
+        const QString order = salesOrder({{"P1", 10}});
+        const QString id = fromOrder(order, {{"P1", 4, 1}});
+        modules.clear();
+        testsupport::ThreadSafeDialogs dialogs;
+        Station a(env, "A");
+        testsupport::Workstation<TdmSalesOrder> b(env, "B");
+        PostingResult ra{}, rb{};
+        testsupport::together([&] { ra = DocumentPosting(*a.dm, posting()).Update(id, "H"); },
+                              [&] { rb = CancelSalesDocument(*b.dm, order, false); });
+        EXPECT_EQ(rb, PostingResult::Done) << dialogs.all().join(" | ").toStdString();
+        EXPECT_EQ(header(order, "S_SETTLE").toString(), "C");
+        // whichever came first, the order's 10 is released once
+        EXPECT_DOUBLE_EQ(commitOut("P1-00"), 0);
+        if (ra == PostingResult::Done) {
+            EXPECT_DOUBLE_EQ(movement("P1-00", "S_BALANCE"), 96);
+        } else {
+            // refused by its checks, or rolled back when the cancel came in between
+            EXPECT_TRUE(ra == PostingResult::Refused || ra == PostingResult::RolledBack);
+            EXPECT_TRUE(dialogs.all().join(" | ").contains(OrderCancelledText(header(order, "S_REFNO").toString())))
+                << dialogs.all().join(" | ").toStdString();
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+            EXPECT_DOUBLE_EQ(movement("P1-00", "S_BALANCE"), 100);
+        }
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'T' WHERE S_ID IN (?, ?)", {order, id});
+    }
+}
+
+TEST_F(DeliveryRaceTest, TwoPostingsTakeDistinctInvoiceNumbers)
+{
+    const QString first = delivery({{"P1", 1}});
+    const QString second = delivery({{"P2", 1}});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_FROM = 'S02' WHERE S_ID = ?", {second});
+    modules.clear();
+    testsupport::ThreadSafeDialogs dialogs;
+    Station a(env, "A"), b(env, "B");
+    PostingResult ra{}, rb{};
+    testsupport::together([&] { ra = DocumentPosting(*a.dm, posting()).Update(first, "H"); },
+                          [&] { rb = DocumentPosting(*b.dm, posting()).Update(second, "H"); });
+    ASSERT_EQ(ra, PostingResult::Done) << dialogs.all().join(" | ").toStdString();
+    ASSERT_EQ(rb, PostingResult::Done) << dialogs.all().join(" | ").toStdString();
+    const QStringList numbers{header(first, "S_INVOICENO").toString(), header(second, "S_INVOICENO").toString()};
+    EXPECT_TRUE(numbers.contains("0000000001") && numbers.contains("0000000002")) << numbers.join(",").toStdString();
+    EXPECT_EQ(invoiceCounter(), "0000000002");
+}
+
+TEST_F(DeliveryRaceTest, RebuildRacingAPosting)
+{
+    setBalance("P1-00", 100);
+    const QString posted = delivery({{"P1", 3}});
+    const QString stays = delivery({{"P1", 2}});
+    for (const QString &id : {posted, stays})
+        ASSERT_EQ(SendCommit(*modules.back(), id, call()), PackingResult::Done) << shown();
+    ASSERT_DOUBLE_EQ(commitOut("P1-00"), 5);
+    modules.clear();
+    testsupport::ThreadSafeDialogs dialogs;
+    Station a(env, "A"), b(env, "B");
+    PostingResult ra{};
+    PackingResult rb{};
+    testsupport::together([&] { ra = DocumentPosting(*a.dm, posting()).Update(posted, "H"); },
+                          [&] { rb = RebuildCommitOut(b.sys, b.stk, "S01"); });
+    // one may find the store busy; the other's result is whole
+    EXPECT_TRUE(ra == PostingResult::Done || rb == PackingResult::Done) << dialogs.all().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), ra == PostingResult::Done ? 2 : 5);
+    EXPECT_EQ(storeMark(), "");
+}
+
+// A posting killed in the middle of its lines, in another process: nothing
+// moved, the reservations and the invoice counter as before, and the store
+// free; the delivery posts afterwards, once.
+TEST_F(DeliveryRaceTest, KilledPostingLeavesNothingAndTheStoreFree)
+{
+    setBalance("P1-00", 10, 0);
+    const QString id = delivery({{"P1", 2}, {"P2", 3}, {"P1", 1}});
+    ASSERT_EQ(SendCommit(*modules.back(), id, call()), PackingResult::Done);
+    ASSERT_DOUBLE_EQ(commitOut("P1-00"), 3);
+    modules.clear();
+    QProcess child;
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, DELIVERY_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id}, "posting");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Busy) << "held while the child lives";
+    ASSERT_TRUE(testsupport::KillNow(child));
+
+    EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+    EXPECT_DOUBLE_EQ(movement("P1-00", "S_BALANCE"), 10);
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 3);
+    EXPECT_DOUBLE_EQ(movement("P2-00", "S_BALANCE"), 0);
+    EXPECT_DOUBLE_EQ(movement("P2-00", "S_DELIVERY"), 0);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), 3);
+    EXPECT_EQ(lineValues(id, "S_SUPPLIER"), (QVariantList{"COMMIT", "COMMIT", "COMMIT"}));
+    EXPECT_TRUE(invoiceCounter().isEmpty());
+    EXPECT_EQ(CheckStoreFree(sys(), "S01").result, LockResult::Taken) << "its holder is gone";
+
+    module("D");
+    ASSERT_EQ(post(id), PostingResult::Done) << shown();
+    EXPECT_DOUBLE_EQ(movement("P1-00", "S_BALANCE"), 7);
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 0);
+    EXPECT_EQ(storeMark(), "");
+}
