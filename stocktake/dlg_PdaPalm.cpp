@@ -415,31 +415,3 @@ void TdlgPdaPalm::done(int result)
     QDialog::done(result);
 }
 
-// ---- registration -----------------------------------------------------------
-
-namespace {
-class StockTakeHandheldFiles : public documents::HandheldFiles {
-public:
-    bool ChooseFile(const QString &letter, const QString &prefix, QWidget *parent, QString &folder,
-                    QString &file) override
-    {
-        (void)letter, (void)prefix, (void)parent, (void)folder, (void)file;
-        ui::showInfo(NotAvailableText);
-        return false;
-    }
-    void Validate(const QString &letter, const QString &folder, const QString &file, bool showGst,
-                  QWidget *parent) override
-    {
-        TdlgPdaPalm dialog(parent);
-        dialog.ValidateAndShow(letter, folder, file, showGst);
-    }
-};
-} // namespace
-
-namespace stocktake {
-void RegisterHandheldDialogs()
-{
-    documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
-    RegisterPostingBranch("T", StockTakeBranch());
-}
-} // namespace stocktake

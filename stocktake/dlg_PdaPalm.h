@@ -78,8 +78,3 @@ private:
     bool m_validated = false;
 };
 
-namespace stocktake {
-// Registers the handheld dialogs (documents::HandheldFiles) and the stock
-// take's posting branch.
-void RegisterHandheldDialogs();
-} // namespace stocktake
