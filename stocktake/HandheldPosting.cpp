@@ -145,18 +145,13 @@ public:
         // held so until the run commits
         if (!doc.LinesMayChange(run.id, run.expectedStatus))
             return false;
-        ItemMaps loaded;
-        if (!run.maps) {
-            loaded = LoadItemMaps(doc.app(), doc.stk(), {doc.Store, false, false});
-            run.maps = &loaded;
-        }
+        // the item table as it is now: an item gone since the validation is
+        // not found (read once for the whole run)
+        const ItemMaps items = LoadItemMaps(doc.app(), doc.stk(), {doc.Store, false, false});
         const QString target = !run.captionCode.isEmpty() ? run.captionCode : run.targetCode;
         if (!target.isEmpty())
             db::exec(doc.stk(), "UPDATE STK_MLEDGER SET S_REMARK = ? WHERE S_ID = ?", {target, run.id});
-        const bool ok = IsAllCodes(run.codeKind) ? allCodes(run) : byCodeKind(run);
-        if (run.maps == &loaded)
-            run.maps = nullptr;
-        return ok;
+        return IsAllCodes(run.codeKind) ? allCodes(run, items) : byCodeKind(run, items);
     }
 
 private:
@@ -165,10 +160,9 @@ private:
         return db::scalar(doc.stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
     }
 
-    bool byCodeKind(PostingRun &run)
+    bool byCodeKind(PostingRun &run, const ItemMaps &maps)
     {
         TdmStkMain &doc = *run.document;
-        const ItemMaps &maps = *run.maps;
         const QHash<QString, int> &map = run.codeKind == "P" ? maps.byPlu : run.codeKind == "B" ? maps.byBarcode : maps.byAlu;
         const QString &notFound = run.codeKind == "P" ? SkuNotFoundText : run.codeKind == "B" ? BarcodeNotFoundText : AluNotFoundText;
         std::vector<documents::LineInput> lines;
@@ -210,10 +204,9 @@ private:
         return true;
     }
 
-    bool allCodes(PostingRun &run)
+    bool allCodes(PostingRun &run, const ItemMaps &maps)
     {
         TdmStkMain &doc = *run.document;
-        const ItemMaps &maps = *run.maps;
         db::Database stk = doc.stk();
         if (!run.captionCode.isEmpty())
             db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = COALESCE(S_REMARK, '') || ? WHERE S_ID = ?",
