@@ -78,14 +78,6 @@ std::unique_ptr<OpenFileLock> OpenFileLock::Acquire(db::Database stk, const QStr
     const QString key = FileKey(path);
     if (heldBy)
         heldBy->clear();
-    {
-        QMutexLocker lock(&g_openMutex);
-        if (g_openHere.contains(key)) {
-            if (heldBy)
-                *heldBy = user;
-            return nullptr;
-        }
-    }
     try {
         db::Transaction tx(stk);
         const auto rows = db::rows(stk, "SELECT S_USER, S_ATTACHMENT FROM STK_HANDHELD_OPEN WHERE S_FILE_KEY = ? WITH LOCK",
@@ -93,9 +85,16 @@ std::unique_ptr<OpenFileLock> OpenFileLock::Acquire(db::Database stk, const QStr
         if (!rows.empty()) {
             const qint64 holder = rows.front().at(1).toLongLong();
             const qint64 mine = db::scalar(stk, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
-            // a holder whose connection has gone (a program that ended) holds nothing
-            if (holder != mine &&
-                db::exists(stk, "SELECT 1 FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {holder})) {
+            bool held = false;
+            if (holder == mine) {
+                // this connection: another dialog of this program has it
+                QMutexLocker lock(&g_openMutex);
+                held = g_openHere.contains(key);
+            } else {
+                // a holder whose connection has gone (a program that ended) holds nothing
+                held = db::exists(stk, "SELECT 1 FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {holder});
+            }
+            if (held) {
                 if (heldBy)
                     *heldBy = rows.front().at(0).toString();
                 return nullptr;
