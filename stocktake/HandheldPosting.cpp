@@ -57,6 +57,27 @@ int ApplyPostedRecords(std::vector<Record> &records, const QHash<int, QString> &
     return applied;
 }
 
+FileValidation ValidateFile(const ValidationEntry &entry, db::Database app, db::Database stk, const QString &store,
+                            const QString &path, const ValidationSettings &settings, DataFileAccess &files)
+{
+    FileValidation v;
+    v.records = files.read(path);
+    ApplyPostedRecords(v.records, PostedRecords(stk, path));
+    const bool stock = entry.stockTest && settings.promptNotEnough;
+    v.maps = LoadItemMaps(app, stk, {store, stock || entry.preparedTest, stock});
+    v.outcome = ValidateRecords(entry, v.records, v.maps, settings);
+    bool changed = false;
+    for (size_t i = 0; i < v.records.size() && !changed; ++i)
+        changed = v.outcome.states[i] != v.records[i].updated;
+    // every state written at once, after all records are resolved
+    if (changed)
+        files.writeStates(path, v.outcome.states);
+    for (size_t i = 0; i < v.records.size(); ++i)
+        v.records[i].updated = v.outcome.states[i];
+    ClearPostedRecords(stk, path);
+    return v;
+}
+
 // ---- one file, one dialog ------------------------------------------------------
 
 namespace {

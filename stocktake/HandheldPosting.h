@@ -73,6 +73,20 @@ private:
 // "File In Use !\r\n<file> is open in the data dialog of <user>."
 QString FileInUseText(const QString &path, const QString &user);
 
+// A validation run over a file: its records (with the posted table's marks),
+// the maps read for it and the states given.
+struct FileValidation {
+    std::vector<Record> records;
+    ItemMaps maps;
+    ValidationOutcome outcome;
+};
+// Reads the file, gives "Y" to the records the posted table names,
+// validates every record, writes all states back at once when one changed
+// and clears the posted table's rows of the file. Throws DataFileError (the
+// file untouched) or db::DbError.
+FileValidation ValidateFile(const ValidationEntry &entry, db::Database app, db::Database stk, const QString &store,
+                            const QString &path, const ValidationSettings &settings, DataFileAccess &files);
+
 // What OK works on: the dialog's run state.
 struct PostingRun {
     TdmStkMain *document = nullptr;

@@ -226,21 +226,11 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
     settings.subDocument = header.subDocument.trimmed();
     settings.extension = m_run.extension;
     try {
-        m_run.records = m_files->read(path);
-        ApplyPostedRecords(m_run.records, PostedRecords(doc->stk(), path));
         const QString store = header.storeFrom.isEmpty() ? doc->Store : header.storeFrom;
-        const bool stock = entry->stockTest && settings.promptNotEnough;
-        m_maps = LoadItemMaps(doc->app(), doc->stk(), {store, stock || entry->preparedTest, stock});
-        m_outcome = ValidateRecords(*entry, m_run.records, m_maps, settings);
-        bool changed = false;
-        for (size_t i = 0; i < m_run.records.size() && !changed; ++i)
-            changed = m_outcome.states[i] != m_run.records[i].updated;
-        // every state written at once, after all records are resolved
-        if (changed)
-            m_files->writeStates(path, m_outcome.states);
-        for (size_t i = 0; i < m_run.records.size(); ++i)
-            m_run.records[i].updated = m_outcome.states[i];
-        ClearPostedRecords(doc->stk(), path);
+        FileValidation v = ValidateFile(*entry, doc->app(), doc->stk(), store, path, settings, *m_files);
+        m_run.records = std::move(v.records);
+        m_maps = std::move(v.maps);
+        m_outcome = std::move(v.outcome);
     } catch (const std::exception &e) {
         m_lock.reset();
         ui::showError(QString::fromUtf8(e.what()));
