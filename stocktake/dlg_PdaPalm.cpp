@@ -85,7 +85,14 @@ public:
         static const char *titles[] = {"CODE", " QUANTITY", "UPDATED"};
         return QString::fromLatin1(titles[section]);
     }
-    static int QtyDecimals() { return std::max(0, -QtyRoundDigits); }
+    // the decimals of QTY_PICTURE ("0.000": 3), else those of the quantity rounding
+    static int QtyDecimals()
+    {
+        const qsizetype dot = QTY_PICTURE.indexOf('.');
+        if (dot >= 0)
+            return int(QTY_PICTURE.size() - dot - 1);
+        return std::max(0, -QtyRoundDigits);
+    }
 
 private:
     const PostingRun &m_run;
