@@ -10,7 +10,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <QMutex>
 #include <QSet>
 #include <map>
@@ -27,13 +29,50 @@ QString FileKey(const QString &path)
     return QString::fromLatin1(QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QHash<int, QString> PostedRecords(db::Database stk, const QString &path)
+QString ContentHash(const QString &path)
 {
-    QHash<int, QString> posted;
-    for (const db::Row &r : db::rows(stk, "SELECT S_RECNO, S_CODE FROM STK_HANDHELD_POSTED WHERE S_FILE_KEY = ?",
-                                     {FileKey(path)}))
-        posted.insert(r.at(0).toInt(), r.at(1).toString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+std::vector<int> PostedRecords(db::Database stk, const QString &path)
+{
+    std::vector<int> posted;
+    const auto rows = db::rows(stk, "SELECT S_RECNO, S_RECNO_TO, S_FILE_HASH FROM STK_HANDHELD_POSTED"
+                                    " WHERE S_FILE_KEY = ? ORDER BY S_RECNO",
+                               {FileKey(path)});
+    if (rows.empty())
+        return posted;
+    const QString hash = ContentHash(path);
+    for (const db::Row &r : rows)
+        if (r.at(2).toString() == hash)
+            for (int n = r.at(0).toInt(); n <= r.at(1).toInt(); ++n)
+                posted.push_back(n);
     return posted;
+}
+
+void RecordPostedRecords(db::Database stk, const QString &path, std::vector<int> records, const QString &id)
+{
+    if (records.empty())
+        return;
+    std::sort(records.begin(), records.end());
+    const QString key = FileKey(path);
+    const QString hash = ContentHash(path);
+    const QString full = QFileInfo(path).absoluteFilePath().right(250);
+    // one row per run of consecutive records
+    size_t from = 0;
+    for (size_t i = 1; i <= records.size(); ++i) {
+        if (i < records.size() && records[i] == records[i - 1] + 1)
+            continue;
+        db::exec(stk, "UPDATE OR INSERT INTO STK_HANDHELD_POSTED (S_FILE_KEY, S_RECNO, S_RECNO_TO, S_FILE_HASH, S_FILE,"
+                      " S_ID) VALUES (?, ?, ?, ?, ?, ?) MATCHING (S_FILE_KEY, S_RECNO)",
+                 {key, records[from], records[i - 1], hash, full, id});
+        from = i;
+    }
 }
 
 void ClearPostedRecords(db::Database stk, const QString &path)
@@ -41,15 +80,14 @@ void ClearPostedRecords(db::Database stk, const QString &path)
     db::exec(stk, "DELETE FROM STK_HANDHELD_POSTED WHERE S_FILE_KEY = ?", {FileKey(path)});
 }
 
-int ApplyPostedRecords(std::vector<Record> &records, const QHash<int, QString> &posted)
+int ApplyPostedRecords(std::vector<Record> &records, const std::vector<int> &posted)
 {
     int applied = 0;
-    for (auto it = posted.begin(); it != posted.end(); ++it) {
-        const int n = it.key();
+    for (int n : posted) {
         if (n < 0 || size_t(n) >= records.size())
             continue;
         Record &r = records[size_t(n)];
-        if (r.code.trimmed() == it.value().trimmed() && r.updated != StatePosted) {
+        if (r.updated != StatePosted) {
             r.updated = StatePosted;
             ++applied;
         }
@@ -62,13 +100,17 @@ FileValidation ValidateFile(const ValidationEntry &entry, db::Database app, db::
 {
     FileValidation v;
     v.records = files.read(path);
+    std::vector<QString> stored;
+    stored.reserve(v.records.size());
+    for (const Record &r : v.records)
+        stored.push_back(r.updated);
     ApplyPostedRecords(v.records, PostedRecords(stk, path));
     const bool stock = entry.stockTest && settings.promptNotEnough;
     v.maps = LoadItemMaps(app, stk, {store, stock || entry.preparedTest, stock});
     v.outcome = ValidateRecords(entry, v.records, v.maps, settings);
     bool changed = false;
     for (size_t i = 0; i < v.records.size() && !changed; ++i)
-        changed = v.outcome.states[i] != v.records[i].updated;
+        changed = v.outcome.states[i] != stored[i];
     // every state written at once, after all records are resolved
     if (changed)
         files.writeStates(path, v.outcome.states);
@@ -301,12 +343,7 @@ PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &capt
                 run.posted.clear();
                 return out;
             }
-            const QString key = FileKey(run.path);
-            const QString full = QFileInfo(run.path).absoluteFilePath().right(250);
-            for (int n : run.posted)
-                db::exec(doc.stk(), "INSERT INTO STK_HANDHELD_POSTED (S_FILE_KEY, S_RECNO, S_FILE, S_CODE, S_ID)"
-                                    " VALUES (?, ?, ?, ?, ?)",
-                         {key, n, full, run.records[size_t(n)].code.trimmed().left(40), run.id});
+            RecordPostedRecords(doc.stk(), run.path, run.posted, run.id);
             tx.commit();
         } catch (const std::exception &e) {
             run.states = before;

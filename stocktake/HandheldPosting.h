@@ -45,12 +45,17 @@ std::shared_ptr<DataFileAccess> DbaseFiles();
 // The hash of a file's full path that keys its rows.
 QString FileKey(const QString &path);
 
+// The hash of a file's content (empty when it cannot be read).
+QString ContentHash(const QString &path);
 // Records a posting took from the file and whose marks may not have reached
-// it: record number (from 0) -> its code.
-QHash<int, QString> PostedRecords(db::Database stk, const QString &path);
+// it (numbers from 0, in file order): only while the file is still the one
+// that was posted (same content), else none.
+std::vector<int> PostedRecords(db::Database stk, const QString &path);
+// Writes the rows of a posting's records (inside its transaction).
+void RecordPostedRecords(db::Database stk, const QString &path, std::vector<int> records, const QString &id);
 void ClearPostedRecords(db::Database stk, const QString &path);
-// Gives "Y" to the records the table names (same position, same code).
-int ApplyPostedRecords(std::vector<Record> &records, const QHash<int, QString> &posted);
+// Gives "Y" to those records; the number changed.
+int ApplyPostedRecords(std::vector<Record> &records, const std::vector<int> &posted);
 
 // One file open in one data dialog: held from validation to close. A file
 // another dialog holds (here or at another workstation, while its

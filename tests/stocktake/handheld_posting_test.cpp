@@ -198,3 +198,25 @@ TEST_F(HandheldTest, ALineRefusedStopsTheRunAndWritesNothing)
     EXPECT_FALSE(logActions().contains("Import"));
     dialog.reject();
 }
+
+TEST_F(HandheldTest, PostedRecordsCountOnlyForTheFileAsItWasPosted)
+{
+    prepared("A");
+    prepared("B");
+    const QString id = openDocument();
+    QString path = makeFile("S01.#dt", {scan("A", 1), scan("B", 2)});
+    handheld::RecordPostedRecords(stk(), path, {0, 1}, id);
+    path = makeFile("S01.#dt", {scan("A", 1), scan("B", 5)});   // another file under the same name
+    {
+        TdlgPdaPalm dialog;
+        ASSERT_TRUE(dialog.Validate("T", folder, "S01.#dt", false));
+        EXPECT_EQ(states(path), QStringList({"V", "V"}));
+        dialog.reject();
+    }
+    handheld::RecordPostedRecords(stk(), path, {1}, id);
+    TdlgPdaPalm dialog;
+    ASSERT_TRUE(dialog.Validate("T", folder, "S01.#dt", false));
+    EXPECT_EQ(states(path), QStringList({"V", "Y"}));
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_HANDHELD_POSTED").toInt(), 0);
+    dialog.reject();
+}
