@@ -1,10 +1,10 @@
 #include "HandheldRegistration.h"
 
 #include "dlg_PdaPalm.h"
+#include "dlg_PdaPalmFileList.h"
 
 #include "documents/DocumentKind.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/FeatureRegistry.h"
 
 using namespace handheld;
 
@@ -16,9 +16,7 @@ public:
     bool ChooseFile(const QString &letter, const QString &prefix, QWidget *parent, QString &folder,
                     QString &file) override
     {
-        (void)letter, (void)prefix, (void)parent, (void)folder, (void)file;
-        ui::showInfo(NotAvailableText);
-        return false;
+        return stocktake::ChooseHandheldFile(letter, prefix, parent, folder, file);
     }
     void Validate(const QString &letter, const QString &folder, const QString &file, bool showGst,
                   QWidget *parent) override

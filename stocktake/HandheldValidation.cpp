@@ -4,43 +4,22 @@
 
 namespace handheld {
 
-QString StateText(const QString &state)
-{
-    if (state == StateNotFound)
-        return QStringLiteral("NPlu");
-    if (state == StateNew)
-        return QStringLiteral("NPrepare");
-    if (state == StatePassed)
-        return QStringLiteral("Pass");
-    if (state == StatePosted)
-        return QStringLiteral("Updated");
-    if (state == StateInactive)
-        return QStringLiteral("Inactive");
-    if (state == StateNotEnough)
-        return QStringLiteral("NEnough");
-    return {};
-}
-
 const std::vector<ValidationEntry> &ValidationEntries()
 {
-    // letter, caption, target rule, resolution, qty > 0, prepared, stock, GST, cost = price, remark
+    // letter, resolution, qty > 0, prepared, stock, GST, cost = price; the caption from the file's kinds
+    auto entry = [](const QString &letter, Resolution r, bool qty, bool prepared, bool stock, bool gst, bool priceCost) {
+        return ValidationEntry{letter, stocktake::HandheldKindOf(letter)->validationCaption(), r, qty, prepared, stock,
+                               gst, priceCost};
+    };
     static const std::vector<ValidationEntry> entries = {
-        {"S", "Data Details [Sales Order] - ", TargetRule::Prefix, Resolution::ByCodeKind, true, false, false, false,
-         false, false},
-        {"D", "Data Details [Delivery Order] - ", TargetRule::Prefix, Resolution::ByCodeKind, true, false, true, true,
-         false, false},
-        {"P", "Data Details [Purchase Order] - ", TargetRule::Sign, Resolution::ByCodeKind, true, false, false, false,
-         false, false},
-        {"R", "Data Details [Stock Receiving] - ", TargetRule::Prefix, Resolution::ReceivingKinds, false, false, false,
-         true, true, false},
-        {"E", "Data Details [Stock Return] - ", TargetRule::Prefix, Resolution::ByCodeKind, true, false, true, true,
-         false, false},
-        {"N", "Data Details [Supplier Return] - ", TargetRule::Prefix, Resolution::ByCodeKind, true, false, true, true,
-         false, false},
-        {"O", "Data Details [Stock Transfer Out] - ", TargetRule::Sign, Resolution::TransferOutExtension, true, false,
-         true, false, false, true},
-        {"T", "Data Details [Stock Take] - ", TargetRule::Prefix, Resolution::StockTakeBarcodeFirst, false, true, false,
-         false, false, false},
+        entry("S", Resolution::ByCodeKind, true, false, false, false, false),
+        entry("D", Resolution::ByCodeKind, true, false, true, true, false),
+        entry("P", Resolution::ByCodeKind, true, false, false, false, false),
+        entry("R", Resolution::ReceivingKinds, false, false, false, true, true),
+        entry("E", Resolution::ByCodeKind, true, false, true, true, false),
+        entry("N", Resolution::ByCodeKind, true, false, true, true, false),
+        entry("O", Resolution::TransferOutExtension, true, false, true, false, false),
+        entry("T", Resolution::StockTakeBarcodeFirst, false, true, false, false, false),
     };
     return entries;
 }
@@ -53,64 +32,12 @@ const ValidationEntry *FindValidationEntry(const QString &letter)
     return nullptr;
 }
 
-// ---- names ------------------------------------------------------------------
-
-QString NameStem(const QString &fileName)
-{
-    return fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-}
-
-QString PrefixTarget(const QString &fileName, const QString &storeCode)
-{
-    if (fileName.mid(storeCode.size(), 1) != QLatin1String("#"))
-        return {};
-    return NameStem(fileName).mid(storeCode.size() + 1);
-}
-
-QString SignTarget(const QString &fileName, QString *remark)
-{
-    const QString stem = NameStem(fileName);
-    const qsizetype first = stem.indexOf('#');
-    if (remark)
-        remark->clear();
-    if (first < 0)
-        return {};
-    const qsizetype second = stem.indexOf('#', first + 1);
-    if (second < 0)
-        return stem.mid(first + 1);
-    if (remark)
-        *remark = fileName.mid(second + 1, 10);
-    return stem.mid(first + 1, second - first - 1);
-}
-
-QString CaptionCode(const QString &fileName)
-{
-    const QString caption = QStringLiteral("Delete ") + fileName;
-    return caption.section('.', 0, 0).section('#', 1, 1);
-}
-
 QString TargetCode(const ValidationEntry &entry, const QString &fileName, const QString &storeCode, QString *remark)
 {
+    const stocktake::HandheldKind *kind = stocktake::HandheldKindOf(entry.letter);
     if (remark)
-        remark->clear();
-    if (entry.targetRule == TargetRule::Prefix)
-        return PrefixTarget(fileName, storeCode);
-    QString r;
-    const QString target = SignTarget(fileName, &r);
-    if (remark && entry.fileRemark)
-        *remark = r;
-    return target;
-}
-
-QString CodeKindLabel(const QString &codeKind)
-{
-    if (codeKind == "P")
-        return QStringLiteral("Sku Code");
-    if (codeKind == "B")
-        return QStringLiteral("Barcode");
-    if (codeKind == "A")
-        return QStringLiteral("ALU");
-    return QStringLiteral("All Code");
+        *remark = kind && kind->fileRemark ? stocktake::FileRemark(fileName) : QString();
+    return stocktake::TargetCode(entry.letter, fileName, storeCode);
 }
 
 bool IsAllCodes(const QString &codeKind)

@@ -5,6 +5,8 @@
 // the rules are pure functions over records and keyed maps read once per
 // run; the dialog reads the file, runs them and writes the states back in
 // one pass.
+#include "HandheldFile.h"
+
 #include "platform/db/Connection.h"
 
 #include <QHash>
@@ -14,15 +16,13 @@
 
 namespace handheld {
 
-// Record states (UPDATED).
-inline const QString StateNew = QStringLiteral("N");        // new / not prepared
-inline const QString StateNotFound = QStringLiteral("E");
-inline const QString StatePassed = QStringLiteral("V");
-inline const QString StatePosted = QStringLiteral("Y");
-inline const QString StateInactive = QStringLiteral("I");
-inline const QString StateNotEnough = QStringLiteral("H");
-// "NPlu", "NPrepare", "Pass", "Updated", "Inactive", "NEnough"; empty otherwise.
-QString StateText(const QString &state);
+// Record states (UPDATED), as the data file defines them.
+inline const QString &StateNew = stocktake::RecordState::New;   // new / not prepared
+inline const QString &StateNotFound = stocktake::RecordState::NotFound;
+inline const QString &StatePassed = stocktake::RecordState::Passed;
+inline const QString &StatePosted = stocktake::RecordState::Posted;
+inline const QString &StateInactive = stocktake::RecordState::Inactive;
+inline const QString &StateNotEnough = stocktake::RecordState::NotEnough;
 
 // One record of a data file, as far as validation and posting read it.
 struct Record {
@@ -34,7 +34,6 @@ struct Record {
     double cost = 0;
 };
 
-enum class TargetRule { Prefix, Sign };
 enum class Resolution {
     ByCodeKind,             // P, B, A; anything else: SKU, ALU, barcode, barcode table
     ReceivingKinds,         // as ByCodeKind for P, B, A and Z; no state for another code kind
@@ -46,38 +45,21 @@ enum class Resolution {
 struct ValidationEntry {
     QString letter;
     QString caption;            // followed by the file name
-    TargetRule targetRule;
     Resolution resolution;
     bool quantityAboveZero;     // "E" for quantities of zero and below
     bool preparedTest;          // stock take
     bool stockTest;             // the not-enough test (when the setting is on)
     bool gstSwitch;             // the caller's GST switch ticks "GST"
     bool showPriceCost;         // "Cost = Price" shown
-    bool fileRemark;            // transfer out: the ten characters after the second "#"
 };
 const std::vector<ValidationEntry> &ValidationEntries();
 // nullptr for a letter without an entry.
 const ValidationEntry *FindValidationEntry(const QString &letter);
 
-// ---- names ------------------------------------------------------------------
-
-// The name without its four-character extension.
-QString NameStem(const QString &fileName);
-// Prefix rule: the character after the store code is "#": the rest of the
-// name up to the extension; otherwise empty.
-QString PrefixTarget(const QString &fileName, const QString &storeCode);
-// Sign rule: the first two "#" before the extension count; with two the
-// text between them, with one the text from it to the extension. remark
-// (when given) gets the ten characters after the second "#".
-QString SignTarget(const QString &fileName, QString *remark = nullptr);
-// The code of the dialog's "Delete <file>" caption: cut at the first ".",
-// then the field after the first "#"; empty when there is none.
-QString CaptionCode(const QString &fileName);
-// The kind's target code (and file remark) of a file.
+// The kind's target code (and, for a transfer out, file remark) of a file,
+// by the name rules of the handheld data file.
 QString TargetCode(const ValidationEntry &entry, const QString &fileName, const QString &storeCode,
                    QString *remark = nullptr);
-// "Sku Code", "Barcode", "ALU", "All Code".
-QString CodeKindLabel(const QString &codeKind);
 
 // ---- keyed maps ---------------------------------------------------------------
 

@@ -69,7 +69,7 @@ public:
             switch (index.column()) {
             case 0: return r.code;
             case 1: return QString::number(r.quantity, 'f', QtyDecimals());
-            default: return StateText(state);
+            default: return stocktake::RecordStateText(state);
             }
         }
         if (role == Qt::ForegroundRole)
@@ -224,7 +224,7 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
     m_run.extension = fileName.right(4).toUpper();
     m_run.codeKind = pdaIni.readString("GENERAL", "SOURCE_ITEMS_OUTPUT", "P").trimmed().toUpper();
     m_run.targetCode = TargetCode(*entry, fileName, doc->Store, &m_run.fileRemark);
-    m_run.captionCode = CaptionCode(fileName);
+    m_run.captionCode = stocktake::CaptionCode(fileName);
 
     ValidationSettings settings;
     settings.codeKind = m_run.codeKind;
@@ -253,7 +253,7 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
         cbGST->setChecked(showGst);
     cbPriceCost->setVisible(entry->showPriceCost);
     cbPriceCost->setChecked(pdaIni.readString("GENERAL", "RECEIVE_COST_PRICE", "F").trimmed().toUpper() == "T");
-    m_codeType->setText("Code Type : " + CodeKindLabel(m_run.codeKind));
+    m_codeType->setText("Code Type : " + stocktake::CodeKindLabel(stocktake::CodeKindOf(m_run.codeKind)));
     m_fileDate->setText("File's Date : " + QFileInfo(path).lastModified().toString("MM/dd/yyyy hh:mm:ss"));
     for (Counter &c : m_counters) {
         bool shown = true;

@@ -2,6 +2,7 @@
 
 #include "platform/os/Paths.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +128,10 @@ DbfTable::DbfTable(const QString &path, Mode mode) : m_path(os::findFile(path)),
             reason = QStringLiteral("it is read-only");
         throw DbfError(QStringLiteral("File %1 cannot be opened: %2.").arg(QDir::toNativeSeparators(m_path), reason));
     }
+    // The header's date of last change, written only when a record changes;
+    // the library would otherwise put its own fixed date there.
+    const QDate today = QDate::currentDate();
+    DBFSetLastModifiedDate(handleOf(m_handle), today.year() - 1900, today.month(), today.day());
 }
 
 DbfTable::~DbfTable()
@@ -329,6 +334,9 @@ int DbfTable::appendRecord()
 
 QString DbfTable::findTemplate(const QString &folder)
 {
+    // An empty folder is no folder (not the process's current one).
+    if (folder.trimmed().isEmpty())
+        return QString();
     const QString path = os::findFile(os::joinPath(folder, QStringLiteral("Template.dbf")));
     return QFileInfo(path).isFile() ? path : QString();
 }

@@ -67,7 +67,8 @@ public:
     // Appends a blank record; returns its number.
     int appendRecord();
 
-    // The folder's "Template.dbf" in whatever case it is stored; "" when missing.
+    // The folder's "Template.dbf" in whatever case it is stored; "" when missing
+    // or when no folder is given.
     static QString findTemplate(const QString &folder);
     // Copies the folder's "Template.dbf" to folder + name, replacing a file of
     // that name (in any case); returns the path of the copy. Throws DbfError

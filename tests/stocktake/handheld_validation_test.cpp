@@ -38,35 +38,15 @@ QString stateOf(const QString &letter, const Record &r, const ItemMaps &maps, Va
 
 } // namespace
 
-TEST(HandheldNames, TargetCodesAndCaptionCodes)
+TEST(HandheldValidation, TargetCodesOfTheKinds)
 {
-    // prefix rule: "#" right after the store code; sign rule: the first two "#"
-    EXPECT_EQ(PrefixTarget("S01#A07.#dt", "S01"), "A07");
-    EXPECT_EQ(PrefixTarget("S01-260314.#dt", "S01"), "") << "no # after the prefix, no target";
-    EXPECT_EQ(PrefixTarget("S01.#dt", "S01"), "");
-    // the delivery's rule reads the store code's length even where the customer code is the prefix
-    EXPECT_EQ(PrefixTarget("C0001#X9.#dd", "S01"), "") << "the character after S01's length is '0'";
-    EXPECT_EQ(PrefixTarget("S01#X9.#dd", "S01"), "X9");
-
     QString remark;
-    EXPECT_EQ(SignTarget("S01#SUP1#REM#XX.#dp", &remark), "SUP1") << "three # count only the first two";
-    EXPECT_EQ(remark, "REM#XX.#dp");
-    EXPECT_EQ(SignTarget("S01#S02.#do", &remark), "S02");
-    EXPECT_EQ(remark, "");
-    EXPECT_EQ(SignTarget("S01#S02#AB.#do", &remark), "S02");
-    EXPECT_EQ(remark, "AB.#do") << "two letters followed by the extension";
-    EXPECT_EQ(SignTarget("S01.#dp", &remark), "");
-
-    EXPECT_EQ(CaptionCode("S01#A07.#dt"), "A07");
-    EXPECT_EQ(CaptionCode("S01-260314.#dt"), "");
-    EXPECT_EQ(CaptionCode("S01#A07#B.#dt"), "A07");
-
-    QString r;
-    EXPECT_EQ(TargetCode(*FindValidationEntry("O"), "S01#S02#AB.#do", "S01", &r), "S02");
-    EXPECT_EQ(r, "AB.#do");
-    EXPECT_EQ(TargetCode(*FindValidationEntry("P"), "S01#S02#AB.#dp", "S01", &r), "S02");
-    EXPECT_EQ(r, "") << "only the transfer out carries a file remark";
-    EXPECT_EQ(TargetCode(*FindValidationEntry("T"), "S01#A07.#dt", "S01"), "A07");
+    EXPECT_EQ(TargetCode(*FindValidationEntry("O"), "S01#S02#AB.#do", "S01", &remark), "S02");
+    EXPECT_EQ(remark, "AB.#do");
+    EXPECT_EQ(TargetCode(*FindValidationEntry("P"), "S01#S02#AB.#dp", "S01", &remark), "S02");
+    EXPECT_EQ(remark, "") << "only the transfer out carries a file remark";
+    EXPECT_EQ(TargetCode(*FindValidationEntry("T"), "S01#A07.#dt", "S01", &remark), "A07");
+    EXPECT_EQ(TargetCode(*FindValidationEntry("T"), "S01-260314.#dt", "S01", &remark), "");
 }
 
 TEST(HandheldValidation, EntriesAsData)
