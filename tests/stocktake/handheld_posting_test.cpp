@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QTableView>
+#include <QTest>
 
 using handheld::Record;
 
@@ -219,4 +221,21 @@ TEST_F(HandheldTest, PostedRecordsCountOnlyForTheFileAsItWasPosted)
     EXPECT_EQ(states(path), QStringList({"V", "Y"}));
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_HANDHELD_POSTED").toInt(), 0);
     dialog.reject();
+}
+
+TEST_F(HandheldTest, EnterInTheGridPressesOk)
+{
+    prepared("A");
+    const QString id = openDocument();
+    const QString path = makeFile("S01.#dt", {scan("A", 2)});
+    TdlgPdaPalm dialog;
+    dialog.cbDelete->setChecked(false);
+    ASSERT_TRUE(dialog.Validate("T", folder, "S01.#dt", false));
+    dialog.show();
+    QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Down);
+    EXPECT_TRUE(lines(id).isEmpty()) << "moving in the grid posts nothing";
+    QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(lines(id), QStringList({"1:A-1:2"}));
+    EXPECT_EQ(states(path), QStringList({"Y"}));
 }
