@@ -329,6 +329,7 @@ PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &capt
     PostOutcome out;
     run.posted.clear();
     PostingBranch *branch = FindPostingBranch(run.letter);
+    out.branch = branch != nullptr;
     if (branch && run.document) {
         TdmStkMain &doc = *run.document;
         const std::vector<QString> before = run.states;

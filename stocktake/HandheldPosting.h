@@ -146,6 +146,7 @@ struct PostOutcome {
     QString error;          // a failure not yet shown
     int posted = 0;
     bool marksWritten = true;
+    bool branch = false;    // the letter has a posting branch
 };
 // Head, branch, record of the posted records, commit, marks, tail. A letter
 // without a branch posts nothing and goes to the tail.

@@ -380,6 +380,8 @@ void TdlgPdaPalm::BitBtn1Click()
     }
     if (!outcome.error.isEmpty())
         ui::showError(outcome.error);
+    // a kind whose posting is not there yet took nothing: its file stays listed
+    m_keepFile = !outcome.branch;
     accept();
 }
 
@@ -390,7 +392,7 @@ void TdlgPdaPalm::moveToTrash()
         ui::showError("Cannot create " + m_folder + "\\Trash\\");
         return;
     }
-    if (!cbDelete->isChecked())
+    if (!cbDelete->isChecked() || m_keepFile)
         return;
     const QString target = QDir(trash).filePath(m_run.fileName);
     // never over an older copy; the original goes only once its copy is there

@@ -76,5 +76,6 @@ private:
     };
     std::vector<Counter> m_counters;
     bool m_validated = false;
+    bool m_keepFile = false;
 };
 

@@ -239,3 +239,17 @@ TEST_F(HandheldTest, EnterInTheGridPressesOk)
     EXPECT_EQ(lines(id), QStringList({"1:A-1:2"}));
     EXPECT_EQ(states(path), QStringList({"Y"}));
 }
+
+TEST_F(HandheldTest, AKindWithoutItsPostingTakesNothingAndKeepsTheFile)
+{
+    handheld::RegisterPostingBranch("T", nullptr);
+    prepared("A");
+    const QString id = openDocument();
+    const QString path = makeFile("S01.#dt", {scan("A", 2)});
+    TdlgPdaPalm dialog;
+    ASSERT_TRUE(dialog.Validate("T", folder, "S01.#dt", false));
+    dialog.BitBtn1Click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(lines(id).isEmpty());
+    EXPECT_EQ(states(path), QStringList({"V"})) << "still in its folder, Delete ticked or not";
+}
