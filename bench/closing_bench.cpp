@@ -18,9 +18,11 @@
 #include "shell/Settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -102,6 +104,14 @@ void sameStart()
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
 }
 
+// At full size making the data takes longer than the pass; a run stopped by a
+// time limit then tells from this line how long its timed part had run.
+void startedNote()
+{
+    std::fprintf(stderr, "timed part started at %s\n",
+                 qPrintable(QDateTime::currentDateTimeUtc().toString("HH:mm:ss")));
+}
+
 double firstRead()
 {
     QElapsedTimer t;
@@ -117,6 +127,7 @@ void closing(benchmark::State &state, stock::ClosingKind kind)
     for (auto _ : state) {
         state.PauseTiming();
         sameStart();
+        startedNote();
         state.ResumeTiming();
         period::ClosingPass p;
         p.kind = kind;
@@ -149,6 +160,7 @@ void raw(benchmark::State &state, stock::ClosingKind kind, bool readCommitted = 
     for (auto _ : state) {
         state.PauseTiming();
         sameStart();
+        startedNote();
         state.ResumeTiming();
         std::optional<db::Transaction> tx;
         if (readCommitted) {

@@ -1,5 +1,8 @@
 #include "frm_StockTake.h"
 
+#include "dlg_FTPRecv.h"
+#include "dlg_FTPSend.h"
+
 #include "StockTakeBatch.h"
 #include "dlg_StockTakeBatchByStore.h"
 
@@ -584,7 +587,24 @@ void TfrmStockTake::buildMenus()
     connect(BatchUpdateHoldByStore1, &QAction::triggered, this,
             [this] { ui::RunGuarded([this] { BatchUpdateHoldByStore1Click(); }); });
     // later tools of this window
-    for (QAction *later : {ImportDetailsCombine1, PreparedItemEntry1, StockInformation1, FTPSend1, FTPReceive1})
+    connect(FTPSend1, &QAction::triggered, this, [this] {
+        ui::RunGuarded([this] {
+            TdlgFTPSend dialog(module->stk(), this);
+            dialog.ShowSend("T", StoreCode);
+        });
+    });
+    connect(FTPReceive1, &QAction::triggered, this, [this] {
+        ui::RunGuarded([this] {
+            {
+                TdlgFTPRecv dialog(module->stk(), module->app(), UserCode, this);
+                dialog.ShowReceive("T", StoreCode);
+            }
+            module->SelectFolder(m_folder);
+            ApplyHeaderFilter();
+            showLineCount();
+        });
+    });
+    for (QAction *later : {ImportDetailsCombine1, PreparedItemEntry1, StockInformation1})
         connect(later, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
     RetrieveFromPDAPalm1->setEnabled(false);
     ImportDetailsCombine1->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSaveFile>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -23,6 +24,12 @@ size_t readFile(char *buffer, size_t size, size_t count, void *source)
 {
     const qint64 n = static_cast<QFile *>(source)->read(buffer, qint64(size * count));
     return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+}
+
+size_t saveBytes(char *data, size_t size, size_t count, void *target)
+{
+    const qint64 n = static_cast<QSaveFile *>(target)->write(data, qint64(size * count));
+    return n < 0 ? 0 : size_t(n);   // a short count makes libcurl stop with a write error
 }
 
 QByteArray pathPart(const QString &segment)
@@ -185,6 +192,114 @@ bool FtpClient::upload(const QString &localPath, const QString &remoteName)
     curl_easy_setopt(curl, CURLOPT_READDATA, &file);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     return perform("Upload " + remoteName);
+}
+
+QString FtpClient::remotePath(const QString &name) const
+{
+    QString home = m_home;
+    if (!home.isEmpty() && !home.endsWith('/'))
+        home += '/';
+    QStringList path = m_folder;
+    path << name;
+    return home + path.join('/');
+}
+
+bool FtpClient::list(QByteArray &out, bool namesOnly, const QString &what)
+{
+    CURL *curl = static_cast<CURL *>(m_curl);
+    prepare();
+    curl_easy_setopt(curl, CURLOPT_URL, url().toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, namesOnly ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+    return perform(what);
+}
+
+bool FtpClient::refreshListing(QStringList *details)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("Not connected");
+        return false;
+    }
+    QByteArray names;
+    if (!list(names, true, "List " + currentFolder()))
+        return false;
+    m_listing.clear();
+    for (const QByteArray &line : names.split('\n')) {
+        const QString entry = QString::fromUtf8(line).trimmed();
+        if (!entry.isEmpty())
+            m_listing << entry;
+    }
+    if (details) {
+        QByteArray lines;
+        if (!list(lines, false, "List " + currentFolder()))
+            return false;
+        details->clear();
+        for (const QByteArray &line : lines.split('\n')) {
+            const QString entry = QString::fromUtf8(line).trimmed();
+            if (!entry.isEmpty())
+                *details << entry;
+        }
+    }
+    return true;
+}
+
+bool FtpClient::download(const QString &remoteName, const QString &localPath)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("Not connected");
+        return false;
+    }
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = "Cannot write " + localPath + ": " + file.errorString();
+        return false;
+    }
+    CURL *curl = static_cast<CURL *>(m_curl);
+    prepare();
+    curl_easy_setopt(curl, CURLOPT_URL, url(remoteName).toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, saveBytes);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    if (!perform("Download " + remoteName)) {
+        file.cancelWriting();
+        return false;
+    }
+    // libcurl already fails a transfer cut short of the size the server
+    // announced; this also catches a server that announced one and sent less
+    curl_off_t announced = -1, received = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    if (announced >= 0 && announced != received) {
+        file.cancelWriting();
+        m_error = "Download " + remoteName + ": incomplete";
+        return false;
+    }
+    if (!file.commit()) {
+        m_error = "Cannot write " + localPath + ": " + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FtpClient::remove(const QString &remoteName)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("Not connected");
+        return false;
+    }
+    CURL *curl = static_cast<CURL *>(m_curl);
+    prepare();
+    // the command runs in the login folder before any walk: a full path
+    const QByteArray dele = "DELE " + remotePath(remoteName).toUtf8();
+    curl_slist *quote = curl_slist_append(nullptr, dele.constData());
+    curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+    curl_easy_setopt(curl, CURLOPT_URL, url().toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const bool ok = perform("Delete " + remoteName);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(quote);
+    return ok;
 }
 
 void FtpClient::close()

@@ -42,6 +42,16 @@ public:
     // Uploads a local file under remoteName into the current folder in
     // binary, replacing a file of that name. False with error() set.
     bool upload(const QString &localPath, const QString &remoteName);
+    // Lists the current folder again: names into listing(), and the server's
+    // detailed lines (LIST) into details when given. False with error() set.
+    bool refreshListing(QStringList *details = nullptr);
+    // Downloads remoteName from the current folder in binary into localPath.
+    // The bytes go to a temporary file beside localPath that replaces it only
+    // once the whole file has arrived (as many bytes as the server announced);
+    // on failure localPath is untouched. False with error() set.
+    bool download(const QString &remoteName, const QString &localPath);
+    // Deletes remoteName in the current folder. False with error() set.
+    bool remove(const QString &remoteName);
     // Ends the session (QUIT) and closes the connection; safe to call twice.
     void close();
 
@@ -49,6 +59,8 @@ public:
 
 private:
     QString url(const QString &name = QString()) const;
+    QString remotePath(const QString &name) const;
+    bool list(QByteArray &out, bool namesOnly, const QString &what);
     bool perform(const QString &what);
     void prepare();
 

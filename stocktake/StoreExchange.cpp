@@ -1,0 +1,293 @@
+#include "StoreExchange.h"
+
+#include "documents/LineLookups.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
+#include "platform/files/Workbook.h"   // FileError
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <cmath>
+
+namespace stocktake {
+
+// ---- settings -------------------------------------------------------------------
+
+ExchangeSettings ReadExchangeSettings(const QString &appPath)
+{
+    const ini::IniFile setup(os::findFile(os::joinPath(appPath, "Setup.ini")));
+    const ini::IniFile pda(os::findFile(os::joinPath(appPath, "PdaPalm.ini")));
+    ExchangeSettings s;
+    s.server = setup.readString("GENERAL", "FTPSEND_SERVER", QString()).trimmed();
+    s.user = setup.readString("GENERAL", "FTPSEND_USER", QString()).trimmed();
+    s.password = setup.readString("GENERAL", "FTPSEND_PWD", QString());
+    s.folder = setup.readString("GENERAL", "FTPSEND_FOLDER", QString()).trimmed();
+    s.passive = setup.readString("GENERAL", "FTPSEND_PASSIVE", "F").trimmed() == "T";
+    QString tpl = os::nativePath(pda.readString("GENERAL", "TEMPLATE_FILE_PATH", QString()).trimmed());
+    while (tpl.size() > 1 && tpl.endsWith('/'))
+        tpl.chop(1);
+    s.templateFolder = tpl;
+    return s;
+}
+
+// ---- names ----------------------------------------------------------------------
+
+QString ExchangeFileName(const QString &sid, const QString &letter)
+{
+    return sid + ".#D" + letter;
+}
+
+QString ArchiveName(const QString &store, const QDateTime &when)
+{
+    return store + "-T-" + when.toString("yyMMddHHmm") + "-" + store + ".#cg";
+}
+
+QString FreeArchiveName(const QString &store, const QDateTime &when, const QStringList &taken)
+{
+    QDateTime t = when;
+    QString name = ArchiveName(store, t);
+    while (taken.contains(name, Qt::CaseInsensitive)) {
+        t = t.addSecs(60);
+        name = ArchiveName(store, t);
+    }
+    return name;
+}
+
+std::optional<ExchangeName> ParseExchangeFileName(const QString &fileName, const QString &letter)
+{
+    // store codes are the master's codes: letters, digits and "_", at most six
+    static const QRegularExpression form(
+        QStringLiteral("^([A-Za-z0-9_]{1,6})-([A-Z])-([0-9]{10})-([A-Za-z0-9_]{1,6})\\.#[Dd]([A-Za-z])$"));
+    const QRegularExpressionMatch m = form.match(fileName);
+    if (!m.hasMatch() || m.captured(2) != letter || m.captured(5).toUpper() != letter)
+        return std::nullopt;
+    return ExchangeName{m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
+}
+
+std::optional<QDate> ParseExchangeDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(4).toInt();
+    if (m.captured(4).size() == 2)
+        year += 2000;
+    const QDate date(year, m.captured(3).toInt(), m.captured(1).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString ExchangeDateText(const QDate &date)
+{
+    return date.toString("dd/MM/yyyy");
+}
+
+double ExchangeQuantity(double quantity, int fieldDecimals, int quantityDecimals)
+{
+    if (fieldDecimals <= 0)
+        return std::nearbyint(quantity);   // the default mode: halves to the even number
+    const int digits = std::max(0, std::min(fieldDecimals, quantityDecimals));
+    const double scale = std::pow(10.0, digits);
+    // nudged like the program's rounding, so 2.675 stored as 2.67499.. counts as 2.675
+    const double scaled = quantity * scale;
+    return std::round(scaled + (scaled >= 0 ? 1e-6 : -1e-6)) / scale;
+}
+
+// ---- script files and logs --------------------------------------------------------
+
+QStringList SendScriptLines(const ExchangeSettings &s, const QString &appPath, const QString &letter)
+{
+    const QString folder = appPath + "\\Data\\PdaPalm\\FTP_SEND";
+    return {s.user, s.password, "lcd " + folder, "binary", "prompt", "mkdir FTP_SEND", "cd FTP_SEND",
+            "mput " + folder + "\\" + "*.#D" + letter, "bye"};
+}
+
+QStringList SendBatchLines(const ExchangeSettings &s)
+{
+    return {"ftp -s:Ftp_SEND.txt " + s.server, "exit"};
+}
+
+QStringList ReceiveScriptLines(const ExchangeSettings &s, const QString &appPath)
+{
+    return {s.user, s.password, "lcd " + appPath + "\\Data\\PdaPalm\\FTP_RECV\\WinRAR", "binary", "prompt",
+            "mkdir FTP_SEND", "cd FTP_SEND", "mget *.#cg", "mdelete *.#cg", "bye"};
+}
+
+QStringList ReceiveBatchLines(const ExchangeSettings &s, const QString &appPath)
+{
+    return {"ftp -s:Ftp_SEND.txt " + s.server, "cd " + appPath + "\\Data\\PdaPalm\\FTP_RECV",
+            "pkunzip " + appPath + "\\Data\\PdaPalm\\FTP_RECV\\WinRAR\\" + "*.#cg", "exit"};
+}
+
+void WriteScriptFile(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toLocal8Bit() + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw files::FileError("Cannot write " + QDir::toNativeSeparators(path) + ": " + file.errorString());
+}
+
+QString LogLine(const QString &text, const QTime &now)
+{
+    return now.toString("hh:mm:ss AP") + " >  " + text;
+}
+
+QString DayLogPath(const QString &appPath, const QString &kind, const QDate &day)
+{
+    return os::joinPath(appPath, "Data/LOG/" + kind + "/Log" + day.toString("yyMMdd") + ".txt");
+}
+
+void AppendDayLog(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush())
+        throw files::FileError("Cannot write " + QDir::toNativeSeparators(path) + ": " + file.errorString());
+}
+
+bool MoveReplacing(const QString &file, const QString &folder)
+{
+    const QString target = os::joinPath(folder, QFileInfo(file).fileName());
+    if (QFile::exists(target) && !QFile::remove(target))
+        return false;
+    if (QFile::rename(file, target))
+        return true;
+    if (!QFile::copy(file, target))
+        return false;
+    QFile::remove(file);
+    return true;
+}
+
+// ---- import ---------------------------------------------------------------------------
+
+namespace {
+
+// A record that cannot be read: the whole file is refused.
+struct RefusedRecord {
+    QString text;
+};
+
+struct FoundItem {
+    QString plucode, linkcode, plulinkid, barcode;
+    double unitCost = 0;
+};
+
+std::optional<FoundItem> findItem(db::Database app, const ExchangeRecord &r)
+{
+    std::vector<db::Row> rows;
+    if (!r.plulinkid.trimmed().isEmpty())
+        rows = db::rows(app, "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_UNITCOST FROM MAS_STOCK"
+                             " WHERE M_PLULINKID = ?", {r.plulinkid.trimmed()});
+    else
+        rows = db::rows(app, "SELECT FIRST 1 M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_UNITCOST FROM MAS_STOCK"
+                             " WHERE M_PLUCODE = ? ORDER BY M_PLULINKID", {r.code.trimmed()});
+    if (rows.empty())
+        return std::nullopt;
+    const db::Row &row = rows.front();
+    return FoundItem{row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString(), row[4].toDouble()};
+}
+
+} // namespace
+
+void UpdateReference(db::Database stk, const ExchangeName &name)
+{
+    const std::vector<db::Row> rows =
+        db::rows(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK",
+                 {name.issuingStore, name.letter});
+    if (rows.empty()) {
+        db::exec(stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
+                 {name.issuingStore, name.letter, name.number});
+        return;
+    }
+    // a number that is no number counts as below any received one
+    bool ok = false;
+    const qlonglong current = rows.front()[0].toString().trimmed().toLongLong(&ok);
+    if (!ok || current < name.number.toLongLong())
+        db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                 {name.number, name.issuingStore, name.letter});
+}
+
+ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fileName, const ExchangeName &name,
+                                    const std::vector<ExchangeRecord> &records)
+{
+    const auto log = [&](const QString &text) { if (ctx.log) ctx.log(text, true); };
+    const QString sid = name.issuingStore + "-" + name.letter + "-" + name.number + "-" + ctx.defaultStore;
+    log("ReadFile+  > " + fileName + " > " + sid);
+    db::Transaction tx(ctx.stk);
+    try {
+        if (db::exists(ctx.stk, "SELECT S_ID FROM STK_MLEDGER WHERE S_ID = ?", {sid})) {
+            log("S_ID Found > " + sid);
+            tx.rollback();
+            return ImportOutcome::Exists;
+        }
+        log("START+ > " + sid);
+        const QDate today = ctx.now.date();
+        const QDateTime midnight(today, QTime(0, 0));
+        db::exec(ctx.stk,
+                 "INSERT INTO STK_MLEDGER (S_ID, S_STORE_KEY, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_REFNO_CALL,"
+                 " S_DATE, S_SHIPDATE, S_VALIDDATE, S_UPDATE, S_DATETIME, S_STATUS, S_USER, S_SALESPERSON,"
+                 " S_PRINTLABEL, S_QTY) VALUES (?, ?, ?, ?, ?, '0000000000', ?, ?, ?, ?, ?, 'H', ?, ?, 'F', 0)",
+                 {sid, ctx.defaultStore, name.issuingStore, name.letter, name.number, midnight, midnight, midnight,
+                  ctx.now, ctx.now, ctx.userCode, ctx.userCode});
+        double total = 0;
+        QString remark;
+        std::optional<QDate> lastDate;
+        int index = 0;
+        for (const ExchangeRecord &r : records) {
+            ++index;
+            log("DETAIL+ > " + r.code);
+            const std::optional<QDate> date = ParseExchangeDate(r.filename);
+            if (!date)
+                throw RefusedRecord{"record " + QString::number(index) + " FILENAME \"" + r.filename + "\" is no date"};
+            bool shelfOk = false;
+            const int shelf = r.shelf.trimmed().toInt(&shelfOk);
+            if (!shelfOk)
+                throw RefusedRecord{"record " + QString::number(index) + " SHELF \"" + r.shelf + "\" is no number"};
+            const std::optional<FoundItem> item = findItem(ctx.app, r);
+            if (!item) {
+                log("DETAIL+ > " + r.code + " not found");
+            } else {
+                const double qty = documents::QtyRounded(r.quantity);
+                db::exec(ctx.stk,
+                         "INSERT INTO STK_SLEDGER (S_ID, S_STORE, S_DOCUMENT, S_DATE, S_EXPIRED, S_QTY, S_PLUCODE,"
+                         " S_LINKCODE, S_PLULINKID, S_BARCODE, S_COST, S_COSTTOTAL, S_SEQNO, S_SEQNO_CALL)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                         {sid, name.issuingStore, name.letter, QDateTime(*date, QTime(0, 0)), midnight, qty,
+                          item->plucode, item->linkcode, item->plulinkid, item->barcode, item->unitCost,
+                          documents::CostRounded(item->unitCost * r.quantity), shelf});
+                total += qty;
+                remark = r.descrip;
+                lastDate = date;
+            }
+            if (ctx.step)
+                ctx.step();
+        }
+        // a file whose records matched no item keeps today's date
+        db::exec(ctx.stk, "UPDATE STK_MLEDGER SET S_REMARK = ?, S_QTY = ?, S_DATE = ? WHERE S_ID = ?",
+                 {remark, documents::QtyRounded(total), QDateTime(lastDate.value_or(today), QTime(0, 0)), sid});
+        UpdateReference(ctx.stk, name);
+        tx.commit();
+        return ImportOutcome::Imported;
+    } catch (const RefusedRecord &refused) {
+        tx.rollback();
+        log("Refused > " + fileName + " > " + refused.text);
+        return ImportOutcome::Refused;
+    } catch (const db::DbError &e) {
+        tx.rollback();
+        if (ctx.log)
+            ctx.log(e.text() + "\r" + "<RollBack>", false);
+        return ImportOutcome::RolledBack;
+    }
+}
+
+} // namespace stocktake

@@ -1,0 +1,246 @@
+#include "dlg_FTPRecv.h"
+
+#include "StoreExchangeRun.h"
+
+#include "platform/files/Workbook.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+TdlgFTPRecv::TdlgFTPRecv(db::Database stk, db::Database app, const QString &userCode, QWidget *parent)
+    : QDialog(parent), m_stk(stk), m_app(app), m_userCode(userCode)
+{
+    setObjectName("dlgFTPRecv");
+    setWindowTitle("FTP Receive");
+    auto *layout = new QVBoxLayout(this);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    pages = ui::make<QStackedWidget>(split, "PageControl1");
+
+    pageSettings = new QWidget;
+    auto *form = new QFormLayout(pageSettings);
+    edtFtpServer = ui::makeEdit(pageSettings, "edtFtpServer");
+    edtFtpUser = ui::makeEdit(pageSettings, "edtFtpUser");
+    edtFtpPwd = ui::makeEdit(pageSettings, "edtFtpPwd");
+    edtFtpPwd->setEchoMode(QLineEdit::Password);
+    edtFtpFolder = ui::makeEdit(pageSettings, "edtFtpFolder");
+    cbPassive = ui::makeCheckBox(pageSettings, "cbPassive", "Passive Mode");
+    for (QWidget *w : QList<QWidget *>{edtFtpServer, edtFtpUser, edtFtpPwd, edtFtpFolder, cbPassive})
+        w->setEnabled(false);
+    Memo_Ftp = ui::make<QPlainTextEdit>(pageSettings, "Memo_Ftp");
+    Memo_Ftp->setReadOnly(true);
+    form->addRow("Ftp Server", edtFtpServer);
+    form->addRow("User Name", edtFtpUser);
+    form->addRow("Password", edtFtpPwd);
+    form->addRow("Ftp Folder", edtFtpFolder);
+    form->addRow(QString(), cbPassive);
+    form->addRow(Memo_Ftp);
+    pages->addWidget(pageSettings);
+
+    pageLog = new QWidget;
+    auto *logLayout = new QVBoxLayout(pageLog);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    MemoLog = ui::make<QPlainTextEdit>(pageLog, "MemoLog");
+    MemoLog->setReadOnly(true);
+    logLayout->addWidget(MemoLog);
+    pages->addWidget(pageLog);
+
+    ListBox_FileList = ui::make<QListWidget>(split, "ListBox_FileList");
+    split->addWidget(pages);
+    split->addWidget(ListBox_FileList);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    LabelMsg = ui::makeLabel(this, "LabelMsg", QString());
+    layout->addWidget(LabelMsg);
+    bbtnRecv = ui::makeButton(this, "bbtnRecv", "FtpRecv");
+    bbtnDataIn = ui::makeButton(this, "bbtnDataIn", "Data In");
+    bbtnLog = ui::makeButton(this, "bbtnLog", "Log");
+    bbtnClose = ui::makeButton(this, "bbtnClose", "Close");
+    layout->addLayout(ui::buttonRow({bbtnRecv, bbtnDataIn, bbtnLog, bbtnClose}));
+    StatusBar1 = ui::make<QStatusBar>(this, "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+    resize(760, 420);
+
+    connect(bbtnRecv, &QPushButton::clicked, this, [this] { bbtnRecvClick(); });
+    connect(bbtnDataIn, &QPushButton::clicked, this, [this] { bbtnDataInClick(); });
+    connect(bbtnLog, &QPushButton::clicked, this, [this] { bbtnLogClick(); });
+    connect(bbtnClose, &QPushButton::clicked, this, &QDialog::close);
+
+    m_settings = stocktake::ReadExchangeSettings(AppPath);
+    edtFtpServer->setText(m_settings.server);
+    edtFtpUser->setText(m_settings.user);
+    edtFtpPwd->setText(m_settings.password);
+    edtFtpFolder->setText(m_settings.folder);
+    cbPassive->setChecked(m_settings.passive);
+    StatusBar1->showMessage(QDir::toNativeSeparators(m_settings.templateFolder));
+    m_startError = stocktake::MakeExchangeFolders(AppPath, m_settings.templateFolder, "FTP_RECV");
+    if (m_startError.isEmpty())
+        m_startError = stocktake::MakeExchangeFolders(AppPath, m_settings.templateFolder, "FTP_SEND");
+}
+
+bool TdlgFTPRecv::Prepare(const QString &letter, const QString &)
+{
+    if (!m_startError.isEmpty()) {
+        ui::showError(m_startError);
+        return false;
+    }
+    DocumentKind = letter;
+    if (letter == "T")
+        setWindowTitle(windowTitle() + " | Stock TAKE");
+    return true;
+}
+
+void TdlgFTPRecv::ShowReceive(const QString &letter, const QString &store)
+{
+    if (Prepare(letter, store))
+        exec();
+}
+
+void TdlgFTPRecv::AddLog(const QString &text)
+{
+    MemoLog->appendPlainText(stocktake::LogLine(text));
+    QApplication::processEvents();
+}
+
+void TdlgFTPRecv::ImportWaiting()
+{
+    const QString tpl = m_settings.templateFolder;
+    const QStringList names = stocktake::ReceivedFiles(tpl, DocumentKind);
+    ListBox_FileList->clear();
+    ListBox_FileList->addItems(names);
+    bbtnRecv->setEnabled(false);
+    bbtnDataIn->setEnabled(false);
+    if (!names.isEmpty())
+        pages->setCurrentWidget(pageLog);
+    stocktake::ImportContext ctx;
+    ctx.stk = m_stk;
+    ctx.app = m_app;
+    ctx.defaultStore = DEFAULT_STORE;
+    ctx.userCode = m_userCode;
+    ctx.log = [this](const QString &text, bool timed) {
+        if (timed)
+            AddLog(text);
+        else
+            MemoLog->appendPlainText(text);
+    };
+    ctx.step = [] { QApplication::processEvents(); };
+    for (const QString &name : names) {
+        LabelMsg->setText(name);
+        ctx.now = QDateTime::currentDateTime();
+        stocktake::ImportReceivedFile(ctx, tpl, DocumentKind, name);
+    }
+    LabelMsg->setText(QString());
+    bbtnRecv->setEnabled(true);
+    bbtnDataIn->setEnabled(true);
+}
+
+void TdlgFTPRecv::bbtnRecvClick()
+{
+    if (m_busy || !ui::confirm("Are you sure want to [FtpRecv] ?"))
+        return;
+    m_busy = true;
+    Memo_Ftp->clear();
+    ListBox_FileList->clear();
+    bbtnRecv->setEnabled(false);
+    bbtnDataIn->setEnabled(false);
+    bbtnLog->setEnabled(false);
+    bbtnClose->setEnabled(false);
+    pages->setCurrentWidget(pageLog);
+
+    stocktake::ReceiveJob job;
+    job.settings = m_settings;
+    job.appPath = AppPath;
+    job.letter = DocumentKind;
+    job.timeoutSeconds = timeoutSeconds;
+    stocktake::ReceiveResult result;
+    QPointer<TdlgFTPRecv> self(this);
+    QEventLoop wait;
+    QThread *worker = QThread::create([&result, job, self] {
+        result = stocktake::RunReceive(job, [self](const QString &text) {
+            QMetaObject::invokeMethod(qApp, [self, text] {
+                if (self) {
+                    self->AddLog(text);
+                    self->Memo_Ftp->appendPlainText(text);
+                }
+            }, Qt::QueuedConnection);
+        });
+    });
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    delete worker;
+    QApplication::processEvents();
+
+    bbtnLog->setEnabled(true);
+    bbtnClose->setEnabled(true);
+    ImportWaiting();
+    m_busy = false;
+    if (!result.connected)
+        ui::showError(result.error);
+}
+
+void TdlgFTPRecv::bbtnDataInClick()
+{
+    if (m_busy || !ui::confirm("Are you sure want to [Data In]?"))
+        return;
+    m_busy = true;
+    ImportWaiting();
+    m_busy = false;
+}
+
+void TdlgFTPRecv::bbtnLogClick()
+{
+    pages->setCurrentWidget(pages->currentWidget() == pageLog ? pageSettings : pageLog);
+}
+
+void TdlgFTPRecv::reject()
+{
+    if (!m_busy)
+        QDialog::reject();
+}
+
+void TdlgFTPRecv::done(int result)
+{
+    if (m_busy)
+        return;
+    try {
+        const QString text = MemoLog->toPlainText();
+        if (!text.isEmpty())
+            stocktake::AppendDayLog(stocktake::DayLogPath(AppPath, "FTP_RECV", QDate::currentDate()),
+                                    QString(text).replace('\n', "\r\n") + "\r\n");
+        MemoLog->clear();
+    } catch (const files::FileError &e) {
+        ui::showError(e.message());
+    }
+    QDialog::done(result);
+}
+
+void TdlgFTPRecv::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

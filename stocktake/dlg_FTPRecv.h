@@ -1,0 +1,61 @@
+#pragma once
+// "FTP Receive": fetches the stores' exchange archives from the FTP server,
+// unpacks them and imports each exchange file as a held stock take. The
+// transfer runs on a thread of its own while the log page fills; the
+// imports run here, one transaction per file.
+#include "stocktake/StoreExchange.h"
+
+#include "platform/db/Connection.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+
+class TdlgFTPRecv : public QDialog {
+public:
+    TdlgFTPRecv(db::Database stk, db::Database app, const QString &userCode, QWidget *parent = nullptr);
+
+    QString DocumentKind;
+
+    QStackedWidget *pages = nullptr;
+    QWidget *pageSettings = nullptr, *pageLog = nullptr;
+    QLineEdit *edtFtpServer = nullptr, *edtFtpUser = nullptr, *edtFtpPwd = nullptr, *edtFtpFolder = nullptr;
+    QCheckBox *cbPassive = nullptr;
+    QPlainTextEdit *Memo_Ftp = nullptr, *MemoLog = nullptr;
+    QListWidget *ListBox_FileList = nullptr;
+    QPushButton *bbtnRecv = nullptr, *bbtnDataIn = nullptr, *bbtnLog = nullptr, *bbtnClose = nullptr;
+    QLabel *LabelMsg = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    bool Prepare(const QString &letter, const QString &store);
+    void ShowReceive(const QString &letter, const QString &store);
+
+    void AddLog(const QString &text);
+    void bbtnRecvClick();
+    void bbtnDataInClick();
+    void bbtnLogClick();
+    // Imports the exchange files waiting in the receive folder (steps of
+    // both buttons after the transfer).
+    void ImportWaiting();
+
+    int timeoutSeconds = 30;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    void done(int result) override;
+
+private:
+    db::Database m_stk, m_app;
+    QString m_userCode;
+    stocktake::ExchangeSettings m_settings;
+    QString m_startError;
+    bool m_busy = false;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// "FTP Send": a store's posted stock takes, each ticked one written into an
+// exchange file, packed into one archive and uploaded to the FTP server.
+// The transfer runs on a thread of its own while the log page fills.
+#include "stocktake/StoreExchange.h"
+
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class QTreeWidget;
+
+class TdlgFTPSend : public QDialog {
+public:
+    explicit TdlgFTPSend(db::Database stk, QWidget *parent = nullptr);
+
+    QString DocumentKind, StoreCode;
+
+    QStackedWidget *pages = nullptr;
+    QWidget *pageList = nullptr, *pageLog = nullptr, *pageSettings = nullptr;
+    QTreeWidget *ListViewFtpSend = nullptr;
+    QPlainTextEdit *MemoLog = nullptr;
+    QLineEdit *edtFtpServer = nullptr, *edtFtpUser = nullptr, *edtFtpPwd = nullptr, *edtFtpFolder = nullptr;
+    QCheckBox *cbPassive = nullptr;
+    QListWidget *ListBoxDir = nullptr;
+    QPushButton *bbtnSend = nullptr, *bbtnLog = nullptr, *bbtnExtra = nullptr, *bbtnClose = nullptr,
+                *btnTick = nullptr, *btnUntick = nullptr, *bbtnSearch = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
+    QLabel *LabelMsg = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    // Sets the kind and store and fills the list; false (after the message)
+    // when the window cannot start. ShowSend also shows the window modally.
+    bool Prepare(const QString &letter, const QString &store);
+    void ShowSend(const QString &letter, const QString &store);
+
+    // The list: posted documents of the store and kind; notSentOnly adds
+    // S_TOARSYS = 'F'.
+    void FillList(const QDate &from, const QDate &to, bool notSentOnly);
+    void AddLog(const QString &text);
+    // Writes one exchange file; false after a message when it failed.
+    bool WriteDocumentFile(const QString &sid);
+
+    void bbtnSendClick();
+    void bbtnSearchClick();
+    void bbtnLogClick();
+    void bbtnExtraClick();
+    void Tick(bool ticked);
+    // The S_IDs of the ticked rows, in list order.
+    QStringList Ticked() const;
+    bool sending() const { return m_sending; }
+
+    // Seconds the FTP client waits for the server (tests shorten it).
+    int timeoutSeconds = 30;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    void done(int result) override;
+
+private:
+    void setBusy(bool busy);
+    db::Database m_stk;
+    stocktake::ExchangeSettings m_settings;
+    QString m_startError;
+    bool m_sending = false;
+};
