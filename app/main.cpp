@@ -22,6 +22,7 @@
 #include "stocktake/StockTakeKind.h"
 #include "stocktake/frm_StockTake.h"
 #include "stocktake/dlg_Preparation.h"
+#include "stocktake/HandheldRegistration.h"
 #include "sales/dlg_ApiIntgr_Pull.h"
 #include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
     stocktake::RegisterStockTakeKind();
     stocktake::RegisterStockTakeWindows();
     stocktake::RegisterPreparationWindows();
+    stocktake::RegisterHandheldDialogs();
     RegisterSalesWindows();
     RegisterIntegrationPull();
     TfrmSystem mainWindow;
