@@ -187,52 +187,79 @@ QString templateFile()
 
 // The price change listing as OK and Preview make it: its statement with the
 // user names, the report laid out and written as PDF.
+int listingPdf(const QString &path)
+{
+    changelisting::Request r;
+    r.from = QDate(2024, 5, 1);
+    r.to = QDate(2024, 5, 31);
+    const changelisting::Statement s = changelisting::Build(r);
+    db::Query q(app(), s.sql);
+    for (int i = 0; i < s.names.size(); ++i)
+        q.paramByName(s.names.at(i)).setValue(s.values.at(i));
+    q.open();
+    report::Report rep(report::loadTemplate(templateFile()), &q);
+    rep.setLabel("ppMemoDate", s.dateText);
+    rep.setLabel("ppMemoSort", s.sortText);
+    rep.renderPdf(path);
+    return rep.pageCount();
+}
+
+// The report engine's own rate: the same rows and template, without what the
+// listing adds (the user code standing in for the name read with it).
+int enginePdf(const QString &path)
+{
+    changelisting::Request r;
+    r.from = QDate(2024, 5, 1);
+    r.to = QDate(2024, 5, 31);
+    const changelisting::Statement st = changelisting::Build(r);
+    QString sql = st.sql;
+    sql.replace("U.M_Desc M_USER_TEXT", "P.M_User M_USER_TEXT");
+    sql.replace(" Left Join Mas_User U on U.M_Code=P.M_User", "");
+    db::Query q(app(), sql);
+    for (int i = 0; i < st.names.size(); ++i)
+        q.paramByName(st.names.at(i)).setValue(st.values.at(i));
+    q.open();
+    report::Report rep(report::loadTemplate(templateFile()), &q);
+    rep.renderPdf(path);
+    return rep.pageCount();
+}
+
+// The first report of the program grows the heap to the size of the rows and
+// pages (page faults on every new page of memory, a third or more of that
+// run's CPU at 200,000 rows) and warms the database's sort and the file
+// cache; whichever of the two ran first paid that alone, and the comparison
+// measured the order, not the listing. One untimed run first, so both are
+// measured in the same state.
+void warmUp()
+{
+    static bool warm = false;
+    if (warm)
+        return;
+    warm = true;
+    QTemporaryDir dir;
+    enginePdf(dir.path() + "/warm.pdf");
+}
+
 void BM_PriceListingPdf(benchmark::State &state)
 {
     makeData();
     sweep();
+    warmUp();
     QTemporaryDir dir;
-    for (auto _ : state) {
-        changelisting::Request r;
-        r.from = QDate(2024, 5, 1);
-        r.to = QDate(2024, 5, 31);
-        const changelisting::Statement s = changelisting::Build(r);
-        db::Query q(app(), s.sql);
-        for (int i = 0; i < s.names.size(); ++i)
-            q.paramByName(s.names.at(i)).setValue(s.values.at(i));
-        q.open();
-        report::Report rep(report::loadTemplate(templateFile()), &q);
-        rep.setLabel("ppMemoDate", s.dateText);
-        rep.setLabel("ppMemoSort", s.sortText);
-        rep.renderPdf(dir.path() + "/listing.pdf");
-        state.counters["pages"] = rep.pageCount();
-    }
+    for (auto _ : state)
+        state.counters["pages"] = listingPdf(dir.path() + "/listing.pdf");
     state.counters["rows"] = Items;
 }
 BENCHMARK(BM_PriceListingPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The report engine's own rate: the same rows and template, without what the listing adds.
 void BM_EnginePdf(benchmark::State &state)
 {
     makeData();
     sweep();
+    warmUp();
     QTemporaryDir dir;
-    for (auto _ : state) {
-        // the listing's own statement, the user code standing in for the name read with it
-        changelisting::Request r;
-        r.from = QDate(2024, 5, 1);
-        r.to = QDate(2024, 5, 31);
-        const changelisting::Statement st = changelisting::Build(r);
-        QString sql = st.sql;
-        sql.replace("(Select U.M_Desc From Mas_User U Where U.M_Code=P.M_User) M_USER_TEXT", "P.M_User M_USER_TEXT");
-        db::Query q(app(), sql);
-        for (int i = 0; i < st.names.size(); ++i)
-            q.paramByName(st.names.at(i)).setValue(st.values.at(i));
-        q.open();
-        report::Report rep(report::loadTemplate(templateFile()), &q);
-        rep.renderPdf(dir.path() + "/engine.pdf");
-        state.counters["pages"] = rep.pageCount();
-    }
+    for (auto _ : state)
+        state.counters["pages"] = enginePdf(dir.path() + "/engine.pdf");
     state.counters["rows"] = Items;
 }
 BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
