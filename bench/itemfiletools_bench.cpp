@@ -127,10 +127,31 @@ void BM_TurnoverMove(benchmark::State &state)
 }
 BENCHMARK(BM_TurnoverMove)->Unit(benchmark::kMillisecond);
 
+// A full read of the rows the listings join, so that neither pays for
+// sweeping the old versions the tax writes left.
+void sweep()
+{
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK WHERE M_DESC <> '' AND M_TAX2 <> 'X'");
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE >= 0");
+}
+
+// Every tax run starts from the same rows in the same state: flag 2 off
+// again, written by one untimed statement and read once. Run after another
+// one's writes instead, a run paid for the old versions of every row that the
+// one before it left (at 50,000 items the window's key read alone took three
+// times as long after the raw updates as on its own), and each figure
+// depended on the order of the runs.
+void settle()
+{
+    db::exec(app(), "UPDATE MAS_STOCK SET M_TAX2 = 'F'");
+    sweep();
+}
+
 // The tax 2 switch-on over every item in one transaction, by key.
 void BM_TaxSwitchOnLoop(benchmark::State &state)
 {
     makeData();
+    settle();
     for (auto _ : state) {
         const taxflags::LoopResult r = taxflags::SwitchOnRowByRow(app(), 2, keys(), Changed);
         benchmark::DoNotOptimize(r.written);
@@ -143,6 +164,7 @@ BENCHMARK(BM_TaxSwitchOnLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_TaxRawUpdates(benchmark::State &state)
 {
     makeData();
+    settle();
     for (auto _ : state) {
         db::Transaction tx(app());
         int written = 0;
@@ -155,14 +177,6 @@ void BM_TaxRawUpdates(benchmark::State &state)
 }
 BENCHMARK(BM_TaxRawUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A full read of the rows the listings join, so that neither pays for
-// sweeping the old versions the tax writes left.
-void sweep()
-{
-    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK WHERE M_DESC <> '' AND M_TAX2 <> 'X'");
-    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE >= 0");
-}
-
 // The Tax 2 button of the window as a user presses it: the listed items'
 // keys read from its grid's table, then the loop, then the grid read again.
 void BM_TaxButtonInWindow(benchmark::State &state)
@@ -173,6 +187,7 @@ void BM_TaxButtonInWindow(benchmark::State &state)
         bench::clearBeforeExit([w] { delete w; });
         return w;
     }();
+    settle();
     for (auto _ : state) {
         window->chkbox2->setChecked(false);
         window->BitBtnClick(2);
