@@ -240,11 +240,11 @@ int enginePdf(const QString &path)
 }
 
 // The first report of the program grows the heap to the size of the rows and
-// pages (page faults on every new page of memory, a third or more of that
-// run's CPU at 200,000 rows) and warms the database's sort and the file
-// cache; whichever of the two ran first paid that alone, and the comparison
-// measured the order, not the listing. One untimed run first, so both are
-// measured in the same state.
+// pages (a page fault on every new page of memory) and the first run of each
+// statement warms the database's sort and the file cache; whichever ran first
+// paid that alone (at 50,000 rows the first run's layout took four times as
+// long as a later one), and the comparison measured the order, not the
+// listing. One untimed run of each first, so both are measured in the same state.
 void warmUp()
 {
     static bool warm = false;
@@ -253,6 +253,7 @@ void warmUp()
     warm = true;
     QTemporaryDir dir;
     enginePdf(dir.path() + "/warm.pdf");
+    listingPdf(dir.path() + "/warm.pdf");
 }
 
 void BM_PriceListingPdf(benchmark::State &state)
