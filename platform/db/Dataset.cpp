@@ -921,6 +921,10 @@ void Dataset::refresh()
     if (!mark.isNull()) {
         const int s = mark.key.isEmpty() ? mark.row : sourceFind(mark.key);
         row = visibleOf(s);
+        // A keyless bookmark is a row number; the refreshed rows may stop
+        // before it.
+        if (!visibleExists(row))
+            row = -1;
     }
     if (row < 0) {
         row = oldRow;

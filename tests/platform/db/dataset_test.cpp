@@ -1,6 +1,7 @@
 // Table and Query over an embedded Firebird database: events, aborts, errors,
 // transactions, searching, ranges, filters, links and lazy reading.
 #include "platform/db/Connection.h"
+#include "platform/db/MemoryDataset.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "tests/support/TestEnv.h"
@@ -733,4 +734,21 @@ TEST_F(DatasetTest, AWidthSetByTheProgramOutlivesReopening)
         t.close();
         q.close();
     }
+}
+
+TEST(MemoryDatasetTest, FewerRowsWhilePositionedPastThemKeepsTheLastRow)
+{
+    db::MemoryDataset rows;
+    rows.setColumns({{"CODE"}});
+    rows.setRows({{QVariant("A")}, {QVariant("B")}, {QVariant("C")}, {QVariant("D")}});
+    rows.open();
+    rows.last();
+    ASSERT_EQ(rows["CODE"].asString(), "D");
+
+    rows.setRows({{QVariant("X")}, {QVariant("Y")}});
+    EXPECT_EQ(rows.recNo(), 2);
+    EXPECT_EQ(rows["CODE"].asString(), "Y");
+
+    rows.setRows({});
+    EXPECT_TRUE(rows.isEmpty());
 }

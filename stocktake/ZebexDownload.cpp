@@ -1,0 +1,121 @@
+#include "ZebexDownload.h"
+
+#include "HandheldFile.h"
+#include "HandheldIni.h"
+
+#include "platform/files/DbfTable.h"
+#include "shell/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QTextStream>
+
+#include <stdexcept>
+
+namespace stocktake {
+
+const QString NoZebexDriverText = QStringLiteral("No terminal driver is installed: nothing was transferred.");
+
+namespace {
+
+class NoZebexDriver : public ZebexDriver {
+public:
+    void ExecZebexDll(const QString &programFolder) override
+    {
+        const ZebexJob job = ReadZebexDllIni(programFolder);
+        if (job.fileLog.isEmpty())
+            return;
+        QDir().mkpath(QFileInfo(job.fileLog).path());
+        QFile log(job.fileLog);
+        if (!log.open(QIODevice::Append | QIODevice::Text))
+            return; // the driver reports its own failures; there is nobody to tell
+        QTextStream(&log) << Now().toString(QStringLiteral("HH:mm:ss")) << ' ' << job.job << ' '
+                          << NoZebexDriverText << '\n';
+    }
+};
+
+std::shared_ptr<ZebexDriver> &installedDriver()
+{
+    static std::shared_ptr<ZebexDriver> driver;
+    return driver;
+}
+
+} // namespace
+
+ZebexDriver &CurrentZebexDriver()
+{
+    static NoZebexDriver shipped;
+    return installedDriver() ? *installedDriver() : shipped;
+}
+
+void SetZebexDriver(std::shared_ptr<ZebexDriver> driver)
+{
+    installedDriver() = std::move(driver);
+}
+
+QVector<ScannedCode> ReadZebexText(const QString &textFile)
+{
+    QFile file(textFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("File %1 cannot be read: %2")
+                                     .arg(QDir::toNativeSeparators(textFile), file.errorString())
+                                     .toStdString());
+    const QString text = QString::fromLatin1(file.readAll());
+    QVector<ScannedCode> codes;
+    QHash<QString, int> at;
+    int lineNumber = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        // GetField: the text up to the first ",", then up to the next one.
+        const qsizetype comma = line.indexOf(QLatin1Char(','));
+        const QString code = (comma < 0 ? line : line.left(comma)).trimmed().toString();
+        const QStringView rest = comma < 0 ? QStringView() : line.mid(comma + 1);
+        const qsizetype next = rest.indexOf(QLatin1Char(','));
+        const QStringView quantityText = (next < 0 ? rest : rest.left(next)).trimmed();
+        bool ok = false;
+        const double quantity = QLocale::c().toDouble(quantityText, &ok);
+        if (!ok)
+            throw std::runtime_error(QStringLiteral("File %1, line %2: the quantity \"%3\" is not a number.")
+                                         .arg(QDir::toNativeSeparators(textFile))
+                                         .arg(lineNumber)
+                                         .arg(quantityText.toString())
+                                         .toStdString());
+        const auto found = at.constFind(code);
+        if (found == at.constEnd()) {
+            at.insert(code, int(codes.size()));
+            codes.push_back({code, quantity});
+        } else {
+            codes[*found].quantity += quantity;
+        }
+    }
+    return codes;
+}
+
+QString WriteDownloadedFile(const QVector<ScannedCode> &codes, const QString &folder, const QString &fileName)
+{
+    const QString path = files::DbfTable::copyTemplate(folder, fileName);
+    try {
+        files::DbfTable table(path);
+        table.requireFields({HandheldField::Code, HandheldField::Quantity, HandheldField::Updated});
+        for (const ScannedCode &c : codes) {
+            const int r = table.appendRecord();
+            table.writeString(r, HandheldField::Code, c.code);
+            table.writeNumber(r, HandheldField::Quantity, c.quantity);
+            table.writeString(r, HandheldField::Updated, RecordState::New);
+        }
+        table.close();
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
+}
+
+} // namespace stocktake
