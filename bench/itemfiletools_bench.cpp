@@ -50,6 +50,12 @@ QStringList &keys()
 
 // Items and their price rows row by row in one transaction; the balance rows
 // of the first store too, the other stores and the two snapshots copied by the server.
+// The three item indexes of the balance tables are switched off while the
+// other stores and the snapshots are copied and rebuilt once at the end: kept
+// on, every copied row went into a random page of a tree far larger than the
+// database cache, and 50 stores (30 million rows) had not been made after an
+// hour under load.
+const char *const ItemIndexes[] = {"STK_MOVEMENT_PLULINKID", "STK_MOVEMENT_LMTH_ITEM", "STK_MOVEMENT_LYR_ITEM"};
 void makeData()
 {
     static bool made = false;
@@ -84,6 +90,8 @@ void makeData()
                      {QString("U%1").arg(u), QString("User %1").arg(u)});
         tx.commit();
     }
+    for (const char *index : ItemIndexes)
+        db::exec(stk(), QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
     for (int s = 1; s < Stores; ++s) {
         db::Transaction tx(stk());
         db::exec(stk(),
@@ -103,6 +111,8 @@ void makeData()
                         "S_AVGCOST, S_YSALE, S_YRECEIVE FROM STK_MOVEMENT");
         tx.commit();
     }
+    for (const char *index : ItemIndexes)
+        db::exec(stk(), QStringLiteral("ALTER INDEX %1 ACTIVE").arg(index));
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LMTH");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR");
