@@ -8,6 +8,10 @@
 // The sizes of the issue are the defaults; smaller ones through the environment:
 //   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=50 \
 //     build/bench/itemfiletools_bench --benchmark_repetitions=3
+// Only the move reads the stores; the tax and listing runs need the items
+// alone, so at full item count they run in minutes with one store:
+//   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=1 \
+//     build/bench/itemfiletools_bench --benchmark_filter='Pdf|Tax'
 #include "BenchEnv.h"
 
 #include "items/StockChangeListing.h"
