@@ -8,6 +8,10 @@
 // The sizes of the issue are the defaults; smaller ones through the environment:
 //   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=50 \
 //     build/bench/itemfiletools_bench --benchmark_repetitions=3
+// Only the move reads the stores; the tax and listing runs need the items
+// alone, so at full item count they run in minutes with one store:
+//   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=1 \
+//     build/bench/itemfiletools_bench --benchmark_filter='Pdf|Tax'
 #include "BenchEnv.h"
 
 #include "items/StockChangeListing.h"
@@ -50,6 +54,12 @@ QStringList &keys()
 
 // Items and their price rows row by row in one transaction; the balance rows
 // of the first store too, the other stores and the two snapshots copied by the server.
+// The three item indexes of the balance tables are switched off while the
+// other stores and the snapshots are copied and rebuilt once at the end: kept
+// on, every copied row went into a random page of a tree far larger than the
+// database cache, and 50 stores (30 million rows) had not been made after an
+// hour under load.
+const char *const ItemIndexes[] = {"STK_MOVEMENT_PLULINKID", "STK_MOVEMENT_LMTH_ITEM", "STK_MOVEMENT_LYR_ITEM"};
 void makeData()
 {
     static bool made = false;
@@ -84,6 +94,8 @@ void makeData()
                      {QString("U%1").arg(u), QString("User %1").arg(u)});
         tx.commit();
     }
+    for (const char *index : ItemIndexes)
+        db::exec(stk(), QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
     for (int s = 1; s < Stores; ++s) {
         db::Transaction tx(stk());
         db::exec(stk(),
@@ -103,6 +115,8 @@ void makeData()
                         "S_AVGCOST, S_YSALE, S_YRECEIVE FROM STK_MOVEMENT");
         tx.commit();
     }
+    for (const char *index : ItemIndexes)
+        db::exec(stk(), QStringLiteral("ALTER INDEX %1 ACTIVE").arg(index));
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LMTH");
     db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR");
@@ -127,10 +141,31 @@ void BM_TurnoverMove(benchmark::State &state)
 }
 BENCHMARK(BM_TurnoverMove)->Unit(benchmark::kMillisecond);
 
+// A full read of the rows the listings join, so that neither pays for
+// sweeping the old versions the tax writes left.
+void sweep()
+{
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK WHERE M_DESC <> '' AND M_TAX2 <> 'X'");
+    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE >= 0");
+}
+
+// Every tax run starts from the same rows in the same state: flag 2 off
+// again, written by one untimed statement and read once. Run after another
+// one's writes instead, a run paid for the old versions of every row that the
+// one before it left (at 50,000 items the window's key read alone took three
+// times as long after the raw updates as on its own), and each figure
+// depended on the order of the runs.
+void settle()
+{
+    db::exec(app(), "UPDATE MAS_STOCK SET M_TAX2 = 'F'");
+    sweep();
+}
+
 // The tax 2 switch-on over every item in one transaction, by key.
 void BM_TaxSwitchOnLoop(benchmark::State &state)
 {
     makeData();
+    settle();
     for (auto _ : state) {
         const taxflags::LoopResult r = taxflags::SwitchOnRowByRow(app(), 2, keys(), Changed);
         benchmark::DoNotOptimize(r.written);
@@ -143,6 +178,7 @@ BENCHMARK(BM_TaxSwitchOnLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_TaxRawUpdates(benchmark::State &state)
 {
     makeData();
+    settle();
     for (auto _ : state) {
         db::Transaction tx(app());
         int written = 0;
@@ -155,14 +191,6 @@ void BM_TaxRawUpdates(benchmark::State &state)
 }
 BENCHMARK(BM_TaxRawUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A full read of the rows the listings join, so that neither pays for
-// sweeping the old versions the tax writes left.
-void sweep()
-{
-    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK WHERE M_DESC <> '' AND M_TAX2 <> 'X'");
-    db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE >= 0");
-}
-
 // The Tax 2 button of the window as a user presses it: the listed items'
 // keys read from its grid's table, then the loop, then the grid read again.
 void BM_TaxButtonInWindow(benchmark::State &state)
@@ -173,6 +201,7 @@ void BM_TaxButtonInWindow(benchmark::State &state)
         bench::clearBeforeExit([w] { delete w; });
         return w;
     }();
+    settle();
     for (auto _ : state) {
         window->chkbox2->setChecked(false);
         window->BitBtnClick(2);
@@ -187,52 +216,80 @@ QString templateFile()
 
 // The price change listing as OK and Preview make it: its statement with the
 // user names, the report laid out and written as PDF.
+int listingPdf(const QString &path)
+{
+    changelisting::Request r;
+    r.from = QDate(2024, 5, 1);
+    r.to = QDate(2024, 5, 31);
+    const changelisting::Statement s = changelisting::Build(r);
+    db::Query q(app(), s.sql);
+    for (int i = 0; i < s.names.size(); ++i)
+        q.paramByName(s.names.at(i)).setValue(s.values.at(i));
+    q.open();
+    report::Report rep(report::loadTemplate(templateFile()), &q);
+    rep.setLabel("ppMemoDate", s.dateText);
+    rep.setLabel("ppMemoSort", s.sortText);
+    rep.renderPdf(path);
+    return rep.pageCount();
+}
+
+// The report engine's own rate: the same rows and template, without what the
+// listing adds (the user code standing in for the name read with it).
+int enginePdf(const QString &path)
+{
+    changelisting::Request r;
+    r.from = QDate(2024, 5, 1);
+    r.to = QDate(2024, 5, 31);
+    const changelisting::Statement st = changelisting::Build(r);
+    QString sql = st.sql;
+    sql.replace("U.M_Desc M_USER_TEXT", "P.M_User M_USER_TEXT");
+    sql.replace(" Left Join Mas_User U on U.M_Code=P.M_User", "");
+    db::Query q(app(), sql);
+    for (int i = 0; i < st.names.size(); ++i)
+        q.paramByName(st.names.at(i)).setValue(st.values.at(i));
+    q.open();
+    report::Report rep(report::loadTemplate(templateFile()), &q);
+    rep.renderPdf(path);
+    return rep.pageCount();
+}
+
+// The first report of the program grows the heap to the size of the rows and
+// pages (a page fault on every new page of memory) and the first run of each
+// statement warms the database's sort and the file cache; whichever ran first
+// paid that alone (at 50,000 rows the first run's layout took four times as
+// long as a later one), and the comparison measured the order, not the
+// listing. One untimed run of each first, so both are measured in the same state.
+void warmUp()
+{
+    static bool warm = false;
+    if (warm)
+        return;
+    warm = true;
+    QTemporaryDir dir;
+    enginePdf(dir.path() + "/warm.pdf");
+    listingPdf(dir.path() + "/warm.pdf");
+}
+
 void BM_PriceListingPdf(benchmark::State &state)
 {
     makeData();
     sweep();
+    warmUp();
     QTemporaryDir dir;
-    for (auto _ : state) {
-        changelisting::Request r;
-        r.from = QDate(2024, 5, 1);
-        r.to = QDate(2024, 5, 31);
-        const changelisting::Statement s = changelisting::Build(r);
-        db::Query q(app(), s.sql);
-        for (int i = 0; i < s.names.size(); ++i)
-            q.paramByName(s.names.at(i)).setValue(s.values.at(i));
-        q.open();
-        report::Report rep(report::loadTemplate(templateFile()), &q);
-        rep.setLabel("ppMemoDate", s.dateText);
-        rep.setLabel("ppMemoSort", s.sortText);
-        rep.renderPdf(dir.path() + "/listing.pdf");
-        state.counters["pages"] = rep.pageCount();
-    }
+    for (auto _ : state)
+        state.counters["pages"] = listingPdf(dir.path() + "/listing.pdf");
     state.counters["rows"] = Items;
 }
 BENCHMARK(BM_PriceListingPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The report engine's own rate: the same rows and template, without what the listing adds.
 void BM_EnginePdf(benchmark::State &state)
 {
     makeData();
     sweep();
+    warmUp();
     QTemporaryDir dir;
-    for (auto _ : state) {
-        // the listing's own statement, the user code standing in for the name read with it
-        changelisting::Request r;
-        r.from = QDate(2024, 5, 1);
-        r.to = QDate(2024, 5, 31);
-        const changelisting::Statement st = changelisting::Build(r);
-        QString sql = st.sql;
-        sql.replace("(Select U.M_Desc From Mas_User U Where U.M_Code=P.M_User) M_USER_TEXT", "P.M_User M_USER_TEXT");
-        db::Query q(app(), sql);
-        for (int i = 0; i < st.names.size(); ++i)
-            q.paramByName(st.names.at(i)).setValue(st.values.at(i));
-        q.open();
-        report::Report rep(report::loadTemplate(templateFile()), &q);
-        rep.renderPdf(dir.path() + "/engine.pdf");
-        state.counters["pages"] = rep.pageCount();
-    }
+    for (auto _ : state)
+        state.counters["pages"] = enginePdf(dir.path() + "/engine.pdf");
     state.counters["rows"] = Items;
 }
 BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -27,11 +27,14 @@ std::vector<Column> columns(Kind kind)
     return c;
 }
 
-// The user's name beside the code, read by the server with the rows: a
-// lookup per row on the client costs more than the listing's own layout.
-QString userName(const char *userColumn)
+// The user's name beside the code, read by the server with the rows. A join
+// on the user's key, not a sub-select per row: the server reads the name in
+// the same pass, and the listing fetches as fast as one without the names
+// (the key is unique, so the rows are the same, a missing user giving no name).
+const QString UserName = QStringLiteral("U.M_Desc M_USER_TEXT,");
+QString userJoin(const char *userColumn)
 {
-    return QStringLiteral("(Select U.M_Desc From Mas_User U Where U.M_Code=%1) M_USER_TEXT,").arg(userColumn);
+    return QStringLiteral(" Left Join Mas_User U on U.M_Code=%1").arg(userColumn);
 }
 
 } // namespace
@@ -73,16 +76,16 @@ Statement Build(const Request &r)
     const QString key = r.byDescription ? "M.M_desc" : "M.M_PluCode";
     s.sortText = r.byDescription ? "Sort Order by : Description" : "Sort Order by : Plu Code";
     if (r.kind == Kind::Price)
-        s.sql = "Select P.M_User, " + userName("P.M_User") + " M.M_PluCode, P.M_Level, P.M_Qty, P.M_OfQty,P.M_Price_Old, P.M_Price M_Price_New, "
+        s.sql = "Select P.M_User, " + UserName + " M.M_PluCode, P.M_Level, P.M_Qty, P.M_OfQty,P.M_Price_Old, P.M_Price M_Price_New, "
                 "P.M_Update_Price M_Price_Update,M.M_desc, M.M_ShortDesc, M.M_Color, M.M_Size, M.M_Barcode, M.M_Alu, "
                 "M.M_Group, M.M_Brand, M.M_Department, M.M_Category, M.M_Default_Supplier From Mas_Stock_price P "
-                "Left Join Mas_Stock M on M.M_PluLinkId=P.M_PluLinkId " +
+                "Left Join Mas_Stock M on M.M_PluLinkId=P.M_PluLinkId" + userJoin("P.M_User") + " " +
                 condition + " Order by P.M_User," + key + ",P.M_Level";
     else
-        s.sql = "Select M.M_User, " + userName("M.M_User") + " M.M_PluCode,M.M_UnitCost_Old, M.M_UnitCost M_UnitCost_New, "
+        s.sql = "Select M.M_User, " + UserName + " M.M_PluCode,M.M_UnitCost_Old, M.M_UnitCost M_UnitCost_New, "
                 "M.M_Update_Cost M_UnitCost_Update,M.M_desc, M.M_ShortDesc, M.M_Color, M.M_Size, M.M_Barcode, "
-                "M.M_Alu, M.M_Group, M.M_Brand, M.M_Department, M.M_Category, M.M_Default_Supplier From Mas_Stock M " +
-                condition + " Order by M.M_User," + key;
+                "M.M_Alu, M.M_Group, M.M_Brand, M.M_Department, M.M_Category, M.M_Default_Supplier From Mas_Stock M" +
+                userJoin("M.M_User") + " " + condition + " Order by M.M_User," + key;
     return s;
 }
 

@@ -107,13 +107,14 @@ TEST_F(ChangeListingTest, PriceRowsInTheDayBoundsOrderedByUserCodeOrDescriptionA
     price("A1", "2", "U2", at(3, 12, 0, 0));
     price("A1", "3", "U2", at(7, 0, 0, 0));      // after the To day
     price("B1", "3", "U2", at(1, 0, 0, 0).addSecs(-1));   // before the From day
+    price("A1", "4", "U9", at(4, 9, 0, 0));      // a user no longer in the user file: listed without a name
     TfrmStock &f = open();
     TdlgStockFilter2 w(f.dm(), &f);
     w.DateFrom->setDate(QDate(2024, 5, 1));
     w.DateTo->setDate(QDate(2024, 5, 6));
     ASSERT_TRUE(w.btnOKClick(false));
     EXPECT_EQ(rows(*w.query(), {"M_USER", "M_USER_TEXT", "M_PLUCODE", "M_LEVEL"}),
-              (QStringList{"U1/Ann Lee/A1/1", "U1/Ann Lee/B1/1", "U1/Ann Lee/B1/2", "U2/Bo Chen/A1/2"}));
+              (QStringList{"U1/Ann Lee/A1/1", "U1/Ann Lee/B1/1", "U1/Ann Lee/B1/2", "U2/Bo Chen/A1/2", "U9//A1/4"}));
     EXPECT_EQ(w.statement().dateText, "Date Range : 01/05/2024 To 06/05/2024");
     EXPECT_EQ(w.statement().sortText, "Sort Order by : Plu Code");
     EXPECT_TRUE(w.statement().criteriaText.isEmpty());
@@ -121,7 +122,7 @@ TEST_F(ChangeListingTest, PriceRowsInTheDayBoundsOrderedByUserCodeOrDescriptionA
     w.rbDescription->setChecked(true);
     ASSERT_TRUE(w.btnOKClick(false));
     EXPECT_EQ(rows(*w.query(), {"M_USER", "M_PLUCODE", "M_LEVEL"}),
-              (QStringList{"U1/B1/1", "U1/B1/2", "U1/A1/1", "U2/A1/2"}));
+              (QStringList{"U1/B1/1", "U1/B1/2", "U1/A1/1", "U2/A1/2", "U9/A1/4"}));
     EXPECT_EQ(w.statement().sortText, "Sort Order by : Description");
 
     // a To date before the From date: empty, not an error
