@@ -7,9 +7,11 @@
 
 #include "SalesDocTools.h"
 #include "SalesMoney.h"
+#include "SalesPosting.h"
 #include "dlg_ChangeAddr.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/dlg_BatchProgress.h"
 #include "documents/DocumentPrintParts.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineCommandChecks.h"
@@ -67,10 +69,6 @@ const QString CustomerNotFoundText = QStringLiteral("Customer Not Found !");
 const QString DeliveryPrintRight = QStringLiteral("PRDELY");
 const QString NoSerialTrackingText = QStringLiteral("No Serial Number Tracking !");
 
-namespace {
-QString trimmedText(const QVariant &v) { return v.toString().trimmed(); }
-} // namespace
-
 DeliveryOptions DeliveryOptions::FromProgram()
 {
     ini::IniFile setup(SetupIni());
@@ -109,81 +107,6 @@ PickCondition DeliveryOrderPickFilter(const QString &store, bool onlyValid, cons
         c.values << (user.byGroup ? user.group : user.code);
     }
     return c;
-}
-
-std::vector<std::pair<QString, QVariant>> SalesOrderHeaderValues(db::Database stk, db::Database app,
-                                                                 const QString &orderId, bool withTotals,
-                                                                 double deliveryTotal)
-{
-    static const QStringList copied = {"S_USER",    "S_REMARK",   "S_MEMO",    "S_SHIPDESC", "S_SHIP1",
-                                       "S_SHIP2",   "S_SHIP3",    "S_SHIPPOST", "S_SHIPTEL", "S_SHIPFAX",
-                                       "S_SHIPPTC", "S_TERMS",    "S_SALESPERSON"};
-    const auto found = db::rows(stk,
-                                "SELECT S_REFNO, S_CUSTOMER, S_TOTALDISC, S_DEPOSIT, " + copied.join(", ") +
-                                    " FROM STK_MLEDGER WHERE S_ID = ? AND S_DOCUMENT = 'S'",
-                                {orderId});
-    std::vector<std::pair<QString, QVariant>> values;
-    if (found.empty())
-        return values;
-    const db::Row &o = found.front();
-    if (withTotals)
-        values.emplace_back("S_REFNO_CALL", o.at(0));
-    values.emplace_back("S_CUSTOMER", o.at(1));
-    if (withTotals) {
-        values.emplace_back(
-            "S_GST_NO", trimmedText(db::scalar(app, "SELECT M_GST_NO FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
-                                               {trimmedText(o.at(1))})));
-        const double discount =
-            RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, o.at(2).toDouble());
-        values.emplace_back("S_TOTALDISC", discount);
-        values.emplace_back("S_NETTOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION,
-                                                     deliveryTotal - discount));
-        values.emplace_back("S_DEPOSIT", RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD,
-                                                    GENERAL_ROUNDING_CALCULATION, o.at(3).toDouble()));
-    }
-    for (int i = 0; i < copied.size(); ++i)
-        values.emplace_back(copied[i], o.at(4 + i));
-    return values;
-}
-
-std::vector<std::pair<QString, QVariant>> DeliveryCustomerValues(db::Database app, const QString &customer,
-                                                                 bool inserting, const QString &salesPerson,
-                                                                 int userLinkType)
-{
-    static const char *const shipTo[][2] = {{"M_SHIPDESC", "S_SHIPDESC"}, {"M_SHIP1", "S_SHIP1"},
-                                            {"M_SHIP2", "S_SHIP2"},       {"M_SHIP3", "S_SHIP3"},
-                                            {"M_SHIPPOST", "S_SHIPPOST"}, {"M_SHIPTEL", "S_SHIPTEL"},
-                                            {"M_SHIPFAX", "S_SHIPFAX"},   {"M_SHIPPTC", "S_SHIPPTC"},
-                                            {"M_TERMS", "S_TERMS"}};
-    QStringList columns;
-    for (const auto &f : shipTo)
-        columns << f[0];
-    columns << "M_GST_NO" << "M_REGION" << "M_SALESPERSON";
-    const auto found = db::rows(app, "SELECT " + columns.join(", ") +
-                                         " FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
-                                {customer.trimmed()});
-    std::vector<std::pair<QString, QVariant>> values;
-    if (found.empty())
-        return values;
-    const db::Row &c = found.front();
-    int i = 0;
-    for (const auto &f : shipTo)
-        values.emplace_back(f[1], c.at(i++));
-    const QString gstNo = trimmedText(c.at(i++));
-    values.emplace_back("S_GST_NO", gstNo.isEmpty() ? QStringLiteral("0") : gstNo);
-    const QString currency = trimmedText(c.at(i++));
-    values.emplace_back("S_CURRENCY", currency);
-    if (!inserting) {
-        const auto rate = db::rows(app, "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = CAST(? AS VARCHAR(100))",
-                                   {currency});
-        if (!currency.isEmpty() && !rate.empty()) {
-            values.emplace_back("S_LOCAL", rate.front().at(0));
-            values.emplace_back("S_FOREIGN", rate.front().at(1));
-        }
-    }
-    if (userLinkType == 0 && salesPerson.trimmed().isEmpty())
-        values.emplace_back("S_SALESPERSON", c.at(i));
-    return values;
 }
 
 bool DeliveryLineGridEditable(const QString &folderCaption, const QString &customer, const QString &status,
@@ -522,6 +445,11 @@ void TfrmDelivery::buildDeliveryCommands()
     connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
     BatchSendCommit1 = documents::AddNamedAction(Tools1, "BatchSendCommit1", "Batch Send Commit - ReChk", QString());
     connect(BatchSendCommit1, &QAction::triggered, this, [this] { BatchSendCommit1Click(); });
+    BatchUpdateHold1 = documents::AddNamedAction(Tools1, "BatchUpdateHold1", "Batch Update > Hold", QString());
+    connect(BatchUpdateHold1, &QAction::triggered, this, [this] { BatchUpdateHold1Click(); });
+    RegenerateInvoiceNo1 =
+        documents::AddNamedAction(Tools1, "RegenerateInvoiceNo1", "Re-generate Invoice No.", QString());
+    connect(RegenerateInvoiceNo1, &QAction::triggered, this, [this] { RegenerateInvoiceNo1Click(); });
 
     if (m_tools) {
         // the delivery's stock history comes with its posting
@@ -590,6 +518,41 @@ void TfrmDelivery::BatchSendCommit1Click()
     dlg.exec();
 }
 
+void TfrmDelivery::BatchUpdateHold1Click()
+{
+    if (SelectedFolder() != documents::Folder::Hold || !CheckSaved())
+        return;
+    db::Table &headers = module().tblMLedger();
+    QStringList held;
+    if (headers.active())
+        for (headers.first(); !headers.eof(); headers.next())
+            held << headers["S_ID"].asString();
+    if (held.isEmpty())
+        return;
+    TdlgBatchProgress progress(this);
+    ui::RunGuarded([&] {
+        sales::BatchUpdateHold(module(), held, documents::PostingSettings::FromProgram(),
+                               [&progress](const sales::BatchShown &shown) {
+                                   progress.show();
+                                   progress.ShowDocument(shown.store, shown.refNo, shown.count, shown.remark);
+                               });
+    });
+    lvStockMainOLSelectItem(int(documents::Folder::Hold));
+    ApplyLineGridEditability();
+}
+
+void TfrmDelivery::RegenerateInvoiceNo1Click()
+{
+    const QString id = module().CurrentId;
+    if (id.isEmpty() || !CheckSaved())
+        return;
+    ui::RunGuarded([&] {
+        sales::RegenerateInvoiceNo(module(), id, sales::DeliveryPostingSettings::FromProgram().showInvoice);
+    });
+    module().RefreshDatasets();
+    module().tblMLedger().locate("S_ID", id);
+}
+
 QString TfrmDelivery::currentCustomer() const
 {
     return wwDBLookupCombo13 ? wwDBLookupCombo13->text().trimmed() : QString();
@@ -637,10 +600,9 @@ void TfrmDelivery::StoreChosen(bool changed)
 {
     // the store's own switches: blocked when not a default store, warehouse costing
     ui::RunGuarded([&] {
-        const auto store = db::rows(module().sys(), "SELECT M_DEFAULT, M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?",
-                                    {module().Store});
-        m_storeBlocked = !store.empty() && trimmedText(store.front().at(0)) == "F";
-        WarehouseCosting->setChecked(!store.empty() && trimmedText(store.front().at(1)) == "T");
+        const DeliveryStoreSwitches store = ReadDeliveryStoreSwitches(module().sys(), module().Store);
+        m_storeBlocked = store.blocked;
+        WarehouseCosting->setChecked(store.warehouseCosting);
         module().FilterSalesOrders(module().Store);
     });
     if (!changed)
@@ -662,14 +624,7 @@ void TfrmDelivery::RefreshSalesOrders(bool force)
     if (!force && m_orders->active() && key == m_ordersKey)
         return;
     m_ordersKey = key;
-    QString sql = c.sql;
-    for (int i = 0, at = 0; (at = sql.indexOf('?', at)) >= 0; ++i)
-        sql.replace(at, 1, ":P" + QString::number(i));
-    m_orders->close();
-    m_orders->setSql("SELECT S_ID, S_REFNO, S_STORE_KEY, S_DATE, S_CUSTOMER, S_SALESPERSON, S_NETTOTAL, S_DEPOSIT,"
-                     " S_REMARK FROM STK_MLEDGER WHERE " + sql + " ORDER BY S_REFNO");
-    for (int i = 0; i < c.values.size(); ++i)
-        m_orders->paramByName("P" + QString::number(i)) = c.values[i];
+    SetSalesOrderPickSql(*m_orders, c);
     ui::RunGuarded([&] { m_orders->open(); });
 }
 
@@ -857,8 +812,7 @@ void TfrmDelivery::SerialNumberEntry99Click()
         if (lines.inEditMode())
             lines.post();
         const QString plulinkid = lines["S_PLULINKID"].asTrimmed();
-        const QString type = trimmedText(
-            db::scalar(dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}));
+        const QString type = ItemTypeOf(dm.app(), plulinkid);
         serialEntry(dm.CurrentId, int(lines["S_SEQNO"].asInteger()), plulinkid,
                     int(std::abs(lines["S_QTY"].asFloat())), type);
     });

@@ -3,6 +3,7 @@
 // delivery's folders and sub-documents, its link to a posted sales order,
 // its line colours, its print right and its two ways of clearing the lines.
 // The rules that need no window are free functions, so tests call them alone.
+#include "DeliveryHeaderData.h"
 #include "frm_SalesDocument.h"
 
 #include <QColor>
@@ -46,24 +47,6 @@ QString DeliveryFolderFilter(documents::Folder folder, const QString &store, con
 // valid after yesterday (a date bound as a value).
 PickCondition DeliveryOrderPickFilter(const QString &store, bool onlyValid, const QDate &today,
                                       const PickListUser &user);
-
-// What the header takes from a posted sales order (column -> value).
-// Chosen in the lookup (withTotals): its number, its customer with the
-// customer's tax number (empty when none), its sub-total discount, the net
-// total from the delivery's own sub-total and its deposit, besides what a
-// typed number copies: the customer, the users, the remarks, the ship-to
-// block, the terms and the sales person. Empty when there is no such order.
-std::vector<std::pair<QString, QVariant>> SalesOrderHeaderValues(db::Database stk, db::Database app,
-                                                                 const QString &orderId, bool withTotals,
-                                                                 double deliveryTotal = 0);
-
-// What a customer chosen on the header copies: the ship-to block, the terms,
-// the tax number ("0" when none), the currency code (its rates only on a
-// header being edited, not on one being inserted) and, for a user without a
-// link type, the customer's sales person into an empty one.
-std::vector<std::pair<QString, QVariant>> DeliveryCustomerValues(db::Database app, const QString &customer,
-                                                                 bool inserting, const QString &salesPerson,
-                                                                 int userLinkType);
 
 // The line grid takes typing: a folder chosen, "Hold" or "Locked", a
 // customer on the header, and the header held (or locked while stock posts).
@@ -123,6 +106,7 @@ public:
     // the packing state and the reservations
     QPushButton *ReadyToPackButton = nullptr, *cxButton3 = nullptr;   // "Ready to Pack" (drop-down), "Send Commit"
     QAction *ReadyToPack1 = nullptr, *InternalBillingInfo1 = nullptr, *BatchSendCommit1 = nullptr;
+    QAction *BatchUpdateHold1 = nullptr, *RegenerateInvoiceNo1 = nullptr;
 
     // ---- handlers ----
     void lvStockMainOLSelectItem(int index) override;
@@ -151,6 +135,8 @@ public:
     void InternalBillingInfo1Click();
     void cxButton3Click();
     void BatchSendCommit1Click();
+    void BatchUpdateHold1Click();
+    void RegenerateInvoiceNo1Click();
     // After the store lookup: the blocked-store flag and the store's costing;
     // a changed store lists its In Box.
     void StoreChosen(bool changed);

@@ -386,11 +386,9 @@ TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
     SaveHeaderOnLeavingPanel();
     // the tools for filling the document
     new SalesDocTools(*this);
+    // the folder's message is shown; the window does not open
     if (!m_settings.pdfFolder.trimmed().isEmpty() && !PreparePdfFolder(m_settings.pdfFolder, QDate::currentDate().year()))
-        throw std::runtime_error(("Cannot CREATE " +
-                                  documents::DocumentPdfFolder(m_settings.pdfFolder, QDate::currentDate().year(),
-                                                               m_module->kind().pdfFolder))
-                                     .toStdString());
+        throw db::Abort{};
     connect(&m_module->tblMLedger(), &db::Dataset::currentRowChanged, this, [this] {
         db::Table &h = m_module->tblMLedger();
         m_module->CurrentId = h.active() && !h.isEmpty() ? h["S_ID"].asString() : QString();

@@ -65,7 +65,7 @@ struct SalesWindowKind {
     bool validDate = true;                 // S_VALIDDATE on the header
     QString depositField = "S_DEPOSIT";    // the delivery shows its sales order's deposit
     QString depositCaption = "Less Deposit";
-    QString printRight;                    // the right to print a document of any status (empty: the common one)
+    QString printRight = {};               // the right to print a document of any status (empty: the common one)
 };
 const SalesWindowKind &WindowKindOf(const QString &letter);
 

@@ -615,11 +615,12 @@ TEST_F(DeliveryWindowTest, CreationMakesItsFoldersOrDoesNotOpen)
     ini::IniFile(env.path("Register.ini")).writeString("PRINTER", "DIRECT_PRINTER_PDF", env.path("blocker"));
     env.dialogs().clear();
     EXPECT_EQ(window->RunCommand("biDeliveryOrderClick"), nullptr);
-    ASSERT_FALSE(env.dialogs().texts().isEmpty());
+    ASSERT_EQ(env.dialogs().texts().size(), 1) << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_TRUE(env.dialogs().last().startsWith("Cannot CREATE ")) << env.dialogs().last().toStdString();
 }
 
-TEST_F(DeliveryWindowTest, StockRangeAndStockInformationWaitForTheirDialogs)
+// "Stock Information" opens the delivery's history (PackingCommandsByKeys).
+TEST_F(DeliveryWindowTest, StockRangeWaitsForItsDialog)
 {
     addItem("A1");
     TfrmDelivery *form = open();
@@ -632,16 +633,6 @@ TEST_F(DeliveryWindowTest, StockRangeAndStockInformationWaitForTheirDialogs)
     form->wwDBLookupCombo13->edit()->setText("C1");
     env.dialogs().clear();
     form->StockRangeEntry1Click();
-    EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
-    // the delivery's stock history comes with its posting
-    ASSERT_GT(form->module().AddItem(form->module().CurrentId, "H", "A1"), 0);
-    form->module().RefreshDatasets();
-    QAction *information = form->findChild<QAction *>("StockInformation1");
-    ASSERT_NE(information, nullptr);
-    ASSERT_TRUE(information->isEnabled());
-    ASSERT_TRUE(form->module().tblSLedger().locate("S_PLULINKID", "A1-00"));
-    env.dialogs().clear();
-    information->trigger();
     EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
 }
 
@@ -767,4 +758,42 @@ TEST_F(DeliveryWindowTest, PackingCommandsByKeys)
     EXPECT_EQ(information->shortcut(), QKeySequence("F11"));
     information->trigger();
     EXPECT_EQ(title, "Delivery Order - Stock History : Supply");
+}
+
+// Tools > "Batch Update > Hold" posts every held delivery of the list after
+// its question; "Re-generate Invoice No." numbers a posted one that has none.
+TEST_F(DeliveryWindowTest, BatchUpdateHoldAndInvoiceRegenerationFromTheToolsMenu)
+{
+    addItem("P1");
+    setup("SHOW_INVOICE_DELIVERY", "T");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    QStringList ids;
+    for (int i = 0; i < 2; ++i) {
+        const QString id = held(*form);
+        ASSERT_GT(form->module().AddItem(id, "H", "P1"), 0) << env.dialogs().texts().join(" | ").toStdString();
+        ids << id;
+    }
+    selectFolder(*form, Folder::Hold);
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    form->BatchUpdateHold1->trigger();
+    ASSERT_FALSE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(env.dialogs().texts().first(), "Are you sure want to Batch Update [Hold]?");
+    for (const QString &id : ids)
+        EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND "
+                                       "S_PLULINKID = 'P1-00'").toDouble(),
+                     98);
+
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_INVOICENO = NULL WHERE S_ID = ?", {ids[0]});
+    selectFolder(*form, Folder::Updated);
+    form->module().tblMLedger().locate("S_ID", ids[0]);
+    form->module().CurrentId = ids[0];
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    form->RegenerateInvoiceNo1->trigger();
+    ASSERT_FALSE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(env.dialogs().texts().first(), "Are you sure want to Re-generate Invoice No. for\n\r" + ids[0] + " ?");
+    EXPECT_FALSE(header(ids[0], "S_INVOICENO").toString().trimmed().isEmpty());
 }
