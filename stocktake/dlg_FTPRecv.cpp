@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 TdlgFTPRecv::TdlgFTPRecv(db::Database stk, db::Database app, const QString &userCode, QWidget *parent)
-    : QDialog(parent), m_stk(stk), m_app(app), m_userCode(userCode)
+    : TExchangeDialog("FTP_RECV", parent), m_stk(stk), m_app(app), m_userCode(userCode)
 {
     setObjectName("dlgFTPRecv");
     setWindowTitle("FTP Receive");
@@ -214,33 +214,3 @@ void TdlgFTPRecv::bbtnLogClick()
     pages->setCurrentWidget(pages->currentWidget() == pageLog ? pageSettings : pageLog);
 }
 
-void TdlgFTPRecv::reject()
-{
-    if (!m_busy)
-        QDialog::reject();
-}
-
-void TdlgFTPRecv::done(int result)
-{
-    if (m_busy)
-        return;
-    try {
-        const QString text = MemoLog->toPlainText();
-        if (!text.isEmpty())
-            stocktake::AppendDayLog(stocktake::DayLogPath(AppPath, "FTP_RECV", QDate::currentDate()),
-                                    QString(text).replace('\n', "\r\n") + "\r\n");
-        MemoLog->clear();
-    } catch (const files::FileError &e) {
-        ui::showError(e.message());
-    }
-    QDialog::done(result);
-}
-
-void TdlgFTPRecv::closeEvent(QCloseEvent *event)
-{
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}

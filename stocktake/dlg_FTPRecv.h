@@ -3,11 +3,11 @@
 // unpacks them and imports each exchange file as a held stock take. The
 // transfer runs on a thread of its own while the log page fills; the
 // imports run here, one transaction per file.
+#include "stocktake/ExchangeDialog.h"
 #include "stocktake/StoreExchange.h"
 
 #include "platform/db/Connection.h"
 
-#include <QDialog>
 
 class QCheckBox;
 class QLabel;
@@ -18,7 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QStatusBar;
 
-class TdlgFTPRecv : public QDialog {
+class TdlgFTPRecv : public TExchangeDialog {
 public:
     TdlgFTPRecv(db::Database stk, db::Database app, const QString &userCode, QWidget *parent = nullptr);
 
@@ -28,7 +28,7 @@ public:
     QWidget *pageSettings = nullptr, *pageLog = nullptr;
     QLineEdit *edtFtpServer = nullptr, *edtFtpUser = nullptr, *edtFtpPwd = nullptr, *edtFtpFolder = nullptr;
     QCheckBox *cbPassive = nullptr;
-    QPlainTextEdit *Memo_Ftp = nullptr, *MemoLog = nullptr;
+    QPlainTextEdit *Memo_Ftp = nullptr;
     QListWidget *ListBox_FileList = nullptr;
     QPushButton *bbtnRecv = nullptr, *bbtnDataIn = nullptr, *bbtnLog = nullptr, *bbtnClose = nullptr;
     QLabel *LabelMsg = nullptr;
@@ -47,15 +47,9 @@ public:
 
     int timeoutSeconds = 30;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-    void done(int result) override;
-
 private:
     db::Database m_stk, m_app;
     QString m_userCode;
     stocktake::ExchangeSettings m_settings;
     QString m_startError;
-    bool m_busy = false;
 };

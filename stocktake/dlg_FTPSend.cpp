@@ -39,7 +39,7 @@ constexpr int TallHeight = 472;
 
 } // namespace
 
-TdlgFTPSend::TdlgFTPSend(db::Database stk, QWidget *parent) : QDialog(parent), m_stk(stk)
+TdlgFTPSend::TdlgFTPSend(db::Database stk, QWidget *parent) : TExchangeDialog("FTP_SEND", parent), m_stk(stk)
 {
     setObjectName("dlgFTPSend");
     setWindowTitle("FTP Send");
@@ -260,7 +260,7 @@ void TdlgFTPSend::Tick(bool ticked)
 
 void TdlgFTPSend::setBusy(bool busy)
 {
-    m_sending = busy;
+    m_busy = busy;
     for (QPushButton *b : {bbtnSend, bbtnLog, bbtnExtra, bbtnClose, btnTick, btnUntick, bbtnSearch})
         b->setEnabled(!busy);
 }
@@ -268,7 +268,7 @@ void TdlgFTPSend::setBusy(bool busy)
 void TdlgFTPSend::bbtnSendClick()
 {
     const QString tpl = m_settings.templateFolder;
-    if (m_sending || files::DbfTable::findTemplate(tpl).isEmpty() || Ticked().isEmpty())
+    if (m_busy || files::DbfTable::findTemplate(tpl).isEmpty() || Ticked().isEmpty())
         return;
     if (!ui::confirm("Are you sure want to [FtpSend] ?"))
         return;
@@ -335,34 +335,3 @@ void TdlgFTPSend::bbtnExtraClick()
     resize(width(), height() == TallHeight ? ShortHeight : TallHeight);
 }
 
-void TdlgFTPSend::reject()
-{
-    if (!m_sending)
-        QDialog::reject();
-}
-
-void TdlgFTPSend::done(int result)
-{
-    if (m_sending)
-        return;
-    // the day's log gets the whole log page in one write
-    try {
-        const QString text = MemoLog->toPlainText();
-        if (!text.isEmpty())
-            stocktake::AppendDayLog(stocktake::DayLogPath(AppPath, "FTP_SEND", QDate::currentDate()),
-                                    QString(text).replace('\n', "\r\n") + "\r\n");
-        MemoLog->clear();
-    } catch (const files::FileError &e) {
-        ui::showError(e.message());
-    }
-    QDialog::done(result);
-}
-
-void TdlgFTPSend::closeEvent(QCloseEvent *event)
-{
-    if (m_sending) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}

@@ -2,12 +2,12 @@
 // "FTP Send": a store's posted stock takes, each ticked one written into an
 // exchange file, packed into one archive and uploaded to the FTP server.
 // The transfer runs on a thread of its own while the log page fills.
+#include "stocktake/ExchangeDialog.h"
 #include "stocktake/StoreExchange.h"
 
 #include "platform/db/Connection.h"
 
 #include <QDate>
-#include <QDialog>
 
 class QCheckBox;
 class QDateEdit;
@@ -20,7 +20,7 @@ class QStackedWidget;
 class QStatusBar;
 class QTreeWidget;
 
-class TdlgFTPSend : public QDialog {
+class TdlgFTPSend : public TExchangeDialog {
 public:
     explicit TdlgFTPSend(db::Database stk, QWidget *parent = nullptr);
 
@@ -29,7 +29,6 @@ public:
     QStackedWidget *pages = nullptr;
     QWidget *pageList = nullptr, *pageLog = nullptr, *pageSettings = nullptr;
     QTreeWidget *ListViewFtpSend = nullptr;
-    QPlainTextEdit *MemoLog = nullptr;
     QLineEdit *edtFtpServer = nullptr, *edtFtpUser = nullptr, *edtFtpPwd = nullptr, *edtFtpFolder = nullptr;
     QCheckBox *cbPassive = nullptr;
     QListWidget *ListBoxDir = nullptr;
@@ -58,20 +57,14 @@ public:
     void Tick(bool ticked);
     // The S_IDs of the ticked rows, in list order.
     QStringList Ticked() const;
-    bool sending() const { return m_sending; }
+    bool sending() const { return m_busy; }
 
     // Seconds the FTP client waits for the server (tests shorten it).
     int timeoutSeconds = 30;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-    void done(int result) override;
 
 private:
     void setBusy(bool busy);
     db::Database m_stk;
     stocktake::ExchangeSettings m_settings;
     QString m_startError;
-    bool m_sending = false;
 };

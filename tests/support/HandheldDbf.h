@@ -56,9 +56,9 @@ inline void makeTable(const QString &path, const std::vector<Row> &rows, const Q
         list.append(QJsonObject{{"values", r.values}, {"deleted", r.deleted}});
     const QString script = QStringLiteral(
         "import dbf, json, os, sys\n"
-        "target, spec, rows = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])\n"
+        "target, fields, rows = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])\n"
         "tmp = target + '.making.dbf'\n"
-        "t = dbf.Table(tmp, spec, dbf_type='db3', codepage='cp1252')\n"
+        "t = dbf.Table(tmp, fields, dbf_type='db3', codepage='cp1252')\n"
         "t.open(dbf.READ_WRITE)\n"
         "for r in rows:\n"
         "    t.append({k.lower(): v for k, v in r['values'].items()}, drop=True)\n"
