@@ -2,6 +2,8 @@
 
 #include "frm_Receiving.h"
 
+#include "documents/RetrievalDialogParts.h"
+
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Dialogs.h"
@@ -58,34 +60,14 @@ TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
     const QStringList titles = {"Sku Code", "Description", "Attribute", "Size", "  Quantity", "UOM", "  Due Qty",
                                 " Sent Qty", "    Sel Qty"};
     const QList<int> widths = {14, 30, 10, 7, 10, 6, 10, 10, 10};
-    wwDBGrid1->setColumnCount(int(titles.size()));
-    wwDBGrid1->setHorizontalHeaderLabels(titles);
-    for (int c = 0; c < widths.size(); ++c)
-        wwDBGrid1->setColumnWidth(c, widths[c] * ch + 14);
-    wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
-    wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    wwDBGrid1->verticalHeader()->hide();
-    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    wwDBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, ch);
     layout->addWidget(wwDBGrid1, 1);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->hide();
-    BitBtn3 = ui::makeButton(this, "BitBtn3", "Due All");
-    BitBtn3->setIcon(ui::themeIcon("edit-select-all", QStyle::SP_DialogApplyButton));
-    BitBtn1 = ui::makeButton(this, "BitBtn1", "OK");
-    BitBtn1->setIcon(ui::themeIcon("dialog-ok", QStyle::SP_DialogOkButton));
-    BitBtn2 = ui::makeButton(this, "BitBtn2", "Cancel");
-    BitBtn2->setIcon(ui::themeIcon("dialog-cancel", QStyle::SP_DialogCancelButton));
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(ProgressBar1, 1);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn3);
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
-    layout->addLayout(bottom);
+    const documents::RetrievalButtons buttons = documents::AddRetrievalButtons(*this, *layout);
+    ProgressBar1 = buttons.progress;
+    BitBtn3 = buttons.dueAll;
+    BitBtn1 = buttons.ok;
+    BitBtn2 = buttons.cancel;
 
     connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn3Click(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });

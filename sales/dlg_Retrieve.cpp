@@ -2,6 +2,7 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/OpenDocuments.h"
+#include "documents/RetrievalDialogParts.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -440,38 +441,15 @@ TdlgRetrieve::TdlgRetrieve(const RetrievalKind &kind, QWidget *parent) : ui::Mod
         titles << "Barcode";
         widths << 16;   // the stretched last column: room for the longest codes
     }
-    wwDBGrid1->setColumnCount(int(titles.size()));
-    wwDBGrid1->setHorizontalHeaderLabels(titles);
-    int gridWidth = 0;
-    for (int c = 0; c < widths.size(); ++c) {
-        wwDBGrid1->setColumnWidth(c, widths[c] * ch + 14);
-        gridWidth += widths[c] * ch + 14;
-    }
-    wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
-    wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    wwDBGrid1->verticalHeader()->hide();
-    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    wwDBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    const int gridWidth = documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, ch);
     wwDBGrid1->setItemDelegateForColumn(SelColumn(), new SelQtyDelegate(wwDBGrid1));
     layout->addWidget(wwDBGrid1, 1);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->hide();
-    BitBtn3 = ui::makeButton(this, "BitBtn3", "Due All");
-    BitBtn3->setIcon(ui::themeIcon("edit-select-all", QStyle::SP_DialogApplyButton));
-    BitBtn1 = ui::makeButton(this, "BitBtn1", "OK");
-    BitBtn1->setIcon(ui::themeIcon("dialog-ok", QStyle::SP_DialogOkButton));
-    BitBtn2 = ui::makeButton(this, "BitBtn2", "Cancel");
-    BitBtn2->setIcon(ui::themeIcon("dialog-cancel", QStyle::SP_DialogCancelButton));
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(ProgressBar1, 1);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn3);
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
-    layout->addLayout(bottom);
+    const documents::RetrievalButtons buttons = documents::AddRetrievalButtons(*this, *layout);
+    ProgressBar1 = buttons.progress;
+    BitBtn3 = buttons.dueAll;
+    BitBtn1 = buttons.ok;
+    BitBtn2 = buttons.cancel;
 
     connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn3Click(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });
