@@ -164,3 +164,26 @@ TEST_F(ExchangeWindowTest, ARefusedLoginKeepsTheFilesAndSaysSo)
     EXPECT_TRUE(QFile::exists(tpl + "/FTP_SEND/WinRAR/" + a + ".#DT"));
     EXPECT_FALSE(send.MemoLog->toPlainText().contains("wrong-one"));
 }
+
+// A password typed over a wrong one on the settings page is the one the send
+// logs in with; the log never shows it.
+TEST_F(ExchangeWindowTest, APasswordTypedOnTheSettingsPageLogsIn)
+{
+    const QString a = posted(1);
+    writeSettings("wrong-one");
+    TdlgFTPSend send(stk());
+    send.timeoutSeconds = 10;
+    ASSERT_TRUE(send.Prepare("T", "S01"));
+    send.show();
+    send.edtFtpPwd->setFocus();
+    send.edtFtpPwd->selectAll();
+    QTest::keyClicks(send.edtFtpPwd, "pw#Secret");
+    env.dialogs().answer(ui::Yes);
+    send.bbtnSend->setFocus();
+    QTest::keyClick(send.bbtnSend, Qt::Key_Space);
+    const QStringList lines = logLines(send.MemoLog);
+    EXPECT_TRUE(lines.contains("Connecting > FTP " + server.host() + " -store1 [Normal End]"))
+        << send.MemoLog->toPlainText().toStdString();
+    EXPECT_FALSE(send.MemoLog->toPlainText().contains("pw#Secret"));
+    EXPECT_FALSE(QFile::exists(tpl + "/FTP_SEND/WinRAR/" + a + ".#DT"));
+}
