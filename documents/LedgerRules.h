@@ -37,5 +37,19 @@ bool IsWriteCollision(const db::DbError &error);
 // when the row stayed held past the lock wait (at least a second); any other
 // error goes up.
 bool RunPastWriteCollisions(const std::function<void()> &statement);
+// A write that another user's write of the same row held up: once that
+// user's transaction ended, the write is tried once more, so it acts on what
+// the other user left (read committed) instead of failing.
+template <class Write>
+auto AfterWriteCollision(Write write)
+{
+    try {
+        return write();
+    } catch (const db::DbError &e) {
+        if (!IsWriteCollision(e))
+            throw;
+    }
+    return write();
+}
 
 } // namespace documents

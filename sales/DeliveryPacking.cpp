@@ -144,14 +144,7 @@ PackingResult SendCommit(TdmSalesDocument &dm, const QString &id, const PackingC
             return db::exec(stk, "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'H'",
                             {QDateTime::currentDateTime(), id});
         };
-        int stillHeld = 0;
-        try {
-            stillHeld = held();
-        } catch (const db::DbError &e) {
-            if (!documents::IsWriteCollision(e))
-                throw;
-            stillHeld = held();   // the other writer ended: act on what it left
-        }
+        const int stillHeld = documents::AfterWriteCollision(held);
         if (stillHeld != 1) {
             ui::showError(documents::DocumentChangedText);
             return PackingResult::Changed;

@@ -49,21 +49,6 @@ double roundQty(double value)
     return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
 }
 
-// A write that another user's write of the same row held up: once that
-// user's transaction ended, the write is tried once more, so it acts on
-// what the other user left (read committed) instead of failing.
-template <class Write>
-auto afterCollision(Write write)
-{
-    try {
-        return write();
-    } catch (const db::DbError &e) {
-        if (!documents::IsWriteCollision(e))
-            throw;
-    }
-    return write();
-}
-
 // What one sales-order posting keeps between its hooks.
 struct OrderPosting {
     QString quotationId;              // the linked quotation, locked; empty: none
@@ -109,7 +94,7 @@ void SalesOrderHooks::beginPosting(documents::PostingContext &context)
         // The quotation is held until the posting ends: two orders of one
         // quotation move its lines one after the other, and a cancel of the
         // quotation comes wholly before or wholly after this posting.
-        const auto locked = afterCollision([&] {
+        const auto locked = documents::AfterWriteCollision([&] {
             return db::rows(context.stk,
                             "SELECT S_ID FROM STK_MLEDGER WHERE S_DOCUMENT = 'Q' AND S_STATUS = 'P'"
                             " AND S_STORE_FROM = ? AND S_REFNO = ? WITH LOCK",
@@ -182,7 +167,7 @@ documents::PostingResult endDocument(TdmSalesDocument &dm, const QString &id, En
     db::Database stk = dm.stk();
     try {
         db::Transaction tx(stk);
-        const int changed = afterCollision([&] {
+        const int changed = documents::AfterWriteCollision([&] {
             return db::exec(stk,
                             "UPDATE STK_MLEDGER SET S_SETTLE = ?, S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'P'"
                             " AND COALESCE(S_SETTLE, 'N') NOT IN ('Y', 'C')",
@@ -431,7 +416,7 @@ std::optional<SalesOrderRef> findOrder(db::Database stk, const QString &id, bool
                                        " AND S_STATUS = 'P' AND S_STORE_FROM = ? AND S_REFNO = ?") +
                         (lock ? QStringLiteral(" WITH LOCK") : QString());
     const QVariantList values{text(h.front().at(1)), text(h.front().at(0))};
-    const auto found = lock ? afterCollision([&] { return db::rows(stk, sql, values); }) : db::rows(stk, sql, values);
+    const auto found = lock ? documents::AfterWriteCollision([&] { return db::rows(stk, sql, values); }) : db::rows(stk, sql, values);
     if (found.empty())
         return std::nullopt;
     return SalesOrderRef{found.front().at(0).toString(), text(found.front().at(1)), text(found.front().at(2))};
@@ -460,7 +445,7 @@ QString TakeInvoiceNumber(db::Database stk)
         return db::rows(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = 'INVC' AND S_DOCUMENT = 'D'"
                              " WITH LOCK");
     };
-    auto found = afterCollision(locked);
+    auto found = documents::AfterWriteCollision(locked);
     const auto next = [](const QVariant &last) {
         bool ok = false;
         const double value = text(last).toDouble(&ok);
@@ -475,7 +460,7 @@ QString TakeInvoiceNumber(db::Database stk)
             return first;
         } catch (const db::DbError &) {
             // another posting made the row first: take the number after its own
-            found = afterCollision(locked);
+            found = documents::AfterWriteCollision(locked);
             if (found.empty())
                 throw;
         }
@@ -761,7 +746,7 @@ documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString
     try {
         db::Transaction tx(dm.stk());
         // numbered once: another user's number stays
-        const int changed = afterCollision([&] {
+        const int changed = documents::AfterWriteCollision([&] {
             return db::exec(dm.stk(),
                             "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'P'"
                             " AND COALESCE(TRIM(S_INVOICENO), '') = ''",
