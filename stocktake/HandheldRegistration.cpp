@@ -2,6 +2,7 @@
 
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
+#include "HandheldPostingReceiving.h"
 
 #include "documents/DocumentKind.h"
 #include "platform/ui/Dialogs.h"
@@ -32,5 +33,6 @@ void RegisterHandheldDialogs()
 {
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
     RegisterPostingBranch("T", StockTakeBranch());
+    RegisterPostingBranch("R", ReceivingBranch());
 }
 } // namespace stocktake
