@@ -2,6 +2,7 @@
 
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
+#include "HandheldPostingDelivery.h"
 #include "HandheldPostingReceiving.h"
 
 #include "documents/DocumentKind.h"
@@ -34,5 +35,6 @@ void RegisterHandheldDialogs()
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
     RegisterPostingBranch("T", StockTakeBranch());
     RegisterPostingBranch("R", ReceivingBranch());
+    RegisterPostingBranch("D", DeliveryBranch());
 }
 } // namespace stocktake
