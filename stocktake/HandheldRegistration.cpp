@@ -3,6 +3,7 @@
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
 #include "HandheldPostingDelivery.h"
+#include "HandheldPostingPurchase.h"
 #include "HandheldPostingReceiving.h"
 
 #include "documents/DocumentKind.h"
@@ -36,5 +37,6 @@ void RegisterHandheldDialogs()
     RegisterPostingBranch("T", StockTakeBranch());
     RegisterPostingBranch("R", ReceivingBranch());
     RegisterPostingBranch("D", DeliveryBranch());
+    RegisterPostingBranch("P", PurchaseBranch());
 }
 } // namespace stocktake
