@@ -3,6 +3,7 @@
 // a folder of data files made by Python's dbf module, the code kind in
 // PdaPalm.ini, the data dialog run over a file, and a second workstation's
 // connections.
+#include "documents/dm_StkMain.h"
 #include "stocktake/HandheldPosting.h"
 #include "stocktake/dlg_PdaPalm.h"
 #include "tests/support/HandheldDbf.h"
@@ -112,4 +113,36 @@ inline void FailLinesOfQuantity(db::Database stk, double qty)
     db::exec(stk, QStringLiteral("CREATE TRIGGER T_TEST_LINE FOR STK_SLEDGER BEFORE INSERT AS BEGIN"
                                  " IF (ABS(NEW.S_QTY) = %1) THEN EXCEPTION E_TEST_LINE; END")
                       .arg(qty));
+}
+
+// The records of a data file kept in memory (for runs made without the
+// dialog, as in the race tests): the states written are recorded.
+class MemoryDataFiles : public handheld::DataFileAccess {
+public:
+    explicit MemoryDataFiles(std::vector<handheld::Record> records) : m_records(std::move(records)) {}
+    std::vector<handheld::Record> read(const QString &) override { return m_records; }
+    void writeStates(const QString &, const std::vector<QString> &states) override { written = states; }
+    std::vector<QString> written;
+
+private:
+    std::vector<handheld::Record> m_records;
+};
+
+// A run of passed records scanned by SKU code into the module's open document.
+inline handheld::PostingRun PassedRun(TdmStkMain &document, const QString &id, const QString &letter,
+                                      const std::vector<handheld::Record> &records, const handheld::ItemMaps &maps)
+{
+    handheld::PostingRun run;
+    run.document = &document;
+    run.id = id;
+    run.letter = letter;
+    run.path = QStringLiteral("/nonexistent/race.dat");
+    run.fileName = QStringLiteral("race.dat");
+    run.extension = QStringLiteral(".DAT");
+    run.codeKind = QStringLiteral("P");
+    run.records = records;
+    for (size_t i = 0; i < records.size(); ++i)
+        run.states.push_back(handheld::StatePassed);
+    run.maps = &maps;
+    return run;
 }

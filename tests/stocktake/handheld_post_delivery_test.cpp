@@ -3,6 +3,7 @@
 // tax and currency rules, and the order's guards met before anything is
 // written.
 #include "HandheldDocumentFiles.h"
+#include "tests/support/Races.h"
 #include "tests/sales/DeliveryFixture.h"
 
 #include "stocktake/HandheldPostingDelivery.h"
@@ -279,4 +280,49 @@ TEST_F(HandheldDeliveryTest, ARunStoppedOnTheThirdRecordLeavesOrderAndFileAsBefo
     EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), total);
     EXPECT_TRUE(header(id, "S_REMARK").toString().indexOf("R2") < 0);
     EXPECT_EQ(states(path), QStringList({"V", "V", "V", "V", "V"}));
+}
+
+TEST_F(HandheldDeliveryTest, APostingRacingOkNeverLeavesHeldRowsInAPostedOrder)
+{
+    setBalance("P1-00", 1000);
+    setBalance("P2-00", 1000);
+    const std::vector<handheld::Record> records{{"P1", 2, "V", {}, 0, 0}, {"P2", 1, "V", {}, 0, 0}};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const QString id = order({}, 1);
+        modules.clear();
+        testsupport::ThreadSafeDialogs dialogs;
+        testsupport::Workstation<sales::TdmDelivery> a(env, "A"), b(env, "B");
+        a.dm->Store = b.dm->Store = "S01";
+        const handheld::ItemMaps maps = handheld::LoadItemMaps(a.app, a.stk, {"S01", false, false});
+        handheld::PostingRun run = PassedRun(*a.dm, id, "D", records, maps);
+        MemoryDataFiles files(records);
+        handheld::PostOutcome out;
+        documents::PostingResult posted{};
+        testsupport::together([&] { out = handheld::PostFile(run, files, "race"); },
+                              [&] { posted = documents::DocumentPosting(*b.dm, posting()).Update(id, "H"); });
+        // one of the two waits for the other: the posting after the lines
+        // (which it posts with the document), or the lines refused after the
+        // posting; a posting that meets the lines' write is refused as a
+        // change by another user
+        const bool landed = out.ok && out.posted == 2;
+        const bool done = posted == documents::PostingResult::Done;
+        ASSERT_TRUE(landed || done) << dialogs.all().join(" | ").toStdString();
+        if (!done) {
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+            continue;
+        }
+        // every line of the posted order carries its status, the handheld
+        // rows too when they landed first
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_STATUS <> 'P'", {id}).toInt(),
+                  0);
+        const int rowsNow = rows(id).size();
+        if (landed) {
+            EXPECT_EQ(rowsNow, 3);
+            EXPECT_EQ(files.written, std::vector<QString>({"Y", "Y"}));
+        } else {
+            EXPECT_EQ(rowsNow, 1);
+            EXPECT_TRUE(files.written.empty());
+        }
+    }
 }

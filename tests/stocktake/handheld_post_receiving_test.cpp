@@ -2,6 +2,7 @@
 // lines as the note takes them, the note's refusals met before anything is
 // written, and a run that stops leaving note and file as they were.
 #include "HandheldDocumentFiles.h"
+#include "tests/support/Races.h"
 #include "tests/receiving/ReceivingFixture.h"
 
 #include "stocktake/HandheldPostingReceiving.h"
@@ -257,4 +258,49 @@ TEST_F(HandheldReceivingTest, ARunStoppedOnTheThirdRecordLeavesNoteAndFileAsBefo
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), cost);
     EXPECT_TRUE(header(id, "S_REMARK").toString().indexOf("CAP") < 0);
     EXPECT_EQ(states(path), QStringList({"V", "V", "V", "V", "V"}));
+}
+
+TEST_F(HandheldReceivingTest, APostingRacingOkNeverLeavesHeldLinesInAPostedNote)
+{
+    const std::vector<handheld::Record> records{{"P2", 2, "V", {}, 0, 0}, {"P3", 1, "V", {}, 0, 0}};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const QString id = noteWith({1});
+        testsupport::ThreadSafeDialogs dialogs;
+        testsupport::Workstation<TdmReceiving> a(env, "A"), b(env, "B");
+        a.dm->Store = b.dm->Store = "S01";
+        a.dm->SetSettings(dm->Settings());
+        const handheld::ItemMaps maps = handheld::LoadItemMaps(a.app, a.stk, {"S01", false, false});
+        handheld::PostingRun run = PassedRun(*a.dm, id, "R", records, maps);
+        MemoryDataFiles files(records);
+        handheld::PostOutcome out;
+        documents::PostingResult posted{};
+        testsupport::together([&] { out = handheld::PostFile(run, files, "race"); },
+                              [&] { posted = documents::DocumentPosting(*b.dm, posting()).Update(id, "H"); });
+        // one of the two waits for the other: the posting after the lines
+        // (which it posts with the document), or the lines refused after the
+        // posting; a posting that meets the lines' write is refused as a
+        // change by another user
+        const bool landed = out.ok && out.posted == 2;
+        const bool done = posted == documents::PostingResult::Done;
+        ASSERT_TRUE(landed || done) << dialogs.all().join(" | ").toStdString();
+        if (!done) {
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+            continue;
+        }
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_STATUS <> 'P'", {id}).toInt(),
+                  0);
+        if (landed) {
+            EXPECT_EQ(noteLines(id).size(), 3);
+            // the landed lines were posted with the note: their stock moved
+            EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'S01'"
+                                               " AND S_PLULINKID = 'P3-1'")
+                                 .toDouble(),
+                             1);
+        } else {
+            EXPECT_EQ(noteLines(id).size(), 1);
+            EXPECT_TRUE(files.written.empty());
+        }
+        db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+    }
 }
