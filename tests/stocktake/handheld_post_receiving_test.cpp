@@ -304,3 +304,26 @@ TEST_F(HandheldReceivingTest, APostingRacingOkNeverLeavesHeldLinesInAPostedNote)
         db::exec(stk(), "DELETE FROM STK_MOVEMENT");
     }
 }
+
+TEST_F(HandheldReceivingTest, EveryRecordIsCountedOnTheProgressBar)
+{
+    const QString id = noteWith({});
+    std::vector<handheld::Record> records;
+    for (int i = 0; i < 10; ++i)
+        records.push_back({i == 1 ? "NONE" : "P1", 1, "V", {}, 0, 0});
+    handheld::ItemMaps maps = handheld::LoadItemMaps(app(), stk(), {"S01", false, false});
+    handheld::PostingRun run = PassedRun(*dm, id, "R", records, maps);
+    std::vector<std::pair<int, int>> shown;
+    int linesWhenThird = -1;
+    run.progress = [&](int position, int maximum) {
+        shown.emplace_back(position, maximum);
+        if (position == 3)
+            linesWhenThird = db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    };
+    MemoryDataFiles files(records);
+    ASSERT_TRUE(handheld::PostFile(run, files, "Data Details").ok);
+    ASSERT_EQ(shown.size(), 10u);
+    EXPECT_EQ(shown[2], std::make_pair(3, 10)) << "3 / 10, the bar at 30";
+    EXPECT_EQ(linesWhenThird, 1) << "shown while the third record is handled";
+    EXPECT_EQ(noteLines(id).size(), 9);
+}
