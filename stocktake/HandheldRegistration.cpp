@@ -1,5 +1,6 @@
 #include "HandheldRegistration.h"
 
+#include "HandheldPostingTransfer.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
 
@@ -32,5 +33,6 @@ void RegisterHandheldDialogs()
 {
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
     RegisterPostingBranch("T", StockTakeBranch());
+    RegisterPostingBranch("O", TransferOutBranch());
 }
 } // namespace stocktake

@@ -1,0 +1,83 @@
+#include "HandheldBranchParts.h"
+
+#include "documents/dm_StkMain.h"
+#include "platform/db/Sql.h"
+
+namespace handheld::branch {
+
+const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, const QString &extension)
+{
+    static const Walk none;
+    for (const Walk &w : table)
+        if ((w.codeKind.isEmpty() || w.codeKind == codeKind) && (w.extension.isEmpty() || w.extension == extension))
+            return w;
+    return none;
+}
+
+QString KeyAt(const PostingRun &run, int record)
+{
+    return record >= 0 && record < run.keys.size() ? run.keys.at(record) : QStringLiteral("-1");
+}
+
+const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record)
+{
+    const QString code = run.records[size_t(record)].code.trimmed();
+    switch (walk.by) {
+    case ItemBy::SkuCode: return items.find(items.byPlu, code);
+    case ItemBy::Barcode: return items.find(items.byBarcode, code);
+    case ItemBy::Alu: return items.find(items.byAlu, code);
+    case ItemBy::ResolvedKey: {
+        const QString key = KeyAt(run, record);
+        return key == "-1" ? nullptr : items.byKeyOrNull(key);
+    }
+    case ItemBy::CodeIsKey: return items.byKeyOrNull(code);
+    case ItemBy::Nothing: break;
+    }
+    return nullptr;
+}
+
+void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
+                const std::function<void(const db::Row &)> &each)
+{
+    constexpr qsizetype perRead = 200;
+    for (qsizetype from = 0; from < keys.size(); from += perRead) {
+        const QStringList slice = keys.mid(from, perRead);
+        QVariantList bound = leading;
+        for (const QString &key : slice)
+            bound << key;
+        for (const db::Row &row : db::rows(connection, select.arg(QStringList(slice.size(), "?").join(", ")), bound))
+            each(row);
+    }
+}
+
+int LastSeqNo(TdmStkMain &document, const QString &id)
+{
+    return db::scalar(document.stk(),
+                      "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + document.kind().lineTable + " WHERE S_ID = ?", {id})
+        .toInt();
+}
+
+void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo, const std::vector<int> &records,
+                     const std::vector<documents::LineInput> &lines)
+{
+    for (size_t k = 0; k < records.size(); ++k) {
+        const QString &sn = run.records[size_t(records[k])].sn;
+        if (sn.trimmed().isEmpty())
+            continue;
+        db::exec(document.stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
+                                 " VALUES (?, ?, ?, '', ?)",
+                 {run.id, firstSeqNo + int(k), lines[k].plulinkid, sn});
+    }
+}
+
+void SetValue(documents::LineInput &line, const QString &column, const QVariant &value)
+{
+    for (auto &[c, v] : line.values)
+        if (c == column) {
+            v = value;
+            return;
+        }
+    line.values.emplace_back(column, value);
+}
+
+} // namespace handheld::branch
