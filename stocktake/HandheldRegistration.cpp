@@ -1,5 +1,6 @@
 #include "HandheldRegistration.h"
 
+#include "HandheldPostingReturn.h"
 #include "HandheldPostingTransfer.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
@@ -34,5 +35,7 @@ void RegisterHandheldDialogs()
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
     RegisterPostingBranch("T", StockTakeBranch());
     RegisterPostingBranch("O", TransferOutBranch());
+    RegisterPostingBranch("E", ReturnBranch("E"));
+    RegisterPostingBranch("N", ReturnBranch("N"));
 }
 } // namespace stocktake
