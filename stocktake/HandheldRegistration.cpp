@@ -1,6 +1,7 @@
 #include "HandheldRegistration.h"
 
 #include "HandheldPostingReturn.h"
+#include "HandheldPostingSalesOrder.h"
 #include "HandheldPostingTransfer.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
@@ -37,5 +38,6 @@ void RegisterHandheldDialogs()
     RegisterPostingBranch("O", TransferOutBranch());
     RegisterPostingBranch("E", ReturnBranch("E"));
     RegisterPostingBranch("N", ReturnBranch("N"));
+    RegisterPostingBranch("S", SalesOrderBranch());
 }
 } // namespace stocktake
