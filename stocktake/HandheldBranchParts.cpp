@@ -3,6 +3,8 @@
 #include "documents/dm_StkMain.h"
 #include "platform/db/Sql.h"
 
+#include <QSet>
+
 namespace handheld::branch {
 
 const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, const QString &extension)
@@ -48,6 +50,20 @@ void ReadByKeys(db::Database connection, const QString &select, const QVariantLi
         for (const db::Row &row : db::rows(connection, select.arg(QStringList(slice.size(), "?").join(", ")), bound))
             each(row);
     }
+}
+
+void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                 const QVariantList &leading, const QStringList &keys, const std::function<void(const db::Row &)> &each)
+{
+    constexpr qsizetype manyKeys = 400;
+    if (keys.size() <= manyKeys) {
+        ReadByKeys(connection, select.arg(" AND " + keyColumn + " IN (%1)"), leading, keys, each);
+        return;
+    }
+    const QSet<QString> wanted(keys.begin(), keys.end());
+    for (const db::Row &row : db::rows(connection, select.arg(QString()), leading))
+        if (wanted.contains(row.at(0).toString()))
+            each(row);
 }
 
 int LastSeqNo(TdmStkMain &document, const QString &id)

@@ -45,6 +45,13 @@ const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
                 const std::function<void(const db::Row &)> &each);
 
+// The rows of `select` whose first column is one of the keys. "%1" in the
+// select is where " AND <keyColumn> IN (...)" goes for a few keys; many keys
+// are read in one pass without it and picked here (long key lists against a
+// large table cost far more than reading its rows once).
+void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                 const QVariantList &leading, const QStringList &keys, const std::function<void(const db::Row &)> &each);
+
 // The highest line number of the document (0 without lines).
 int LastSeqNo(TdmStkMain &document, const QString &id);
 

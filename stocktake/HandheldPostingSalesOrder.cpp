@@ -104,12 +104,12 @@ public:
             db::scalar(doc->app(), "SELECT M_PRICELEVEL FROM MAS_CUSTOMER WHERE M_CODE = ?", {header.customer})
                 .toString();
         if (!level.trimmed().isEmpty())
-            branch::ReadByKeys(doc->app(),
-                               "SELECT M_PLULINKID, M_PRICE FROM MAS_STOCK_PRICE WHERE M_LEVEL = ? AND M_QTY = 1"
-                               " AND M_OFQTY = 1 AND M_PLULINKID IN (%1)",
-                               {level}, keys, [&](const db::Row &r) {
-                                   prices.emplace(r.at(0).toString(), r.at(1).toDouble());
-                               });
+            branch::ReadForKeys(doc->app(),
+                                "SELECT M_PLULINKID, M_PRICE FROM MAS_STOCK_PRICE WHERE M_LEVEL = ? AND M_QTY = 1"
+                                " AND M_OFQTY = 1%1",
+                                "M_PLULINKID", {level}, keys, [&](const db::Row &r) {
+                                    prices.emplace(r.at(0).toString(), r.at(1).toDouble());
+                                });
         const sales::SalesDifferences &d = doc->differences();
         const sales::TaxCodes taxes = sales::TaxCodes::Read(doc->app());
 

@@ -169,22 +169,21 @@ private:
                 .trimmed();
         if (level.isEmpty())
             return prices;
-        branch::ReadByKeys(doc.app(),
-                           "SELECT M_PLULINKID, M_PRICE, M_DISCPRICE, M_DATEFROM, M_DATETO, M_DATEACTIVE"
-                           " FROM MAS_STOCK_PRICE WHERE M_LEVEL = ? AND M_PLULINKID IN (%1)"
-                           " ORDER BY M_PLULINKID, M_QTY, M_OFQTY",
-                           {level}, keys, [&](const db::Row &r) {
-                               const QString key = r.at(0).toString();
-                               if (prices.count(key))
-                                   return;
-                               PriceRow p;
-                               p.price = r.at(1).toDouble();
-                               p.offer = r.at(2).toDouble();
-                               p.from = r.at(3).toDateTime().date();
-                               p.to = r.at(4).toDateTime().date();
-                               p.active = r.at(5).toString().trimmed() == "T";
-                               prices[key] = p;
-                           });
+        branch::ReadForKeys(doc.app(),
+                            "SELECT M_PLULINKID, M_PRICE, M_DISCPRICE, M_DATEFROM, M_DATETO, M_DATEACTIVE"
+                            " FROM MAS_STOCK_PRICE WHERE M_LEVEL = ?%1 ORDER BY M_PLULINKID, M_QTY, M_OFQTY",
+                            "M_PLULINKID", {level}, keys, [&](const db::Row &r) {
+                                const QString key = r.at(0).toString();
+                                if (prices.count(key))
+                                    return;
+                                PriceRow p;
+                                p.price = r.at(1).toDouble();
+                                p.offer = r.at(2).toDouble();
+                                p.from = r.at(3).toDateTime().date();
+                                p.to = r.at(4).toDateTime().date();
+                                p.active = r.at(5).toString().trimmed() == "T";
+                                prices[key] = p;
+                            });
         return prices;
     }
 
