@@ -1,7 +1,10 @@
 #include "HandheldBranchParts.h"
 
+#include "documents/LedgerRules.h"
 #include "documents/dm_StkMain.h"
+#include "documents/uni_StockW.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QSet>
 
@@ -64,6 +67,22 @@ void ReadForKeys(db::Database connection, const QString &select, const QString &
     for (const db::Row &row : db::rows(connection, select.arg(QString()), leading))
         if (wanted.contains(row.at(0).toString()))
             each(row);
+}
+
+bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run)
+{
+    if (document.kind().linesCheckStatus)
+        return document.LinesMayChange(run.id, run.expectedStatus);
+    int rows = 0;
+    const bool written = documents::RunPastWriteCollisions([&] {
+        rows = db::exec(document.stk(),
+                        "UPDATE " + document.kind().headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
+                        {run.id, run.expectedStatus});
+    });
+    if (written && rows == 1)
+        return true;
+    ui::showError(documents::DocumentChangedText);
+    return false;
 }
 
 int LastSeqNo(TdmStkMain &document, const QString &id)

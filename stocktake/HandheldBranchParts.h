@@ -52,6 +52,13 @@ void ReadByKeys(db::Database connection, const QString &select, const QVariantLi
 void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                  const QVariantList &leading, const QStringList &keys, const std::function<void(const db::Row &)> &each);
 
+// The header is still the document the dialog opened on, with the status it
+// had then, and is held so until the run commits: one conditional write of
+// the header, also for a kind whose own line writes make no such test (a
+// posted note would otherwise take lines after its copy into the ledger).
+// Shows the changed-by-another-user text when not.
+bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run);
+
 // The highest line number of the document (0 without lines).
 int LastSeqNo(TdmStkMain &document, const QString &id);
 

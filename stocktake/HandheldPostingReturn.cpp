@@ -57,7 +57,7 @@ public:
         TdmStkMain &doc = *run.document;
         db::Database stk = doc.stk();
         const QString headerTable = doc.kind().headerTable;
-        if (!doc.LinesMayChange(run.id, run.expectedStatus))
+        if (!branch::HeaderStillHeld(doc, run))
             return false;
         if (!run.targetCode.isEmpty()) {
             db::exec(stk, "UPDATE " + headerTable + " SET S_SUPPLIER = ?,"

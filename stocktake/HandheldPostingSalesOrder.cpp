@@ -42,7 +42,7 @@ public:
         if (!doc)
             return true;
         db::Database stk = doc->stk();
-        if (!doc->LinesMayChange(run.id, run.expectedStatus))
+        if (!branch::HeaderStillHeld(*doc, run))
             return false;
         if (!run.captionCode.isEmpty())
             db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"

@@ -54,7 +54,7 @@ public:
     {
         TdmStkMain &doc = *run.document;
         db::Database stk = doc.stk();
-        if (!doc.LinesMayChange(run.id, run.expectedStatus))
+        if (!branch::HeaderStillHeld(doc, run))
             return false;
         const movements::TransferSettings settings = transferSettings(doc);
         if (!run.targetCode.isEmpty()) {

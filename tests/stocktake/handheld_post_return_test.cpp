@@ -5,6 +5,9 @@
 #include "HandheldPostingFixture.h"
 
 #include "tests/movements/MovementFixture.h"
+#include "tests/support/Races.h"
+
+#include "documents/uni_StockW.h"
 
 #include "movements/ReturnPosting.h"
 #include "movements/SupplierReturnPosting.h"
@@ -252,5 +255,27 @@ TEST_F(HandheldReturnTest, ARefusalOnTheThirdOfFiveRecordsLeavesDocumentTotalsAn
         EXPECT_EQ(shown, QStringList({documents::SkuEmptyText}));
         EXPECT_EQ(DocumentDump(stk(), headerTable(), lineTable(), id), before) << "supplier, remark, totals, lines";
         EXPECT_EQ(HandheldFolder::bytes(path), fileBefore);
+    }
+}
+
+TEST_F(HandheldReturnTest, ADocumentChangedByAnotherUserBeforeOkTakesNothing)
+{
+    // the note's own line writes make no status test; its handheld posting does
+    for (const QString l : {"E", "N"}) {
+        SCOPED_TRACE(l.toStdString());
+        open(l);
+        const QString path = files->make("S01#SUP02.#RE", {HandheldFolder::scan("P1", 1)});
+        QByteArray validated;
+        bool accepted = true;
+        const QStringList shown = files->post(l, "S01#SUP02.#RE", false, [&] {
+            validated = HandheldFolder::bytes(path);
+            testsupport::Workstation<TdmReturn> other(env, "R" + l);
+            db::exec(other.stk, "UPDATE " + headerTable() + " SET S_STATUS = 'L' WHERE S_ID = ?", {id});
+        }, &accepted);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(shown, QStringList({documents::DocumentChangedText}));
+        EXPECT_TRUE(lines().isEmpty());
+        EXPECT_EQ(header("S_SUPPLIER"), "SUP01");
+        EXPECT_EQ(HandheldFolder::bytes(path), validated);
     }
 }

@@ -5,6 +5,7 @@
 #include "HandheldPostingFixture.h"
 
 #include "tests/sales/SalesFixture.h"
+#include "tests/support/Races.h"
 
 #include "stocktake/HandheldPostingSalesOrder.h"
 
@@ -147,4 +148,22 @@ TEST_F(HandheldSalesOrderTest, AQuantityOutOfRangeOnTheThirdOfFiveRecordsWritesN
     EXPECT_EQ(DocumentDump(stk(), "STK_MLEDGER", "STK_SLEDGER", id), before) << "remark, totals and lines";
     EXPECT_EQ(HandheldFolder::bytes(path), validated) << "only validation's states in the file";
     EXPECT_EQ(HandheldFolder::states(path), QStringList({"V", "V", "V", "V", "V"}));
+}
+
+TEST_F(HandheldSalesOrderTest, AnOrderChangedByAnotherUserBeforeOkTakesNothing)
+{
+    open();
+    const QString path = files->make("S01#REF9.#SO", {HandheldFolder::scan("P1", 1)});
+    QByteArray validated;
+    bool accepted = true;
+    const QStringList shown = files->post("S", "S01#REF9.#SO", false, [&] {
+        validated = HandheldFolder::bytes(path);
+        testsupport::Workstation<sales::TdmSalesOrder> other(env, "S");
+        db::exec(other.stk, "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
+    }, &accepted);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(shown, QStringList({documents::DocumentChangedText}));
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(header(id, "S_REMARK").toString(), "OLD");
+    EXPECT_EQ(HandheldFolder::bytes(path), validated);
 }

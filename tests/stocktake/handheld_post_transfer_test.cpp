@@ -5,6 +5,9 @@
 #include "HandheldPostingFixture.h"
 
 #include "tests/movements/TransferFixture.h"
+#include "tests/support/Races.h"
+
+#include "documents/uni_StockW.h"
 
 #include "stocktake/HandheldPostingTransfer.h"
 
@@ -224,4 +227,24 @@ TEST_F(HandheldTransferTest, ARefusalOnTheThirdOfFiveRecordsLeavesDocumentTotals
     EXPECT_EQ(DocumentDump(stk(), "STK_MLEDGER", "STK_SLEDGER", id), before) << "header, remark, totals, lines, serials";
     EXPECT_EQ(HandheldFolder::bytes(path), fileBefore);
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_HANDHELD_POSTED").toInt(), 0);
+}
+
+TEST_F(HandheldTransferTest, ATransferPostedByAnotherUserBeforeOkTakesNothing)
+{
+    EXPECT_TRUE(dm->AddLines(id, "H", {line("P2", 1, 4)}));
+    const QString path = files->make("X#S02#NEWREMARK1.#DO", {HandheldFolder::scan("P1", 2)});
+    QByteArray validated;
+    bool accepted = true;
+    const QStringList shown = files->post("O", "X#S02#NEWREMARK1.#DO", false, [&] {
+        validated = HandheldFolder::bytes(path);
+        testsupport::Workstation<TdmTransferOut> other(env, "O");
+        other.dm->Store = "S01";
+        ASSERT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), documents::PostingResult::Done);
+    }, &accepted);
+    ASSERT_EQ(status(id), "P");
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(shown, QStringList({documents::DocumentChangedText}));
+    EXPECT_EQ(lines().size(), 1) << "no line lands in the posted transfer";
+    EXPECT_EQ(column("STK_MLEDGER", "S_REMARK", id), "OLD");
+    EXPECT_EQ(HandheldFolder::bytes(path), validated);
 }
