@@ -248,3 +248,28 @@ TEST_F(HandheldTransferTest, ATransferPostedByAnotherUserBeforeOkTakesNothing)
     EXPECT_EQ(column("STK_MLEDGER", "S_REMARK", id), "OLD");
     EXPECT_EQ(HandheldFolder::bytes(path), validated);
 }
+
+TEST_F(HandheldTransferTest, ADatabaseErrorAfterTheLinesLeavesDocumentAndFileAsBefore)
+{
+    // the serial row of the third record fails after every line was written
+    db::exec(stk(), "CREATE EXCEPTION HANDHELD_TEST_SN 'serial refused'");
+    db::exec(stk(), "CREATE TRIGGER HANDHELD_TEST_SN FOR STK_SLEDGER_SN BEFORE INSERT AS"
+                    " BEGIN IF (NEW.S_SN = 'BAD') THEN EXCEPTION HANDHELD_TEST_SN; END");
+    EXPECT_TRUE(dm->AddLines(id, "H", {line("P2", 4, 4)}));
+    const QString path = files->make("X#S02#NEWREMARK1.#DO",
+                                     {HandheldFolder::scan("P1", 1, "N", "S1"), HandheldFolder::scan("P2", 1, "N", "S2"),
+                                      HandheldFolder::scan("P1", 1, "N", "BAD"), HandheldFolder::scan("P2", 1),
+                                      HandheldFolder::scan("P1", 1)});
+    const QString before = DocumentDump(stk(), "STK_MLEDGER", "STK_SLEDGER", id);
+    QByteArray validated;
+    bool accepted = true;
+    const QStringList shown = files->post("O", "X#S02#NEWREMARK1.#DO", false,
+                                          [&] { validated = HandheldFolder::bytes(path); }, &accepted);
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().contains("serial refused")) << shown.front().toStdString();
+    EXPECT_EQ(DocumentDump(stk(), "STK_MLEDGER", "STK_SLEDGER", id), before);
+    EXPECT_EQ(HandheldFolder::bytes(path), validated);
+    db::exec(stk(), "DROP TRIGGER HANDHELD_TEST_SN");
+    db::exec(stk(), "DROP EXCEPTION HANDHELD_TEST_SN");
+}
