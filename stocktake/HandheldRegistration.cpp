@@ -1,5 +1,8 @@
 #include "HandheldRegistration.h"
 
+#include "HandheldPostingReturn.h"
+#include "HandheldPostingSalesOrder.h"
+#include "HandheldPostingTransfer.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
 #include "HandheldPostingDelivery.h"
@@ -35,6 +38,10 @@ void RegisterHandheldDialogs()
 {
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
     RegisterPostingBranch("T", StockTakeBranch());
+    RegisterPostingBranch("O", TransferOutBranch());
+    RegisterPostingBranch("E", ReturnBranch("E"));
+    RegisterPostingBranch("N", ReturnBranch("N"));
+    RegisterPostingBranch("S", SalesOrderBranch());
     RegisterPostingBranch("R", ReceivingBranch());
     RegisterPostingBranch("D", DeliveryBranch());
     RegisterPostingBranch("P", PurchaseBranch());
