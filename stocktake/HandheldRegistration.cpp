@@ -1,13 +1,13 @@
 #include "HandheldRegistration.h"
 
+#include "HandheldPostingDelivery.h"
+#include "HandheldPostingPurchase.h"
+#include "HandheldPostingReceiving.h"
 #include "HandheldPostingReturn.h"
 #include "HandheldPostingSalesOrder.h"
 #include "HandheldPostingTransfer.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
-#include "HandheldPostingDelivery.h"
-#include "HandheldPostingPurchase.h"
-#include "HandheldPostingReceiving.h"
 
 #include "documents/DocumentKind.h"
 #include "platform/ui/Dialogs.h"
