@@ -170,6 +170,11 @@ void TdlgLazada::FormCreate()
     DeleteAnswerFiles(folder);
 
     m_items->open();
+    // the creation time shows whole; the SKU's column needs not its field's 80 characters
+    const QFontMetrics metrics(gridItems->font());
+    gridItems->setColumnWidth(2, metrics.horizontalAdvance("2024-03-09 15:30:00") + 16);
+    gridItems->setColumnWidth(5, metrics.horizontalAdvance(QString(16, QLatin1Char('0'))));
+    gridItems->setColumnWidth(6, metrics.horizontalAdvance(QString(14, QLatin1Char('0'))));
     resize(1300, 720);
 }
 
@@ -225,7 +230,7 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     std::vector<ui::GridColumn> columns{
         tick,
         ui::column("S_ORDERNUMBER", "Order Num.", 14),
-        ui::column("S_CREATEDAT", "Order Date", 17),
+        ui::column("S_CREATEDAT", "Order Date", 22),
         ui::column("S_REFNO_CALL", "Reference Num.", 14),
         ui::column("S_PENDINGSINCE", "Pending Since", 16, ui::EditorKind::ReadOnly),
         ui::column("S_SKU", "Sku Item", 14),
@@ -246,6 +251,7 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     };
     gridItems = ui::makeDataGrid(page, "gridItems", *m_items, columns, true);
     gridItems->setItemDelegate(new LineColours(*m_items, gridItems));
+    gridItems->setWordWrap(false);
     gridItems->setEditTriggers(QAbstractItemView::NoEditTriggers);   // "DataGrid -> Lock" ticked
     connect(m_items.get(), &db::Dataset::currentRowChanged, this, [this] { showCurrentLine(); });
 
