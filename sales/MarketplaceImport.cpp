@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace sales {
@@ -192,6 +194,31 @@ void applyAddressRule(RowValues &row, const AnswerFile &answer, int r, int first
     }
 }
 
+// Rows of `sql` + " IN (?, ...)" for the values, read in chunks: the
+// lookups of a whole file take a few statements instead of one a line.
+// A value longer than the column (width) matches nothing and is left out:
+// bound, it would fail as a truncation.
+std::vector<db::Row> rowsIn(db::Database stk, const QString &sql, const QVariantList &leading, QStringList values,
+                            int width)
+{
+    constexpr int Chunk = 100;
+    values.removeDuplicates();
+    values.removeIf([width](const QString &v) { return width > 0 && v.size() > width; });
+    std::vector<db::Row> out;
+    for (qsizetype at = 0; at < values.size(); at += Chunk) {
+        const qsizetype n = std::min<qsizetype>(Chunk, values.size() - at);
+        QVariantList bound = leading;
+        QStringList marks;
+        for (qsizetype i = 0; i < n; ++i) {
+            bound << values.at(at + i);
+            marks << QStringLiteral("?");
+        }
+        std::vector<db::Row> part = db::rows(stk, sql + " IN (" + marks.join(',') + ")", bound);
+        out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return out;
+}
+
 void logLine(const ImportLog &log, const QString &text)
 {
     if (log)
@@ -236,11 +263,26 @@ MarketplaceImportResult ImportMarketplaceOrders(db::Database stk, const QString 
     Widths widths(stk, Orders);
     try {
         db::Transaction transaction(stk);
+        // the store's orders of the file already there, and the holders of
+        // the file's order numbers (over every store)
+        // (looked up by the key, which is the store and the order id)
+        QStringList ids, numbers;
+        for (int r = 0; r < answer.rows.size(); ++r) {
+            ids << store + QLatin1Char('-') + answer.field(r, 0);
+            numbers << answer.field(r, 3);
+        }
+        QSet<QString> present;
+        for (const db::Row &row : rowsIn(stk, "SELECT S_ORDERID FROM POS_ONLINESALES WHERE S_STORE=? AND S_ID",
+                                         {store}, ids, widths.of("S_ID")))
+            present.insert(row.at(0).toString());
+        QHash<QString, QString> holders;
+        for (const db::Row &row : rowsIn(stk, "SELECT S_ORDERNUMBER, S_ID FROM POS_ONLINESALES WHERE S_ORDERNUMBER",
+                                         {}, numbers, widths.of("S_ORDERNUMBER")))
+            holders.insert(row.at(0).toString(), row.at(1).toString());
         for (int r = 0; r < answer.rows.size(); ++r) {
             const QString orderId = answer.field(r, 0);
             const QString id = store + QLatin1Char('-') + orderId;
-            const bool selected = answer.field(r, 19).toUpper() == wanted
-                && !db::exists(stk, "SELECT 1 FROM POS_ONLINESALES WHERE S_STORE=? AND S_ORDERID=?", {store, orderId});
+            const bool selected = answer.field(r, 19).toUpper() == wanted && !present.contains(orderId);
             if (!selected) {
                 logLine(log, " > GET_getOrders > " + id + NotSelected);
                 ++result.skipped;
@@ -259,11 +301,9 @@ MarketplaceImportResult ImportMarketplaceOrders(db::Database stk, const QString 
             }
             QString refusal = widths.keyTooLong(row, {"S_ID", "S_ORDERNUMBER"});
             if (refusal.isEmpty()) {
-                const QVariant holder = db::scalar(stk, "SELECT S_ID FROM POS_ONLINESALES WHERE S_ORDERNUMBER=?",
-                                                   {row.text("S_ORDERNUMBER")});
-                if (!holder.isNull())
-                    refusal = " [refused: order number " + row.text("S_ORDERNUMBER") + " is held by "
-                        + holder.toString() + "]";
+                const auto holder = holders.constFind(row.text("S_ORDERNUMBER"));
+                if (holder != holders.constEnd())
+                    refusal = " [refused: order number " + row.text("S_ORDERNUMBER") + " is held by " + *holder + "]";
             }
             if (!refusal.isEmpty()) {
                 logLine(log, prefix + id + refusal);
@@ -272,6 +312,8 @@ MarketplaceImportResult ImportMarketplaceOrders(db::Database stk, const QString 
             }
             const bool cut = widths.cut(row);
             insert(stk, Orders, row);
+            present.insert(orderId);
+            holders.insert(row.text("S_ORDERNUMBER"), id);
             logLine(log, prefix + id + (cut ? CutMark : QString()));
             ++result.imported;
         }
@@ -320,17 +362,18 @@ MarketplaceImportResult ImportMarketplaceItems(db::Database stk, const QString &
     QHash<QString, Known> known;
     try {
         db::Transaction transaction(stk);
-        auto knownOf = [&](const QString &id) -> Known & {
-            auto it = known.find(id);
-            if (it != known.end())
-                return *it;
-            Known k;
-            const QVariant number = db::scalar(stk, "SELECT S_ORDERNUMBER FROM POS_ONLINESALES WHERE S_ID=?", {id});
-            k.number = number.isNull() ? ErrorOrderNumber : number.toString();
-            for (const db::Row &item : db::rows(stk, "SELECT S_ORDERITEMID FROM POS_ONLINESALESDTL WHERE S_ID=?", {id}))
-                k.itemIds.insert(item.at(0).toString());
-            return *known.insert(id, k);
-        };
+        QStringList ids;
+        for (int r = 0; r < answer.rows.size(); ++r)
+            ids << store + QLatin1Char('-') + answer.field(r, 2);
+        for (const QString &id : ids)
+            known[id].number = ErrorOrderNumber;
+        for (const db::Row &row : rowsIn(stk, "SELECT S_ID, S_ORDERNUMBER FROM POS_ONLINESALES WHERE S_ID", {}, ids,
+                                         widths.of("S_ID")))
+            known[row.at(0).toString()].number = row.at(1).toString();
+        for (const db::Row &row : rowsIn(stk, "SELECT S_ID, S_ORDERITEMID FROM POS_ONLINESALESDTL WHERE S_ID", {}, ids,
+                                         widths.of("S_ID")))
+            known[row.at(0).toString()].itemIds.insert(row.at(1).toString());
+        auto knownOf = [&](const QString &id) -> Known & { return known[id]; };
         for (int r = 0; r < answer.rows.size(); ++r) {
             const QString itemId = answer.field(r, 0);
             const QString id = store + QLatin1Char('-') + answer.field(r, 2);
