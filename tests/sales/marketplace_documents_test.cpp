@@ -6,6 +6,7 @@
 #include "platform/os/OpenDocument.h"
 #include "platform/report/Report.h"
 #include "sales/MarketplaceDocuments.h"
+#include "sales/MarketplaceFulfilment.h"
 #include "tests/sales/MarketplaceServer.h"
 
 #include <QFile>
@@ -188,4 +189,137 @@ TEST_F(MarketplaceDocumentsTest, TheShippedTemplateIsTheBuiltInLayoutAndAFileOfT
     report::saveTemplate(own, dir.filePath(TaxInvoiceTemplateName));
     EXPECT_EQ(TaxInvoiceTemplate(dir.path()).name, "Our Invoice");
     EXPECT_EQ(TaxInvoiceTemplate(dir.filePath("empty")).name, TaxInvoiceLayout().name);
+}
+
+// ---- fulfilment -------------------------------------------------------------------------
+
+class MarketplaceFulfilmentTest : public MarketplaceDocumentsTest {
+protected:
+    void SetUp() override
+    {
+        MarketplaceDocumentsTest::SetUp();
+        ASSERT_TRUE(server.start(dir.filePath("service")));
+        QDir().mkpath(folder());
+        client = std::make_unique<MarketplaceClient>(MarketplaceLogin{server.baseUrl(), "shop@example.com", "KEY-9"},
+                                                     folder(), 10);
+    }
+    QString folder() const { return dir.filePath("download"); }
+    QString lineValue(const QString &store, const QString &item, const QString &column)
+    {
+        return db::scalar(stk(), "SELECT " + column + " FROM POS_ONLINESALESDTL WHERE S_STORE = ? AND S_ORDERITEMID = ?",
+                          {store, item})
+            .toString()
+            .trimmed();
+    }
+    // An order-items answer row: column 0 the item, 18 the status, 22 the
+    // tracking code, 26 the purchase order id.
+    static QStringList itemsRow(const QString &item, const QString &status, const QString &tracking = QString(),
+                                const QString &purchaseOrder = QString())
+    {
+        QStringList row(38);
+        row[0] = item;
+        row[18] = status;
+        row[22] = tracking;
+        row[26] = purchaseOrder;
+        return row;
+    }
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    std::unique_ptr<MarketplaceClient> client;
+};
+
+TEST_F(MarketplaceFulfilmentTest, PackedSendsEveryItemOfTheOrderAndTakesTheTrackingCodesBack)
+{
+    addOrder("100", "2019-05-03 10:00:00", 0, 0);
+    addLine({"100", "A1", "Dropshipping", "LEX MY", ""});
+    addLine({"100", "A2", "Dropshipping", "LEX MY", "", "F"});
+    // another store's line of the same item id is not touched
+    db::exec(stk(), "INSERT INTO POS_ONLINESALESDTL (S_ID, S_STORE, S_ORDERID, S_ORDERITEMID, S_ORDERNUMBER, S_SKU)"
+                    " VALUES ('S02-100', 'S02', '100', 'A1', 'M100', 'P1')");
+    server.setAnswer("getOrderItemsParser",
+                     {itemsRow("A1", "pending", "TRACK-0123456789-ABCDEFGH", "PO-1"), itemsRow("A2", "pending", "T2", "PO-2")},
+                     {});
+    QFile kept(QDir(folder()).filePath("Lazada_invoice_A1.pdf"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+
+    const FulfilmentOutcome out = PackedByMarketPlace(*client, stk(), "S01", ReadFulfilmentLines(stk(), "S01"));
+    EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join("|").toStdString();
+    const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
+    ASSERT_EQ(packed.size(), 1);
+    EXPECT_EQ(server.value(packed.front(), "OrderItemID"), "A1,A2");
+    EXPECT_EQ(server.value(packed.front(), "shippingPROVIDER"), "LEX MY");
+    EXPECT_TRUE(packed.front()["path"].toString().contains("shippingPROVIDER=LEX%20MY"));
+    const auto invoice = server.requestsOf("setInvoiceNumberParser");
+    ASSERT_EQ(invoice.size(), 1);
+    EXPECT_EQ(server.value(invoice.front(), "invoiceNUMBER"), "100");
+    const auto reread = server.requestsOf("getOrderItemsParser");
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(server.value(reread.front(), "OrderID"), "100");
+    EXPECT_EQ(server.value(reread.front(), "Status"), "pending");
+
+    // a 25-character tracking code is stored as its first 20
+    EXPECT_EQ(lineValue("S01", "A1", "S_TRACKINGCODE"), "TRACK-0123456789-ABC");
+    EXPECT_EQ(lineValue("S01", "A1", "S_PURCHASEORDERID"), "PO-1");
+    EXPECT_EQ(lineValue("S01", "A2", "S_TRACKINGCODE"), "T2");
+    EXPECT_EQ(lineValue("S02", "A1", "S_TRACKINGCODE"), "");
+    EXPECT_TRUE(out.log.contains("GET_setStatusToPackedByMarketPlace - OrderiTEMid:A1 Tracking:TRACK-0123456789-ABCDEFGH"));
+    for (const QString &line : out.log)
+        EXPECT_FALSE(line.contains("KEY-9")) << line.toStdString();
+    // the answer is gone, the user's document stays
+    EXPECT_FALSE(QFile::exists(client->answerPath(OrderItemsAnswerFile)));
+    EXPECT_TRUE(kept.exists());
+}
+
+TEST_F(MarketplaceFulfilmentTest, ReadyToShipMarksWhatWasReportedAndTheReReadReturnsPendingItems)
+{
+    addOrder("100", "2019-05-03 10:00:00", 0, 0);
+    addLine({"100", "A1", "Dropshipping", "LEX MY", "T1"});
+    addLine({"100", "A2", "Dropshipping", "LEX MY", ""});   // no tracking code: nothing changes
+    addOrder("200", "2019-05-03 11:00:00", 0, 0);
+    addLine({"200", "B1", "Lazada-Delivered", "LEX", "T3"});   // marked here alone
+    addOrder("300", "2019-05-03 12:00:00", 0, 0);
+    addLine({"300", "C1", "Dropshipping", "LEX", "T4"});
+    db::exec(stk(), "INSERT INTO POS_ONLINESALESDTL (S_ID, S_STORE, S_ORDERID, S_ORDERITEMID, S_ORDERNUMBER, S_SKU,"
+                    " S_STATUS) VALUES ('S02-100', 'S02', '100', 'A1', 'M100', 'P1', 'pending')");
+    // the marketplace still holds C1 as pending
+    server.setAnswer("getOrderItemsParser", {itemsRow("C1", "pending"), itemsRow("A1", "ready_to_ship")}, {});
+
+    const FulfilmentOutcome out = ReadyToShip(*client, stk(), "S01", ReadFulfilmentLines(stk(), "S01"));
+    EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join("|").toStdString();
+    const auto sent = server.requestsOf("setStatusToReadyToShipParser");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(server.value(sent[0], "OrderItemID"), "A1");
+    EXPECT_EQ(server.value(sent[0], "TrackingNUMBER"), "T1");
+    EXPECT_EQ(server.value(sent[1], "OrderItemID"), "C1");
+    const auto reread = server.requestsOf("getOrderItemsParser");
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(server.value(reread.front(), "OrderID"), "100,100,200,300");
+    EXPECT_TRUE(reread.front()["path"].toString().contains("&Status=pending&CreatedAFTER=&UpdatedAFTER=&UpdatedBEFORE="));
+
+    EXPECT_EQ(lineValue("S01", "A1", "S_STATUS"), "ready to-ship");
+    EXPECT_EQ(lineValue("S01", "A2", "S_STATUS"), "pending");
+    EXPECT_EQ(lineValue("S01", "B1", "S_STATUS"), "ready to-ship");
+    EXPECT_EQ(lineValue("S01", "C1", "S_STATUS"), "pending");   // re-read back
+    EXPECT_EQ(lineValue("S02", "A1", "S_STATUS"), "pending");   // another store's
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALES WHERE S_ID = 'S01-100'").toString().trimmed(),
+              "ready to-ship");
+    EXPECT_EQ(out.log.count(ReadyToShipWithoutTrackingLog), 4);
+    EXPECT_FALSE(QFile::exists(client->answerPath(OrderItemsAnswerFile)));
+}
+
+TEST_F(MarketplaceFulfilmentTest, ARefusedReadyToShipLeavesTheDropshippingLinePending)
+{
+    addOrder("100", "2019-05-03 10:00:00", 0, 0);
+    addLine({"100", "A1", "Dropshipping", "LEX", "T1"});
+    addOrder("200", "2019-05-03 11:00:00", 0, 0);
+    addLine({"200", "B1", "Lazada-Delivered", "LEX", "T3"});
+    server.failScript("setStatusToReadyToShipParser", 500);
+
+    const FulfilmentOutcome out = ReadyToShip(*client, stk(), "S01", ReadFulfilmentLines(stk(), "S01"));
+    EXPECT_FALSE(out.requestError.isEmpty());
+    EXPECT_EQ(lineValue("S01", "A1", "S_STATUS"), "pending");
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALES WHERE S_ID = 'S01-100'").toString().trimmed(),
+              "pending");
+    EXPECT_EQ(lineValue("S01", "B1", "S_STATUS"), "ready to-ship");
 }
