@@ -44,6 +44,8 @@ QString MarketplacePush::PrepareFolder(const QString &appPath, const QString &us
 
 MarketplacePush::MarketplacePush(const QString &folder) : m_folder(folder)
 {
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("Cannot create " + folder).toStdString());
     m_db = std::make_unique<db::LocalDatabase>(QDir(folder).filePath(PushWorkTableName));
     m_db->exec("CREATE TABLE IF NOT EXISTS PDOXTBL (ID INTEGER PRIMARY KEY AUTOINCREMENT, SELLERSKU VARCHAR(40),"
                " SKUCODE VARCHAR(40), DESCR VARCHAR(40), REMARK1 VARCHAR(40), KIVOQTY REAL, LAZADAQTY REAL,"
