@@ -25,6 +25,7 @@
 #include "stocktake/HandheldRegistration.h"
 #include "sales/dlg_ApiIntgr_Pull.h"
 #include "sales/dlg_Lazada.h"
+#include "sales/dlg_UpdatePriceQuantityParser.h"
 #include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     RegisterSalesWindows();
     RegisterIntegrationPull();
     sales::RegisterMarketplaceManager();
+    sales::RegisterMarketplacePushDialog();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;
