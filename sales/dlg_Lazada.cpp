@@ -12,6 +12,10 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "sales/MarketplaceDelivery.h"
+#include "sales/MarketplaceDocuments.h"
+#include "sales/MarketplaceFulfilment.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Report.h"
 #include "sales/MarketplaceImport.h"
 #include "sales/SalesKinds.h"
 #include "shell/Clock.h"
@@ -46,12 +50,6 @@ const QString DownloadDoneText = QStringLiteral("Download done.");
 const QString DeleteQuestionText = QStringLiteral("Are you sure want to DELETE selected record?");
 const QString SettingsSavedText = QStringLiteral("Settings Save.");
 const QString ExcelOutFileName = QStringLiteral("RESULT_Lazada.csv");
-
-MarketplaceManagerCommands &MarketplaceCommands()
-{
-    static MarketplaceManagerCommands commands;
-    return commands;
-}
 
 namespace {
 
@@ -261,12 +259,11 @@ void TdlgLazada::buildItemsPage(QWidget *page)
 
     BtnDownload = button(page, "BtnDownload", "Download", [this] { BtnDownloadClick(); });
     BtnPosting = button(page, "BtnPosting", "Posting D/O", [this] { BtnPostingClick(); });
-    BtnPackedByMarketPlace = button(page, "BtnPackedByMarketPlace", "PackedByMarketPlace", [this] {
-        MarketplaceCommands().packedByMarketPlace(*this);
-    });
-    btnReadyToShip = button(page, "btnReadyToShip", "ReadyToShip", [this] { MarketplaceCommands().readyToShip(*this); });
-    btnPrintINVC = button(page, "btnPrintINVC", "Invoice", [this] { MarketplaceCommands().printInvoice(*this); });
-    BtnPrintShip = button(page, "BtnPrintShip", "Ship.Label", [this] { MarketplaceCommands().printShipLabel(*this); });
+    BtnPackedByMarketPlace =
+        button(page, "BtnPackedByMarketPlace", "PackedByMarketPlace", [this] { BtnPackedByMarketPlaceClick(); });
+    btnReadyToShip = button(page, "btnReadyToShip", "ReadyToShip", [this] { btnReadyToShipClick(); });
+    btnPrintINVC = button(page, "btnPrintINVC", "Invoice", [this] { btnPrintINVCClick(); });
+    BtnPrintShip = button(page, "BtnPrintShip", "Ship.Label", [this] { BtnPrintShipClick(); });
     cbLazadaInvC = ui::makeCheckBox(page, "cbLazadaInvC", "Lazada-InvC");
     btnTickAll = button(page, "btnTickAll", "Tick All", [this] { btnTickClick(true); });
     btnUnTick = button(page, "btnUnTick", "Un-tick", [this] { btnTickClick(false); });
@@ -278,11 +275,6 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximumWidth(160);
-    const MarketplaceManagerCommands &commands = MarketplaceCommands();
-    BtnPackedByMarketPlace->setEnabled(bool(commands.packedByMarketPlace));
-    btnReadyToShip->setEnabled(bool(commands.readyToShip));
-    btnPrintINVC->setEnabled(bool(commands.printInvoice));
-    BtnPrintShip->setEnabled(bool(commands.printShipLabel));
 
     auto *commandRow = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{BtnDownload, BtnPosting, BtnPackedByMarketPlace, btnReadyToShip, btnPrintINVC,
@@ -331,8 +323,7 @@ void TdlgLazada::buildSettingsPage(QWidget *page)
     Edit2 = ui::makeEdit(page, "Edit2");
     Edit1->setReadOnly(true);
     Edit2->setReadOnly(true);
-    BtnDesigner = button(page, "BtnDesigner", "ReportDesigner", [this] { MarketplaceCommands().reportDesigner(*this); });
-    BtnDesigner->setEnabled(bool(MarketplaceCommands().reportDesigner));
+    BtnDesigner = button(page, "BtnDesigner", "ReportDesigner", [this] { BtnDesignerClick(); });
     QGridLayout *grid = ui::fieldGrid({{"Login E-mail", EditEmail},
                                        {"Login Password", EditPassword},
                                        {"lazada.api.key", EditApiKey},
@@ -646,6 +637,114 @@ void TdlgLazada::BtnPostingClick()
     }
     BtnPosting->setEnabled(true);
     ui::showInfo(PostingDoneText);
+}
+
+// ---- documents ----------------------------------------------------------------------------
+
+void TdlgLazada::fetchDocument(const QString &itemIds, const QString &documentType)
+{
+    MarketplaceClient client(login(), os::nativePath(DownloadDirectory));
+    client.log = [this](const QString &line) { AddLog(line); };
+    const MarketplaceDocumentResult result = FetchMarketplaceDocument(client, itemIds, documentType);
+    Edit1->setText(MaskedAddress(result.address));
+    if (result.requested && !result.ok)
+        ui::showError(result.error);
+}
+
+void TdlgLazada::btnPrintINVCClick()
+{
+    if (!pendingChoice())
+        return;
+    m_items->checkBrowseMode();
+    const std::vector<TickedOrder> orders = CollectTickedOrders();
+    if (cbLazadaInvC->isChecked()) {
+        fetchDocument(InvoiceItemIds(ReadDocumentLines(m_stk, StoreCode)), "invoice");
+        return;
+    }
+    if (orders.empty())
+        return;
+    QStringList ids;
+    for (const TickedOrder &o : orders)
+        ids << o.id;
+    TaxInvoiceData data = ReadTaxInvoiceData(m_sys, m_app, m_stk, StoreCode, ids);
+    std::unique_ptr<report::Report> report = TaxInvoiceReport(TaxInvoiceTemplate(os::nativePath(FORM)), data);
+    report->setPrinterName(DEFAULT_PRINTER);
+    report->setTitle("TAX INVOICE");
+    report->preview(this);
+}
+
+void TdlgLazada::BtnPrintShipClick()
+{
+    if (!pendingChoice())
+        return;
+    m_items->checkBrowseMode();
+    CollectTickedOrders();
+    fetchDocument(ShippingLabelItemIds(ReadDocumentLines(m_stk, StoreCode)), "shippingLabel");
+}
+
+void TdlgLazada::BtnDesignerClick()
+{
+    const QString path = os::joinPath(os::nativePath(FORM), TaxInvoiceTemplateName);
+    report::Designer designer(TaxInvoiceTemplate(os::nativePath(FORM)), path, {}, this);
+    designer.exec();
+}
+
+// ---- fulfilment ---------------------------------------------------------------------------
+
+void TdlgLazada::showFulfilment(const FulfilmentOutcome &outcome)
+{
+    for (const QString &line : outcome.log)
+        AddLog(line);
+    if (!outcome.firstAddress.isEmpty())
+        Edit1->setText(outcome.firstAddress);
+    if (!outcome.secondAddress.isEmpty())
+        Edit2->setText(outcome.secondAddress);
+    for (const QString &error : outcome.errors)
+        ui::showError(error);
+}
+
+void TdlgLazada::BtnPackedByMarketPlaceClick()
+{
+    if (!pendingChoice())
+        return;
+    if (ui::Dialogs::instance().message(PackedQuestionText, ui::MsgType::Confirmation, ui::Ok | ui::Cancel) != ui::Ok)
+        return;
+    m_items->checkBrowseMode();
+    BtnPackedByMarketPlace->setEnabled(false);
+    CollectTickedOrders();
+    const std::vector<MarketplaceFulfilmentLine> ticked = ReadFulfilmentLines(m_stk, StoreCode);
+    if (ticked.empty()) {
+        BtnPackedByMarketPlace->setEnabled(true);
+        return;
+    }
+    const QString folder = os::nativePath(DownloadDirectory);
+    MarketplaceClient client(login(), folder);
+    const FulfilmentOutcome outcome = PackedByMarketPlace(client, m_stk, StoreCode, ticked);
+    BtnPackedByMarketPlace->setEnabled(true);
+    RefreshItems();
+    showFulfilment(outcome);
+    BtnPrintShipClick();
+    btnPrintINVCClick();
+    DeleteAnswerFiles(folder);
+}
+
+void TdlgLazada::btnReadyToShipClick()
+{
+    if (!pendingChoice())
+        return;
+    if (ui::Dialogs::instance().message(ReadyToShipQuestionText, ui::MsgType::Confirmation, ui::Ok | ui::Cancel)
+        != ui::Ok)
+        return;
+    m_items->checkBrowseMode();
+    btnReadyToShip->setEnabled(false);
+    const QString folder = os::nativePath(DownloadDirectory);
+    MarketplaceClient client(login(), folder);
+    const FulfilmentOutcome outcome = ReadyToShip(client, m_stk, StoreCode, ReadFulfilmentLines(m_stk, StoreCode));
+    btnReadyToShip->setEnabled(true);
+    RefreshItems();
+    showFulfilment(outcome);
+    ui::showInfo(ReadyToShipDoneText);
+    DeleteAnswerFiles(folder);
 }
 
 void RegisterMarketplaceManager()

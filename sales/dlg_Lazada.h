@@ -34,19 +34,6 @@ class Table;
 
 namespace sales {
 
-class TdlgLazada;
-
-// The commands whose work lives beside the manager (documents and
-// fulfilment): each is set at start by the unit that does the work; a
-// button whose command is not set stays disabled.
-struct MarketplaceManagerCommands {
-    std::function<void(TdlgLazada &)> printInvoice;       // "Invoice"
-    std::function<void(TdlgLazada &)> printShipLabel;     // "Ship.Label"
-    std::function<void(TdlgLazada &)> reportDesigner;     // "ReportDesigner"
-    std::function<void(TdlgLazada &)> packedByMarketPlace;
-    std::function<void(TdlgLazada &)> readyToShip;
-};
-MarketplaceManagerCommands &MarketplaceCommands();
 
 extern const QString StoreNotFoundText;   // "StoreError.Not Found - "
 extern const QString DownloadDoneText;    // "Download done."
@@ -96,6 +83,11 @@ public:
     void LabelSaveClick();
     void BtnDownloadClick();
     void BtnPostingClick();
+    void btnPrintINVCClick();
+    void BtnPrintShipClick();
+    void BtnDesignerClick();
+    void BtnPackedByMarketPlaceClick();
+    void btnReadyToShipClick();
 
     // ---- controls ----
     QTabWidget *PageControl1 = nullptr;
@@ -156,6 +148,8 @@ private:
     void buildSettingsPage(QWidget *page);
     void showCurrentLine();
     void runImport(const QString &answerFile, bool orders);
+    void fetchDocument(const QString &itemIds, const QString &documentType);
+    void showFulfilment(const struct FulfilmentOutcome &outcome);
 
     db::Database m_sys, m_app, m_stk;
     std::unique_ptr<db::Table> m_items;

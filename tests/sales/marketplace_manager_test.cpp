@@ -407,3 +407,51 @@ TEST_F(MarketplaceManagerTest, PostingDoLeavesTheDeliveryWindowsDocumentCurrent)
     EXPECT_EQ(documents::OpenDocumentOf("D"), &window);
     EXPECT_EQ(m.ProgressBar1->value(), 100);
 }
+
+TEST_F(MarketplaceManagerTest, DocumentAndFulfilmentButtonsWorkOnlyOnPendingLinesAndAskFirst)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    server.setRawAnswer("getDocumentParser", "%PDF-1.4\n%%EOF\n", "pdf");
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    addOrder("S01", "100", "N100");
+    addLine("S01", "100", "A1", "pending", "T1");
+    addLine("S01", "100", "A2", "pending", "T2");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T', S_SHIPPINGPROVIDERTYPE='LEX MY'");
+    TdlgLazada &m = open();
+
+    // outside "pending" nothing happens, nothing is asked
+    choose(m, "All");
+    m.BtnPrintShip->click();
+    m.btnReadyToShip->click();
+    m.BtnPackedByMarketPlace->click();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    choose(m, "pending");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T'");   // the search left the lines' ticks alone
+    m.BtnPrintShip->click();   // one line per order: the first
+    m.cbLazadaInvC->setChecked(true);
+    m.btnPrintINVC->click();   // every line, in reverse order
+    const auto documents = server.requestsOf("getDocumentParser");
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "OrderItemID"), "A1");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "documentTYPE"), "shippingLabel");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[1], "OrderItemID"), "A2,A1");
+    EXPECT_TRUE(m.Edit1->text().contains("ApiKEY=***&OrderItemID=A2,A1&documentTYPE=invoice"));
+    EXPECT_EQ(opened.size(), 2) << "each document opened with the desktop's program";
+
+    env.dialogs().answer(ui::Cancel);
+    m.btnReadyToShip->click();
+    EXPECT_TRUE(server.requestsOf("setStatusToReadyToShipParser").isEmpty());
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.btnReadyToShip->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList({"Are you sure want to ReadyToShip?", "[ ReadyToShip ] done."}));
+    EXPECT_EQ(server.requestsOf("setStatusToReadyToShipParser").size(), 2);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM POS_ONLINESALESDTL WHERE S_STATUS='ready to-ship'").toInt(), 2);
+    EXPECT_TRUE(m.MemoLog->toPlainText().contains("ReadyToShip > setStatusToReadyToShipParser > "));
+    EXPECT_FALSE(m.MemoLog->toPlainText().contains("secret"));
+    EXPECT_TRUE(m.btnReadyToShip->isEnabled());
+}
