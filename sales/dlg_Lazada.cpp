@@ -201,7 +201,6 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     cbTrackingNum = ui::makeCheckBox(page, "cbTrackingNum", "Tracking Num.");
     cbTrackingNum->setChecked(true);
     cbDelivered = ui::makeCheckBox(page, "cbDelivered", "Delivered");
-    connect(cbDelivered, &QCheckBox::clicked, this, [this] { cbDeliveredClick(); });
     cbDataGrid_Lock = ui::makeCheckBox(page, "cbDataGrid_Lock", "DataGrid -> Lock");
     cbDataGrid_Lock->setChecked(true);
     connect(cbDataGrid_Lock, &QCheckBox::clicked, this, [this] { cbDataGrid_LockClick(); });
@@ -546,11 +545,6 @@ void TdlgLazada::cbDataGrid_LockClick()
                                    ? QAbstractItemView::NoEditTriggers
                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                          | QAbstractItemView::SelectedClicked);
-}
-
-void TdlgLazada::cbDeliveredClick()
-{
-    // the status the download asks for; the grid's choice is the user's
 }
 
 void TdlgLazada::LabelSaveClick()

@@ -79,7 +79,6 @@ public:
     void btnTickCountClick();
     void btnExcel_OUTClick();
     void cbDataGrid_LockClick();
-    void cbDeliveredClick();
     void LabelSaveClick();
     void BtnDownloadClick();
     void BtnPostingClick();
@@ -99,7 +98,7 @@ public:
     QPushButton *btnSearch = nullptr;
     QLineEdit *wwDBEditSearch = nullptr;
     QCheckBox *cbTrackingNum = nullptr;
-    QCheckBox *cbDelivered = nullptr;
+    QCheckBox *cbDelivered = nullptr;   // ticked: the download asks for delivered orders
     QCheckBox *cbDataGrid_Lock = nullptr;
     QLabel *lblCount = nullptr;
     QLabel *lblOrderItemId = nullptr;
