@@ -24,6 +24,8 @@
 #include "stocktake/dlg_Preparation.h"
 #include "stocktake/HandheldRegistration.h"
 #include "sales/dlg_ApiIntgr_Pull.h"
+#include "sales/dlg_Lazada.h"
+#include "sales/dlg_UpdatePriceQuantityParser.h"
 #include "sales/frm_SalesDocument.h"
 #include "security/Register.h"
 #include "shell/DatabaseSetup.h"
@@ -79,6 +81,8 @@ int main(int argc, char **argv)
     stocktake::RegisterHandheldDialogs();
     RegisterSalesWindows();
     RegisterIntegrationPull();
+    sales::RegisterMarketplaceManager();
+    sales::RegisterMarketplacePushDialog();
     TfrmSystem mainWindow;
     QApplication::setApplicationName(mainWindow.Title);
     frmStartLoad = new TfrmStartLoad;

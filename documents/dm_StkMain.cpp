@@ -172,18 +172,27 @@ void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional, const
                             ? QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?")
                             : QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?"
                                              " AND (S_REFNO IS NULL OR LPAD(TRIM(S_REFNO), 10, '0') < ?)");
+    QVariantList values{refNo, Store, sequenceLetter};
+    if (!unconditional)
+        values << refNo;
+    const auto write = [&] {
+        if (db::exec(m_stk, sql, values) == 0 &&
+            !db::exists(m_stk, "SELECT 1 FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                        {Store, sequenceLetter}))
+            db::exec(m_stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
+                     {Store, sequenceLetter, refNo});
+    };
+    // A caller that makes the whole document in one transaction of its own
+    // gets the number with it: rolled back, the number is not used either.
+    if (db::detail::inTransaction(m_stk)) {
+        write();
+        return;
+    }
     constexpr int Attempts = 5;
     for (int attempt = 1;; ++attempt) {
         try {
             db::Transaction tx(m_stk);
-            QVariantList values{refNo, Store, sequenceLetter};
-            if (!unconditional)
-                values << refNo;
-            if (db::exec(m_stk, sql, values) == 0 &&
-                !db::exists(m_stk, "SELECT 1 FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
-                            {Store, sequenceLetter}))
-                db::exec(m_stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
-                         {Store, sequenceLetter, refNo});
+            write();
             tx.commit();
             return;
         } catch (const db::KeyViolation &) {

@@ -1,5 +1,7 @@
 #include "dm_Sales.h"
 
+#include "sales/MarketplaceOrders.h"
+
 #include "documents/LineItemBox.h"
 #include "documents/OpenDocuments.h"
 #include "documents/uni_StockW.h"
@@ -764,6 +766,9 @@ bool TdmSalesDocument::IsStoreConnected(const QString &store)
         flag = db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(? AS VARCHAR(100))", {store});
     }
     if (flag.isNull() || flag.toString().trimmed() != "T")
+        return false;
+    // a mark left by a manager whose program was killed holds nothing
+    if (MarketplaceMarkHolderGone(sys(), store))
         return false;
     ui::showError(ApiConnectedText);
     return true;

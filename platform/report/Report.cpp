@@ -24,7 +24,9 @@ namespace {
 
 QPageLayout pageLayout(const Template &t)
 {
-    const QPageSize size(t.page.paper == Paper::Letter ? QPageSize::Letter : QPageSize::A4);
+    const QPageSize size(t.page.paper == Paper::Letter ? QPageSize::Letter
+                         : t.page.paper == Paper::A5   ? QPageSize::A5
+                                                       : QPageSize::A4);
     return QPageLayout(size, t.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }

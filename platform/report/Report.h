@@ -125,7 +125,7 @@ struct SubReport {
     bool operator==(const SubReport &) const = default;
 };
 
-enum class Paper { A4, Letter };
+enum class Paper { A4, Letter, A5 };
 
 struct PageSetup {
     Paper paper = Paper::A4;

@@ -21,7 +21,9 @@ namespace {
 
 QSizeF paperSize(const PageSetup &page)
 {
-    QSizeF s = page.paper == Paper::Letter ? QSizeF(215.9, 279.4) : QSizeF(210, 297);
+    QSizeF s = page.paper == Paper::Letter ? QSizeF(215.9, 279.4)
+              : page.paper == Paper::A5   ? QSizeF(148, 210)
+                                          : QSizeF(210, 297);
     return page.landscape ? s.transposed() : s;
 }
 
@@ -138,7 +140,7 @@ const Names<BarcodeType> barcodeNames{
 const Names<Aggregate> aggregateNames{
     {{Aggregate::None, "none"}, {Aggregate::Sum, "sum"}, {Aggregate::Count, "count"}}};
 
-const Names<Paper> paperNames{{{Paper::A4, "A4"}, {Paper::Letter, "Letter"}}};
+const Names<Paper> paperNames{{{Paper::A4, "A4"}, {Paper::Letter, "Letter"}, {Paper::A5, "A5"}}};
 
 // ---- writing ---------------------------------------------------------------------
 

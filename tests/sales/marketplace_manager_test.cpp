@@ -1,0 +1,457 @@
+// The marketplace order manager as a user works it: the store's mark taken
+// while it is open and released on every way out (also by a killed
+// program's end), the search and its ticks, scans typed into the search
+// edit, deleting whole orders, the order-number export, the download
+// against the service played by a local HTTP server, and "Posting D/O".
+#include "DeliveryFixture.h"
+
+#include "documents/OpenDocuments.h"
+#include "platform/os/OpenDocument.h"
+#include "sales/MarketplaceDelivery.h"
+#include "sales/dlg_Lazada.h"
+#include "shell/Clock.h"
+#include "shell/dm_MMGroupAccess.h"
+#include "tests/sales/MarketplaceAnswers.h"
+#include "tests/sales/MarketplaceServer.h"
+#include "tests/support/KilledPosting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QProgressBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace sales;
+
+namespace {
+const QDateTime clockNow(QDate(2024, 3, 9), QTime(15, 30, 0));
+}
+
+class MarketplaceManagerTest : public DeliveryFixture {
+protected:
+    void SetUp() override
+    {
+        DeliveryFixture::SetUp();
+        SetClockForTests([] { return clockNow; });
+        os::setDocumentOpener([this](const QString &path) {
+            opened << path;
+            return true;
+        });
+        db::exec(sys(), "UPDATE MAS_STORE SET M_APIEMAIL='shop+1@example.com', M_APIPASSWORD='Pa55-word',"
+                        " M_APIKEY='key&=secret' WHERE M_CODE='S01'");
+        addCustomer("LAZADA", "P1");
+        dmMMGroupAccess = new TdmMMGroupAccess(env.appPath());
+        BeginSession("U1", "G1");
+        delete dmMMGroupAccess;
+        dmMMGroupAccess = nullptr;
+        env.dialogs().clear();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        SetClockForTests({});
+        os::setDocumentOpener({});
+        DeliveryFixture::TearDown();
+    }
+    TdlgLazada &open(const QString &store = "S01")
+    {
+        manager = std::make_unique<TdlgLazada>(sys(), app(), stk());
+        EXPECT_TRUE(manager->OpenStore(store)) << env.dialogs().texts().join(" | ").toStdString();
+        return *manager;
+    }
+    QString mark(const QString &store = "S01")
+    {
+        return db::scalar(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE=?", {store}).toString().trimmed();
+    }
+    void addOrder(const QString &store, const QString &orderId, const QString &number)
+    {
+        db::exec(stk(), "INSERT INTO POS_ONLINESALES (S_ID, S_STORE, S_ORDERID, S_ORDERNUMBER, S_STATUS, S_TICK)"
+                        " VALUES (?, ?, ?, ?, 'pending', 'T')",
+                 {store + "-" + orderId, store, orderId, number});
+    }
+    void addLine(const QString &store, const QString &orderId, const QString &itemId, const QString &status,
+                 const QString &tracking = {}, const QString &refNo = {}, const QString &date = "2024-03-08")
+    {
+        db::exec(stk(), "INSERT INTO POS_ONLINESALESDTL (S_ID, S_STORE, S_ORDERID, S_ORDERITEMID, S_ORDERNUMBER,"
+                        " S_REFNO_CALL, S_SKU, S_ITEMPRICE, S_STATUS, S_SHIPPINGTYPE, S_TRACKINGCODE, S_CREATEDAT,"
+                        " S_ORDERDATE, S_TICK) VALUES (?, ?, ?, ?, ?, ?, 'P1', 106, ?, 'Dropshipping', ?, ?, ?, 'F')",
+                 {store + "-" + orderId, store, orderId, itemId, "N" + orderId, refNo, status, tracking,
+                  date + " 10:00:00", date});
+    }
+    QStringList ticked()
+    {
+        QStringList ids;
+        for (const db::Row &r : db::rows(stk(), "SELECT S_ORDERITEMID FROM POS_ONLINESALESDTL WHERE S_TICK='T'"
+                                                " ORDER BY S_ORDERITEMID"))
+            ids << r.at(0).toString();
+        return ids;
+    }
+    int lines()
+    {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM POS_ONLINESALESDTL").toInt();
+    }
+    void choose(TdlgLazada &m, const QString &status)
+    {
+        m.cbStatus->setCurrentText(status);
+        m.btnSearch->click();
+    }
+    QString readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<TdlgLazada> manager;
+    QStringList opened;
+};
+
+TEST_F(MarketplaceManagerTest, TheMarkIsHeldWhileOpenAndReleasedOnEveryWayOut)
+{
+    TdlgLazada &m = open();
+    EXPECT_EQ(mark(), "T");
+    EXPECT_EQ(m.windowTitle(), "integration_DOC | Lazada - Manage Orders | http://localhost/");
+    EXPECT_EQ(m.lblStore->text(), "S01 - Store S01");
+    EXPECT_EQ(m.EditEmail->text(), "shop+1@example.com");
+    EXPECT_EQ(m.EditPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(m.login().email, "shop+1@example.com");
+    EXPECT_EQ(m.login().apiKey, "key&=secret");
+    m.reject();   // closed by the window's close box or Esc
+    EXPECT_EQ(mark(), "F");
+
+    // deleted without being shown (an error while opening): released too
+    open();
+    EXPECT_EQ(mark(), "T");
+    manager.reset();
+    EXPECT_EQ(mark(), "F");
+
+    // a store that is not there: said, and the window opens without credentials
+    env.dialogs().clear();
+    TdlgLazada &none = open("S99");
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"StoreError.Not Found - S99"});
+    EXPECT_TRUE(none.EditEmail->text().isEmpty());
+}
+
+TEST_F(MarketplaceManagerTest, AnotherProcessHoldingTheStoreKeepsTheManagerOutUntilItDies)
+{
+    modules.clear();
+    QProcess child;
+    const QString failed = testsupport::StartAndWaitUntilItSays(
+        child, MARKETPLACE_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), "S01"}, "taken");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    EXPECT_EQ(mark(), "T");
+
+    TdlgLazada refused(sys(), app(), stk());
+    EXPECT_FALSE(refused.OpenStore("S01"));
+    EXPECT_EQ(env.dialogs().last(), "API connected by other user.\n\rPlease try again later.");
+    TdmSalesDocument &delivery = module("D");
+    env.dialogs().clear();
+    EXPECT_TRUE(delivery.IsStoreConnected("S01")) << "the delivery window refuses a second manager";
+
+    ASSERT_TRUE(testsupport::KillNow(child));
+    env.dialogs().clear();
+    EXPECT_FALSE(delivery.IsStoreConnected("S01")) << "a killed holder's mark is free";
+    TdlgLazada &m = open();
+    EXPECT_EQ(mark(), "T");
+
+    // now this process holds the store: the other one is turned away
+    QProcess second;
+    second.start(MARKETPLACE_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), "S01"});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.readAllStandardOutput().trimmed(), "busy");
+    m.accept();
+    EXPECT_EQ(mark(), "F");
+}
+
+TEST_F(MarketplaceManagerTest, OpeningDeletesOnlyAnswerFilesAndClosingWritesTheDaysLog)
+{
+    const QString folder = env.path("Data");
+    QDir().mkpath(folder + "/sub");
+    for (const QString &name : {"data_export_getOrders.csv", "data_export_getOrderItems.csv", "Lazada-invoice-11.pdf",
+                                "notes.txt", "sub/data_export_getOrders.csv"}) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TdlgLazada &m = open();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({"Lazada-invoice-11.pdf", "notes.txt"}));
+    EXPECT_TRUE(QFile::exists(folder + "/sub/data_export_getOrders.csv"));
+
+    m.AddLog("first");
+    m.AddLog("second");
+    EXPECT_EQ(m.MemoLog->toPlainText(), "09/03/2024 03:30:00 PM first\n09/03/2024 03:30:00 PM second");
+    const QString logFile = env.path("Data/Log/Lazada_log/2024M3/log_9.txt");
+    EXPECT_EQ(m.LogFileName, logFile);
+    EXPECT_FALSE(QFile::exists(logFile)) << "the log reaches the file at closing";
+    m.reject();
+    EXPECT_EQ(readFile(logFile), "09/03/2024 03:30:00 PM first\n09/03/2024 03:30:00 PM second\r\n");
+}
+
+TEST_F(MarketplaceManagerTest, TheSearchChoosesLinesAndUnticksEveryStoresOrders)
+{
+    addOrder("S02", "900", "N900");
+    addLine("S01", "100", "1", "pending");
+    addLine("S01", "100", "2", "pending", "TRK9");
+    addLine("S01", "101", "3", "ready to-ship", "TRK1");
+    addLine("S01", "102", "4", "delivered", {}, "S01-0000000007", "2024-02-01");
+    addLine("S02", "900", "9", "pending");
+    TdlgLazada &m = open();
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_TICK FROM POS_ONLINESALES WHERE S_ID='S02-900'").toString(), "F");
+    const struct {
+        QString status;
+        bool byDate;
+        QString count;
+    } cases[] = {
+        {"pending", false, "[ 2 ]"},     {"ready to-ship", false, "[ 1 ]"}, {"delivered", false, "[ 1 ]"},
+        {"posting D/O", false, "[ 1 ]"}, {"All", false, "[ 4 ]"},           {"All", true, "[ 3 ]"},
+    };
+    m.DateFrom->setDate(QDate(2024, 3, 1));
+    m.DateTo->setDate(QDate(2024, 3, 9));
+    for (const auto &c : cases) {
+        m.cbDate->setChecked(c.byDate);
+        choose(m, c.status);
+        EXPECT_EQ(m.lblCount->text(), c.count) << c.status.toStdString() << " " << c.byDate;
+    }
+
+    // "Tick All" on "All" without dates ticks every line of the store only
+    m.cbDate->setChecked(false);
+    choose(m, "All");
+    m.btnTickAll->click();
+    EXPECT_EQ(ticked(), QStringList({"1", "2", "3", "4"}));
+    choose(m, "pending");
+    m.btnUnTick->click();
+    EXPECT_EQ(ticked(), QStringList({"3", "4"}));
+}
+
+TEST_F(MarketplaceManagerTest, AScanTypedIntoTheSearchEditTicksTheWholeOrder)
+{
+    addLine("S01", "100", "1", "pending");
+    addLine("S01", "100", "2", "pending", "TRK9");
+    addLine("S01", "101", "3", "pending", "TRK1");
+    TdlgLazada &m = open();
+    m.show();
+    m.wwDBEditSearch->clear();
+    m.wwDBEditSearch->setFocus();
+    QTest::keyClicks(m.wwDBEditSearch, "TRK9");
+    QTest::keyClick(m.wwDBEditSearch, Qt::Key_Return);
+    EXPECT_EQ(ticked(), QStringList({"1", "2"}));
+    EXPECT_TRUE(m.wwDBEditSearch->text().isEmpty());
+    EXPECT_EQ(m.focusWidget(), m.wwDBEditSearch) << "ready for the next scan";
+
+    QTest::keyClicks(m.wwDBEditSearch, "NOPE");
+    QTest::keyClick(m.wwDBEditSearch, Qt::Key_Enter);
+    EXPECT_EQ(env.dialogs().last(), "S_TRACKINGCODE not found.");
+
+    m.cbTrackingNum->setChecked(false);
+    m.wwDBEditSearch->clear();
+    QTest::keyClicks(m.wwDBEditSearch, "N101");
+    QTest::keyClick(m.wwDBEditSearch, Qt::Key_Return);
+    EXPECT_EQ(ticked(), QStringList({"1", "2", "3"}));
+}
+
+TEST_F(MarketplaceManagerTest, DeletingTakesEveryLineOfATickedOrderAfterAsking)
+{
+    addOrder("S01", "100", "N100");
+    addLine("S01", "100", "1", "pending");
+    addLine("S01", "100", "2", "pending");
+    addLine("S01", "100", "3", "pending");
+    addLine("S01", "101", "4", "pending");
+    TdlgLazada &m = open();
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T' WHERE S_ORDERITEMID='2'");
+    env.dialogs().answer(ui::No);
+    m.Label15->click();
+    EXPECT_EQ(lines(), 4);
+    env.dialogs().answer(ui::Yes);
+    m.Label15->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList(2, "Are you sure want to DELETE selected record?"));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(m.lblCount->text(), "[ 1 ]");
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM POS_ONLINESALES").toInt(), 1) << "order rows stay";
+}
+
+TEST_F(MarketplaceManagerTest, ExcelOutListsTheTickedOrderNumbersAndTickCountCountsOrders)
+{
+    addLine("S01", "100", "1", "pending");
+    addLine("S01", "100", "2", "pending");
+    addLine("S01", "101", "3", "pending");
+    TdlgLazada &m = open();
+    const QString path = env.path("RESULT_Lazada.csv");
+    m.btnExcel_OUT->click();
+    EXPECT_EQ(readFile(path), "No, ORDER_NUMBER\r\n");
+    EXPECT_EQ(opened, QStringList{path});
+
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T'");
+    m.btnExcel_OUT->click();
+    EXPECT_EQ(readFile(path), "No, ORDER_NUMBER\r\n1,#N100\r\n2,#N101\r\n");
+    EXPECT_TRUE(m.btnExcel_OUT->isEnabled());
+
+    m.btnTickCount->click();
+    EXPECT_EQ(env.dialogs().last(), "OrderNum Tick Count -> 2");
+    EXPECT_EQ(m.btnTickCount->text(), "Tick=2");
+    EXPECT_EQ(m.MemoOrderNum->toPlainText(), "S01-100\nS01-101");
+    EXPECT_EQ(m.MemoOrderId->toPlainText(), "100\n101");
+}
+
+TEST_F(MarketplaceManagerTest, PendingSinceReadsTheMinutesSinceTheLineWasCreated)
+{
+    const struct {
+        int minutes;
+        QString text;
+    } cases[] = {{0, "less than 30 minute"},  {1, "less than 1 minute"},  {30, "less than 30 minute"},
+                 {31, "less than 1 hour"},    {120, "less than 2 hours"}, {300, "less than 8 hours"},
+                 {720, "less than 12 hours"}, {780, "MORE than 12 hours"}};
+    for (const auto &c : cases) {
+        const QString created = clockNow.addSecs(-60 * c.minutes).toString("yyyy-MM-dd HH:mm:ss");
+        EXPECT_EQ(PendingSince("pending", "Dropshipping", created, clockNow), c.text) << c.minutes;
+    }
+    EXPECT_EQ(PendingSince("ready to-ship", "Dropshipping", "2024-03-09 15:00:00", clockNow), "");
+    EXPECT_EQ(PendingSince("pending", "Lazada-Delivered", "2024-03-09 15:00:00", clockNow), "");
+
+    // the grid's column, on the settable clock
+    addLine("S01", "100", "1", "pending", {}, {}, "2024-03-09");   // created 10:00, 5.5 hours before
+    TdlgLazada &m = open();
+    m.items().first();
+    EXPECT_EQ(m.items()["S_PENDINGSINCE"].asString(), "less than 8 hours");
+}
+
+TEST_F(MarketplaceManagerTest, DownloadAsksTheServiceAndImportsWithTheKeyKeptOutOfTheLog)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    server.setAnswer("getOrdersParser",
+                     {{"100", "Ali", "B", "N100"}, {"101", "Chong", "C", "N101"}},
+                     testsupport::OrderQuoted, testsupport::OrderWidth);
+    // the service answers the status columns bare
+    QVector<QStringList> orders = {{"100", "Ali", "B", "N100"}, {"101", "Chong", "C", "N101"}};
+    for (QStringList &o : orders) {
+        while (o.size() < testsupport::OrderWidth)
+            o << "0";
+        o[19] = "pending";
+    }
+    server.setAnswer("getOrdersParser", orders, {1, 2}, testsupport::OrderWidth);
+    QVector<QStringList> items = {{"501", "", "100", "Mug", "P1", "SS-1", "Dropshipping"},
+                                  {"502", "", "101", "Cup", "P2", "SS-2", "Dropshipping"}};
+    for (QStringList &i : items) {
+        while (i.size() < testsupport::ItemWidth)
+            i << "0";
+        i[18] = "pending";
+        i[31] = "2024-03-09 09:00:00";
+    }
+    server.setAnswer("getOrderItemsParser", items, {3, 4, 5, 31}, testsupport::ItemWidth);
+
+    TdlgLazada &m = open();
+    m.BtnDownload->click();
+    ASSERT_EQ(env.dialogs().texts(), QStringList{"Download done."}) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM POS_ONLINESALES WHERE S_STORE='S01'").toInt(), 2);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_ORDERNUMBER FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='502'").toString(),
+              "N101");
+    EXPECT_EQ(m.lblCount->text(), "[ 2 ]");
+    EXPECT_TRUE(m.BtnDownload->isEnabled());
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0]["script"].toString(), "getOrdersParser");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(requests[0], "UserID"), "shop+1@example.com");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(requests[0], "ApiKEY"), "key&=secret");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(requests[1], "Status"), "pending");
+    for (const QJsonObject &r : requests)
+        EXPECT_FALSE(r["path"].toString().contains("Pa55")) << "the password is never sent";
+    EXPECT_TRUE(m.MemoLog->toPlainText().contains("download > getOrdersParser > " + server.baseUrl()
+                                                  + "getOrdersParser.php/?UserID=shop%2B1%40example.com&ApiKEY=***&"));
+    EXPECT_TRUE(m.Edit1->text().contains("ApiKEY=***"));
+    EXPECT_TRUE(QDir(env.path("Data")).entryList({"data_export_*"}, QDir::Files).isEmpty());
+
+    // a refused items request: the orders' answer imported, no items; done
+    server.failScript("getOrderItemsParser");
+    db::exec(stk(), "DELETE FROM POS_ONLINESALESDTL");
+    env.dialogs().clear();
+    m.BtnDownload->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Download done."});
+    EXPECT_EQ(lines(), 0);
+    m.reject();
+    const QString log = readFile(env.path("Data/Log/Lazada_log/2024M3/log_9.txt"));
+    EXPECT_TRUE(log.contains("download > getOrderItemsParser > failed: HTTP 500"));
+    EXPECT_FALSE(log.contains("secret")) << "the key never reaches the log file";
+    EXPECT_FALSE(log.contains("key%26"));
+}
+
+TEST_F(MarketplaceManagerTest, PostingDoLeavesTheDeliveryWindowsDocumentCurrent)
+{
+    TdmSalesDocument &window = module("D");
+    ASSERT_EQ(documents::OpenDocumentOf("D"), &window);
+    addOrder("S01", "100", "N100");
+    addLine("S01", "100", "1", "pending");
+    addLine("S01", "100", "2", "pending");
+    TdlgLazada &m = open();
+
+    env.dialogs().answer(ui::Cancel);
+    m.BtnPosting->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Are you sure want Post to delivery ?"});
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.BtnPosting->click();   // nothing ticked
+    EXPECT_EQ(env.dialogs().texts(), QStringList({"Are you sure want Post to delivery ?", "Posting D/O Done."}));
+
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T' WHERE S_ORDERITEMID='1'");
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.BtnPosting->click();
+    EXPECT_EQ(env.dialogs().last(), "Posting D/O Done.") << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM POS_ONLINESALESDTL WHERE S_REFNO_CALL<>''").toInt(), 2);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_DOCUMENT='D' AND S_STATUS='H'").toInt(), 1);
+    EXPECT_EQ(documents::OpenDocumentOf("D"), &window);
+    EXPECT_EQ(m.ProgressBar1->value(), 100);
+}
+
+TEST_F(MarketplaceManagerTest, DocumentAndFulfilmentButtonsWorkOnlyOnPendingLinesAndAskFirst)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    server.setRawAnswer("getDocumentParser", "%PDF-1.4\n%%EOF\n", "pdf");
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    addOrder("S01", "100", "N100");
+    addLine("S01", "100", "A1", "pending", "T1");
+    addLine("S01", "100", "A2", "pending", "T2");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T', S_SHIPPINGPROVIDERTYPE='LEX MY'");
+    TdlgLazada &m = open();
+
+    // outside "pending" nothing happens, nothing is asked
+    choose(m, "All");
+    m.BtnPrintShip->click();
+    m.btnReadyToShip->click();
+    m.BtnPackedByMarketPlace->click();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+
+    choose(m, "pending");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T'");   // the search left the lines' ticks alone
+    m.BtnPrintShip->click();   // one line per order: the first
+    m.cbLazadaInvC->setChecked(true);
+    m.btnPrintINVC->click();   // every line, in reverse order
+    const auto documents = server.requestsOf("getDocumentParser");
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "OrderItemID"), "A1");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "documentTYPE"), "shippingLabel");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[1], "OrderItemID"), "A2,A1");
+    EXPECT_TRUE(m.Edit1->text().contains("ApiKEY=***&OrderItemID=A2,A1&documentTYPE=invoice"));
+    EXPECT_EQ(opened.size(), 2) << "each document opened with the desktop's program";
+
+    env.dialogs().answer(ui::Cancel);
+    m.btnReadyToShip->click();
+    EXPECT_TRUE(server.requestsOf("setStatusToReadyToShipParser").isEmpty());
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.btnReadyToShip->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList({"Are you sure want to ReadyToShip?", "[ ReadyToShip ] done."}));
+    EXPECT_EQ(server.requestsOf("setStatusToReadyToShipParser").size(), 2);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM POS_ONLINESALESDTL WHERE S_STATUS='ready to-ship'").toInt(), 2);
+    EXPECT_TRUE(m.MemoLog->toPlainText().contains("ReadyToShip > setStatusToReadyToShipParser > "));
+    EXPECT_FALSE(m.MemoLog->toPlainText().contains("secret"));
+    EXPECT_TRUE(m.btnReadyToShip->isEnabled());
+}
