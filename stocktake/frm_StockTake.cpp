@@ -2,6 +2,7 @@
 
 #include "dlg_FTPRecv.h"
 #include "dlg_FTPSend.h"
+#include "dlg_StockTakeInfo.h"
 
 #include "StockTakeBatch.h"
 #include "dlg_StockTakeBatchByStore.h"
@@ -556,8 +557,8 @@ void TfrmStockTake::buildMenus()
     connect(FTPSend1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { Send1Click(); }); });
     connect(FTPReceive1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { Receive1Click(); }); });
     connect(PreparedItemEntry1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { PreparedItemEntry1Click(); }); });
-    for (QAction *later : {ImportDetailsCombine1, StockInformation1})
-        connect(later, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
+    connect(StockInformation1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { StockInformation1Click(); }); });
+    connect(ImportDetailsCombine1, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
     RetrieveFromPDAPalm1->setEnabled(false);
     ImportDetailsCombine1->setEnabled(false);
     PreparedItemEntry1->setEnabled(false);
@@ -863,6 +864,18 @@ void TfrmStockTake::ClearAllRecord1Click()
         return;
     module->ClearAll(module->CurrentId);
     showLineCount();
+}
+
+void TfrmStockTake::StockInformation1Click()
+{
+    db::Table &lines = module->tblSLedger();
+    if (!lines.active() || lines.isEmpty())
+        return;
+    const QString plulinkid = lines["S_PLULINKID"].asTrimmed();
+    if (plulinkid.isEmpty())
+        return;
+    TdlgStockTakeInfo dialog(*module, StoreCode, DBEdit1->text().trimmed(), this);
+    dialog.ShowHistory(plulinkid, "F");
 }
 
 void TfrmStockTake::Send1Click()

@@ -117,6 +117,8 @@ public:
     std::function<void()> showPreparedItems;
     // "Clear All Record".
     void ClearAllRecord1Click() override;
+    // "Stock Information": the history of the current line's item.
+    void StockInformation1Click();
     // FTP Send and Receive: the store exchange windows.
     void Send1Click();
     void Receive1Click();
