@@ -256,6 +256,21 @@ QString ExcelInStoppedText(int row, const QString &reason)
 
 } // namespace stocktake
 
+QString TdmStockTake::ItemType(const QString &plulinkid) const
+{
+    return db::scalar(app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString();
+}
+
+std::vector<TdmStockTake::CountedLine> TdmStockTake::CountedLines(const QString &id) const
+{
+    std::vector<CountedLine> lines;
+    for (const db::Row &l : db::rows(stk(), "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
+                                            " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                     {id}))
+        lines.push_back({l.at(0).toInt(), l.at(1).toString(), l.at(2).toString().trimmed(), l.at(3).toDouble()});
+    return lines;
+}
+
 int TdmStockTake::MaxLineSeqNo(const QString &id) const
 {
     return db::scalar(stk(), "SELECT MAX(S_SEQNO) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();

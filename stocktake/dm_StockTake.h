@@ -79,6 +79,16 @@ public:
     // The lookup list's columns with the DEFAULT_TRIM_SEARCH column first.
     static QStringList LookupColumns(const QString &trimSearch);
 
+    // The item's M_TYPE ("HM" a package).
+    QString ItemType(const QString &plulinkid) const;
+    // The document's lines in their order, as the serial check walks them.
+    struct CountedLine {
+        int seqNo = 0;
+        QString plucode, plulinkid;
+        double qty = 0;
+    };
+    std::vector<CountedLine> CountedLines(const QString &id) const;
+
     // ---- the window's bulk line tools ----
     // The highest line number of the document, 0 without lines.
     int MaxLineSeqNo(const QString &id) const;

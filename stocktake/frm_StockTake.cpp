@@ -687,7 +687,7 @@ void TfrmStockTake::SerialNumberEntry99Click()
     }
     if (lines.inEditMode())
         lines.post();
-    const QString type = db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+    const QString type = module->ItemType(item);
     TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
     dialog.Load(SerialNumberEntry99, module->CurrentId, type, int(std::lround(lines["S_QTY"].asFloat())), item,
                 int(lines["S_SEQNO"].asInteger()));
@@ -699,18 +699,14 @@ bool TfrmStockTake::CheckSerialNumbers(QObject *sender, const QString &id)
         return true;
     bool passed = true;
     const bool ran = ui::RunGuarded([&] {
-        for (const db::Row &l : db::rows(module->stk(),
-                                         "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
-                                         " WHERE S_ID = ? ORDER BY S_SEQNO",
-                                         {id})) {
-            const QString item = l.at(2).toString().trimmed();
+        for (const TdmStockTake::CountedLine &l : module->CountedLines(id)) {
+            const QString &item = l.plulinkid;
             if (!module->IsSerialItem(item))
                 continue;
-            const QString type =
-                db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+            const QString type = module->ItemType(item);
             TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
-            if (!dialog.Load(sender, id, type, int(std::lround(l.at(3).toDouble())), item, l.at(0).toInt())) {
-                ui::showError("Plu Code : " + l.at(1).toString() + "\r\n" + stocktake::SerialNumberErrorText);
+            if (!dialog.Load(sender, id, type, int(std::lround(l.qty)), item, l.seqNo)) {
+                ui::showError("Plu Code : " + l.plucode + "\r\n" + stocktake::SerialNumberErrorText);
                 passed = false;
                 return;
             }

@@ -3,6 +3,7 @@
 // another user posting the document under the window.
 #include "StockTakeFixture.h"
 
+#include "stocktake/dlg_StockTakeInfo.h"
 #include "stocktake/frm_StockTake.h"
 
 #include "documents/DocumentPosting.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTimer>
 #include <atomic>
 
 namespace {
@@ -378,4 +381,22 @@ TEST_F(StockTakeToolsTest, ClearAllOrExcelInRacingAPostingNeverLeavesHeldLinesIn
             EXPECT_EQ(now.size(), clear ? 0 : 4);
         }
     }
+}
+
+TEST_F(StockTakeToolsTest, StockInformationOpensTheHistoryOfTheCurrentLinesItem)
+{
+    const QString id = document({line("P2", 1)});
+    TfrmStockTake &w = open();
+    ASSERT_EQ(w.dmStockTake().CurrentId, id);
+    QString title, item;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<TdlgStockTakeInfo *>(QApplication::activeModalWidget())) {
+            title = dlg->windowTitle();
+            item = dlg->wwDBEdit1->text();
+            dlg->reject();
+        }
+    });
+    w.StockInformation1->trigger();
+    EXPECT_EQ(title, "Stock Take - Stock History");
+    EXPECT_EQ(item.trimmed(), "P2");
 }
