@@ -71,6 +71,14 @@ std::vector<HistoryMember> buildMembers()
     o.partyLineField = "S_Store_To";
     all.push_back(o);
 
+    // the stock take: the posted counts of the item, without a party
+    HistoryMember t;
+    t.letter = "T";
+    t.dialogClass = "TdlgStockTakeInfo";
+    t.caption = "Stock Take - Stock History";
+    t.columns = {date, store, ref, qty};
+    all.push_back(t);
+
     // the supplier documents share one grid; every column but the percentage sorts
     const std::vector<HistoryColumn> supplierColumns = {
         date,

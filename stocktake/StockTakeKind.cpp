@@ -1,5 +1,6 @@
 #include "StockTakeKind.h"
 
+#include "dlg_StockTakeDoc.h"
 #include "dm_StockTake.h"
 
 #include "documents/MatrixRules.h"
@@ -34,6 +35,7 @@ documents::DocumentKind StockTakeKind()
     k.letter = "T";
     k.caption = "Stock Take";
     k.pdfFolder = "StockTake";
+    k.printDialog = StockTakePrintDialog();
     k.refusesNonDefaultStore = false;
     k.takesStoreLock = true;
     k.coversApplication = false;   // the stock database alone

@@ -1,5 +1,7 @@
 #include "dlg_PdaPalm.h"
 
+#include "dlg_PdaDataDetail.h"
+
 #include "documents/DocumentKind.h"
 #include "documents/OpenDocuments.h"
 #include "documents/dm_StkMain.h"
@@ -183,6 +185,11 @@ TdlgPdaPalm::TdlgPdaPalm(QWidget *parent, std::shared_ptr<DataFileAccess> files)
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BitBtn2);
+    BitBtn3 = new QPushButton("Print", this);
+    BitBtn3->setObjectName("BitBtn3");
+    BitBtn3->hide();
+    bottom->addWidget(BitBtn3);
+    connect(BitBtn3, &QPushButton::clicked, this, &TdlgPdaPalm::BitBtn3Click);
     layout->addLayout(bottom);
     connect(BitBtn1, &QPushButton::clicked, this, &TdlgPdaPalm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -323,7 +330,14 @@ int TdlgPdaPalm::shownRows() const
 
 void TdlgPdaPalm::ShowState(const QString &state)
 {
+    m_shownState = state;
     m_model->setFilter(state);
+}
+
+void TdlgPdaPalm::BitBtn3Click()
+{
+    TdlgPdaDataDetail listing(m_run.records, m_run.states, m_shownState);
+    listing.exec();
 }
 
 void TdlgPdaPalm::showEvent(QShowEvent *event)

@@ -45,6 +45,11 @@ public:
     QCheckBox *cbGST = nullptr;
     QPushButton *BitBtn1 = nullptr;   // OK
     QPushButton *BitBtn2 = nullptr;   // Cancel
+    QPushButton *BitBtn3 = nullptr;   // Print (hidden in the layout)
+    // Print: the listing of the records as the grid shows them.
+    void BitBtn3Click();
+    // The state the grid shows ("" all).
+    const QString &shownState() const { return m_shownState; }
     QTableView *wwDBGrid1 = nullptr;
 
 protected:
@@ -77,5 +82,6 @@ private:
     std::vector<Counter> m_counters;
     bool m_validated = false;
     bool m_keepFile = false;
+    QString m_shownState;
 };
 

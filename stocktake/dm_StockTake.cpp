@@ -1,5 +1,8 @@
 #include "dm_StockTake.h"
 
+#include "documents/LedgerRules.h"
+#include "documents/LineLookups.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -9,7 +12,9 @@
 
 #include <QLocale>
 
+#include <cmath>
 #include <map>
+#include <set>
 
 using documents::Folder;
 
@@ -237,4 +242,152 @@ QStringList TdmStockTake::LookupColumns(const QString &trimSearch)
         columns.prepend(it->second);
     }
     return columns;
+}
+
+// ---- bulk line tools --------------------------------------------------------------------
+
+namespace stocktake {
+
+QString ExcelInStoppedText(int row, const QString &reason)
+{
+    return "Excel In stopped at row " + QString::number(row) + " !\r\n" + reason +
+           "\r\nNothing was imported; correct the sheet and import it again.";
+}
+
+} // namespace stocktake
+
+QString TdmStockTake::ItemType(const QString &plulinkid) const
+{
+    return db::scalar(app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString();
+}
+
+std::vector<TdmStockTake::CountedLine> TdmStockTake::CountedLines(const QString &id) const
+{
+    std::vector<CountedLine> lines;
+    for (const db::Row &l : db::rows(stk(), "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
+                                            " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                     {id}))
+        lines.push_back({l.at(0).toInt(), l.at(1).toString(), l.at(2).toString().trimmed(), l.at(3).toDouble()});
+    return lines;
+}
+
+int TdmStockTake::MaxLineSeqNo(const QString &id) const
+{
+    return db::scalar(stk(), "SELECT MAX(S_SEQNO) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+}
+
+namespace {
+
+struct ImportItem {
+    QString plucode, linkcode, plulinkid, barcode;
+    double unitCost = 0;
+};
+
+// The items the sheet names, read once by code (the first item of a code).
+std::map<QString, ImportItem> ItemsByCode(db::Database app, const std::vector<documents::ImportRow> &rows)
+{
+    QStringList codes;
+    {
+        std::set<QString> seen;
+        for (const documents::ImportRow &r : rows) {
+            const QString code = r.field(1).trimmed();
+            if (!code.isEmpty() && seen.insert(code).second)
+                codes << code;
+        }
+    }
+    std::map<QString, ImportItem> items;
+    constexpr int Chunk = 200;
+    for (qsizetype at = 0; at < codes.size(); at += Chunk) {
+        const QStringList part = codes.mid(at, Chunk);
+        QVariantList bound;
+        for (const QString &c : part)
+            bound << c;
+        const QString marks = QStringList(part.size(), QStringLiteral("?")).join(',');
+        for (const db::Row &r : db::rows(app,
+                                         "SELECT M_PLUCODE, M_LINKCODE, M_PLULINKID, M_BARCODE, M_UNITCOST FROM MAS_STOCK"
+                                         " WHERE M_PLUCODE IN (" + marks + ") ORDER BY M_PLUCODE, M_PLULINKID",
+                                         bound)) {
+            ImportItem item{r.at(0).toString().trimmed(), r.at(1).toString().trimmed(), r.at(2).toString().trimmed(),
+                            r.at(3).toString().trimmed(), r.at(4).toDouble()};
+            items.emplace(item.plucode, item);
+        }
+    }
+    return items;
+}
+
+// A row that stops the import: its number and why.
+struct RowStop {
+    int row;
+    QString reason;
+};
+
+} // namespace
+
+int TdmStockTake::ExcelIn(const QString &id, const std::vector<documents::ImportRow> &rows,
+                          const std::function<void(int percent)> &gauge)
+{
+    if (rows.empty())
+        return 0;
+    const std::map<QString, ImportItem> items = ItemsByCode(app(), rows);
+    const documents::LedgerHeader header = Header(id);
+    const QDateTime day = documents::DayOf(header.date);
+    const int count = int(rows.size());
+    int added = 0;
+    try {
+        const bool written = WriteLines(id, QStringLiteral("H"), [&] {
+            int seqNo = MaxLineSeqNo(id);
+            for (int i = 0; i < count; ++i) {
+                const documents::ImportRow &row = rows[size_t(i)];
+                if (gauge && count > 1)
+                    gauge(int(std::lround(i * 100.0 / (count - 1))));
+                const auto found = items.find(row.field(1).trimmed());
+                if (found == items.end())
+                    continue;
+                const ImportItem &item = found->second;
+                bool number = false;
+                const double typed = row.field(2).trimmed().toDouble(&number);
+                if (!number)
+                    throw RowStop{row.number, "Quantity \"" + row.field(2) + "\" of " + item.plucode + " is not a number."};
+                const double qty = documents::QtyRounded(typed);
+                try {
+                    db::exec(stk(),
+                             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_SEQNO_CALL, S_STORE, S_DATE, S_DOCUMENT, S_STATUS,"
+                             " S_REFNO, S_EXPIRED, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST,"
+                             " S_COSTTOTAL) VALUES (?, ?, 0, ?, ?, 'T', 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             {id, ++seqNo, header.storeFrom, day, header.refNo, day, item.plucode, item.linkcode,
+                              item.plulinkid, item.barcode, qty, documents::CostRounded(item.unitCost),
+                              documents::CostRounded(qty * item.unitCost)});
+                } catch (const db::DbError &e) {
+                    throw RowStop{row.number, e.text()};
+                }
+                ++added;
+            }
+            UpdateTotals(id);
+        });
+        if (!written) {
+            RefreshDatasets();
+            return -1;
+        }
+    } catch (const RowStop &stop) {
+        ui::showError(stocktake::ExcelInStoppedText(stop.row, stop.reason));
+        return -1;
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return -1;
+    }
+    return added;
+}
+
+bool TdmStockTake::ClearAll(const QString &id)
+{
+    bool cleared = false;
+    try {
+        cleared = ClearLines(id, QStringLiteral("H"));
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+    }
+    // cleared, or kept because another user changed the document: the
+    // window shows the document as it is now
+    RefreshDatasets();
+    return cleared;
 }

@@ -5,6 +5,7 @@
 // validation of a typed code and the edit rule of T's headers.
 #include "StockTakeKind.h"
 
+#include "documents/ExcelDoc.h"
 #include "documents/dm_StkMain.h"
 
 #include <QString>
@@ -19,6 +20,11 @@ struct StockTakeLookupRow {
     int csRow = 0, csCol = 0;
     QString store;
 };
+
+namespace stocktake {
+// The message of a row that stopped "Excel In" (its source row number).
+QString ExcelInStoppedText(int row, const QString &reason);
+} // namespace stocktake
 
 class TdmStockTake : public TdmStkMain {
 public:
@@ -72,6 +78,37 @@ public:
     std::vector<StockTakeLookupRow> ItemLookup(bool byMaster) const;
     // The lookup list's columns with the DEFAULT_TRIM_SEARCH column first.
     static QStringList LookupColumns(const QString &trimSearch);
+
+    // The item's M_TYPE ("HM" a package).
+    QString ItemType(const QString &plulinkid) const;
+    // The document's lines in their order, as the serial check walks them.
+    struct CountedLine {
+        int seqNo = 0;
+        QString plucode, plulinkid;
+        double qty = 0;
+    };
+    std::vector<CountedLine> CountedLines(const QString &id) const;
+
+    // ---- the window's bulk line tools ----
+    // The highest line number of the document, 0 without lines.
+    int MaxLineSeqNo(const QString &id) const;
+    // "Excel In": every row whose code (field 1) is an item's code becomes a
+    // line with the counted quantity (field 2), numbered after the highest
+    // line, with the item's unit cost; other codes are skipped silently and
+    // repeated codes give repeated lines. All rows are written in one
+    // transaction that first tests that the stored header is still on hold,
+    // and the header total is computed once at the end. A row that stops the
+    // import (a quantity that is not a number, a database error) leaves the
+    // document as it was and is named in the message shown. gauge gets
+    // i * 100 / (rows - 1) per row when there is more than one. The number of
+    // lines added; -1 when nothing was added for a refusal or an error.
+    int ExcelIn(const QString &id, const std::vector<documents::ImportRow> &rows,
+                const std::function<void(int percent)> &gauge = {});
+    // "Clear All Record" on a document the window shows on hold: its lines
+    // and their serials go in one transaction that tests the stored status
+    // (another user's posting keeps them; the changed-document text shown).
+    // A database error is shown with its own text. True when cleared.
+    bool ClearAll(const QString &id);
 
     // The batch progress window's item line while a posting walks its lines.
     std::function<void(const QString &sku, const QString &description)> onItemPosted;

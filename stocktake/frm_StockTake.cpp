@@ -2,6 +2,7 @@
 
 #include "dlg_FTPRecv.h"
 #include "dlg_FTPSend.h"
+#include "dlg_StockTakeInfo.h"
 
 #include "StockTakeBatch.h"
 #include "dlg_StockTakeBatchByStore.h"
@@ -10,6 +11,10 @@
 #include "documents/PrintRefusal.h"
 #include "documents/dlg_BatchProgress.h"
 #include "documents/dlg_SNEntry.h"
+#include "documents/dlg_ExcelDoc.h"
+#include "documents/dlg_SupplierItem.h"
+#include "documents/DocumentPosting.h"
+#include "shell/dlg_SmallWindows.h"
 #include "documents/DocumentWindowParts.h"
 #include "documents/LineItemBox.h"
 #include "documents/dlg_AttrSizeInput.h"
@@ -52,6 +57,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -390,6 +396,10 @@ void TfrmStockTake::buildHeader()
         lineBar->insertWidget(statusCommands < 0 ? lineBar->count() : statusCommands, cxButtonGridSize);
     }
     connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { ToggleHeaderHeight(); });
+    BitBtn1 = ui::makeButton(GroupBox4, "BitBtn1", "Excel In");
+    if (auto *lineBar = qobject_cast<QBoxLayout *>(GroupBox4->layout()))
+        lineBar->insertWidget(lineBar->indexOf(cxButtonGridSize), BitBtn1);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });
     qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
     GroupBox6->show();
 }
@@ -544,26 +554,11 @@ void TfrmStockTake::buildMenus()
     connect(BatchUpdateHold1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { BatchUpdateHold1Click(); }); });
     connect(BatchUpdateHoldByStore1, &QAction::triggered, this,
             [this] { ui::RunGuarded([this] { BatchUpdateHoldByStore1Click(); }); });
-    // later tools of this window
-    connect(FTPSend1, &QAction::triggered, this, [this] {
-        ui::RunGuarded([this] {
-            TdlgFTPSend dialog(module->stk(), this);
-            dialog.ShowSend("T", StoreCode);
-        });
-    });
-    connect(FTPReceive1, &QAction::triggered, this, [this] {
-        ui::RunGuarded([this] {
-            {
-                TdlgFTPRecv dialog(module->stk(), module->app(), UserCode, this);
-                dialog.ShowReceive("T", StoreCode);
-            }
-            module->SelectFolder(m_folder);
-            ApplyHeaderFilter();
-            showLineCount();
-        });
-    });
-    for (QAction *later : {ImportDetailsCombine1, PreparedItemEntry1, StockInformation1})
-        connect(later, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
+    connect(FTPSend1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { Send1Click(); }); });
+    connect(FTPReceive1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { Receive1Click(); }); });
+    connect(PreparedItemEntry1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { PreparedItemEntry1Click(); }); });
+    connect(StockInformation1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { StockInformation1Click(); }); });
+    connect(ImportDetailsCombine1, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
     RetrieveFromPDAPalm1->setEnabled(false);
     ImportDetailsCombine1->setEnabled(false);
     PreparedItemEntry1->setEnabled(false);
@@ -692,7 +687,7 @@ void TfrmStockTake::SerialNumberEntry99Click()
     }
     if (lines.inEditMode())
         lines.post();
-    const QString type = db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+    const QString type = module->ItemType(item);
     TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
     dialog.Load(SerialNumberEntry99, module->CurrentId, type, int(std::lround(lines["S_QTY"].asFloat())), item,
                 int(lines["S_SEQNO"].asInteger()));
@@ -704,18 +699,14 @@ bool TfrmStockTake::CheckSerialNumbers(QObject *sender, const QString &id)
         return true;
     bool passed = true;
     const bool ran = ui::RunGuarded([&] {
-        for (const db::Row &l : db::rows(module->stk(),
-                                         "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
-                                         " WHERE S_ID = ? ORDER BY S_SEQNO",
-                                         {id})) {
-            const QString item = l.at(2).toString().trimmed();
+        for (const TdmStockTake::CountedLine &l : module->CountedLines(id)) {
+            const QString &item = l.plulinkid;
             if (!module->IsSerialItem(item))
                 continue;
-            const QString type =
-                db::scalar(module->app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {item}).toString();
+            const QString type = module->ItemType(item);
             TdlgSNEntry dialog(*module, QStringLiteral("Y"), this);
-            if (!dialog.Load(sender, id, type, int(std::lround(l.at(3).toDouble())), item, l.at(0).toInt())) {
-                ui::showError("Plu Code : " + l.at(1).toString() + "\r\n" + stocktake::SerialNumberErrorText);
+            if (!dialog.Load(sender, id, type, int(std::lround(l.qty)), item, l.seqNo)) {
+                ui::showError("Plu Code : " + l.plucode + "\r\n" + stocktake::SerialNumberErrorText);
                 passed = false;
                 return;
             }
@@ -786,4 +777,116 @@ void TfrmStockTake::BatchUpdateHoldByStore1Click()
     };
     dialog.runEnded = [this] { BatchByStore = false; };
     dialog.exec();
+}
+
+// ---- bulk line tools ----------------------------------------------------------------------
+
+bool TfrmStockTake::CheckSaved()
+{
+    return documents::EditsSaved(*module);
+}
+
+namespace {
+// The status the window shows for its open document; empty when its header
+// list does not show it (another folder, or nothing open).
+QString ShownDocumentStatus(TdmStockTake &dm)
+{
+    db::Table &header = dm.tblMLedger();
+    if (dm.CurrentId.isEmpty() || !header.active() || header.isEmpty() || header["S_ID"].asString() != dm.CurrentId)
+        return QString();
+    return header["S_STATUS"].asTrimmed();
+}
+} // namespace
+
+void TfrmStockTake::BitBtn1Click()
+{
+    if (!CheckSaved())
+        return;
+    if (ShownDocumentStatus(*module) != "H")
+        return;
+    if (module->tblMLedger()["S_REFNO"].asTrimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    documents::ImportRows().clear();
+    if (readWorkbook)
+        readWorkbook();
+    else {
+        TdlgExcelDoc reader(module->app(), this);
+        reader.exec();
+    }
+    const std::vector<documents::ImportRow> rows = documents::ImportRows();
+    if (rows.empty())
+        return;
+    TdlgProgressBar progress(this);
+    module->ExcelIn(module->CurrentId, rows, [&progress](int percent) {
+        if (!progress.isVisible())
+            progress.show();
+        progress.Gauge1->setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    progress.close();
+    module->RefreshDatasets();
+    showLineCount();
+}
+
+void TfrmStockTake::PreparedItemEntry1Click()
+{
+    if (!CheckSaved())
+        return;
+    const documents::LedgerHeader header = module->Header(module->CurrentId);
+    if (header.refNo.trimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (header.status.trimmed() != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    if (showPreparedItems)
+        showPreparedItems();
+    else
+        TdlgSupplierItem::ShowPrepared(*module, module->his(), module->CurrentId, this);
+    module->RefreshDatasets();
+    showLineCount();
+}
+
+void TfrmStockTake::ClearAllRecord1Click()
+{
+    TfrmStkMain::ClearAllRecord1Click();
+    if (ShownDocumentStatus(*module) != "H")
+        return;
+    if (!ui::confirm(documents::ClearAllQuestionText))
+        return;
+    module->ClearAll(module->CurrentId);
+    showLineCount();
+}
+
+void TfrmStockTake::StockInformation1Click()
+{
+    db::Table &lines = module->tblSLedger();
+    if (!lines.active() || lines.isEmpty())
+        return;
+    const QString plulinkid = lines["S_PLULINKID"].asTrimmed();
+    if (plulinkid.isEmpty())
+        return;
+    TdlgStockTakeInfo dialog(*module, StoreCode, DBEdit1->text().trimmed(), this);
+    dialog.ShowHistory(plulinkid, "F");
+}
+
+void TfrmStockTake::Send1Click()
+{
+    TdlgFTPSend dialog(module->stk(), this);
+    dialog.ShowSend("T", StoreCode);
+}
+
+void TfrmStockTake::Receive1Click()
+{
+    {
+        TdlgFTPRecv dialog(module->stk(), module->app(), UserCode, this);
+        dialog.ShowReceive("T", StoreCode);
+    }
+    module->SelectFolder(m_folder);
+    ApplyHeaderFilter();
+    showLineCount();
 }

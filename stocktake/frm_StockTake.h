@@ -79,6 +79,7 @@ public:
     TDBEdit *DBEditQty = nullptr;   // the header's counted quantity
     QCheckBox *cbRefNo_New = nullptr;
     QPushButton *cxButtonGridSize = nullptr;
+    QPushButton *BitBtn1 = nullptr;   // "Excel In"
     QAction *QuickPrint1 = nullptr, *RetrieveFromPDAPalm1 = nullptr, *ImportDetailsCombine1 = nullptr,
             *PreparedItemEntry1 = nullptr, *SerialNumberEntry99 = nullptr, *StockInformation1 = nullptr,
             *BatchUpdateHold1 = nullptr, *BatchUpdateHoldByStore1 = nullptr, *FTPSend1 = nullptr,
@@ -101,6 +102,26 @@ public:
     void RetrieveFromPDAPalm1Click();
     void BatchUpdateHold1Click();
     void BatchUpdateHoldByStore1Click();
+
+    // ---- bulk line tools ----
+    // Neither the header nor a line is being edited (else the text shown).
+    bool CheckSaved();
+    // "Excel In": the sheet's rows as lines of the held document.
+    void BitBtn1Click();
+    // Reads the sheet into the import rows (the spreadsheet reader; tests
+    // give their own rows).
+    std::function<void()> readWorkbook;
+    // "Prepared Item Entry Screen ": the store's prepared items.
+    void PreparedItemEntry1Click();
+    // Shows the prepared item entry screen (tests replace it).
+    std::function<void()> showPreparedItems;
+    // "Clear All Record".
+    void ClearAllRecord1Click() override;
+    // "Stock Information": the history of the current line's item.
+    void StockInformation1Click();
+    // FTP Send and Receive: the store exchange windows.
+    void Send1Click();
+    void Receive1Click();
     // The store whose documents the window shows (the by-store batch too):
     // the headers, lines and the SKU lookup list follow it.
     void ShowStore(const QString &store);
