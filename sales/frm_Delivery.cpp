@@ -47,6 +47,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QLineEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -225,6 +229,14 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
     };
     buildDeliveryHeader();
     buildDeliveryCommands();
+    buildFixedColumn();
+    // the line's balance is the listed store's; the warehouse table serves
+    // only the balance less transit, open while that column shows
+    m_balances = std::make_unique<db::Table>(module().stk(), "STK_MOVEMENT");
+    m_balances->setObjectName("tblMovementBal");
+    m_balances->setIndexFieldNames("S_STORE;S_PLULINKID");
+    if (db::Field *balance = module().tblSLedger().findField("Balance"))
+        balance->setLookup(m_balances.get(), "S_STORE;S_PLULINKID", "S_STORE;S_PLULINKID", "S_BALANCE");
 
     // the line colours on every column but the code's, which keeps the item box
     if (auto *model = qobject_cast<ui::DatasetModel *>(wwDBGrid2->model())) {
@@ -385,6 +397,14 @@ void TfrmDelivery::buildDeliveryHeader()
     connect(DBEdit5, &QLineEdit::textChanged, bbtnSalesOrder, &QPushButton::setText);
     connect(bbtnSalesOrder, &QPushButton::clicked, this, [this] { bbtnSalesOrderClick(); });
 
+    // the listed store's name beside its code
+    StoreName = ui::make<QLineEdit>(Panel1, "DBEdit1");
+    StoreName->setReadOnly(true);
+    StoreName->setFocusPolicy(Qt::NoFocus);
+    StoreName->setMinimumWidth(StoreName->fontMetrics().averageCharWidth() * 24);
+    if (Panel1->layout())
+        Panel1->layout()->addWidget(StoreName);
+
     // the sub-document buttons under the folders
     BitBtnDoc1 = ui::makeButton(lvStockMainOL->parentWidget(), "BitBtnDoc1", "Delivery Order");
     BitBtnDoc2 = ui::makeButton(lvStockMainOL->parentWidget(), "BitBtnDoc2", "Delivery Return");
@@ -411,6 +431,15 @@ void TfrmDelivery::buildDeliveryCommands()
     SerialNumberEntry99 = SerialNumberEntry1;
     disconnect(SerialNumberEntry1, &QAction::triggered, nullptr, nullptr);
     connect(SerialNumberEntry1, &QAction::triggered, this, [this] { SerialNumberEntry99Click(); });
+    // "F.O.C. Item" is not listed; its key stays
+    if (QAction *foc = findChild<QAction *>("FOCItem1")) {
+        FOCItem1Key = new QAction(this);
+        FOCItem1Key->setObjectName("FOCItem1Key");
+        FOCItem1Key->setShortcut(foc->shortcut());
+        QWidget::addAction(FOCItem1Key);
+        connect(FOCItem1Key, &QAction::triggered, foc, &QAction::trigger);
+        foc->setVisible(false);
+    }
     StockRangeEntry1 = documents::AddNamedAction(Tools1, "StockRangeEntry1", "Stock Range Entry", "Ctrl+E");
     connect(StockRangeEntry1, &QAction::triggered, this, [this] { StockRangeEntry1Click(); });
     Lazada1 = documents::AddNamedAction(Tools1, "Lazada1", "Lazada - Manage Orders", QString());
@@ -467,10 +496,7 @@ void TfrmDelivery::buildDeliveryCommands()
             if (modified)
                 CustomerCloseUp();
         };
-        connect(wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, this, [this] {
-            if (!wwDBLookupCombo13->text().trimmed().isEmpty())
-                CustomerCloseUp();
-        });
+        connect(wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, this, [this] { CustomerExit(); });
     }
 }
 
@@ -573,6 +599,19 @@ void TfrmDelivery::CustomerCloseUp()
     ApplyLineGridEditability();
 }
 
+void TfrmDelivery::CustomerExit()
+{
+    db::Table &h = module().tblMLedger();
+    if (!h.active() || !h.inEditMode() || currentCustomer().isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        for (const auto &[column, value] :
+             DeliveryCustomerExitValues(module().app(), currentCustomer(), h["S_SALESPERSON"].asTrimmed(), UserLinkType))
+            h[column].setValue(value);
+    });
+    ApplyLineGridEditability();
+}
+
 void TfrmDelivery::SetCustomerLock(bool moveFocus)
 {
     if (!DBEdit5) {
@@ -600,11 +639,38 @@ void TfrmDelivery::StoreChosen(bool changed)
 {
     // the store's own switches: blocked when not a default store, warehouse costing
     ui::RunGuarded([&] {
-        const DeliveryStoreSwitches store = ReadDeliveryStoreSwitches(module().sys(), module().Store);
+        const DeliveryStoreSwitches store = ReadDeliveryStoreSwitches(module().sys(), module().Store, STORE_VIEW);
         m_storeBlocked = store.blocked;
         WarehouseCosting->setChecked(store.warehouseCosting);
+        StoreName->setText(store.name);
         module().FilterSalesOrders(module().Store);
     });
+    // the warehouse balances only while their column shows (the setting read
+    // again when the store changes), of the listed store
+    const bool stockBalance =
+        changed ? ini::IniFile(SetupIni()).readString("GENERAL", "SHOW_STKBAL_DELIVERY", QString()).trimmed().toUpper() ==
+                      "T"
+                : windowSettings().stockBalance;
+    ui::RunGuarded([&] {
+        db::Table &balances = module().tblMovementVW();
+        balances.close();
+        if (stockBalance) {
+            balances.setFilter("S_Store = " + db::quoted(module().Store));
+            balances.setFiltered(true);
+            balances.open();
+        }
+        m_balances->close();
+        m_balances->setFilter("S_Store = " + db::quoted(module().Store));
+        m_balances->setFiltered(true);
+        m_balances->open();
+        // the lines shown took their balances when they were read
+        if (module().tblSLedger().active())
+            module().tblSLedger().refresh();
+    });
+    if (const auto *model = ui::gridModel(wwDBGrid2))
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->column(c).field == "BALANCEWH")
+                wwDBGrid2->setColumnHidden(c, !stockBalance);
     if (!changed)
         return;
     // a new store lists its whole In Box
@@ -877,4 +943,129 @@ bool TfrmDelivery::eventFilter(QObject *watched, QEvent *event)
 QString TfrmDelivery::HeaderTitle() const
 {
     return GroupBox1->title();
+}
+
+// ---- the line grid --------------------------------------------------------------------------
+
+bool TfrmDelivery::ItemBoxKeyPress(QKeyEvent &key)
+{
+    db::Table &lines = module().tblSLedger();
+    if (key.key() == Qt::Key_Escape) {
+        if (lines.inEditMode())
+            lines.cancel();
+        return false;   // the box closes as well
+    }
+    const bool serialLine = lines.active() && lines.state() != db::Dataset::State::Insert && !lines.isEmpty() &&
+                            lines["SN"].asTrimmed() == "T";
+    if (!serialLine)
+        return false;
+    // the item of a serial-tracked line is not typed over: only Enter goes
+    // on, and the keys that leave the cell without changing it
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+        return false;
+    default:
+        return true;
+    }
+}
+
+namespace {
+// Keeps the grid's fixed column over the grid: its place follows the grid's
+// size and the column's width, its rows the grid's scrolling.
+class FixedColumnWatch : public QObject {
+public:
+    FixedColumnWatch(std::function<void()> place, QObject *parent) : QObject(parent), m_place(std::move(place)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
+            event->type() == QEvent::LayoutRequest)
+            m_place();
+        return false;
+    }
+
+private:
+    std::function<void()> m_place;
+};
+} // namespace
+
+void TfrmDelivery::buildFixedColumn()
+{
+    // without the line number the grid has no fixed column
+    if (!windowSettings().seqNo)
+        return;
+    QAbstractItemModel *model = wwDBGrid2->model();
+    FixedColumn = new QTableView(wwDBGrid2);
+    FixedColumn->setObjectName("wwDBGrid2Fixed");
+    FixedColumn->setModel(model);
+    FixedColumn->setSelectionModel(wwDBGrid2->selectionModel());
+    FixedColumn->setFocusPolicy(Qt::NoFocus);
+    FixedColumn->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FixedColumn->verticalHeader()->hide();
+    FixedColumn->verticalHeader()->setDefaultSectionSize(wwDBGrid2->verticalHeader()->defaultSectionSize());
+    FixedColumn->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FixedColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FixedColumn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FixedColumn->setVerticalScrollMode(wwDBGrid2->verticalScrollMode());
+    FixedColumn->setFrameShape(QFrame::NoFrame);
+    FixedColumn->setStyleSheet("QTableView { border: none; border-right: 1px solid palette(mid); }");
+    wwDBGrid2->viewport()->stackUnder(FixedColumn);
+    const auto showOnlyFirst = [this] {
+        for (int c = 1; c < FixedColumn->model()->columnCount(); ++c)
+            FixedColumn->setColumnHidden(c, true);
+        FixedColumn->setColumnHidden(0, false);
+        placeFixedColumn();
+    };
+    showOnlyFirst();
+    connect(model, &QAbstractItemModel::modelReset, this, showOnlyFirst);
+    connect(model, &QAbstractItemModel::columnsInserted, this, showOnlyFirst);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { placeFixedColumn(); });
+    connect(wwDBGrid2->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (section == 0) {
+                    FixedColumn->setColumnWidth(0, size);
+                    placeFixedColumn();
+                }
+            });
+    connect(wwDBGrid2->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { FixedColumn->setRowHeight(row, size); });
+    connect(FixedColumn->verticalScrollBar(), &QAbstractSlider::valueChanged, wwDBGrid2->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(wwDBGrid2->verticalScrollBar(), &QAbstractSlider::valueChanged, FixedColumn->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    // the current cell is never left under the fixed column
+    connect(wwDBGrid2->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &at) {
+        if (!at.isValid() || at.column() == 0)
+            return;
+        const int left = wwDBGrid2->columnViewportPosition(at.column());
+        const int covered = FixedColumn->isVisible() ? FixedColumn->columnWidth(0) : 0;
+        if (left >= 0 && left < covered)
+            wwDBGrid2->horizontalScrollBar()->setValue(wwDBGrid2->horizontalScrollBar()->value() - (covered - left));
+    });
+    auto *watch = new FixedColumnWatch([this] { placeFixedColumn(); }, FixedColumn);
+    wwDBGrid2->installEventFilter(watch);
+    wwDBGrid2->viewport()->installEventFilter(watch);   // moves when the row numbers widen
+    FixedColumn->show();
+}
+
+void TfrmDelivery::placeFixedColumn()
+{
+    if (!FixedColumn)
+        return;
+    FixedColumn->setColumnWidth(0, wwDBGrid2->columnWidth(0));
+    const int frame = wwDBGrid2->frameWidth();
+    FixedColumn->setGeometry(wwDBGrid2->viewport()->x(), frame, wwDBGrid2->columnWidth(0),
+                             wwDBGrid2->viewport()->height() + wwDBGrid2->horizontalHeader()->height());
+    FixedColumn->verticalScrollBar()->setValue(wwDBGrid2->verticalScrollBar()->value());
 }

@@ -15,6 +15,8 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QTableView;
 class SalesDocTools;
 
 namespace sales {
@@ -102,6 +104,9 @@ public:
     QPushButton *BitBtn1 = nullptr;                   // "Set Default"
     QCheckBox *WarehouseCosting = nullptr, *ReturnNewRefNo = nullptr;
     QPushButton *BitBtn_Clear_All = nullptr;
+    QLineEdit *StoreName = nullptr;                   // the listed store's name as STORE_VIEW asks
+    QTableView *FixedColumn = nullptr;                // the line grid's first column kept in view (SHOW_SEQ_NO)
+    QAction *FOCItem1Key = nullptr;                   // F12 of the hidden "F.O.C. Item" entry
     QAction *ClearAll1 = nullptr, *StockRangeEntry1 = nullptr, *Lazada1 = nullptr, *SerialNumberEntry99 = nullptr;
     // the packing state and the reservations
     QPushButton *ReadyToPackButton = nullptr, *cxButton3 = nullptr;   // "Ready to Pack" (drop-down), "Send Commit"
@@ -120,6 +125,10 @@ public:
     bool IsSaved() { return CheckSaved(); }
     void LockHeaderFields(bool moveFocus) { SetCustomerLock(moveFocus); }
     void CustomerCloseUp();
+    // Leaving the customer box: the terms, the tax number and the sales person only.
+    void CustomerExit();
+    // Esc cancels the line being entered; a serial-tracked line's code takes no key but Enter.
+    bool ItemBoxKeyPress(QKeyEvent &key) override;
     void DBEdit5Exit();
     void CopySalesOrderHeader();
     void SalesOrderPickCloseUp(bool chosen);
@@ -156,6 +165,8 @@ protected:
 private:
     void buildDeliveryHeader();
     void buildDeliveryCommands();
+    void buildFixedColumn();
+    void placeFixedColumn();
     void selectSubDocument(const QString &subDocument, const QString &title);
     bool locateSalesOrder(const QString &refNo, QString *id = nullptr);
     QString currentCustomer() const;
@@ -164,6 +175,7 @@ private:
     bool m_storeBlocked = false;
     bool m_orderChosen = false;
     std::unique_ptr<db::Query> m_orders;
+    std::unique_ptr<db::Table> m_balances;   // the listed store's balances, for the line's Balance
     QVariantList m_ordersKey;
     SalesDocTools *m_tools = nullptr;
 };
