@@ -9,6 +9,10 @@
 #include "SalesMoney.h"
 #include "SalesPosting.h"
 #include "dlg_ChangeAddr.h"
+#include "dlg_GSTAdjust.h"
+#include "DeliveryTaxTools.h"
+#include "SalesHooks.h"
+#include "documents/dlg_ChangeDetails.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/dlg_BatchProgress.h"
@@ -60,6 +64,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -230,6 +235,7 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
     buildDeliveryHeader();
     buildDeliveryCommands();
     buildFixedColumn();
+    buildTaxTools();
     // the line's balance is the listed store's; the warehouse table serves
     // only the balance less transit, open while that column shows
     m_balances = std::make_unique<db::Table>(module().stk(), "STK_MOVEMENT");
@@ -352,13 +358,33 @@ void TfrmDelivery::buildDeliveryHeader()
     CurrencyRow = new QWidget(GroupBox3);
     auto *currency = new QHBoxLayout(CurrencyRow);
     currency->setContentsMargins(0, 0, 0, 0);
-    for (const char *name : {"S_CURRENCY", "S_LOCAL"}) {
-        auto *edit = new TDBEdit(CurrencyRow);
-        edit->setObjectName(QString("ed") + name);
-        edit->setDataField(&h, name);
-        edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * 10);
-        currency->addWidget(edit);
-    }
+    // the currency chosen from the list, its rate beside it, "=" writing both into the lines
+    m_currencies = std::make_unique<db::Query>(module().app(), "Select * From MAS_EXCHANGE Order by M_CODE");
+    m_currencies->setObjectName("tblCurrency");
+    wwDBLookupCombo8 = new TLookupComboDg(CurrencyRow);
+    wwDBLookupCombo8->setObjectName("wwDBLookupCombo8");
+    wwDBLookupCombo8->Caption = "Currency";
+    wwDBLookupCombo8->LookupTable = m_currencies.get();
+    wwDBLookupCombo8->LookupField = "M_CODE";
+    wwDBLookupCombo8->setSelected({"M_CODE\t8\tCode", "M_DESC\t30\tDescription", "M_FOREIGN\t10\tForeign",
+                                   "M_LOCAL\t10\tLocal"});
+    wwDBLookupCombo8->setDataSource(&h, "S_CURRENCY");
+    wwDBLookupCombo8->setMaximumWidth(wwDBLookupCombo8->fontMetrics().averageCharWidth() * 12);
+    wwDBLookupCombo8->OnDropDown = [this](TLookupComboDg &) { ui::RunGuarded([&] { m_currencies->refresh(); }); };
+    wwDBLookupCombo8->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupCombo8CloseUp(modified);
+    };
+    currency->addWidget(wwDBLookupCombo8);
+    auto *local = new TDBEdit(CurrencyRow);
+    local->setObjectName("edS_LOCAL");
+    local->setDataField(&h, "S_LOCAL");
+    local->setMaximumWidth(local->fontMetrics().averageCharWidth() * 10);
+    currency->addWidget(local);
+    SpeedButton1 = ui::makeButton(CurrencyRow, "SpeedButton1", "=");
+    SpeedButton1->setFixedWidth(SpeedButton1->fontMetrics().averageCharWidth() * 4);
+    SpeedButton1->setToolTip("Currency values of the lines from the header's rate");
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    currency->addWidget(SpeedButton1);
     customer->addRow("Currency", CurrencyRow);
     CurrencyRow->setVisible(windowSettings().currency);
     if (auto *label = customer->labelForField(CurrencyRow))
@@ -1068,4 +1094,262 @@ void TfrmDelivery::placeFixedColumn()
     FixedColumn->setGeometry(wwDBGrid2->viewport()->x(), frame, wwDBGrid2->columnWidth(0),
                              wwDBGrid2->viewport()->height() + wwDBGrid2->horizontalHeader()->height());
     FixedColumn->verticalScrollBar()->setValue(wwDBGrid2->verticalScrollBar()->value());
+}
+
+// ---- tax and currency tools -----------------------------------------------------------------
+
+namespace {
+// Typed keys never choose a tax code: the code is picked from the list.
+class DiscardKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // the list opens and closes by the keyboard as well
+        return !(key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_F4 || key == Qt::Key_Space ||
+                 key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+                 ((key == Qt::Key_Down || key == Qt::Key_Up) &&
+                  (static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)));
+    }
+};
+} // namespace
+
+void TfrmDelivery::buildTaxTools()
+{
+    changeDetails = [](const QString &title, const QString &values, QString &newValue) {
+        return TdlgChangeDetails::Execute(title, values, newValue);
+    };
+    gstAdjustChooser = [this] {
+        QString answer;
+        TdlgGSTAdjust chooser(module().app(), this);
+        chooser.Execute(answer);
+        return answer;
+    };
+    // "=" beside "Incl VAT/GST" in place of the sales windows' "Refresh"
+    cxButton4 = GroupBox5->findChild<QPushButton *>("cxButton4");
+    if (cxButton4) {
+        disconnect(cxButton4, &QPushButton::clicked, nullptr, nullptr);
+        cxButton4->setText("=");
+        cxButton4->setToolTip("VAT/GST of every line again");
+        connect(cxButton4, &QPushButton::clicked, this, [this] { cxButton4Click(); });
+    }
+    // Tools > Change Details
+    QMenu *change = Tools1->addMenu("Change Details");
+    change->menuAction()->setObjectName("ChangeDetails1");
+    const auto entry = [&](QMenu *menu, const char *name, const QString &caption, const char *key,
+                           void (TfrmDelivery::*handler)()) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        if (key)
+            a->setShortcut(QKeySequence(key));
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    GSTTotal1 = entry(change, "GSTTotal1", "VAT/GST Total", "Ctrl+G", &TfrmDelivery::GSTTotal1Click);
+    VATGSTAdjust1 = entry(change, "VATGSTAdjust1", "VAT/GST -> Adjust", nullptr, &TfrmDelivery::VATGSTAdjust1Click);
+    VATGSTSRtoRS1 = entry(change, "VATGSTSRtoRS1", "VAT/GST -> SR to RS", nullptr, &TfrmDelivery::VATGSTSRtoRS1Click);
+    VATGSTSRtoRS1->setVisible(false);
+    UnitPricetoExclTAX1 =
+        entry(change, "UnitPricetoExclTAX1", "Unit Price to Excl.TAX", nullptr, &TfrmDelivery::UnitPricetoExclTAX1Click);
+    // the line grid's pop-up menu carries "SR to RS" with its key
+    if (ppmCopyPaste) {
+        VATGSTSRtoRS2 = entry(ppmCopyPaste, "VATGSTSRtoRS2", "VAT/GST -> SR to RS", "Ctrl+F2",
+                              &TfrmDelivery::VATGSTSRtoRS1Click);
+        QWidget::addAction(VATGSTSRtoRS2);   // the key works with the menu closed
+    }
+    // the line's tax codes, chosen from their lists only
+    if (m_tools && m_tools->wwDBLookupComboTaxO) {
+        m_tools->wwDBLookupComboTaxO->installEventFilter(new DiscardKeys(m_tools->wwDBLookupComboTaxO));
+        wwDBLookupComboTaxI = ui::make<QComboBox>(GroupBox4, "wwDBLookupComboTaxI");
+        wwDBLookupComboTaxI->setEditable(false);
+        wwDBLookupComboTaxI->addItem(QString());
+        ui::RunGuarded([&] {
+            for (const auto &[symbol, code] : TaxCodes::Read(module().app()).input)
+                wwDBLookupComboTaxI->addItem(
+                    symbol + "  " + GroupDesc(code.group) + "  " + QString::number(code.rate) + "%", symbol);
+        });
+        wwDBLookupComboTaxI->setToolTip("Input VAT/GST code of the current line");
+        wwDBLookupComboTaxI->installEventFilter(new DiscardKeys(wwDBLookupComboTaxI));
+        connect(wwDBLookupComboTaxI, &QComboBox::activated, this, [this](int index) {
+            if (index > 0)
+                wwDBLookupComboTaxICloseUp(wwDBLookupComboTaxI->itemData(index).toString());
+        });
+        if (auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout())) {
+            const int at = bar->indexOf(m_tools->wwDBLookupComboTaxO);
+            auto *label = ui::makeLabel(GroupBox4, "LabelTaxI", "GST IN");
+            bar->insertWidget(at + 1, wwDBLookupComboTaxI);
+            bar->insertWidget(at + 1, label);
+            label->setVisible(module().Settings().showGst);
+            wwDBLookupComboTaxI->setVisible(module().Settings().showGst);
+        }
+    }
+}
+
+QString TfrmDelivery::currentLineItem() const
+{
+    db::Table &lines = module().tblSLedger();
+    return lines.active() && !lines.isEmpty() ? lines["S_PLUCODE"].asTrimmed() : QString();
+}
+
+bool TfrmDelivery::savedHeaderChecks()
+{
+    db::Table &h = module().tblMLedger();
+    bool posted = true;
+    if (h.active() && h.inEditMode())
+        ui::RunGuarded([&] {
+            posted = false;
+            h.post();
+            posted = true;
+        });
+    if (!posted || !CheckSaved())
+        return false;
+    TaxToolHeader header;
+    ui::RunGuarded([&] { header = TaxToolHeader::Read(module().stk(), module().CurrentId); });
+    const QString refused = SavedHeaderRefusal(header, currentCustomer(), currentLineItem());
+    if (refused.isEmpty())
+        return true;
+    if (refused == AccessDeniedText && h.inEditMode())
+        h.cancel();
+    ui::showError(refused);
+    return false;
+}
+
+bool TfrmDelivery::holdFolderChecks()
+{
+    db::Table &h = module().tblMLedger();
+    const QString refNo = h.active() && !h.isEmpty() ? h["S_REFNO"].asTrimmed() : QString();
+    const QString refused =
+        HoldFolderRefusal(refNo, currentLineItem(), h.inEditMode(), module().tblSLedger().inEditMode());
+    if (!refused.isEmpty()) {
+        ui::showError(refused);
+        return false;
+    }
+    return SelectedFolder() == documents::Folder::Hold;
+}
+
+void TfrmDelivery::cxButton4Click()
+{
+    if (!savedHeaderChecks())
+        return;
+    TdmSalesDocument &dm = module();
+    const TaxToolHeader header = TaxToolHeader::Read(dm.stk(), dm.CurrentId);
+    HeaderFigures figures;
+    figures.netTotal = header.netTotal;
+    figures.deposit = header.deposit;
+    if (NetBalance(figures) < 0 &&
+        ui::Dialogs::instance().message(NetBalanceQuestionText, ui::MsgType::Information, ui::Ok | ui::Cancel) !=
+            ui::Ok)
+        return;
+    bool done = false;
+    ui::RunGuarded([&] { done = RecalculateDeliveryTaxes(dm, dm.CurrentId, dm.ShownStatus()); });
+    if (done)
+        ui::showInfo(TaxRecalculatedText);
+}
+
+void TfrmDelivery::GSTTotal1Click()
+{
+    if (!holdFolderChecks())
+        return;
+    TdmSalesDocument &dm = module();
+    db::Table &lines = dm.tblSLedger();
+    const int seqNo = int(lines["S_SEQNO"].asInteger());
+    const QString price = QString::number(lines["S_GST_PRICE"].asFloat(), 'f', 2);
+    const QString values = dm.tblMLedger()["S_REFNO"].asTrimmed() + "," + lines["S_PLUCODE"].asTrimmed() + "," +
+                           lines["Description"].asTrimmed() + "," + price + "," + price + ",";
+    QString typed;
+    if (!changeDetails(GSTTotal1->text(), values, typed))
+        return;
+    bool ok = false;
+    const double newTotal = QLocale::c().toDouble(typed.trimmed().remove(','), &ok);
+    if (!ok) {
+        ui::showError("'" + typed.trimmed() + "' is not a valid floating point value");
+        return;
+    }
+    ui::RunGuarded([&] { CorrectGstTotal(dm, dm.CurrentId, dm.ShownStatus(), seqNo, newTotal); });
+    ui::RunGuarded([&] { dm.RefreshDatasets(); });
+    lines.locate("S_SEQNO", seqNo);
+}
+
+void TfrmDelivery::UnitPricetoExclTAX1Click()
+{
+    TdmSalesDocument &dm = module();
+    double factor = 1;
+    ui::RunGuarded([&] { factor = TaxOneFactor(dm.app()); });
+    if (!CheckSaved())
+        return;
+    TaxToolHeader header;
+    ui::RunGuarded([&] { header = TaxToolHeader::Read(dm.stk(), dm.CurrentId); });
+    QString refused = SavedHeaderRefusal(header, currentCustomer(), currentLineItem());
+    if (refused.isEmpty() && header.status != "H")
+        refused = AccessDeniedText;
+    if (!refused.isEmpty()) {
+        ui::showError(refused);
+        return;
+    }
+    bool done = false;
+    ui::RunGuarded([&] { done = UnitPriceToExclTax(dm, dm.CurrentId, dm.ShownStatus(), factor); });
+    if (done)
+        ui::showInfo(UnitPriceExclDoneText);
+}
+
+void TfrmDelivery::VATGSTSRtoRS1Click()
+{
+    TdmSalesDocument &dm = module();
+    if (dm.CurrentId.isEmpty())
+        return;
+    bool done = false;
+    ui::RunGuarded([&] { done = SrToRs(dm, dm.CurrentId, dm.ShownStatus(), STOCK_POST); });
+    if (done)
+        ui::showInfo(SrToRsDoneText);
+}
+
+void TfrmDelivery::VATGSTAdjust1Click()
+{
+    if (!holdFolderChecks())
+        return;
+    const std::optional<GstAdjustChoice> choice = GstAdjustChoice::Parse(gstAdjustChooser());
+    if (!choice)
+        return;
+    TdmSalesDocument &dm = module();
+    const bool inclusive = dm.tblMLedger()["S_INCL_GST"].asTrimmed() == "T";
+    ui::RunGuarded([&] { AdjustGst(dm, dm.CurrentId, dm.ShownStatus(), *choice, inclusive); });
+}
+
+void TfrmDelivery::SpeedButton1Click()
+{
+    if (!savedHeaderChecks())
+        return;
+    TdmSalesDocument &dm = module();
+    bool done = false;
+    ui::RunGuarded([&] { done = RecalculateCurrency(dm, dm.CurrentId, dm.ShownStatus()); });
+    if (done)
+        QThread::msleep(100);
+}
+
+void TfrmDelivery::wwDBLookupCombo8CloseUp(bool modified)
+{
+    db::Table &h = module().tblMLedger();
+    if (!modified || !h.active() || h.state() != db::Dataset::State::Edit)
+        return;
+    ui::RunGuarded([&] {
+        if (const auto rates = CurrencyRates(module().app(), wwDBLookupCombo8->text())) {
+            h["S_LOCAL"].setValue(rates->first);
+            h["S_FOREIGN"].setValue(rates->second);
+        }
+    });
+}
+
+void TfrmDelivery::wwDBLookupComboTaxICloseUp(const QString &code)
+{
+    db::Table &lines = module().tblSLedger();
+    if (!lines.active() || lines.isEmpty() || module().CurrentId.isEmpty())
+        return;
+    const int seqNo = int(lines["S_SEQNO"].asInteger());
+    ui::RunGuarded([&] { ChooseInputTaxCode(module(), module().CurrentId, seqNo, code); });
+    lines.locate("S_SEQNO", seqNo);
 }

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -257,6 +258,7 @@ protected:
         return id;
     }
     std::string shown() { return env.dialogs().texts().join(" | ").toStdString(); }
+    QStringList texts() { return env.dialogs().texts(); }
     bool m_granted = false;
 };
 
@@ -1036,4 +1038,126 @@ TEST_F(DeliveryWindowTest, LeavingTheCustomerBoxCopiesTermsTaxNumberAndSalesPers
     EXPECT_EQ(h["S_CURRENCY"].asTrimmed(), "USD");
     h.cancel();
     EXPECT_EQ(header(id, "S_SHIPDESC").toString().trimmed(), "");
+}
+
+// The tax and currency tools as a user reaches them: Ctrl+G corrects the
+// line's tax-inclusive total, "=" beside "Incl VAT/GST" pressed with the
+// space bar asks first when the net balance is below zero, Ctrl+F2 moves
+// the standard-rated lines to ES, "VAT/GST -> Adjust" and "Unit Price to
+// Excl.TAX" from Tools > Change Details; letters typed into the tax code
+// boxes choose nothing.
+TEST_F(DeliveryWindowTest, TaxToolsByKeysAndMenus)
+{
+    setup("SHOW_GST_ALL", "T");
+    setup("SHOW_CURRENCY_DELIVERY", "T");
+    for (const auto &[symbol, transaction, rate] :
+         std::vector<std::tuple<QString, QString, double>>{{"SR", "O", 6}, {"S6", "O", 6}, {"TX", "I", 6}})
+        db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP,"
+                        " M_RATE, M_ACTIVE) VALUES (?, '1', ?, ?, 'S', ?, 'T')",
+                 {symbol + transaction, symbol, transaction, rate});
+    addItem("P1");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    TdmSalesDocument &dm = form->module();
+    ASSERT_GT(dm.AddItem(id, "H", "P1"), 0) << shown();
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_GST_NO = 'GST-1' WHERE S_ID = ?", {id});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_PRICE = 100, S_TOTAL = 100, S_GST_CODE_O = 'SR', S_GST_TYPE_O = 'S',"
+                    " S_GST_PCN_O = 6, S_GST_AMT_O = 100, S_GST_TAX_O = 6, S_GST_PRICE = 106 WHERE S_ID = ?", {id});
+    dm.UpdateTotals(id);
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.tblSLedger().first();
+    const auto lineValue = [&](const char *column) {
+        return db::scalar(stk(), QString("SELECT ") + column + " FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    };
+
+    // Ctrl+G: the change dialog with the line's figures, the difference into the tax
+    QString title, values;
+    form->changeDetails = [&](const QString &t, const QString &v, QString &newValue) {
+        title = t;
+        values = v;
+        newValue = "107.00";
+        return true;
+    };
+    form->wwDBGrid2->setFocus();
+    QTest::keyClick(form->wwDBGrid2, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(title, "VAT/GST Total");
+    EXPECT_EQ(values, header(id, "S_REFNO").toString().trimmed() + ",P1,Item P1,106.00,106.00,");
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_PRICE").toDouble(), 107);
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_TAX_O").toDouble(), 7);
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 100);
+
+    // "=": below a zero net balance the question first; Cancel changes nothing
+    ASSERT_NE(form->cxButton4, nullptr);
+    EXPECT_EQ(form->cxButton4->text(), "=");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_DEPOSIT = 1000, S_INCL_GST = 'T' WHERE S_ID = ?", {id});
+    dm.RefreshDatasets();
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Cancel);
+    // pressed while the header is being edited: its changes are saved first
+    form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
+    ASSERT_TRUE(form->cxButton4->isEnabled()) << shown();
+    form->cxButton4->setFocus();
+    QTest::keyClick(form->cxButton4, Qt::Key_Space);
+    EXPECT_EQ(texts(), QStringList{"Net Balance Amount Below Zero !\n\r\n\rAre You Sure Want To Continue ?"});
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_TAX_O").toDouble(), 7);
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
+    form->cxButton4->setFocus();
+    QTest::keyClick(form->cxButton4, Qt::Key_Space);
+    EXPECT_EQ(texts().last(), "VAT/GST Re-Calculate [DONE].");
+    EXPECT_NEAR(lineValue("S_GST_TAX_O").toDouble(), 5.66, 0.005);   // 100 - 100 / 1.06, inclusive now
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_PRICE").toDouble(), 100);
+
+    // letters typed into the tax code boxes choose nothing
+    for (QComboBox *box : {form->findChild<QComboBox *>("wwDBLookupComboTaxO"), form->wwDBLookupComboTaxI}) {
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClicks(box, "STX");
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    EXPECT_EQ(lineValue("S_GST_CODE_O").toString().trimmed(), "SR");
+
+    // Tools > Change Details > "VAT/GST -> Adjust" with the chooser's answer
+    QMenu *change = nullptr;
+    for (QAction *a : form->Tools1->actions())
+        if (a->menu() && a->text() == "Change Details")
+            change = a->menu();
+    ASSERT_NE(change, nullptr);
+    QStringList captions;
+    for (QAction *a : change->actions())
+        if (a->isVisible())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"VAT/GST Total", "VAT/GST -> Adjust", "Unit Price to Excl.TAX"}));
+    form->gstAdjustChooser = [] { return QString("T,1.06,SR,S6"); };
+    form->VATGSTAdjust1->trigger();
+    EXPECT_EQ(lineValue("S_GST_CODE_O").toString().trimmed(), "S6");
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 94.34);
+
+    // Ctrl+F2 on the grid: SR lines to ES ("Test"); none are left, so only the message
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_CODE_O = 'SR', S_PRICE = 10.60 WHERE S_ID = ?", {id});
+    dm.RefreshDatasets();
+    env.dialogs().clear();
+    form->wwDBGrid2->setFocus();
+    QTest::keyClick(form->wwDBGrid2, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(texts(), QStringList{"Test"});
+    EXPECT_EQ(lineValue("S_GST_CODE_O").toString().trimmed(), "ES");
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 10.00);
+
+    // "Unit Price to Excl.TAX": no TAX1, the prices stay
+    env.dialogs().clear();
+    form->UnitPricetoExclTAX1->trigger();
+    EXPECT_EQ(texts(), QStringList{"Unit Price to Excl.TAX [DONE]."});
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 10.00);
+
+    // the currency "=" with no local rate changes nothing
+    const auto before = db::rows(stk(), "SELECT * FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    ASSERT_NE(form->SpeedButton1, nullptr);
+    form->SpeedButton1->click();
+    EXPECT_EQ(db::rows(stk(), "SELECT * FROM STK_SLEDGER WHERE S_ID = ?", {id}), before);
 }
