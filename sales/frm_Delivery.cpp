@@ -369,7 +369,7 @@ void TfrmDelivery::buildDeliveryHeader()
     wwDBLookupCombo8->setSelected({"M_CODE\t8\tCode", "M_DESC\t30\tDescription", "M_FOREIGN\t10\tForeign",
                                    "M_LOCAL\t10\tLocal"});
     wwDBLookupCombo8->setDataSource(&h, "S_CURRENCY");
-    wwDBLookupCombo8->setMaximumWidth(wwDBLookupCombo8->fontMetrics().averageCharWidth() * 12);
+    wwDBLookupCombo8->setFixedWidth(wwDBLookupCombo8->fontMetrics().averageCharWidth() * 9);
     wwDBLookupCombo8->OnDropDown = [this](TLookupComboDg &) { ui::RunGuarded([&] { m_currencies->refresh(); }); };
     wwDBLookupCombo8->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
         wwDBLookupCombo8CloseUp(modified);
@@ -378,10 +378,11 @@ void TfrmDelivery::buildDeliveryHeader()
     auto *local = new TDBEdit(CurrencyRow);
     local->setObjectName("edS_LOCAL");
     local->setDataField(&h, "S_LOCAL");
+    local->setMinimumWidth(local->fontMetrics().averageCharWidth() * 6);
     local->setMaximumWidth(local->fontMetrics().averageCharWidth() * 10);
     currency->addWidget(local);
     SpeedButton1 = ui::makeButton(CurrencyRow, "SpeedButton1", "=");
-    SpeedButton1->setFixedWidth(SpeedButton1->fontMetrics().averageCharWidth() * 4);
+    SpeedButton1->setFixedWidth(SpeedButton1->fontMetrics().averageCharWidth() * 3);
     SpeedButton1->setToolTip("Currency values of the lines from the header's rate");
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     currency->addWidget(SpeedButton1);
@@ -1174,6 +1175,7 @@ void TfrmDelivery::buildTaxTools()
                     symbol + "  " + GroupDesc(code.group) + "  " + QString::number(code.rate) + "%", symbol);
         });
         wwDBLookupComboTaxI->setToolTip("Input VAT/GST code of the current line");
+        wwDBLookupComboTaxI->setMinimumWidth(wwDBLookupComboTaxI->fontMetrics().averageCharWidth() * 16);
         wwDBLookupComboTaxI->installEventFilter(new DiscardKeys(wwDBLookupComboTaxI));
         connect(wwDBLookupComboTaxI, &QComboBox::activated, this, [this](int index) {
             if (index > 0)
