@@ -1161,3 +1161,28 @@ TEST_F(DeliveryWindowTest, TaxToolsByKeysAndMenus)
     form->SpeedButton1->click();
     EXPECT_EQ(db::rows(stk(), "SELECT * FROM STK_SLEDGER WHERE S_ID = ?", {id}), before);
 }
+
+// The currency chosen while the header is being edited brings its rates;
+// outside an edit nothing changes.
+TEST_F(DeliveryWindowTest, CurrencyChosenBringsItsRatesOnlyWhenEditing)
+{
+    setup("SHOW_CURRENCY_DELIVERY", "T");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form);
+    db::Table &h = form->module().tblMLedger();
+    form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
+    ASSERT_EQ(h.state(), db::Dataset::State::Edit) << shown();
+    h["S_LOCAL"].setValue(0);
+    form->wwDBLookupCombo8->edit()->setText("USD");
+    form->wwDBLookupCombo8CloseUp(true);
+    EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), 4.2);
+    EXPECT_DOUBLE_EQ(h["S_FOREIGN"].asFloat(), 1.0);
+    form->wwDBNavigator1->button(TDBNavigator::Cancel)->click();
+    // not being edited: the box changes nothing
+    ASSERT_FALSE(h.inEditMode());
+    const double kept = h["S_LOCAL"].asFloat();
+    form->wwDBLookupCombo8->edit()->setText("USD");
+    form->wwDBLookupCombo8CloseUp(true);
+    EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), kept);
+}
