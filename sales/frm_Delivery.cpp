@@ -1006,6 +1006,17 @@ bool TfrmDelivery::ItemBoxKeyPress(QKeyEvent &key)
     }
 }
 
+void TfrmDelivery::LookupComboDg1CloseUp(const documents::PickedItem *picked)
+{
+    if (picked) {
+        TfrmSalesDocument::LookupComboDg1CloseUp(picked);
+        return;
+    }
+    db::Table &lines = module().tblSLedger();
+    if (lines.state() == db::Dataset::State::Insert)
+        lines.cancel();
+}
+
 namespace {
 // Keeps the grid's fixed column over the grid: its place follows the grid's
 // size and the column's width, its rows the grid's scrolling.

@@ -136,6 +136,8 @@ public:
     void CustomerExit();
     // Esc cancels the line being entered; a serial-tracked line's code takes no key but Enter.
     bool ItemBoxKeyPress(QKeyEvent &key) override;
+    // The item list closed: a choice fills the line; none cancels the line being entered.
+    void LookupComboDg1CloseUp(const documents::PickedItem *picked) override;
     void DBEdit5Exit();
     void CopySalesOrderHeader();
     void SalesOrderPickCloseUp(bool chosen);

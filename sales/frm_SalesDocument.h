@@ -170,7 +170,7 @@ public:
     // The customer's price level and discount beside the document's figures
     // (the module's customer table kept on the header's customer).
     void ShowCustomerPriceLevel();
-    void LookupComboDg1CloseUp(const documents::PickedItem *picked);
+    virtual void LookupComboDg1CloseUp(const documents::PickedItem *picked);
     // Whether the user's group holds an access code; tests replace it.
     std::function<bool(const QString &code)> hasAccess;
 

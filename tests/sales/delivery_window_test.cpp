@@ -856,7 +856,29 @@ TEST_F(DeliveryWindowTest, ItemBoxKeysEscAndSerialLine)
     EXPECT_EQ(savedLines(), 1);
     EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
 
+    // Alt+Down drops the item list down (F4 is "Retrieve Details" in this
+    // window); closed without a choice, the new line goes
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    ASSERT_EQ(lines.state(), db::Dataset::State::Insert);
+    code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(code, nullptr);
+    bool listShown = false;
+    QTimer::singleShot(200, [&listShown] {
+        if (QWidget *list = QApplication::activeModalWidget()) {
+            listShown = true;
+            QTest::keyClick(list, Qt::Key_Escape);
+        }
+    });
+    QTest::keyClick(code, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(listShown) << shown();
+    EXPECT_TRUE(waitUntil([&] { return !lines.inEditMode(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(savedLines(), 1);
+    EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
+
     // the serial-tracked line's code: typing and deleting change nothing, Enter leaves it
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     lines.first();
     ASSERT_EQ(lines["SN"].asTrimmed(), "T");
     form->wwDBGrid2->setFocus();
