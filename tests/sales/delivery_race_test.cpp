@@ -167,7 +167,7 @@ TEST_F(DeliveryRaceTest, KilledPostingLeavesNothingAndTheStoreFree)
 // "VAT/GST -> Adjust" on one workstation while another readies the same
 // delivery for packing: the adjust lands whole before the packing state or
 // not at all, never half of its lines, and the header's total stays the
-// sum of the lines.
+// sum of the lines with their tax.
 TEST_F(DeliveryRaceTest, GstAdjustRacingReadyToPack)
 {
     addTax("S6", "O", "S", 6);
@@ -194,7 +194,9 @@ TEST_F(DeliveryRaceTest, GstAdjustRacingReadyToPack)
         }
         if (!adjusted)
             EXPECT_TRUE(packed == PackingResult::Done) << dialogs.all().join(" | ").toStdString();
-        const double sum = db::scalar(stk(), "SELECT SUM(S_TOTAL) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble();
+        // a header without "Incl VAT/GST" totals the lines with their tax
+        const double sum =
+            db::scalar(stk(), "SELECT SUM(S_TOTAL + S_GST_TAX_O) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble();
         if (adjusted)
             EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), sum);
     }
