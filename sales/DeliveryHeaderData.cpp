@@ -89,12 +89,17 @@ std::vector<std::pair<QString, QVariant>> DeliveryCustomerValues(db::Database ap
     return values;
 }
 
-DeliveryStoreSwitches ReadDeliveryStoreSwitches(db::Database sys, const QString &store)
+DeliveryStoreSwitches ReadDeliveryStoreSwitches(db::Database sys, const QString &store, const QString &storeView)
 {
-    const auto row = db::rows(sys, "SELECT M_DEFAULT, M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {store});
+    const auto row = db::rows(sys, "SELECT M_DEFAULT, M_LOCALCOST, M_DESC, M_ODESC, M_SHORTDESC FROM MAS_STORE"
+                                   " WHERE M_CODE = ?", {store});
     DeliveryStoreSwitches s;
-    s.blocked = !row.empty() && trimmedText(row.front().at(0)) == "F";
-    s.warehouseCosting = !row.empty() && trimmedText(row.front().at(1)) == "T";
+    if (row.empty())
+        return s;
+    s.blocked = trimmedText(row.front().at(0)) == "F";
+    s.warehouseCosting = trimmedText(row.front().at(1)) == "T";
+    const QString view = storeView.trimmed();
+    s.name = trimmedText(row.front().at(view == "1" ? 3 : view == "2" ? 4 : 2));
     return s;
 }
 
@@ -108,6 +113,16 @@ void SetSalesOrderPickSql(db::Query &orders, const PickCondition &c)
                   " S_REMARK FROM STK_MLEDGER WHERE " + sql + " ORDER BY S_REFNO");
     for (int i = 0; i < c.values.size(); ++i)
         orders.paramByName("P" + QString::number(i)) = c.values[i];
+}
+
+std::vector<std::pair<QString, QVariant>> DeliveryCustomerExitValues(db::Database app, const QString &customer,
+                                                                     const QString &salesPerson, int userLinkType)
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    for (auto &v : DeliveryCustomerValues(app, customer, true, salesPerson, userLinkType))
+        if (v.first == "S_TERMS" || v.first == "S_GST_NO" || v.first == "S_SALESPERSON")
+            values.push_back(std::move(v));
+    return values;
 }
 
 QString ItemTypeOf(db::Database app, const QString &plulinkid)

@@ -36,14 +36,21 @@ std::vector<std::pair<QString, QVariant>> SalesOrderHeaderValues(db::Database st
 std::vector<std::pair<QString, QVariant>> DeliveryCustomerValues(db::Database app, const QString &customer,
                                                                  bool inserting, const QString &salesPerson,
                                                                  int userLinkType);
+// What leaving the customer box copies: only the terms, the tax number ("0"
+// when none) and the sales person by the same rule.
+std::vector<std::pair<QString, QVariant>> DeliveryCustomerExitValues(db::Database app, const QString &customer,
+                                                                     const QString &salesPerson, int userLinkType);
 
 // The chosen store's switches: blocked when it is not a default store,
-// warehouse costing when it keeps its own cost.
+// warehouse costing when it keeps its own cost; its name as STORE_VIEW
+// asks ("1" the other description, "2" the short one, else the description).
 struct DeliveryStoreSwitches {
     bool blocked = false;
     bool warehouseCosting = false;
+    QString name;
 };
-DeliveryStoreSwitches ReadDeliveryStoreSwitches(db::Database sys, const QString &store);
+DeliveryStoreSwitches ReadDeliveryStoreSwitches(db::Database sys, const QString &store,
+                                                const QString &storeView = QString());
 
 // The sales-order pick list's statement under the condition, its values
 // bound (the query is left closed).

@@ -9,6 +9,10 @@
 #include "SalesMoney.h"
 #include "SalesPosting.h"
 #include "dlg_ChangeAddr.h"
+#include "dlg_GSTAdjust.h"
+#include "DeliveryTaxTools.h"
+#include "SalesHooks.h"
+#include "documents/dlg_ChangeDetails.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/dlg_BatchProgress.h"
@@ -47,6 +51,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QLineEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,6 +64,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -225,6 +234,15 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
     };
     buildDeliveryHeader();
     buildDeliveryCommands();
+    buildFixedColumn();
+    buildTaxTools();
+    // the line's balance is the listed store's; the warehouse table serves
+    // only the balance less transit, open while that column shows
+    m_balances = std::make_unique<db::Table>(module().stk(), "STK_MOVEMENT");
+    m_balances->setObjectName("tblMovementBal");
+    m_balances->setIndexFieldNames("S_STORE;S_PLULINKID");
+    if (db::Field *balance = module().tblSLedger().findField("Balance"))
+        balance->setLookup(m_balances.get(), "S_STORE;S_PLULINKID", "S_STORE;S_PLULINKID", "S_BALANCE");
 
     // the line colours on every column but the code's, which keeps the item box
     if (auto *model = qobject_cast<ui::DatasetModel *>(wwDBGrid2->model())) {
@@ -340,13 +358,34 @@ void TfrmDelivery::buildDeliveryHeader()
     CurrencyRow = new QWidget(GroupBox3);
     auto *currency = new QHBoxLayout(CurrencyRow);
     currency->setContentsMargins(0, 0, 0, 0);
-    for (const char *name : {"S_CURRENCY", "S_LOCAL"}) {
-        auto *edit = new TDBEdit(CurrencyRow);
-        edit->setObjectName(QString("ed") + name);
-        edit->setDataField(&h, name);
-        edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * 10);
-        currency->addWidget(edit);
-    }
+    // the currency chosen from the list, its rate beside it, "=" writing both into the lines
+    m_currencies = std::make_unique<db::Query>(module().app(), "Select * From MAS_EXCHANGE Order by M_CODE");
+    m_currencies->setObjectName("tblCurrency");
+    wwDBLookupCombo8 = new TLookupComboDg(CurrencyRow);
+    wwDBLookupCombo8->setObjectName("wwDBLookupCombo8");
+    wwDBLookupCombo8->Caption = "Currency";
+    wwDBLookupCombo8->LookupTable = m_currencies.get();
+    wwDBLookupCombo8->LookupField = "M_CODE";
+    wwDBLookupCombo8->setSelected({"M_CODE\t8\tCode", "M_DESC\t30\tDescription", "M_FOREIGN\t10\tForeign",
+                                   "M_LOCAL\t10\tLocal"});
+    wwDBLookupCombo8->setDataSource(&h, "S_CURRENCY");
+    wwDBLookupCombo8->setFixedWidth(wwDBLookupCombo8->fontMetrics().averageCharWidth() * 9);
+    wwDBLookupCombo8->OnDropDown = [this](TLookupComboDg &) { ui::RunGuarded([&] { m_currencies->refresh(); }); };
+    wwDBLookupCombo8->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool modified) {
+        wwDBLookupCombo8CloseUp(modified);
+    };
+    currency->addWidget(wwDBLookupCombo8);
+    auto *local = new TDBEdit(CurrencyRow);
+    local->setObjectName("edS_LOCAL");
+    local->setDataField(&h, "S_LOCAL");
+    local->setMinimumWidth(local->fontMetrics().averageCharWidth() * 6);
+    local->setMaximumWidth(local->fontMetrics().averageCharWidth() * 10);
+    currency->addWidget(local);
+    SpeedButton1 = ui::makeButton(CurrencyRow, "SpeedButton1", "=");
+    SpeedButton1->setFixedWidth(SpeedButton1->fontMetrics().averageCharWidth() * 3);
+    SpeedButton1->setToolTip("Currency values of the lines from the header's rate");
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    currency->addWidget(SpeedButton1);
     customer->addRow("Currency", CurrencyRow);
     CurrencyRow->setVisible(windowSettings().currency);
     if (auto *label = customer->labelForField(CurrencyRow))
@@ -385,6 +424,14 @@ void TfrmDelivery::buildDeliveryHeader()
     connect(DBEdit5, &QLineEdit::textChanged, bbtnSalesOrder, &QPushButton::setText);
     connect(bbtnSalesOrder, &QPushButton::clicked, this, [this] { bbtnSalesOrderClick(); });
 
+    // the listed store's name beside its code
+    StoreName = ui::make<QLineEdit>(Panel1, "DBEdit1");
+    StoreName->setReadOnly(true);
+    StoreName->setFocusPolicy(Qt::NoFocus);
+    StoreName->setMinimumWidth(StoreName->fontMetrics().averageCharWidth() * 24);
+    if (Panel1->layout())
+        Panel1->layout()->addWidget(StoreName);
+
     // the sub-document buttons under the folders
     BitBtnDoc1 = ui::makeButton(lvStockMainOL->parentWidget(), "BitBtnDoc1", "Delivery Order");
     BitBtnDoc2 = ui::makeButton(lvStockMainOL->parentWidget(), "BitBtnDoc2", "Delivery Return");
@@ -411,6 +458,15 @@ void TfrmDelivery::buildDeliveryCommands()
     SerialNumberEntry99 = SerialNumberEntry1;
     disconnect(SerialNumberEntry1, &QAction::triggered, nullptr, nullptr);
     connect(SerialNumberEntry1, &QAction::triggered, this, [this] { SerialNumberEntry99Click(); });
+    // "F.O.C. Item" is not listed; its key stays
+    if (QAction *foc = findChild<QAction *>("FOCItem1")) {
+        FOCItem1Key = new QAction(this);
+        FOCItem1Key->setObjectName("FOCItem1Key");
+        FOCItem1Key->setShortcut(foc->shortcut());
+        QWidget::addAction(FOCItem1Key);
+        connect(FOCItem1Key, &QAction::triggered, foc, &QAction::trigger);
+        foc->setVisible(false);
+    }
     StockRangeEntry1 = documents::AddNamedAction(Tools1, "StockRangeEntry1", "Stock Range Entry", "Ctrl+E");
     connect(StockRangeEntry1, &QAction::triggered, this, [this] { StockRangeEntry1Click(); });
     Lazada1 = documents::AddNamedAction(Tools1, "Lazada1", "Lazada - Manage Orders", QString());
@@ -467,10 +523,7 @@ void TfrmDelivery::buildDeliveryCommands()
             if (modified)
                 CustomerCloseUp();
         };
-        connect(wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, this, [this] {
-            if (!wwDBLookupCombo13->text().trimmed().isEmpty())
-                CustomerCloseUp();
-        });
+        connect(wwDBLookupCombo13->edit(), &QLineEdit::editingFinished, this, [this] { CustomerExit(); });
     }
 }
 
@@ -573,6 +626,19 @@ void TfrmDelivery::CustomerCloseUp()
     ApplyLineGridEditability();
 }
 
+void TfrmDelivery::CustomerExit()
+{
+    db::Table &h = module().tblMLedger();
+    if (!h.active() || !h.inEditMode() || currentCustomer().isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        for (const auto &[column, value] :
+             DeliveryCustomerExitValues(module().app(), currentCustomer(), h["S_SALESPERSON"].asTrimmed(), UserLinkType))
+            h[column].setValue(value);
+    });
+    ApplyLineGridEditability();
+}
+
 void TfrmDelivery::SetCustomerLock(bool moveFocus)
 {
     if (!DBEdit5) {
@@ -600,11 +666,38 @@ void TfrmDelivery::StoreChosen(bool changed)
 {
     // the store's own switches: blocked when not a default store, warehouse costing
     ui::RunGuarded([&] {
-        const DeliveryStoreSwitches store = ReadDeliveryStoreSwitches(module().sys(), module().Store);
+        const DeliveryStoreSwitches store = ReadDeliveryStoreSwitches(module().sys(), module().Store, STORE_VIEW);
         m_storeBlocked = store.blocked;
         WarehouseCosting->setChecked(store.warehouseCosting);
+        StoreName->setText(store.name);
         module().FilterSalesOrders(module().Store);
     });
+    // the warehouse balances only while their column shows (the setting read
+    // again when the store changes), of the listed store
+    const bool stockBalance =
+        changed ? ini::IniFile(SetupIni()).readString("GENERAL", "SHOW_STKBAL_DELIVERY", QString()).trimmed().toUpper() ==
+                      "T"
+                : windowSettings().stockBalance;
+    ui::RunGuarded([&] {
+        db::Table &balances = module().tblMovementVW();
+        balances.close();
+        if (stockBalance) {
+            balances.setFilter("S_Store = " + db::quoted(module().Store));
+            balances.setFiltered(true);
+            balances.open();
+        }
+        m_balances->close();
+        m_balances->setFilter("S_Store = " + db::quoted(module().Store));
+        m_balances->setFiltered(true);
+        m_balances->open();
+        // the lines shown took their balances when they were read
+        if (module().tblSLedger().active())
+            module().tblSLedger().refresh();
+    });
+    if (const auto *model = ui::gridModel(wwDBGrid2))
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->column(c).field == "BALANCEWH")
+                wwDBGrid2->setColumnHidden(c, !stockBalance);
     if (!changed)
         return;
     // a new store lists its whole In Box
@@ -877,4 +970,399 @@ bool TfrmDelivery::eventFilter(QObject *watched, QEvent *event)
 QString TfrmDelivery::HeaderTitle() const
 {
     return GroupBox1->title();
+}
+
+// ---- the line grid --------------------------------------------------------------------------
+
+bool TfrmDelivery::ItemBoxKeyPress(QKeyEvent &key)
+{
+    db::Table &lines = module().tblSLedger();
+    if (key.key() == Qt::Key_Escape) {
+        if (lines.inEditMode())
+            lines.cancel();
+        return false;   // the box closes as well
+    }
+    const bool serialLine = lines.active() && lines.state() != db::Dataset::State::Insert && !lines.isEmpty() &&
+                            lines["SN"].asTrimmed() == "T";
+    if (!serialLine)
+        return false;
+    // the item of a serial-tracked line is not typed over: only Enter goes
+    // on, and the keys that leave the cell without changing it
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void TfrmDelivery::LookupComboDg1CloseUp(const documents::PickedItem *picked)
+{
+    if (picked) {
+        TfrmSalesDocument::LookupComboDg1CloseUp(picked);
+        return;
+    }
+    db::Table &lines = module().tblSLedger();
+    if (lines.state() == db::Dataset::State::Insert)
+        lines.cancel();
+}
+
+namespace {
+// Keeps the grid's fixed column over the grid: its place follows the grid's
+// size and the column's width, its rows the grid's scrolling.
+class FixedColumnWatch : public QObject {
+public:
+    FixedColumnWatch(std::function<void()> place, QObject *parent) : QObject(parent), m_place(std::move(place)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
+            event->type() == QEvent::LayoutRequest)
+            m_place();
+        return false;
+    }
+
+private:
+    std::function<void()> m_place;
+};
+} // namespace
+
+void TfrmDelivery::buildFixedColumn()
+{
+    // without the line number the grid has no fixed column
+    if (!windowSettings().seqNo)
+        return;
+    QAbstractItemModel *model = wwDBGrid2->model();
+    FixedColumn = new QTableView(wwDBGrid2);
+    FixedColumn->setObjectName("wwDBGrid2Fixed");
+    FixedColumn->setModel(model);
+    FixedColumn->setSelectionModel(wwDBGrid2->selectionModel());
+    FixedColumn->setFocusPolicy(Qt::NoFocus);
+    FixedColumn->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FixedColumn->verticalHeader()->hide();
+    FixedColumn->verticalHeader()->setDefaultSectionSize(wwDBGrid2->verticalHeader()->defaultSectionSize());
+    FixedColumn->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FixedColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FixedColumn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FixedColumn->setVerticalScrollMode(wwDBGrid2->verticalScrollMode());
+    FixedColumn->setFrameShape(QFrame::NoFrame);
+    FixedColumn->setStyleSheet("QTableView { border: none; border-right: 1px solid palette(mid); }");
+    wwDBGrid2->viewport()->stackUnder(FixedColumn);
+    const auto showOnlyFirst = [this] {
+        for (int c = 1; c < FixedColumn->model()->columnCount(); ++c)
+            FixedColumn->setColumnHidden(c, true);
+        FixedColumn->setColumnHidden(0, false);
+        placeFixedColumn();
+    };
+    showOnlyFirst();
+    connect(model, &QAbstractItemModel::modelReset, this, showOnlyFirst);
+    connect(model, &QAbstractItemModel::columnsInserted, this, showOnlyFirst);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { placeFixedColumn(); });
+    connect(wwDBGrid2->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (section == 0) {
+                    FixedColumn->setColumnWidth(0, size);
+                    placeFixedColumn();
+                }
+            });
+    connect(wwDBGrid2->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { FixedColumn->setRowHeight(row, size); });
+    connect(FixedColumn->verticalScrollBar(), &QAbstractSlider::valueChanged, wwDBGrid2->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(wwDBGrid2->verticalScrollBar(), &QAbstractSlider::valueChanged, FixedColumn->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    // the current cell is never left under the fixed column
+    connect(wwDBGrid2->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &at) {
+        if (!at.isValid() || at.column() == 0)
+            return;
+        const int left = wwDBGrid2->columnViewportPosition(at.column());
+        const int covered = FixedColumn->isVisible() ? FixedColumn->columnWidth(0) : 0;
+        if (left >= 0 && left < covered)
+            wwDBGrid2->horizontalScrollBar()->setValue(wwDBGrid2->horizontalScrollBar()->value() - (covered - left));
+    });
+    auto *watch = new FixedColumnWatch([this] { placeFixedColumn(); }, FixedColumn);
+    wwDBGrid2->installEventFilter(watch);
+    wwDBGrid2->viewport()->installEventFilter(watch);   // moves when the row numbers widen
+    FixedColumn->show();
+}
+
+void TfrmDelivery::placeFixedColumn()
+{
+    if (!FixedColumn)
+        return;
+    FixedColumn->setColumnWidth(0, wwDBGrid2->columnWidth(0));
+    const int frame = wwDBGrid2->frameWidth();
+    FixedColumn->setGeometry(wwDBGrid2->viewport()->x(), frame, wwDBGrid2->columnWidth(0),
+                             wwDBGrid2->viewport()->height() + wwDBGrid2->horizontalHeader()->height());
+    FixedColumn->verticalScrollBar()->setValue(wwDBGrid2->verticalScrollBar()->value());
+}
+
+// ---- tax and currency tools -----------------------------------------------------------------
+
+namespace {
+// Typed keys never choose a tax code: the code is picked from the list.
+class DiscardKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // the list opens and closes by the keyboard as well
+        return !(key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_F4 || key == Qt::Key_Space ||
+                 key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+                 ((key == Qt::Key_Down || key == Qt::Key_Up) &&
+                  (static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)));
+    }
+};
+} // namespace
+
+void TfrmDelivery::buildTaxTools()
+{
+    changeDetails = [](const QString &title, const QString &values, QString &newValue) {
+        return TdlgChangeDetails::Execute(title, values, newValue);
+    };
+    gstAdjustChooser = [this] {
+        QString answer;
+        TdlgGSTAdjust chooser(module().app(), this);
+        chooser.Execute(answer);
+        return answer;
+    };
+    // "=" beside "Incl VAT/GST" in place of the sales windows' "Refresh"
+    cxButton4 = GroupBox5->findChild<QPushButton *>("cxButton4");
+    if (cxButton4) {
+        disconnect(cxButton4, &QPushButton::clicked, nullptr, nullptr);
+        cxButton4->setText("=");
+        cxButton4->setToolTip("VAT/GST of every line again");
+        connect(cxButton4, &QPushButton::clicked, this, [this] { cxButton4Click(); });
+    }
+    // Tools > Change Details
+    QMenu *change = Tools1->addMenu("Change Details");
+    change->menuAction()->setObjectName("ChangeDetails1");
+    const auto entry = [&](QMenu *menu, const char *name, const QString &caption, const char *key,
+                           void (TfrmDelivery::*handler)()) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        if (key)
+            a->setShortcut(QKeySequence(key));
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    GSTTotal1 = entry(change, "GSTTotal1", "VAT/GST Total", "Ctrl+G", &TfrmDelivery::GSTTotal1Click);
+    VATGSTAdjust1 = entry(change, "VATGSTAdjust1", "VAT/GST -> Adjust", nullptr, &TfrmDelivery::VATGSTAdjust1Click);
+    VATGSTSRtoRS1 = entry(change, "VATGSTSRtoRS1", "VAT/GST -> SR to RS", nullptr, &TfrmDelivery::VATGSTSRtoRS1Click);
+    VATGSTSRtoRS1->setVisible(false);
+    UnitPricetoExclTAX1 =
+        entry(change, "UnitPricetoExclTAX1", "Unit Price to Excl.TAX", nullptr, &TfrmDelivery::UnitPricetoExclTAX1Click);
+    // the line grid's pop-up menu carries "SR to RS" with its key
+    if (ppmCopyPaste) {
+        VATGSTSRtoRS2 = entry(ppmCopyPaste, "VATGSTSRtoRS2", "VAT/GST -> SR to RS", "Ctrl+F2",
+                              &TfrmDelivery::VATGSTSRtoRS1Click);
+        QWidget::addAction(VATGSTSRtoRS2);   // the key works with the menu closed
+    }
+    // the line's tax codes, chosen from their lists only
+    if (m_tools && m_tools->wwDBLookupComboTaxO) {
+        m_tools->wwDBLookupComboTaxO->installEventFilter(new DiscardKeys(m_tools->wwDBLookupComboTaxO));
+        wwDBLookupComboTaxI = ui::make<QComboBox>(GroupBox4, "wwDBLookupComboTaxI");
+        wwDBLookupComboTaxI->setEditable(false);
+        wwDBLookupComboTaxI->addItem(QString());
+        ui::RunGuarded([&] {
+            for (const auto &[symbol, code] : TaxCodes::Read(module().app()).input)
+                wwDBLookupComboTaxI->addItem(
+                    symbol + "  " + GroupDesc(code.group) + "  " + QString::number(code.rate) + "%", symbol);
+        });
+        wwDBLookupComboTaxI->setToolTip("Input VAT/GST code of the current line");
+        wwDBLookupComboTaxI->setMinimumWidth(wwDBLookupComboTaxI->fontMetrics().averageCharWidth() * 16);
+        wwDBLookupComboTaxI->installEventFilter(new DiscardKeys(wwDBLookupComboTaxI));
+        connect(wwDBLookupComboTaxI, &QComboBox::activated, this, [this](int index) {
+            if (index > 0)
+                wwDBLookupComboTaxICloseUp(wwDBLookupComboTaxI->itemData(index).toString());
+        });
+        if (auto *bar = qobject_cast<QHBoxLayout *>(GroupBox4->layout())) {
+            const int at = bar->indexOf(m_tools->wwDBLookupComboTaxO);
+            auto *label = ui::makeLabel(GroupBox4, "LabelTaxI", "GST IN");
+            bar->insertWidget(at + 1, wwDBLookupComboTaxI);
+            bar->insertWidget(at + 1, label);
+            label->setVisible(module().Settings().showGst);
+            wwDBLookupComboTaxI->setVisible(module().Settings().showGst);
+        }
+    }
+}
+
+QString TfrmDelivery::currentLineItem() const
+{
+    db::Table &lines = module().tblSLedger();
+    return lines.active() && !lines.isEmpty() ? lines["S_PLUCODE"].asTrimmed() : QString();
+}
+
+bool TfrmDelivery::savedHeaderChecks()
+{
+    db::Table &h = module().tblMLedger();
+    bool posted = true;
+    if (h.active() && h.inEditMode())
+        ui::RunGuarded([&] {
+            posted = false;
+            h.post();
+            posted = true;
+        });
+    if (!posted || !CheckSaved())
+        return false;
+    TaxToolHeader header;
+    ui::RunGuarded([&] { header = TaxToolHeader::Read(module().stk(), module().CurrentId); });
+    const QString refused = SavedHeaderRefusal(header, currentCustomer(), currentLineItem());
+    if (refused.isEmpty())
+        return true;
+    if (refused == AccessDeniedText && h.inEditMode())
+        h.cancel();
+    ui::showError(refused);
+    return false;
+}
+
+bool TfrmDelivery::holdFolderChecks()
+{
+    db::Table &h = module().tblMLedger();
+    const QString refNo = h.active() && !h.isEmpty() ? h["S_REFNO"].asTrimmed() : QString();
+    const QString refused =
+        HoldFolderRefusal(refNo, currentLineItem(), h.inEditMode(), module().tblSLedger().inEditMode());
+    if (!refused.isEmpty()) {
+        ui::showError(refused);
+        return false;
+    }
+    return SelectedFolder() == documents::Folder::Hold;
+}
+
+void TfrmDelivery::cxButton4Click()
+{
+    if (!savedHeaderChecks())
+        return;
+    TdmSalesDocument &dm = module();
+    const TaxToolHeader header = TaxToolHeader::Read(dm.stk(), dm.CurrentId);
+    HeaderFigures figures;
+    figures.netTotal = header.netTotal;
+    figures.deposit = header.deposit;
+    if (NetBalance(figures) < 0 &&
+        ui::Dialogs::instance().message(NetBalanceQuestionText, ui::MsgType::Information, ui::Ok | ui::Cancel) !=
+            ui::Ok)
+        return;
+    bool done = false;
+    ui::RunGuarded([&] { done = RecalculateDeliveryTaxes(dm, dm.CurrentId, dm.ShownStatus()); });
+    if (done)
+        ui::showInfo(TaxRecalculatedText);
+}
+
+void TfrmDelivery::GSTTotal1Click()
+{
+    if (!holdFolderChecks())
+        return;
+    TdmSalesDocument &dm = module();
+    db::Table &lines = dm.tblSLedger();
+    const int seqNo = int(lines["S_SEQNO"].asInteger());
+    const QString price = QString::number(lines["S_GST_PRICE"].asFloat(), 'f', 2);
+    const QString values = dm.tblMLedger()["S_REFNO"].asTrimmed() + "," + lines["S_PLUCODE"].asTrimmed() + "," +
+                           lines["Description"].asTrimmed() + "," + price + "," + price + ",";
+    QString typed;
+    if (!changeDetails(GSTTotal1->text(), values, typed))
+        return;
+    bool ok = false;
+    const double newTotal = QLocale::c().toDouble(typed.trimmed().remove(','), &ok);
+    if (!ok) {
+        ui::showError("'" + typed.trimmed() + "' is not a valid floating point value");
+        return;
+    }
+    ui::RunGuarded([&] { CorrectGstTotal(dm, dm.CurrentId, dm.ShownStatus(), seqNo, newTotal); });
+    ui::RunGuarded([&] { dm.RefreshDatasets(); });
+    lines.locate("S_SEQNO", seqNo);
+}
+
+void TfrmDelivery::UnitPricetoExclTAX1Click()
+{
+    TdmSalesDocument &dm = module();
+    double factor = 1;
+    ui::RunGuarded([&] { factor = TaxOneFactor(dm.app()); });
+    if (!CheckSaved())
+        return;
+    TaxToolHeader header;
+    ui::RunGuarded([&] { header = TaxToolHeader::Read(dm.stk(), dm.CurrentId); });
+    QString refused = SavedHeaderRefusal(header, currentCustomer(), currentLineItem());
+    if (refused.isEmpty() && header.status != "H")
+        refused = AccessDeniedText;
+    if (!refused.isEmpty()) {
+        ui::showError(refused);
+        return;
+    }
+    bool done = false;
+    ui::RunGuarded([&] { done = UnitPriceToExclTax(dm, dm.CurrentId, dm.ShownStatus(), factor); });
+    if (done)
+        ui::showInfo(UnitPriceExclDoneText);
+}
+
+void TfrmDelivery::VATGSTSRtoRS1Click()
+{
+    TdmSalesDocument &dm = module();
+    if (dm.CurrentId.isEmpty())
+        return;
+    bool done = false;
+    ui::RunGuarded([&] { done = SrToRs(dm, dm.CurrentId, dm.ShownStatus(), STOCK_POST); });
+    if (done)
+        ui::showInfo(SrToRsDoneText);
+}
+
+void TfrmDelivery::VATGSTAdjust1Click()
+{
+    if (!holdFolderChecks())
+        return;
+    const std::optional<GstAdjustChoice> choice = GstAdjustChoice::Parse(gstAdjustChooser());
+    if (!choice)
+        return;
+    TdmSalesDocument &dm = module();
+    const bool inclusive = dm.tblMLedger()["S_INCL_GST"].asTrimmed() == "T";
+    ui::RunGuarded([&] { AdjustGst(dm, dm.CurrentId, dm.ShownStatus(), *choice, inclusive); });
+}
+
+void TfrmDelivery::SpeedButton1Click()
+{
+    if (!savedHeaderChecks())
+        return;
+    TdmSalesDocument &dm = module();
+    bool done = false;
+    ui::RunGuarded([&] { done = RecalculateCurrency(dm, dm.CurrentId, dm.ShownStatus()); });
+    if (done)
+        QThread::msleep(100);
+}
+
+void TfrmDelivery::wwDBLookupCombo8CloseUp(bool modified)
+{
+    db::Table &h = module().tblMLedger();
+    if (!modified || !h.active() || h.state() != db::Dataset::State::Edit)
+        return;
+    ui::RunGuarded([&] {
+        if (const auto rates = CurrencyRates(module().app(), wwDBLookupCombo8->text())) {
+            h["S_LOCAL"].setValue(rates->first);
+            h["S_FOREIGN"].setValue(rates->second);
+        }
+    });
+}
+
+void TfrmDelivery::wwDBLookupComboTaxICloseUp(const QString &code)
+{
+    db::Table &lines = module().tblSLedger();
+    if (!lines.active() || lines.isEmpty() || module().CurrentId.isEmpty())
+        return;
+    const int seqNo = int(lines["S_SEQNO"].asInteger());
+    ui::RunGuarded([&] { ChooseInputTaxCode(module(), module().CurrentId, seqNo, code); });
+    lines.locate("S_SEQNO", seqNo);
 }

@@ -14,7 +14,10 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QTableView;
 class SalesDocTools;
 
 namespace sales {
@@ -102,6 +105,15 @@ public:
     QPushButton *BitBtn1 = nullptr;                   // "Set Default"
     QCheckBox *WarehouseCosting = nullptr, *ReturnNewRefNo = nullptr;
     QPushButton *BitBtn_Clear_All = nullptr;
+    QLineEdit *StoreName = nullptr;                   // the listed store's name as STORE_VIEW asks
+    QTableView *FixedColumn = nullptr;                // the line grid's first column kept in view (SHOW_SEQ_NO)
+    QAction *FOCItem1Key = nullptr;                   // F12 of the hidden "F.O.C. Item" entry
+    // the tax and currency tools
+    QPushButton *cxButton4 = nullptr, *SpeedButton1 = nullptr;   // "=" beside "Incl VAT/GST", beside the currency
+    TLookupComboDg *wwDBLookupCombo8 = nullptr;                  // S_CURRENCY
+    QComboBox *wwDBLookupComboTaxI = nullptr;                    // the line's input tax code
+    QAction *GSTTotal1 = nullptr, *VATGSTAdjust1 = nullptr, *VATGSTSRtoRS1 = nullptr, *VATGSTSRtoRS2 = nullptr,
+            *UnitPricetoExclTAX1 = nullptr;
     QAction *ClearAll1 = nullptr, *StockRangeEntry1 = nullptr, *Lazada1 = nullptr, *SerialNumberEntry99 = nullptr;
     // the packing state and the reservations
     QPushButton *ReadyToPackButton = nullptr, *cxButton3 = nullptr;   // "Ready to Pack" (drop-down), "Send Commit"
@@ -120,6 +132,12 @@ public:
     bool IsSaved() { return CheckSaved(); }
     void LockHeaderFields(bool moveFocus) { SetCustomerLock(moveFocus); }
     void CustomerCloseUp();
+    // Leaving the customer box: the terms, the tax number and the sales person only.
+    void CustomerExit();
+    // Esc cancels the line being entered; a serial-tracked line's code takes no key but Enter.
+    bool ItemBoxKeyPress(QKeyEvent &key) override;
+    // The item list closed: a choice fills the line; none cancels the line being entered.
+    void LookupComboDg1CloseUp(const documents::PickedItem *picked) override;
     void DBEdit5Exit();
     void CopySalesOrderHeader();
     void SalesOrderPickCloseUp(bool chosen);
@@ -137,6 +155,14 @@ public:
     void BatchSendCommit1Click();
     void BatchUpdateHold1Click();
     void RegenerateInvoiceNo1Click();
+    void cxButton4Click();
+    void GSTTotal1Click();
+    void UnitPricetoExclTAX1Click();
+    void VATGSTSRtoRS1Click();
+    void VATGSTAdjust1Click();
+    void SpeedButton1Click();
+    void wwDBLookupCombo8CloseUp(bool modified);
+    void wwDBLookupComboTaxICloseUp(const QString &code);
     // After the store lookup: the blocked-store flag and the store's costing;
     // a changed store lists its In Box.
     void StoreChosen(bool changed);
@@ -149,6 +175,10 @@ public:
     std::function<void()> salesOrderRetrieval;   // the registered "TdlgSalesOrder", modal
     std::function<void(const QString &id, int seqNo, const QString &plulinkid, int qty, const QString &type)>
         serialEntry;
+    // "VAT/GST Total"'s change dialog (title, values; the new value) and the
+    // VAT/GST adjust chooser (its answer, empty when cancelled)
+    std::function<bool(const QString &title, const QString &values, QString &newValue)> changeDetails;
+    std::function<QString()> gstAdjustChooser;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -156,6 +186,14 @@ protected:
 private:
     void buildDeliveryHeader();
     void buildDeliveryCommands();
+    void buildFixedColumn();
+    void buildTaxTools();
+    // The checks of the commands that need a saved header; false after the refusal.
+    bool savedHeaderChecks();
+    // The checks of the commands that need the Hold folder; false after the refusal (or silently outside Hold).
+    bool holdFolderChecks();
+    QString currentLineItem() const;
+    void placeFixedColumn();
     void selectSubDocument(const QString &subDocument, const QString &title);
     bool locateSalesOrder(const QString &refNo, QString *id = nullptr);
     QString currentCustomer() const;
@@ -164,6 +202,8 @@ private:
     bool m_storeBlocked = false;
     bool m_orderChosen = false;
     std::unique_ptr<db::Query> m_orders;
+    std::unique_ptr<db::Table> m_balances;
+    std::unique_ptr<db::Query> m_currencies;   // tblCurrency: the currencies of the currency box   // the listed store's balances, for the line's Balance
     QVariantList m_ordersKey;
     SalesDocTools *m_tools = nullptr;
 };

@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -315,8 +316,9 @@ private:
 // reopens the cell with that key) the box closes as an editor would.
 class SalesLineDelegate : public documents::ItemBoxDelegate {
 public:
-    SalesLineDelegate(std::function<void(TLookupComboDg &)> prepare, QObject *parent)
-        : documents::ItemBoxDelegate(std::move(prepare), parent)
+    SalesLineDelegate(std::function<void(TLookupComboDg &)> prepare, std::function<bool(QKeyEvent &)> keyPress,
+                      QObject *parent)
+        : documents::ItemBoxDelegate(std::move(prepare), parent), m_keyPress(std::move(keyPress))
     {
         // connected before the grid's own slot: an editor the grid is
         // closing is marked before the focus leaves it
@@ -337,6 +339,9 @@ protected:
         auto *box = watched->parent() ? qobject_cast<TLookupComboDg *>(watched->parent()) : nullptr;
         if (!box || qobject_cast<TLookupComboDg *>(watched))
             return documents::ItemBoxDelegate::eventFilter(watched, event);
+        // the window's own key rules of the box: a key it refuses goes no further
+        if (event->type() == QEvent::KeyPress && m_keyPress && m_keyPress(*static_cast<QKeyEvent *>(event)))
+            return true;
         QWidget *view = box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr;
         if (event->type() == QEvent::FocusOut && view && !box->property("closing").toBool() &&
             QApplication::focusWidget() == view) {
@@ -345,6 +350,9 @@ protected:
         }
         return false;
     }
+
+private:
+    std::function<bool(QKeyEvent &)> m_keyPress;
 };
 
 } // namespace
@@ -545,7 +553,8 @@ void TfrmSalesDocument::buildLineGrid()
     model->attach(wwDBGrid2);
     // the item code is typed or picked in the item box
     wwDBGrid2->setItemDelegate(
-        new SalesLineDelegate([this](TLookupComboDg &box) { PrepareItemBox(box); }, wwDBGrid2));
+        new SalesLineDelegate([this](TLookupComboDg &box) { PrepareItemBox(box); },
+                              [this](QKeyEvent &key) { return ItemBoxKeyPress(key); }, wwDBGrid2));
     for (size_t i = 0; i < cols.size(); ++i)
         wwDBGrid2->setColumnHidden(int(i), !cols[i].shown);
     // A line is written by the module's rules; a new row saved some other

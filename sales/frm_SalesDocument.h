@@ -16,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -163,10 +164,13 @@ public:
     // A figure typed into a saved line (S_QTY, S_PRICE, S_DISCOUNT, S_TOTAL).
     bool ChangeLineFigure(int seqNo, const QString &field, const QString &typed);
     void PrepareItemBox(TLookupComboDg &box);
+    // A key pressed in the line's item code box; true when the window
+    // refuses it (the box does not see it).
+    virtual bool ItemBoxKeyPress(QKeyEvent &) { return false; }
     // The customer's price level and discount beside the document's figures
     // (the module's customer table kept on the header's customer).
     void ShowCustomerPriceLevel();
-    void LookupComboDg1CloseUp(const documents::PickedItem *picked);
+    virtual void LookupComboDg1CloseUp(const documents::PickedItem *picked);
     // Whether the user's group holds an access code; tests replace it.
     std::function<bool(const QString &code)> hasAccess;
 

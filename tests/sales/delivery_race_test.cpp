@@ -3,6 +3,7 @@
 #include "DeliveryFixture.h"
 
 #include "sales/DeliveryPacking.h"
+#include "sales/DeliveryTaxTools.h"
 #include "shell/StoreLock.h"
 #include "tests/support/KilledPosting.h"
 #include "tests/support/Races.h"
@@ -161,4 +162,42 @@ TEST_F(DeliveryRaceTest, KilledPostingLeavesNothingAndTheStoreFree)
     EXPECT_DOUBLE_EQ(movement("P1-00", "S_BALANCE"), 7);
     EXPECT_DOUBLE_EQ(commitOut("P1-00"), 0);
     EXPECT_EQ(storeMark(), "");
+}
+
+// "VAT/GST -> Adjust" on one workstation while another readies the same
+// delivery for packing: the adjust lands whole before the packing state or
+// not at all, never half of its lines, and the header's total stays the
+// sum of the lines with their tax.
+TEST_F(DeliveryRaceTest, GstAdjustRacingReadyToPack)
+{
+    addTax("S6", "O", "S", 6);
+    setBalance("P1-00", 100);
+    setBalance("P2-00", 100);
+    const auto choice = GstAdjustChoice::Parse("T,1.06,SR,S6");
+    ASSERT_TRUE(choice.has_value());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString id = delivery({{"P1", 2}, {"P2", 3}});
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_PRICE = 10.60, S_TOTAL = 10.60 * S_QTY, S_GST_CODE_O = 'SR'"
+                        " WHERE S_ID = ?", {id});
+        modules.clear();
+        testsupport::ThreadSafeDialogs dialogs;
+        Station a(env, "A"), b(env, "B");
+        bool adjusted = false;
+        PackingResult packed{};
+        testsupport::together([&] { adjusted = AdjustGst(*a.dm, id, "H", *choice, false); },
+                              [&] { packed = ReadyToPack(*b.dm, id, call()); });
+        const QVariantList codes = lineValues(id, "S_GST_CODE_O"), prices = lineValues(id, "S_PRICE");
+        for (int i = 0; i < codes.size(); ++i) {
+            EXPECT_EQ(codes[i].toString().trimmed(), adjusted ? "S6" : "SR") << dialogs.all().join(" | ").toStdString();
+            EXPECT_DOUBLE_EQ(prices[i].toDouble(), adjusted ? 10.00 : 10.60);
+        }
+        if (!adjusted)
+            EXPECT_TRUE(packed == PackingResult::Done) << dialogs.all().join(" | ").toStdString();
+        // a header without "Incl VAT/GST" totals the lines with their tax
+        const double sum =
+            db::scalar(stk(), "SELECT SUM(S_TOTAL + S_GST_TAX_O) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble();
+        if (adjusted)
+            EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), sum);
+    }
 }

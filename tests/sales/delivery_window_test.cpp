@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/DatasetModel.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -34,6 +36,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QApplication>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QScrollBar>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -254,6 +259,8 @@ protected:
                  {id, refNo, QDateTime(QDate::currentDate(), QTime(0, 0))});
         return id;
     }
+    std::string shown() { return env.dialogs().texts().join(" | ").toStdString(); }
+    QStringList texts() { return env.dialogs().texts(); }
     bool m_granted = false;
 };
 
@@ -802,4 +809,408 @@ TEST_F(DeliveryWindowTest, BatchUpdateHoldAndInvoiceRegenerationFromTheToolsMenu
     ASSERT_FALSE(env.dialogs().texts().isEmpty());
     EXPECT_EQ(env.dialogs().texts().first(), "Are you sure want to Re-generate Invoice No. for\n\r" + ids[0] + " ?");
     EXPECT_FALSE(header(ids[0], "S_INVOICENO").toString().trimmed().isEmpty());
+}
+
+namespace {
+bool waitUntil(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+int gridColumn(const TfrmDelivery &form, const QString &field)
+{
+    const auto *model = qobject_cast<const ui::DatasetModel *>(form.wwDBGrid2->model());
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->column(c).field == field)
+            return c;
+    return -1;
+}
+} // namespace
+
+// The item code box as a user types into it: Esc drops the line being
+// entered; the code of a serial-tracked line takes no key but Enter, so it
+// keeps its item and nothing is asked.
+TEST_F(DeliveryWindowTest, ItemBoxKeysEscAndSerialLine)
+{
+    addItem("S1", "T");
+    addItem("P2");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    TdmSalesDocument &dm = form->module();
+    ASSERT_GT(dm.AddItem(id, "H", "S1"), 0) << shown();
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    form->ApplyLineGridEditability();
+    db::Table &lines = dm.tblSLedger();
+    const auto savedLines = [&] { return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(); };
+
+    // Esc in the box of a new line: no line, nothing left in entry
+    env.dialogs().clear();
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    ASSERT_EQ(lines.state(), db::Dataset::State::Insert);
+    auto *code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(code, nullptr);
+    QTest::keyClicks(code, "P2");
+    QTest::keyClick(code, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !lines.inEditMode(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(savedLines(), 1);
+    EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
+
+    // Alt+Down drops the item list down (F4 is "Retrieve Details" in this
+    // window); closed without a choice, the new line goes
+    form->wwDBNavigator33->button(TDBNavigator::Insert)->click();
+    ASSERT_EQ(lines.state(), db::Dataset::State::Insert);
+    code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(code, nullptr);
+    bool listShown = false;
+    QTimer::singleShot(200, [&listShown] {
+        if (QWidget *list = QApplication::activeModalWidget()) {
+            listShown = true;
+            QTest::keyClick(list, Qt::Key_Escape);
+        }
+    });
+    QTest::keyClick(code, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(listShown) << shown();
+    EXPECT_TRUE(waitUntil([&] { return !lines.inEditMode(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(savedLines(), 1);
+    EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
+
+    // the serial-tracked line's code: typing and deleting change nothing, Enter leaves it
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    lines.first();
+    ASSERT_EQ(lines["SN"].asTrimmed(), "T");
+    form->wwDBGrid2->setFocus();
+    form->wwDBGrid2->setCurrentIndex(form->wwDBGrid2->model()->index(0, gridColumn(*form, "S_PLUCODE")));
+    QTest::keyClick(form->wwDBGrid2, Qt::Key_F2);
+    code = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(code, nullptr);
+    const QString before = code->text();
+    QTest::keyClick(code, Qt::Key_End);
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QTest::keyClicks(code, "P2");
+    QTest::keyClick(code, Qt::Key_Delete);
+    EXPECT_EQ(code->text(), before);
+    QTest::keyClick(code, Qt::Key_Return);
+    QTest::qWait(30);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_PLUCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed(), "S1");
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << shown();
+}
+
+// "F.O.C. Item" is not listed in the Tools menu; its key F12 still makes
+// the current line free of charge.
+TEST_F(DeliveryWindowTest, FreeOfChargeHiddenButOnItsKey)
+{
+    addItem("P1");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    TdmSalesDocument &dm = form->module();
+    ASSERT_GT(dm.AddItem(id, "H", "P1"), 0) << shown();
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.tblSLedger().first();
+    QAction *foc = form->findChild<QAction *>("FOCItem1");
+    ASSERT_NE(foc, nullptr);
+    EXPECT_FALSE(foc->isVisible());
+    ASSERT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_PRICE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 5);
+    form->wwDBGrid2->setFocus();
+    QTest::keyClick(form->wwDBGrid2, Qt::Key_F12);
+    EXPECT_TRUE(waitUntil([&] {
+        return db::scalar(stk(), "SELECT S_PRICE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble() == 0;
+    })) << shown();
+    EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), 0);
+}
+
+// STORE_VIEW picks the store's name shown beside its code.
+TEST_F(DeliveryWindowTest, StoreNameAsStoreViewAsks)
+{
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_DESC = 'Main Store', M_ODESC = 'Other Name', M_SHORTDESC = 'MS'"
+                               " WHERE M_CODE = 'S01'");
+    const QString saved = STORE_VIEW;
+    for (const auto &[view, name] : std::vector<std::pair<QString, QString>>{
+             {"1", "Other Name"}, {"2", "MS"}, {"0", "Main Store"}, {"", "Main Store"}}) {
+        STORE_VIEW = view;
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->StoreName->text(), name) << view.toStdString();
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    STORE_VIEW = saved;
+}
+
+// SHOW_SEQ_NO "T": the line number is a fixed first column that stays in
+// view when the grid is scrolled to its last column by the keyboard; "F":
+// no number and no fixed column.
+TEST_F(DeliveryWindowTest, LineNumberIsAFixedColumnUnderShowSeqNo)
+{
+    addItem("P1");
+    for (const char *value : {"T", "F"}) {
+        SCOPED_TRACE(value);
+        setup("SHOW_SEQ_NO", value);
+        setup("SHOW_GST_ALL", "T");
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const QString id = held(*form);
+        ASSERT_GT(form->module().AddItem(id, "H", "P1"), 0) << shown();
+        form->module().RefreshDatasets();
+        form->module().tblMLedger().locate("S_ID", id);
+        const int seq = gridColumn(*form, "S_SEQNO");
+        ASSERT_EQ(seq, 0);
+        if (QString(value) == "F") {
+            EXPECT_TRUE(form->wwDBGrid2->isColumnHidden(0));
+            EXPECT_EQ(form->FixedColumn, nullptr);
+        } else {
+            EXPECT_FALSE(form->wwDBGrid2->isColumnHidden(0));
+            ASSERT_NE(form->FixedColumn, nullptr);
+            EXPECT_TRUE(form->FixedColumn->isVisible());
+            for (int c = 1; c < form->FixedColumn->model()->columnCount(); ++c)
+                EXPECT_TRUE(form->FixedColumn->isColumnHidden(c)) << c;
+            form->wwDBGrid2->setFocus();
+            form->wwDBGrid2->setCurrentIndex(form->wwDBGrid2->model()->index(0, gridColumn(*form, "S_QTY")));
+            QTest::keyClick(form->wwDBGrid2, Qt::Key_End);
+            QTest::qWait(20);
+            EXPECT_GT(form->wwDBGrid2->horizontalScrollBar()->value(), 0);
+            // the number stays where it was, as wide as its column, over the scrolled grid
+            EXPECT_TRUE(form->FixedColumn->isVisible());
+            EXPECT_EQ(form->FixedColumn->x(), form->wwDBGrid2->viewport()->x());
+            EXPECT_EQ(form->FixedColumn->width(), form->wwDBGrid2->columnWidth(0));
+            EXPECT_EQ(form->FixedColumn->model()->data(form->FixedColumn->model()->index(0, 0)).toString().trimmed(), "1");
+            // a cell reached by the keyboard is never hidden under it
+            QTest::keyClick(form->wwDBGrid2, Qt::Key_Home);
+            QTest::keyClick(form->wwDBGrid2, Qt::Key_Right);
+            QTest::qWait(20);
+            const QModelIndex at = form->wwDBGrid2->currentIndex();
+            EXPECT_GE(form->wwDBGrid2->columnViewportPosition(at.column()), form->FixedColumn->width());
+        }
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        db::exec(stk(), "DELETE FROM STK_SLEDGER");
+        db::exec(stk(), "DELETE FROM STK_MLEDGER");
+    }
+}
+
+// The warehouse balances are read only while their column shows
+// (SHOW_STKBAL_DELIVERY "T"), for the listed store; the line's balance shows
+// either way.
+TEST_F(DeliveryWindowTest, WarehouseBalancesOpenOnlyUnderTheirSwitch)
+{
+    addItem("P1");
+    for (const char *value : {"T", "F"}) {
+        SCOPED_TRACE(value);
+        setup("SHOW_STKBAL_DELIVERY", value);
+        TfrmDelivery *form = open();
+        ASSERT_NE(form, nullptr);
+        const bool on = QString(value) == "T";
+        db::Table &balances = form->module().tblMovementVW();
+        EXPECT_EQ(balances.active(), on);
+        if (on)
+            EXPECT_EQ(balances.filter(), "S_Store = 'S01'");
+        EXPECT_EQ(form->wwDBGrid2->isColumnHidden(gridColumn(*form, "BALANCEWH")), !on);
+        const QString id = held(*form);
+        ASSERT_GT(form->module().AddItem(id, "H", "P1"), 0) << shown();
+        form->module().RefreshDatasets();
+        form->module().tblMLedger().locate("S_ID", id);
+        form->module().tblSLedger().first();
+        EXPECT_DOUBLE_EQ(form->module().tblSLedger()["Balance"].asFloat(), 100);
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A customer typed into the box and left copies only its terms, tax number
+// and sales person; picking one from the list copies the ship-to block and
+// the currency as well.
+TEST_F(DeliveryWindowTest, LeavingTheCustomerBoxCopiesTermsTaxNumberAndSalesPerson)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form, "");
+    db::Table &h = form->module().tblMLedger();
+    h.edit();
+    h["S_SHIPDESC"].setValue("Typed ship");
+    h["S_CURRENCY"].setValue("");
+    h["S_SALESPERSON"].setValue("");
+    QLineEdit *box = form->wwDBLookupCombo13->edit();
+    ASSERT_TRUE(box->isEnabled());
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, "C1");
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_TRUE(h.inEditMode()) << shown();
+    EXPECT_EQ(h["S_TERMS"].asTrimmed(), "30");
+    EXPECT_EQ(h["S_GST_NO"].asTrimmed(), "0");
+    EXPECT_EQ(h["S_SALESPERSON"].asTrimmed(), "SP1");
+    EXPECT_EQ(h["S_SHIPDESC"].asTrimmed(), "Typed ship");
+    EXPECT_EQ(h["S_CURRENCY"].asTrimmed(), "");
+    // chosen from the list: the rest as well
+    form->CustomerCloseUp();
+    EXPECT_EQ(h["S_SHIPDESC"].asTrimmed(), "Ship C1");
+    EXPECT_EQ(h["S_CURRENCY"].asTrimmed(), "USD");
+    h.cancel();
+    EXPECT_EQ(header(id, "S_SHIPDESC").toString().trimmed(), "");
+}
+
+// The tax and currency tools as a user reaches them: Ctrl+G corrects the
+// line's tax-inclusive total, "=" beside "Incl VAT/GST" pressed with the
+// space bar asks first when the net balance is below zero, Ctrl+F2 moves
+// the standard-rated lines to ES, "VAT/GST -> Adjust" and "Unit Price to
+// Excl.TAX" from Tools > Change Details; letters typed into the tax code
+// boxes choose nothing.
+TEST_F(DeliveryWindowTest, TaxToolsByKeysAndMenus)
+{
+    setup("SHOW_GST_ALL", "T");
+    setup("SHOW_CURRENCY_DELIVERY", "T");
+    for (const auto &[symbol, transaction, rate] :
+         std::vector<std::tuple<QString, QString, double>>{{"SR", "O", 6}, {"S6", "O", 6}, {"TX", "I", 6}})
+        db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP,"
+                        " M_RATE, M_ACTIVE) VALUES (?, '1', ?, ?, 'S', ?, 'T')",
+                 {symbol + transaction, symbol, transaction, rate});
+    addItem("P1");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    TdmSalesDocument &dm = form->module();
+    ASSERT_GT(dm.AddItem(id, "H", "P1"), 0) << shown();
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_GST_NO = 'GST-1' WHERE S_ID = ?", {id});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_PRICE = 100, S_TOTAL = 100, S_GST_CODE_O = 'SR', S_GST_TYPE_O = 'S',"
+                    " S_GST_PCN_O = 6, S_GST_AMT_O = 100, S_GST_TAX_O = 6, S_GST_PRICE = 106 WHERE S_ID = ?", {id});
+    dm.UpdateTotals(id);
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.tblSLedger().first();
+    const auto lineValue = [&](const char *column) {
+        return db::scalar(stk(), QString("SELECT ") + column + " FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    };
+
+    // Ctrl+G: the change dialog with the line's figures, the difference into the tax
+    QString title, values;
+    form->changeDetails = [&](const QString &t, const QString &v, QString &newValue) {
+        title = t;
+        values = v;
+        newValue = "107.00";
+        return true;
+    };
+    form->wwDBGrid2->setFocus();
+    QTest::keyClick(form->wwDBGrid2, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(title, "VAT/GST Total");
+    EXPECT_EQ(values, header(id, "S_REFNO").toString().trimmed() + ",P1,Item P1,106.00,106.00,");
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_PRICE").toDouble(), 107);
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_TAX_O").toDouble(), 7);
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 100);
+
+    // "=": below a zero net balance the question first; Cancel changes nothing
+    ASSERT_NE(form->cxButton4, nullptr);
+    EXPECT_EQ(form->cxButton4->text(), "=");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_DEPOSIT = 1000, S_INCL_GST = 'T' WHERE S_ID = ?", {id});
+    dm.RefreshDatasets();
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Cancel);
+    // pressed while the header is being edited: its changes are saved first
+    form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
+    ASSERT_TRUE(form->cxButton4->isEnabled()) << shown();
+    form->cxButton4->setFocus();
+    QTest::keyClick(form->cxButton4, Qt::Key_Space);
+    EXPECT_EQ(texts(), QStringList{"Net Balance Amount Below Zero !\n\r\n\rAre You Sure Want To Continue ?"});
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_TAX_O").toDouble(), 7);
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
+    form->cxButton4->setFocus();
+    QTest::keyClick(form->cxButton4, Qt::Key_Space);
+    EXPECT_EQ(texts().last(), "VAT/GST Re-Calculate [DONE].");
+    EXPECT_NEAR(lineValue("S_GST_TAX_O").toDouble(), 5.66, 0.005);   // 100 - 100 / 1.06, inclusive now
+    EXPECT_DOUBLE_EQ(lineValue("S_GST_PRICE").toDouble(), 100);
+
+    // letters typed into the tax code boxes choose nothing
+    for (QComboBox *box : {form->findChild<QComboBox *>("wwDBLookupComboTaxO"), form->wwDBLookupComboTaxI}) {
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClicks(box, "STX");
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    EXPECT_EQ(lineValue("S_GST_CODE_O").toString().trimmed(), "SR");
+
+    // Tools > Change Details > "VAT/GST -> Adjust" with the chooser's answer
+    QMenu *change = nullptr;
+    for (QAction *a : form->Tools1->actions())
+        if (a->menu() && a->text() == "Change Details")
+            change = a->menu();
+    ASSERT_NE(change, nullptr);
+    QStringList captions;
+    for (QAction *a : change->actions())
+        if (a->isVisible())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"VAT/GST Total", "VAT/GST -> Adjust", "Unit Price to Excl.TAX"}));
+    form->gstAdjustChooser = [] { return QString("T,1.06,SR,S6"); };
+    form->VATGSTAdjust1->trigger();
+    EXPECT_EQ(lineValue("S_GST_CODE_O").toString().trimmed(), "S6");
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 94.34);
+
+    // Ctrl+F2 on the grid: SR lines to ES ("Test"); none are left, so only the message
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_CODE_O = 'SR', S_PRICE = 10.60 WHERE S_ID = ?", {id});
+    dm.RefreshDatasets();
+    env.dialogs().clear();
+    form->wwDBGrid2->setFocus();
+    QTest::keyClick(form->wwDBGrid2, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(texts(), QStringList{"Test"});
+    EXPECT_EQ(lineValue("S_GST_CODE_O").toString().trimmed(), "ES");
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 10.00);
+
+    // "Unit Price to Excl.TAX": no TAX1, the prices stay
+    env.dialogs().clear();
+    form->UnitPricetoExclTAX1->trigger();
+    EXPECT_EQ(texts(), QStringList{"Unit Price to Excl.TAX [DONE]."});
+    EXPECT_DOUBLE_EQ(lineValue("S_PRICE").toDouble(), 10.00);
+
+    // the currency "=" with no local rate changes nothing
+    const auto before = db::rows(stk(), "SELECT * FROM STK_SLEDGER WHERE S_ID = ?", {id});
+    ASSERT_NE(form->SpeedButton1, nullptr);
+    form->SpeedButton1->click();
+    EXPECT_EQ(db::rows(stk(), "SELECT * FROM STK_SLEDGER WHERE S_ID = ?", {id}), before);
+}
+
+// The currency chosen while the header is being edited brings its rates;
+// outside an edit nothing changes.
+TEST_F(DeliveryWindowTest, CurrencyChosenBringsItsRatesOnlyWhenEditing)
+{
+    setup("SHOW_CURRENCY_DELIVERY", "T");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    held(*form);
+    db::Table &h = form->module().tblMLedger();
+    form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
+    ASSERT_EQ(h.state(), db::Dataset::State::Edit) << shown();
+    h["S_LOCAL"].setValue(0);
+    form->wwDBLookupCombo8->edit()->setText("USD");
+    form->wwDBLookupCombo8CloseUp(true);
+    EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), 4.2);
+    EXPECT_DOUBLE_EQ(h["S_FOREIGN"].asFloat(), 1.0);
+    form->wwDBNavigator1->button(TDBNavigator::Cancel)->click();
+    // not being edited: the box changes nothing
+    ASSERT_FALSE(h.inEditMode());
+    const double kept = h["S_LOCAL"].asFloat();
+    form->wwDBLookupCombo8->edit()->setText("USD");
+    form->wwDBLookupCombo8CloseUp(true);
+    EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), kept);
 }

@@ -37,6 +37,8 @@ TEST_F(DeliveryShots, DeliveryWindowInHold)
     setup.writeString("GENERAL", "SHOW_GST_ALL", "T");
     setup.writeString("GENERAL", "SHOW_UNIT_COST_DELIVERY", "1");
     setup.writeString("GENERAL", "PROFIT_DELIVERY", "1");
+    setup.writeString("GENERAL", "SHOW_SEQ_NO", "T");   // the line number fixed on the left
+    setup.writeString("GENERAL", "SHOW_CURRENCY_DELIVERY", "T");
     RegisterSalesKinds();
     db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
                                " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");

@@ -1,0 +1,337 @@
+#include "DeliveryTaxTools.h"
+
+#include "SalesDocTools.h"
+#include "SalesHooks.h"
+#include "SalesMoney.h"
+#include "dm_Sales.h"
+
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace sales {
+
+const QString UnitPriceExclDoneText = QStringLiteral("Unit Price to Excl.TAX [DONE].");
+const QString SrToRsDoneText = QStringLiteral("Test");
+
+namespace {
+
+QString text(const QVariant &v) { return v.toString().trimmed(); }
+double amtGeneral(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
+double amtPrice(double v) { return RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v); }
+
+// A held document being packed or packed takes no line edit: inside the
+// command's transaction (the status test holds the header), so a packing
+// begun meanwhile refuses the whole command.
+void refuseInPacking(db::Database stk, const QString &id)
+{
+    const auto h = db::rows(stk, "SELECT S_STATUS, S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    if (!h.empty() && text(h.front().at(0)) == "H" &&
+        (text(h.front().at(1)) == "R" || text(h.front().at(1)) == "L"))
+        throw PackingRefusal{};
+}
+
+// Runs the command's writes in one transaction after the status test and
+// the packing test; the totals once at the end. False when refused.
+bool writeCommand(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus,
+                  const std::function<void()> &write)
+{
+    try {
+        const bool written = dm.WriteLines(id, expectedStatus, [&] {
+            refuseInPacking(dm.stk(), id);
+            write();
+            dm.UpdateTotals(id);
+        });
+        if (written)
+            dm.RefreshDatasets();
+        return written;
+    } catch (const PackingRefusal &) {
+        ui::showError(AccessDeniedText);
+        return false;
+    }
+}
+
+std::vector<int> lineNumbers(db::Database stk, const QString &id, const QString &condition = QString(),
+                             const QVariantList &values = {})
+{
+    std::vector<int> v;
+    for (const db::Row &r : db::rows(stk, "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ?" + condition +
+                                              " ORDER BY S_SEQNO",
+                                     QVariantList{id} + values))
+        v.push_back(r.at(0).toInt());
+    return v;
+}
+
+// A line saved by the delivery's line rules: its output tax from the
+// header's "Incl VAT/GST", its currency values while the currency shows.
+void saveLine(TdmSalesDocument &dm, const SalesHeader &header, const TaxCodes &taxes, SalesLine &line)
+{
+    TaxOnSave(dm.differences(), dm.Settings().showGst, header, taxes, line);
+    if (dm.differences().isDelivery && dm.Settings().currencyVisible)
+        CurrencyOnSave(header, line);
+    dm.WriteLineValues(header.id, line.seqNo,
+                       {{"S_PRICE", line.price},
+                        {"S_TOTAL", line.total},
+                        {"S_GST_CODE_O", line.gstCodeO},
+                        {"S_GST_TRANS_O", line.gstTransO},
+                        {"S_GST_TYPE_O", line.gstTypeO},
+                        {"S_GST_PCN_O", line.gstPcnO},
+                        {"S_GST_AMT_O", line.gstAmtO},
+                        {"S_GST_TAX_O", line.gstTaxO},
+                        {"S_GST_PRICE", line.gstPrice},
+                        {"S_GST_PCN_I", line.gstPcnI},
+                        {"S_GST_AMT_I", line.gstAmtI},
+                        {"S_GST_TAX_I", line.gstTaxI},
+                        {"S_CURRENCY", line.currency},
+                        {"S_FOREIGN", line.foreign},
+                        {"S_LOCAL", line.local},
+                        {"S_LOCALCOST", line.localCost},
+                        {"S_LOCALCOSTDISC", line.localCostDisc},
+                        {"S_LOCALCOSTTOTAL", line.localCostTotal}});
+}
+
+// Every line of the numbers read and saved again after `change`.
+void saveLines(TdmSalesDocument &dm, const QString &id, const std::vector<int> &seqNos,
+               const std::function<void(SalesLine &)> &change = {})
+{
+    const SalesHeader header = SalesHeader::Read(dm.stk(), id);
+    const TaxCodes taxes = TaxCodes::Read(dm.app());
+    int done = 0;
+    for (int seqNo : seqNos) {
+        SalesLine line = SalesLine::Read(dm.stk(), id, seqNo);
+        if (line.seqNo == 0)
+            continue;
+        if (change)
+            change(line);
+        saveLine(dm, header, taxes, line);
+        dm.ShowProgress(++done, int(seqNos.size()));
+    }
+    dm.HideProgress();
+}
+
+// A number as the statements take it: an exact decimal of four places, as
+// the text "#0.0000" would have been.
+QString decimal4(double v) { return QString::number(v, 'f', 4); }
+
+} // namespace
+
+TaxToolHeader TaxToolHeader::Read(db::Database stk, const QString &id)
+{
+    TaxToolHeader h;
+    const auto rows = db::rows(stk,
+                               "SELECT S_REFNO, S_CUSTOMER, S_STATUS, S_SETTLE, S_NETTOTAL, S_DEPOSIT, S_LOCAL,"
+                               " S_FOREIGN, S_CURRENCY FROM STK_MLEDGER WHERE S_ID = ?",
+                               {id});
+    if (rows.empty())
+        return h;
+    const db::Row &r = rows.front();
+    h.found = true;
+    h.refNo = text(r.at(0));
+    h.customer = text(r.at(1));
+    h.status = text(r.at(2));
+    h.settle = text(r.at(3));
+    h.netTotal = r.at(4).toDouble();
+    h.deposit = r.at(5).toDouble();
+    h.local = r.at(6).toDouble();
+    h.foreign = r.at(7).toDouble();
+    h.currency = text(r.at(8));
+    return h;
+}
+
+QString SavedHeaderRefusal(const TaxToolHeader &header, const QString &customerBox, const QString &lineItem)
+{
+    if (!header.found || header.refNo.isEmpty())
+        return RefNoMissingText;
+    if (customerBox.trimmed().isEmpty())
+        return CustomerEmptyText;
+    if (lineItem.trimmed().isEmpty())
+        return ItemNotFoundText;
+    if (header.status == "H" && (header.settle == "R" || header.settle == "L"))
+        return AccessDeniedText;
+    return QString();
+}
+
+QString HoldFolderRefusal(const QString &refNo, const QString &lineItem, bool headerEditing, bool lineEditing)
+{
+    if (refNo.trimmed().isEmpty())
+        return RefNoMissingText;
+    if (lineItem.trimmed().isEmpty())
+        return ItemNotFoundText;
+    if (headerEditing)
+        return QStringLiteral("Ledger Not Save Yet !");
+    if (lineEditing)
+        return QStringLiteral("Access Denied !\n\rStock record not save yet.");
+    return QString();
+}
+
+bool DeliveryLinesEditable(const QString &status, const QString &settle, const QString &stockPost)
+{
+    const QString s = status.trimmed();
+    const QString p = settle.trimmed();
+    if (p == "R" || p == "L")
+        return false;
+    return s == "H" || (s == "L" && stockPost.trimmed().toUpper() == "Y");
+}
+
+bool RecalculateDeliveryTaxes(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus)
+{
+    return writeCommand(dm, id, expectedStatus, [&] { saveLines(dm, id, lineNumbers(dm.stk(), id)); });
+}
+
+bool CorrectGstTotal(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus, int seqNo,
+                     double newTotal)
+{
+    bool found = false;
+    const bool written = writeCommand(dm, id, expectedStatus, [&] {
+        const auto line = db::rows(dm.stk(), "SELECT S_GST_PRICE, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND"
+                                             " S_SEQNO = ?", {id, seqNo});
+        if (line.empty())
+            return;
+        found = true;
+        // the difference as the user sees it, two places
+        const QString d = QString::number(newTotal - line.front().at(0).toDouble(), 'f', 2);
+        db::exec(dm.stk(),
+                 "Update Stk_Sledger Set S_GST_PRICE=S_GST_PRICE+CAST(? AS NUMERIC(18,2)),"
+                 "S_GST_TAX_O=S_GST_TAX_O+CAST(? AS NUMERIC(18,2)) Where S_ID=? And S_PluLinkId=? And S_SeqNo=?",
+                 {d, d, id, line.front().at(1), seqNo});
+    });
+    return written && found;
+}
+
+double TaxOneFactor(db::Database app)
+{
+    const auto row = db::rows(app, "Select M_RATE From Mas_Tax Where M_CODE='TAX1' And M_ACTIVE='T'");
+    return row.empty() ? 1.0 : row.front().at(0).toDouble() / 100 + 1;
+}
+
+bool UnitPriceToExclTax(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus, double factor)
+{
+    if (factor == 0)
+        factor = 1;
+    return writeCommand(dm, id, expectedStatus, [&] {
+        saveLines(dm, id, lineNumbers(dm.stk(), id, " AND COALESCE(S_GST_PCN_O, 0) = 0"), [&](SalesLine &line) {
+            line.price = amtGeneral(line.price / factor);
+            line.total = amtPrice(line.price * line.qty - line.discount);
+        });
+    });
+}
+
+bool SrToRs(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus, const QString &stockPost)
+{
+    const TaxToolHeader h = TaxToolHeader::Read(dm.stk(), id);
+    if (!h.found || !DeliveryLinesEditable(h.status, h.settle, stockPost))
+        return false;
+    return writeCommand(dm, id, expectedStatus, [&] {
+        const std::vector<int> moved = lineNumbers(dm.stk(), id, " AND S_GST_CODE_O = 'SR'");
+        // every right-hand side reads the line as it was before the statement
+        db::exec(dm.stk(),
+                 "UPDATE Stk_SLedger SET S_PRICE=ROUND(S_PRICE/1.06,2),S_TOTAL=ROUND(S_PRICE/1.06,2)*S_QTY,"
+                 "S_GST_CODE_O='ES',S_GST_AMT_O=ROUND(S_PRICE/1.06,2)*S_QTY,S_GST_PCN_O=0,S_GST_TAX_O=0 "
+                 "Where S_ID=? and S_GST_CODE_O='SR'",
+                 {id});
+        saveLines(dm, id, moved);
+    });
+}
+
+std::optional<GstAdjustChoice> GstAdjustChoice::Parse(const QString &answer)
+{
+    const QStringList f = answer.split(',');
+    if (answer.trimmed().isEmpty() || f.size() < 4)
+        return std::nullopt;
+    GstAdjustChoice c;
+    c.divide = f[0].trimmed() == "T";
+    c.divisor = f[1].trimmed();
+    c.from = f[2].trimmed();
+    c.to = f[3].trimmed();
+    bool ok = false;
+    const double divisor = QLocale::c().toDouble(c.divisor, &ok);
+    if (c.divide && (!ok || divisor <= 0))
+        return std::nullopt;
+    return c;
+}
+
+int AdjustRate(double rate) { return int(std::nearbyint(rate)); }
+
+bool AdjustGst(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus, const GstAdjustChoice &choice,
+               bool inclusive)
+{
+    int rate = 0;
+    QString group;
+    try {
+        const auto row = db::rows(dm.app(), "Select M_RATE, M_TAX_GROUP From MAS_TAX Where M_TAX_SYMBOL=?", {choice.to});
+        if (!row.empty()) {
+            rate = AdjustRate(row.front().at(0).toDouble());
+            group = text(row.front().at(1));
+        }
+    } catch (const db::DbError &e) {
+        // the code's rate stays 0, as the user is told
+        ui::showError(QString::fromUtf8(e.what()));
+    }
+    return writeCommand(dm, id, expectedStatus, [&] {
+        const std::vector<int> moved = lineNumbers(dm.stk(), id, " AND S_GST_CODE_O = ?", {choice.from});
+        if (choice.divide)
+            db::exec(dm.stk(),
+                     "UPDATE Stk_SLedger SET S_PRICE=ROUND(S_PRICE/CAST(? AS NUMERIC(18,4)),2),"
+                     "S_TOTAL=(ROUND(S_PRICE/CAST(? AS NUMERIC(18,4)),2)*S_QTY)-S_DISCOUNT "
+                     "Where S_ID=? and S_GST_CODE_O=?",
+                     {choice.divisor, choice.divisor, id, choice.from});
+        saveLines(dm, id, moved, [&](SalesLine &line) {
+            line.gstCodeO = choice.to;
+            line.gstPcnO = rate;
+            line.gstTypeO = group;
+            line.gstAmtO = line.total;
+            line.gstTaxO = inclusive ? amtGeneral(line.total - line.total / (double(rate) / 100 + 1))
+                                     : amtGeneral(line.total * rate / 100);
+        });
+    });
+}
+
+bool RecalculateCurrency(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus)
+{
+    const TaxToolHeader h = TaxToolHeader::Read(dm.stk(), id);
+    if (!h.found || h.local == 0)
+        return false;
+    const QString local = decimal4(h.local), foreign = decimal4(h.foreign);
+    // both statements commit together: no line is left with the new rates
+    // and the old total
+    return writeCommand(dm, id, expectedStatus, [&] {
+        db::exec(dm.stk(),
+                 "UPDATE STK_SLEDGER SET S_CURRENCY=?,S_FOREIGN=CAST(? AS NUMERIC(18,4)),"
+                 "S_LOCAL=CAST(? AS NUMERIC(18,4)),"
+                 "S_LOCALCOSTDISC=Round(S_DISCOUNT/CAST(? AS NUMERIC(18,4))*CAST(? AS NUMERIC(18,4)),2),"
+                 "S_LOCALCOST=Round(S_PRICE/CAST(? AS NUMERIC(18,4))*CAST(? AS NUMERIC(18,4)),2) WHERE S_ID=?",
+                 {h.currency, foreign, local, local, foreign, local, foreign, id});
+        db::exec(dm.stk(),
+                 "UPDATE STK_SLEDGER SET S_LOCALCOSTTOTAL=Round((S_LOCALCOST-S_LOCALCOSTDISC)*S_QTY,2) WHERE S_ID=?",
+                 {id});
+    });
+}
+
+std::optional<std::pair<double, double>> CurrencyRates(db::Database app, const QString &code)
+{
+    const auto row = db::rows(app, "SELECT M_LOCAL, M_FOREIGN FROM MAS_EXCHANGE WHERE M_CODE = CAST(? AS VARCHAR(100))",
+                              {code.trimmed()});
+    if (code.trimmed().isEmpty() || row.empty())
+        return std::nullopt;
+    return std::pair(row.front().at(0).toDouble(), row.front().at(1).toDouble());
+}
+
+bool ChooseInputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, const QString &code)
+{
+    const TaxCodes taxes = TaxCodes::Read(dm.app());
+    const auto found = taxes.input.find(code.trimmed());
+    const bool known = found != taxes.input.end();
+    return writeCommand(dm, id, dm.ShownStatus(), [&] {
+        dm.WriteLineValues(id, seqNo,
+                           {{"S_GST_CODE_I", code.trimmed()},
+                            {"S_GST_TRANS_I", known ? QStringLiteral("I") : QString()},
+                            {"S_GST_TYPE_I", known ? found->second.group : QString()}});
+    });
+}
+
+} // namespace sales
