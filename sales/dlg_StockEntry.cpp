@@ -69,6 +69,12 @@ StockEntryRow rowOf(const QVariantList &r)
 
 } // namespace
 
+QString CustomerPriceLevel(db::Database app, const QString &customer)
+{
+    return text(db::scalar(app, "SELECT M_PRICELEVEL FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
+                           {customer.trimmed()}));
+}
+
 StockRangeList::StockRangeList(db::Database app, const QString &priceLevel)
     : m_app(app), m_level(priceLevel.trimmed())
 {

@@ -87,6 +87,9 @@ private:
     std::unique_ptr<db::LocalDatabase> m_work;
 };
 
+// The customer's price level (M_PRICELEVEL); empty for an unknown customer.
+QString CustomerPriceLevel(db::Database app, const QString &customer);
+
 // The writing half of AppendLines (any thread with the module's connections).
 int AppendRangeLines(TdmSalesDocument &dm, const QString &id, const std::vector<documents::LineInput> &lines);
 
