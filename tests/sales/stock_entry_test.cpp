@@ -190,15 +190,23 @@ TEST_F(StockEntryTest, RangeOkRacingThePostingNeverLeavesAHeldLineOnAPostedDeliv
         int appended = 0;
         testsupport::together([&] { posted = documents::DocumentPosting(*a.dm, posting()).Update(id, "H"); },
                               [&] { appended = AppendRangeLines(*b.dm, id, lines); });
-        ASSERT_EQ(posted, documents::PostingResult::Done) << dialogs.all().join(" | ").toStdString();
-        EXPECT_EQ(header(id, "S_STATUS").toString(), "P");
-        EXPECT_EQ(lineValues(id, "DISTINCT S_STATUS"), QStringList{"P"}) << "no held line in a posted delivery";
         const double moved = 100 - movement("P2-00", "S_BALANCE");
-        if (appended == 1) {
-            EXPECT_DOUBLE_EQ(moved, 5) << "appended first: posted with the delivery";
-        } else {
-            EXPECT_EQ(appended, -1);
+        if (posted != documents::PostingResult::Done) {
+            // the posting met the line write and refused: nothing posted, the lines held
+            EXPECT_EQ(posted, documents::PostingResult::Refused) << dialogs.all().join(" | ").toStdString();
+            EXPECT_EQ(appended, 1);
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+            EXPECT_EQ(lineValues(id, "DISTINCT S_STATUS"), QStringList{"H"});
             EXPECT_DOUBLE_EQ(moved, 0);
+        } else {
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "P");
+            EXPECT_EQ(lineValues(id, "DISTINCT S_STATUS"), QStringList{"P"}) << "no held line in a posted delivery";
+            if (appended == 1) {
+                EXPECT_DOUBLE_EQ(moved, 5) << "appended first: posted with the delivery";
+            } else {
+                EXPECT_EQ(appended, -1);
+                EXPECT_DOUBLE_EQ(moved, 0);
+            }
         }
         setBalance("P2-00", 100);
     }
