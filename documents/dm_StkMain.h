@@ -193,8 +193,6 @@ private:
     void tblMLedgerBeforeDelete();
     void tblSLedgerBeforeChange();
     void tblSLedgerBeforePost();
-    void tblSLedgerAfterChange();
-    void tblSLedgerAfterDelete();
     void headerWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
     void lineWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
     QString m_postingFromId;     // the key a header had before the save being made

@@ -83,12 +83,10 @@ void TdmStkMain::hookDatasetEvents()
     l.beforeInsert = [this](db::Dataset &) { tblSLedgerBeforeChange(); };
     l.beforeEdit = [this](db::Dataset &) { tblSLedgerBeforeChange(); };
     l.beforePost = [this](db::Dataset &) { tblSLedgerBeforePost(); };
-    l.afterPost = [this](db::Dataset &) { tblSLedgerAfterChange(); };
     l.beforeDelete = [this](db::Dataset &ds) {
         tblSLedgerBeforeChange();
         m_deletingSeqNo = ds["S_SEQNO"].asInteger();
     };
-    l.afterDelete = [this](db::Dataset &) { tblSLedgerAfterDelete(); };
 
     // Balance rows have one writer, the stock ledger, so that every balance
     // rule (new-row defaults, counters and their year twins) is in one place.
@@ -306,17 +304,11 @@ void TdmStkMain::lineWrite(LedgerTable::Write kind, const std::function<void()> 
         // line given the same number would inherit them
         if (kind == LedgerTable::Write::Delete)
             db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {CurrentId, m_deletingSeqNo});
+        // the header's totals in the same transaction: a line kept while its
+        // header was left with the old totals is a document that lies
+        UpdateTotals(CurrentId);
     });
     if (!written)
         throw db::Abort{};
 }
 
-void TdmStkMain::tblSLedgerAfterChange()
-{
-    UpdateTotals(CurrentId);
-}
-
-void TdmStkMain::tblSLedgerAfterDelete()
-{
-    UpdateTotals(CurrentId);
-}

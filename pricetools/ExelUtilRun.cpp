@@ -203,11 +203,14 @@ private:
         const QString code = line.column(1), level = line.column(4);
         const QDateTime stamp = now();
 
-        // the cost memo, with the costs the item has before the update
+        // the cost memo, with the costs the item has before the update; the
+        // row is taken as it is read, so that another user's run on the same
+        // item cannot commit between this read and this run's write and leave
+        // the memo an old cost that was no longer the item's
         const std::vector<db::Row> item = db::rows(
             c.app,
             "SELECT FIRST 1 M_PLULINKID, M_LOCALCOST, M_UNITCOST FROM MAS_STOCK WHERE M_PLUCODE = ? "
-            "ORDER BY M_PLUCODE, M_LINKCODE",
+            "ORDER BY M_PLUCODE, M_LINKCODE WITH LOCK",
             {code});
         if (!item.empty()) {
             const db::Row &it = item.front();

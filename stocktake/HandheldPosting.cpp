@@ -317,6 +317,23 @@ PostingBranch *FindPostingBranch(const QString &letter)
     return it == branches().end() ? nullptr : it->second.get();
 }
 
+QString ValidatedKey(const PostingRun &run, int record)
+{
+    if (record < 0 || size_t(record) >= run.records.size())
+        return {};
+    if (IsAllCodes(run.codeKind) && run.keys.size() == qsizetype(run.records.size())) {
+        const QString &key = run.keys.at(record);
+        return key == QLatin1String("-1") ? QString() : key;
+    }
+    const ValidationEntry *entry = FindValidationEntry(run.letter);
+    if (!entry || !run.maps)
+        return {};
+    ValidationSettings settings;
+    settings.codeKind = run.codeKind;
+    settings.extension = run.extension;
+    return ResolveKey(*entry, *run.maps, settings, run.records[size_t(record)].code.trimmed());
+}
+
 std::shared_ptr<PostingBranch> StockTakeBranch()
 {
     return std::make_shared<StockTakePosting>();

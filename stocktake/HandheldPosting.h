@@ -133,6 +133,11 @@ public:
 };
 void RegisterPostingBranch(const QString &letter, std::shared_ptr<PostingBranch> branch);
 PostingBranch *FindPostingBranch(const QString &letter);
+// The item key validation resolved for a record (empty when none): in the
+// all-codes kind the run's key list, else the kind's validation order over
+// the maps the validation read. A branch posts the record with this key, so
+// a code two items answer to is posted as the item it was tested as.
+QString ValidatedKey(const PostingRun &run, int record);
 // The stock take's branch (registered for "T" by RegisterHandheldDialogs).
 std::shared_ptr<PostingBranch> StockTakeBranch();
 

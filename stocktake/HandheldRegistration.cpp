@@ -2,6 +2,9 @@
 
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
+#include "HandheldPostingDelivery.h"
+#include "HandheldPostingPurchase.h"
+#include "HandheldPostingReceiving.h"
 
 #include "documents/DocumentKind.h"
 #include "platform/ui/Dialogs.h"
@@ -32,5 +35,8 @@ void RegisterHandheldDialogs()
 {
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
     RegisterPostingBranch("T", StockTakeBranch());
+    RegisterPostingBranch("R", ReceivingBranch());
+    RegisterPostingBranch("D", DeliveryBranch());
+    RegisterPostingBranch("P", PurchaseBranch());
 }
 } // namespace stocktake
