@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -300,11 +301,21 @@ MarketplacePostingResult PostTickedOrders(db::Database sys, db::Database app, db
     if (orders.isEmpty())
         return result;
     DeliveryKindKeeper keeper;
-    TdmDelivery dm(sys, app, stk);
+    std::unique_ptr<TdmDelivery> module;
+    std::optional<TaxCodes> taxCodes;
+    try {
+        module = std::make_unique<TdmDelivery>(sys, app, stk);
+        taxCodes = TaxCodes::Read(app);
+    } catch (const std::exception &e) {
+        keeper.keepWindowCurrent();
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
     keeper.keepWindowCurrent();
+    TdmDelivery &dm = *module;
     dm.Store = call.store;
     ItemLookup items(app);
-    const TaxCodes taxes = TaxCodes::Read(app);
+    const TaxCodes &taxes = *taxCodes;
     const int n = int(orders.size());
     for (int i = 0; i < n; ++i) {
         if (call.progress)
@@ -316,10 +327,10 @@ MarketplacePostingResult PostTickedOrders(db::Database sys, db::Database app, db
                 first = &l;
                 break;
             }
-        // an order behind an unknown first SKU is skipped whole
-        if (!first || !items.find(first->sku))
-            continue;
         try {
+            // an order behind an unknown first SKU is skipped whole
+            if (!first || !items.find(first->sku))
+                continue;
             db::Transaction tx(stk);
             const QString id = WriteOrder(dm, call, *first, items, taxes);
             tx.commit();
