@@ -1,5 +1,6 @@
 #include "dlg_DeliveryPrint.h"
 
+#include "DeliveryFiles.h"
 #include "SalesPosting.h"
 #include "dm_Sales.h"
 
@@ -61,15 +62,6 @@ QString DeliveryTypePdfFolder(int type)
     case DeliveryReturnType: return QStringLiteral("DeliveryReturn");
     default: return QStringLiteral("Delivery");
     }
-}
-
-QString FileNameCode(const QString &code)
-{
-    QString name = code;
-    name.replace(QStringLiteral(".."), QStringLiteral("_"));
-    for (QChar c : {QChar('/'), QChar('\\'), QChar(':')})
-        name.replace(c, QChar('_'));
-    return name;
 }
 
 QString DeliveryPdfName(const QString &invoiceNo, const QString &storeFrom, const QString &refNo,

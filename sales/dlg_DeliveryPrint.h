@@ -47,9 +47,6 @@ QString DeliveryTypeCaption(int type, bool tracking);
 // The PDF folder of a type: "Delivery", "Invoice", "DeliveryReturn".
 QString DeliveryTypePdfFolder(int type);
 
-// A code as part of a file name: "/", "\", ":" and ".." each become "_", so
-// the file stays in its folder; a plain code is kept as it is.
-QString FileNameCode(const QString &code);
 // The PDF's name (no extension): [<invoice no>-]<store>-D-<ref no>-<customer>,
 // the invoice number trimmed and left out when blank.
 QString DeliveryPdfName(const QString &invoiceNo, const QString &storeFrom, const QString &refNo,
