@@ -1,5 +1,6 @@
 #include "SalesPosting.h"
 
+#include "DeliveryFiles.h"
 #include "DeliveryPacking.h"
 #include "SalesDocTools.h"
 #include "dm_Sales.h"
@@ -359,7 +360,11 @@ namespace {
 
 DeliveryExport &registeredExport()
 {
-    static DeliveryExport exporter;
+    // the comma file of the posted lines for the customer types chosen,
+    // sent to the FTP server; its send reports when it ends
+    static DeliveryExport exporter = [](TdmStkMain &document, const QString &id) {
+        ExportPostedDelivery(document.app(), document.stk(), id, PostingExportSettings::FromProgram());
+    };
     return exporter;
 }
 

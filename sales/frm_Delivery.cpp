@@ -1,9 +1,11 @@
 #include "frm_Delivery.h"
 
+#include "DeliveryFiles.h"
 #include "DeliveryPacking.h"
 #include "dlg_DeliveryInfo.h"
 #include "dlg_IntrBillNoteInfo.h"
 #include "dlg_SendCommit.h"
+#include "dlg_StockEntry.h"
 
 #include "SalesDocTools.h"
 #include "SalesMoney.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "shell/FeatureRegistry.h"
+#include "shell/dlg_SmallWindows.h"
 #include "shell/GuardedFactory.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
@@ -42,11 +45,13 @@
 #include "platform/ui/DBNavigator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -54,6 +59,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -225,6 +231,7 @@ TfrmDelivery::TfrmDelivery(QWidget *parent) : TfrmSalesDocument("D", parent)
     };
     buildDeliveryHeader();
     buildDeliveryCommands();
+    buildFileCommands();
 
     // the line colours on every column but the code's, which keeps the item box
     if (auto *model = qobject_cast<ui::DatasetModel *>(wwDBGrid2->model())) {
@@ -828,13 +835,7 @@ void TfrmDelivery::StockRangeEntry1Click()
         ui::showError(CustomerNotFoundText);
         return;
     }
-    QWidget *entry = CreateFeature("TdlgStockEntry");
-    if (auto *modal = qobject_cast<QDialog *>(entry)) {
-        modal->exec();
-        delete modal;
-    } else {
-        delete entry;
-    }
+    ui::RunGuarded([&] { stockRangeEntry(CustomerPriceLevel(module().app(), currentCustomer())); });
     ui::RunGuarded([&] { module().RefreshDatasets(); });
 }
 
@@ -877,4 +878,82 @@ bool TfrmDelivery::eventFilter(QObject *watched, QEvent *event)
 QString TfrmDelivery::HeaderTitle() const
 {
     return GroupBox1->title();
+}
+
+// ---- the delivery's files and the stock range entry ----------------------------------------
+
+void TfrmDelivery::buildFileCommands()
+{
+    exportFileChooser = [this](const QString &proposed) {
+        return QFileDialog::getSaveFileName(this, QString(), proposed, "CSV (*.CSV *.csv)");
+    };
+    stockRangeEntry = [this](const QString &priceLevel) {
+        TdlgStockEntry entry(module(), this);
+        entry.ShowEntry("O", priceLevel);
+    };
+    // the delivery's own workbook import in place of the quotation's
+    if (auto *excel = findChild<QPushButton *>("cxButton1")) {
+        if (m_tools)
+            disconnect(excel, &QPushButton::clicked, m_tools, nullptr);
+        connect(excel, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    }
+    ExportToPDAPalmFormat1 =
+        documents::ShowLineCommand(*this, "ExportDetailsTo1", this, [this] { ExportToPDAPalmFormat1Click(); });
+    DetailsCurrTotal1 = documents::AddNamedAction(Tools1, "DetailsCurrTotal1", "Details+Curr.Total", "Ctrl+Alt+T");
+    connect(DetailsCurrTotal1, &QAction::triggered, this, [this] { DetailsCurrTotal1Click(); });
+}
+
+void TfrmDelivery::cxButton1Click()
+{
+    if (m_storeBlocked)
+        ui::showError(StoreBlockedText);   // and the import goes on
+    if (!CheckSaved())
+        return;
+    TdmSalesDocument &dm = module();
+    db::Table &h = dm.tblMLedger();
+    if (!h.active() || h.isEmpty() || h["S_STATUS"].asTrimmed() != "H")
+        return;
+    if (h["S_REFNO"].asTrimmed().isEmpty()) {
+        ui::showError(documents::NoReferenceText);
+        return;
+    }
+    if (currentCustomer().isEmpty()) {
+        ui::showError(CustomerEmptyText);
+        return;
+    }
+    documents::ImportRows().clear();
+    if (m_tools && m_tools->readWorkbook)
+        m_tools->readWorkbook();
+    const std::vector<documents::ImportRow> rows = documents::ImportRows();
+    if (rows.empty())
+        return;
+    TdlgProgressBar progress(this);
+    progress.show();
+    ui::RunGuarded([&] {
+        ImportDeliveryWorkbook(dm, dm.CurrentId, rows, [&](int percent) {
+            progress.Gauge1->setValue(percent);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    });
+    progress.close();
+    ShowItemCount(dm.tblSLedger().active() ? dm.tblSLedger().recordCount() : 0);
+}
+
+void TfrmDelivery::ExportToPDAPalmFormat1Click()
+{
+    TdmSalesDocument &dm = module();
+    if (dm.CurrentId.isEmpty() && !currentCustomer().isEmpty())
+        return;
+    ui::RunGuarded([&] { ExportDeliveryToHandheld(dm, dm.CurrentId, currentCustomer(), this); });
+}
+
+void TfrmDelivery::DetailsCurrTotal1Click()
+{
+    TdmSalesDocument &dm = module();
+    if (dm.CurrentId.isEmpty() && !currentCustomer().isEmpty())
+        return;
+    ui::RunGuarded([&] {
+        ExportDeliveryByHand(dm, dm.CurrentId, currentCustomer(), exportFileChooser,
+                             DeliveryFtpSettings::FromSetupIni(SetupIni()));
+    });
 }

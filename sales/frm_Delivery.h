@@ -150,10 +150,22 @@ public:
     std::function<void(const QString &id, int seqNo, const QString &plulinkid, int qty, const QString &type)>
         serialEntry;
 
+    // ---- the delivery's files and the stock range entry ----
+    QAction *ExportToPDAPalmFormat1 = nullptr, *DetailsCurrTotal1 = nullptr;
+    void cxButton1Click();                 // "Excel In"
+    void ExportToPDAPalmFormat1Click();    // "Export Details To ..." (F8)
+    void DetailsCurrTotal1Click();         // "Details+Curr.Total" (Ctrl+Alt+T)
+    // The save dialog of the export by hand (the proposed name in, the
+    // chosen path out, empty when cancelled); tests replace it.
+    std::function<QString(const QString &proposedName)> exportFileChooser;
+    // "Stock Range Entry"'s screen for the customer's price level, modal; tests replace it.
+    std::function<void(const QString &priceLevel)> stockRangeEntry;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildFileCommands();
     void buildDeliveryHeader();
     void buildDeliveryCommands();
     void selectSubDocument(const QString &subDocument, const QString &title);

@@ -632,8 +632,11 @@ TEST_F(DeliveryWindowTest, StockRangeWaitsForItsDialog)
     held(*form);
     form->wwDBLookupCombo13->edit()->setText("C1");
     env.dialogs().clear();
+    QStringList levels;
+    form->stockRangeEntry = [&](const QString &level) { levels << level; };
     form->StockRangeEntry1Click();
-    EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(levels, QStringList{"P1"}) << "opened with the customer's price level";
 }
 
 TEST_F(DeliveryWindowTest, StoreLookupSetsTheBlockedFlagAndListsTheInBox)
