@@ -1,5 +1,6 @@
 #include "HandheldRegistration.h"
 
+#include "dlg_ExportPdaFormat.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
 #include "HandheldPostingDelivery.h"
@@ -7,6 +8,8 @@
 #include "HandheldPostingReceiving.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/OpenDocuments.h"
+#include "documents/dm_StkMain.h"
 #include "platform/ui/Dialogs.h"
 
 using namespace handheld;
@@ -27,6 +30,22 @@ public:
         TdlgPdaPalm dialog(parent);
         dialog.ValidateAndShow(letter, folder, file, showGst);
     }
+    bool ExportLines(const QString &letter, const QString &mode, const QString &fileName, const QString &documentId,
+                     QWidget *parent) override
+    {
+        if (letter != QLatin1String("O") && letter != QLatin1String("D"))
+            return false;
+        TdmStkMain *doc = documents::OpenDocumentOf(letter);
+        if (!doc)
+            return false;
+        stocktake::TdlgExportPdaFormat dialog(parent);
+        dialog.SetDocument(doc->app(), doc->stk());
+        if (letter == QLatin1String("O"))
+            dialog.ShowTransferOut(mode, fileName, documentId);
+        else
+            dialog.ShowDelivery(mode, fileName, documentId);
+        return true;
+    }
 };
 } // namespace
 
@@ -34,6 +53,10 @@ namespace stocktake {
 void RegisterHandheldDialogs()
 {
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
+    HandheldAcquisitionDialogs().importTransferOut = [](QWidget *parent) {
+        TdlgExportPdaFormat dialog(parent);
+        dialog.ShowTransferOut(QStringLiteral("IMPORT"), QStringLiteral("*.#TO"));
+    };
     RegisterPostingBranch("T", StockTakeBranch());
     RegisterPostingBranch("R", ReceivingBranch());
     RegisterPostingBranch("D", DeliveryBranch());
