@@ -1,6 +1,8 @@
 #include "HandheldRegistration.h"
 
+#include "dlg_CinoScan.h"
 #include "dlg_ExportPdaFormat.h"
+#include "dlg_Z9000FileList.h"
 #include "dlg_PdaPalm.h"
 #include "dlg_PdaPalmFileList.h"
 #include "HandheldPostingDelivery.h"
@@ -56,6 +58,16 @@ void RegisterHandheldDialogs()
     HandheldAcquisitionDialogs().importTransferOut = [](QWidget *parent) {
         TdlgExportPdaFormat dialog(parent);
         dialog.ShowTransferOut(QStringLiteral("IMPORT"), QStringLiteral("*.#TO"));
+    };
+    HandheldAcquisitionDialogs().cinoScanner = [](QWidget *parent) {
+        TdlgCINOSCAN dialog(parent);
+        dialog.exec();
+    };
+    HandheldAcquisitionDialogs().z9000Wizard = [](QWidget *parent, const QString &prefix, const QString &textFolder,
+                                                  const QString &templateFile, const QString &extension,
+                                                  const QString &shelf) {
+        TdlgZ9000FileList dialog(parent);
+        dialog.ShowFiles(prefix, textFolder, templateFile, extension, shelf);
     };
     RegisterPostingBranch("T", StockTakeBranch());
     RegisterPostingBranch("R", ReceivingBranch());
