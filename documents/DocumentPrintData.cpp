@@ -94,7 +94,7 @@ void DocumentPrintData::Load(const QString &id, bool sortBySku)
         columns.push_back({extra, QMetaType::QString});
     const QStringList kindColumns = ExtraLineColumns();
     for (const QString &extra : kindColumns)
-        columns.push_back({extra, QMetaType::QString});
+        columns.push_back({extra, ExtraLineColumnType(extra)});
     const int keyIndex = q.fieldByName("S_PLULINKID").index();
     const int seqIndex = q.fieldByName("S_SEQNO").index();
     std::vector<db::Row> rows;
@@ -130,7 +130,14 @@ void DocumentPrintData::Load(const QString &id, bool sortBySku)
         r << QString::number(++n) + "." << item.at(0) << item.at(1) << item.at(2) << item.at(3);
         if (!kindColumns.isEmpty()) {
             db::Row extra;
-            AddLineValues({id, n, r.at(seqIndex).toInt(), r.at(keyIndex).toString().trimmed(), item.at(3)}, extra);
+            const db::Row &stored = r;
+            const auto value = [&q, &stored](const QString &column) {
+                db::Field *f = q.findField(column);
+                return f ? stored.at(f->index()) : QVariant();
+            };
+            AddLineValues({id, n, r.at(seqIndex).toInt(), r.at(keyIndex).toString().trimmed(), item.at(3), item.at(0),
+                           item.at(1), item.at(2), value},
+                          extra);
             while (extra.size() < kindColumns.size())
                 extra << QString();
             r << extra;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace documents {
@@ -38,6 +39,9 @@ public:
         int seqNo = 0;
         QString plulinkid;     // trimmed
         QString unit;          // the item's M_STOCKPACK
+        QString description, color, size;   // the item's M_DESC, M_COLOR, M_SIZE
+        // A stored column of the line by name (null for no such column).
+        std::function<QVariant(const QString &column)> value;
     };
 
 protected:
@@ -55,6 +59,12 @@ protected:
     virtual QString SkuOrder() const { return QStringLiteral("S_ID, S_PLUCODE, S_LINKCODE"); }
     // Columns the kind adds to every line, and their values for a line.
     virtual QStringList ExtraLineColumns() const { return {}; }
+    // The type of a column the kind adds (text unless the kind says otherwise).
+    virtual QMetaType::Type ExtraLineColumnType(const QString &column) const
+    {
+        (void)column;
+        return QMetaType::QString;
+    }
     virtual void AddLineValues(const PrintLine &line, db::Row &out) { (void)line, (void)out; }
     db::Database m_sys, m_app, m_stk;
 

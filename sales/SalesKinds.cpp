@@ -2,6 +2,7 @@
 
 #include "SalesHooks.h"
 #include "SalesPosting.h"
+#include "dlg_DeliveryPrint.h"
 #include "dlg_SalesDocPrint.h"
 #include "dm_Sales.h"
 
@@ -176,6 +177,7 @@ documents::DocumentKind DeliveryKind()
     k.takesStoreLock = true;
     k.pasteRules = documents::DeliveryPasteRules();
     k.matrixRules = documents::DeliveryMatrixRules();
+    k.printDialog = DeliveryPrintDialog();
     // a posting dates its lines and gives them the invoice and account
     k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
     return k;

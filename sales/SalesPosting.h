@@ -109,6 +109,8 @@ public:
     void afterPostingLines(documents::PostingContext &context, bool posts) override;
     void afterCommit(documents::PostingContext &context, bool posts) override;
     void afterErase(documents::PostingContext &context) override;
+    // The posting's PDF copy, through the document print dialog.
+    bool printPdf(TdmStkMain &document, const QString &id, const QString &file) override;
 
 private:
     DeliveryPostingSettings current() const;

@@ -3,11 +3,14 @@
 #include "dlg_CinoScan.h"
 #include "dlg_ExportPdaFormat.h"
 #include "dlg_Z9000FileList.h"
-#include "dlg_PdaPalm.h"
-#include "dlg_PdaPalmFileList.h"
 #include "HandheldPostingDelivery.h"
 #include "HandheldPostingPurchase.h"
 #include "HandheldPostingReceiving.h"
+#include "HandheldPostingReturn.h"
+#include "HandheldPostingSalesOrder.h"
+#include "HandheldPostingTransfer.h"
+#include "dlg_PdaPalm.h"
+#include "dlg_PdaPalmFileList.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/OpenDocuments.h"
@@ -70,6 +73,10 @@ void RegisterHandheldDialogs()
         dialog.ShowFiles(prefix, textFolder, templateFile, extension, shelf);
     };
     RegisterPostingBranch("T", StockTakeBranch());
+    RegisterPostingBranch("O", TransferOutBranch());
+    RegisterPostingBranch("E", ReturnBranch("E"));
+    RegisterPostingBranch("N", ReturnBranch("N"));
+    RegisterPostingBranch("S", SalesOrderBranch());
     RegisterPostingBranch("R", ReceivingBranch());
     RegisterPostingBranch("D", DeliveryBranch());
     RegisterPostingBranch("P", PurchaseBranch());

@@ -6,6 +6,7 @@
 #include "sales/SalesKinds.h"
 #include "sales/frm_Delivery.h"
 #include "sales/DeliveryPacking.h"
+#include "sales/dlg_DeliveryPrint.h"
 
 #include "documents/DocumentPrintParts.h"
 #include "documents/PrintRefusal.h"
@@ -21,6 +22,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "tests/documents/DocumentWindowFixture.h"
+#include "tests/platform/report/ReportTestUtil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -356,7 +358,11 @@ TEST_F(DeliveryWindowTest, PrintNeedsPostedOrThePrintRight)
     EXPECT_EQ(asked, QStringList{"PRDELY"});
     form->hasAccess = [](const QString &code) { return code == "PRDELY"; };
     env.dialogs().clear();
+    // the right opens the print dialog on the held document
+    bool opened = false;
+    reporttest::onModal<TdlgDeliveryPrint>([&](TdlgDeliveryPrint *) { opened = true; });
     form->bbtnPrintClick();
+    EXPECT_TRUE(opened);
     EXPECT_FALSE(env.dialogs().texts().contains(documents::PrintRefusalText));
 }
 

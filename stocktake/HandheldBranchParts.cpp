@@ -1,0 +1,118 @@
+#include "HandheldBranchParts.h"
+
+#include "documents/LedgerRules.h"
+#include "documents/dm_StkMain.h"
+#include "documents/uni_StockW.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QSet>
+
+namespace handheld::branch {
+
+const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, const QString &extension)
+{
+    static const Walk none;
+    for (const Walk &w : table)
+        if ((w.codeKind.isEmpty() || w.codeKind == codeKind) && (w.extension.isEmpty() || w.extension == extension))
+            return w;
+    return none;
+}
+
+QString KeyAt(const PostingRun &run, int record)
+{
+    return record >= 0 && record < run.keys.size() ? run.keys.at(record) : QStringLiteral("-1");
+}
+
+const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record)
+{
+    const QString code = run.records[size_t(record)].code.trimmed();
+    switch (walk.by) {
+    case ItemBy::SkuCode: return items.find(items.byPlu, code);
+    case ItemBy::Barcode: return items.find(items.byBarcode, code);
+    case ItemBy::Alu: return items.find(items.byAlu, code);
+    case ItemBy::ResolvedKey: {
+        const QString key = KeyAt(run, record);
+        return key == "-1" ? nullptr : items.byKeyOrNull(key);
+    }
+    case ItemBy::CodeIsKey: return items.byKeyOrNull(code);
+    case ItemBy::Nothing: break;
+    }
+    return nullptr;
+}
+
+void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
+                const std::function<void(const db::Row &)> &each)
+{
+    constexpr qsizetype perRead = 200;
+    for (qsizetype from = 0; from < keys.size(); from += perRead) {
+        const QStringList slice = keys.mid(from, perRead);
+        QVariantList bound = leading;
+        for (const QString &key : slice)
+            bound << key;
+        for (const db::Row &row : db::rows(connection, select.arg(QStringList(slice.size(), "?").join(", ")), bound))
+            each(row);
+    }
+}
+
+void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                 const QVariantList &leading, const QStringList &keys, const std::function<void(const db::Row &)> &each)
+{
+    constexpr qsizetype manyKeys = 400;
+    if (keys.size() <= manyKeys) {
+        ReadByKeys(connection, select.arg(" AND " + keyColumn + " IN (%1)"), leading, keys, each);
+        return;
+    }
+    const QSet<QString> wanted(keys.begin(), keys.end());
+    for (const db::Row &row : db::rows(connection, select.arg(QString()), leading))
+        if (wanted.contains(row.at(0).toString()))
+            each(row);
+}
+
+bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run)
+{
+    if (document.kind().linesCheckStatus)
+        return document.LinesMayChange(run.id, run.expectedStatus);
+    int rows = 0;
+    const bool written = documents::RunPastWriteCollisions([&] {
+        rows = db::exec(document.stk(),
+                        "UPDATE " + document.kind().headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
+                        {run.id, run.expectedStatus});
+    });
+    if (written && rows == 1)
+        return true;
+    ui::showError(documents::DocumentChangedText);
+    return false;
+}
+
+int LastSeqNo(TdmStkMain &document, const QString &id)
+{
+    return db::scalar(document.stk(),
+                      "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + document.kind().lineTable + " WHERE S_ID = ?", {id})
+        .toInt();
+}
+
+void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo, const std::vector<int> &records,
+                     const std::vector<documents::LineInput> &lines)
+{
+    for (size_t k = 0; k < records.size(); ++k) {
+        const QString &sn = run.records[size_t(records[k])].sn;
+        if (sn.trimmed().isEmpty())
+            continue;
+        db::exec(document.stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
+                                 " VALUES (?, ?, ?, '', ?)",
+                 {run.id, firstSeqNo + int(k), lines[k].plulinkid, sn});
+    }
+}
+
+void SetValue(documents::LineInput &line, const QString &column, const QVariant &value)
+{
+    for (auto &[c, v] : line.values)
+        if (c == column) {
+            v = value;
+            return;
+        }
+    line.values.emplace_back(column, value);
+}
+
+} // namespace handheld::branch

@@ -1,0 +1,73 @@
+#pragma once
+// What the posting branches of the documents share: the walk chosen by code
+// kind (and file extension) from a kind's table, the item of a record by
+// that walk, reads of a run's extra item data a slice of keys at a time,
+// and the serial rows of the lines a run stored.
+#include "HandheldPosting.h"
+
+#include "documents/DocumentKind.h"
+#include "platform/db/Sql.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace handheld::branch {
+
+// How a walk finds the record's item.
+enum class ItemBy {
+    SkuCode,       // M_PLUCODE equals CODE
+    Barcode,       // M_BARCODE equals CODE
+    Alu,           // M_ALU equals CODE
+    ResolvedKey,   // the key validation resolved for the record (all codes)
+    CodeIsKey,     // CODE is the item key (files of the transfer-out export)
+    Nothing,       // nothing is posted, nothing shown
+};
+
+// One row of a kind's walk table: an empty code kind or extension matches
+// any; the first row that matches is the walk.
+struct Walk {
+    QString codeKind;
+    QString extension;
+    ItemBy by = ItemBy::Nothing;
+    QString notFound;   // followed by CODE
+};
+const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, const QString &extension);
+
+// The key validation resolved for the record at this position ("-1": none).
+QString KeyAt(const PostingRun &run, int record);
+
+// The record's item in the current item table; nullptr when not found.
+const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record);
+
+// Runs `select` (with "%1" where the IN list goes, after the `leading`
+// parameters) over the keys a slice at a time and hands every row to `each`.
+void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
+                const std::function<void(const db::Row &)> &each);
+
+// The rows of `select` whose first column is one of the keys. "%1" in the
+// select is where " AND <keyColumn> IN (...)" goes for a few keys; many keys
+// are read in one pass without it and picked here (long key lists against a
+// large table cost far more than reading its rows once).
+void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                 const QVariantList &leading, const QStringList &keys, const std::function<void(const db::Row &)> &each);
+
+// The header is still the document the dialog opened on, with the status it
+// had then, and is held so until the run commits: one conditional write of
+// the header, also for a kind whose own line writes make no such test (a
+// posted note would otherwise take lines after its copy into the ledger).
+// Shows the changed-by-another-user text when not.
+bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run);
+
+// The highest line number of the document (0 without lines).
+int LastSeqNo(TdmStkMain &document, const QString &id);
+
+// The serial row of each stored line whose record has a serial number:
+// lines numbered from firstSeqNo in the order of `records`.
+void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo,
+                     const std::vector<int> &records, const std::vector<documents::LineInput> &lines);
+
+// A line value set or replaced.
+void SetValue(documents::LineInput &line, const QString &column, const QVariant &value);
+
+} // namespace handheld::branch
