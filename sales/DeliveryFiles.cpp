@@ -1,5 +1,6 @@
 #include "DeliveryFiles.h"
 
+#include "dlg_DeliveryPrint.h"
 #include "dm_Sales.h"
 
 #include "documents/DocumentKind.h"
@@ -48,15 +49,6 @@ QString fixed4(double v)
 }
 
 } // namespace
-
-QString FileNameCode(const QString &code)
-{
-    QString s = code;
-    s.replace(QLatin1String(".."), QLatin1String("_"));
-    for (const QChar c : {QChar('/'), QChar('\\'), QChar(':')})
-        s.replace(c, QChar('_'));
-    return s;
-}
 
 QString DeliveryExportName(const QString &customer, const QString &refNo, const QString &storeFrom,
                            const QString &extension)

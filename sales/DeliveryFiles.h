@@ -25,9 +25,7 @@ class TdmSalesDocument;
 
 extern const QString NoStockDataText;      // "Stock Inventory : No Data Found !"
 
-// A code as part of a file name: "/", "\", ":" and ".." become "_", so the
-// file stays in its folder; a plain code is kept as it is.
-QString FileNameCode(const QString &code);
+// Codes become parts of file names through FileNameCode (dlg_DeliveryPrint.h).
 // customer + "-D-" + reference number + "-" + store + extension (".CSV" by
 // hand, ".csv" at posting).
 QString DeliveryExportName(const QString &customer, const QString &refNo, const QString &storeFrom,
