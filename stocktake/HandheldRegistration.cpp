@@ -1,5 +1,8 @@
 #include "HandheldRegistration.h"
 
+#include "dlg_CinoScan.h"
+#include "dlg_ExportPdaFormat.h"
+#include "dlg_Z9000FileList.h"
 #include "HandheldPostingDelivery.h"
 #include "HandheldPostingPurchase.h"
 #include "HandheldPostingReceiving.h"
@@ -10,6 +13,8 @@
 #include "dlg_PdaPalmFileList.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/OpenDocuments.h"
+#include "documents/dm_StkMain.h"
 #include "platform/ui/Dialogs.h"
 
 using namespace handheld;
@@ -30,6 +35,22 @@ public:
         TdlgPdaPalm dialog(parent);
         dialog.ValidateAndShow(letter, folder, file, showGst);
     }
+    bool ExportLines(const QString &letter, const QString &mode, const QString &fileName, const QString &documentId,
+                     QWidget *parent) override
+    {
+        if (letter != QLatin1String("O") && letter != QLatin1String("D"))
+            return false;
+        TdmStkMain *doc = documents::OpenDocumentOf(letter);
+        if (!doc)
+            return false;
+        stocktake::TdlgExportPdaFormat dialog(parent);
+        dialog.SetDocument(doc->app(), doc->stk());
+        if (letter == QLatin1String("O"))
+            dialog.ShowTransferOut(mode, fileName, documentId);
+        else
+            dialog.ShowDelivery(mode, fileName, documentId);
+        return true;
+    }
 };
 } // namespace
 
@@ -37,6 +58,20 @@ namespace stocktake {
 void RegisterHandheldDialogs()
 {
     documents::RegisterHandheldFiles(std::make_shared<StockTakeHandheldFiles>());
+    HandheldAcquisitionDialogs().importTransferOut = [](QWidget *parent) {
+        TdlgExportPdaFormat dialog(parent);
+        dialog.ShowTransferOut(QStringLiteral("IMPORT"), QStringLiteral("*.#TO"));
+    };
+    HandheldAcquisitionDialogs().cinoScanner = [](QWidget *parent) {
+        TdlgCINOSCAN dialog(parent);
+        dialog.exec();
+    };
+    HandheldAcquisitionDialogs().z9000Wizard = [](QWidget *parent, const QString &prefix, const QString &textFolder,
+                                                  const QString &templateFile, const QString &extension,
+                                                  const QString &shelf) {
+        TdlgZ9000FileList dialog(parent);
+        dialog.ShowFiles(prefix, textFolder, templateFile, extension, shelf);
+    };
     RegisterPostingBranch("T", StockTakeBranch());
     RegisterPostingBranch("O", TransferOutBranch());
     RegisterPostingBranch("E", ReturnBranch("E"));

@@ -1,0 +1,368 @@
+#include "dlg_PdaPalmCombine.h"
+
+#include "HandheldFile.h"
+#include "ZebexDownload.h"
+
+#include "platform/files/DbfTable.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Layout.h"
+#include "shell/Clock.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QSet>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace stocktake {
+
+TdlgPdaPalmCombine *dlgPdaPalmCombine = nullptr;
+
+namespace {
+
+const QString Caption = QStringLiteral("Combine");
+const QString SourceExtension = QStringLiteral(".#dc");
+const QString TargetExtension = QStringLiteral(".#dt");
+
+// The decimals the table's header declares for the field; 0 when the field
+// or the header cannot be read (the table itself says so when it is opened).
+int fieldDecimals(const QString &path, const QString &field)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(32);
+    if (head.size() < 32)
+        return 0;
+    const int headerLength = quint8(head.at(8)) | (quint8(head.at(9)) << 8);
+    const QByteArray fields = f.read(headerLength - 32);
+    for (int at = 0; at + 32 <= fields.size() && fields.at(at) != '\r'; at += 32) {
+        const QString name = QString::fromLatin1(fields.mid(at, 11).constData()).trimmed();
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return quint8(fields.at(at + 17));
+    }
+    return 0;
+}
+
+// Half to the even number, at the given decimals.
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // a value like 2.675 stored as 2.67499.. is taken as the text it shows
+    const double nearest = std::round(scaled);
+    double whole;
+    if (std::abs(std::abs(scaled - std::trunc(scaled)) - 0.5) < 1e-9) {
+        whole = std::trunc(scaled);
+        if (std::fmod(whole, 2.0) != 0)
+            whole += scaled > 0 ? 1 : -1;
+    } else {
+        whole = nearest;
+    }
+    return whole / scale;
+}
+
+struct SourceRecord {
+    QString code;
+    double quantity;
+};
+
+} // namespace
+
+QString CombineTargetName(const QString &prefix, const QDate &day)
+{
+    return prefix + day.toString(QStringLiteral("-yyMMdd")) + QStringLiteral("-(C)") + TargetExtension;
+}
+
+QString CountFileName(const QString &prefix, const QDateTime &when)
+{
+    return prefix + when.toString(QStringLiteral("-yyMM-HHmmss")) + SourceExtension;
+}
+
+void CombineCountFiles(const QString &folder, const QStringList &sources, const QString &target,
+                       const CombineProgress &progress)
+{
+    const QString dir = os::findFile(folder);
+    // Every source is read first: a source that does not read stops the
+    // combine before anything is written.
+    std::vector<std::vector<SourceRecord>> read;
+    for (const QString &name : sources) {
+        if (progress.extracting)
+            progress.extracting(name);
+        files::DbfTable source(os::joinPath(dir, name), files::DbfTable::Mode::ReadOnly);
+        source.requireFields({HandheldField::Code, HandheldField::Quantity});
+        const QVector<int> records = source.records();
+        std::vector<SourceRecord> rows;
+        rows.reserve(records.size());
+        int n = 0;
+        for (int r : records) {
+            rows.push_back({source.readString(r, HandheldField::Code), source.readNumber(r, HandheldField::Quantity)});
+            if (progress.record)
+                progress.record(++n, int(records.size()));
+        }
+        read.push_back(std::move(rows));
+    }
+
+    // The merge goes into a copy; the target is replaced only at the end.
+    const QString targetPath = os::findFile(os::joinPath(dir, target));
+    const QString work = targetPath + QStringLiteral(".combining");
+    QFile::remove(work);
+    if (QFileInfo(targetPath).isFile()) {
+        if (!QFile::copy(targetPath, work))
+            throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(work)).toStdString());
+    } else {
+        const QString templ = files::DbfTable::findTemplate(dir);
+        if (templ.isEmpty())
+            throw std::runtime_error(
+                ("File Not File!\n\r" + folder + QStringLiteral("\\Template.DBF")).toStdString());
+        if (!QFile::copy(templ, work))
+            throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(work)).toStdString());
+    }
+    QFile(work).setPermissions(QFile(work).permissions() | QFileDevice::WriteOwner);
+    try {
+        const int decimals = fieldDecimals(work, HandheldField::Quantity);
+        files::DbfTable table(work);
+        table.requireFields({HandheldField::Code, HandheldField::Quantity, HandheldField::Updated});
+        // the record each code adds to: its first one not yet posted
+        QHash<QString, int> open;
+        QSet<QString> seen;
+        for (int r : table.records()) {
+            const QString code = table.readString(r, HandheldField::Code);
+            seen.insert(code);
+            if (!open.contains(code) && table.readString(r, HandheldField::Updated) != RecordState::Posted)
+                open.insert(code, r);
+        }
+        for (const auto &rows : read)
+            for (const SourceRecord &s : rows) {
+                const double quantity = roundTo(s.quantity, decimals);
+                const auto found = open.constFind(s.code);
+                if (found != open.constEnd()) {
+                    const int r = found.value();
+                    table.writeNumber(r, HandheldField::Quantity,
+                                      table.readNumber(r, HandheldField::Quantity) + quantity);
+                } else {
+                    const int r = table.appendRecord();
+                    table.writeString(r, HandheldField::Code, s.code);
+                    table.writeNumber(r, HandheldField::Quantity, quantity);
+                    table.writeString(r, HandheldField::Updated, RecordState::New);
+                    open.insert(s.code, r);
+                }
+            }
+        table.close();
+        std::error_code error;
+        std::filesystem::rename(work.toStdString(), targetPath.toStdString(), error);
+        if (error)
+            throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(targetPath)).toStdString());
+    } catch (...) {
+        QFile::remove(work);
+        throw;
+    }
+    for (const QString &name : sources) {
+        const QString path = os::findFile(os::joinPath(dir, name));
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            throw std::runtime_error(("Cannot delete " + QDir::toNativeSeparators(path)).toStdString());
+    }
+}
+
+TdlgPdaPalmCombine::TdlgPdaPalmCombine(QWidget *parent) : ui::ModalDialog(parent)
+{
+    dlgPdaPalmCombine = this;
+    setObjectName(QStringLiteral("dlgPdaPalmCombine"));
+    setWindowTitle(Caption);
+
+    FileListBox1 = ui::make<QListWidget>(this, QStringLiteral("FileListBox1"));
+    FileListBox2 = ui::make<QListWidget>(this, QStringLiteral("FileListBox2"));
+    FileListBox2->setSelectionMode(QAbstractItemView::NoSelection);
+    edtTarget = ui::makeEdit(this, QStringLiteral("edtTarget"));
+    lblProgress1 = ui::makeLabel(this, QStringLiteral("lblProgress1"), QString());
+    lblProgress2 = ui::makeLabel(this, QStringLiteral("lblProgress2"), QString());
+    StatusBar1 = ui::make<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    BitBtn5 = ui::makeButton(this, QStringLiteral("BitBtn5"), QStringLiteral("Z Download"));
+    BitBtn6 = ui::makeButton(this, QStringLiteral("BitBtn6"), QStringLiteral("Combine >>"));
+    BitBtn2 = ui::makeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("Close"));
+
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn5Click(); }); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn6Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+
+    auto *lists = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(ui::makeLabel(this, QStringLiteral("lblSources"), QStringLiteral("Source Files")));
+    left->addWidget(FileListBox1, 1);
+    auto *middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(BitBtn6);
+    middle->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(ui::makeLabel(this, QStringLiteral("lblTargets"), QStringLiteral("Stock Take Files")));
+    right->addWidget(FileListBox2, 1);
+    lists->addLayout(left, 1);
+    lists->addLayout(middle);
+    lists->addLayout(right, 1);
+    auto *targetRow = new QHBoxLayout;
+    targetRow->addWidget(ui::makeLabel(this, QStringLiteral("lblTarget"), QStringLiteral("Target FileName: ")));
+    targetRow->addWidget(edtTarget, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(lists, 1);
+    layout->addLayout(targetRow);
+    layout->addWidget(lblProgress1);
+    layout->addWidget(lblProgress2);
+    auto *buttons = ui::buttonRow({BitBtn5}, Qt::AlignLeft);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn2);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+    resize(640, 440);
+
+    const PdaPalmSettings pda = PdaPalmSettings::read(AppPath);
+    m_folder = pda.destinationDir;
+    m_setup = std::make_unique<ini::IniFile>(os::joinPath(AppPath, QStringLiteral("Setup.ini")));
+    m_zebex = ZebexLine::read(*m_setup);
+}
+
+TdlgPdaPalmCombine::~TdlgPdaPalmCombine()
+{
+    if (dlgPdaPalmCombine == this)
+        dlgPdaPalmCombine = nullptr;
+}
+
+void TdlgPdaPalmCombine::Prepare(const QString &prefix)
+{
+    m_prefix = prefix;
+    StatusBar1->showMessage(m_folder + QStringLiteral("\\") + prefix + QStringLiteral("*") + SourceExtension);
+    edtTarget->setText(CombineTargetName(prefix, Now().date()));
+    lblProgress1->clear();
+    lblProgress2->clear();
+    RefreshLists();
+}
+
+void TdlgPdaPalmCombine::ShowCombine(const QString &prefix)
+{
+    Prepare(prefix);
+    exec();
+}
+
+void TdlgPdaPalmCombine::RefreshLists()
+{
+    FileListBox1->clear();
+    FileListBox2->clear();
+    const QString dir = os::findFile(m_folder);
+    if (m_folder.isEmpty() || !QFileInfo(dir).isDir())
+        return;
+    FileListBox1->addItems(files::DbfTable::list(dir, m_prefix + QStringLiteral("*") + SourceExtension));
+    FileListBox2->addItems(files::DbfTable::list(dir, m_prefix + QStringLiteral("*") + TargetExtension));
+}
+
+QStringList TdlgPdaPalmCombine::sources() const
+{
+    QStringList names;
+    for (int i = 0; i < FileListBox1->count(); ++i)
+        names << FileListBox1->item(i)->text();
+    return names;
+}
+
+QStringList TdlgPdaPalmCombine::targets() const
+{
+    QStringList names;
+    for (int i = 0; i < FileListBox2->count(); ++i)
+        names << FileListBox2->item(i)->text();
+    return names;
+}
+
+void TdlgPdaPalmCombine::BitBtn6Click()
+{
+    const QStringList names = sources();
+    if (names.isEmpty())
+        return;
+    if (!ui::confirm(QStringLiteral("Are You Sure Want To Combine ?")))
+        return;
+    const QString target = edtTarget->text().trimmed();
+    // the target stays in the handheld folder
+    if (target.isEmpty() || target.contains(QLatin1Char('/')) || target.contains(QLatin1Char('\\')) ||
+        target.contains(QStringLiteral(".."))) {
+        ui::showError(QStringLiteral("Invalid target file name !\r\n") + target);
+        return;
+    }
+    CombineProgress progress;
+    progress.extracting = [this](const QString &file) {
+        lblProgress1->setText(QStringLiteral("Extracting... ") + file);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    progress.record = [this](int record, int count) {
+        if (record % 200 == 0 || record == count) {
+            lblProgress2->setText(QString::number(record) + QStringLiteral(" of ") + QString::number(count));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    try {
+        CombineCountFiles(m_folder, names, target, progress);
+    } catch (...) {
+        lblProgress1->clear();
+        lblProgress2->clear();
+        RefreshLists();
+        throw;
+    }
+    ui::showInfo(QStringLiteral("PdaPalm Combine Done !"));
+    lblProgress1->clear();
+    lblProgress2->clear();
+    RefreshLists();
+}
+
+void TdlgPdaPalmCombine::BitBtn5Click()
+{
+    if (files::DbfTable::findTemplate(os::findFile(m_folder)).isEmpty()) {
+        ui::showError(QStringLiteral("File Not File!\n\r") + m_folder + QStringLiteral("\\Template.DBF"));
+        return;
+    }
+    const QDateTime now = Now();
+    for (const QString sub : {QStringLiteral("Log/Zebex"), QStringLiteral("Data/Zebex")})
+        if (!QDir().mkpath(os::joinPath(AppPath, sub)))
+            throw std::runtime_error(
+                ("Cannot create " + QDir::toNativeSeparators(os::joinPath(AppPath, sub))).toStdString());
+    const QString logFile =
+        os::joinPath(AppPath, QStringLiteral("Log/Zebex/") + now.toString(QStringLiteral("yyyyMMdd")) + ".txt");
+    const QString textFile = os::joinPath(
+        AppPath, QStringLiteral("Data/Zebex/") + TerminalTextName(m_prefix, QStringLiteral("T"), now));
+    WriteZebexDllIni(AppPath, {QStringLiteral("DOWNLOAD"), m_zebex, QDir::toNativeSeparators(textFile),
+                               QDir::toNativeSeparators(logFile)});
+    CurrentZebexDriver().ExecZebexDll(AppPath + QDir::separator());
+    if (!QFileInfo(textFile).isFile())
+        return;
+    // read and merged whole before anything is written
+    const QVector<ScannedCode> codes = ReadZebexText(textFile);
+    // a download never replaces a file: a taken name moves to the next free second
+    const QString dir = os::findFile(m_folder);
+    QDateTime stamp = now;
+    QString name = CountFileName(m_prefix, stamp);
+    while (os::fileExists(os::joinPath(dir, name))) {
+        stamp = stamp.addSecs(1);
+        name = CountFileName(m_prefix, stamp);
+    }
+    WriteDownloadedFile(codes, dir, name);
+    RefreshLists();
+}
+
+void ShowHandheldCombine(const QString &prefix, QWidget *parent)
+{
+    TdlgPdaPalmCombine dialog(parent);
+    dialog.ShowCombine(prefix);
+}
+
+} // namespace stocktake

@@ -1,0 +1,282 @@
+// Scanner text (CINO memo) and Z9000 text files turned into handheld data
+// files, read back by Python's dbf: the records, the names, the text kept for
+// "Prior Rec", the backups, and a count file never replaced nor a malformed
+// line half converted.
+#include "stocktake/dlg_CinoScan.h"
+#include "stocktake/dlg_PdaPalmFileList.h"
+#include "stocktake/dlg_Z9000FileList.h"
+
+#include "platform/ui/Dialogs.h"
+#include "shell/Clock.h"
+#include "shell/Settings.h"
+#include "tests/support/HandheldDbf.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace stocktake;
+using handheld_dbf::makeTable;
+
+namespace {
+
+class HandheldConvert : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppPath = env.appPath();
+        folder = env.path("Pda");
+        QDir().mkpath(folder);
+        makeTable(folder + "/Template.DBF", {});
+        PdaKindState &kind = CurrentPdaKind();
+        kind.PdaPrefix = "S01";
+        kind.PdaExtension = ".#dt";
+        kind.HandheldFolder = folder;
+        SetClockForTests([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
+    }
+    void TearDown() override { SetClockForTests({}); }
+    QStringList records(const QString &path)
+    {
+        QStringList l;
+        for (const QJsonValue &v : handheld_dbf::readTable(path)) {
+            const QJsonObject o = v.toObject();
+            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
+                     .arg(o.value("UPDATED").toString());
+        }
+        return l;
+    }
+    static void write(const QString &path, const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QStringList files(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+    QStringList texts() { return env.dialogs().texts(); }
+
+    testsupport::TestEnv env;
+    QString folder;
+};
+
+// ---- CINO ----------------------------------------------------------------------------
+
+TEST_F(HandheldConvert, CinoWritesOneRecordPerLineAndPriorRecRestoresTheText)
+{
+    TdlgCINOSCAN dialog;
+    QTest::keyClicks(dialog.Memo1, "A,2");
+    QTest::keyClick(dialog.Memo1, Qt::Key_Return);
+    QTest::keyClicks(dialog.Memo1, "B,1.5");
+    QTest::keyClick(dialog.Memo1, Qt::Key_Return);
+    QTest::keyClicks(dialog.Memo1, "A,3");
+    const QString typed = dialog.Memo1->toPlainText();
+    dialog.BitBtn1Click();
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(" | ").toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.WrittenFile, "S01-202603-140507.#dt");
+    EXPECT_EQ(records(folder + "/S01-202603-140507.#dt"), QStringList({"A:2:N", "B:1.5:N", "A:3:N"}))
+        << "equal codes are not merged";
+
+    TdlgCINOSCAN again;
+    env.dialogs().answer(ui::Yes);
+    again.PriorRecClick();
+    EXPECT_EQ(texts(), QStringList({"Are You Sure Want to Load Prior Rec ?"}));
+    EXPECT_EQ(again.Memo1->toPlainText(), typed);
+
+    // the same second again: the next free one, the first file untouched
+    const QByteArray first = bytes(folder + "/S01-202603-140507.#dt");
+    again.BitBtn1Click();
+    EXPECT_EQ(again.WrittenFile, "S01-202603-140508.#dt");
+    EXPECT_EQ(bytes(folder + "/S01-202603-140507.#dt"), first);
+    EXPECT_EQ(records(folder + "/S01-202603-140508.#dt").size(), 3);
+}
+
+TEST_F(HandheldConvert, CinoEmptyMemoBadLineAndMissingTemplate)
+{
+    {
+        TdlgCINOSCAN dialog;
+        dialog.BitBtn1Click();
+        EXPECT_TRUE(records(folder + "/S01-202603-140507.#dt").isEmpty());
+        EXPECT_TRUE(QFile::exists(folder + "/S01-202603-140507.#dt"));
+    }
+    QFile::remove(folder + "/S01-202603-140507.#dt");
+    const QByteArray prior = bytes(env.path("Data/Log/Cino.txt"));
+    {
+        TdlgCINOSCAN dialog;
+        dialog.Memo1->setPlainText("A,2\nB,x1\nC,1");
+        dialog.BitBtn1Click();
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_TRUE(texts().at(0).contains("Line 2: B,x1")) << texts().at(0).toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(files(folder), QStringList({"Template.DBF"}));
+        EXPECT_EQ(bytes(env.path("Data/Log/Cino.txt")), prior) << "the prior text stays";
+    }
+    env.dialogs().clear();
+    QFile::remove(folder + "/Template.DBF");
+    TdlgCINOSCAN dialog;
+    dialog.Memo1->setPlainText("A,2");
+    dialog.BitBtn1Click();
+    EXPECT_EQ(texts(), QStringList({"File Not File!\n\r" + folder + "\\Template.DBF"}));
+    EXPECT_TRUE(files(folder).isEmpty());
+}
+
+TEST_F(HandheldConvert, CinoLoadsAChosenFileAndTheLabelUnlocksTheMemo)
+{
+    write(env.path("scan.csv"), "X,1\r\nY,2\r\n");
+    TdlgCINOSCAN dialog;
+    dialog.Memo1->setPlainText("old");
+    env.dialogs().answerPath(env.path("scan.csv"));
+    dialog.BitBtn3Click();
+    EXPECT_EQ(dialog.Memo1->toPlainText(), "X,1\nY,2\n");
+    dialog.Memo1->setReadOnly(true);
+    QTest::mouseDClick(static_cast<QWidget *>(dialog.Label1), Qt::LeftButton);
+    EXPECT_FALSE(dialog.Memo1->isReadOnly());
+    EXPECT_EQ(dialog.StatusBar1->currentMessage(), "Memo edit-able");
+}
+
+// ---- Z9000 -----------------------------------------------------------------------------
+
+class Z9000Wizard : public HandheldConvert {
+protected:
+    void SetUp() override
+    {
+        HandheldConvert::SetUp();
+        data = env.path("Data/Zebex");
+        backup = env.path("Data/ZebexBkp");
+        QDir().mkpath(data);
+    }
+    // Runs the three pages; the wizard's result.
+    int run(TdlgZ9000FileList &w, bool shelf, bool consolidate, const QStringList &untick = {})
+    {
+        w.Prepare("S01", data, folder + "/Template.DBF", ".#DT", shelf ? "T" : "F");
+        w.cbConsolidate->setChecked(consolidate);
+        for (int i = 0; i < w.CheckListBox1->count(); ++i)
+            if (untick.contains(w.CheckListBox1->item(i)->text()))
+                w.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+        for (int page = 0; page < 3 && w.result() != QDialog::Accepted; ++page) {
+            const int before = w.page();
+            w.NextClick();
+            if (w.page() == before && w.result() != QDialog::Accepted)
+                break;
+        }
+        return w.result();
+    }
+    QString data, backup;
+};
+
+TEST_F(Z9000Wizard, WithoutShelfOneFileNamedAfterTheFirstListedFile)
+{
+    write(data + "/Z1.txt", "A,2\r\nB,1\r\n");
+    write(data + "/Z2.txt", "A,3\r\nC,\r\n");
+    TdlgZ9000FileList w;
+    EXPECT_EQ(run(w, false, false), QDialog::Accepted);
+    EXPECT_EQ(texts(), QStringList({"Done."}));
+    EXPECT_EQ(records(folder + "/Z1.#DT"), QStringList({"A:5:N", "B:1:N", "C:0:N"}));
+    EXPECT_EQ(files(backup), QStringList({"Z1.txt", "Z2.txt"}));
+    EXPECT_TRUE(files(data).isEmpty()) << "text files moved, temporary files gone";
+    EXPECT_TRUE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(Z9000Wizard, ShelvesGiveOneFilePerShelfOrOneConsolidated)
+{
+    struct Case {
+        bool consolidate;
+        std::map<QString, QStringList> outputs;
+    };
+    const std::vector<Case> cases{
+        {false, {{"Z1#S1.#DT", {"A:3:N"}}, {"Z1#S2.#DT", {"B:1:N", "A:4:N"}}}},
+        {true, {{"Z1#ALL.#DT", {"A:7:N", "B:1:N"}}}},
+    };
+    for (const Case &c : cases) {
+        for (const QString &f : files(folder))
+            if (f != "Template.DBF")
+                QFile::remove(folder + "/" + f);
+        write(data + "/Z1.txt", "S1,A,2\r\nS2,B,1\r\nS1,A,1\r\nS2,A,4\r\n");
+        env.dialogs().clear();
+        TdlgZ9000FileList w;
+        EXPECT_EQ(run(w, true, c.consolidate), QDialog::Accepted) << c.consolidate;
+        QStringList expected{"Template.DBF"};
+        for (const auto &[name, rows] : c.outputs) {
+            expected << name;
+            EXPECT_EQ(records(folder + "/" + name), rows) << name.toStdString();
+        }
+        expected.sort();
+        EXPECT_EQ(files(folder), expected);
+    }
+}
+
+TEST_F(Z9000Wizard, AnEmptyQuantityKeepsTheRecordsAndUntickedFilesStay)
+{
+    write(data + "/Z1.txt", "Q,9\r\n");
+    write(data + "/Z2.txt", "A,2\r\nA,\r\nA,1\r\n");
+    TdlgZ9000FileList w;
+    EXPECT_EQ(run(w, false, false, {"Z1.txt"}), QDialog::Accepted);
+    EXPECT_EQ(records(folder + "/Z1.#DT"), QStringList({"A:3:N"})) << "named after the first listed file";
+    EXPECT_EQ(files(data), QStringList({"Z1.txt"}));
+    EXPECT_EQ(files(backup), QStringList({"Z2.txt"}));
+}
+
+TEST_F(Z9000Wizard, AnExistingOutputOrAMalformedLineWritesNothing)
+{
+    write(data + "/Z1.txt", "A,2\r\n");
+    makeTable(folder + "/Z1.#DT", {handheld_dbf::row("OLD", 5)});
+    const QByteArray before = bytes(folder + "/Z1.#DT");
+    {
+        TdlgZ9000FileList w;
+        EXPECT_NE(run(w, false, false), QDialog::Accepted);
+        EXPECT_EQ(w.page(), 2);
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_TRUE(texts().at(0).contains("Z1.#DT")) << texts().at(0).toStdString();
+        EXPECT_EQ(bytes(folder + "/Z1.#DT"), before);
+        EXPECT_EQ(files(data), QStringList({"Z1.txt"}));
+        EXPECT_FALSE(QDir(backup).exists() && !files(backup).isEmpty());
+    }
+    QFile::remove(folder + "/Z1.#DT");
+    env.dialogs().clear();
+    write(data + "/Z2.txt", "B,1\r\nC,two\r\n");
+    TdlgZ9000FileList w;
+    EXPECT_NE(run(w, false, false), QDialog::Accepted);
+    EXPECT_EQ(w.page(), 0);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().at(0).contains("Z2.txt line 2: C,two")) << texts().at(0).toStdString();
+    EXPECT_EQ(files(folder), QStringList({"Template.DBF"}));
+    EXPECT_EQ(files(data), QStringList({"Z1.txt", "Z2.txt"}));
+}
+
+TEST_F(Z9000Wizard, TwoRunsKeepTheirOwnTemporaryFilesAndBackGoesBack)
+{
+    write(data + "/Z1.txt", "A,2\r\n");
+    TdlgZ9000FileList one, two;
+    for (TdlgZ9000FileList *w : {&one, &two}) {
+        w->Prepare("S01", data, folder + "/Template.DBF", ".#DT", "F");
+        w->NextClick();
+        w->NextClick();
+        ASSERT_EQ(w->page(), 2);
+    }
+    EXPECT_EQ(one.MemoTmp->toPlainText(), "Z1.Tmp");
+    two.BackClick();
+    EXPECT_EQ(two.page(), 1);
+    two.BackClick();
+    two.BackClick();
+    EXPECT_EQ(two.page(), 0);
+    two.reject();
+    one.NextClick();
+    EXPECT_EQ(one.result(), QDialog::Accepted);
+    EXPECT_EQ(records(folder + "/Z1.#DT"), QStringList({"A:2:N"})) << "the other run's files were not read";
+}
+
+} // namespace
