@@ -78,6 +78,34 @@ double SerialMemoHeightMm(const QString &printed)
     return SerialMemoLines(printed) * SerialMemoLineInch * InchMm;
 }
 
+void AddSerialMemoElements(report::Band &detail, double labelX, double memoWidth)
+{
+    report::Element label;
+    label.kind = report::ElementKind::Label;
+    label.name = "ppLbSN";
+    label.text = "SN : ";
+    label.x = labelX;
+    label.y = detail.height - 0.05;
+    label.width = 10;
+    label.height = 4.5;
+    label.font.size = 8;
+    label.font.bold = true;
+    report::Element memo = label;
+    memo.kind = report::ElementKind::Memo;
+    memo.name = "ppMemoSN";
+    memo.text.clear();
+    memo.field = "SerialMemo";
+    memo.font.bold = false;
+    memo.font.family = "Courier";
+    memo.x = 20;
+    memo.y = detail.height;
+    memo.width = memoWidth;
+    memo.height = 0;
+    memo.stretch = true;
+    detail.elements.push_back(label);
+    detail.elements.push_back(memo);
+}
+
 void AttachSerialMemoHandler(report::Report &report, db::MemoryDataset &lines, const SerialMemoParts &parts)
 {
     report.onBeforeBand(report::BandKind::Detail, [&lines, parts](report::Report &r, const report::BandContext &ctx) {

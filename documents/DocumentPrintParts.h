@@ -57,6 +57,11 @@ struct SerialMemoParts {
 };
 // Before each line: the memo and its caption shown only for a line with serials.
 void AttachSerialMemoHandler(report::Report &report, db::MemoryDataset &lines, const SerialMemoParts &parts);
+// The serials' caption "SN : " (ppLbSN, at labelX, just above the band's
+// bottom so that the growing memo does not push it down) and their memo
+// (ppMemoSN on the SerialMemo field, from x 20, memoWidth wide, stretching
+// from height 0) added under a line's detail band.
+void AddSerialMemoElements(report::Band &detail, double labelX, double memoWidth);
 
 // ---- page footers ----------------------------------------------------------------------
 

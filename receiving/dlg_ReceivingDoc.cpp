@@ -110,38 +110,11 @@ report::Template ReceivingLayout(bool serials)
             head->elements.push_back(date);
         }
     }
-    if (serials) {
+    if (serials)
         for (report::SubReport &sub : tpl.subReports)
             for (report::Band &band : sub.bands)
-                if (band.kind == report::BandKind::Detail) {
-                    report::Element label;
-                    label.kind = report::ElementKind::Label;
-                    label.name = "ppLbSN";
-                    label.text = "SN : ";
-                    label.x = 9;
-                    // just above the memo's top, so that the growing memo
-                    // does not push it down
-                    label.y = band.height - 0.05;
-                    label.width = 10;
-                    label.height = 4.5;
-                    label.font.size = 8;
-                    label.font.bold = true;
-                    report::Element memo = label;
-                    memo.kind = report::ElementKind::Memo;
-                    memo.name = "ppMemoSN";
-                    memo.text.clear();
-                    memo.field = "SerialMemo";
-                    memo.font.bold = false;
-                    memo.font.family = "Courier";
-                    memo.x = 20;
-                    memo.y = band.height;
-                    memo.width = tpl.pageWidth() - 20;
-                    memo.height = 0;
-                    memo.stretch = true;
-                    band.elements.push_back(label);
-                    band.elements.push_back(memo);
-                }
-    }
+                if (band.kind == report::BandKind::Detail)
+                    documents::AddSerialMemoElements(band, 9, tpl.pageWidth() - 20);
     return tpl;
 }
 

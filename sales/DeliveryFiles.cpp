@@ -361,20 +361,7 @@ int ImportDeliveryWorkbook(TdmSalesDocument &dm, const QString &id, const std::v
     }
     if (lines.empty())
         return 0;
-    // one transaction: the status test, the packing guard, every line and the totals once
-    bool written = false;
-    try {
-        db::Transaction tx(dm.stk());
-        if (!dm.LineGuard(id, "H"))
-            return -1;
-        written = dm.AddLines(id, "H", lines);
-        if (written)
-            tx.commit();
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
-        return -1;
-    }
-    if (!written)
+    if (!dm.AddGuardedLines(id, lines))
         return -1;
     dm.RefreshDatasets();
     return int(lines.size());

@@ -2,10 +2,9 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "shell/StoreLock.h"
 
 #include <QSet>
-#include <cerrno>
-#include <csignal>
 
 namespace sales {
 
@@ -124,30 +123,16 @@ const QString RecordHolder = QStringLiteral(
     "UPDATE OR INSERT INTO MAS_STORE_CONNECT (M_CODE, M_ATTACHMENT, M_TAKEN)"
     " VALUES (?, CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING (M_CODE)");
 
-// The recorded holder of a set mark when its attachment has gone: not in
-// the monitoring tables, or (embedded engine on this machine) its process
-// has ended. A mark with no holder recorded (set by another program) holds.
+// The recorded holder of a set mark when its attachment has gone; a mark
+// with no holder recorded (set by another program) holds.
 std::optional<qint64> deadHolder(db::Database sys, const QString &store)
 {
-    db::Transaction tx(sys);   // the monitoring tables are a snapshot per transaction
-    const std::vector<db::Row> rows = db::rows(
-        sys,
-        "SELECT H.M_ATTACHMENT, A.MON$SERVER_PID, A.MON$REMOTE_PROTOCOL FROM MAS_STORE_CONNECT H"
-        " JOIN MAS_STORE S ON S.M_CODE = H.M_CODE AND S.M_CONNECT = 'T'"
-        " LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = H.M_ATTACHMENT"
-        " WHERE H.M_CODE = ? AND H.M_ATTACHMENT IS NOT NULL",
-        {store});
-    tx.rollback();
-    if (rows.empty())
-        return std::nullopt;
-    const db::Row &r = rows.front();
-    const qint64 attachment = r.at(0).toLongLong();
-    if (r.at(1).isNull())
-        return attachment;
-    const bool embedded = r.at(2).isNull() || r.at(2).toString().trimmed().isEmpty();
-    if (embedded && ::kill(pid_t(r.at(1).toLongLong()), 0) == -1 && errno == ESRCH)
-        return attachment;
-    return std::nullopt;
+    return DeadHolder(sys,
+                      "SELECT H.M_ATTACHMENT, A.MON$SERVER_PID, A.MON$REMOTE_PROTOCOL FROM MAS_STORE_CONNECT H"
+                      " JOIN MAS_STORE S ON S.M_CODE = H.M_CODE AND S.M_CONNECT = 'T'"
+                      " LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = H.M_ATTACHMENT"
+                      " WHERE H.M_CODE = ? AND H.M_ATTACHMENT IS NOT NULL",
+                      {store});
 }
 
 bool collision(const db::DbError &e)

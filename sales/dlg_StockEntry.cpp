@@ -180,22 +180,7 @@ int AppendRangeLines(TdmSalesDocument &dm, const QString &id, const std::vector<
 {
     if (lines.empty())
         return 0;
-    // The document is tested inside the transaction that writes: a delivery
-    // posted, erased or packed by another user meanwhile gets no line (its
-    // stock has moved; a line added now would change its totals only).
-    bool written = false;
-    try {
-        db::Transaction tx(dm.stk());
-        if (!dm.LineGuard(id, "H"))
-            return -1;
-        written = dm.AddLines(id, "H", lines);
-        if (written)
-            tx.commit();
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
-        return -1;
-    }
-    return written ? int(lines.size()) : -1;
+    return dm.AddGuardedLines(id, lines) ? int(lines.size()) : -1;
 }
 
 // ---- the grid's model ------------------------------------------------------------------

@@ -341,6 +341,23 @@ bool TdmSalesDocument::LineGuard(const QString &id, const QString &expectedStatu
     return lineGuard(id, expectedStatus, header);
 }
 
+bool TdmSalesDocument::AddGuardedLines(const QString &id, const std::vector<documents::LineInput> &lines)
+{
+    // The document is tested inside the transaction that writes: a delivery
+    // posted, erased or packed by another user meanwhile gets no line (its
+    // stock has moved; a line added now would change its totals only).
+    try {
+        db::Transaction tx(stk());
+        if (!LineGuard(id, "H") || !AddLines(id, "H", lines))
+            return false;
+        tx.commit();
+        return true;
+    } catch (const PackingRefusal &) {
+        ui::showError(AccessDeniedText);
+        return false;
+    }
+}
+
 int TdmSalesDocument::nextSeqNo(const QString &id) const
 {
     return db::scalar(stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();

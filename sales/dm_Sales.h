@@ -115,6 +115,10 @@ public:
     // The guards before a line is added or changed (the status test, the
     // packing state); shows the refusal, false when refused.
     bool LineGuard(const QString &id, const QString &expectedStatus);
+    // Lines added to a held document by a bulk writer: the guards, every
+    // line and the totals once in one transaction; a packing state refuses
+    // with "Access Denied !". False when refused (the refusal shown).
+    bool AddGuardedLines(const QString &id, const std::vector<documents::LineInput> &lines);
     // A line for the item, saved with the header totals. Its S_SEQNO; 0
     // when refused or when the matrix took over.
     int AddItem(const QString &id, const QString &expectedStatus, const QString &plucode,

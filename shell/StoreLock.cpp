@@ -7,6 +7,24 @@
 #include <csignal>
 #include <optional>
 
+std::optional<qint64> DeadHolder(db::Database db, const QString &holderSelect, const QVariantList &values)
+{
+    // A fresh transaction: the monitoring tables are a snapshot per transaction.
+    db::Transaction tx(db);
+    const std::vector<db::Row> rows = db::rows(db, holderSelect, values);
+    tx.rollback();
+    if (rows.empty())
+        return std::nullopt;
+    const db::Row &r = rows.front();
+    const qint64 attachment = r.at(0).toLongLong();
+    if (r.at(1).isNull())
+        return attachment;
+    const bool embedded = r.at(2).isNull() || r.at(2).toString().trimmed().isEmpty();
+    if (embedded && ::kill(pid_t(r.at(1).toLongLong()), 0) == -1 && errno == ESRCH)
+        return attachment;
+    return std::nullopt;
+}
+
 namespace {
 
 // The one test of a free store, shared by the check and by the two takes so
@@ -114,25 +132,11 @@ StoreLockStatus take(db::Database db, const QString &sql, const QString &store, 
 // Returns the dead holder's attachment.
 std::optional<qint64> deadHolder(db::Database db, const QString &store)
 {
-    // A fresh transaction: the monitoring tables are a snapshot per transaction.
-    db::Transaction tx(db);
-    const std::vector<db::Row> rows = db::rows(
-        db,
-        "SELECT H.M_ATTACHMENT, A.MON$SERVER_PID, A.MON$REMOTE_PROTOCOL FROM MAS_STORE_LOCK H"
-        " LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = H.M_ATTACHMENT"
-        " WHERE H.M_CODE = ? AND H.M_ATTACHMENT IS NOT NULL",
-        {store});
-    tx.rollback();
-    if (rows.empty())
-        return std::nullopt;
-    const db::Row &r = rows.front();
-    const qint64 attachment = r.at(0).toLongLong();
-    if (r.at(1).isNull())
-        return attachment;
-    const bool embedded = r.at(2).isNull() || r.at(2).toString().trimmed().isEmpty();
-    if (embedded && ::kill(pid_t(r.at(1).toLongLong()), 0) == -1 && errno == ESRCH)
-        return attachment;
-    return std::nullopt;
+    return DeadHolder(db,
+                      "SELECT H.M_ATTACHMENT, A.MON$SERVER_PID, A.MON$REMOTE_PROTOCOL FROM MAS_STORE_LOCK H"
+                      " LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = H.M_ATTACHMENT"
+                      " WHERE H.M_CODE = ? AND H.M_ATTACHMENT IS NOT NULL",
+                      {store});
 }
 
 bool documentFlagSet(db::Database db, const QString &store)

@@ -17,6 +17,8 @@
 // a document letter staying the letter, a dead sales run's "T" cleared.
 #include "platform/db/Connection.h"
 #include <QString>
+#include <QVariantList>
+#include <optional>
 
 enum class LockResult {
     Taken,      // the flag was written (or released)
@@ -38,3 +40,10 @@ StoreLockStatus WriteDocumentUpdate(db::Database db, const QString &store, const
 // flag "T": takes the sales lock when neither flag is set; anything else
 // writes the flag as given (release, or the reset of the sales-update screen).
 StoreLockStatus WriteSalesUpdate(db::Database db, const QString &store, const QString &flag);
+
+// A mark's recorded holder when its database attachment no longer exists:
+// gone from the monitoring tables, or (embedded engine, this machine) its
+// process has ended. holderSelect reads one row of the holder's attachment,
+// MON$SERVER_PID and MON$REMOTE_PROTOCOL (left-joined, so a gone attachment
+// still gives its row); no row means no holder recorded, which still holds.
+std::optional<qint64> DeadHolder(db::Database db, const QString &holderSelect, const QVariantList &values);

@@ -101,33 +101,8 @@ report::Template StockTakeLayout(bool serials)
             used += c.width + (c.numeric ? 2 : 0);
     columns[2].width = std::max(30.0, width - used);
     report::Band &detail = documents::AddLines(tpl, b, columns, "ppLine2", "ppSubReport1");
-    if (serials) {
-        // the serials under the line: a caption and a memo that grows by its rows
-        report::Element label;
-        label.kind = report::ElementKind::Label;
-        label.name = "ppLbSN";
-        label.text = "SN : ";
-        label.x = 10;
-        label.y = detail.height - 0.05;
-        label.width = 10;
-        label.height = 4.5;
-        label.font.size = 8;
-        label.font.bold = true;
-        report::Element memo = label;
-        memo.kind = report::ElementKind::Memo;
-        memo.name = "ppMemoSN";
-        memo.text.clear();
-        memo.field = "SerialMemo";
-        memo.font.bold = false;
-        memo.font.family = "Courier";
-        memo.x = 20;
-        memo.y = detail.height;
-        memo.width = width - 20;
-        memo.height = 0;
-        memo.stretch = true;
-        detail.elements.push_back(label);
-        detail.elements.push_back(memo);
-    }
+    if (serials)   // the serials under the line: a caption and a memo that grows by its rows
+        documents::AddSerialMemoElements(detail, 10, width - 20);
 
     documents::AddSummary(tpl, b, {"Authorised Signature(s)"}, "ppDBMemo1");
     // the number of lines counted, above the special instruction

@@ -192,8 +192,10 @@ TEST_F(StockEntryTest, RangeOkRacingThePostingNeverLeavesAHeldLineOnAPostedDeliv
                               [&] { appended = AppendRangeLines(*b.dm, id, lines); });
         const double moved = 100 - movement("P2-00", "S_BALANCE");
         if (posted != documents::PostingResult::Done) {
-            // the posting met the line write and refused: nothing posted, the lines held
-            EXPECT_EQ(posted, documents::PostingResult::Refused) << dialogs.all().join(" | ").toStdString();
+            // the posting met the line write and refused, or found the
+            // document changed by it: nothing posted, the lines held
+            EXPECT_TRUE(posted == documents::PostingResult::Refused || posted == documents::PostingResult::Changed)
+                << dialogs.all().join(" | ").toStdString();
             EXPECT_EQ(appended, 1);
             EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
             EXPECT_EQ(lineValues(id, "DISTINCT S_STATUS"), QStringList{"H"});
