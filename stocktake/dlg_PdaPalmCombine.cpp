@@ -148,22 +148,35 @@ void CombineCountFiles(const QString &folder, const QStringList &sources, const 
             if (!open.contains(code) && table.readString(r, HandheldField::Updated) != RecordState::Posted)
                 open.insert(code, r);
         }
+        // The sources' quantities are summed per code in memory first, so
+        // that each target record is written once rather than once per
+        // source record (every write of the file is a seek and a write).
+        QHash<QString, double> sums;
+        QStringList order; // the codes as they first appear
         for (const auto &rows : read)
             for (const SourceRecord &s : rows) {
                 const double quantity = roundTo(s.quantity, decimals);
-                const auto found = open.constFind(s.code);
-                if (found != open.constEnd()) {
-                    const int r = found.value();
-                    table.writeNumber(r, HandheldField::Quantity,
-                                      table.readNumber(r, HandheldField::Quantity) + quantity);
+                const auto it = sums.find(s.code);
+                if (it == sums.end()) {
+                    sums.insert(s.code, quantity);
+                    order << s.code;
                 } else {
-                    const int r = table.appendRecord();
-                    table.writeString(r, HandheldField::Code, s.code);
-                    table.writeNumber(r, HandheldField::Quantity, quantity);
-                    table.writeString(r, HandheldField::Updated, RecordState::New);
-                    open.insert(s.code, r);
+                    it.value() += quantity;
                 }
             }
+        for (const QString &code : order) {
+            const double added = sums.value(code);
+            const auto found = open.constFind(code);
+            if (found != open.constEnd()) {
+                const int r = found.value();
+                table.writeNumber(r, HandheldField::Quantity, table.readNumber(r, HandheldField::Quantity) + added);
+            } else {
+                const int r = table.appendRecord();
+                table.writeString(r, HandheldField::Code, code);
+                table.writeNumber(r, HandheldField::Quantity, added);
+                table.writeString(r, HandheldField::Updated, RecordState::New);
+            }
+        }
         table.close();
         std::error_code error;
         std::filesystem::rename(work.toStdString(), targetPath.toStdString(), error);

@@ -2,6 +2,7 @@
 
 #include "dlg_FTPRecv.h"
 #include "dlg_FTPSend.h"
+#include "dlg_PdaPalmCombine.h"
 #include "dlg_StockTakeInfo.h"
 
 #include "StockTakeBatch.h"
@@ -558,7 +559,8 @@ void TfrmStockTake::buildMenus()
     connect(FTPReceive1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { Receive1Click(); }); });
     connect(PreparedItemEntry1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { PreparedItemEntry1Click(); }); });
     connect(StockInformation1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { StockInformation1Click(); }); });
-    connect(ImportDetailsCombine1, &QAction::triggered, this, [] { ui::showInfo(NotAvailableText); });
+    connect(ImportDetailsCombine1, &QAction::triggered, this,
+            [this] { ui::RunGuarded([this] { ImportDetailsCombine1Click(); }); });
     RetrieveFromPDAPalm1->setEnabled(false);
     ImportDetailsCombine1->setEnabled(false);
     PreparedItemEntry1->setEnabled(false);
@@ -716,22 +718,37 @@ bool TfrmStockTake::CheckSerialNumbers(QObject *sender, const QString &id)
     return ran && passed;
 }
 
-void TfrmStockTake::RetrieveFromPDAPalm1Click()
+bool TfrmStockTake::HandheldDocumentReady()
 {
     const documents::EditState saved = editState();
     if (saved.headerEditing || saved.lineEditing) {
         ui::showError(saved.headerEditing ? documents::SaveDocumentFirstText : documents::SaveItemFirstText);
-        return;
+        return false;
     }
     const documents::LedgerHeader header = module->Header(module->CurrentId);
     if (header.refNo.trimmed().isEmpty()) {
         ui::showError(documents::NoReferenceText);
-        return;
+        return false;
     }
     if (header.status != "H") {
         ui::showError(documents::OnlyHoldText);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TfrmStockTake::ImportDetailsCombine1Click()
+{
+    if (!HandheldDocumentReady())
+        return;
+    // the store's count files joined into one stock-take file; no lines change
+    stocktake::ShowHandheldCombine(StoreCode, this);
+}
+
+void TfrmStockTake::RetrieveFromPDAPalm1Click()
+{
+    if (!HandheldDocumentReady())
+        return;
     // the handheld target and the registered handheld dialogs
     documents::HandheldFiles *files = documents::HandheldFilesForImport();
     if (!files)

@@ -100,6 +100,12 @@ public:
     // Error !" and stops at that line.
     bool CheckSerialNumbers(QObject *sender, const QString &id);
     void RetrieveFromPDAPalm1Click();
+    // "Import Details Combine...": the combine of the window's store's count
+    // files, for a held document with its reference (as the import).
+    void ImportDetailsCombine1Click();
+    // Neither header nor line in edit, and the document has its reference
+    // and is held (else the text shown).
+    bool HandheldDocumentReady();
     void BatchUpdateHold1Click();
     void BatchUpdateHoldByStore1Click();
 

@@ -3,6 +3,7 @@
 // another user posting the document under the window.
 #include "StockTakeFixture.h"
 
+#include "stocktake/dlg_PdaPalmCombine.h"
 #include "stocktake/dlg_StockTakeInfo.h"
 #include "stocktake/frm_StockTake.h"
 
@@ -11,9 +12,12 @@
 #include "documents/LineClipboard.h"
 #include "documents/LineCommandChecks.h"
 #include "documents/uni_StockW.h"
+#include "tests/support/HandheldDbf.h"
 #include "tests/support/Races.h"
 
 #include <QAction>
+#include <QDir>
+#include <QMenu>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -399,4 +403,59 @@ TEST_F(StockTakeToolsTest, StockInformationOpensTheHistoryOfTheCurrentLinesItem)
     w.StockInformation1->trigger();
     EXPECT_EQ(title, "Stock Take - Stock History");
     EXPECT_EQ(item.trimmed(), "P2");
+}
+
+TEST_F(StockTakeToolsTest, ImportDetailsCombineOpensTheCombineOfTheWindowsStoreForAHeldDocument)
+{
+    // the window shows S02 (not the default store) with a held count
+    dm->Store = "S02";
+    const QString id = document({line("P1", 1)});
+    const QString folder = env.path("Pda");
+    QDir().mkpath(folder);
+    env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=SHOP\r\n[SHOP]\r\nDESTINATION_DIR=" + folder + "\r\n");
+    handheld_dbf::makeTable(folder + "/Template.dbf", {});
+    handheld_dbf::makeTable(folder + "/S01-2603-100000.#dc", {handheld_dbf::row("A", 2)});
+    handheld_dbf::makeTable(folder + "/S02-2603-110000.#dc", {handheld_dbf::row("B", 3)});
+    TfrmStockTake &w = open();
+    w.ShowStore("S02");
+    w.lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+    w.lvStockMainOLSelectItem(int(documents::Folder::Hold));
+    ASSERT_EQ(w.dmStockTake().CurrentId, id);
+
+    // the command as the Tools menu offers it
+    QAction *command = nullptr;
+    for (QAction *a : w.Tools1->actions())
+        if (a->text() == "Import Details Combine...")
+            command = a;
+    ASSERT_EQ(command, w.ImportDetailsCombine1);
+    ASSERT_TRUE(command->isEnabled());
+
+    // Each trigger: what the combine showed when it opened (it is then closed),
+    // or nothing when it did not open.
+    const auto run = [&] {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = dynamic_cast<stocktake::TdlgPdaPalmCombine *>(QApplication::activeModalWidget())) {
+                seen << dlg->sources() << dlg->edtTarget->text().left(4);
+                dlg->BitBtn2->click();
+            }
+        });
+        env.dialogs().clear();
+        command->trigger();
+        QApplication::processEvents();
+        return seen;
+    };
+    EXPECT_EQ(run(), QStringList({"S02-2603-110000.#dc", "S02-"})) << "the window's store's files and target";
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/S02-2603-110000.#dc")) << "closing combines nothing";
+
+    // refused as the import is: no reference, then not held; the combine stays shut
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO = '' WHERE S_ID = ?", {id});
+    w.dmStockTake().RefreshDatasets();
+    EXPECT_TRUE(run().isEmpty());
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Not Found !\r\nReference No. not exist."});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO = 'R1', S_STATUS = 'P' WHERE S_ID = ?", {id});
+    w.dmStockTake().RefreshDatasets();
+    EXPECT_TRUE(run().isEmpty());
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
 }
