@@ -19,6 +19,40 @@ const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, 
     return none;
 }
 
+std::vector<Walk> CodeKindWalks(const QString &skuNotFound, const QString &allNotFound, const QString &extension,
+                                const QString &allKind)
+{
+    return {
+        {"P", extension, ItemBy::SkuCode, skuNotFound},
+        {"B", extension, ItemBy::Barcode, BarcodeNotFoundText},
+        {"A", extension, ItemBy::Alu, AluNotFoundText},
+        {allKind, extension, ItemBy::ResolvedKey, allNotFound},
+    };
+}
+
+void ReportProgress(const PostingRun &run, int record)
+{
+    if (run.progress)
+        run.progress(record + 1, int(run.records.size()));
+}
+
+QStringList DistinctKeys(const std::vector<const Item *> &found)
+{
+    QStringList keys;
+    for (const Item *item : found)
+        keys << item->plulinkid;
+    keys.removeDuplicates();
+    return keys;
+}
+
+void AppendCaptionToRemark(db::Database stk, const PostingRun &run)
+{
+    if (!run.captionCode.isEmpty())
+        db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"
+                      " WHERE S_ID = ?",
+                 {run.captionCode, run.id});
+}
+
 QString KeyAt(const PostingRun &run, int record)
 {
     return record >= 0 && record < run.keys.size() ? run.keys.at(record) : QStringLiteral("-1");

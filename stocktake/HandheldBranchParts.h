@@ -34,6 +34,22 @@ struct Walk {
 };
 const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, const QString &extension);
 
+// The walks of a file by code kind (sku code, barcode, ALU, then the key
+// validation resolved under `allKind`), one table for the kinds that read so.
+std::vector<Walk> CodeKindWalks(const QString &skuNotFound, const QString &allNotFound,
+                                const QString &extension = QString(), const QString &allKind = QString());
+
+// Tells the run's progress report that the record at this position is reached.
+void ReportProgress(const PostingRun &run, int record);
+
+// The item keys of the items found, each once, in the order first found
+// (the key list of the reads that follow a walk).
+QStringList DistinctKeys(const std::vector<const Item *> &found);
+
+// The caption's code added to the header's remark (cut to the remark's 40
+// characters); nothing without a caption code.
+void AppendCaptionToRemark(db::Database stk, const PostingRun &run);
+
 // The key validation resolved for the record at this position ("-1": none).
 QString KeyAt(const PostingRun &run, int record);
 
