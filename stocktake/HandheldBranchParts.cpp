@@ -139,6 +139,38 @@ void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo
     }
 }
 
+void ForEachPassedRecord(db::Database stk, PostingRun &run,
+                         const std::function<void(int record, const QString &key, int seqNo)> &each)
+{
+    int running = db::scalar(stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {run.id}).toInt();
+    const int count = int(run.records.size());
+    for (int i = 0; i < count; ++i) {
+        ++running;
+        ReportProgress(run, i);
+        if (run.states[size_t(i)] != StatePassed)
+            continue;
+        const QString key = ValidatedKey(run, i);
+        if (!key.isEmpty())
+            each(i, key, running);
+    }
+}
+
+void SetLineHead(documents::LineValues &line, const QString &id, int seqNo, const LineHeader &header,
+                 const documents::ItemRecord &item, const Record &record)
+{
+    line.set("S_ID", id);
+    line.set("S_SEQNO", seqNo);
+    line.set("S_STORE", header.store);
+    line.set("S_DATE", header.date);
+    line.set("S_DOCUMENT", header.document);
+    line.set("S_STATUS", header.status);
+    line.set("S_REFNO", header.refNo);
+    line.set("S_PLUCODE", item.plucode);
+    line.set("S_LINKCODE", item.linkcode);
+    line.set("S_PLULINKID", item.plulinkid);
+    line.set("S_BARCODE", record.code.trimmed());
+}
+
 void SetValue(documents::LineInput &line, const QString &column, const QVariant &value)
 {
     for (auto &[c, v] : line.values)

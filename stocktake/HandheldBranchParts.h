@@ -6,6 +6,7 @@
 #include "HandheldPosting.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/LineLookups.h"
 #include "platform/db/Sql.h"
 
 #include <QString>
@@ -82,6 +83,24 @@ int LastSeqNo(TdmStkMain &document, const QString &id);
 // lines numbered from firstSeqNo in the order of `records`.
 void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo,
                      const std::vector<int> &records, const std::vector<documents::LineInput> &lines);
+
+// The passed records with the key validation tested each as (one without a
+// key, or not passed, is skipped without a word). Every record takes the next
+// line number after the document's last, posted or not, so the numbers keep
+// the file's order.
+void ForEachPassedRecord(db::Database stk, PostingRun &run,
+                         const std::function<void(int record, const QString &key, int seqNo)> &each);
+
+// The header fields every ledger line of a note or an order copies.
+struct LineHeader {
+    QString store;
+    QVariant date, document;
+    QString status, refNo;
+};
+
+// A ledger line's id, number, header fields, item and scanned code.
+void SetLineHead(documents::LineValues &line, const QString &id, int seqNo, const LineHeader &header,
+                 const documents::ItemRecord &item, const Record &record);
 
 // A line value set or replaced.
 void SetValue(documents::LineInput &line, const QString &column, const QVariant &value);
