@@ -75,6 +75,25 @@ const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &
     return nullptr;
 }
 
+const Item *FindOrSayNotFound(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record)
+{
+    const Item *item = FindItem(items, walk, run, record);
+    if (!item)
+        ui::showError(walk.notFound + run.records[size_t(record)].code.trimmed());
+    return item;
+}
+
+bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record)
+{
+    if (run.states[size_t(record)] == StatePosted)
+        return true;
+    if (KeyAt(run, record) == "-1") {
+        ui::showError(walk.notFound + run.records[size_t(record)].code.trimmed());
+        return true;
+    }
+    return false;
+}
+
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
                 const std::function<void(const db::Row &)> &each)
 {

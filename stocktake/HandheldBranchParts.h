@@ -57,6 +57,14 @@ QString KeyAt(const PostingRun &run, int record);
 // The record's item in the current item table; nullptr when not found.
 const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record);
 
+// The record's item by the walk; names the code as not found when there is none.
+const Item *FindOrSayNotFound(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record);
+
+// Under all codes a record already posted when validated is passed over
+// silently and one validation resolved no key for is named; true for either
+// (the record goes no further).
+bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record);
+
 // Runs `select` (with "%1" where the IN list goes, after the `leading`
 // parameters) over the keys a slice at a time and hands every row to `each`.
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,

@@ -74,14 +74,9 @@ public:
         for (int i = 0; i < count; ++i) {
             branch::ReportProgress(run, i);
             const QString &state = run.states[size_t(i)];
-            const QString code = run.records[size_t(i)].code.trimmed();
             if (allCodes) {
-                if (state == StatePosted)
-                    continue;   // already posted when validated: no key, no message
-                if (branch::KeyAt(run, i) == "-1") {
-                    ui::showError(walk.notFound + code);
+                if (branch::UnresolvedUnderAllCodes(walk, run, i))
                     continue;
-                }
                 if (state != StatePassed)
                     continue;
                 // a key whose item has gone since: passed over silently
@@ -93,11 +88,9 @@ public:
             }
             if (state != StatePassed && !(state == StateNotEnough && !notAccept))
                 continue;
-            const Item *item = branch::FindItem(items, walk, run, i);
-            if (!item) {
-                ui::showError(walk.notFound + code);
+            const Item *item = branch::FindOrSayNotFound(items, walk, run, i);
+            if (!item)
                 continue;
-            }
             taken.push_back(i);
             found.push_back(item);
         }

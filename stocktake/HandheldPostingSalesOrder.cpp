@@ -52,14 +52,8 @@ public:
             branch::ReportProgress(run, i);
             const QString &state = run.states[size_t(i)];
             const QString code = run.records[size_t(i)].code.trimmed();
-            if (allCodes) {
-                if (state == StatePosted)
-                    continue;
-                if (branch::KeyAt(run, i) == "-1") {
-                    ui::showError(walk.notFound + code);
-                    continue;
-                }
-            }
+            if (allCodes && branch::UnresolvedUnderAllCodes(walk, run, i))
+                continue;
             if (state != StatePassed)
                 continue;
             const Item *item = branch::FindItem(items, walk, run, i);

@@ -78,11 +78,9 @@ public:
             const QString &state = run.states[size_t(i)];
             if (state != StatePassed && !(state == StateNotEnough && !settings.notAcceptItem))
                 continue;
-            const Item *item = branch::FindItem(items, walk, run, i);
-            if (!item) {
-                ui::showError(walk.notFound + run.records[size_t(i)].code.trimmed());
+            const Item *item = branch::FindOrSayNotFound(items, walk, run, i);
+            if (!item)
                 continue;
-            }
             taken.push_back(i);
             found.push_back(item);
         }
