@@ -19,6 +19,40 @@ const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, 
     return none;
 }
 
+std::vector<Walk> CodeKindWalks(const QString &skuNotFound, const QString &allNotFound, const QString &extension,
+                                const QString &allKind)
+{
+    return {
+        {"P", extension, ItemBy::SkuCode, skuNotFound},
+        {"B", extension, ItemBy::Barcode, BarcodeNotFoundText},
+        {"A", extension, ItemBy::Alu, AluNotFoundText},
+        {allKind, extension, ItemBy::ResolvedKey, allNotFound},
+    };
+}
+
+void ReportProgress(const PostingRun &run, int record)
+{
+    if (run.progress)
+        run.progress(record + 1, int(run.records.size()));
+}
+
+QStringList DistinctKeys(const std::vector<const Item *> &found)
+{
+    QStringList keys;
+    for (const Item *item : found)
+        keys << item->plulinkid;
+    keys.removeDuplicates();
+    return keys;
+}
+
+void AppendCaptionToRemark(db::Database stk, const PostingRun &run)
+{
+    if (!run.captionCode.isEmpty())
+        db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"
+                      " WHERE S_ID = ?",
+                 {run.captionCode, run.id});
+}
+
 QString KeyAt(const PostingRun &run, int record)
 {
     return record >= 0 && record < run.keys.size() ? run.keys.at(record) : QStringLiteral("-1");
@@ -39,6 +73,25 @@ const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &
     case ItemBy::Nothing: break;
     }
     return nullptr;
+}
+
+const Item *FindOrSayNotFound(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record)
+{
+    const Item *item = FindItem(items, walk, run, record);
+    if (!item)
+        ui::showError(walk.notFound + run.records[size_t(record)].code.trimmed());
+    return item;
+}
+
+bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record)
+{
+    if (run.states[size_t(record)] == StatePosted)
+        return true;
+    if (KeyAt(run, record) == "-1") {
+        ui::showError(walk.notFound + run.records[size_t(record)].code.trimmed());
+        return true;
+    }
+    return false;
 }
 
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
@@ -103,6 +156,38 @@ void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo
                                  " VALUES (?, ?, ?, '', ?)",
                  {run.id, firstSeqNo + int(k), lines[k].plulinkid, sn});
     }
+}
+
+void ForEachPassedRecord(db::Database stk, PostingRun &run,
+                         const std::function<void(int record, const QString &key, int seqNo)> &each)
+{
+    int running = db::scalar(stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {run.id}).toInt();
+    const int count = int(run.records.size());
+    for (int i = 0; i < count; ++i) {
+        ++running;
+        ReportProgress(run, i);
+        if (run.states[size_t(i)] != StatePassed)
+            continue;
+        const QString key = ValidatedKey(run, i);
+        if (!key.isEmpty())
+            each(i, key, running);
+    }
+}
+
+void SetLineHead(documents::LineValues &line, const QString &id, int seqNo, const LineHeader &header,
+                 const documents::ItemRecord &item, const Record &record)
+{
+    line.set("S_ID", id);
+    line.set("S_SEQNO", seqNo);
+    line.set("S_STORE", header.store);
+    line.set("S_DATE", header.date);
+    line.set("S_DOCUMENT", header.document);
+    line.set("S_STATUS", header.status);
+    line.set("S_REFNO", header.refNo);
+    line.set("S_PLUCODE", item.plucode);
+    line.set("S_LINKCODE", item.linkcode);
+    line.set("S_PLULINKID", item.plulinkid);
+    line.set("S_BARCODE", record.code.trimmed());
 }
 
 void SetValue(documents::LineInput &line, const QString &column, const QVariant &value)

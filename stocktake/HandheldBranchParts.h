@@ -6,6 +6,7 @@
 #include "HandheldPosting.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/LineLookups.h"
 #include "platform/db/Sql.h"
 
 #include <QString>
@@ -34,11 +35,35 @@ struct Walk {
 };
 const Walk &ChooseWalk(const std::vector<Walk> &table, const QString &codeKind, const QString &extension);
 
+// The walks of a file by code kind (sku code, barcode, ALU, then the key
+// validation resolved under `allKind`), one table for the kinds that read so.
+std::vector<Walk> CodeKindWalks(const QString &skuNotFound, const QString &allNotFound,
+                                const QString &extension = QString(), const QString &allKind = QString());
+
+// Tells the run's progress report that the record at this position is reached.
+void ReportProgress(const PostingRun &run, int record);
+
+// The item keys of the items found, each once, in the order first found
+// (the key list of the reads that follow a walk).
+QStringList DistinctKeys(const std::vector<const Item *> &found);
+
+// The caption's code added to the header's remark (cut to the remark's 40
+// characters); nothing without a caption code.
+void AppendCaptionToRemark(db::Database stk, const PostingRun &run);
+
 // The key validation resolved for the record at this position ("-1": none).
 QString KeyAt(const PostingRun &run, int record);
 
 // The record's item in the current item table; nullptr when not found.
 const Item *FindItem(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record);
+
+// The record's item by the walk; names the code as not found when there is none.
+const Item *FindOrSayNotFound(const ItemMaps &items, const Walk &walk, const PostingRun &run, int record);
+
+// Under all codes a record already posted when validated is passed over
+// silently and one validation resolved no key for is named; true for either
+// (the record goes no further).
+bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record);
 
 // Runs `select` (with "%1" where the IN list goes, after the `leading`
 // parameters) over the keys a slice at a time and hands every row to `each`.
@@ -66,6 +91,24 @@ int LastSeqNo(TdmStkMain &document, const QString &id);
 // lines numbered from firstSeqNo in the order of `records`.
 void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo,
                      const std::vector<int> &records, const std::vector<documents::LineInput> &lines);
+
+// The passed records with the key validation tested each as (one without a
+// key, or not passed, is skipped without a word). Every record takes the next
+// line number after the document's last, posted or not, so the numbers keep
+// the file's order.
+void ForEachPassedRecord(db::Database stk, PostingRun &run,
+                         const std::function<void(int record, const QString &key, int seqNo)> &each);
+
+// The header fields every ledger line of a note or an order copies.
+struct LineHeader {
+    QString store;
+    QVariant date, document;
+    QString status, refNo;
+};
+
+// A ledger line's id, number, header fields, item and scanned code.
+void SetLineHead(documents::LineValues &line, const QString &id, int seqNo, const LineHeader &header,
+                 const documents::ItemRecord &item, const Record &record);
 
 // A line value set or replaced.
 void SetValue(documents::LineInput &line, const QString &column, const QVariant &value);

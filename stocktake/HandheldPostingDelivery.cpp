@@ -1,5 +1,7 @@
 #include "HandheldPostingDelivery.h"
 
+#include "HandheldBranchParts.h"
+
 #include "HandheldPostingReceiving.h"
 
 #include "sales/dm_Sales.h"
@@ -53,10 +55,7 @@ private:
         db::Database stk = order.stk();
         db::Database app = order.app();
         const sales::SalesSettings &settings = order.Settings();
-        if (!run.captionCode.isEmpty())
-            db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"
-                          " WHERE S_ID = ?",
-                     {run.captionCode, run.id});
+        branch::AppendCaptionToRemark(stk, run);
         const auto h = db::rows(stk, "SELECT S_DATE, S_DOCUMENT FROM STK_MLEDGER WHERE S_ID = ?", {run.id});
         const QVariant date = h.empty() ? QVariant() : h.front().at(0);
         const QVariant document = h.empty() ? QVariant() : h.front().at(1);
@@ -102,38 +101,19 @@ private:
             return figures.emplace(key, std::move(f)).first->second;
         };
 
-        int running = db::scalar(stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {run.id}).toInt();
-        const int count = int(run.records.size());
-        for (int i = 0; i < count; ++i) {
-            ++running;   // every record takes a number, posted or not
-            if (run.progress)
-                run.progress(i + 1, count);
-            if (run.states[size_t(i)] != StatePassed)
-                continue;
+        const branch::LineHeader head{header.storeFrom, date, document, header.status, header.refNo};
+        branch::ForEachPassedRecord(stk, run, [&](int i, const QString &key, int seqNo) {
             // the item the validation tested the record as; one gone since
             // is passed over without a word
-            const QString key = ValidatedKey(run, i);
-            if (key.isEmpty())
-                continue;
             const ItemFigures &f = figuresOf(key);
             if (!f.item)
-                continue;
+                return;
             const documents::ItemRecord &item = *f.item;
             const Record &record = run.records[size_t(i)];
 
             documents::LineValues line;
-            line.set("S_ID", run.id);
-            line.set("S_DATE", date);
-            line.set("S_DOCUMENT", document);
+            branch::SetLineHead(line, run.id, seqNo, head, item, record);
             line.set("S_CUSTOMER", header.customer);
-            line.set("S_STATUS", header.status);
-            line.set("S_REFNO", header.refNo);
-            line.set("S_SEQNO", running);
-            line.set("S_STORE", header.storeFrom);
-            line.set("S_PLUCODE", item.plucode);
-            line.set("S_LINKCODE", item.linkcode);
-            line.set("S_PLULINKID", item.plulinkid);
-            line.set("S_BARCODE", record.code.trimmed());
             double qty = asQty(record.quantity);
             if (isReturn)
                 qty = -qty;
@@ -170,7 +150,7 @@ private:
             }
             InsertLedgerLine(stk, line);
             run.markPosted(i);
-        }
+        });
         // the totals once, from every line
         if (!run.posted.empty())
             order.UpdateTotals(run.id);

@@ -1,5 +1,7 @@
 #include "HandheldPostingPurchase.h"
 
+#include "HandheldBranchParts.h"
+
 #include "purchasing/PurchaseHooks.h"
 #include "purchasing/dm_Purchase.h"
 
@@ -62,8 +64,7 @@ public:
         std::vector<int> taken;
         const int count = int(run.records.size());
         for (int i = 0; i < count; ++i) {
-            if (run.progress)
-                run.progress(i + 1, count);
+            branch::ReportProgress(run, i);
             const QString &state = run.states[size_t(i)];
             const Record &record = run.records[size_t(i)];
             // the item the validation tested the record as
@@ -109,10 +110,7 @@ public:
             lines.push_back(std::move(line));
             taken.push_back(i);
         }
-        if (!run.captionCode.isEmpty())
-            db::exec(order->stk(), "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1"
-                                   " FOR 40) WHERE S_ID = ?",
-                     {run.captionCode, run.id});
+        branch::AppendCaptionToRemark(order->stk(), run);
         // numbered, ruled and totalled by the order's own line rules; a
         // refusal there (a quantity out of range) writes nothing
         if (!lines.empty() && !order->AddLines(run.id, run.expectedStatus, lines))

@@ -1,5 +1,7 @@
 #include "HandheldPostingReceiving.h"
 
+#include "HandheldBranchParts.h"
+
 #include "receiving/dm_Receiving.h"
 
 #include "documents/dm_StkMain.h"
@@ -90,10 +92,7 @@ private:
         db::Database stk = note.stk();
         db::Database app = note.app();
         const purchasing::Rounding &r = note.Settings().rounding;
-        if (!run.captionCode.isEmpty())
-            db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"
-                          " WHERE S_ID = ?",
-                     {run.captionCode, run.id});
+        branch::AppendCaptionToRemark(stk, run);
         const bool localCost = documents::StoreKeepsLocalCost(note.sys(), header.storeFrom);
         const bool taxed = run.gst && !header.gstNo.trimmed().isEmpty();
         std::optional<InputCodes> supplierCodes;
@@ -110,40 +109,21 @@ private:
         std::map<QString, QVariant> prices;
         std::map<QString, std::optional<double>> rates;
 
-        int running = db::scalar(stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {run.id}).toInt();
-        const int count = int(run.records.size());
-        for (int i = 0; i < count; ++i) {
-            ++running;   // every record takes a number, posted or not
-            if (run.progress)
-                run.progress(i + 1, count);
-            if (run.states[size_t(i)] != StatePassed)
-                continue;
+        const branch::LineHeader head{header.storeFrom, header.date, header.document, header.status, header.refNo};
+        branch::ForEachPassedRecord(stk, run, [&](int i, const QString &key, int seqNo) {
             // the item the validation tested the record as; one gone since
             // is passed over without a word
-            const QString key = ValidatedKey(run, i);
-            if (key.isEmpty())
-                continue;
             auto found = items.find(key);
             if (found == items.end())
                 found = items.emplace(key, documents::FindItem(app, key)).first;
             if (!found->second)
-                continue;
+                return;
             const documents::ItemRecord &item = *found->second;
             const Record &record = run.records[size_t(i)];
 
             documents::LineValues line;
-            line.set("S_ID", run.id);
-            line.set("S_SEQNO", running);
-            line.set("S_STORE", header.storeFrom);
-            line.set("S_DATE", header.date);
-            line.set("S_DOCUMENT", header.document);
+            branch::SetLineHead(line, run.id, seqNo, head, item, record);
             line.set("S_SUPPLIER", header.supplier);
-            line.set("S_STATUS", header.status);
-            line.set("S_REFNO", header.refNo);
-            line.set("S_PLUCODE", item.plucode);
-            line.set("S_LINKCODE", item.linkcode);
-            line.set("S_PLULINKID", item.plulinkid);
-            line.set("S_BARCODE", record.code.trimmed());
             const double qty = r.qty(record.quantity);
             line.set("S_QTY", qty);
             line.set("S_LABELQTY", qty);
@@ -184,7 +164,7 @@ private:
             line.set("S_TOTAL", r.price(qty * price->second.toDouble() - 0.0));
             InsertLedgerLine(stk, line);
             run.markPosted(i);
-        }
+        });
         // the totals once, from every line
         if (!run.posted.empty())
             note.UpdateTotals(run.id);

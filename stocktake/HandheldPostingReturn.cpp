@@ -33,12 +33,7 @@ using branch::ItemBy;
 
 const std::vector<branch::Walk> &walks()
 {
-    static const std::vector<branch::Walk> table{
-        {"P", "", ItemBy::SkuCode, PluCodeNotFoundText},
-        {"B", "", ItemBy::Barcode, BarcodeNotFoundText},
-        {"A", "", ItemBy::Alu, AluNotFoundText},
-        {"", "", ItemBy::ResolvedKey, AllCodeNotFoundText},
-    };
+    static const std::vector<branch::Walk> table = branch::CodeKindWalks(PluCodeNotFoundText, AllCodeNotFoundText);
     return table;
 }
 
@@ -77,17 +72,11 @@ public:
         std::vector<const Item *> found;
         const int count = int(run.records.size());
         for (int i = 0; i < count; ++i) {
-            if (run.progress)
-                run.progress(i + 1, count);
+            branch::ReportProgress(run, i);
             const QString &state = run.states[size_t(i)];
-            const QString code = run.records[size_t(i)].code.trimmed();
             if (allCodes) {
-                if (state == StatePosted)
-                    continue;   // already posted when validated: no key, no message
-                if (branch::KeyAt(run, i) == "-1") {
-                    ui::showError(walk.notFound + code);
+                if (branch::UnresolvedUnderAllCodes(walk, run, i))
                     continue;
-                }
                 if (state != StatePassed)
                     continue;
                 // a key whose item has gone since: passed over silently
@@ -99,21 +88,16 @@ public:
             }
             if (state != StatePassed && !(state == StateNotEnough && !notAccept))
                 continue;
-            const Item *item = branch::FindItem(items, walk, run, i);
-            if (!item) {
-                ui::showError(walk.notFound + code);
+            const Item *item = branch::FindOrSayNotFound(items, walk, run, i);
+            if (!item)
                 continue;
-            }
             taken.push_back(i);
             found.push_back(item);
         }
         if (taken.empty())
             return true;
 
-        QStringList keys;
-        for (const Item *item : found)
-            keys << item->plulinkid;
-        keys.removeDuplicates();
+        const QStringList keys = branch::DistinctKeys(found);
         std::map<QString, ItemCosts> costs;
         branch::ReadByKeys(doc.app(),
                            "SELECT M_PLULINKID, M_LOCALCOST, M_GST_CODE_INPUT, M_GST_TRANS_INPUT, M_GST_TYPE_INPUT"

@@ -25,12 +25,7 @@ using branch::ItemBy;
 
 const std::vector<branch::Walk> &walks()
 {
-    static const std::vector<branch::Walk> table{
-        {"P", "", ItemBy::SkuCode, SkuNotFoundText},
-        {"B", "", ItemBy::Barcode, BarcodeNotFoundText},
-        {"A", "", ItemBy::Alu, AluNotFoundText},
-        {"", "", ItemBy::ResolvedKey, AllCodeNotFoundText},
-    };
+    static const std::vector<branch::Walk> table = branch::CodeKindWalks(SkuNotFoundText, AllCodeNotFoundText);
     return table;
 }
 
@@ -44,10 +39,7 @@ public:
         db::Database stk = doc->stk();
         if (!branch::HeaderStillHeld(*doc, run))
             return false;
-        if (!run.captionCode.isEmpty())
-            db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"
-                          " WHERE S_ID = ?",
-                     {run.captionCode, run.id});
+        branch::AppendCaptionToRemark(stk, run);
         const sales::SalesHeader header = sales::SalesHeader::Read(stk, run.id);
         const branch::Walk &walk = branch::ChooseWalk(walks(), run.codeKind, run.extension);
         const bool allCodes = walk.by == ItemBy::ResolvedKey;
@@ -57,18 +49,11 @@ public:
         std::vector<const Item *> found;
         const int count = int(run.records.size());
         for (int i = 0; i < count; ++i) {
-            if (run.progress)
-                run.progress(i + 1, count);
+            branch::ReportProgress(run, i);
             const QString &state = run.states[size_t(i)];
             const QString code = run.records[size_t(i)].code.trimmed();
-            if (allCodes) {
-                if (state == StatePosted)
-                    continue;
-                if (branch::KeyAt(run, i) == "-1") {
-                    ui::showError(walk.notFound + code);
-                    continue;
-                }
-            }
+            if (allCodes && branch::UnresolvedUnderAllCodes(walk, run, i))
+                continue;
             if (state != StatePassed)
                 continue;
             const Item *item = branch::FindItem(items, walk, run, i);
@@ -89,10 +74,7 @@ public:
         if (taken.empty())
             return true;
 
-        QStringList keys;
-        for (const Item *item : found)
-            keys << item->plulinkid;
-        keys.removeDuplicates();
+        const QStringList keys = branch::DistinctKeys(found);
         std::map<QString, double> avgCosts;
         if (doc->Settings().setAsAvgCost)
             branch::ReadByKeys(stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID IN (%1)",

@@ -27,13 +27,11 @@ using branch::ItemBy;
 // whatever the code kind, anything else posts nothing.
 const std::vector<branch::Walk> &walks()
 {
-    static const std::vector<branch::Walk> table{
-        {"P", ".#DO", ItemBy::SkuCode, SkuNotFoundText},
-        {"B", ".#DO", ItemBy::Barcode, BarcodeNotFoundText},
-        {"A", ".#DO", ItemBy::Alu, AluNotFoundText},
-        {"Z", ".#DO", ItemBy::ResolvedKey, AllCodesNotFoundTransferText},
-        {"", ".#TO", ItemBy::CodeIsKey, PluIdNotFoundText},
-    };
+    static const std::vector<branch::Walk> table = [] {
+        std::vector<branch::Walk> t = branch::CodeKindWalks(SkuNotFoundText, AllCodesNotFoundTransferText, ".#DO", "Z");
+        t.push_back({"", ".#TO", ItemBy::CodeIsKey, PluIdNotFoundText});
+        return t;
+    }();
     return table;
 }
 
@@ -76,26 +74,20 @@ public:
         std::vector<const Item *> found;
         const int count = int(run.records.size());
         for (int i = 0; i < count; ++i) {
-            if (run.progress)
-                run.progress(i + 1, count);
+            branch::ReportProgress(run, i);
             const QString &state = run.states[size_t(i)];
             if (state != StatePassed && !(state == StateNotEnough && !settings.notAcceptItem))
                 continue;
-            const Item *item = branch::FindItem(items, walk, run, i);
-            if (!item) {
-                ui::showError(walk.notFound + run.records[size_t(i)].code.trimmed());
+            const Item *item = branch::FindOrSayNotFound(items, walk, run, i);
+            if (!item)
                 continue;
-            }
             taken.push_back(i);
             found.push_back(item);
         }
         if (taken.empty())
             return true;
 
-        QStringList keys;
-        for (const Item *item : found)
-            keys << item->plulinkid;
-        keys.removeDuplicates();
+        const QStringList keys = branch::DistinctKeys(found);
         std::map<QString, double> avgCosts;
         if (!exported)
             avgCosts = readAvgCosts(stk, header.storeFrom, keys);
