@@ -43,13 +43,13 @@ class Bare(str):
     def __float__(self):
         return 0.0
 
-def answer_csv(spec):
+def answer_csv(answer):
     out = io.StringIO()
     w = csv.writer(out, delimiter='|', quoting=csv.QUOTE_NONNUMERIC, lineterminator='\r\n')
-    n = spec.get('columns', max([len(r) for r in spec['rows']] + [1]))
+    n = answer.get('columns', max([len(r) for r in answer['rows']] + [1]))
     w.writerow([Bare('col%d' % i) for i in range(n)])
-    quoted = set(spec.get('quoted', []))
-    for row in spec['rows']:
+    quoted = set(answer.get('quoted', []))
+    for row in answer['rows']:
         w.writerow([str(v) if i in quoted else Bare(str(v)) for i, v in enumerate(row)])
     return out.getvalue().encode('utf-8')
 
@@ -120,10 +120,10 @@ s.serve_forever()
         QJsonArray jsonQuoted;
         for (int column : quoted)
             jsonQuoted.append(column);
-        QJsonObject spec{{"rows", jsonRows}, {"quoted", jsonQuoted}};
+        QJsonObject answer{{"rows", jsonRows}, {"quoted", jsonQuoted}};
         if (columns > 0)
-            spec["columns"] = columns;
-        write("answers/" + script + ".json", QJsonDocument(spec).toJson());
+            answer["columns"] = columns;
+        write("answers/" + script + ".json", QJsonDocument(answer).toJson());
     }
     void setRawAnswer(const QString &script, const QByteArray &text, const QString &extension = "txt")
     {
