@@ -6,6 +6,8 @@
 #include "documents/dm_StkMain.h"
 #include "stocktake/HandheldPosting.h"
 #include "stocktake/dlg_PdaPalm.h"
+#include "documents/DocumentPosting.h"
+#include "tests/support/Races.h"
 #include "tests/support/HandheldDbf.h"
 #include "tests/support/TestEnv.h"
 
@@ -145,4 +147,29 @@ inline handheld::PostingRun PassedRun(TdmStkMain &document, const QString &id, c
         run.states.push_back(handheld::StatePassed);
     run.maps = &maps;
     return run;
+}
+
+// One round of a handheld run into a held document racing another user's
+// posting of it, each on a workstation of its own. One of the two waits for
+// the other: the posting after the lines (which it posts with the document),
+// or the lines refused after the posting; a posting that meets the lines'
+// write is refused as a change by another user.
+struct HandheldPostingRace {
+    bool landed = false;              // the run wrote both records' lines
+    bool done = false;                // the posting went through
+    std::vector<QString> written;     // the states the run marked in the file
+};
+inline HandheldPostingRace RaceHandheldAgainstPosting(TdmStkMain &runner, TdmStkMain &poster, const QString &id,
+                                                      const QString &letter,
+                                                      const std::vector<handheld::Record> &records,
+                                                      const handheld::ItemMaps &maps,
+                                                      const documents::PostingSettings &settings)
+{
+    handheld::PostingRun run = PassedRun(runner, id, letter, records, maps);
+    MemoryDataFiles files(records);
+    handheld::PostOutcome out;
+    documents::PostingResult posted{};
+    testsupport::together([&] { out = handheld::PostFile(run, files, "race"); },
+                          [&] { posted = documents::DocumentPosting(poster, settings).Update(id, "H"); });
+    return {out.ok && out.posted == 2, posted == documents::PostingResult::Done, files.written};
 }

@@ -271,18 +271,8 @@ TEST_F(HandheldReceivingTest, APostingRacingOkNeverLeavesHeldLinesInAPostedNote)
         a.dm->Store = b.dm->Store = "S01";
         a.dm->SetSettings(dm->Settings());
         const handheld::ItemMaps maps = handheld::LoadItemMaps(a.app, a.stk, {"S01", false, false});
-        handheld::PostingRun run = PassedRun(*a.dm, id, "R", records, maps);
-        MemoryDataFiles files(records);
-        handheld::PostOutcome out;
-        documents::PostingResult posted{};
-        testsupport::together([&] { out = handheld::PostFile(run, files, "race"); },
-                              [&] { posted = documents::DocumentPosting(*b.dm, posting()).Update(id, "H"); });
-        // one of the two waits for the other: the posting after the lines
-        // (which it posts with the document), or the lines refused after the
-        // posting; a posting that meets the lines' write is refused as a
-        // change by another user
-        const bool landed = out.ok && out.posted == 2;
-        const bool done = posted == documents::PostingResult::Done;
+        const HandheldPostingRace race = RaceHandheldAgainstPosting(*a.dm, *b.dm, id, "R", records, maps, posting());
+        const bool landed = race.landed, done = race.done;
         ASSERT_TRUE(landed || done) << dialogs.all().join(" | ").toStdString();
         if (!done) {
             EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
@@ -299,7 +289,7 @@ TEST_F(HandheldReceivingTest, APostingRacingOkNeverLeavesHeldLinesInAPostedNote)
                              1);
         } else {
             EXPECT_EQ(noteLines(id).size(), 1);
-            EXPECT_TRUE(files.written.empty());
+            EXPECT_TRUE(race.written.empty());
         }
         db::exec(stk(), "DELETE FROM STK_MOVEMENT");
     }
