@@ -13,7 +13,6 @@
 #include "BenchEnv.h"
 
 #include "period/PeriodClose.h"
-#include "platform/db/Snapshot.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 
@@ -163,12 +162,8 @@ void raw(benchmark::State &state, stock::ClosingKind kind, bool readCommitted = 
         startedNote();
         state.ResumeTiming();
         std::optional<db::Transaction> tx;
-        if (readCommitted) {
-            tx.emplace(std::vector<db::Database>{stk(), his()});
-        } else {
-            db::detail::SnapshotRequest snapshot;
-            tx.emplace(std::vector<db::Database>{stk(), his()});
-        }
+        tx.emplace(std::vector<db::Database>{stk(), his()},
+                   readCommitted ? db::Isolation::ReadCommitted : db::Isolation::Snapshot);
         stock::ClearSnapshot(stk(), kind, all);
         stock::CopySnapshot(stk(), kind, all);
         stock::RollOver(stk(), kind, all);

@@ -1,7 +1,6 @@
 #include "period/PeriodClose.h"
 
 #include "platform/db/Errors.h"
-#include "platform/db/Snapshot.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -457,11 +456,7 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
         if (!refusal.isEmpty())
             throw ClosingError(refusal);
     }
-    std::optional<db::Transaction> transaction;
-    {
-        db::detail::SnapshotRequest snapshot;
-        transaction.emplace(std::vector<db::Database>{connections.stk, connections.his});
-    }
+    db::Transaction transaction(std::vector<db::Database>{connections.stk, connections.his}, db::Isolation::Snapshot);
     Pass run(connections, pass, observer);
     run.run();
     if (pass.together)
@@ -473,7 +468,7 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
                  {pass.closing.startOfDay(), store, letter, text});
     if (observer.beforeCommit)
         observer.beforeCommit();
-    transaction->commit();
+    transaction.commit();
 }
 
 // ---- the stores' last closings and the outstanding lists -----------------------------------

@@ -1,7 +1,6 @@
 #include "period/SalesPosting.h"
 
 #include "platform/db/Errors.h"
-#include "platform/db/Snapshot.h"
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
@@ -220,7 +219,7 @@ void Run::post()
 
     // The snapshot begins before the selection, so that the marking sees
     // the selected lines only. An error of the selection ends the run.
-    db::SnapshotTransaction tx(c.stk);
+    db::Transaction tx(c.stk, db::Isolation::Snapshot);
     select();
     elapsed();
     readMaster();

@@ -332,17 +332,19 @@ bool beforeSchemaChange(const QString &sql)
 
 // ---- transactions -----------------------------------------------------------
 
-Transaction::Transaction(std::initializer_list<Database> connections) : m_connections(connections)
+Transaction::Transaction(std::initializer_list<Database> connections, Isolation isolation)
+    : m_connections(connections)
 {
-    begin();
+    begin(isolation);
 }
 
-Transaction::Transaction(const std::vector<Database> &connections) : m_connections(connections)
+Transaction::Transaction(const std::vector<Database> &connections, Isolation isolation)
+    : m_connections(connections)
 {
-    begin();
+    begin(isolation);
 }
 
-void Transaction::begin()
+void Transaction::begin(Isolation isolation)
 {
     std::vector<fb::Attachment *> attachments;
     for (const Database &c : m_connections) {
@@ -352,7 +354,8 @@ void Transaction::begin()
         attachments.push_back(&d.attached());
     }
     m_data = std::make_unique<TransactionData>();
-    m_data->transaction = std::make_unique<fb::Transaction>(attachments);
+    m_data->transaction = std::make_unique<fb::Transaction>(
+        attachments, fb::Transaction::Mode::ReadWrite, isolation);
     for (const Database &c : m_connections)
         c.data()->explicitTransaction = m_data.get();
 }

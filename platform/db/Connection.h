@@ -12,6 +12,8 @@
 // outside an explicit transaction use the connection's read-committed
 // read-only transaction, which holds no record versions back; a write outside
 // one runs in a short transaction of its own, committed at once.
+#include "platform/db/Isolation.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -132,11 +134,13 @@ int lockTimeout();
 // two-phase commit, so it commits everywhere or nowhere. Rolled back by
 // rollback() or when it leaves its scope uncommitted (also on an error).
 // Writes in it wait lockTimeout() for a row another user holds.
+// Its isolation is said when it is made (see Isolation.h).
 class Transaction {
 public:
-    Transaction(std::initializer_list<Database> connections);
-    explicit Transaction(const std::vector<Database> &connections);
-    explicit Transaction(Database connection) : Transaction({connection}) {}
+    Transaction(std::initializer_list<Database> connections, Isolation isolation = Isolation::ReadCommitted);
+    explicit Transaction(const std::vector<Database> &connections, Isolation isolation = Isolation::ReadCommitted);
+    explicit Transaction(Database connection, Isolation isolation = Isolation::ReadCommitted)
+        : Transaction({connection}, isolation) {}
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -146,7 +150,7 @@ public:
     bool active() const;
 
 private:
-    void begin();
+    void begin(Isolation isolation);
     void end(bool commit);
     std::vector<Database> m_connections;
     std::unique_ptr<struct TransactionData> m_data;

@@ -1,5 +1,4 @@
 #include "FbClient.h"
-#include "platform/db/Snapshot.h"
 #include "Connection.h"
 #include "Limbo.h"
 #include "StatementLog.h"
@@ -681,7 +680,7 @@ void Attachment::detach() noexcept
 
 // ---- transactions -------------------------------------------------------------
 
-Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode)
+Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode, db::Isolation isolation)
 {
     for (Attachment *a : attachments)
         if (a && std::find(m_attachments.begin(), m_attachments.end(), a) == m_attachments.end())
@@ -698,7 +697,7 @@ Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode
         ThrowStatusWrapper *st = status();
         tpb = util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
         const bool writes = mode == Mode::ReadWrite;
-        const bool snapshot = writes && db::detail::snapshotRequested();
+        const bool snapshot = writes && isolation == db::Isolation::Snapshot;
         tpb->insertTag(st, writes ? isc_tpb_write : isc_tpb_read);
         if (mode == Mode::Recovery)
             tpb->insertTag(st, isc_tpb_ignore_limbo);

@@ -13,6 +13,7 @@
 //
 // Used only inside platform/db.
 #include "platform/db/Errors.h"
+#include "platform/db/Isolation.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -95,7 +96,10 @@ public:
     };
     // One attachment: a plain transaction; several: one distributed
     // transaction over all of them (IDtc), committed with two-phase commit.
-    Transaction(const std::vector<Attachment *> &attachments, Mode mode = Mode::ReadWrite);
+    // A snapshot is asked for writing transactions only: a read-only one
+    // is read committed, which holds no record versions back.
+    Transaction(const std::vector<Attachment *> &attachments, Mode mode = Mode::ReadWrite,
+                db::Isolation isolation = db::Isolation::ReadCommitted);
     ~Transaction();   // rolls back when still active
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
