@@ -253,3 +253,33 @@ TEST_F(HandheldTest, AKindWithoutItsPostingTakesNothingAndKeepsTheFile)
     EXPECT_TRUE(lines(id).isEmpty());
     EXPECT_EQ(states(path), QStringList({"V"})) << "still in its folder, Delete ticked or not";
 }
+
+// A code in the file name longer than the 40-character remark is cut to it:
+// the lines are posted and no database error is shown.
+TEST_F(HandheldTest, ALongCodeInTheFileNameIsCutToTheRemark)
+{
+    prepared("A");
+    const struct {
+        QString kind, code, remark;
+    } cases[] = {
+        {"Z", QString(22, 'K'), QString(40, 'K')},                      // code + code appended: 44
+        {"P", QString(45, 'M'), QString(40, 'M')},                      // the code alone: 45
+        {"Z", "X" + QString(38, 'Y'), "X" + QString(38, 'Y') + "X"},    // 39 + 39
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString() + " " + c.code.toStdString());
+        setCodeKind(c.kind);
+        const QString id = openDocument({}, "COUNT");
+        const QString name = "S01#" + c.code + ".#dt";
+        const QString path = makeFile(name, {scan("A", 2)});
+        TdlgPdaPalm dialog;
+        dialog.cbDelete->setChecked(false);
+        ASSERT_TRUE(dialog.Validate("T", folder, name, false));
+        env.dialogs().clear();
+        dialog.BitBtn1Click();
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(lines(id).size(), 1);
+        EXPECT_EQ(column("STK_MLEDGER", "S_REMARK", id), c.remark);
+        EXPECT_EQ(states(path), QStringList({"Y"}));
+    }
+}
