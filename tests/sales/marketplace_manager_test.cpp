@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -454,4 +456,61 @@ TEST_F(MarketplaceManagerTest, DocumentAndFulfilmentButtonsWorkOnlyOnPendingLine
     EXPECT_TRUE(m.MemoLog->toPlainText().contains("ReadyToShip > setStatusToReadyToShipParser > "));
     EXPECT_FALSE(m.MemoLog->toPlainText().contains("secret"));
     EXPECT_TRUE(m.btnReadyToShip->isEnabled());
+}
+
+// Lines ticked under an earlier search and hidden by the current one are
+// left alone by every command: each takes only what the grid shows ticked.
+TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    server.setRawAnswer("getDocumentParser", "%PDF-1.4\n%%EOF\n", "pdf");
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    module("D");
+    addOrder("S01", "100", "N100");
+    addOrder("S01", "200", "N200");
+    addLine("S01", "100", "A1", "pending", "T1");
+    addLine("S01", "200", "B1", "delivered", "T2");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_SHIPPINGPROVIDERTYPE='LEX MY'");
+    TdlgLazada &m = open();
+    choose(m, "All");
+    m.btnTickAll->click();
+    choose(m, "pending");
+    ASSERT_EQ(ticked(), QStringList({"A1", "B1"})) << "the search leaves the lines' ticks alone";
+    ASSERT_EQ(m.lblCount->text(), "[ 1 ]");
+
+    m.BtnPrintShip->click();
+    m.cbLazadaInvC->setChecked(true);
+    m.btnPrintINVC->click();
+    const auto documents = server.requestsOf("getDocumentParser");
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "OrderItemID"), "A1");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[1], "OrderItemID"), "A1");
+
+    env.dialogs().answer(ui::Ok);
+    m.BtnPosting->click();
+    EXPECT_EQ(env.dialogs().last(), "Posting D/O Done.") << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_DOCUMENT='D'").toInt(), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO_CALL FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='B1'").toString(), "");
+    EXPECT_NE(db::scalar(stk(), "SELECT S_REFNO_CALL FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='A1'").toString(), "");
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.btnReadyToShip->click();
+    const auto ready = server.requestsOf("setStatusToReadyToShipParser");
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='B1'").toString(),
+              "delivered");
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.BtnPackedByMarketPlace->click();
+    const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
+    ASSERT_FALSE(packed.isEmpty());
+    for (const QJsonObject &request : packed) {
+        const QString text = QString::fromUtf8(QJsonDocument(request).toJson());
+        EXPECT_TRUE(text.contains("A1")) << text.toStdString();
+        EXPECT_FALSE(text.contains("B1")) << text.toStdString();
+    }
 }
