@@ -2,6 +2,9 @@
 // take, OK by both paths, and a run that stops writing nothing.
 #include "HandheldFixture.h"
 
+#include "platform/ui/WaitWindow.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QTableView>
@@ -282,4 +285,38 @@ TEST_F(HandheldTest, ALongCodeInTheFileNameIsCutToTheRemark)
         EXPECT_EQ(column("STK_MLEDGER", "S_REMARK", id), c.remark);
         EXPECT_EQ(states(path), QStringList({"Y"}));
     }
+}
+
+// The file being read: what the user sees meanwhile.
+class WatchedFiles : public handheld::DataFileAccess {
+public:
+    std::vector<handheld::Record> read(const QString &path) override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *wait = qobject_cast<ui::WaitWindow *>(w); wait && wait->isVisible())
+                shown << wait->text();
+        return m_files->read(path);
+    }
+    void writeStates(const QString &path, const std::vector<QString> &states) override
+    {
+        m_files->writeStates(path, states);
+    }
+    QStringList shown;
+
+private:
+    std::shared_ptr<handheld::DataFileAccess> m_files = handheld::DbaseFiles();
+};
+
+TEST_F(HandheldTest, TheFileIsCheckedUnderTheVerificationWindowWhichThenGoes)
+{
+    prepared("A");
+    openDocument();
+    makeFile("S01.#dt", {scan("A", 1)});
+    auto files = std::make_shared<WatchedFiles>();
+    TdlgPdaPalm dialog(nullptr, files);
+    ASSERT_TRUE(dialog.Validate("T", folder, "S01.#dt", false));
+    EXPECT_EQ(files->shown, QStringList{"Verification..."});
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ui::WaitWindow *>(w) && w->isVisible()) << "the wait window is gone";
+    dialog.reject();
 }
