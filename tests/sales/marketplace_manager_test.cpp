@@ -471,14 +471,18 @@ TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows
     addOrder("S01", "100", "N100");
     addOrder("S01", "200", "N200");
     addLine("S01", "100", "A1", "pending", "T1");
-    addLine("S01", "200", "B1", "delivered", "T2");
+    addLine("S01", "200", "B1", "pending", "T2", {}, "2024-02-01");   // before the searched days
     db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_SHIPPINGPROVIDERTYPE='LEX MY'");
     TdlgLazada &m = open();
     choose(m, "All");
     m.btnTickAll->click();
+    m.DateFrom->setDate(QDate(2024, 3, 1));
+    m.DateTo->setDate(QDate(2024, 3, 9));
+    m.cbDate->setChecked(true);
     choose(m, "pending");
     ASSERT_EQ(ticked(), QStringList({"A1", "B1"})) << "the search leaves the lines' ticks alone";
     ASSERT_EQ(m.lblCount->text(), "[ 1 ]");
+    m.cbDate->setChecked(false);   // changed, not searched: the grid still shows the dates' lines
 
     m.BtnPrintShip->click();
     m.cbLazadaInvC->setChecked(true);
@@ -488,6 +492,16 @@ TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows
     EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "OrderItemID"), "A1");
     EXPECT_EQ(testsupport::MarketplaceServer::value(documents[1], "OrderItemID"), "A1");
 
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.BtnPackedByMarketPlace->click();
+    const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
+    ASSERT_EQ(packed.size(), 1);
+    const QString packedText = QString::fromUtf8(QJsonDocument(packed.first()).toJson());
+    EXPECT_TRUE(packedText.contains("A1")) << packedText.toStdString();
+    EXPECT_FALSE(packedText.contains("B1")) << packedText.toStdString();
+
+    env.dialogs().clear();
     env.dialogs().answer(ui::Ok);
     m.BtnPosting->click();
     EXPECT_EQ(env.dialogs().last(), "Posting D/O Done.") << env.dialogs().texts().join(" | ").toStdString();
@@ -498,19 +512,7 @@ TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows
     env.dialogs().clear();
     env.dialogs().answer(ui::Ok);
     m.btnReadyToShip->click();
-    const auto ready = server.requestsOf("setStatusToReadyToShipParser");
-    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(server.requestsOf("setStatusToReadyToShipParser").size(), 1);
     EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='B1'").toString(),
-              "delivered");
-
-    env.dialogs().clear();
-    env.dialogs().answer(ui::Ok);
-    m.BtnPackedByMarketPlace->click();
-    const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
-    ASSERT_FALSE(packed.isEmpty());
-    for (const QJsonObject &request : packed) {
-        const QString text = QString::fromUtf8(QJsonDocument(request).toJson());
-        EXPECT_TRUE(text.contains("A1")) << text.toStdString();
-        EXPECT_FALSE(text.contains("B1")) << text.toStdString();
-    }
+              "pending");
 }
