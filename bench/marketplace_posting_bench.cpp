@@ -94,7 +94,7 @@ void BM_PostingDO(benchmark::State &state)
         reset();
         state.ResumeTiming();
         const sales::MarketplacePostingResult r =
-            sales::PostTickedOrders(sysDb(), appDb(), stkDb(), call, sales::ReadTickedLines(stkDb(), "S01"));
+            sales::PostTickedOrders(sysDb(), appDb(), stkDb(), call, sales::ReadTickedLines(stkDb(), sales::MarketplaceSearch{"S01", "All"}));
         if (!r.error.isEmpty() || r.deliveries.size() != Orders)
             state.SkipWithError("the orders did not all become deliveries");
     }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -29,20 +30,31 @@ TdlgBatchProgress::TdlgBatchProgress(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto *layout = new QVBoxLayout(this);
 
-    auto *document = new QGroupBox("Document", this);
+    // the heading with the count text at its right
+    auto *heading = new QHBoxLayout;
+    lblHeading = ui::makeLabel(this, "lblHeading", "Batch Running Progress");
+    QFont bold = lblHeading->font();
+    bold.setBold(true);
+    lblHeading->setFont(bold);
+    lblCount = ui::makeLabel(this, "LabelCOUNT", QString());
+    lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    heading->addWidget(lblHeading);
+    heading->addStretch();
+    heading->addWidget(lblCount);
+    layout->addLayout(heading);
+
+    auto *document = new QGroupBox(this);
     document->setObjectName("GroupBoxDocument");
     auto *grid = new QGridLayout(document);
     lblStore = valueLabel(document, "lblStore", 10);
     lblRefNo = valueLabel(document, "lblRefNo", 14);
-    lblCount = valueLabel(document, "lblCount", 12);
     lblRemark = valueLabel(document, "lblRemark", 40);
     ui::addFieldRow(grid, {"Store", lblStore});
-    ui::addFieldRow(grid, {"Ref.No.", lblRefNo});
-    ui::addFieldRow(grid, {"Document", lblCount});
-    ui::addFieldRow(grid, {"Remarks", lblRemark});
+    ui::addFieldRow(grid, {"Ref. No.", lblRefNo});
+    ui::addFieldRow(grid, {"Remark", lblRemark});
     layout->addWidget(document);
 
-    auto *item = new QGroupBox("Item", this);
+    auto *item = new QGroupBox(this);
     item->setObjectName("GroupBoxItem");
     auto *itemGrid = new QGridLayout(item);
     lblSkuCode = valueLabel(item, "lblSkuCode", 16);

@@ -22,6 +22,7 @@ public:
 
     QLabel *lblStore = nullptr, *lblRefNo = nullptr, *lblCount = nullptr, *lblRemark = nullptr;
     QLabel *lblSkuCode = nullptr, *lblDescription = nullptr;
+    QLabel *lblHeading = nullptr;   // "Batch Running Progress"; lblCount at its right
     QPushButton *btnClose = nullptr;
 
 private:

@@ -1,5 +1,6 @@
 #include "dlg_SNEntry.h"
 
+#include "platform/os/Paths.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -147,7 +148,7 @@ TdlgSNEntry::~TdlgSNEntry() = default;
 void TdlgSNEntry::makeEntry(const QString &docId)
 {
     // the buffer is a work table of this machine and user, emptied each time
-    const QString folder = QDir(AppPath).filePath("Log/Temp/SNEntry/" + CurrentSession().UserCode());
+    const QString folder = QDir(AppPath).filePath("Log/Temp/SNEntry/" + os::safeName(CurrentSession().UserCode()));
     if (!QDir().mkpath(folder))
         throw std::runtime_error(("Cannot create " + folder).toStdString());
     m_model->entry = nullptr;

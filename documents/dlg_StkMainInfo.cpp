@@ -161,7 +161,8 @@ void TdlgStkMainInfo::showPackage(const QString &plulinkid)
         marks << QStringLiteral(":C%1").arg(i);
     m_componentBalances->close();
     m_componentBalances->setSql("Select S_Store, S_PluCode, S_PluLinkID, S_Commit_In, S_Commit_Out, S_Balance From Stk_Movement\n"
-                                "Where S_PluLinkID In (" + marks.join(", ") + ") and S_Store = :STORE");
+                                "Where S_PluLinkID In (" + marks.join(", ") + ") and S_Store = :STORE\n"
+                                "Order By S_PluLinkID");
     for (int i = 0; i < marks.size(); ++i)
         m_componentBalances->paramByName(QStringLiteral("C%1").arg(i)) =
             i < m_components.size() ? QVariant(m_components.at(i)) : QVariant();

@@ -75,6 +75,45 @@ void OpenComponentBalances(TdlgStkMainInfo &dlg, const QString &store)
         q.open();
 }
 
+std::unique_ptr<db::Query> AddPartLookups(TdlgStkMainInfo &dlg, db::Database app)
+{
+    auto parts = std::make_unique<db::Query>(
+        app, "SELECT h.M_HMPLULINKID, s.M_DESC, s.M_COLOR, s.M_SIZE, h.M_QTY FROM MAS_STOCK_HM h"
+             " LEFT JOIN MAS_STOCK s ON s.M_PLULINKID = h.M_HMPLULINKID WHERE h.M_PLULINKID = :PACKAGE");
+    const struct {
+        const char *name, *result;
+        QMetaType::Type type;
+    } lookups[] = {{"PartDesc", "M_DESC", QMetaType::QString},
+                   {"PartColor", "M_COLOR", QMetaType::QString},
+                   {"PartSize", "M_SIZE", QMetaType::QString},
+                   {"HMQty", "M_QTY", QMetaType::Double}};
+    for (const auto &l : lookups)
+        dlg.qryQtyMoveHM().addLookupField(l.name, l.type, parts.get(), "S_PLULINKID", "M_HMPLULINKID", l.result);
+    return parts;
+}
+
+void ReplacePartsGrid(TdlgStkMainInfo &dlg, bool attrSize, const PartsGridTitles &titles)
+{
+    std::vector<ui::GridColumn> columns = {ui::column("S_PLUCODE", "Plu Code", 14),
+                                           ui::column("PartDesc", "Description", 30)};
+    if (attrSize) {
+        columns.push_back(ui::column("PartColor", "Attribute", 10));
+        columns.push_back(ui::column("PartSize", "Size", 8));
+    }
+    for (const auto &[field, title] : {std::pair{"HMQty", titles.qty}, std::pair{"S_COMMIT_IN", titles.in},
+                                       std::pair{"S_COMMIT_OUT", titles.out}, std::pair{"S_BALANCE", QString("Balance")}}) {
+        ui::GridColumn c = ui::column(field, title, 11);
+        c.format = QTY_PICTURE;
+        columns.push_back(c);
+    }
+    QTableView *grid = ui::makeDataGrid(&dlg, "wwDBGrid3", dlg.qryQtyMoveHM(), columns);
+    delete dlg.layout()->replaceWidget(dlg.wwDBGrid3, grid);
+    grid->setVisible(dlg.wwDBGrid3->isVisibleTo(&dlg));
+    dlg.wwDBGrid3->hide();
+    dlg.wwDBGrid3->deleteLater();
+    dlg.wwDBGrid3 = grid;
+}
+
 void ReopenHistory(db::Table &rows, const QString &item, const QString &filter)
 {
     rows.close();

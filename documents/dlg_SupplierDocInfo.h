@@ -41,6 +41,18 @@ QComboBox *AddPackageStoreChooser(TdlgStkMainInfo &dlg, db::Database sys, const 
 // The package's component balances in a store; a package without
 // components runs no query, its grid stays empty.
 void OpenComponentBalances(TdlgStkMainInfo &dlg, const QString &store);
+// The package components' texts and quantity per package (PartDesc,
+// PartColor, PartSize, HMQty) looked up on the dialog's component balances
+// by key; the query returned (its parameter PACKAGE the package's key) is
+// the caller's to keep and to open for each package.
+std::unique_ptr<db::Query> AddPartLookups(TdlgStkMainInfo &dlg, db::Database app);
+// The component grid in place of the dialog's: code, description, attribute
+// and size (when attrSize), then quantity per package, commitments in and
+// out and balance under the kind's titles.
+struct PartsGridTitles {
+    QString qty, in, out;
+};
+void ReplacePartsGrid(TdlgStkMainInfo &dlg, bool attrSize, const PartsGridTitles &titles);
 // The history rows of one item read again under filter.
 void ReopenHistory(db::Table &rows, const QString &item, const QString &filter);
 // The history rows of one item ordered by a column.

@@ -1,5 +1,6 @@
 #include "items/PriceImport.h"
 
+#include "platform/os/Paths.h"
 #include "platform/db/LocalDb.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TextWidth.h"
@@ -158,7 +159,7 @@ double ParseNumber(const QString &text)
 
 QString WorkTable::Folder(const QString &appPath, const QString &user)
 {
-    const QString folder = QDir(appPath).filePath("Log/Temp/Stock/" + user) + "/";
+    const QString folder = QDir(appPath).filePath("Log/Temp/Stock/" + os::safeName(user)) + "/";
     if (!QDir().mkpath(folder))
         raise("Unable Create Directory\n\r\n\r" + folder);
     return folder;

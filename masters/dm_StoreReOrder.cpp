@@ -1,5 +1,6 @@
 #include "masters/dm_StoreReOrder.h"
 
+#include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
 #include "platform/files/Workbook.h"
 #include "shell/Clock.h"
@@ -394,7 +395,7 @@ void TdmStoreReOrder::Reopen()
 
 QString TStoreGroupWork::Folder(const QString &appPath, const QString &user)
 {
-    const QString folder = QDir(appPath).filePath("Log/Temp/StoreOrd/" + user) + "/";
+    const QString folder = QDir(appPath).filePath("Log/Temp/StoreOrd/" + os::safeName(user)) + "/";
     if (!QDir().mkpath(folder))
         throw std::runtime_error(("Cannot create " + folder).toStdString());
     return folder;

@@ -64,19 +64,7 @@ TdlgMovementInfo::TdlgMovementInfo(TdmMovement &dm, QWidget *parent)
     }
     buildHistoryGrid(QString());
     // the parts' texts and quantity per package, looked up by key
-    m_parts = std::make_unique<db::Query>(
-        dm.app(), "SELECT h.M_HMPLULINKID, s.M_DESC, s.M_COLOR, s.M_SIZE, h.M_QTY FROM MAS_STOCK_HM h"
-                  " LEFT JOIN MAS_STOCK s ON s.M_PLULINKID = h.M_HMPLULINKID WHERE h.M_PLULINKID = :PACKAGE");
-    db::Query &balances = qryQtyMoveHM();
-    const struct {
-        const char *name, *result;
-        QMetaType::Type type;
-    } lookups[] = {{"PartDesc", "M_DESC", QMetaType::QString},
-                   {"PartColor", "M_COLOR", QMetaType::QString},
-                   {"PartSize", "M_SIZE", QMetaType::QString},
-                   {"HMQty", "M_QTY", QMetaType::Double}};
-    for (const auto &l : lookups)
-        balances.addLookupField(l.name, l.type, m_parts.get(), "S_PLULINKID", "M_HMPLULINKID", l.result);
+    m_parts = documents::AddPartLookups(*this, dm.app());
     buildPartsGrid(true);
 
     // the parts view's store
@@ -92,23 +80,7 @@ TdlgMovementInfo::~TdlgMovementInfo() = default;
 
 void TdlgMovementInfo::buildPartsGrid(bool attrSize)
 {
-    std::vector<ui::GridColumn> columns = {ui::column("S_PLUCODE", "Plu Code", 14), ui::column("PartDesc", "Description", 30)};
-    if (attrSize) {
-        columns.push_back(ui::column("PartColor", "Attribute", 10));
-        columns.push_back(ui::column("PartSize", "Size", 8));
-    }
-    for (const auto &[field, title] : {std::pair{"HMQty", "Qty / Package"}, std::pair{"S_COMMIT_IN", "Commit In"},
-                                       std::pair{"S_COMMIT_OUT", "Commit Out"}, std::pair{"S_BALANCE", "Balance"}}) {
-        ui::GridColumn c = ui::column(field, title, 11);
-        c.format = QTY_PICTURE;
-        columns.push_back(c);
-    }
-    QTableView *grid = ui::makeDataGrid(this, "wwDBGrid3", qryQtyMoveHM(), columns);
-    delete layout()->replaceWidget(wwDBGrid3, grid);
-    grid->setVisible(wwDBGrid3->isVisibleTo(this));
-    wwDBGrid3->hide();
-    wwDBGrid3->deleteLater();
-    wwDBGrid3 = grid;
+    documents::ReplacePartsGrid(*this, attrSize, {"Qty / Package", "Commit In", "Commit Out"});
 }
 
 void TdlgMovementInfo::buildHistoryGrid(const QString &avgCostTitle)

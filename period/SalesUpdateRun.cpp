@@ -96,6 +96,22 @@ void SalesUpdateRun::Passes(const RerunSettings &settings)
     }
 }
 
+QStringList SalesUpdateRun::NotPosted() const
+{
+    QStringList stores;
+    for (const RunStore &s : m_stores)
+        if (s.ticked)
+            stores << s.code.trimmed();
+    return stores;
+}
+
+QString CompletedText(const QStringList &notPosted, qint64 elapsedSeconds)
+{
+    const QString outcome = notPosted.isEmpty() ? QStringLiteral("All records updated.")
+                                                : "Store(s) not updated : " + notPosted.join(", ");
+    return "Processing Completed !\r\n" + outcome + "\r\nTotal Elapsed Time : " + HhMmSs(elapsedSeconds);
+}
+
 void SalesUpdateRun::Summary(qint64 elapsed)
 {
     if (totals.stores > 0) {

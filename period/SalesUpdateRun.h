@@ -36,6 +36,12 @@ struct RunTotals {
     int groups = 0;
 };
 
+// The message at the end of a run shown to the user: "Processing Completed
+// !\r\nAll records updated.\r\nTotal Elapsed Time : " + hh:mm:ss when every
+// store was posted; otherwise it names the stores not posted in place of
+// "All records updated.".
+QString CompletedText(const QStringList &notPosted, qint64 elapsedSeconds);
+
 class SalesUpdateRun {
 public:
     SalesUpdateRun(TdmStkUpdate &dm, std::vector<RunStore> &stores) : m_dm(dm), m_stores(stores) {}
@@ -61,6 +67,8 @@ public:
     void Passes(const RerunSettings &settings);
     // The summary lines, all kind 0 without store.
     void Summary(qint64 elapsedSeconds);
+    // The stores the run did not post (still ticked after its passes).
+    QStringList NotPosted() const;
 
 private:
     void write(const QString &message);

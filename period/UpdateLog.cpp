@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <stdexcept>
 
@@ -21,8 +22,12 @@ QString UpdateLogPath(const QString &appPath, const QDate &day)
 QString UpdateLogText(const UpdateLogLine &line)
 {
     const QLocale c = QLocale::c();
+    // an engine's message keeps its line breaks: the entry is one line
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    QString message = line.message.trimmed();
+    message.replace(breaks, QStringLiteral(" "));
     return QString::number(line.kind) + "," + line.time.date().toString("MM-dd-yyyy") + "," +
-           c.toString(line.time.time(), "hh:mm:ss AP") + "," + line.store + "," + line.message + "," + line.record;
+           c.toString(line.time.time(), "hh:mm:ss AP") + "," + line.store + "," + message + "," + line.record;
 }
 
 void AppendUpdateLog(const QString &path, const UpdateLogLine &line)
@@ -52,6 +57,10 @@ std::optional<std::vector<UpdateLogRow>> ReadUpdateLog(const QString &path, bool
         UpdateLogRow row;
         row.kind = fields.value(0).toInt();
         fields.removeFirst();
+        // nothing is quoted: a "," inside the message belongs to it, the
+        // record being the last field
+        while (fields.size() > 5)
+            fields[3] += "," + fields.takeAt(4);
         while (fields.size() < 5)
             fields << QString();
         row.columns = fields.mid(0, 5);

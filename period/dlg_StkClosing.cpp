@@ -552,7 +552,8 @@ void TdlgStkClosing::BitBtnOKClick()
         period::ClosingObserver o;
         o.step = [&](const QString &text) {
             status(text);
-            log(text + nowText());
+            // the year end logs its steps without their time
+            log(month ? text + nowText() : text);
             Gauge->setValue(Gauge->value() + 1);
         };
         o.note = [&](const QString &text) { log(text); };

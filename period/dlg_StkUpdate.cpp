@@ -578,9 +578,11 @@ void TdlgStkUpdate::Button4Click()
         if (error.isEmpty())
             error = QString::fromUtf8(e.what());
     }
-    if (!ScheduleOn)
-        ui::showInfo("Processing Completed !\r\nAll records updated.\r\nTotal Elapsed Time : " +
-                     period::HhMmSs(elapsed));
+    if (!ScheduleOn) {
+        const QStringList notPosted = run.NotPosted();
+        const QString done = period::CompletedText(notPosted, elapsed);
+        notPosted.isEmpty() ? ui::showInfo(done) : ui::showWarning(done);
+    }
     if (!error.isEmpty())
         ui::showError(error);
 }

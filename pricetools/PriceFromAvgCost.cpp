@@ -1,6 +1,7 @@
 #include "pricetools/PriceFromAvgCost.h"
 
 #include "items/PriceImport.h"
+#include "platform/os/Paths.h"
 #include "platform/db/Field.h"
 #include "platform/db/LocalDb.h"
 #include "platform/db/Sql.h"
@@ -34,7 +35,7 @@ double CalcAvgCost(double newQty, double newCost, double lastQty, double lastCos
 
 QString WorkTable::PrepareFolder(const QString &appPath, const QString &user)
 {
-    const QString folder = QDir::cleanPath(appPath + "/Data/LOG/PriceFromAvgCost/" + user) + "/";
+    const QString folder = QDir::cleanPath(appPath + "/Data/LOG/PriceFromAvgCost/" + os::safeName(user)) + "/";
     if (!QDir().mkpath(folder))
         throw std::runtime_error(("Cannot create " + folder).toStdString());
     DeleteFolderFiles(folder);

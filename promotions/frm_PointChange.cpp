@@ -225,6 +225,7 @@ void TfrmPointChange::writeLog(const QString &action)
 
 void TfrmPointChange::FormActivate()
 {
+    coverBackground();
     writeLog("Activate");
 }
 

@@ -534,8 +534,7 @@ void TfrmPromotion::writeLog(const QString &kind, const QString &action, const Q
 
 void TfrmPromotion::FormActivate()
 {
-    if (QMdiSubWindow *frame = subWindow(); frame && !frame->isMaximized())
-        frame->showMaximized();
+    coverBackground();
     writeLog("#2  ", "Activate", QString());
 }
 

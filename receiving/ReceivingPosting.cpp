@@ -4,6 +4,7 @@
 
 #include "documents/SerialEntry.h"
 #include "documents/dm_StkMain.h"
+#include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/FeatureRegistry.h"
@@ -242,7 +243,7 @@ bool ReceivingPostingHooks::checkItemsBeforePosting(const documents::LedgerHeade
     if (serialTypes.empty())
         return true;
     // the buffer is this machine's and user's work table, as for the entry
-    const QString folder = QDir(AppPath).filePath("Log/Temp/SNEntry/" + CurrentSession().UserCode());
+    const QString folder = QDir(AppPath).filePath("Log/Temp/SNEntry/" + os::safeName(CurrentSession().UserCode()));
     QDir().mkpath(folder);
     documents::SerialEntry entry(app, stk, documents::SerialRule::Receiving(), QDir(folder).filePath("PosTmp.db"));
     for (const db::Row &l : lines) {

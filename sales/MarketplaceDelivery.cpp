@@ -270,14 +270,14 @@ QDate MarketplaceOrderDate(const QString &createdAt)
     return QDate(year, month, day);
 }
 
-std::vector<MarketplaceTickedLine> ReadTickedLines(db::Database stk, const QString &store)
+std::vector<MarketplaceTickedLine> ReadTickedLines(db::Database stk, const MarketplaceSearch &search)
 {
     std::vector<MarketplaceTickedLine> lines;
     for (const db::Row &r : db::rows(stk,
                                      "SELECT S_ID, S_ORDERITEMID, S_SKU, S_CREATEDAT, S_ORDERNUMBER, S_REFNO_CALL"
-                                     " FROM POS_ONLINESALESDTL WHERE S_STORE = ? AND S_TICK = 'T'"
+                                     " FROM POS_ONLINESALESDTL WHERE " + search.condition() + " AND S_TICK = 'T'"
                                      " ORDER BY S_ID, S_ORDERITEMID, S_ORDERNUMBER",
-                                     {store}))
+                                     search.values()))
         lines.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3)), text(r.at(4)), text(r.at(5))});
     return lines;
 }

@@ -4,6 +4,7 @@
 // quantity 1 per item line of the order, and every item line written is
 // marked with the delivery's reference. Widget-free: the manager asks the
 // question and shows the messages; tests and benchmarks call it directly.
+#include "MarketplaceOrders.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
@@ -40,9 +41,9 @@ struct MarketplacePostingResult {
     QString error;            // the message of the error that ended the run
 };
 
-// The ticked lines of the store's item lines in key order (the manager's
-// search before any status or date choice narrowed it).
-std::vector<MarketplaceTickedLine> ReadTickedLines(db::Database stk, const QString &store);
+// The ticked lines that the manager's search shows, in key order: a line
+// ticked under an earlier search and hidden now is not taken.
+std::vector<MarketplaceTickedLine> ReadTickedLines(db::Database stk, const MarketplaceSearch &search);
 
 // The distinct orders of the lines, each once, in the lines' order.
 QStringList CollectTickedOrders(const std::vector<MarketplaceTickedLine> &lines);

@@ -89,14 +89,14 @@ double num(const std::map<QString, QVariant> &r, const QString &column) { return
 
 } // namespace
 
-std::vector<MarketplaceDocumentLine> ReadDocumentLines(db::Database stk, const QString &store)
+std::vector<MarketplaceDocumentLine> ReadDocumentLines(db::Database stk, const MarketplaceSearch &search)
 {
     std::vector<MarketplaceDocumentLine> lines;
     for (const db::Row &r : db::rows(stk,
                                      "SELECT S_ID, S_ORDERITEMID, S_SHIPPINGTYPE, S_SHIPPINGPROVIDERTYPE, S_TRACKINGCODE,"
-                                     " S_TICK FROM POS_ONLINESALESDTL WHERE S_STORE = ? AND S_TICK = 'T'"
+                                     " S_TICK FROM POS_ONLINESALESDTL WHERE " + search.condition() + " AND S_TICK = 'T'"
                                      " ORDER BY S_ID, S_ORDERITEMID, S_ORDERNUMBER",
-                                     {store}))
+                                     search.values()))
         lines.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3)), text(r.at(4)), text(r.at(5))});
     return lines;
 }

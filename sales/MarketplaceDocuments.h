@@ -5,6 +5,7 @@
 // Widget-free: the manager shows the request and the preview.
 #include "MarketplaceClient.h"
 
+#include "MarketplaceOrders.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemoryDataset.h"
 #include "platform/report/Report.h"
@@ -27,8 +28,8 @@ struct MarketplaceDocumentLine {
     QString tick;               // S_TICK
 };
 
-// The ticked lines of the store in key order.
-std::vector<MarketplaceDocumentLine> ReadDocumentLines(db::Database stk, const QString &store);
+// The ticked lines that the manager's search shows, in key order.
+std::vector<MarketplaceDocumentLine> ReadDocumentLines(db::Database stk, const MarketplaceSearch &search);
 
 // "Invoice" with "Lazada-InvC": every dropshipping line with a provider and
 // a tracking code, the list in reverse line order, comma-separated.

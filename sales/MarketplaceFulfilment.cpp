@@ -64,15 +64,15 @@ void ReRead(MarketplaceClient &client, bool fullFilter, const QString &logPrefix
 
 } // namespace
 
-std::vector<MarketplaceFulfilmentLine> ReadFulfilmentLines(db::Database stk, const QString &store)
+std::vector<MarketplaceFulfilmentLine> ReadFulfilmentLines(db::Database stk, const MarketplaceSearch &search)
 {
     std::vector<MarketplaceFulfilmentLine> lines;
     for (const db::Row &r :
          db::rows(stk,
                   "SELECT S_ID, S_ORDERID, S_ORDERITEMID, S_SHIPPINGTYPE, S_SHIPPINGPROVIDERTYPE, S_TRACKINGCODE,"
-                  " S_STATUS, S_TICK FROM POS_ONLINESALESDTL WHERE S_STORE = ? AND S_TICK = 'T'"
+                  " S_STATUS, S_TICK FROM POS_ONLINESALESDTL WHERE " + search.condition() + " AND S_TICK = 'T'"
                   " ORDER BY S_ID, S_ORDERITEMID, S_ORDERNUMBER",
-                  {store}))
+                  search.values()))
         lines.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3)), r.at(4).toString(),
                          r.at(5).toString(), r.at(6).toString(), r.at(7).toString()});
     return lines;

@@ -5,6 +5,7 @@
 // free: the manager asks the questions, shows the log and the messages.
 #include "MarketplaceClient.h"
 
+#include "MarketplaceOrders.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
@@ -31,8 +32,8 @@ struct MarketplaceFulfilmentLine {
     QString tick;           // S_TICK
 };
 
-// The ticked lines of the store in key order.
-std::vector<MarketplaceFulfilmentLine> ReadFulfilmentLines(db::Database stk, const QString &store);
+// The ticked lines that the manager's search shows, in key order.
+std::vector<MarketplaceFulfilmentLine> ReadFulfilmentLines(db::Database stk, const MarketplaceSearch &search);
 
 struct FulfilmentOutcome {
     QStringList log;        // the manager's log lines, addresses masked

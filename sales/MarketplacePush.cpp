@@ -1,5 +1,6 @@
 #include "MarketplacePush.h"
 
+#include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ QString ProductsFileNotFoundText(const QString &folder)
 
 QString MarketplacePush::PrepareFolder(const QString &appPath, const QString &user)
 {
-    const QString folder = QDir::cleanPath(appPath + "/Data/Log/Lazada/" + user) + "/";
+    const QString folder = QDir::cleanPath(appPath + "/Data/Log/Lazada/" + os::safeName(user)) + "/";
     if (!QDir().mkpath(folder))
         throw std::runtime_error(("Cannot create " + folder).toStdString());
     return folder;

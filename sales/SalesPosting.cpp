@@ -547,7 +547,7 @@ bool DeliveryHooks::checkBeforeQuestion(documents::PostingContext &context)
                 serialTypes[r.at(0).toString()] = text(r.at(1));
         });
         if (!serialTypes.empty()) {
-            const QString folder = QDir(AppPath).filePath("Log/Temp/SNEntry/" + context.user);
+            const QString folder = QDir(AppPath).filePath("Log/Temp/SNEntry/" + os::safeName(context.user));
             QDir().mkpath(folder);
             documents::SerialEntry entry(context.app, stk, serialRule(header, false),
                                          QDir(folder).filePath("PosTmp.db"));

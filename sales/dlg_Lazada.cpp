@@ -452,7 +452,7 @@ void TdlgLazada::showCurrentLine()
 
 std::vector<TickedOrder> TdlgLazada::CollectTickedOrders()
 {
-    const std::vector<TickedOrder> orders = TickedOrders(m_stk, search());
+    const std::vector<TickedOrder> orders = TickedOrders(m_stk, m_shown);
     QStringList ids, orderIds;
     for (const TickedOrder &o : orders) {
         ids << o.id;
@@ -466,7 +466,9 @@ std::vector<TickedOrder> TdlgLazada::CollectTickedOrders()
 void TdlgLazada::btnSearchClick()
 {
     UntickAllOrders(m_stk);
-    m_items->setFilter(search().filterText());
+    // every command works on what this search shows, until the next one
+    m_shown = search();
+    m_items->setFilter(m_shown.filterText());
     m_items->setFiltered(true);
     RefreshItems();
 }
@@ -489,10 +491,10 @@ void TdlgLazada::btnTickClick(bool tick)
 {
     m_items->checkBrowseMode();
     try {
-        TickSearchLines(m_stk, search(), tick);
+        TickSearchLines(m_stk, m_shown, tick);
     } catch (const db::DbError &e) {
         ui::showError("UPDATE POS_ONLINESALESDTL SET S_TICK=" + db::quoted(tick ? "T" : "F") + " where "
-                      + search().filterText() + "\r" + e.text());
+                      + m_shown.filterText() + "\r" + e.text());
         return;
     }
     RefreshItems();
@@ -503,7 +505,7 @@ void TdlgLazada::Label15Click()
     if (!ui::confirm(DeleteQuestionText))
         return;
     m_items->checkBrowseMode();
-    DeleteTickedOrders(m_stk, search());
+    DeleteTickedOrders(m_stk, m_shown);
     RefreshItems();
 }
 
@@ -520,7 +522,7 @@ void TdlgLazada::btnExcel_OUTClick()
 {
     m_items->checkBrowseMode();
     btnExcel_OUT->setEnabled(false);
-    const std::vector<TickedOrder> orders = TickedOrders(m_stk, search());
+    const std::vector<TickedOrder> orders = TickedOrders(m_stk, m_shown);
     const QString path = os::joinPath(AppPath, ExcelOutFileName);
     QFile::remove(path);
     QFile file(path);
@@ -622,7 +624,7 @@ void TdlgLazada::BtnPostingClick()
         QCoreApplication::processEvents();
     };
     const MarketplacePostingResult result =
-        PostTickedOrders(m_sys, m_app, m_stk, call, ReadTickedLines(m_stk, StoreCode));
+        PostTickedOrders(m_sys, m_app, m_stk, call, ReadTickedLines(m_stk, m_shown));
     RefreshItems();
     if (!result.error.isEmpty()) {
         // "Posting D/O" stays off until the manager is opened again
@@ -652,7 +654,7 @@ void TdlgLazada::btnPrintINVCClick()
     m_items->checkBrowseMode();
     const std::vector<TickedOrder> orders = CollectTickedOrders();
     if (cbLazadaInvC->isChecked()) {
-        fetchDocument(InvoiceItemIds(ReadDocumentLines(m_stk, StoreCode)), "invoice");
+        fetchDocument(InvoiceItemIds(ReadDocumentLines(m_stk, m_shown)), "invoice");
         return;
     }
     if (orders.empty())
@@ -673,7 +675,7 @@ void TdlgLazada::BtnPrintShipClick()
         return;
     m_items->checkBrowseMode();
     CollectTickedOrders();
-    fetchDocument(ShippingLabelItemIds(ReadDocumentLines(m_stk, StoreCode)), "shippingLabel");
+    fetchDocument(ShippingLabelItemIds(ReadDocumentLines(m_stk, m_shown)), "shippingLabel");
 }
 
 void TdlgLazada::BtnDesignerClick()
@@ -706,7 +708,7 @@ void TdlgLazada::BtnPackedByMarketPlaceClick()
     m_items->checkBrowseMode();
     BtnPackedByMarketPlace->setEnabled(false);
     CollectTickedOrders();
-    const std::vector<MarketplaceFulfilmentLine> ticked = ReadFulfilmentLines(m_stk, StoreCode);
+    const std::vector<MarketplaceFulfilmentLine> ticked = ReadFulfilmentLines(m_stk, m_shown);
     if (ticked.empty()) {
         BtnPackedByMarketPlace->setEnabled(true);
         return;
@@ -733,7 +735,7 @@ void TdlgLazada::btnReadyToShipClick()
     btnReadyToShip->setEnabled(false);
     const QString folder = os::nativePath(DownloadDirectory);
     MarketplaceClient client(login(), folder);
-    const FulfilmentOutcome outcome = ReadyToShip(client, m_stk, StoreCode, ReadFulfilmentLines(m_stk, StoreCode));
+    const FulfilmentOutcome outcome = ReadyToShip(client, m_stk, StoreCode, ReadFulfilmentLines(m_stk, m_shown));
     btnReadyToShip->setEnabled(true);
     RefreshItems();
     showFulfilment(outcome);

@@ -152,6 +152,7 @@ private:
 
     db::Database m_sys, m_app, m_stk;
     std::unique_ptr<db::Table> m_items;
+    MarketplaceSearch m_shown;   // the search the item grid shows
     MarketplaceLogin m_login;
     bool m_markTaken = false;
     bool m_closed = false;

@@ -511,7 +511,8 @@ void TfrmSalesDocument::buildHeader()
                                                           {"S_NETTOTAL", "Grd.Total"}, {"S_ROUNDING", "Rounding"}};
     if (m_kind.deposit) {
         figures.emplace_back(m_kind.depositField, m_kind.depositCaption);
-        figures.emplace_back("NetBalance", "Net Bal");
+        // the delivery order writes it with its full stop, the sales order without
+        figures.emplace_back("NetBalance", m_kind.letter == "D" ? "Net Bal." : "Net Bal");
     }
     if (m_settings.showUnitCost)
         figures.emplace_back(m_kind.letter == "D" ? "S_COSTTOTAL" : "S_COSTNETTTL", "Cost Total");

@@ -1,4 +1,5 @@
 #include "HandheldPosting.h"
+#include "HandheldBranchParts.h"
 
 #include "documents/LineLookups.h"
 #include "documents/dm_StkMain.h"
@@ -211,8 +212,9 @@ public:
         // not found (read once for the whole run)
         const ItemMaps items = LoadItemMaps(doc.app(), doc.stk(), {doc.Store, false, false});
         const QString target = !run.captionCode.isEmpty() ? run.captionCode : run.targetCode;
+        // the remark holds 40 characters: a longer code from a file name is cut
         if (!target.isEmpty())
-            db::exec(doc.stk(), "UPDATE STK_MLEDGER SET S_REMARK = ? WHERE S_ID = ?", {target, run.id});
+            db::exec(doc.stk(), "UPDATE STK_MLEDGER SET S_REMARK = ? WHERE S_ID = ?", {target.left(40), run.id});
         return IsAllCodes(run.codeKind) ? allCodes(run, items) : byCodeKind(run, items);
     }
 
@@ -270,9 +272,7 @@ private:
     {
         TdmStkMain &doc = *run.document;
         db::Database stk = doc.stk();
-        if (!run.captionCode.isEmpty())
-            db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = COALESCE(S_REMARK, '') || ? WHERE S_ID = ?",
-                     {run.captionCode, run.id});
+        branch::AppendCaptionToRemark(stk, run);
         const documents::LedgerHeader header = doc.Header(run.id);
         const QDateTime date(header.date, QTime(0, 0));
         int running = lastSeqNo(doc, run.id);

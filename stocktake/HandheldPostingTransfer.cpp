@@ -17,8 +17,11 @@ namespace handheld {
 
 const QString AllCodesNotFoundTransferText = QStringLiteral("All COde Not Found !\r\nCode : ");
 const QString PluIdNotFoundText = QStringLiteral("Plu ID Not Found !\r\nPlu ID : ");
+const QString TargetStoreTooLongText = QStringLiteral("Target Store Code Too Long !\r\nStore Code : ");
 
 namespace {
+
+constexpr int StoreCodeLength = 6;   // D_CODE
 
 using branch::ItemBy;
 
@@ -55,6 +58,11 @@ public:
         if (!branch::HeaderStillHeld(doc, run))
             return false;
         const movements::TransferSettings settings = transferSettings(doc);
+        // a store code holds 6 characters: a longer target names no store
+        if (run.targetCode.size() > StoreCodeLength) {
+            ui::showError(TargetStoreTooLongText + run.targetCode);
+            return false;
+        }
         if (!run.targetCode.isEmpty()) {
             // the destination and the file's remark (an empty one clears it);
             // lines already there take the new destination, unpriced again

@@ -11,6 +11,7 @@ namespace handheld {
 
 extern const QString AllCodesNotFoundTransferText;   // "All COde Not Found !\r\nCode : "
 extern const QString PluIdNotFoundText;              // "Plu ID Not Found !\r\nPlu ID : "
+extern const QString TargetStoreTooLongText;         // "Target Store Code Too Long !\r\nStore Code : "
 
 std::shared_ptr<PostingBranch> TransferOutBranch();
 

@@ -37,11 +37,26 @@ void Write_Log(const QString &text, const QDateTime &now)
     f.write((stamp + " " + text + "\n").toUtf8());
 }
 
-QStringList ListStore(db::Database stk)
+DocumentOwner ListedOwner(int userLinkType, const QString &viewByGroup, const QString &user, const QString &group)
+{
+    if (userLinkType == 0)
+        return {};
+    if (viewByGroup == "T")
+        return {QStringLiteral("S_APPROVE_NAME_1"), group};
+    return {QStringLiteral("S_User"), user};
+}
+
+QStringList ListStore(db::Database stk, const DocumentOwner &owner)
 {
     QStringList stores;
-    for (const db::Row &r : db::rows(stk, "Select distinct S_Store_from From Stk_MLedger Where S_Document = 'T'"
-                                          " And S_Status = 'H' Order by S_Store_from "))
+    const std::vector<db::Row> rows =
+        owner.field.isEmpty()
+            ? db::rows(stk, "Select distinct S_Store_from From Stk_MLedger Where S_Document = 'T'"
+                            " And S_Status = 'H' Order by S_Store_from ")
+            : db::rows(stk, "Select distinct S_Store_from From Stk_MLedger Where S_Document = 'T'"
+                            " And S_Status = 'H' And " + owner.field + " = ? Order by S_Store_from ",
+                       {owner.value});
+    for (const db::Row &r : rows)
         stores << r.at(0).toString().trimmed();
     return stores;
 }
@@ -52,12 +67,20 @@ struct Held {
     QString id, refNo, remark;
 };
 
-std::vector<Held> heldDocuments(TdmStockTake &dm)
+// The held documents of the store that the owner's Hold list shows (the
+// owner's field is one of ListedOwner's names, never input).
+std::vector<Held> heldDocuments(TdmStockTake &dm, const DocumentOwner &owner)
 {
     std::vector<Held> held;
-    for (const db::Row &r : db::rows(dm.stk(), "SELECT S_ID, S_REFNO, S_REMARK FROM STK_MLEDGER WHERE S_DOCUMENT = 'T'"
-                                               " AND S_STATUS = 'H' AND S_STORE_FROM = ? ORDER BY S_REFNO",
-                                     {dm.Store}))
+    const std::vector<db::Row> rows =
+        owner.field.isEmpty()
+            ? db::rows(dm.stk(), "SELECT S_ID, S_REFNO, S_REMARK FROM STK_MLEDGER WHERE S_DOCUMENT = 'T'"
+                                 " AND S_STATUS = 'H' AND S_STORE_FROM = ? ORDER BY S_REFNO",
+                       {dm.Store})
+            : db::rows(dm.stk(), "SELECT S_ID, S_REFNO, S_REMARK FROM STK_MLEDGER WHERE S_DOCUMENT = 'T'"
+                                 " AND S_STATUS = 'H' AND S_STORE_FROM = ? AND " + owner.field + " = ? ORDER BY S_REFNO",
+                       {dm.Store, owner.value});
+    for (const db::Row &r : rows)
         held.push_back({r.at(0).toString(), r.at(1).toString(), r.at(2).toString()});
     return held;
 }
@@ -65,7 +88,7 @@ std::vector<Held> heldDocuments(TdmStockTake &dm)
 } // namespace
 
 int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument,
-                    const std::function<bool(const QString &id)> &checkSerials)
+                    const std::function<bool(const QString &id)> &checkSerials, const DocumentOwner &owner)
 {
     documents::PostingSettings settings =
         documents::PostingSettings::ForSender(documents::PostSender::Batch, documents::PostingSettings::FromProgram());
@@ -74,10 +97,10 @@ int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocume
     settings.tellsBusyStore = false;
     settings.testsLines = false;
     settings.pdfFolder.clear();
-    const int n = int(heldDocuments(dm).size());
+    const int n = int(heldDocuments(dm, owner).size());
     int posted = 0;
     for (int i = 1; i <= n; ++i) {
-        const std::vector<Held> held = heldDocuments(dm);
+        const std::vector<Held> held = heldDocuments(dm, owner);
         if (held.empty())
             break;
         const Held &current = held.front();

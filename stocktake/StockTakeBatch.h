@@ -25,8 +25,18 @@ extern const QString BatchDoneText;            // "Document updated done!"
 void Write_Log(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
 QString MassLogFile(const QDate &day);
 
-// The stores with held stock takes, in store-code order.
-QStringList ListStore(db::Database stk);
+// Whose documents a user's lists show: a user with item links sees only the
+// documents made under their code (S_USER) or, with documents viewed by user
+// group, under their group (S_APPROVE_NAME_1); any other user sees all
+// (empty field).
+struct DocumentOwner {
+    QString field, value;
+};
+DocumentOwner ListedOwner(int userLinkType, const QString &viewByGroup, const QString &user, const QString &group);
+
+// The stores with held stock takes (of the owner, when one is given), in
+// store-code order.
+QStringList ListStore(db::Database stk, const DocumentOwner &owner = {});
 
 // What the progress window shows of the document being posted.
 struct BatchDocument {
@@ -40,8 +50,10 @@ struct BatchDocument {
 // other refusal or roll-back shows its message box. A refusal before the
 // transaction other than a busy store ends the run, and so does
 // `checkSerials` (the serial check of the document about to be posted)
-// answering false. Returns the number of documents posted.
+// answering false. Only the owner's documents are taken (what the user's
+// Hold list shows), never another user's. Returns the number posted.
 int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocument &)> &showDocument = {},
-                    const std::function<bool(const QString &id)> &checkSerials = {});
+                    const std::function<bool(const QString &id)> &checkSerials = {},
+                    const DocumentOwner &owner = {});
 
 } // namespace stocktake

@@ -100,6 +100,10 @@ void TdlgPdaDataDetail::outputClick(bool toPrinter)
 
 bool TdlgPdaDataDetail::CreateTemplateWhenMissing(const QString &defaultFile)
 {
+    // the program's shipped template first, as every listing's
+    const QFileInfo target(defaultFile);
+    if (InstallShippedTemplate(target.path(), "Misc", target.fileName()))
+        return true;
     if (!m_printing)
         return false;
     QDir().mkpath(QFileInfo(defaultFile).absolutePath());

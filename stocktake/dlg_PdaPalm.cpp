@@ -7,6 +7,7 @@
 #include "documents/dm_StkMain.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitWindow.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -240,6 +241,11 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
     settings.subDocument = header.subDocument.trimmed();
     settings.extension = m_run.extension;
     try {
+        // shown while the file is checked, gone on every way out
+        ui::WaitWindow wait(this);
+        wait.setObjectName(QStringLiteral("dlgVerification"));
+        wait.setText(QStringLiteral("Verification..."));
+        wait.showNow();
         const QString store = header.storeFrom.isEmpty() ? doc->Store : header.storeFrom;
         FileValidation v = ValidateFile(*entry, doc->app(), doc->stk(), store, path, settings, *m_files);
         m_run.records = std::move(v.records);

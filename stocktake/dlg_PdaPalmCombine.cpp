@@ -85,6 +85,24 @@ struct SourceRecord {
 
 } // namespace
 
+QString TargetIsSourceText(const QString &target)
+{
+    return QStringLiteral("The target file is one of the source files !\r\n") + target;
+}
+
+QString SourceNamed(const QString &folder, const QStringList &sources, const QString &target)
+{
+    const QString dir = os::findFile(folder);
+    const QString targetPath = QFileInfo(os::findFile(os::joinPath(dir, target))).absoluteFilePath();
+    for (const QString &name : sources) {
+        // names are found case-insensitively, so "s01-A.#DC" is "S01-a.#dc"
+        if (name.compare(target, Qt::CaseInsensitive) == 0 ||
+            QFileInfo(os::findFile(os::joinPath(dir, name))).absoluteFilePath() == targetPath)
+            return name;
+    }
+    return QString();
+}
+
 QString CombineTargetName(const QString &prefix, const QDate &day)
 {
     return prefix + day.toString(QStringLiteral("-yyMMdd")) + QStringLiteral("-(C)") + TargetExtension;
@@ -99,6 +117,10 @@ void CombineCountFiles(const QString &folder, const QStringList &sources, const 
                        const CombineProgress &progress)
 {
     const QString dir = os::findFile(folder);
+    // The sources are deleted at the end: a target that is one of them would
+    // go with them and the counts with it.
+    if (!SourceNamed(dir, sources, target).isEmpty())
+        throw std::runtime_error(TargetIsSourceText(target).toStdString());
     // Every source is read first: a source that does not read stops the
     // combine before anything is written.
     std::vector<std::vector<SourceRecord>> read;
@@ -311,6 +333,10 @@ void TdlgPdaPalmCombine::BitBtn6Click()
     if (target.isEmpty() || target.contains(QLatin1Char('/')) || target.contains(QLatin1Char('\\')) ||
         target.contains(QStringLiteral(".."))) {
         ui::showError(QStringLiteral("Invalid target file name !\r\n") + target);
+        return;
+    }
+    if (!SourceNamed(m_folder, names, target).isEmpty()) {
+        ui::showError(TargetIsSourceText(target));
         return;
     }
     CombineProgress progress;

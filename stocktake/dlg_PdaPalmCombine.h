@@ -40,8 +40,15 @@ struct CombineProgress {
 // that replaces it after the last source, and only then are the sources
 // deleted. Throws (naming the file and the record) when a source or the
 // target cannot be read or written; target and sources are then as they were.
+// A target that is one of the sources is refused (TargetIsSourceText) before
+// anything is read or written.
 void CombineCountFiles(const QString &folder, const QStringList &sources, const QString &target,
                        const CombineProgress &progress = {});
+
+// The source (as listed) that the target names, the way files are found in
+// folder (any case); empty when the target is none of them.
+QString SourceNamed(const QString &folder, const QStringList &sources, const QString &target);
+QString TargetIsSourceText(const QString &target);
 
 // The preset target name: prefix + "-YYMMDD-(C).#dt".
 QString CombineTargetName(const QString &prefix, const QDate &day);

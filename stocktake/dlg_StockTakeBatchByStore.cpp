@@ -14,8 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TdlgStockTakeBatchUpateByStore::TdlgStockTakeBatchUpateByStore(db::Database stk, db::Database sys, QWidget *parent)
-    : QDialog(parent), m_stk(stk), m_sys(sys)
+TdlgStockTakeBatchUpateByStore::TdlgStockTakeBatchUpateByStore(db::Database stk, db::Database sys, QWidget *parent,
+                                                               stocktake::DocumentOwner owner)
+    : QDialog(parent), m_stk(stk), m_sys(sys), m_owner(std::move(owner))
 {
     setObjectName("dlgStockTakeBatchUpateByStore");
     setWindowTitle("Batch Update (Hold) By Store");
@@ -53,7 +54,7 @@ TdlgStockTakeBatchUpateByStore::TdlgStockTakeBatchUpateByStore(db::Database stk,
 void TdlgStockTakeBatchUpateByStore::ListStore()
 {
     lvStore->clear();
-    for (const QString &store : stocktake::ListStore(m_stk)) {
+    for (const QString &store : stocktake::ListStore(m_stk, m_owner)) {
         auto *item = new QTreeWidgetItem(lvStore);
         item->setText(0, store);
         item->setText(1, db::scalar(m_sys, "SELECT M_DESC FROM MAS_STORE WHERE M_CODE = ?", {store}).toString());

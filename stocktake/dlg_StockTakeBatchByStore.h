@@ -1,6 +1,8 @@
 #pragma once
 // "Batch Update (Hold) By Store": the stores with held stock takes, ticked
 // by the user, each then posted by the stock-take window's batch run.
+#include "StockTakeBatch.h"
+
 #include "platform/db/Connection.h"
 
 #include <QDialog>
@@ -13,7 +15,9 @@ class QTreeWidget;
 
 class TdlgStockTakeBatchUpateByStore : public QDialog {
 public:
-    TdlgStockTakeBatchUpateByStore(db::Database stk, db::Database sys, QWidget *parent = nullptr);
+    // Lists the stores with held stock takes of the owner (all, by default).
+    TdlgStockTakeBatchUpateByStore(db::Database stk, db::Database sys, QWidget *parent = nullptr,
+                                   stocktake::DocumentOwner owner = {});
 
     QTreeWidget *lvStore = nullptr;
     QLabel *lblDisplay = nullptr;
@@ -36,4 +40,5 @@ public:
 
 private:
     db::Database m_stk, m_sys;
+    stocktake::DocumentOwner m_owner;
 };

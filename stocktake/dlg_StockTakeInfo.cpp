@@ -36,6 +36,9 @@ TdlgStockTakeInfo::TdlgStockTakeInfo(TdmStockTake &dm, const QString &storeCode,
         if (section >= 0 && section < int(m_member.columns.size()))
             wwDBGrid1TitleButtonClick(m_member.columns.at(size_t(section)).field);
     });
+    // the components' texts and quantity per package beside their balances
+    m_parts = documents::AddPartLookups(*this, dm.app());
+    documents::ReplacePartsGrid(*this, true, {"HM Qty", "Cm In", "Cm Out"});
     Label8->setText("Stock Take");
     // a count has no party: the second tick stays hidden
     CheckBox2->hide();
@@ -76,7 +79,13 @@ void TdlgStockTakeInfo::Fill(const QString &plulinkid)
     if (qryQtyMove().active())
         qryQtyMove().locate("S_STORE", m_store);
     wwDBGrid1->setVisible(!m_package);
+    // the installation may hide attribute and size, in the component grid too
+    documents::ReplacePartsGrid(*this, documents::HistorySetupValue("SHOW_ATTR_SIZE").toUpper() != "N",
+                                {"HM Qty", "Cm In", "Cm Out"});
+    m_parts->close();
     if (m_package) {
+        m_parts->paramByName("PACKAGE") = plulinkid;
+        m_parts->open();
         const QSignalBlocker quiet(wwDBLookupCombo1Store);
         wwDBLookupCombo1Store->setCurrentIndex(wwDBLookupCombo1Store->findData(m_store));
         OpenPackageBalances(m_store);
@@ -115,5 +124,6 @@ QString TdlgStockTakeInfo::SortedColumn() const
 void TdlgStockTakeInfo::FormClose(bool &canClose)
 {
     TdlgStkMainInfo::FormClose(canClose);
+    m_parts->close();
     documents::CloseHistory(*this, m_dm, *m_info, m_store);
 }

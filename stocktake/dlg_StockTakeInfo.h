@@ -7,6 +7,7 @@
 #include "documents/HistoryMembers.h"
 #include "documents/dlg_StkMainInfo.h"
 
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
 #include <memory>
@@ -51,6 +52,7 @@ private:
     TdmStockTake &m_dm;
     const documents::HistoryMember &m_member;
     std::unique_ptr<db::Table> m_info;
+    std::unique_ptr<db::Query> m_parts;   // the package's components, for the component grid's texts
     QString m_item, m_store, m_storeName, m_storeFrom;
     bool m_package = false;
     bool m_filling = true;

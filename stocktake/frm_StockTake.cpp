@@ -70,11 +70,10 @@ namespace stocktake {
 
 QString UserRestriction(int userLinkType, const QString &viewByGroup, const QString &user, const QString &group)
 {
-    if (userLinkType == 0)
+    const DocumentOwner owner = ListedOwner(userLinkType, viewByGroup, user, group);
+    if (owner.field.isEmpty())
         return QString();
-    if (viewByGroup == "T")
-        return " and S_APPROVE_NAME_1 = " + db::quoted(group);
-    return " and S_User = " + db::quoted(user);
+    return " and " + owner.field + " = " + db::quoted(owner.value);
 }
 
 CellColours LineCellColours(const QString &field, bool serialTracked)
@@ -774,7 +773,8 @@ void TfrmStockTake::BatchUpdateHold1Click()
     stocktake::BatchUpdateHold(
         *module,
         [&progress](const stocktake::BatchDocument &d) { progress.ShowDocument(d.store, d.refNo, d.count, d.remark); },
-        [this](const QString &id) { return CheckSerialNumbers(BatchUpdateHold1, id); });
+        [this](const QString &id) { return CheckSerialNumbers(BatchUpdateHold1, id); },
+        stocktake::ListedOwner(UserLinkType, ViewByUserGroup, UserCode, UserGroup));
     module->onItemPosted = nullptr;
     module->SelectFolder(m_folder);
     ApplyHeaderFilter();
@@ -786,7 +786,8 @@ void TfrmStockTake::BatchUpdateHoldByStore1Click()
     if (m_folder != Folder::Hold)
         return;
     BatchByStore = false;
-    TdlgStockTakeBatchUpateByStore dialog(module->stk(), module->sys(), this);
+    TdlgStockTakeBatchUpateByStore dialog(module->stk(), module->sys(), this,
+                                          stocktake::ListedOwner(UserLinkType, ViewByUserGroup, UserCode, UserGroup));
     dialog.runStore = [this](const QString &store) {
         ShowStore(store);
         BatchByStore = true;

@@ -74,4 +74,22 @@ QString joinPath(const QString &folder, const QString &name)
     return n.startsWith(QLatin1Char('/')) ? f + n : f + QLatin1Char('/') + n;
 }
 
+QString safeName(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("%");
+    QString name;
+    name.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool unsafe = c.unicode() < 0x20 || c.unicode() == 0x7F ||
+                            QStringLiteral("%/\\:*?\"<>|").contains(c) || (i == 0 && c == QLatin1Char('.'));
+        if (unsafe)
+            name += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            name += c;
+    }
+    return name;
+}
+
 } // namespace os

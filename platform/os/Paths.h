@@ -19,4 +19,11 @@ bool fileExists(const QString &path);
 // folder + "/" + name, without doubling a separator; an empty folder gives name.
 QString joinPath(const QString &folder, const QString &name);
 
+// A stored text (a user code, a store code) made into one file or folder name
+// that stays inside the folder it is joined to: separators, "%", characters
+// no file system takes, control characters and a leading "." become "%XX"
+// (so ".." or "../x" never climb out, and two texts never share a name); an
+// empty text becomes "%". Other texts are kept as they are.
+QString safeName(const QString &text);
+
 } // namespace os

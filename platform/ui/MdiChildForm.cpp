@@ -171,6 +171,12 @@ QMdiSubWindow *MdiChildForm::subWindow() const
     return m_frame;
 }
 
+void MdiChildForm::coverBackground()
+{
+    if (m_frame && !m_frame->isMaximized())
+        m_frame->showMaximized();
+}
+
 void MdiChildForm::setCloseCommandEnabled(bool enabled)
 {
     if (m_closeCommandEnabled == enabled)

@@ -59,6 +59,9 @@ public:
 
     // The MDI frame holding the form, or nullptr when it is shown on its own.
     QMdiSubWindow *subWindow() const;
+    // Hides the main window's background panel behind the form: its frame
+    // fills the whole area (maximised). Closing the form shows the panel again.
+    void coverBackground();
 
     // The datasets whose pending record closing the window must not drop.
     UnsavedRecords &unsavedRecords() { return m_unsaved; }

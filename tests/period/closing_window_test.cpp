@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -260,6 +261,39 @@ TEST_F(ClosingWindowTest, TheYearEndWritesItsRowsWithTheYearMemo)
     ASSERT_EQ(m.size(), 2);
     EXPECT_TRUE(m[0].startsWith("A:Store :- ('A','B')\r\nPurge Until :-30/06/2018\r\n")) << m[0].toStdString();
     EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT_LYR WHERE S_STORE = 'A'"), 1);
+}
+
+// Store by store, the year end's step lines carry no time (the month end's
+// carry it); the two "... dd-MM-yyyy hh:mm:ss ..." lines stay.
+TEST_F(ClosingWindowTest, TheYearEndStoreByStoreLogsItsStepsWithoutTheirTime)
+{
+    setup("YEAR_BY_STORE_Y=T\r\nMONTH_BY_STORE_Y=T\r\n");
+    balanceRow("A", "I1", 1);
+    const QRegularExpression stepTime("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d");
+    const QRegularExpression runTime("^\\.\\.\\. \\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d \\.\\.\\.$");
+    const auto lines = [](const QString &memo) { return memo.section(':', 1).split("\r\n", Qt::SkipEmptyParts); };
+    {
+        auto w = open<TdlgStkYrProcess>();
+        type(*w, "2019");
+        tick(*w, {"A"});
+        env.dialogs().answer(ui::Yes);
+        w->BitBtnOK->click();
+        const QStringList m = memos("Y");
+        ASSERT_EQ(m.size(), 1);
+        const QStringList year = lines(m[0]);
+        ASSERT_GT(year.size(), 5) << m[0].toStdString();
+        EXPECT_EQ(year.filter(runTime).size(), 2) << m[0].toStdString();
+        EXPECT_TRUE(year.filter(stepTime).isEmpty()) << m[0].toStdString();
+    }
+    env.dialogs().clear();
+    auto w = open<TdlgStkMthProcess>();
+    type(*w, "01/2024");
+    tick(*w, {"A"});
+    env.dialogs().answer(ui::Yes);
+    w->BitBtnOK->click();
+    const QStringList m = memos("M");
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_GT(lines(m[0]).filter(stepTime).size(), 5) << "the month end's steps keep their time";
 }
 
 // While a closing window is open every other window waits; the option list

@@ -3,6 +3,7 @@
 // clock; the subtotal-discount setting as loaded at start-up.
 #include "tests/period/SalesFixture.h"
 
+#include "period/SalesUpdateRun.h"
 #include "period/UpdateLog.h"
 #include "period/dlg_StartSchedule.h"
 #include "period/dlg_StkUpdate.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -154,6 +156,51 @@ TEST_F(SalesWindowTest, AStoreFailingEveryPassIsTriedOnePlusNPlusMTimes)
     EXPECT_TRUE(log.contains("=========== RERUN STK_DATE_UPDATE (1) ==========="));
     EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 2) << "the other store posted once";
     EXPECT_EQ(salesFlag("S02"), "F");
+
+    // the end names the store not posted, never "All records updated."
+    EXPECT_TRUE(env.dialogs().last().startsWith(
+        "Processing Completed !\r\nStore(s) not updated : S02\r\nTotal Elapsed Time : "))
+        << env.dialogs().last().toStdString();
+
+    // the engine's message (several lines) is one entry of one line, read
+    // back whole by the viewer's "Error Log"
+    QFile file(period::UpdateLogPath(env.appPath(), clock.date()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &l : lines)
+        EXPECT_TRUE(QRegularExpression("^[01],03-10-2026,09:30:00 AM,").match(l).hasMatch()) << l.toStdString();
+    w->dtpLog->setDate(clock.date());
+    w->chkErrorLog->setChecked(true);
+    w->cxButton3Click();
+    ASSERT_EQ(w->lvLog->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString message = w->lvLog->topLevelItem(i)->text(3);
+        EXPECT_TRUE(message.startsWith("EDatabaseError Error - Update Denied - ")) << message.toStdString();
+        EXPECT_TRUE(message.contains("refused") && message.contains("T_FAIL")) << message.toStdString();
+        EXPECT_EQ(w->lvLog->topLevelItem(i)->text(2), "S02");
+    }
+}
+
+TEST(SalesUpdateLog, AMessageWithLineBreaksOrCommasIsOneEntryReadBackWhole)
+{
+    testsupport::TestEnv env(false);
+    const QString path = period::UpdateLogPath(env.appPath(), QDate(2026, 3, 10));
+    const QDateTime at(QDate(2026, 3, 10), QTime(14, 5, 0));
+    period::AppendUpdateLog(path, {1, "S01", "first\r\nsecond\nthird, with a comma\r\n", "7", at});
+    period::AppendUpdateLog(path, {0, "", "plain", "", at});
+    const auto rows = period::ReadUpdateLog(path, false);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ(rows->at(0).columns,
+              QStringList({"03-10-2026", "02:05:00 PM", "S01", "first second third, with a comma", "7"}));
+    EXPECT_EQ(rows->at(1).columns, QStringList({"03-10-2026", "02:05:00 PM", "", "plain", ""}));
+}
+
+TEST(SalesUpdateEnd, TheMessageNamesTheStoresNotPosted)
+{
+    EXPECT_EQ(period::CompletedText({}, 65), "Processing Completed !\r\nAll records updated.\r\nTotal Elapsed Time : 00:01:05");
+    EXPECT_EQ(period::CompletedText({"S02", "S07"}, 65),
+              "Processing Completed !\r\nStore(s) not updated : S02, S07\r\nTotal Elapsed Time : 00:01:05");
 }
 
 TEST_F(SalesWindowTest, NonNumericRerunSettingStillEndsTheRunProperly)

@@ -3,7 +3,9 @@
 #include "items/PriceImport.h"
 #include "pricetools/PriceFromAvgCost.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace avgcost;
@@ -120,6 +122,35 @@ TEST_F(AvgCostTest, ExcelOutQuotesFieldsThatNeedItAndReadsBackWithPythonCsv)
     f.open(QIODevice::ReadOnly);
     EXPECT_TRUE(f.readAll().contains(",B200,Item B200,2,3.00,0,0.00,3.00\r\n"));   // nothing to quote: plain
     EXPECT_EQ(ExportDoneMessage("x.csv"), "Excel Out to CSV done.\rx.csv");
+}
+
+} // namespace
+
+namespace {
+
+// A user code is a name, never a path: the work folder is emptied, so a code
+// that climbs out of it would empty the program's own folders.
+TEST_F(AvgCostTest, AUserCodeNeverLeadsTheWorkFolderOutOfItsOwnFolder)
+{
+    const QString app = QDir(env.appPath()).absolutePath();
+    const QString base = app + "/Data/LOG/PriceFromAvgCost/";
+    const QStringList kept{app + "/Data/keep.txt", app + "/Data/LOG/keep.txt", base + "keep.txt"};
+    QStringList folders;
+    for (const QString user : {"..", "../..", "../../..", ".", "", "a/b", "a\\b", "%2E.", "ANN"}) {
+        for (const QString &f : kept) {
+            QDir().mkpath(QFileInfo(f).path());
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QString folder = QDir::cleanPath(WorkTable::PrepareFolder(env.appPath(), user));
+        EXPECT_TRUE(folder.startsWith(base) && !folder.mid(base.size()).contains('/')) << user << " " << folder;
+        EXPECT_FALSE(folders.contains(folder)) << user << " shares " << folder;
+        folders << folder;
+        for (const QString &f : kept)
+            EXPECT_TRUE(QFile::exists(f)) << user << " emptied " << f;
+        const QString staging = QDir::cleanPath(priceimport::WorkTable::Folder(env.appPath(), user));
+        EXPECT_TRUE(staging.startsWith(app + "/Log/Temp/Stock/")) << user << " " << staging;
+    }
 }
 
 } // namespace

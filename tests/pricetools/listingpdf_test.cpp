@@ -164,8 +164,9 @@ TEST_F(ListingPdfTest, EveryListingPrintsItsItemsInOrderWithHeadsGroupsAndCriter
         for (const QString &h : c.heads)
             EXPECT_TRUE(first.contains(h)) << h.toStdString();
         EXPECT_EQ(codesIn(all), codesBy(Items, c.groupKey));
-        if (c.firstGroup)
+        if (c.firstGroup) {
             EXPECT_TRUE(first.contains(QRegularExpression(c.firstGroup))) << c.firstGroup;
+        }
         // the lines under the first item, in their order
         const QStringList lines = first.split('\n');
         int at = 0;

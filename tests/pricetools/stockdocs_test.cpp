@@ -116,6 +116,22 @@ TEST_F(StockDocTest, EachDialogCarriesItsListingNameTemplateAndCaption)
     }
 }
 
+// The price change listing's titles as the listing prints them, the user
+// columns with their two leading blanks.
+TEST_F(StockDocTest, ThePriceChangeListingTitlesItsUserColumnsWithTwoBlanks)
+{
+    auto dlg = make("TdlgStockDocPC");
+    const report::Template t = report::loadTemplate(dlg->DefaultTemplate());
+    QStringList titles;
+    for (const char *name : {"ppLblCol5", "ppLblCol6", "ppLblCol7", "ppLblCol8", "ppLblCol9", "ppLblCol10",
+                             "ppLblCol11", "ppLblCol12", "ppLblCol13", "ppLblCol14", "ppLblCol15"}) {
+        const report::Element *e = t.findElement(name);
+        titles << (e ? e->text : QString("<none>"));
+    }
+    EXPECT_EQ(titles, QStringList({"OLD COST", "NEW COST", "  USER", "DATE CHANGED", "LEVEL", "QTY", "OF QTY",
+                                   "OLD PRICE", "NEW PRICE", "  USER", "DATE CHANGED"}));
+}
+
 TEST_F(StockDocTest, VariantsOfReportIniChooseTheTemplateFile)
 {
     {

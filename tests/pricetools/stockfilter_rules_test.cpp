@@ -3,6 +3,7 @@
 #include "pricetools/StockFilterData.h"
 #include "pricetools/StockFilterRules.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,10 +121,8 @@ TEST(StockFilterRules, MarkBoxesAreNumbersOrRefused)
                           {"0 OR 1=1", false, 0}, {"5)", false, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        const auto n = MarkNumber(c.text);
-        EXPECT_EQ(n.has_value(), c.number);
-        if (c.number)
-            EXPECT_DOUBLE_EQ(*n, c.value);
+        const std::optional<double> n = MarkNumber(c.text);
+        EXPECT_EQ(n, c.number ? std::optional<double>(c.value) : std::nullopt);
     }
     FilterRanges r;
     EXPECT_EQ(BadMarkBox(r), "");

@@ -44,8 +44,8 @@ TEST_F(ListingTest, EachListingSetsItsModeAndTheBoxesItOffers)
         EXPECT_EQ(f.wwDBLookupCombo10->isEnabled(), c.classes);
         EXPECT_EQ(f.Edit1->isEnabled(), c.marks);
         EXPECT_EQ(f.rgSort->isEnabled(), c.sort);
-        if (!c.sort)
-            EXPECT_EQ(f.SortIndex(), 0);   // set to "Sku Code"
+        // a listing without a sort choice sets it to "Sku Code"; one with it keeps the user's
+        EXPECT_EQ(f.SortIndex(), c.sort ? 1 : 0);
         EXPECT_EQ(f.DateTimePicker1->isEnabled(), c.dates);
         EXPECT_EQ(f.ComboBox1->isVisibleTo(&f), c.grouping);
         EXPECT_TRUE(f.wwDBLookupCombo17->isEnabled());   // price level and shelf: always

@@ -3,15 +3,19 @@
 #include "../masters/MastersFixture.h"
 
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MdiHost.h"
 #include "platform/ini/IniFile.h"
 #include "promotions/frm_BL.h"
 #include "promotions/frm_PointChange.h"
 #include "shell/LookCboDlg2.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -228,4 +232,23 @@ TEST_F(BlWindowTest, TheSettingPageKeepsCampaignsByItemCode)
     EXPECT_EQ(t["M_PLULINKID"].asString(), "A-A");
     t.post();
     EXPECT_EQ(db::scalar(app, "SELECT M_PLULINKID FROM MAS_BL_SETUP").toString(), "A-A");
+}
+
+// As the promotion window: active, the window covers the main window's
+// background panel; closed, the panel shows again.
+TEST_F(PointWindowTest, ActiveItCoversTheBackgroundPanelWhichClosingShowsAgain)
+{
+    QMdiArea area;
+    area.resize(1200, 700);
+    area.show();
+    ui::MdiHost host(&area);
+    auto *frm = new TfrmPointChange;
+    QMdiSubWindow *frame = host.show(frm);   // opened as a normal window
+    QApplication::processEvents();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), area.viewport()->rect());
+    frm->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -327,6 +328,21 @@ TEST_F(DeliveryWindowTest, ButtonTableFollowsTheFolder)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         db::exec(stk(), "DELETE FROM STK_MLEDGER");
     }
+}
+
+// The net balance's caption as each kind writes it: "Net Bal." on the
+// delivery order.
+TEST_F(DeliveryWindowTest, TheNetBalanceIsCaptionedNetBalWithItsFullStop)
+{
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    auto *edit = form->findChild<QWidget *>("edNetBalance");
+    ASSERT_NE(edit, nullptr);
+    QStringList captions;
+    for (QLabel *l : form->findChildren<QLabel *>())
+        if (l->buddy() == edit)
+            captions << l->text();
+    EXPECT_EQ(captions, QStringList{"Net Bal."});
 }
 
 TEST_F(DeliveryWindowTest, InvoiceFieldsHiddenUnderF)

@@ -56,7 +56,7 @@ protected:
         call.customer = "LAZADA";
         call.showGst = showGst;
         call.progress = [this](int p) { progress << p; };
-        return PostTickedOrders(sys(), app(), stk(), call, ReadTickedLines(stk(), "S01"));
+        return PostTickedOrders(sys(), app(), stk(), call, ReadTickedLines(stk(), MarketplaceSearch{"S01", "All"}));
     }
     QString refOf(const QString &orderItemId)
     {
@@ -230,7 +230,7 @@ TEST_F(MarketplaceDeliveryTest, ALineAnotherUserTookMeanwhileIsNotTakenTwice)
     addLine({"100", "A1", "P1", 10.00});
     testsupport::ThreadSafeDialogs dialogs;
     testsupport::Workstation<TdmDelivery> other(env, "Other");
-    const std::vector<MarketplaceTickedLine> ticked = ReadTickedLines(stk(), "S01");
+    const std::vector<MarketplaceTickedLine> ticked = ReadTickedLines(stk(), MarketplaceSearch{"S01", "All"});
     MarketplacePostingResult r;
     std::atomic<bool> finished{false};
     {

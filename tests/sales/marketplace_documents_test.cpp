@@ -69,7 +69,7 @@ TEST_F(MarketplaceDocumentsTest, TheDocumentsTakeDropshippingItemsWithProviderAn
     addOrder("300", "2019-05-03 12:00:00", 0, 0);
     addLine({"300", "C1", "Dropshipping", "", "T7"});   // no provider
 
-    const std::vector<MarketplaceDocumentLine> ticked = ReadDocumentLines(stk(), "S01");
+    const std::vector<MarketplaceDocumentLine> ticked = ReadDocumentLines(stk(), MarketplaceSearch{"S01", "All"});
     // each id goes in front of the list: reverse line order
     EXPECT_EQ(InvoiceItemIds(ticked), "B2,A2,A1");
     // one line per order, the order's first
@@ -243,7 +243,7 @@ TEST_F(MarketplaceFulfilmentTest, PackedSendsEveryItemOfTheOrderAndTakesTheTrack
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.close();
 
-    const FulfilmentOutcome out = PackedByMarketPlace(*client, stk(), "S01", ReadFulfilmentLines(stk(), "S01"));
+    const FulfilmentOutcome out = PackedByMarketPlace(*client, stk(), "S01", ReadFulfilmentLines(stk(), MarketplaceSearch{"S01", "All"}));
     EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join("|").toStdString();
     const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
     ASSERT_EQ(packed.size(), 1);
@@ -285,7 +285,7 @@ TEST_F(MarketplaceFulfilmentTest, ReadyToShipMarksWhatWasReportedAndTheReReadRet
     // the marketplace still holds C1 as pending
     server.setAnswer("getOrderItemsParser", {itemsRow("C1", "pending"), itemsRow("A1", "ready_to_ship")}, {});
 
-    const FulfilmentOutcome out = ReadyToShip(*client, stk(), "S01", ReadFulfilmentLines(stk(), "S01"));
+    const FulfilmentOutcome out = ReadyToShip(*client, stk(), "S01", ReadFulfilmentLines(stk(), MarketplaceSearch{"S01", "All"}));
     EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join("|").toStdString();
     const auto sent = server.requestsOf("setStatusToReadyToShipParser");
     ASSERT_EQ(sent.size(), 2);
@@ -316,7 +316,7 @@ TEST_F(MarketplaceFulfilmentTest, ARefusedReadyToShipLeavesTheDropshippingLinePe
     addLine({"200", "B1", "Lazada-Delivered", "LEX", "T3"});
     server.failScript("setStatusToReadyToShipParser", 500);
 
-    const FulfilmentOutcome out = ReadyToShip(*client, stk(), "S01", ReadFulfilmentLines(stk(), "S01"));
+    const FulfilmentOutcome out = ReadyToShip(*client, stk(), "S01", ReadFulfilmentLines(stk(), MarketplaceSearch{"S01", "All"}));
     EXPECT_FALSE(out.requestError.isEmpty());
     EXPECT_EQ(lineValue("S01", "A1", "S_STATUS"), "pending");
     EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALES WHERE S_ID = 'S01-100'").toString().trimmed(),

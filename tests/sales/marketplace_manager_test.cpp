@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -454,4 +456,63 @@ TEST_F(MarketplaceManagerTest, DocumentAndFulfilmentButtonsWorkOnlyOnPendingLine
     EXPECT_TRUE(m.MemoLog->toPlainText().contains("ReadyToShip > setStatusToReadyToShipParser > "));
     EXPECT_FALSE(m.MemoLog->toPlainText().contains("secret"));
     EXPECT_TRUE(m.btnReadyToShip->isEnabled());
+}
+
+// Lines ticked under an earlier search and hidden by the current one are
+// left alone by every command: each takes only what the grid shows ticked.
+TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    server.setRawAnswer("getDocumentParser", "%PDF-1.4\n%%EOF\n", "pdf");
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    module("D");
+    addOrder("S01", "100", "N100");
+    addOrder("S01", "200", "N200");
+    addLine("S01", "100", "A1", "pending", "T1");
+    addLine("S01", "200", "B1", "pending", "T2", {}, "2024-02-01");   // before the searched days
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_SHIPPINGPROVIDERTYPE='LEX MY'");
+    TdlgLazada &m = open();
+    choose(m, "All");
+    m.btnTickAll->click();
+    m.DateFrom->setDate(QDate(2024, 3, 1));
+    m.DateTo->setDate(QDate(2024, 3, 9));
+    m.cbDate->setChecked(true);
+    choose(m, "pending");
+    ASSERT_EQ(ticked(), QStringList({"A1", "B1"})) << "the search leaves the lines' ticks alone";
+    ASSERT_EQ(m.lblCount->text(), "[ 1 ]");
+    m.cbDate->setChecked(false);   // changed, not searched: the grid still shows the dates' lines
+
+    m.BtnPrintShip->click();
+    m.cbLazadaInvC->setChecked(true);
+    m.btnPrintINVC->click();
+    const auto documents = server.requestsOf("getDocumentParser");
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "OrderItemID"), "A1");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[1], "OrderItemID"), "A1");
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.BtnPackedByMarketPlace->click();
+    const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
+    ASSERT_EQ(packed.size(), 1);
+    const QString packedText = QString::fromUtf8(QJsonDocument(packed.first()).toJson());
+    EXPECT_TRUE(packedText.contains("A1")) << packedText.toStdString();
+    EXPECT_FALSE(packedText.contains("B1")) << packedText.toStdString();
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.BtnPosting->click();
+    EXPECT_EQ(env.dialogs().last(), "Posting D/O Done.") << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_DOCUMENT='D'").toInt(), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO_CALL FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='B1'").toString(), "");
+    EXPECT_NE(db::scalar(stk(), "SELECT S_REFNO_CALL FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='A1'").toString(), "");
+
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    m.btnReadyToShip->click();
+    EXPECT_EQ(server.requestsOf("setStatusToReadyToShipParser").size(), 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='B1'").toString(),
+              "pending");
 }

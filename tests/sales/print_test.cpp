@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDirIterator>
@@ -219,20 +220,48 @@ TEST_F(SalesPrintTest, TheShippedTemplatesAreTheBuiltInLayouts)
               report::templateToText(SalesOrderLayout()));
 }
 
-// Pictures of both documents' PDFs for a person to look at (DRAVLIN_SALES_PDF_SHOTS names the folder).
-TEST_F(SalesPrintTest, PicturesOfBothDocuments)
+// Pictures of both documents' PDFs (kept in DRAVLIN_SALES_PDF_SHOTS when it
+// names a folder, for a person to look at): each shows its title, its lines
+// and, on the order, the deposit, and its first page is a picture with print
+// on it.
+TEST_F(SalesPrintTest, PicturesOfBothDocumentsShowTheirTitleLinesAndDeposit)
 {
-    const QString folder = qEnvironmentVariable("DRAVLIN_SALES_PDF_SHOTS");
+    QTemporaryDir scratch;
+    QString folder = qEnvironmentVariable("DRAVLIN_SALES_PDF_SHOTS");
     if (folder.isEmpty())
-        GTEST_SKIP() << "no picture folder";
+        folder = scratch.path();
     QDir().mkpath(folder);
-    for (const QString letter : {"Q", "S"}) {
-        TdmSalesDocument &m = module(letter);
+    const struct {
+        QString letter;
+        QStringList texts;
+    } documents[] = {
+        {"Q", {"QUOTATION", "Item P1", "Item P2", "3.00", "2.00", "5.00", "Call first"}},
+        {"S", {"SALES ORDER", "Item P1", "Item P2", "3.00", "2.00", "5.00", "Call first", "LESS DEPOSIT :", "10.00"}},
+    };
+    for (const auto &d : documents) {
+        SCOPED_TRACE(d.letter.toStdString());
+        TdmSalesDocument &m = module(d.letter);
         const QString id = documentWith(m, {3, 2, 5});
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_DEPOSIT = 10, S_REMARK = 'Call first' WHERE S_ID = ?", {id});
         const QString pdf = print(m, id);
-        QFile::copy(pdf, folder + "/" + letter + ".pdf");
-        reporttest::run("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", pdf, folder + "/" + letter});
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString text = reporttest::pdfText(pdf);
+        for (const QString &expected : d.texts)
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+        QFile::remove(folder + "/" + d.letter + ".pdf");
+        EXPECT_TRUE(QFile::copy(pdf, folder + "/" + d.letter + ".pdf"));
+        reporttest::run("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", pdf, folder + "/" + d.letter});
+        const QStringList pictures = QDir(folder).entryList({d.letter + "-*.png"}, QDir::Files);
+        ASSERT_EQ(pictures.size(), 1) << pictures.join(",").toStdString();
+        const QImage page(folder + "/" + pictures.first());
+        ASSERT_FALSE(page.isNull());
+        EXPECT_LT(page.width(), page.height()) << "a portrait page";
+        int dark = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2)
+                dark += qGray(page.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 200) << "print on the page";
         modules.clear();
     }
+}
 }

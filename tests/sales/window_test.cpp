@@ -24,6 +24,7 @@
 #include "tests/documents/DocumentWindowFixture.h"
 #include "tests/support/StockLogLines.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -131,6 +132,14 @@ TEST_F(SalesWindowTest, CommandsOpenOneWindowOfEachOnceACustomerExists)
     EXPECT_NE(order->DBEdit17, nullptr);
     auto *quotation = dynamic_cast<TfrmSalesDocument *>(window->RunCommand("biQuotationClick"));
     EXPECT_EQ(quotation->DBEdit17, nullptr) << "a quotation has no quotation link";
+    // the order writes its net balance "Net Bal", without the delivery's full stop
+    auto *netBalance = order->findChild<QWidget *>("edNetBalance");
+    ASSERT_NE(netBalance, nullptr);
+    QStringList captions;
+    for (QLabel *l : order->findChildren<QLabel *>())
+        if (l->buddy() == netBalance)
+            captions << l->text();
+    EXPECT_EQ(captions, QStringList{"Net Bal"});
 }
 
 TEST_F(SalesWindowTest, FolderFiltersWithTheUserClauses)

@@ -346,3 +346,37 @@ TEST_F(DbUpgradeTest, TheFirstRunToolSaysWhichUpgradeIsWaiting)
         EXPECT_EQ(done.filter("DB Upgrade").size(), 1);
     }
 }
+
+// Headers written before the "not sent" mark had a default (a posted count
+// among them) are "not sent" after the upgrade; a sent one stays sent, and
+// a header written afterwards without the column is "not sent" too.
+TEST_F(DbUpgradeTest, HeadersWithoutTheSendMarkAreNotSentAfterTheUpgrade)
+{
+    const TLogicalDatabase &d = *FindLogicalDatabase("POSSTK");
+    const QString old = FirstReleaseDatabase(d);
+    const QList<UpgradeItem> items = ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, d.schemaFolder);
+    QList<UpgradeItem> before;
+    for (const UpgradeItem &item : items) {
+        if (item.statement.contains("S_TOARSYS") && item.statement.contains("DEFAULT"))
+            break;
+        before << item;
+    }
+    ASSERT_LT(before.size(), items.size()) << "no item gives the send mark its default";
+    RunUpgrade(Target(old, d.schemaFolder, before));
+    db::exec(db::connectDirect("CoSendMark1", old),
+             "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_STATUS) VALUES ('T1', 'T', 'P')");
+    db::exec(db::connectDirect("CoSendMark1", old),
+             "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_STATUS, S_TOARSYS) VALUES ('T2', 'T', 'P', 'T')");
+    db::disconnect("CoSendMark1");
+    const QStringList log = RunUpgrade(Target(old, d.schemaFolder, items));
+    EXPECT_TRUE(log.filter(QRegularExpression("^- ")).isEmpty()) << joined(log).toStdString();
+    QStringList marks;
+    {
+        db::Database c = db::connectDirect("CoSendMark2", old);
+        db::exec(c, "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_STATUS) VALUES ('T3', 'T', 'P')");
+        for (const db::Row &r : db::rows(c, "SELECT S_TOARSYS FROM STK_MLEDGER ORDER BY S_ID"))
+            marks << r.at(0).toString();
+    }
+    db::disconnect("CoSendMark2");
+    EXPECT_EQ(marks, QStringList({"F", "T", "F"}));
+}

@@ -4,7 +4,10 @@
 
 #include "stocktake/StockTakeBatch.h"
 
+#include "documents/dlg_BatchProgress.h"
+
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 
 namespace {
@@ -120,4 +123,34 @@ TEST(StockTakeMassLog, OneLineADayFileWithATwelveHourStamp)
     QFile f(env.path("Log/MassStockTake_Log/20260314.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), "2026-03-14 03:04:05 PM first\n2026-03-14 09:00:00 AM second\n");
+}
+
+// The progress window's texts as the batch shows them: the heading with the
+// count at its top right, the document's store, reference and remark, and
+// the item fields emptied for each new document.
+TEST(StockTakeBatchProgress, ShowsTheHeadingTheCountAtTheTopRightAndTheDocumentsFields)
+{
+    TdlgBatchProgress w;
+    w.resize(500, 300);
+    w.show();
+    QStringList captions;
+    for (const QLabel *l : w.findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            captions << l->text();
+    for (const QString &caption : {"Batch Running Progress", "Store", "Ref. No.", "Remark", "Sku Code", "Description"})
+        EXPECT_TRUE(captions.contains(caption)) << caption.toStdString() << " in " << captions.join("|").toStdString();
+    EXPECT_FALSE(captions.contains("Ref.No.") || captions.contains("Remarks") || captions.contains("Document"));
+
+    w.ShowItem("P1", "Old item");
+    w.ShowDocument("S01", "0000000002", "2 / 3", "COUNT B");
+    EXPECT_EQ(w.lblStore->text(), "S01");
+    EXPECT_EQ(w.lblRefNo->text(), "0000000002");
+    EXPECT_EQ(w.lblRemark->text(), "COUNT B");
+    EXPECT_EQ(w.findChild<QLabel *>("LabelCOUNT")->text(), "2 / 3");
+    EXPECT_TRUE(w.lblSkuCode->text().isEmpty());
+    EXPECT_TRUE(w.lblDescription->text().isEmpty());
+    const QLabel *count = w.findChild<QLabel *>("LabelCOUNT");
+    const QPoint at = count->mapTo(&w, count->rect().topRight());
+    EXPECT_LT(at.y(), w.lblStore->mapTo(&w, QPoint(0, 0)).y()) << "above the fields";
+    EXPECT_GT(at.x(), w.width() * 3 / 4) << "at the right";
 }

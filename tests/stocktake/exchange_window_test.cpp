@@ -41,6 +41,7 @@ protected:
         handheld_dbf::makeTable(tpl + "/Template.dbf", {}, kExchangeFields);
         writeSettings("pw#Secret");
         addItem("P1", "N", 2.0);
+        setRow("P1", 1, 0, 0, "Y");
     }
     void writeSettings(const QString &password)
     {
@@ -48,11 +49,15 @@ protected:
                                    "FTPSEND_PWD=" + password + "\r\nFTPSEND_FOLDER=FTP_SEND\r\nFTPSEND_PASSIVE=T\r\n");
         env.writeFile("PdaPalm.ini", "[GENERAL]\r\nTEMPLATE_FILE_PATH=" + tpl + "\r\n");
     }
+    // A count made and posted through the program, dated today: never sent.
     QString posted(double qty)
     {
         const QString id = document({line("P1", qty)});
-        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P', S_TOARSYS = 'F', S_DATE = ? WHERE S_ID = ?",
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_ID = ?",
                  {QDateTime(QDate::currentDate(), QTime(0, 0)), id});
+        documents::DocumentPosting engine(*dm, posting());
+        EXPECT_EQ(engine.Update(id, "H"), documents::PostingResult::Done);
+        EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "P");
         return id;
     }
     QStringList logLines(QPlainTextEdit *memo)

@@ -222,3 +222,25 @@ TEST_F(HandheldCombine, ADownloadBecomesANewCountFileNeverReplacingOne)
 }
 
 } // namespace
+
+TEST_F(HandheldCombine, ATargetThatIsOneOfTheSourcesIsRefusedAndNothingGoes)
+{
+    makeTable(folder + "/S01-a.#dc", {row("A", 2)});
+    makeTable(folder + "/S01-b.#dc", {row("A", 3)});
+    const QStringList before = files();
+    TdlgPdaPalmCombine dialog;
+    dialog.Prepare("S01");
+    for (const QString target : {"S01-a.#dc", "s01-B.#DC", " S01-a.#dc "}) {
+        env.dialogs().clear();
+        dialog.edtTarget->setText(target);
+        env.dialogs().answer(ui::Yes);
+        dialog.BitBtn6Click();
+        EXPECT_EQ(texts(), QStringList({"Are You Sure Want To Combine ?",
+                                        "The target file is one of the source files !\r\n" + target.trimmed()}))
+            << target;
+        EXPECT_EQ(files(), before) << target;
+        EXPECT_EQ(records("S01-a.#dc"), QStringList({"A:2:N"})) << target;
+    }
+    EXPECT_THROW(CombineCountFiles(folder, {"S01-a.#dc", "S01-b.#dc"}, "S01-B.#dc"), std::runtime_error);
+    EXPECT_EQ(files(), before);
+}

@@ -151,6 +151,21 @@ TEST_F(HandheldTransferTest, TheFileNameSetsTheDestinationAndItsRemark)
     EXPECT_EQ(lineValue(1, "S_STORE_TO").toString().trimmed(), "S02") << "earlier lines follow the destination";
 }
 
+// A destination longer than a store code names no store: the run is refused
+// with its message before anything is written, never a raw database error.
+TEST_F(HandheldTransferTest, ADestinationLongerThanAStoreCodeIsRefusedAndNothingWritten)
+{
+    const QString name = "X#S0300012#SHELF.#DO";
+    const QString path = files->make(name, {HandheldFolder::scan("P1", 1)});
+    const QByteArray before = HandheldFolder::bytes(path);
+    const QStringList shown = files->post("O", name);
+    EXPECT_EQ(shown, QStringList({"Target Store Code Too Long !\r\nStore Code : S0300012"}));
+    EXPECT_EQ(column("STK_MLEDGER", "S_STORE_TO", id).trimmed(), "S02");
+    EXPECT_EQ(column("STK_MLEDGER", "S_REMARK", id), "OLD");
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(HandheldFolder::bytes(path), before);
+}
+
 TEST_F(HandheldTransferTest, PricesComeFromTheDestinationLevelWithItsOffers)
 {
     hooks()->transfer.showSellingPrice = true;

@@ -2,6 +2,9 @@
 // take, OK by both paths, and a run that stops writing nothing.
 #include "HandheldFixture.h"
 
+#include "platform/ui/WaitWindow.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QTableView>
@@ -252,4 +255,68 @@ TEST_F(HandheldTest, AKindWithoutItsPostingTakesNothingAndKeepsTheFile)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(lines(id).isEmpty());
     EXPECT_EQ(states(path), QStringList({"V"})) << "still in its folder, Delete ticked or not";
+}
+
+// A code in the file name longer than the 40-character remark is cut to it:
+// the lines are posted and no database error is shown.
+TEST_F(HandheldTest, ALongCodeInTheFileNameIsCutToTheRemark)
+{
+    prepared("A");
+    const struct {
+        QString kind, code, remark;
+    } cases[] = {
+        {"Z", QString(22, 'K'), QString(40, 'K')},                      // code + code appended: 44
+        {"P", QString(45, 'M'), QString(40, 'M')},                      // the code alone: 45
+        {"Z", "X" + QString(38, 'Y'), "X" + QString(38, 'Y') + "X"},    // 39 + 39
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString() + " " + c.code.toStdString());
+        setCodeKind(c.kind);
+        const QString id = openDocument({}, "COUNT");
+        const QString name = "S01#" + c.code + ".#dt";
+        const QString path = makeFile(name, {scan("A", 2)});
+        TdlgPdaPalm dialog;
+        dialog.cbDelete->setChecked(false);
+        ASSERT_TRUE(dialog.Validate("T", folder, name, false));
+        env.dialogs().clear();
+        dialog.BitBtn1Click();
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(lines(id).size(), 1);
+        EXPECT_EQ(column("STK_MLEDGER", "S_REMARK", id), c.remark);
+        EXPECT_EQ(states(path), QStringList({"Y"}));
+    }
+}
+
+// The file being read: what the user sees meanwhile.
+class WatchedFiles : public handheld::DataFileAccess {
+public:
+    std::vector<handheld::Record> read(const QString &path) override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *wait = qobject_cast<ui::WaitWindow *>(w); wait && wait->isVisible())
+                shown << wait->text();
+        return m_files->read(path);
+    }
+    void writeStates(const QString &path, const std::vector<QString> &states) override
+    {
+        m_files->writeStates(path, states);
+    }
+    QStringList shown;
+
+private:
+    std::shared_ptr<handheld::DataFileAccess> m_files = handheld::DbaseFiles();
+};
+
+TEST_F(HandheldTest, TheFileIsCheckedUnderTheVerificationWindowWhichThenGoes)
+{
+    prepared("A");
+    openDocument();
+    makeFile("S01.#dt", {scan("A", 1)});
+    auto files = std::make_shared<WatchedFiles>();
+    TdlgPdaPalm dialog(nullptr, files);
+    ASSERT_TRUE(dialog.Validate("T", folder, "S01.#dt", false));
+    EXPECT_EQ(files->shown, QStringList{"Verification..."});
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ui::WaitWindow *>(w) && w->isVisible()) << "the wait window is gone";
+    dialog.reject();
 }

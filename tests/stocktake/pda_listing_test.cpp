@@ -3,6 +3,7 @@
 #include "stocktake/dlg_PdaDataDetail.h"
 #include "stocktake/dlg_PdaPalm.h"
 
+#include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -123,6 +124,27 @@ TEST_F(PdaListingTest, WithoutTheDefaultTemplateNoVariantIsAddedAndWithoutSdesig
     dlg.edtReport->setText("Short");
     dlg.SBtnNewClick(dlg.SBtnSave);
     EXPECT_TRUE(QFile::exists(MISC + "/PdaPalm Data Detail 1.rtm"));
+    EXPECT_EQ(dlg.CBoxReport->currentText(), "Short");
+}
+
+// The listing's default template ships with the program: a new variant is
+// its copy before anything was ever previewed, and it is the built-in layout.
+TEST_F(PdaListingTest, TheShippedTemplateMakesANewVariantBeforeAnyPreview)
+{
+    const QString shipped = DRAVLIN_SCHEMA_DIR "/../reports/Misc/" + PdaListingName + ".rtm";
+    ASSERT_TRUE(QFile::exists(shipped));
+    EXPECT_EQ(report::templateToText(report::loadTemplate(shipped)), report::templateToText(PdaListingLayout()));
+    // installed as the program installs its reports beside itself
+    QDir().mkpath(env.path("reports/Misc"));
+    ASSERT_TRUE(QFile::copy(shipped, env.path("reports/Misc/" + PdaListingName + ".rtm")));
+    TdlgPdaDataDetail dlg(records, states, "");
+    ASSERT_FALSE(QFile::exists(MISC + "/PdaPalm Data Detail.rtm"));
+    dlg.SBtnNewClick(dlg.SBtnNew);
+    dlg.edtReport->setText("Short");
+    dlg.SBtnNewClick(dlg.SBtnSave);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(QFile::exists(MISC + "/PdaPalm Data Detail 1.rtm"));
+    EXPECT_EQ(dlg.CBoxReport->count(), 2);
     EXPECT_EQ(dlg.CBoxReport->currentText(), "Short");
 }
 

@@ -124,3 +124,49 @@ TEST_F(StockTakeHistoryTest, AttributeAndSizeHideWithTheSwitchN)
         EXPECT_EQ(dlg.Label4->isVisibleTo(&dlg), shown) << setting;
     }
 }
+
+// The component grid as the user reads it: each component's code, text,
+// attribute, size and quantity in the package beside its commitments and
+// balance, in key order; attribute and size go when the installation hides
+// them.
+TEST_F(StockTakeHistoryTest, TheComponentGridShowsEachComponentsTextsAndQuantityPerPackageInKeyOrder)
+{
+    db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = 'Part two', M_COLOR = 'RED', M_SIZE = 'XL' WHERE M_PLUCODE = 'C2'");
+    db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = 'Part one' WHERE M_PLUCODE = 'C1'");
+    setRow("C2", 0, 0, 2, "K");
+    setRow("C1", 0, 0, 6, "K");
+    dm->CurrentId = document({line("PK", 1)});
+    const auto grid = [](TdlgStockTakeInfo &dlg) {
+        QStringList rows;
+        const QAbstractItemModel *m = dlg.wwDBGrid3->model();
+        QStringList titles;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!dlg.wwDBGrid3->isColumnHidden(c))
+                titles << m->headerData(c, Qt::Horizontal).toString();
+        rows << titles.join("|");
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!dlg.wwDBGrid3->isColumnHidden(c))
+                    cells << m->index(r, c).data().toString().trimmed();
+            rows << cells.join("|");
+        }
+        return rows;
+    };
+    {
+        TdlgStockTakeInfo dlg(*dm, "S01", "Store S01");
+        dlg.Fill("PK-1");
+        const QStringList rows = grid(dlg);
+        ASSERT_EQ(rows.size(), 3) << rows.join("\n").toStdString();
+        EXPECT_EQ(rows.at(0), "Plu Code|Description|Attribute|Size|HM Qty|Cm In|Cm Out|Balance");
+        EXPECT_TRUE(rows.at(1).startsWith("C1|Part one|||2")) << rows.at(1).toStdString();
+        EXPECT_TRUE(rows.at(2).startsWith("C2|Part two|RED|XL|1")) << rows.at(2).toStdString();
+        EXPECT_TRUE(rows.at(1).endsWith("|6") || rows.at(1).endsWith("|6.00")) << rows.at(1).toStdString();
+        dlg.reject();
+    }
+    env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_ATTR_SIZE=n\r\n");
+    TdlgStockTakeInfo dlg(*dm, "S01", "Store S01");
+    dlg.Fill("PK-1");
+    EXPECT_EQ(grid(dlg).value(0), "Plu Code|Description|HM Qty|Cm In|Cm Out|Balance");
+    dlg.reject();
+}

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -277,4 +278,17 @@ TEST_F(StockTakePrintTest, VariantsDesignAndTheirRefusals)
     dlg.SBtnNewClick(dlg.SBtnDefault);
     EXPECT_EQ(env.dialogs().last(), "Counted Set As Default Report ?");
     EXPECT_EQ(ReportIni(AppPath, StockTakeSerialType, "DEFAULT_REPORT", "", "R"), "1");
+}
+
+// The count's templates ship with the program like every document's, and
+// are the built-in layouts.
+TEST(StockTakeTemplates, TheShippedTemplatesAreTheBuiltInLayouts)
+{
+    const QDir shipped(DRAVLIN_SCHEMA_DIR "/../reports/Form");
+    for (bool serials : {false, true}) {
+        const QString file = shipped.absoluteFilePath(StockTakeTemplateFile(serials));
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        EXPECT_EQ(report::templateToText(report::loadTemplate(file)),
+                  report::templateToText(StockTakeLayout(serials)));
+    }
 }

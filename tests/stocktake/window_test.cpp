@@ -360,6 +360,61 @@ TEST_F(StockTakeWindowTest, TheByStoreDialogPostsTheTickedStoresAndListsWhatStay
     EXPECT_EQ(dialog.lblDisplay->text(), "1 store(s) found");
 }
 
+// A counter limited to their own documents posts only what their Hold list
+// shows, by document and by store; another user's count stays held.
+TEST_F(StockTakeWindowTest, TheBatchRunsTakeOnlyTheDocumentsTheUsersHoldListShows)
+{
+    const QString mine = documentFor("U1", "G1", "MINE");
+    const QString group = documentFor("U2", "G1", "GROUP");
+    const QString other = documentFor("U3", "G2", "OTHER");
+    dm->Store = "S02";
+    setRow("P1", 1, 0, 0, "Y", "S02");
+    const QString otherStore = documentFor("U3", "G2", "ELSEWHERE");
+    dm->Store = "S01";
+    UserLinkType = 1;
+    TfrmStockTake &w = open();
+    w.UserCode = "U1";
+    w.UserGroup = "G1";
+    w.lvStockMainOLSelectItem(int(documents::Folder::Hold));
+    ASSERT_EQ(listedRemarks(), QStringList{"MINE"});
+    env.dialogs().answer(ui::Yes);
+    w.BatchUpdateHold1->trigger();
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", mine), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", group), "H");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", other), "H");
+
+    // by store: only stores with the user's held documents are listed, and
+    // a ticked store posts only theirs
+    const QString again = documentFor("U1", "G1", "AGAIN");
+    TdlgStockTakeBatchUpateByStore dialog(stk(), sys(), &w,
+                                          stocktake::ListedOwner(UserLinkType, "F", w.UserCode, w.UserGroup));
+    EXPECT_EQ(dialog.Listed(), QStringList{"S01"});
+    dialog.runStore = [&](const QString &store) {
+        w.ShowStore(store);
+        w.BatchByStore = true;
+        w.BatchUpdateHold1Click();
+    };
+    dialog.BitBtn9Click();
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    dialog.cxButton_OkClick();
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", again), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", group), "H");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", other), "H");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", otherStore), "H");
+    EXPECT_TRUE(dialog.Listed().isEmpty());
+
+    // by group: the group's documents, not another group's
+    EXPECT_EQ(stocktake::ListStore(stk(), stocktake::ListedOwner(1, "T", "U1", "G2")), (QStringList{"S01", "S02"}));
+    w.ViewByUserGroup = "T";
+    w.lvStockMainOLSelectItem(int(documents::Folder::Hold));
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    w.BatchUpdateHold1->trigger();
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", group), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", other), "H");
+}
+
 TEST(StockTakeLineColours, TextsBalancesAndUnitLightItemCodesPaleSerialLinesBlue)
 {
     const QColor light = QPalette().color(QPalette::Light), pale(210, 241, 255), none;

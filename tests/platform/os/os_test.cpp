@@ -128,3 +128,25 @@ TEST(Memory, LoadFromMeminfo)
 }
 
 } // namespace
+
+// A stored text made into one name: nothing climbs out of the folder it is
+// joined to, and two texts never share a name.
+TEST(SafeName, AStoredTextIsOneNameThatStaysInItsFolder)
+{
+    const struct {
+        QString text, name;
+    } cases[] = {
+        {"ANN", "ANN"},         {"Ann Lee", "Ann Lee"}, {"..", "%2E."},     {".", "%2E"},
+        {"../..", "%2E.%2F.."}, {"a/b", "a%2Fb"},       {"a\\b", "a%5Cb"},  {"", "%"},
+        {"%", "%25"},           {"C:", "C%3A"},         {"x\nz", "x%0Az"},  {"a.b", "a.b"},
+    };
+    QStringList names;
+    for (const auto &c : cases) {
+        const QString name = os::safeName(c.text);
+        EXPECT_EQ(name, c.name) << c.text.toStdString();
+        EXPECT_EQ(QDir::cleanPath("/base/" + name).section('/', 0, 1), "/base") << c.text.toStdString();
+        EXPECT_FALSE(name.contains('/') || name.contains('\\')) << c.text.toStdString();
+        EXPECT_FALSE(names.contains(name)) << c.text.toStdString();
+        names << name;
+    }
+}
