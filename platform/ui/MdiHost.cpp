@@ -15,9 +15,7 @@ namespace {
 
 MdiChildForm *formOf(QMdiSubWindow *sub)
 {
-    if (!sub)
-        return nullptr;
-    auto *form = qobject_cast<MdiChildForm *>(sub->widget());
+    MdiChildForm *form = formOfFrame(sub);
     return form && !form->isClosed() ? form : nullptr;
 }
 
@@ -59,7 +57,8 @@ QMdiSubWindow *MdiHost::show(MdiChildForm *form, bool maximised)
         return nullptr;
     QMdiSubWindow *sub = form->subWindow();
     if (!sub || sub->mdiArea() != m_area) {
-        sub = m_area->addSubWindow(form);
+        sub = m_area->addSubWindow(new FormScrollArea(form));
+        form->attachToFrame();
         connect(form, &MdiChildForm::closed, this, &MdiHost::onChildClosed);
         if (maximised) {
             sub->showMaximized();
@@ -88,7 +87,7 @@ bool MdiHost::closeAll()
         if (!sub)
             continue;
         // asked through the form: a frame whose own Close is off still closes
-        auto *form = qobject_cast<MdiChildForm *>(sub->widget());
+        auto *form = formOfFrame(sub);
         if (!(form ? form->close() : sub->close()))
             allClosed = false;
     }

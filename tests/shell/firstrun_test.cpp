@@ -103,6 +103,10 @@ TEST(FirstRun, AFreshInstallationStartsWithoutAnyMessage)
         // What the status bar and the report headers show.
         EXPECT_EQ(LICENSEE_NAME, "Kedai Runcit Maju");
         EXPECT_EQ(StoreStatusText(DEFAULT_STORE), "[ Store ][ S1 ]");
+        // The head office it sets up posts documents ("Update"), as a
+        // confirmed System Setup on an empty folder leaves it.
+        EXPECT_EQ(MAIN_STORE, "Y");
+        EXPECT_EQ(STOCK_POST, "Y");
         window.UserCode = "SYSDBA";   // logged in
         window.UserName = "SYSTEM ADMINISTRATOR";
         window.UserGroup = "XXXXXX";

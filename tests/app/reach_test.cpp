@@ -1,0 +1,275 @@
+// Every window of the main window's commands, opened as a clerk opens it
+// inside the main window at its first size (1022 x 720) and maximised on a
+// 1366 x 768 screen with the navigation bar: no command button, field or
+// total is cut by a parent too small for it (what does not fit the frame is
+// reached by its scroll bars), a dialog fits the screen, and a document's
+// line grid shows at least 8 lines maximised.
+//
+// With REACH_SHOTS naming a folder, the pictures of every window at both
+// sizes are saved there for a person to look at.
+#include "items/ItemToolWindows.h"
+#include "items/Register.h"
+#include "masters/Register.h"
+#include "movements/MovementKinds.h"
+#include "movements/frm_Movement.h"
+#include "period/dlg_StkClosing.h"
+#include "period/dlg_StkUpdate.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/MdiHost.h"
+#include "pricetools/Register.h"
+#include "promotions/frm_Promotion.h"
+#include "promotions/frm_Voucher.h"
+#include "purchasing/PurchaseKind.h"
+#include "purchasing/frm_Purchase.h"
+#include "receiving/ReceivingKind.h"
+#include "receiving/frm_Receiving.h"
+#include "sales/SalesKinds.h"
+#include "sales/dlg_ApiIntgr_Pull.h"
+#include "sales/dlg_Lazada.h"
+#include "sales/dlg_UpdatePriceQuantityParser.h"
+#include "sales/frm_SalesDocument.h"
+#include "security/Register.h"
+#include "shell/FeatureCommands.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/Register.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "stocktake/HandheldRegistration.h"
+#include "stocktake/StockTakeKind.h"
+#include "stocktake/dlg_Preparation.h"
+#include "stocktake/frm_StockTake.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+QString nameOf(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty())
+        name = w->metaObject()->className();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && !b->text().isEmpty())
+        name += " \"" + b->text() + "\"";
+    return name;
+}
+
+// The first parent (up to `top`) whose rectangle does not hold the whole of
+// `w`; a scroll area's viewport ends the walk: it scrolls to what it holds.
+QString cutBy(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        const QRect inParent(w->mapTo(a, QPoint(0, 0)), w->size());
+        if (!a->rect().contains(inParent))
+            return nameOf(a);
+        if (a == top)
+            break;
+        if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(a->parentWidget());
+            scroll && scroll->viewport() == a)
+            break;
+    }
+    return QString();
+}
+
+// What of `top` a clerk cannot reach: buttons and fields cut by their
+// parents, buttons squeezed below their least width.
+QStringList unreachable(const QWidget *top)
+{
+    QStringList faults;
+    for (const QWidget *w : top->findChildren<QWidget *>()) {
+        const bool button = qobject_cast<const QAbstractButton *>(w);
+        const bool field = qobject_cast<const QLineEdit *>(w);
+        if ((!button && !field) || !w->isVisibleTo(top) || w->size().isEmpty())
+            continue;
+        // the editors inside item views and the parts of composite controls
+        // are placed by their owners
+        bool inner = false;
+        for (const QWidget *a = w->parentWidget(); a && a != top && !inner; a = a->parentWidget())
+            inner = qobject_cast<const QAbstractItemView *>(a) || QByteArray(a->metaObject()->className()) == "QDateTimeEdit" ||
+                    qobject_cast<const QAbstractSpinBox *>(a) || a->inherits("QComboBox");
+        if (inner)
+            continue;
+        if (const QString by = cutBy(w, top); !by.isEmpty())
+            faults << nameOf(w) + " cut by " + by;
+        else if (button && w->width() < std::min(w->minimumSizeHint().width(), 60) - 2)
+            faults << nameOf(w) + " squeezed to " + QString::number(w->width()) + " px";
+    }
+    return faults;
+}
+
+int visibleRows(const QTableView *grid)
+{
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    return row > 0 ? grid->viewport()->height() / row : 0;
+}
+
+class EveryWindow : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        RegisterSecurityWindows();
+        RegisterMasterWindows();
+        RegisterItemWindows();
+        RegisterItemToolWindows();
+        RegisterPriceToolWindows();
+        RegisterPromotionWindows();
+        RegisterVoucherWindows();
+        RegisterShellWindows();
+        movements::RegisterMovementKinds();
+        movements::RegisterMovementWindows();
+        purchasing::RegisterPurchaseKind();
+        RegisterPurchaseWindows();
+        receiving::RegisterReceivingKind();
+        RegisterReceivingWindows();
+        RegisterSalesUpdateWindows();
+        RegisterClosingWindows();
+        sales::RegisterSalesKinds();
+        stocktake::RegisterStockTakeKind();
+        stocktake::RegisterStockTakeWindows();
+        stocktake::RegisterPreparationWindows();
+        stocktake::RegisterHandheldDialogs();
+        RegisterSalesWindows();
+        RegisterIntegrationPull();
+        sales::RegisterMarketplaceManager();
+        sales::RegisterMarketplacePushDialog();
+
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        MAIN_STORE = "Y";
+        window->UserCode = "U1";
+        window->UserName = "Clerk";
+        window->UserGroup = "G1";
+        TimeNow = 2000;
+        UserTimeFrom = 1010;
+        UserTimeTo = 3359;
+        QStringList codes;
+        for (const FeatureCommand &c : FeatureCommands())
+            if (*c.code && !codes.contains(c.code))
+                codes << c.code;
+        grant(codes);
+        for (const char *store : {"S01", "S02"})
+            db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
+                                       " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
+                     {store, QString("Store ") + store});
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
+    }
+    void TearDown() override
+    {
+        STOCK_POST = "";
+        MAIN_STORE = "";
+        ProgramTest::TearDown();
+    }
+
+    // The main window as a clerk meets it: at its first size, or maximised
+    // on the screen (what the screen leaves under a title bar).
+    void sizeMain(bool maximised)
+    {
+        window->resize(maximised ? QSize(1366, 738) : QSize(1022, 720));
+        window->show();
+        settle();
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("REACH_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        settle();
+        window->grab().save(folder + "/" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
+{
+    QStringList faults;
+    int opened = 0;
+    for (const FeatureCommand &c : FeatureCommands()) {
+        if (!*c.className || (c.kind != OpenKind::Single && c.kind != OpenKind::New) || !FindFeature(c.className))
+            continue;
+        const QString name = QString(c.className);
+        sizeMain(false);
+        env.dialogs().clear();
+        QWidget *opened_ = window->RunCommand(c.handler);
+        auto *form = qobject_cast<ui::MdiChildForm *>(opened_);
+        if (!form) {
+            if (opened_)
+                opened_->close();
+            faults << name + ": did not open (" + env.dialogs().texts().join(" | ") + ")";
+            continue;
+        }
+        ++opened;
+        for (bool maximised : {false, true}) {
+            sizeMain(maximised);
+            if (maximised)
+                form->subWindow()->showMaximized();
+            settle();
+            const QString size = maximised ? "maximised" : "normal";
+            shoot(name + "_" + size);
+            QMdiSubWindow *frame = form->subWindow();
+            const QRect area = window->mdi()->area()->viewport()->rect();
+            if (!area.contains(frame->geometry().topLeft()) || frame->width() > area.width() + 1)
+                faults << name + " " + size + ": frame beyond the area";
+            for (const QString &f : unreachable(form))
+                faults << name + " " + size + ": " + f;
+            if (form->size().width() < form->minimumSizeHint().width() ||
+                form->size().height() < form->minimumSizeHint().height())
+                faults << name + " " + size + ": window squeezed below its least size";
+            if (auto *grid = form->findChild<QTableView *>("wwDBGrid2"); maximised && grid && grid->isVisibleTo(form) &&
+                                                                        visibleRows(grid) < 8)
+                faults << name + " maximised: line grid shows " + QString::number(visibleRows(grid)) + " rows";
+        }
+        form->subWindow()->showNormal();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(opened, 30);
+    EXPECT_EQ(faults, QStringList());
+}
+
+// The dialogs the commands open fit a 1366 x 768 screen whole.
+TEST_F(EveryWindow, EveryDialogOfTheCommandsFitsTheScreen)
+{
+    QStringList faults;
+    for (const FeatureCommand &c : FeatureCommands()) {
+        if (!*c.className || (c.kind != OpenKind::Modal && c.kind != OpenKind::ModalOnce) || !FindFeature(c.className))
+            continue;
+        const QString name = QString(c.className);
+        env.dialogs().clear();
+        QWidget *dialog = FindFeature(c.className)();
+        if (!dialog)
+            continue;
+        dialog->show();
+        settle();
+        if (!qEnvironmentVariable("REACH_SHOTS").isEmpty())
+            dialog->grab().save(qEnvironmentVariable("REACH_SHOTS") + "/" + name + ".png");
+        const QSize frame = dialog->frameGeometry().size();
+        if (frame.width() > 1366 || frame.height() > 738)
+            faults << name + ": " + QString::number(frame.width()) + " x " + QString::number(frame.height());
+        for (const QString &f : unreachable(dialog))
+            faults << name + ": " + f;
+        dialog->hide();
+        delete dialog;
+    }
+    EXPECT_EQ(faults, QStringList());
+}
