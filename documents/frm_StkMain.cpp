@@ -188,6 +188,9 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                                   ui::column("S_BARCODE", "Barcode", 15), ui::column("S_DESC", "Description", 30),
                                   ui::column("S_QTY", "Quantity", 10), ui::column("S_COST", "Cost", 10),
                                   ui::column("S_COSTTOTAL", "Total Cost", 12), ui::column("S_REASON", "Remark", 20)});
+    // eight lines at least, whatever the header takes: the window's frame
+    // scrolls to what the screen has no room for
+    wwDBGrid2->setMinimumHeight(ui::gridHeightForRows(wwDBGrid2, 8));
     main->addWidget(wwDBGrid2, 1);
 
     // The code of an attribute-and-size parent typed into a line opens its
