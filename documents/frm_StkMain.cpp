@@ -57,6 +57,14 @@ bool postsStock(const QString &stockPost)
 {
     return stockPost.trimmed().toUpper() == "Y";
 }
+// A line without its code (or the code's link): it can never be saved.
+bool LineWithoutItem(const db::Dataset &lines)
+{
+    for (const char *name : {"S_PLUCODE", "S_LINKCODE"})
+        if (const db::Field *code = lines.findField(name); code && code->asTrimmed().isEmpty())
+            return true;
+    return false;
+}
 const char *const FolderNames[] = {"In Box", "Hold", "Updated", "Erased", "Locked", "Close"};
 constexpr int CloseItem = 5;
 
@@ -335,13 +343,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     };
     wwDBGrid2->installEventFilter(this);
     if (ui::DatasetModel *lines = ui::gridModel(wwDBGrid2))
-        lines->isBlankNewRow = [](db::Dataset &ds) {
-            // no item: a line without its code (or the code's link) can never be saved
-            for (const char *name : {"S_PLUCODE", "S_LINKCODE"})
-                if (const db::Field *code = ds.findField(name); code && code->asTrimmed().isEmpty())
-                    return true;
-            return false;
-        };
+        lines->isBlankNewRow = [](db::Dataset &ds) { return LineWithoutItem(ds); };
 
     LDlgTrim = new TLookupDialog(this);
     LDlgTrim->setObjectName("LDlgTrim");
@@ -787,8 +789,9 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
         const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (watched == wwDBGrid2 && typed && wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers) {
-            // typing on the line grid edits the current cell; on an empty
-            // grid it starts a new line, on a new line it types its code
+            // typing on the line grid edits the cell chosen; on an empty
+            // grid it starts a new line, and on a new line without its
+            // item yet it types the code first
             wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
             db::Dataset &lines = m_dm.tblSLedger();
             if (lines.active() && lines.row() < 0 && wwDBNavigator33->isEnabled()) {
@@ -796,7 +799,9 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 if (lines.state() != db::Dataset::State::Insert)
                     return true;
                 EditLineCode(false);
-            } else if (lines.state() == db::Dataset::State::Insert) {
+            } else if (lines.state() == db::Dataset::State::Insert &&
+                       (!wwDBGrid2->currentIndex().isValid() ||
+                        (wwDBGrid2->currentIndex().row() == lines.row() && LineWithoutItem(lines)))) {
                 EditLineCode(false);
             }
             return false;

@@ -41,6 +41,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -51,6 +52,8 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -251,6 +254,13 @@ TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
 TEST_F(EveryWindow, EveryDialogOfTheCommandsFitsTheScreen)
 {
     QStringList faults;
+    // a factory that runs its dialog itself is answered by closing it
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    closer.start(300);
     for (const FeatureCommand &c : FeatureCommands()) {
         if (!*c.className || (c.kind != OpenKind::Modal && c.kind != OpenKind::ModalOnce) || !FindFeature(c.className))
             continue;
