@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -57,6 +58,14 @@ bool postsStock(const QString &stockPost)
 {
     return stockPost.trimmed().toUpper() == "Y";
 }
+// The height that shows `rows` whole lines under the titles, a horizontal
+// scroll bar allowed for.
+int GridHeightForRows(const QTableView *grid, int rows)
+{
+    return grid->horizontalHeader()->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() +
+           2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
+}
+
 // A line without its code (or the code's link): it can never be saved.
 bool LineWithoutItem(const db::Dataset &lines)
 {
@@ -198,7 +207,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                                   ui::column("S_COSTTOTAL", "Total Cost", 12), ui::column("S_REASON", "Remark", 20)});
     // eight lines at least, whatever the header takes: the window's frame
     // scrolls to what the screen has no room for
-    wwDBGrid2->setMinimumHeight(ui::gridHeightForRows(wwDBGrid2, 8));
+    wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 8));
     main->addWidget(wwDBGrid2, 1);
 
     // The code of an attribute-and-size parent typed into a line opens its

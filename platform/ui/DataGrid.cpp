@@ -57,10 +57,4 @@ int gridFullWidth(const QTableView *grid)
     return width;
 }
 
-int gridHeightForRows(const QTableView *grid, int rows)
-{
-    return grid->horizontalHeader()->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() +
-           2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
-}
-
 } // namespace ui

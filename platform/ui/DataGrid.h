@@ -24,8 +24,5 @@ DatasetModel *gridModel(const QTableView *grid);
 // The width the grid needs to show its visible columns whole, with its row
 // titles, frame and vertical scroll bar: what a dialog around it is given.
 int gridFullWidth(const QTableView *grid);
-// The height that shows `rows` whole lines under the titles, a horizontal
-// scroll bar allowed for: a line grid's least height.
-int gridHeightForRows(const QTableView *grid, int rows);
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/MdiChildForm.h"
 
+#include "platform/ui/FormScrollArea.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -181,10 +183,7 @@ void MdiChildForm::setCloseCommandEnabled(bool enabled)
 
 void MdiChildForm::attachToFrame()
 {
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame && parentWidget())
-        if (auto *scroll = qobject_cast<FormScrollArea *>(parentWidget()->parentWidget()))
-            frame = qobject_cast<QMdiSubWindow *>(scroll->parentWidget());
+    QMdiSubWindow *frame = frameOfForm(this);
     if (frame == m_frame)
         return;
     if (m_frame) {
@@ -346,64 +345,6 @@ void MdiChildForm::closeEvent(QCloseEvent *e)
         m_formClosingFrame = true;
         m_frame->close();
     }
-}
-
-MdiChildForm *formOfFrame(const QMdiSubWindow *frame)
-{
-    if (!frame)
-        return nullptr;
-    if (auto *scroll = qobject_cast<FormScrollArea *>(frame->widget()))
-        return scroll->form();
-    return qobject_cast<MdiChildForm *>(frame->widget());
-}
-
-FormScrollArea::FormScrollArea(MdiChildForm *form)
-{
-    setObjectName("FormScrollArea");
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setWidget(form);
-    setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(form);
-    setWindowTitle(form->windowTitle());
-    setWindowIcon(form->windowIcon());
-    form->installEventFilter(this);
-}
-
-MdiChildForm *FormScrollArea::form() const
-{
-    return qobject_cast<MdiChildForm *>(widget());
-}
-
-QSize FormScrollArea::sizeHint() const
-{
-    // the window's own size, not the scroll area's capped guess
-    const MdiChildForm *f = form();
-    return f ? f->sizeHint().expandedTo(f->minimumSizeHint()) : QScrollArea::sizeHint();
-}
-
-bool FormScrollArea::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == widget()) {
-        if (e->type() == QEvent::WindowTitleChange)
-            setWindowTitle(widget()->windowTitle());
-        else if (e->type() == QEvent::WindowIconChange)
-            setWindowIcon(widget()->windowIcon());
-        else if (e->type() == QEvent::ModifiedChange)
-            setWindowModified(widget()->isWindowModified());
-    }
-    return QScrollArea::eventFilter(watched, e);
-}
-
-void FormScrollArea::closeEvent(QCloseEvent *e)
-{
-    // the frame closing asks the window, which may refuse
-    QWidget *f = widget();
-    if (f && !f->close()) {
-        e->ignore();
-        return;
-    }
-    e->accept();
 }
 
 } // namespace ui

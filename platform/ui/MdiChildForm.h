@@ -26,7 +26,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 
@@ -67,11 +66,6 @@ public:
     bool isActiveChild() const { return m_active; }
     bool isClosed() const { return m_closeAccepted; }
 
-    // Follows the frame the form now sits in (directly, or inside the
-    // scroll area the main window puts between them); its own parent
-    // changes call it, and whoever moves the scroll area into a frame.
-    void attachToFrame();
-
 signals:
     void activated(ui::MdiChildForm *form);
     void deactivated(ui::MdiChildForm *form);
@@ -93,6 +87,7 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    void attachToFrame();
     void applyCloseCommand();
     void setActive(bool active);
     void runFormDestroy();
@@ -109,26 +104,6 @@ private:
     bool m_formClosingFrame = false;  // the form closes its frame
     bool m_closeAccepted = false;
     bool m_destroyed = false;
-};
-
-// The feature window a frame holds (inside its scroll area or not), or nullptr.
-MdiChildForm *formOfFrame(const QMdiSubWindow *frame);
-
-// A scroll area holding a feature window inside its MDI frame: whatever of
-// the window does not fit the frame (a narrow main window, a small screen)
-// is reached by the scroll bars, and the window is never squeezed below the
-// least size its layout asks. Title, icon and closing pass through to the
-// window, and the focus goes to it.
-class FormScrollArea : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit FormScrollArea(MdiChildForm *form);
-    MdiChildForm *form() const;
-    QSize sizeHint() const override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
 };
 
 } // namespace ui

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/ui/FormScrollArea.h"
 #include "platform/ui/MdiChildForm.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -58,7 +60,10 @@ QMdiSubWindow *MdiHost::show(MdiChildForm *form, bool maximised)
     QMdiSubWindow *sub = form->subWindow();
     if (!sub || sub->mdiArea() != m_area) {
         sub = m_area->addSubWindow(new FormScrollArea(form));
-        form->attachToFrame();
+        // the form's parent is the scroll area's viewport, which did not
+        // change: it is told that its frame did
+        QEvent moved(QEvent::ParentChange);
+        QCoreApplication::sendEvent(form, &moved);
         connect(form, &MdiChildForm::closed, this, &MdiHost::onChildClosed);
         if (maximised) {
             sub->showMaximized();
