@@ -7,7 +7,10 @@
 //
 // With REACH_SHOTS naming a folder, the pictures of every window at both
 // sizes are saved there for a person to look at.
+#include "items/ItemCommands.h"
 #include "items/ItemToolWindows.h"
+#include "items/StockListing.h"
+#include "items/frm_Stock.h"
 #include "items/Register.h"
 #include "masters/Register.h"
 #include "movements/MovementKinds.h"
@@ -114,6 +117,28 @@ QStringList unreachable(const QWidget *top)
             faults << nameOf(w) + " squeezed to " + QString::number(w->width()) + " px";
     }
     return faults;
+}
+
+// What of a dialog does not fit a 1366 x 768 screen (under the main
+// window's title bar) or cannot be reached.
+QStringList dialogFaults(QWidget *dialog, const QString &name)
+{
+    QStringList faults;
+    const QSize frame = dialog->frameGeometry().size().expandedTo(dialog->size());
+    if (frame.width() > 1366 || frame.height() > 738)
+        faults << name + ": " + QString::number(frame.width()) + " x " + QString::number(frame.height());
+    for (const QString &f : unreachable(dialog))
+        faults << name + ": " + f;
+    return faults;
+}
+
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("REACH_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    w->grab().save(folder + "/" + name + ".png");
 }
 
 int visibleRows(const QTableView *grid)
@@ -271,15 +296,48 @@ TEST_F(EveryWindow, EveryDialogOfTheCommandsFitsTheScreen)
             continue;
         dialog->show();
         settle();
-        if (!qEnvironmentVariable("REACH_SHOTS").isEmpty())
-            dialog->grab().save(qEnvironmentVariable("REACH_SHOTS") + "/" + name + ".png");
-        const QSize frame = dialog->frameGeometry().size();
-        if (frame.width() > 1366 || frame.height() > 738)
-            faults << name + ": " + QString::number(frame.width()) + " x " + QString::number(frame.height());
-        for (const QString &f : unreachable(dialog))
-            faults << name + ": " + f;
+        saveShot(dialog, name);
+        faults << dialogFaults(dialog, name);
         dialog->hide();
         delete dialog;
     }
+    EXPECT_EQ(faults, QStringList());
+}
+
+// The item window's tools open their dialogs modally: each fits the screen
+// and has every command within reach.
+TEST_F(EveryWindow, TheItemWindowsToolDialogsFitTheScreen)
+{
+    sizeMain(true);
+    auto *items = qobject_cast<TfrmStock *>(window->RunCommand("biStockClick"));
+    ASSERT_NE(items, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    QStringList faults, seen;
+    QString tool;
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        const QString name = tool + (modal->objectName().isEmpty() ? QString() : "_" + modal->objectName());
+        if (!seen.contains(name)) {
+            seen << name;
+            settle();
+            saveShot(modal, name);
+            faults << dialogFaults(modal, name);
+        }
+        modal->reject();
+    });
+    catcher.start(200);
+    for (const QString &name : {StockFilterWindowName, PricePresetName, PriceFromAvgCostName, PriceProfitCalcName,
+                                CopyPriceRangeName, StockTaxableName, FastTrackingName, StockTurnEnqName,
+                                AvgCostLogName, StockEnqName, PivotTableName, StockFilter2Name, StockChangeDocName,
+                                QStringLiteral("TdlgExelUtil"), QStringLiteral("TdlgCheckBarcode")}) {
+        tool = name;
+        env.dialogs().clear();
+        RunItemTool(name, *items);
+        settle();
+    }
+    catcher.stop();
+    EXPECT_GE(seen.size(), 8) << seen.join(", ").toStdString();
     EXPECT_EQ(faults, QStringList());
 }
