@@ -29,7 +29,11 @@ QSize FormScrollArea::sizeHint() const
 {
     // the window's own size, not the scroll area's capped guess
     const QWidget *f = widget();
-    return f ? f->sizeHint().expandedTo(f->minimumSizeHint()) : QScrollArea::sizeHint();
+    if (!f)
+        return QScrollArea::sizeHint();
+    // a window without a layout gives its own size
+    const QSize hint = f->sizeHint().isValid() ? f->sizeHint() : f->size();
+    return hint.expandedTo(f->minimumSizeHint());
 }
 
 bool FormScrollArea::eventFilter(QObject *watched, QEvent *e)
