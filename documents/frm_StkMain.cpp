@@ -825,7 +825,10 @@ QFormLayout *headerForm(QGroupBox *box, const QString &title)
 {
     box->setTitle(title);
     auto *form = new QFormLayout;
-    form->setContentsMargins(6, 4, 6, 4);
+    form->setContentsMargins(6, 2, 6, 2);
+    // rows close together: the header leaves the line grid its rows on a
+    // 1366 x 768 screen
+    form->setVerticalSpacing(2);
     qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
     box->show();
     return form;

@@ -107,13 +107,13 @@ QStringList unreachable(const QWidget *top)
         // are placed by their owners
         bool inner = false;
         for (const QWidget *a = w->parentWidget(); a && a != top && !inner; a = a->parentWidget())
-            inner = qobject_cast<const QAbstractItemView *>(a) || QByteArray(a->metaObject()->className()) == "QDateTimeEdit" ||
-                    qobject_cast<const QAbstractSpinBox *>(a) || a->inherits("QComboBox");
+            inner = qobject_cast<const QAbstractItemView *>(a) || qobject_cast<const QAbstractSpinBox *>(a) ||
+                    a->inherits("QComboBox") || a->inherits("TLookupComboDg");
         if (inner)
             continue;
         if (const QString by = cutBy(w, top); !by.isEmpty())
             faults << nameOf(w) + " cut by " + by;
-        else if (button && w->width() < std::min(w->minimumSizeHint().width(), 60) - 2)
+        else if (button && w->width() < std::min({w->minimumSizeHint().width(), w->maximumWidth(), 60}) - 2)
             faults << nameOf(w) + " squeezed to " + QString::number(w->width()) + " px";
     }
     return faults;
@@ -241,9 +241,16 @@ TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
         QWidget *opened_ = window->RunCommand(c.handler);
         auto *form = qobject_cast<ui::MdiChildForm *>(opened_);
         if (!form) {
-            if (opened_)
+            // a window of its own (a dialog shown without waiting): it fits the screen
+            if (opened_) {
+                settle();
+                saveShot(opened_, name);
+                faults << dialogFaults(opened_, name);
                 opened_->close();
-            faults << name + ": did not open (" + env.dialogs().texts().join(" | ") + ")";
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else {
+                faults << name + ": did not open (" + env.dialogs().texts().join(" | ") + ")";
+            }
             continue;
         }
         ++opened;
