@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -56,6 +57,22 @@ namespace {
 bool postsStock(const QString &stockPost)
 {
     return stockPost.trimmed().toUpper() == "Y";
+}
+// The height that shows `rows` whole lines under the titles, a horizontal
+// scroll bar allowed for.
+int GridHeightForRows(const QTableView *grid, int rows)
+{
+    return grid->horizontalHeader()->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() +
+           2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
+}
+
+// A line without its code (or the code's link): it can never be saved.
+bool LineWithoutItem(const db::Dataset &lines)
+{
+    for (const char *name : {"S_PLUCODE", "S_LINKCODE"})
+        if (const db::Field *code = lines.findField(name); code && code->asTrimmed().isEmpty())
+            return true;
+    return false;
 }
 const char *const FolderNames[] = {"In Box", "Hold", "Updated", "Erased", "Locked", "Close"};
 constexpr int CloseItem = 5;
@@ -188,6 +205,9 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                                   ui::column("S_BARCODE", "Barcode", 15), ui::column("S_DESC", "Description", 30),
                                   ui::column("S_QTY", "Quantity", 10), ui::column("S_COST", "Cost", 10),
                                   ui::column("S_COSTTOTAL", "Total Cost", 12), ui::column("S_REASON", "Remark", 20)});
+    // eight lines at least, whatever the header takes: the window's frame
+    // scrolls to what the screen has no room for
+    wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 8));
     main->addWidget(wwDBGrid2, 1);
 
     // The code of an attribute-and-size parent typed into a line opens its
@@ -332,13 +352,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     };
     wwDBGrid2->installEventFilter(this);
     if (ui::DatasetModel *lines = ui::gridModel(wwDBGrid2))
-        lines->isBlankNewRow = [](db::Dataset &ds) {
-            // no item: a line without its code (or the code's link) can never be saved
-            for (const char *name : {"S_PLUCODE", "S_LINKCODE"})
-                if (const db::Field *code = ds.findField(name); code && code->asTrimmed().isEmpty())
-                    return true;
-            return false;
-        };
+        lines->isBlankNewRow = [](db::Dataset &ds) { return LineWithoutItem(ds); };
 
     LDlgTrim = new TLookupDialog(this);
     LDlgTrim->setObjectName("LDlgTrim");
@@ -784,8 +798,9 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
         const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (watched == wwDBGrid2 && typed && wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers) {
-            // typing on the line grid edits the current cell; on an empty
-            // grid it starts a new line, on a new line it types its code
+            // typing on the line grid edits the cell chosen; on an empty
+            // grid it starts a new line, and on a new line without its
+            // item yet it types the code first
             wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
             db::Dataset &lines = m_dm.tblSLedger();
             if (lines.active() && lines.row() < 0 && wwDBNavigator33->isEnabled()) {
@@ -793,7 +808,9 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 if (lines.state() != db::Dataset::State::Insert)
                     return true;
                 EditLineCode(false);
-            } else if (lines.state() == db::Dataset::State::Insert) {
+            } else if (lines.state() == db::Dataset::State::Insert &&
+                       (!wwDBGrid2->currentIndex().isValid() ||
+                        (wwDBGrid2->currentIndex().row() == lines.row() && LineWithoutItem(lines)))) {
                 EditLineCode(false);
             }
             return false;
@@ -808,7 +825,10 @@ QFormLayout *headerForm(QGroupBox *box, const QString &title)
 {
     box->setTitle(title);
     auto *form = new QFormLayout;
-    form->setContentsMargins(6, 4, 6, 4);
+    form->setContentsMargins(6, 2, 6, 2);
+    // rows close together: the header leaves the line grid its rows on a
+    // 1366 x 768 screen
+    form->setVerticalSpacing(2);
     qobject_cast<QVBoxLayout *>(box->layout())->addLayout(form);
     box->show();
     return form;

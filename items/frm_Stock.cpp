@@ -372,10 +372,13 @@ void TfrmStock::buildRecordPage()
     wwDBComboBox3->hide();
     DBEdit1 = ui::makeDBEdit(Panel2, "DBEdit1", stock, "M_PLUCODE");
     DBEdit1->setMaxLength(15);
-    DBEdit1->setFixedWidth(DBEdit1->fontMetrics().horizontalAdvance(QString(17, 'W')));
+    // a code of 15 characters; the description gets the room left, at least
+    // 30 characters of it
+    DBEdit1->setFixedWidth(DBEdit1->fontMetrics().averageCharWidth() * 18);
     DBEdit1->setEnabled(false);
     DBEdit2 = ui::makeDBEdit(Panel2, "DBEdit2", stock, "M_DESC");
     DBEdit2->setMaxLength(40);
+    DBEdit2->setMinimumWidth(DBEdit2->fontMetrics().averageCharWidth() * 30);
     CheckBox7 = ui::makeCheckBox(Panel2, "CheckBox7", "Copy Mode");
     head->addWidget(new QLabel("SKU Type", Panel2));
     head->addWidget(wwDBComboBox1);

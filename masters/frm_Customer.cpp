@@ -15,6 +15,8 @@
 #include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -65,6 +68,11 @@ QGroupBox *Panel(QWidget *parent, const QString &name, const QString &title, con
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(name);
+    // every box and list keeps room for a few characters on a narrow screen
+    for (const ui::FieldRow &row : rows)
+        if (row.control && (qobject_cast<QLineEdit *>(row.control) || qobject_cast<QComboBox *>(row.control)))
+            row.control->setMinimumWidth(
+                std::max(row.control->minimumWidth(), row.control->fontMetrics().averageCharWidth() * 12));
     auto *layout = new QVBoxLayout(box);
     layout->addLayout(ui::fieldGrid(rows));
     layout->addStretch(1);

@@ -130,6 +130,10 @@ void TdlgLazada::FormCreate()
     PageControl1->addTab(logPage, "Log");
     PageControl1->addTab(settingsPage, "Settings");
     layout->addWidget(PageControl1);
+    BtnClose = ui::makeButton(this, "BtnClose", "&Close");
+    BtnClose->setAutoDefault(false);
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(ui::buttonRow({BtnClose}));
 
     m_items = std::make_unique<db::Table>(m_stk, "POS_ONLINESALESDTL");
     m_items->addCalculatedField("S_PENDINGSINCE", QMetaType::QString, 20);

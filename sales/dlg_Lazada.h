@@ -111,6 +111,7 @@ public:
     QPushButton *BtnPosting = nullptr;
     QPushButton *BtnPackedByMarketPlace = nullptr;
     QPushButton *btnReadyToShip = nullptr;
+    QPushButton *BtnClose = nullptr;   // the window's own way out, beside the title bar's
     QPushButton *btnPrintINVC = nullptr;
     QPushButton *BtnPrintShip = nullptr;
     QCheckBox *cbLazadaInvC = nullptr;

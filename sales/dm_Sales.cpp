@@ -24,6 +24,7 @@ const QString AccessDeniedText = QStringLiteral("Access Denied !");
 const QString SkuNotFoundText = QStringLiteral("Sku Code Not Found !");
 const QString InactiveItemText = QStringLiteral("Inactive Item !\r\nOnly active item allow to enter.");
 const QString QtyNotEnoughText = QStringLiteral("Quantity On Hand Not Enough !");
+const QString NegativeQtyText = QStringLiteral("Quantity Cannot Be Less Than Zero !");
 const QString PackageSkuNotEnoughText = QStringLiteral("Package Item Quantity On Hand Not Enough !\r\nSKU : ");
 const QString PackagePluNotEnoughText = QStringLiteral("Package Item Quantity On Hand Not Enough !\r\nPlu Code : ");
 const QString SerialChangeText = QStringLiteral("Change Denied!\n\r\n\rSerial Number Items Not Allow to Change");
@@ -579,6 +580,10 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
     switch (field) {
     case LineField::Qty: {
         const double qty = qtyGeneral(value);
+        if (qty < 0 && !d.isDelivery) {
+            ui::showError(NegativeQtyText);
+            return false;
+        }
         const QString type = text(db::scalar(app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid}));
         if (!QuantityAccepted(header, line.plulinkid, type, qty, false))
             return false;

@@ -22,6 +22,10 @@ extern const QString AccessDeniedText;        // "Access Denied !"
 extern const QString SkuNotFoundText;         // "Sku Code Not Found !"
 extern const QString InactiveItemText;        // "Inactive Item !\r\nOnly active item allow to enter."
 extern const QString QtyNotEnoughText;        // "Quantity On Hand Not Enough !"
+// A quotation or order line takes no quantity below zero: only a delivery
+// return carries negative quantities, and an order's would free stock that
+// another order already holds.
+extern const QString NegativeQtyText;         // "Quantity Cannot Be Less Than Zero !"
 extern const QString PackageSkuNotEnoughText; // "Package Item Quantity On Hand Not Enough !\r\nSKU : "
 extern const QString PackagePluNotEnoughText; // "Package Item Quantity On Hand Not Enough !\r\nPlu Code : "
 extern const QString SerialChangeText;        // "Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"

@@ -502,8 +502,9 @@ void TfrmSalesDocument::buildHeader()
     // grid below keeps room for lines on a 1366 x 768 screen
     GroupBox6->setTitle("Totals");
     auto *totals = new QGridLayout;
-    totals->setContentsMargins(6, 4, 6, 4);
+    totals->setContentsMargins(6, 2, 6, 2);
     totals->setHorizontalSpacing(8);
+    totals->setVerticalSpacing(2);
     qobject_cast<QVBoxLayout *>(GroupBox6->layout())->addLayout(totals);
     GroupBox6->show();
     std::vector<std::pair<QString, QString>> figures{{"S_DISCOUNT", "Item Disc."}, {"S_TOTAL", "Sub.Total"},

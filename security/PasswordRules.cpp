@@ -53,6 +53,11 @@ QLineEdit *MakeUpperEdit(QWidget *parent, const QString &name, int maxLength, bo
 {
     QLineEdit *edit = ui::makeEdit(parent, name, maxLength);
     ForceUpperCase(edit);
+    // IDs and passwords are typed as plain keys, never composed: without an
+    // input method, a key typed right after Tab goes to the box the focus
+    // went to, not (still in the input method's hands) to the box it left,
+    // where a full user ID dropped the password's first character.
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     return edit;

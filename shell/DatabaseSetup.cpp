@@ -251,6 +251,20 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
             done << "Setup.ini [DATABASE] POSZERO_PATH set to " + data + "/zero";
         }
     }
+    // The document windows import handheld files of the target "POS" only,
+    // from its folder: a new installation names both, so that "Import
+    // Details From..." looks in a folder of its own; a file set by hand is kept.
+    {
+        const QString pdaPalm = appPath + "/PdaPalm.ini";
+        if (!QFileInfo::exists(pdaPalm)) {
+            const QString handheld = data + "/handheld";
+            QDir().mkpath(handheld);
+            ini::IniFile palm(pdaPalm);
+            palm.writeString("GENERAL", "DEFAULT_TARGET", "POS");
+            palm.writeString("POS", "DESTINATION_DIR", QDir::toNativeSeparators(handheld));
+            done << "wrote " + pdaPalm + ": handheld files of the target POS under " + handheld;
+        }
+    }
     if (!waiting.isEmpty()) {
         done << waiting;
         done << "The schema upgrade is waiting: press \"DB Upgrade\" in the login window (administrator "

@@ -213,6 +213,9 @@ TDBEdit *TfrmMasterFile::AddEdit(QWidget *page, const QString &name, const QStri
 {
     TDBEdit *edit = ui::makeDBEdit(page, name, *m_table, field, upperCase);
     edit->setDatasetReadOnly(m_readOnly);
+    // never squeezed below a few characters by a narrow window: the
+    // window's frame scrolls instead
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), edit->fontMetrics().averageCharWidth() * 10));
     return edit;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/MdiChildForm.h"
 
+#include "platform/ui/FormScrollArea.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -126,7 +128,7 @@ private:
             frame = qobject_cast<const QMdiSubWindow *>(widget);
         else if (const auto *area = qobject_cast<const QMdiArea *>(widget))
             frame = area->currentSubWindow();
-        const auto *form = frame ? qobject_cast<const MdiChildForm *>(frame->widget()) : nullptr;
+        const auto *form = formOfFrame(frame);
         return form && !form->closeCommandEnabled();
     }
 };
@@ -187,7 +189,7 @@ void MdiChildForm::setCloseCommandEnabled(bool enabled)
 
 void MdiChildForm::attachToFrame()
 {
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiSubWindow *frame = frameOfForm(this);
     if (frame == m_frame)
         return;
     if (m_frame) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/ui/FormScrollArea.h"
 #include "platform/ui/MdiChildForm.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,9 +17,7 @@ namespace {
 
 MdiChildForm *formOf(QMdiSubWindow *sub)
 {
-    if (!sub)
-        return nullptr;
-    auto *form = qobject_cast<MdiChildForm *>(sub->widget());
+    MdiChildForm *form = formOfFrame(sub);
     return form && !form->isClosed() ? form : nullptr;
 }
 
@@ -59,7 +59,11 @@ QMdiSubWindow *MdiHost::show(MdiChildForm *form, bool maximised)
         return nullptr;
     QMdiSubWindow *sub = form->subWindow();
     if (!sub || sub->mdiArea() != m_area) {
-        sub = m_area->addSubWindow(form);
+        sub = m_area->addSubWindow(new FormScrollArea(form));
+        // the form's parent is the scroll area's viewport, which did not
+        // change: it is told that its frame did
+        QEvent moved(QEvent::ParentChange);
+        QCoreApplication::sendEvent(form, &moved);
         connect(form, &MdiChildForm::closed, this, &MdiHost::onChildClosed);
         if (maximised) {
             sub->showMaximized();
@@ -88,7 +92,7 @@ bool MdiHost::closeAll()
         if (!sub)
             continue;
         // asked through the form: a frame whose own Close is off still closes
-        auto *form = qobject_cast<MdiChildForm *>(sub->widget());
+        auto *form = formOfFrame(sub);
         if (!(form ? form->close() : sub->close()))
             allClosed = false;
     }

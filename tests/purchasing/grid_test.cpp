@@ -11,9 +11,11 @@
 #include "platform/ui/Guard.h"
 #include "shell/LookCboDlg2.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace purchasing;
@@ -370,4 +372,62 @@ TEST_F(PurchaseWindowTest, GridSizeTogglesBackAndAnotherStoreListsFromTheInBoxAt
     EXPECT_EQ(dm.Store, "S02");
     EXPECT_EQ(dm.Settings().priceLevel, "P3");
     EXPECT_EQ(form->lvStockMainOL->currentRow(), int(documents::Folder::InBox));
+}
+
+// A clerk makes a new order by keys: the header saved, the first code typed
+// on the grid is the first line's (no empty row left), and the header's
+// totals on screen and in the database follow each line written.
+TEST_F(PurchaseWindowTest, TheFirstCodeAfterANewHeaderIsKeptAndTheTotalsFollowEachLine)
+{
+    addSupplier();
+    addItem("P1");
+    TfrmPurchase *form = open();
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TdmPurchase &dm = form->dmPurchase();
+    const auto waitFor = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    };
+
+    form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
+    ASSERT_TRUE(dm.tblMLedger().inEditMode());
+    dm.tblMLedger()["S_SUPPLIER"].setValue("SUP1");
+    form->wwDBNavigator1->BtnClick(TDBNavigator::Post);
+    const QString id = dm.CurrentId;
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == form->wwDBGrid2; }))
+        << env.dialogs().texts().join(" | ").toStdString();
+
+    QTest::keyClicks(form->wwDBGrid2, "P");
+    QWidget *cell = QApplication::focusWidget();
+    ASSERT_TRUE(cell && form->wwDBGrid2->isAncestorOf(cell));
+    QTest::keyClicks(cell, "1");
+    QTest::keyClick(cell, Qt::Key_Return);
+    db::Table &lines = dm.tblSLedger();
+    ASSERT_TRUE(waitFor([&] { return lineCount(id) == 1 && !lines.inEditMode(); }))
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_PLUCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed(), "P1");
+    EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
+
+    // a quantity typed into the line: the totals on screen follow it
+    const QModelIndex qty = form->wwDBGrid2->model()->index(0, columnOf(*form, "S_QTY"));
+    form->wwDBGrid2->setCurrentIndex(qty);
+    QTest::keyClicks(form->wwDBGrid2, "1");
+    cell = QApplication::focusWidget();
+    ASSERT_TRUE(cell && form->wwDBGrid2->isAncestorOf(cell));
+    QTest::keyClicks(cell, "0");
+    QTest::keyClick(cell, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        return db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble() == 10 &&
+               !lines.inEditMode();
+    })) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 30);
+    auto *shownTotal = form->findChild<QLineEdit *>("edS_COSTTOTAL");
+    ASSERT_NE(shownTotal, nullptr);
+    EXPECT_TRUE(waitFor([&] { return QLocale::c().toDouble(shownTotal->text().remove(',')) == 30; }))
+        << shownTotal->text().toStdString();
 }

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QMenu>
 #include <QTest>
@@ -1232,4 +1233,39 @@ TEST_F(DeliveryWindowTest, CurrencyChosenBringsItsRatesOnlyWhenEditing)
     form->wwDBLookupCombo8->edit()->setText("USD");
     form->wwDBLookupCombo8CloseUp(true);
     EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), kept);
+}
+
+// At the main window's first size (1022 x 720, navigation bar shown) the
+// whole Dates box is within reach: the sales order's number is typed into
+// its box key by key and brings the order's customer.
+TEST_F(DeliveryWindowTest, TheSalesOrderBoxIsReachedAndTypedAtTheFirstSize)
+{
+    window->resize(1022, 720);
+    window->show();
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    salesOrder("0000000123");
+    form->RefreshSalesOrders(true);
+    held(*form, "");
+    QApplication::processEvents();
+
+    // never cut by a box too small for it; the window's frame scrolls to it
+    for (const QWidget *w = form->DBEdit5; w != form; w = w->parentWidget())
+        EXPECT_TRUE(w->parentWidget()->rect().contains(QRect(w->mapTo(w->parentWidget(), QPoint()), w->size())))
+            << w->objectName().toStdString();
+    auto *scroll = qobject_cast<QScrollArea *>(form->subWindow()->widget());
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(form->DBEdit5);
+    QApplication::processEvents();
+    const QRect inView(form->DBEdit5->mapTo(scroll->viewport(), QPoint()), form->DBEdit5->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+
+    form->module().tblMLedger().edit();
+    form->DBEdit5->setFocus();
+    QTest::keyClicks(form->DBEdit5, "123");
+    QTest::keyClick(form->DBEdit5, Qt::Key_Tab);
+    QApplication::processEvents();
+    db::Table &h = form->module().tblMLedger();
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000123") << shown();
+    EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C1");
 }

@@ -329,3 +329,30 @@ TEST_F(SalesTest, PickedSourceLineStampsItsHeader)
     module("S").StampSourceHeader(quotation);
     EXPECT_GE(header(quotation, "S_UPDATE").toDateTime(), before);
 }
+
+// A quotation or order line never takes a quantity below zero (an order's
+// would free committed stock another order holds); a delivery return does.
+TEST_F(SalesTest, QuotationAndOrderLinesRefuseAQuantityBelowZero)
+{
+    for (const char *letter : {"Q", "S"}) {
+        SCOPED_TRACE(letter);
+        TdmSalesDocument &m = module(letter);
+        const QString id = document(m);
+        ASSERT_EQ(m.AddItem(id, "H", "P1"), 1);
+        env.dialogs().clear();
+        EXPECT_FALSE(m.ChangeLine(id, "H", 1, LineField::Qty, -5));
+        EXPECT_EQ(env.dialogs().texts(), QStringList{NegativeQtyText});
+        EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
+        EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), 10);
+        env.dialogs().clear();
+        EXPECT_TRUE(m.ChangeLine(id, "H", 1, LineField::Qty, 0));
+        EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    }
+    TdmSalesDocument &d = module("D");
+    d.SubDocumentMode = "dr";
+    const QString ret = document(d);
+    ASSERT_EQ(d.AddItem(ret, "H", "P1"), 1);
+    env.dialogs().clear();
+    EXPECT_TRUE(d.ChangeLine(ret, "H", 1, LineField::Qty, -3));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}

@@ -662,3 +662,59 @@ TEST_F(SalesWindowTest, LinesTypedIntoADocumentAnotherUserPostedAreRefused)
     EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
 }
+
+// A clerk types a quantity below zero into an order's line: refused with
+// its message, the line keeps its quantity. Clicking another cell of the
+// line and typing edits that cell.
+TEST_F(SalesWindowTest, AnOrderLineRefusesAQuantityBelowZeroTypedIntoItsCell)
+{
+    addCustomer();
+    addItem("P1", 2, 10, "BOX");
+    auto *form = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(form, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString id = held(*form);
+    form->ApplyLineGridEditability();
+    db::Table &lines = form->module().tblSLedger();
+    form->wwDBGrid2->setFocus();
+    QTest::keyClicks(form->wwDBGrid2, "P");
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, "1");
+    QTest::keyClick(cell, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt() == 1 &&
+               !lines.inEditMode();
+    })) << env.dialogs().texts().join(" | ").toStdString();
+
+    // the quantity cell chosen by a click, then typed key by key
+    const QModelIndex qty = form->wwDBGrid2->model()->index(0, columnOf(*form, "S_QTY"));
+    QTest::mouseClick(form->wwDBGrid2->viewport(), Qt::LeftButton, {},
+                      form->wwDBGrid2->visualRect(qty).center());
+    ASSERT_EQ(form->wwDBGrid2->currentIndex(), qty);
+    env.dialogs().clear();
+    QTest::keyClicks(form->wwDBGrid2, "-");
+    QWidget *figure = QApplication::focusWidget();
+    ASSERT_TRUE(figure && form->wwDBGrid2->isAncestorOf(figure));
+    QTest::keyClicks(figure, "5");
+    QTest::keyClick(figure, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !env.dialogs().texts().isEmpty(); }));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{NegativeQtyText});
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
+
+    // 100 typed into the chosen quantity cell is the line's quantity
+    env.dialogs().clear();
+    QTest::mouseClick(form->wwDBGrid2->viewport(), Qt::LeftButton, {},
+                      form->wwDBGrid2->visualRect(qty).center());
+    QTest::keyClicks(form->wwDBGrid2, "1");
+    figure = QApplication::focusWidget();
+    ASSERT_TRUE(figure && form->wwDBGrid2->isAncestorOf(figure));
+    QTest::keyClicks(figure, "00");
+    QTest::keyClick(figure, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        return db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble() == 100;
+    })) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}

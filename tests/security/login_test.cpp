@@ -8,7 +8,9 @@
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Cipher.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 const QString WrongLogin = "Invalid User Code or Password !\r\nPlease try again.";
@@ -317,4 +319,28 @@ TEST_F(LoginTest, AdministratorRuleOfTheSession)
     ASSERT_TRUE(login("PLAIN1", "PLAIN123"));
     EXPECT_FALSE(IsAdministratorGroup());
     EXPECT_FALSE(window->PassGate(*FindFeatureCommand("biUserGroupClick")));
+}
+
+// A user ID typed to its full length, Tab, then the password straight away,
+// key by key: every character reaches the box it was typed for, and the two
+// boxes take plain keys only (no input method holding a key back while the
+// focus moves).
+TEST_F(LoginTest, APasswordTypedRightAfterTabArrivesWhole)
+{
+    TdlgPassword dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edtLogInUser->clear();
+    dialog.edtLogInUser->setFocus();
+    QTest::keyClicks(dialog.edtLogInUser, "clerk1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_EQ(next, dialog.edtLogInPassword);
+    QTest::keyClicks(next, "secret");
+    EXPECT_EQ(dialog.edtLogInUser->text(), "CLERK1");
+    EXPECT_EQ(dialog.edtLogInPassword->text(), "SECRET");
+    for (QLineEdit *box : {dialog.edtLogInUser, dialog.edtLogInPassword})
+        EXPECT_FALSE(box->testAttribute(Qt::WA_InputMethodEnabled)) << box->objectName().toStdString();
+    dialog.bbtnCancelClick();
 }

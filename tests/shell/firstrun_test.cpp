@@ -61,6 +61,10 @@ TEST(FirstRun, CreatesMissingDatabasesAndRegisterIniOnce)
     // The starting store and company name.
     EXPECT_EQ(registerIni.readString("STORE", "DEFAULT_STORE", ""), "HQ");
     EXPECT_EQ(registerIni.readString("LICENSEE", "LICENSEE_NAME", ""), "My Company");
+    // handheld files: the target the document windows import, and its folder
+    const ini::IniFile palm(env.path("PdaPalm.ini"));
+    EXPECT_EQ(palm.readString("GENERAL", "DEFAULT_TARGET", ""), "POS");
+    EXPECT_TRUE(QDir(QDir::fromNativeSeparators(palm.readString("POS", "DESTINATION_DIR", ""))).exists());
     const auto hq = stores("CoFirstRunSys", data + "/DRAVLIN_SYS.FDB");
     ASSERT_EQ(hq.size(), 1u);
     EXPECT_EQ(hq[0], (db::Row{"HQ", "Head Office", "RETAIL", "T", QString(20, '0'), "1Q", "1C"}));
@@ -103,6 +107,10 @@ TEST(FirstRun, AFreshInstallationStartsWithoutAnyMessage)
         // What the status bar and the report headers show.
         EXPECT_EQ(LICENSEE_NAME, "Kedai Runcit Maju");
         EXPECT_EQ(StoreStatusText(DEFAULT_STORE), "[ Store ][ S1 ]");
+        // The head office it sets up posts documents ("Update"), as a
+        // confirmed System Setup on an empty folder leaves it.
+        EXPECT_EQ(MAIN_STORE, "Y");
+        EXPECT_EQ(STOCK_POST, "Y");
         window.UserCode = "SYSDBA";   // logged in
         window.UserName = "SYSTEM ADMINISTRATOR";
         window.UserGroup = "XXXXXX";

@@ -1,0 +1,350 @@
+// Every window of the main window's commands, opened as a clerk opens it
+// inside the main window at its first size (1022 x 720) and maximised on a
+// 1366 x 768 screen with the navigation bar: no command button, field or
+// total is cut by a parent too small for it (what does not fit the frame is
+// reached by its scroll bars), a dialog fits the screen, and a document's
+// line grid shows at least 8 lines maximised.
+//
+// With REACH_SHOTS naming a folder, the pictures of every window at both
+// sizes are saved there for a person to look at.
+#include "items/ItemCommands.h"
+#include "items/ItemToolWindows.h"
+#include "items/StockListing.h"
+#include "items/frm_Stock.h"
+#include "items/Register.h"
+#include "masters/Register.h"
+#include "movements/MovementKinds.h"
+#include "movements/frm_Movement.h"
+#include "period/dlg_StkClosing.h"
+#include "period/dlg_StkUpdate.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/MdiHost.h"
+#include "pricetools/Register.h"
+#include "promotions/frm_Promotion.h"
+#include "promotions/frm_Voucher.h"
+#include "purchasing/PurchaseKind.h"
+#include "purchasing/frm_Purchase.h"
+#include "receiving/ReceivingKind.h"
+#include "receiving/frm_Receiving.h"
+#include "sales/SalesKinds.h"
+#include "sales/dlg_ApiIntgr_Pull.h"
+#include "sales/dlg_Lazada.h"
+#include "sales/dlg_UpdatePriceQuantityParser.h"
+#include "sales/frm_SalesDocument.h"
+#include "security/Register.h"
+#include "shell/FeatureCommands.h"
+#include "shell/FeatureRegistry.h"
+#include "shell/Register.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "stocktake/HandheldRegistration.h"
+#include "stocktake/StockTakeKind.h"
+#include "stocktake/dlg_Preparation.h"
+#include "stocktake/frm_StockTake.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+QString nameOf(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty())
+        name = w->metaObject()->className();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && !b->text().isEmpty())
+        name += " \"" + b->text() + "\"";
+    return name;
+}
+
+// The first parent (up to `top`) whose rectangle does not hold the whole of
+// `w`; a scroll area's viewport ends the walk: it scrolls to what it holds.
+QString cutBy(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        const QRect inParent(w->mapTo(a, QPoint(0, 0)), w->size());
+        if (!a->rect().contains(inParent))
+            return nameOf(a);
+        if (a == top)
+            break;
+        if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(a->parentWidget());
+            scroll && scroll->viewport() == a)
+            break;
+    }
+    return QString();
+}
+
+// What of `top` a clerk cannot reach: buttons and fields cut by their
+// parents, buttons squeezed below their least width.
+QStringList unreachable(const QWidget *top)
+{
+    QStringList faults;
+    for (const QWidget *w : top->findChildren<QWidget *>()) {
+        const bool button = qobject_cast<const QAbstractButton *>(w);
+        const bool field = qobject_cast<const QLineEdit *>(w);
+        if ((!button && !field) || !w->isVisibleTo(top) || w->size().isEmpty())
+            continue;
+        // the editors inside item views and the parts of composite controls
+        // are placed by their owners
+        bool inner = false;
+        for (const QWidget *a = w->parentWidget(); a && a != top && !inner; a = a->parentWidget())
+            inner = qobject_cast<const QAbstractItemView *>(a) || qobject_cast<const QAbstractSpinBox *>(a) ||
+                    a->inherits("QComboBox") || a->inherits("TLookupComboDg");
+        if (inner)
+            continue;
+        if (const QString by = cutBy(w, top); !by.isEmpty())
+            faults << nameOf(w) + " cut by " + by;
+        else if (button && w->width() < std::min({w->minimumSizeHint().width(), w->maximumWidth(), 60}) - 2)
+            faults << nameOf(w) + " squeezed to " + QString::number(w->width()) + " px";
+    }
+    return faults;
+}
+
+// What of a dialog does not fit a 1366 x 768 screen (under the main
+// window's title bar) or cannot be reached.
+QStringList dialogFaults(QWidget *dialog, const QString &name)
+{
+    QStringList faults;
+    const QSize frame = dialog->frameGeometry().size().expandedTo(dialog->size());
+    if (frame.width() > 1366 || frame.height() > 738)
+        faults << name + ": " + QString::number(frame.width()) + " x " + QString::number(frame.height());
+    for (const QString &f : unreachable(dialog))
+        faults << name + ": " + f;
+    return faults;
+}
+
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("REACH_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    w->grab().save(folder + "/" + name + ".png");
+}
+
+int visibleRows(const QTableView *grid)
+{
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    return row > 0 ? grid->viewport()->height() / row : 0;
+}
+
+class EveryWindow : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        RegisterSecurityWindows();
+        RegisterMasterWindows();
+        RegisterItemWindows();
+        RegisterItemToolWindows();
+        RegisterPriceToolWindows();
+        RegisterPromotionWindows();
+        RegisterVoucherWindows();
+        RegisterShellWindows();
+        movements::RegisterMovementKinds();
+        movements::RegisterMovementWindows();
+        purchasing::RegisterPurchaseKind();
+        RegisterPurchaseWindows();
+        receiving::RegisterReceivingKind();
+        RegisterReceivingWindows();
+        RegisterSalesUpdateWindows();
+        RegisterClosingWindows();
+        sales::RegisterSalesKinds();
+        stocktake::RegisterStockTakeKind();
+        stocktake::RegisterStockTakeWindows();
+        stocktake::RegisterPreparationWindows();
+        stocktake::RegisterHandheldDialogs();
+        RegisterSalesWindows();
+        RegisterIntegrationPull();
+        sales::RegisterMarketplaceManager();
+        sales::RegisterMarketplacePushDialog();
+
+        DEFAULT_STORE = "S01";
+        STOCK_POST = "Y";
+        MAIN_STORE = "Y";
+        window->UserCode = "U1";
+        window->UserName = "Clerk";
+        window->UserGroup = "G1";
+        TimeNow = 2000;
+        UserTimeFrom = 1010;
+        UserTimeTo = 3359;
+        QStringList codes;
+        for (const FeatureCommand &c : FeatureCommands())
+            if (*c.code && !codes.contains(c.code))
+                codes << c.code;
+        grant(codes);
+        for (const char *store : {"S01", "S02"})
+            db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
+                                       " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
+                     {store, QString("Store ") + store});
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
+    }
+    void TearDown() override
+    {
+        STOCK_POST = "";
+        MAIN_STORE = "";
+        ProgramTest::TearDown();
+    }
+
+    // The main window as a clerk meets it: at its first size, or maximised
+    // on the screen (what the screen leaves under a title bar).
+    void sizeMain(bool maximised)
+    {
+        window->resize(maximised ? QSize(1366, 738) : QSize(1022, 720));
+        window->show();
+        settle();
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("REACH_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        settle();
+        window->grab().save(folder + "/" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
+{
+    QStringList faults;
+    int opened = 0;
+    for (const FeatureCommand &c : FeatureCommands()) {
+        if (!*c.className || (c.kind != OpenKind::Single && c.kind != OpenKind::New) || !FindFeature(c.className))
+            continue;
+        const QString name = QString(c.className);
+        sizeMain(false);
+        env.dialogs().clear();
+        QWidget *opened_ = window->RunCommand(c.handler);
+        auto *form = qobject_cast<ui::MdiChildForm *>(opened_);
+        if (!form) {
+            // a window of its own (a dialog shown without waiting): it fits the screen
+            if (opened_) {
+                settle();
+                saveShot(opened_, name);
+                faults << dialogFaults(opened_, name);
+                opened_->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else {
+                faults << name + ": did not open (" + env.dialogs().texts().join(" | ") + ")";
+            }
+            continue;
+        }
+        ++opened;
+        for (bool maximised : {false, true}) {
+            sizeMain(maximised);
+            if (maximised)
+                form->subWindow()->showMaximized();
+            settle();
+            const QString size = maximised ? "maximised" : "normal";
+            shoot(name + "_" + size);
+            QMdiSubWindow *frame = form->subWindow();
+            const QRect area = window->mdi()->area()->viewport()->rect();
+            if (!area.contains(frame->geometry().topLeft()) || frame->width() > area.width() + 1)
+                faults << name + " " + size + ": frame beyond the area";
+            for (const QString &f : unreachable(form))
+                faults << name + " " + size + ": " + f;
+            if (form->size().width() < form->minimumSizeHint().width() ||
+                form->size().height() < form->minimumSizeHint().height())
+                faults << name + " " + size + ": window squeezed below its least size";
+            if (auto *grid = form->findChild<QTableView *>("wwDBGrid2"); maximised && grid && grid->isVisibleTo(form) &&
+                                                                        visibleRows(grid) < 8)
+                faults << name + " maximised: line grid shows " + QString::number(visibleRows(grid)) + " rows";
+        }
+        form->subWindow()->showNormal();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(opened, 30);
+    EXPECT_EQ(faults, QStringList());
+}
+
+// The dialogs the commands open fit a 1366 x 768 screen whole.
+TEST_F(EveryWindow, EveryDialogOfTheCommandsFitsTheScreen)
+{
+    QStringList faults;
+    // a factory that runs its dialog itself is answered by closing it
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    closer.start(300);
+    for (const FeatureCommand &c : FeatureCommands()) {
+        if (!*c.className || (c.kind != OpenKind::Modal && c.kind != OpenKind::ModalOnce) || !FindFeature(c.className))
+            continue;
+        const QString name = QString(c.className);
+        env.dialogs().clear();
+        QWidget *dialog = FindFeature(c.className)();
+        if (!dialog)
+            continue;
+        dialog->show();
+        settle();
+        saveShot(dialog, name);
+        faults << dialogFaults(dialog, name);
+        dialog->hide();
+        delete dialog;
+    }
+    EXPECT_EQ(faults, QStringList());
+}
+
+// The item window's tools open their dialogs modally: each fits the screen
+// and has every command within reach.
+TEST_F(EveryWindow, TheItemWindowsToolDialogsFitTheScreen)
+{
+    sizeMain(true);
+    auto *items = qobject_cast<TfrmStock *>(window->RunCommand("biStockClick"));
+    ASSERT_NE(items, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    QStringList faults, seen;
+    QString tool;
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        const QString name = tool + (modal->objectName().isEmpty() ? QString() : "_" + modal->objectName());
+        if (!seen.contains(name)) {
+            seen << name;
+            settle();
+            saveShot(modal, name);
+            faults << dialogFaults(modal, name);
+        }
+        modal->reject();
+    });
+    catcher.start(200);
+    for (const QString &name : {StockFilterWindowName, PricePresetName, PriceFromAvgCostName, PriceProfitCalcName,
+                                CopyPriceRangeName, StockTaxableName, FastTrackingName, StockTurnEnqName,
+                                AvgCostLogName, StockEnqName, PivotTableName, StockFilter2Name, StockChangeDocName,
+                                QStringLiteral("TdlgExelUtil"), QStringLiteral("TdlgCheckBarcode")}) {
+        tool = name;
+        env.dialogs().clear();
+        RunItemTool(name, *items);
+        settle();
+    }
+    catcher.stop();
+    EXPECT_GE(seen.size(), 8) << seen.join(", ").toStdString();
+    EXPECT_EQ(faults, QStringList());
+}
