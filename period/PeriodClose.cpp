@@ -494,21 +494,27 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
     }
     const QString letter = pass.kind == ClosingKind::Month ? QStringLiteral("M") : QStringLiteral("Y");
     refuseClosedPeriods(connections.stk, pass, letter);
+    // The period rows are the pass's first writes: another workstation
+    // closing the same period of a store waits on its row from here on, and
+    // is refused when this pass commits (or this one when it came first).
+    for (const QString &store : pass.stores) {
+        try {
+            db::exec(connections.stk,
+                     "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, ?, ?, '')",
+                     {pass.closing.startOfDay(), store, letter});
+        } catch (const db::KeyViolation &) {
+            throw ClosingError(ClosedPeriodText(store, pass.closing));
+        }
+    }
     Pass run(connections, pass, observer);
     run.run();
     if (pass.together)
         run.status(UpdatePeriodStatus(pass.kind));
     const QString text = memo ? memo() : QString();
-    for (const QString &store : pass.stores) {
-        try {
-            db::exec(connections.stk,
-                     "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, ?, ?, ?)",
-                     {pass.closing.startOfDay(), store, letter, text});
-        } catch (const db::KeyViolation &) {
-            // the same period closed by another workstation while this pass ran
-            throw ClosingError(ClosedPeriodText(store, pass.closing));
-        }
-    }
+    for (const QString &store : pass.stores)
+        db::exec(connections.stk,
+                 "UPDATE STK_PERIOD_CLOSE SET S_MEMO = ? WHERE S_DATE = ? AND S_STORE = ? AND S_PERIOD = ?",
+                 {text, pass.closing.startOfDay(), store, letter});
     if (observer.beforeCommit)
         observer.beforeCommit();
     transaction->commit();

@@ -111,16 +111,18 @@ TEST_F(CopyPriceTest, AnotherUsersNewSourcePriceIsNeverPutBack)
                                   });
         }
         const double source = priceField("A100", "L1", "M_PRICE").toDouble();
-        if (otherWrote)
+        if (otherWrote) {
             EXPECT_DOUBLE_EQ(source, newPrice);
+        }
         if (copied == 3) {
             // the copy wrote one price everywhere: the one it found, or the other's after it
             EXPECT_DOUBLE_EQ(priceField("A100", "L2", "M_PRICE").toDouble(),
                              priceField("A100", "L3", "M_PRICE").toDouble());
             EXPECT_TRUE(source == priceField("A100", "L2", "M_PRICE").toDouble() || source == newPrice);
         }
-        if (round == 0)
+        if (round == 0) {
             EXPECT_DOUBLE_EQ(priceField("A100", "L3", "M_PRICE").toDouble(), newPrice);
+        }
     }
     db::disconnect("CoRaceCopyApp");
 }

@@ -112,8 +112,9 @@ TEST_F(PromotionRaceTest, TwoUsersAddingAtOnceMakeOneLinePerItemInOrder)
         EXPECT_EQ(seqs.front().at(0).toInt(), seqs.front().at(1).toInt());
         EXPECT_EQ(seqs.front().at(2).toInt(), seqs.front().at(1).toInt());
         EXPECT_EQ(a.written + b.written, int(items.size()));
-        if (a.texts.isEmpty() && b.texts.isEmpty())
+        if (a.texts.isEmpty() && b.texts.isEmpty()) {
             EXPECT_EQ(items.size(), 12);
+        }
     }
     // the key: one line per barcode, one per key for items without a barcode
     db::exec(app, "DELETE FROM MAS_PROMOTION_GROUP");

@@ -281,8 +281,9 @@ TEST_F(VoucherWindowTest, ANewTotalCountKeepsTheUsesCountedMeanwhile)
         if (!saved)
             t.cancel();   // the till held the row: refused, to be typed again
         const QVariantList v = voucher("A1");
-        if (saved || round % 2 == 0)
+        if (saved || round % 2 == 0) {
             EXPECT_EQ(v.at(1).toInt(), total);
+        }
         EXPECT_EQ(v.at(3).toInt(), total - v.at(2).toInt()) << "used " << v.at(2).toInt() << ", counted " << counted;
     }
     db::disconnect(name);
