@@ -446,6 +446,36 @@ QString CompletedStatus(ClosingKind kind)
                                       : QStringLiteral("... Year End Processing Completed ...");
 }
 
+QString ClosedPeriodText(const QString &store, const QDate &lastClosing)
+{
+    return "You have selected a period which has been closed !\r\n\r\nStore : " + store + "\r\nLast Closing : "
+           + shown(lastClosing);
+}
+
+namespace {
+
+// The stores' last closings as they stand in the pass's transaction, each
+// store's latest period row held until the pass ends: the window's list was
+// read when it opened, and another workstation may have closed a later
+// period since (its pass then conflicts here instead of both running).
+void refuseClosedPeriods(db::Database stk, const ClosingPass &pass, const QString &letter)
+{
+    for (const QString &store : pass.stores) {
+        const QVariant last = db::scalar(stk, "SELECT MAX(S_DATE) FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ? AND S_STORE = ?",
+                                         {letter, store});
+        if (last.isNull())
+            continue;
+        db::rows(stk,
+                 "SELECT S_DATE FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ? AND S_STORE = ? AND S_DATE = ? WITH LOCK",
+                 {letter, store, last});
+        const QDate lastDate = last.toDateTime().date();
+        if (pass.closing <= lastDate)
+            throw ClosingError(ClosedPeriodText(store, lastDate));
+    }
+}
+
+} // namespace
+
 void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pass,
                     const std::function<QString()> &memo, const ClosingObserver &observer)
 {
@@ -457,15 +487,29 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
             throw ClosingError(refusal);
     }
     db::Transaction transaction(std::vector<db::Database>{connections.stk, connections.his}, db::Isolation::Snapshot);
+    const QString letter = pass.kind == ClosingKind::Month ? QStringLiteral("M") : QStringLiteral("Y");
+    refuseClosedPeriods(connections.stk, pass, letter);
+    // The period rows are the pass's first writes: another workstation
+    // closing the same period of a store waits on its row from here on, and
+    // is refused when this pass commits (or this one when it came first).
+    for (const QString &store : pass.stores) {
+        try {
+            db::exec(connections.stk,
+                     "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, ?, ?, '')",
+                     {pass.closing.startOfDay(), store, letter});
+        } catch (const db::KeyViolation &) {
+            throw ClosingError(ClosedPeriodText(store, pass.closing));
+        }
+    }
     Pass run(connections, pass, observer);
     run.run();
     if (pass.together)
         run.status(UpdatePeriodStatus(pass.kind));
     const QString text = memo ? memo() : QString();
-    const QString letter = pass.kind == ClosingKind::Month ? QStringLiteral("M") : QStringLiteral("Y");
     for (const QString &store : pass.stores)
-        db::exec(connections.stk, "INSERT INTO STK_PERIOD_CLOSE (S_DATE, S_STORE, S_PERIOD, S_MEMO) VALUES (?, ?, ?, ?)",
-                 {pass.closing.startOfDay(), store, letter, text});
+        db::exec(connections.stk,
+                 "UPDATE STK_PERIOD_CLOSE SET S_MEMO = ? WHERE S_DATE = ? AND S_STORE = ? AND S_PERIOD = ?",
+                 {text, pass.closing.startOfDay(), store, letter});
     if (observer.beforeCommit)
         observer.beforeCommit();
     transaction.commit();

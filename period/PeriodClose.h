@@ -134,10 +134,17 @@ struct ClosingObserver {
 QString UpdatePeriodStatus(stock::ClosingKind kind);
 QString CompletedStatus(stock::ClosingKind kind);
 
+// "You have selected a period which has been closed !" with the store and
+// its last closing.
+QString ClosedPeriodText(const QString &store, const QDate &lastClosing);
+
 // Runs the steps of a closing for the pass's stores and writes one period
 // row ("M" or "Y") per store with the memo `memo` gives when it is called,
-// then commits. Throws ClosingError or db::DbError; then nothing of the pass
-// is left but the archive copies already committed.
+// then commits. A store whose last closing (read in the pass's transaction)
+// is on or after the closing date refuses the pass with ClosedPeriodText,
+// also when another workstation closes the same period while it runs.
+// Throws ClosingError or db::DbError; then nothing of the pass is left but
+// the archive copies already committed.
 void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pass,
                     const std::function<QString()> &memo, const ClosingObserver &observer = {});
 

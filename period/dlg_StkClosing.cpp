@@ -427,8 +427,7 @@ std::optional<QStringList> TdlgStkClosing::checks()
         stores << row->text(ColStore);
         const QString last = row->text(ColLastClosing);
         if (!last.isEmpty() && m_closing <= QDate::fromString(last, "dd/MM/yyyy")) {
-            ui::showError("You have selected a period which has been closed !\r\n\r\nStore : " + row->text(ColStore) +
-                          "\r\n" + "Last Closing : " + last);
+            ui::showError(period::ClosedPeriodText(row->text(ColStore), QDate::fromString(last, "dd/MM/yyyy")));
             return std::nullopt;
         }
     }

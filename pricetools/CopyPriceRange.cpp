@@ -16,7 +16,10 @@ QString HeaderText(const QString &level, double price)
     return "Price Level Reference : " + level + " (" + db::formatFloat("#0.00", price) + ")";
 }
 
-bool ReadSource(db::Database app, const QString &key, const QString &level, double qty, double ofQty, Source *out)
+namespace {
+
+bool readSource(db::Database app, const QString &key, const QString &level, double qty, double ofQty, Source *out,
+                bool lock)
 {
     const auto rows = db::rows(
         app,
@@ -24,7 +27,7 @@ bool ReadSource(db::Database app, const QString &key, const QString &level, doub
         "M_MARKUP, M_MARKDOWN, M_DISCPERC, M_DISCAMT, M_DISCAMT2, M_DISCPRICE2, M_DISCPERC2, M_DATEFROM, M_DATETO, "
         "M_TIMEFROM, M_TIMETO, M_DATEFROM2, M_DATETO2, M_TIMEFROM2, M_TIMETO2, M_DATEACTIVE, M_TIMEACTIVE, "
         "M_DATEACTIVE2, M_TIMEACTIVE2, M_MIX_MATCH FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ? "
-        "AND M_QTY = ? AND M_OFQTY = ?",
+        "AND M_QTY = ? AND M_OFQTY = ?" + QString(lock ? " WITH LOCK" : ""),
         {key, level, qty, ofQty});
     if (rows.empty())
         return false;
@@ -46,6 +49,13 @@ bool ReadSource(db::Database app, const QString &key, const QString &level, doub
     for (int i = 0; i < 5; ++i)
         *flags[i] = r[24 + i].toString();
     return true;
+}
+
+} // namespace
+
+bool ReadSource(db::Database app, const QString &key, const QString &level, double qty, double ofQty, Source *out)
+{
+    return readSource(app, key, level, qty, ofQty, out, false);
 }
 
 namespace {
@@ -74,8 +84,15 @@ QVariant minute(const QVariant &v)
 
 } // namespace
 
-int Copy(db::Database app, const Source &s, const QStringList &levels, const QString &user)
+int Copy(db::Database app, const Source &shown, const QStringList &levels, const QString &user)
 {
+    db::Transaction transaction(app);
+    // The source row as it stands now, held until the copy commits: what the
+    // dialog showed when it opened may have been changed by another user
+    // since, and the copy must never put an older price back.
+    Source s;
+    if (!readSource(app, shown.key, shown.level, shown.qty, shown.ofQty, &s, true))
+        return 0;   // the row is gone: there is nothing to copy
     // The values in the order of the update's assignments; the insert adds
     // the row's identity in front.
     const QVariantList values{money(s.price),      day(s.dateFrom),       day(s.dateTo),         minute(s.timeFrom),
@@ -85,7 +102,6 @@ int Copy(db::Database app, const Source &s, const QStringList &levels, const QSt
                               user,                s.dateActive2,         s.timeActive2,         day(s.dateFrom2),
                               day(s.dateTo2),      minute(s.timeFrom2),   minute(s.timeTo2),     money(s.discAmt2),
                               money(s.discPrice2), money(s.discPerc2)};
-    db::Transaction transaction(app);
     int count = 0;
     for (const QString &level : levels) {
         const bool found = db::exists(app,

@@ -29,8 +29,10 @@ struct Source {
 // The price row of the item at (level, qty, ofQty); false without one.
 bool ReadSource(db::Database app, const QString &key, const QString &level, double qty, double ofQty, Source *out);
 
-// Writes the row at every level, in order, with the user; throws db::DbError
-// with nothing written when one fails. Returns the levels written.
+// Writes the source row, as it stands when the copy runs (read again WITH
+// LOCK in the copy's transaction, by its key), at every level, in order, with
+// the user; throws db::DbError with nothing written when one fails. Returns
+// the levels written (0 when the source row no longer exists).
 int Copy(db::Database app, const Source &source, const QStringList &levels, const QString &user);
 
 } // namespace copyprice

@@ -36,13 +36,16 @@ QVariant day(const QDate &d)
     return QDateTime(d, QTime(0, 0));
 }
 
-// The price rows of a code in the order of their key.
+// The price rows of a code in the order of their key, held until the run
+// commits: a row's profit figures are worked out from the price it has in
+// this transaction, and another user's price change waits for the run
+// instead of being left beside figures of the price it replaced.
 const QString PriceRowsSql = QStringLiteral(
     "SELECT M_LINKCODE, M_LEVEL, M_QTY, M_OFQTY, M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLUCODE = ? "
-    "ORDER BY M_LINKCODE, M_LEVEL, M_QTY, M_OFQTY");
+    "ORDER BY M_LINKCODE, M_LEVEL, M_QTY, M_OFQTY WITH LOCK");
 const QString FirstLevelRowSql = QStringLiteral(
     "SELECT FIRST 1 M_LINKCODE, M_LEVEL, M_QTY, M_OFQTY, M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLUCODE = ? "
-    "AND M_LEVEL = ? ORDER BY M_LINKCODE, M_LEVEL, M_QTY, M_OFQTY");
+    "AND M_LEVEL = ? ORDER BY M_LINKCODE, M_LEVEL, M_QTY, M_OFQTY WITH LOCK");
 const QString PriceRowKey = QStringLiteral(
     " WHERE M_PLUCODE = ? AND M_LINKCODE = ? AND M_LEVEL = ? AND M_QTY = ? AND M_OFQTY = ?");
 const QString WritePriced = "UPDATE MAS_STOCK_PRICE SET M_PRICE = ?, M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?" +

@@ -162,18 +162,63 @@ QString StatementText(const Row &row, const Result &r)
            + " AND M_Qty=" + QString::number(row.qty, 'g', 15) + " And M_OfQty=" + QString::number(row.ofQty, 'g', 15);
 }
 
-int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax,
-          const std::function<void(const QString &)> &log)
+namespace {
+
+// The row as it stands now, its price row and its item read WITH LOCK in the
+// writing transaction: the figures are worked out from the price and costs
+// they are written beside, never from those SEARCH listed, and another
+// user's change of either waits for the run. False when the row is gone.
+bool lockedRow(db::Database app, const Row &listed, int taxMode, const QHash<QString, double> &rates, Row *out)
+{
+    const auto price = db::rows(app,
+                                "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ?"
+                                " AND M_QTY = ? AND M_OFQTY = ? WITH LOCK",
+                                {listed.key, listed.level, listed.qty, listed.ofQty});
+    if (price.empty())
+        return false;
+    Row &r = *out;
+    r = listed;
+    r.price = price.front().at(0).toDouble();
+    const auto item = db::rows(app,
+                               "SELECT M_LOCALCOST, M_UNITCOST, M_TAX1, M_GST_CODE_OUTPUT FROM MAS_STOCK"
+                               " WHERE M_PLULINKID = ? WITH LOCK",
+                               {listed.key});
+    if (!item.empty()) {
+        const db::Row &i = item.front();
+        r.whsCost = i.at(0).toDouble() * r.qty;
+        r.priceCost = i.at(1).toDouble() * r.qty;
+        r.tax1 = i.at(2).toString();
+        r.gstCode = i.at(3).toString();
+    } else {
+        r.whsCost = r.priceCost = 0;   // as the listing's left join shows an item gone
+        r.tax1.clear();
+        r.gstCode.clear();
+    }
+    ComputeTax(r, taxMode, rates);
+    return true;
+}
+
+} // namespace
+
+int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax, int taxMode,
+          const QHash<QString, double> &rates, const std::function<void(const QString &)> &log)
 {
     int written = 0;
     db::Transaction transaction(app);
-    for (const Row &row : rows) {
-        const Result r = Recalculate(row, profitInclTax);
-        if (log)
-            log(StatementText(row, r).trimmed());
-        // One statement per row: the engine undoes a failed statement by its
-        // own savepoint, and the transaction goes on with the next row.
+    for (const Row &listed : rows) {
+        // One row at a time: the engine undoes a failed statement by its own
+        // savepoint, and the transaction goes on with the next row.
         try {
+            Row row;
+            if (!lockedRow(app, listed, taxMode, rates, &row)) {
+                // deleted since SEARCH: nothing to write, as the update finds no row
+                if (log)
+                    log(StatementText(listed, Recalculate(listed, profitInclTax)).trimmed());
+                continue;
+            }
+            const Result r = Recalculate(row, profitInclTax);
+            if (log)
+                log(StatementText(row, r).trimmed());
             db::exec(app,
                      "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?, "
                      "M_UPDATE_PRICE = CURRENT_TIMESTAMP WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? "

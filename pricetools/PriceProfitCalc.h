@@ -60,10 +60,12 @@ Result Recalculate(const Row &row, bool profitInclTax);
 QString StatementText(const Row &row, const Result &r);
 
 // Rewrites the three figures (and the change time) of every row in one
-// transaction; a row that fails is left as it was and its error goes to the
-// log with the others written. `log` gets each statement's text, then any
-// error's text. Returns the rows written.
-int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax,
-          const std::function<void(const QString &)> &log);
+// transaction, each worked out from the row's price and its item's costs as
+// they stand in that transaction (read WITH LOCK), not as listed; a row that
+// fails is left as it was and its error goes to the log with the others
+// written. `log` gets each statement's text, then any error's text. Returns
+// the rows written.
+int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax, int taxMode,
+          const QHash<QString, double> &rates, const std::function<void(const QString &)> &log);
 
 } // namespace profitcalc

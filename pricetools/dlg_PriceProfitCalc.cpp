@@ -243,7 +243,7 @@ void TdlgPriceProfitCalc::bbtnStartClick()
     if (!ui::confirm(profitcalc::StartQuestion))
         return;
     PageControl1->setCurrentWidget(MemoLog);
-    profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, [this](const QString &line) {
+    profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates, [this](const QString &line) {
         MemoLog->appendPlainText(line);
         QApplication::processEvents();
     });

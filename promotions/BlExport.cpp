@@ -5,6 +5,7 @@
 #include "shell/uni_Common.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -480,9 +481,24 @@ QString BlFolder(const QString &appPath)
     return appPath + "/Log/BonusLink";
 }
 
+QString BlNumberInUseText(int seconds)
+{
+    return "Record Locked !\r\nThe BonusLink file number (OpenMemb.ini) is in use by another user. The export "
+           "waited " + QString::number(seconds) + " seconds and was not made; please try again later.";
+}
+
 BlFiles ExportBl(db::Database app, db::Database stk, const BlEnquiry &enquiry, const QString &appPath,
                  const QDate &today, const std::function<void()> &perReceipt)
 {
+    // The file number is read, written into the files and advanced by one
+    // export at a time: two workstations of one program folder exporting at
+    // once would otherwise both take the same number (and the same files).
+    // A holder that died leaves the lock to the next export.
+    QLockFile lock(appPath + "/OpenMemb.ini.lock");
+    lock.setStaleLockTime(0);
+    const int wait = db::lockTimeout();
+    if (!lock.tryLock(wait * 1000))
+        throw std::runtime_error(BlNumberInUseText(wait).toStdString());
     const BlSettings settings = ReadBlSettings(appPath);
     const QString folder = BlFolder(appPath);
     if (!QDir().mkpath(folder))

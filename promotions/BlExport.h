@@ -171,7 +171,10 @@ QString BlFolder(const QString &appPath);
 
 // The whole export of an enquiry: the point rates and campaigns read, both
 // files written into BlFolder (made when missing) and FILE_SEQNO advanced
-// once, only when both passes are done.
+// once, only when both passes are done. One export of a program folder runs
+// at a time: another waits up to db::lockTimeout(), then is refused with
+// BlNumberInUseText (a std::runtime_error).
+QString BlNumberInUseText(int seconds);
 BlFiles ExportBl(db::Database app, db::Database stk, const BlEnquiry &enquiry, const QString &appPath,
                  const QDate &today, const std::function<void()> &perReceipt = {});
 

@@ -1,5 +1,6 @@
 #include "promotions/PointAdjustData.h"
 
+#include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 
@@ -152,6 +153,15 @@ int AdjustPoints(db::Database stk, const QStringList &codes, const PointAdjustme
                                    {a.points, a.points, a.points, a.points, code});
         if (found == 0)
             continue;   // customers without a balance row are not adjusted
+        // The duplicate test again, now that the customer's balance row is
+        // held: the same adjustment committed by another workstation since
+        // the window's test (or while its question was open) is seen here,
+        // and one still running waits for this run or this one for it.
+        if (db::exists(stk,
+                       "SELECT AD_STORE FROM AR_CUSTOMER_POINT_ADJ WHERE AD_TRANSDATE = ? AND AD_STORE = ? "
+                       "AND AD_CODE = ? AND AD_POINT = ? AND AD_REASON = ?",
+                       {day, a.store, code, a.points, reason}))
+            throw db::DbError(PointDuplicateMessage, -1, -1);
         const double opening =
             db::scalar(stk, "SELECT CB_OPOINT FROM SAL_CUSTOMER_BAL WHERE CB_CODE = ?", {code}).toDouble();
         if (beforeLogStep)

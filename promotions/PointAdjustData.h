@@ -57,7 +57,9 @@ QStringList CustomersInRange(db::Database app, const QString &filter, const QStr
 // Adjusts every customer of `codes` that has a balance row, in one
 // transaction over the stock database; gives the customers adjusted. `log`
 // receives "Run+ " and each adjustment row's statement. On any error the run
-// is rolled back whole and the error thrown. `beforeLogStep` (tests) is called
+// is rolled back whole and the error thrown; the same adjustment of a
+// customer found in the run's transaction (committed by another workstation
+// since PointDuplicate) is such an error, with PointDuplicateMessage. `beforeLogStep` (tests) is called
 // with each adjusted customer's code before its log step.
 int AdjustPoints(db::Database stk, const QStringList &codes, const PointAdjustment &adjustment, QStringList *log,
                  const std::function<void(const QString &code)> &beforeLogStep = {});

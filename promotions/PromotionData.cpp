@@ -117,6 +117,22 @@ bool alreadyIn(db::Database app, const QString &table, const QString &type, cons
                       {type, code, picked.pluLinkId});
 }
 
+// Held by every press that adds lines to the promotion, until it commits:
+// two users adding at once take turns, so the second sees the first's lines
+// in its once-per-promotion test and numbers after them. False (with the
+// reason in `errors`) when the other user keeps it past the wait.
+bool holdPromotion(db::Database app, const QString &type, const QString &code, RowErrors &errors)
+{
+    try {
+        db::rows(app, "SELECT M_CODE FROM MAS_PROMOTION WHERE M_PROMTYPE = ? AND M_CODE = ? WITH LOCK", {type, code});
+        return true;
+    } catch (const db::DbError &e) {
+        errors.texts << e.text();
+        return false;
+    }
+}
+
+// (read after holdPromotion, in the same transaction)
 int lastSeq(db::Database app, const QString &table, const QString &type, const QString &code)
 {
     return db::scalar(app, "SELECT MAX(M_SEQ) FROM " + table + " WHERE M_PROMTYPE = ? AND M_CODE = ?", {type, code})
@@ -282,6 +298,8 @@ RowErrors AddLines(db::Database app, const Header &header, const std::vector<Pic
     const bool qtyKind = header.type == "QP" || header.type == "QD";
     const bool bx = header.type == "BX";
     db::Transaction press(app);
+    if (!holdPromotion(app, header.type, header.code, result))
+        return result;
     int seq = lastSeq(app, "MAS_PROMOTION_GROUP", header.type, header.code);
     for (const PickedItem &item : picked) {
         RowSavepoint row(app);
@@ -330,6 +348,8 @@ RowErrors AddFreeItems(db::Database app, const Header &header, const std::vector
     if (picked.empty())
         return result;
     db::Transaction press(app);
+    if (!holdPromotion(app, "BX", header.code, result))
+        return result;
     int seq = lastSeq(app, "MAS_PROMOTION_ITEM", "BX", header.code);
     for (const PickedItem &item : picked) {
         RowSavepoint row(app);
@@ -479,10 +499,13 @@ int Activate(db::Database app, const QString &type, const QString &code, const Q
     const QString level =
         db::scalar(app, "SELECT M_LEVEL FROM MAS_PROMOTION WHERE M_PROMTYPE = ? AND M_CODE = ?", {type, code})
             .toString();
+    // The lines to stamp, held until the press commits; only these lines are
+    // marked: a line another user adds meanwhile keeps its remark, so the
+    // next press stamps its item.
     const std::vector<db::Row> lines = db::rows(app,
-                                                "SELECT M_PLULINKID, M_DESC FROM MAS_PROMOTION_GROUP"
+                                                "SELECT M_PLULINKID, M_DESC, M_SEQ, M_BARCODE FROM MAS_PROMOTION_GROUP"
                                                 " WHERE M_PROMTYPE = ? AND M_CODE = ?"
-                                                " AND M_REMARK IS DISTINCT FROM '(activated)' ORDER BY M_SEQ",
+                                                " AND M_REMARK IS DISTINCT FROM '(activated)' ORDER BY M_SEQ WITH LOCK",
                                                 {type, code});
     for (const db::Row &line : lines) {
         const QVariant key = line.at(0);
@@ -495,13 +518,12 @@ int Activate(db::Database app, const QString &type, const QString &code, const Q
                  "UPDATE MAS_STOCK_PRICE SET M_PROMTYPE = ?, M_PROMCODE = ?, M_PROMDESC = ?"
                  " WHERE M_PLULINKID = ? AND M_LEVEL = ?",
                  {type, code, desc, key, level});
+        const LineRef ref{type, code, key.toString(), line.at(3).isNull() ? QString() : line.at(3).toString(),
+                          line.at(2)};
+        db::exec(app, "UPDATE MAS_PROMOTION_GROUP SET M_REMARK = '(activated)', M_UPDATE = ?" + LineWhere,
+                 QVariantList{now} + lineKey(ref));
         processEvents();
     }
-    // the marks of the lines just stamped, in the same transaction
-    db::exec(app,
-             "UPDATE MAS_PROMOTION_GROUP SET M_REMARK = '(activated)', M_UPDATE = ?"
-             " WHERE M_PROMTYPE = ? AND M_CODE = ? AND M_REMARK IS DISTINCT FROM '(activated)'",
-             {now, type, code});
     press.commit();
     return int(lines.size());
 }

@@ -27,6 +27,12 @@ int VoucherBalance(int totalCount, const QVariant &usedCount)
     return totalCount - (usedCount.isNull() ? 0 : usedCount.toInt());
 }
 
+void SettleVoucherBalance(db::Database stk, const QString &id)
+{
+    db::exec(stk, "UPDATE MAS_VOUCHER SET M_BALANCE_COUNT = M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0) WHERE M_ID = ?",
+             {id});
+}
+
 // ---- ranges -------------------------------------------------------------------------------------
 
 VoucherRangeSettings ReadVoucherRangeSettings(const QString &registerIni)

@@ -28,6 +28,12 @@ QString VoucherStatusText(const QString &status);
 // used count counts as 0.
 int VoucherBalance(int totalCount, const QVariant &usedCount);
 
+// After the voucher window saved a new total count: the stored balance
+// becomes the total less the used count as stored now, worked out in SQL, so
+// a use counted by another workstation since the window read the row is
+// never given back.
+void SettleVoucherBalance(db::Database stk, const QString &id);
+
 // ---- ranges -------------------------------------------------------------------------------------
 
 // Register.ini [VOUCHER_OPTION], read when the range generator opens.

@@ -80,7 +80,8 @@ TfrmVoucher::TfrmVoucher(QWidget *parent) : TfrmMasterFile(VoucherDef(), parent)
     // (the used and balance counts and the store are read-only in the grid,
     // not in the table: the table writes the balance this window keeps)
     // the balance follows the total count, whoever types or pastes it
-    t.fieldByName("M_TOTAL_COUNT").onChange = [](db::Field &total) {
+    t.fieldByName("M_TOTAL_COUNT").onChange = [this](db::Field &total) {
+        m_totalTyped = true;
         db::Dataset &d = total.dataset();
         d.fieldByName("M_BALANCE_COUNT")
             .setValue(promotions::VoucherBalance(int(total.asInteger()), d.fieldByName("M_USED_COUNT").value()));
@@ -126,6 +127,23 @@ void TfrmVoucher::BeforePost()
     t.fieldByName("M_DATE_CHANGE").setValue(today);
     if (t.state() == db::Dataset::State::Insert)
         t.fieldByName("M_DATE_CREATE").setValue(today);
+}
+
+void TfrmVoucher::AfterPost()
+{
+    // The balance shown was worked out from the used count loaded with the
+    // grid; a use counted since then is in the stored count only, so the
+    // stored balance is worked out again from it.
+    if (m_totalTyped)
+        promotions::SettleVoucherBalance(masterConnection(), tblMaster().fieldByName("M_ID").asString());
+    m_totalTyped = false;
+    TfrmMasterFile::AfterPost();
+}
+
+void TfrmVoucher::AfterCancel()
+{
+    m_totalTyped = false;
+    TfrmMasterFile::AfterCancel();
 }
 
 void TfrmVoucher::cancelEdit()

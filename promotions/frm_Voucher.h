@@ -44,11 +44,14 @@ public:
 
 protected:
     void BeforePost() override;
+    void AfterPost() override;
+    void AfterCancel() override;
     TdlgMasterDoc *CreateListing() override { return new TdlgVoucherDoc(&tblMaster()); }
 
 private:
     void cancelEdit();
     std::unique_ptr<db::Query> m_search;
+    bool m_totalTyped = false;   // the total count changed in the row being edited
 };
 
 // Registers the voucher, customer point and loyalty export windows.

@@ -6,6 +6,7 @@
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Snapshot.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/uni_Common.h"
@@ -194,7 +195,15 @@ PackingResult RebuildCommitOut(db::Database sys, db::Database stk, const QString
     }
     PackingResult result = PackingResult::Done;
     try {
-        db::Transaction tx(stk);
+        // Every writer of a reservation (Send Commit, a posting, Erase,
+        // Cancel, Settlement, Clear All, a line's delete) changes the store's
+        // balance row in the transaction that changes its lines or dues. The
+        // rebuild reads those lines and dues as of one moment (a snapshot)
+        // and then writes every balance row of the store: a writer committed
+        // after that moment makes the write conflict and the rebuild fail
+        // (to be run again) instead of losing its change, and one that comes
+        // later waits for the rebuild.
+        db::SnapshotTransaction tx(stk);
         // per balance row: what the store's open orders and held reservations hold
         std::map<QString, std::pair<QString, double>> held;   // plulinkid -> (code, quantity)
         for (const db::Row &r : db::rows(stk,

@@ -53,7 +53,10 @@ int ReleaseCommitted(db::Database stk, const QString &id, const QString &store, 
 // sales orders not settled ("Y") or cancelled ("C") plus the two-decimal
 // S_FOC of its held deliveries' "COMMIT" lines, never rounded to a whole
 // number. `log` receives the running log's lines. Refused (the store busy
-// or the mark not taken) gives Refused with the text in `error`.
+// or the mark not taken) gives Refused with the text in `error`. The dues
+// and lines are read in a snapshot and every balance row of the store is
+// written from it: a reservation changed by another user after the snapshot
+// makes the rebuild fail whole (Failed, the engine's text in `error`).
 struct RebuildLog {
     std::function<void(const QString &)> line;
     std::function<QDateTime()> now;   // the clock of the "= END " line; empty: the system's

@@ -1,6 +1,7 @@
 #include "PriceToolsFixture.h"
 
 #include "pricetools/CopyPriceRange.h"
+#include "tests/support/Races.h"
 
 using namespace copyprice;
 
@@ -73,6 +74,57 @@ TEST_F(CopyPriceTest, FractionalQuantitiesAreBoundValues)
     EXPECT_EQ(Copy(app, s, {"L2"}, "ANN"), 1);
     EXPECT_DOUBLE_EQ(priceField("A100", "L2", "M_PRICE", 2.5).toDouble(), 7);
     EXPECT_FALSE(ReadSource(app, "A100-A100", "L3", 1, 1, &s));
+}
+
+// Another user, on a connection of its own, changes the source row after
+// the dialog read it: before the copy (the copy takes the new price to every
+// level) or at the same moment (whichever writes second sees the first's
+// price). The source level never goes back to the price the dialog showed.
+TEST_F(CopyPriceTest, AnotherUsersNewSourcePriceIsNeverPutBack)
+{
+    db::Database other = db::connectDirect("CoRaceCopyApp", env.dbFile("POSAPP"));
+    const auto otherPrice = [&](double price) {
+        try {
+            db::exec(other, "UPDATE MAS_STOCK_PRICE SET M_PRICE = ? WHERE M_LEVEL = 'L1' AND M_QTY = 1", {price});
+            return true;
+        } catch (const db::DbError &) {
+            return false;   // waited for the copy and was refused
+        }
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PRICE = 12 WHERE M_LEVEL = 'L1' AND M_QTY = 1");
+        const Source shown = source();
+        const double newPrice = 15 + round;
+        bool otherWrote = false;
+        int copied = 0;
+        if (round == 0) {   // in between: the dialog is open, the copy not yet pressed
+            otherWrote = otherPrice(newPrice);
+            copied = Copy(app, shown, {"L1", "L2", "L3"}, "ANN");
+        } else {
+            testsupport::together([&] { otherWrote = otherPrice(newPrice); },
+                                  [&] {
+                                      try {
+                                          copied = Copy(app, shown, {"L1", "L2", "L3"}, "ANN");
+                                      } catch (const db::DbError &) {
+                                      }
+                                  });
+        }
+        const double source = priceField("A100", "L1", "M_PRICE").toDouble();
+        if (otherWrote) {
+            EXPECT_DOUBLE_EQ(source, newPrice);
+        }
+        if (copied == 3) {
+            // the copy wrote one price everywhere: the one it found, or the other's after it
+            EXPECT_DOUBLE_EQ(priceField("A100", "L2", "M_PRICE").toDouble(),
+                             priceField("A100", "L3", "M_PRICE").toDouble());
+            EXPECT_TRUE(source == priceField("A100", "L2", "M_PRICE").toDouble() || source == newPrice);
+        }
+        if (round == 0) {
+            EXPECT_DOUBLE_EQ(priceField("A100", "L3", "M_PRICE").toDouble(), newPrice);
+        }
+    }
+    db::disconnect("CoRaceCopyApp");
 }
 
 } // namespace

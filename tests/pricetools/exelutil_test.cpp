@@ -494,3 +494,46 @@ TEST_F(ExelUtilTest, TwoCostRunsOnOneItemAtOnceLoseNoMemoLine)
 }
 
 } // namespace
+
+namespace {
+
+// A price row changed and committed by another transaction while a run is
+// between the item's price rows (it commits from the update of the item's
+// first row, on its own): the row's profit figures must be those of the
+// price it has when the run writes them. The run holds the rows it works
+// from, so that change waits and is refused instead.
+TEST_F(ExelUtilTest, APriceChangedWhileTheRunIsBetweenRowsKeepsItsFiguresTrue)
+{
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1);
+    db::runScript(app, "SET TERM ^ ;\n"
+                       "CREATE TRIGGER T_OTHER_USER FOR MAS_STOCK_PRICE AFTER UPDATE AS BEGIN "
+                       "IF (NEW.M_LEVEL = 'A1') THEN BEGIN "
+                       "IN AUTONOMOUS TRANSACTION DO "
+                       "UPDATE MAS_STOCK_PRICE SET M_PRICE = M_PRICE + 5 WHERE M_PLULINKID = NEW.M_PLULINKID "
+                       "AND M_LEVEL = 'Z9'; "
+                       "WHEN ANY DO BEGIN END "
+                       "END END^\n"
+                       "SET TERM ; ^\n");
+    struct Case {
+        Kind kind;
+        QString line;
+    } cases[] = {{Kind::ItemDetail2, "1001,S,1,2,8,10"}, {Kind::PriceCost, "1001,8,10,W1"},
+                 {Kind::PriceCostNoOrderCost, "1001,8,10,W1"}};
+    for (int round = 0; round < 2; ++round)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.line.toStdString() + " kind " + std::to_string(int(c.kind)));
+            db::exec(app, "DELETE FROM MAS_STOCK_PRICE");
+            priceRow("1001", "A1", 12.5);
+            priceRow("1001", "W1", 9);
+            priceRow("1001", "Z9", 20);
+            const RunResult r = run(c.kind, {c.line});
+            ASSERT_FALSE(r.rolledBack) << shown.join(" | ").toStdString();
+            const double price = priceField("1001", "Z9", "M_PRICE").toDouble();
+            EXPECT_DOUBLE_EQ(priceField("1001", "Z9", "M_PROFIT").toDouble(), price - 10);
+            EXPECT_DOUBLE_EQ(price, 20);   // the other change waited for the run and was refused
+        }
+    db::setLockTimeout(timeout);
+}
+
+} // namespace

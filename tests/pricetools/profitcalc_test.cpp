@@ -1,6 +1,7 @@
 #include "PriceToolsFixture.h"
 
 #include "pricetools/PriceProfitCalc.h"
+#include "tests/support/Races.h"
 
 using namespace profitcalc;
 
@@ -121,7 +122,7 @@ TEST_F(ProfitCalcTest, StartWritesEveryRowIncludingFractionalQuantitiesAndLogsAF
     failWrites(app, "MAS_STOCK_PRICE", "M_PLULINKID", "B200-B200");
     const auto rows = Search(app, "U,RETAIL", {}, 2, OutputRates(app));
     QStringList log;
-    const int written = Start(app, rows, true, [&log](const QString &line) { log << line; });
+    const int written = Start(app, rows, true, 2, OutputRates(app), [&log](const QString &line) { log << line; });
     EXPECT_EQ(written, 3);
     ASSERT_EQ(log.size(), 5);
     EXPECT_TRUE(log[3].contains("injected failure")) << (log.join("\n")).toStdString();
@@ -137,6 +138,67 @@ TEST_F(ProfitCalcTest, StartWritesEveryRowIncludingFractionalQuantitiesAndLogsAF
     EXPECT_EQ(priceField("A100", "RETAIL", "M_USER").toString(), "BOB");
     EXPECT_DOUBLE_EQ(priceField("A100", "RETAIL", "M_PRICE_OLD").toDouble(), 7);
     EXPECT_TRUE(itemStamp("A100").isNull());
+}
+
+} // namespace
+
+namespace {
+
+// Another user changes prices while START runs from the rows SEARCH listed,
+// on a connection of its own: a row START has not reached yet gets the
+// figures of the price it now has, and a row START holds keeps the other
+// user waiting (then refused), never with figures of a price it no longer has.
+TEST_F(ProfitCalcTest, StartWorksFromThePricesAsTheyStandWhenItWrites)
+{
+    priceRow("A100", "RETAIL", 12);
+    priceRow("B200", "RETAIL", 10);
+    priceRow("C300", "RETAIL", 3);
+    db::Database other = db::connectDirect("CoRaceProfitApp", env.dbFile("POSAPP"));
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1);
+    const QHash<QString, double> rates = OutputRates(app);
+    struct Round {
+        const char *name;
+        QString changed;   // the row the other user changes while START is at its first row
+        QString price;
+        bool waits;        // START holds that row already
+    } rounds[] = {{"a row not reached yet", "C300-C300", "20", false},
+                  {"the row being written", "A100-A100", "20", true},
+                  {"a row not reached yet, an item cost", "B200-B200", "", false}};
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (const Round &round : rounds) {
+            SCOPED_TRACE(round.name);
+            db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PRICE = CASE M_PLULINKID WHEN 'A100-A100' THEN 12"
+                          " WHEN 'B200-B200' THEN 10 ELSE 3 END, M_PROFIT = 0, M_MARKUP = 0, M_MARKDOWN = 0");
+            costs("B200", 4, 2);
+            const auto listed = Search(app, "U,RETAIL", {}, 2, rates);
+            bool otherWrote = false, asked = false;
+            Start(app, listed, true, 2, rates, [&](const QString &) {
+                if (asked)
+                    return;
+                asked = true;
+                try {
+                    if (round.price.isEmpty())
+                        db::exec(other, "UPDATE MAS_STOCK SET M_UNITCOST = 7 WHERE M_PLULINKID = ?", {round.changed});
+                    else
+                        db::exec(other, "UPDATE MAS_STOCK_PRICE SET M_PRICE = ? WHERE M_PLULINKID = ?",
+                                 {round.price.toDouble(), round.changed});
+                    otherWrote = true;
+                } catch (const db::DbError &) {
+                }
+            });
+            EXPECT_EQ(otherWrote, !round.waits);
+            // every row's figures are those of the price and cost it has now
+            for (const Row &now : Search(app, "U,RETAIL", {}, 2, rates)) {
+                SCOPED_TRACE(now.plucode.toStdString());
+                const Result expected = Recalculate(now, true);
+                EXPECT_DOUBLE_EQ(now.profit, expected.profit);
+                EXPECT_DOUBLE_EQ(now.markUp, expected.markUp);
+                EXPECT_DOUBLE_EQ(now.markDown, expected.markDown);
+            }
+        }
+    db::setLockTimeout(timeout);
+    db::disconnect("CoRaceProfitApp");
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "promotions/BlExport.h"
+#include "tests/support/Races.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -334,4 +336,33 @@ TEST_F(BlExportTest, ACompletedExportAdvancesTheSequenceOnceAndAStoppedOneNot)
     }
     EXPECT_FALSE(QFile::exists(files.sales));
     EXPECT_EQ(seqNo(), 5);
+}
+
+// Two workstations of one program folder export at the same moment (each on
+// connections of its own): each export takes a number of its own, and the
+// number is advanced by both.
+TEST_F(BlExportTest, TwoExportsAtOnceTakeDistinctFileNumbers)
+{
+    env.writeFile("OpenMemb.ini", "[BONUSLINK]\r\nFILE_SEQNO=4\r\nSOURCE=ABC\r\n");
+    addItem("A", 1, 2);
+    for (int t = 1; t <= 40; ++t)
+        addReceipt(t, 40, "A");
+    const BlEnquiry e = ReadBlEnquiry(stk, QDate(2024, 6, 10), QDate(2024, 6, 10), "", "");
+    const db::Database otherApp = db::connectDirect("CoRaceBlApp", env.dbFile("POSAPP"));
+    const db::Database otherStk = db::connectDirect("CoRaceBlStk", env.dbFile("POSSTK"));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const int first = seqNo();
+        BlFiles mine, theirs;
+        testsupport::together([&] { mine = ExportBl(app, stk, e, env.appPath(), QDate(2024, 6, 10)); },
+                              [&] { theirs = ExportBl(otherApp, otherStk, e, env.appPath(), QDate(2024, 6, 11)); });
+        const QString a = at(QString::fromLatin1(readAll(mine.sales)), 17, 5);
+        const QString b = at(QString::fromLatin1(readAll(theirs.sales)), 17, 5);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(QSet<QString>({a, b}), QSet<QString>({QString("%1").arg(first, 5, 10, QChar('0')),
+                                                        QString("%1").arg(first + 1, 5, 10, QChar('0'))}));
+        EXPECT_EQ(seqNo(), first + 2);
+    }
+    db::disconnect("CoRaceBlApp");
+    db::disconnect("CoRaceBlStk");
 }

@@ -6,6 +6,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "promotions/PointAdjustData.h"
+#include "tests/support/Races.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -171,4 +172,46 @@ TEST_F(PointAdjustTest, ATillsPointsWrittenDuringARunAreKept)
     db::disconnect("CoTillStk");
     EXPECT_EQ(balance("C3"), (QVariantList{11.0, 12.0, 13.0, 135.0}));
     EXPECT_EQ(balance("C1"), (QVariantList{11.0, 12.0, 13.0, 110.0}));
+}
+
+// Two workstations run the same adjustment over one range, each after its
+// own duplicate test passed (one between the other's test and its run, then
+// both at the same moment): the customers get the points once, and the run
+// that comes second is refused as a duplicate, or waits and is refused.
+TEST_F(PointAdjustTest, TheSameAdjustmentFromTwoWorkstationsCountsOnce)
+{
+    for (const QString &c : {"C1", "C2", "C3"})
+        addCustomer(c);
+    const db::Database other = db::connectDirect("CoRacePointStk", env.dbFile("POSSTK"));
+    const QStringList codes{"C1", "C2", "C3"};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const PointAdjustment a = adjustment(10 + round);
+        ASSERT_FALSE(PointDuplicate(stk, a));
+        ASSERT_FALSE(PointDuplicate(other, a));   // both windows' tests pass
+        int mine = -1, theirs = -1;
+        QString refused;
+        const auto run = [&](db::Database c, int &adjusted) {
+            try {
+                adjusted = AdjustPoints(c, codes, a, nullptr);
+            } catch (const db::DbError &e) {
+                adjusted = 0;
+                refused = e.text();
+            }
+        };
+        if (round == 0) {
+            run(other, theirs);
+            run(stk, mine);
+            EXPECT_EQ(refused, PointDuplicateMessage);
+        } else {
+            testsupport::together([&] { run(stk, mine); }, [&] { run(other, theirs); });
+        }
+        EXPECT_EQ(mine + theirs, 3) << refused.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM AR_CUSTOMER_POINT_ADJ WHERE AD_CODE = 'C2' AND AD_POINT = "
+                        + QString::number(10 + round)),
+                  1);
+    }
+    // 100 at the start, each round's points once
+    EXPECT_EQ(balance("C2").at(3).toDouble(), 100 + 10 + 11 + 12 + 13 + 14 + 15);
+    db::disconnect("CoRacePointStk");
 }

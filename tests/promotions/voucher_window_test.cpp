@@ -6,6 +6,7 @@
 
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
+#include "promotions/VoucherData.h"
 #include "promotions/dlg_Voucher.h"
 #include "promotions/frm_Voucher.h"
 #include "shell/LookCboDlg2.h"
@@ -21,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <thread>
 
 namespace {
 
@@ -232,4 +235,56 @@ TEST_F(VoucherWindowTest, TheListingPrintsStatusTexts)
     EXPECT_TRUE(lineOf("A3").endsWith("Non-Active"));
     EXPECT_TRUE(lineOf("A4").endsWith("31/12/2024")) << lineOf("A4").toStdString();
     EXPECT_TRUE(text.contains("Page 1 of 1")) << text.toStdString();
+}
+
+// A till's use of the voucher is counted on another workstation after the
+// window loaded the row (or while the clerk saves a new total count): the
+// balance saved is the new total less every use counted, never less the
+// used count the grid loaded, so the voucher is not spent once more.
+TEST_F(VoucherWindowTest, ANewTotalCountKeepsTheUsesCountedMeanwhile)
+{
+    addVoucher("A1", 3, 2);
+    TfrmVoucher frm;
+    db::Table &t = frm.tblVouche();
+    const QString name = "CoRaceVoucherStk";
+    db::Database other = db::connectDirect(name, env.dbFile("POSSTK"));
+    const QDate day(2024, 6, 5);
+    const auto tillUse = [&](int transNo) {
+        db::exec(other,
+                 "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, PYMT_VCTYPE,"
+                 " PYMT_VCID, PYMT_STATUS) VALUES ('S01', 'C1', ?, 1, ?, 'VC', 'A1', 'NS')",
+                 {transNo, day.startOfDay()});
+        return promotions::UpdateVoucherUsage(other, day, day, day);
+    };
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        t.refresh();
+        ASSERT_TRUE(t.locate("M_ID", "A1"));
+        const int total = 10 + round;
+        int counted = 0;
+        if (round % 2 == 0) {   // counted after the window read the row
+            counted = tillUse(round + 1);
+            ASSERT_TRUE(typeCell(frm.dbgMaster, t.row(), "M_TOTAL_COUNT", QString::number(total)));
+            frm.DBNavigator1->BtnClick(Nav::Post);
+        } else {                // counted while the clerk saves
+            ASSERT_TRUE(typeCell(frm.dbgMaster, t.row(), "M_TOTAL_COUNT", QString::number(total)));
+            std::thread till([&] {
+                try {
+                    counted = tillUse(round + 1);
+                } catch (const db::DbError &) {
+                }
+            });
+            frm.DBNavigator1->BtnClick(Nav::Post);
+            till.join();
+        }
+        const bool saved = t.state() == db::Dataset::State::Browse;
+        if (!saved)
+            t.cancel();   // the till held the row: refused, to be typed again
+        const QVariantList v = voucher("A1");
+        if (saved || round % 2 == 0) {
+            EXPECT_EQ(v.at(1).toInt(), total);
+        }
+        EXPECT_EQ(v.at(3).toInt(), total - v.at(2).toInt()) << "used " << v.at(2).toInt() << ", counted " << counted;
+    }
+    db::disconnect(name);
 }

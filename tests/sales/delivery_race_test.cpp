@@ -4,6 +4,7 @@
 
 #include "sales/DeliveryPacking.h"
 #include "sales/DeliveryTaxTools.h"
+#include "sales/SalesDocTools.h"
 #include "shell/StoreLock.h"
 #include "tests/support/KilledPosting.h"
 #include "tests/support/Races.h"
@@ -128,6 +129,89 @@ TEST_F(DeliveryRaceTest, RebuildRacingAPosting)
     EXPECT_TRUE(ra == PostingResult::Done || rb == PackingResult::Done) << dialogs.all().join(" | ").toStdString();
     EXPECT_DOUBLE_EQ(commitOut("P1-00"), ra == PostingResult::Done ? 2 : 5);
     EXPECT_EQ(storeMark(), "");
+}
+
+// The rebuild of the store's reservations while another workstation changes
+// one: the other's Send Commit, line delete, Clear All, order cancel or
+// settlement commits after the rebuild has read the dues and lines, just
+// before it writes. The balance row ends as the dues and committed lines
+// say: the rebuild either wrote them after the change or failed whole, and
+// is never written over the change.
+TEST_F(DeliveryRaceTest, RebuildNeverLosesAReservationChangedWhileItRuns)
+{
+    setBalance("P1-00", 100);
+    // what the rebuild would write: the open orders' dues and the held deliveries' reservations
+    const auto truth = [&] {
+        return db::scalar(stk(), "SELECT COALESCE(SUM(L.S_DUEQTY), 0) FROM STK_SLEDGER L JOIN STK_MLEDGER H"
+                                 " ON H.S_ID = L.S_ID WHERE H.S_DOCUMENT = 'S' AND H.S_STATUS = 'P'"
+                                 " AND COALESCE(H.S_SETTLE, 'N') NOT IN ('Y', 'C') AND H.S_STORE_FROM = 'S01'"
+                                 " AND L.S_DUEQTY > 0 AND L.S_PLULINKID = 'P1-00'")
+                   .toDouble()
+               + db::scalar(stk(), "SELECT COALESCE(SUM(ROUND(L.S_FOC, 2)), 0) FROM STK_SLEDGER L JOIN STK_MLEDGER H"
+                                   " ON H.S_ID = L.S_ID WHERE H.S_DOCUMENT = 'D' AND H.S_STATUS = 'H'"
+                                   " AND H.S_STORE_FROM = 'S01' AND L.S_SUPPLIER = 'COMMIT' AND L.S_PLULINKID = 'P1-00'")
+                     .toDouble();
+    };
+    using OrderStation = testsupport::Workstation<TdmSalesOrder>;
+    struct Writer {
+        const char *name;
+        bool targetCommitted;   // the target delivery's line reserved before the rebuild
+        std::function<void(Station &, OrderStation &, const QString &target, const QString &order)> act;
+    } writers[] = {
+        {"Send Commit", false,
+         [](Station &d, OrderStation &, const QString &target, const QString &) { SendCommit(*d.dm, target, call()); }},
+        {"line delete", true,
+         [](Station &d, OrderStation &, const QString &target, const QString &) {
+             d.dm->DeleteLine(target, "H",
+                              db::scalar(d.stk, "SELECT MIN(S_SEQNO) FROM STK_SLEDGER WHERE S_ID = ?", {target}).toInt());
+         }},
+        {"Clear All", true,
+         [](Station &d, OrderStation &, const QString &target, const QString &) { ClearAllLines(*d.dm, target); }},
+        {"order cancel", false,
+         [](Station &, OrderStation &o, const QString &, const QString &order) {
+             CancelSalesDocument(*o.dm, order, false);
+         }},
+        {"order settlement", false,
+         [](Station &, OrderStation &o, const QString &, const QString &order) {
+             SettleSalesOrder(*o.dm, order, false);
+         }},
+    };
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1);
+    for (int round = 0; round < 2; ++round)
+        for (const Writer &w : writers) {
+            SCOPED_TRACE(std::string(w.name) + " round " + std::to_string(round));
+            db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'T'");   // earlier rounds' documents out of the way
+            setBalance("P1-00", 100, 0);
+            const QString kept = delivery({{"P1", 2}});
+            ASSERT_EQ(SendCommit(*modules.back(), kept, call()), PackingResult::Done) << shown();
+            const QString target = delivery({{"P1", 3}});
+            if (w.targetCommitted)
+                ASSERT_EQ(SendCommit(*modules.back(), target, call()), PackingResult::Done) << shown();
+            const QString order = salesOrder({{"P1", 10}});
+            ASSERT_DOUBLE_EQ(commitOut("P1-00"), truth());
+            modules.clear();
+            testsupport::ThreadSafeDialogs dialogs;
+            Station d(env, "D");
+            OrderStation o(env, "O");
+            const double before = truth();
+            bool acted = false;
+            RebuildLog log;
+            log.line = [&](const QString &line) {
+                if (acted || line != "> CLEAR COMMIT IN")
+                    return;
+                acted = true;
+                w.act(d, o, target, order);
+            };
+            QString error;
+            const PackingResult r = RebuildCommitOut(sys(), stk(), "S01", log, &error);
+            ASSERT_TRUE(acted);
+            EXPECT_NE(truth(), before) << "the writer changed nothing: " << dialogs.all().join(" | ").toStdString();
+            EXPECT_DOUBLE_EQ(commitOut("P1-00"), truth())
+                << "rebuild " << int(r) << " " << error.toStdString() << " | " << dialogs.all().join(" | ").toStdString();
+            EXPECT_EQ(storeMark(), "");
+        }
+    db::setLockTimeout(timeout);
 }
 
 // A posting killed in the middle of its lines, in another process: nothing

@@ -380,3 +380,49 @@ TEST_F(DbUpgradeTest, HeadersWithoutTheSendMarkAreNotSentAfterTheUpgrade)
     db::disconnect("CoSendMark2");
     EXPECT_EQ(marks, QStringList({"F", "T", "F"}));
 }
+
+// A database made before promotion lines had their key may hold copies of a
+// line (two users adding one item at once): the upgrade keeps the earliest
+// copy and then makes the key, instead of failing on the copies.
+TEST_F(DbUpgradeTest, CopiesOfAPromotionLineLeaveTheEarliestAndTheKeyIsMade)
+{
+    db::Database app = env.db("POSAPP");
+    for (const char *index : {"UNQ_PROMOTION_GROUP_LINE", "UNQ_PROMOTION_ITEM_LINE"})
+        db::exec(app, QString("DROP INDEX ") + index);
+    struct Line {
+        const char *code, *key;
+        QVariant barcode;
+        int seq;
+    } lines[] = {{"M00001", "A1-A1", "BA1", 1}, {"M00001", "A1-A1", "BA1", 2},   // one barcode twice
+                 {"M00001", "N1-N1", "", 3},    {"M00001", "N1-N1", "", 4},      // no barcode: by key
+                 {"M00001", "N2-N2", QVariant(), 5},                            // another item
+                 {"M00002", "A1-A1", "BA1", 1}};                                 // another promotion
+    for (const Line &l : lines) {
+        db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_BARCODE,"
+                      " M_SEQ) VALUES ('MB', 'RETAIL', ?, 'Multi', ?, ?, ?)",
+                 {l.code, l.key, l.barcode, l.seq});
+        db::exec(app, "INSERT INTO MAS_PROMOTION_ITEM (M_PROMTYPE, M_CODE, M_SEQ, M_DESC, M_PLUCODE, M_BARCODE,"
+                      " M_LINKCODE, M_PLULINKID, M_LEVEL) VALUES ('BX', ?, ?, 'Free', 'A1', ?, 'A1', ?, 'RETAIL')",
+                 {l.code, l.seq, l.barcode, l.key});
+    }
+    db::exec(app, "UPDATE TMP_VERSION SET M_VERSION = 93");
+
+    const QStringList log =
+        RunUpgrade(Target(env.dbFile("POSAPP"), "application", ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, "application"), true));
+    EXPECT_TRUE(log.filter("ERROR").isEmpty()) << log.join("\n").toStdString();
+    for (const QString table : {"MAS_PROMOTION_GROUP", "MAS_PROMOTION_ITEM"}) {
+        SCOPED_TRACE(table.toStdString());
+        QStringList kept;
+        for (const db::Row &r :
+             db::rows(app, "SELECT M_CODE, M_PLULINKID, M_SEQ FROM " + table + " ORDER BY M_CODE, M_SEQ"))
+            kept << text(r.at(0)) + "/" + text(r.at(1)) + "/" + text(r.at(2));
+        EXPECT_EQ(kept, QStringList({"M00001/A1-A1/1", "M00001/N1-N1/3", "M00001/N2-N2/5", "M00002/A1-A1/1"}));
+    }
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$UNIQUE_FLAG = 1 AND RDB$INDEX_NAME IN"
+                              " ('UNQ_PROMOTION_GROUP_LINE', 'UNQ_PROMOTION_ITEM_LINE')")
+                  .toInt(),
+              2);
+    EXPECT_THROW(db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID,"
+                               " M_BARCODE, M_SEQ) VALUES ('MB', 'RETAIL', 'M00001', 'Multi', 'A9-A9', 'BA1', 9)"),
+                 db::KeyViolation);
+}

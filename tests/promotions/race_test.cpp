@@ -1,0 +1,133 @@
+// Two users on one promotion at once, each on connections of its own: a line
+// added while the promotion is being activated, and two users adding items
+// to it at the same moment.
+#include "PromotionFixture.h"
+
+#include "tests/support/Races.h"
+
+#include <QCoreApplication>
+
+using namespace promotions;
+
+namespace {
+
+class PromotionRaceTest : public PromotionTest {
+protected:
+    void SetUp() override
+    {
+        PromotionTest::SetUp();
+        other = db::connectDirect(OtherName, env.dbFile("POSAPP"));
+    }
+    void TearDown() override
+    {
+        db::disconnect(OtherName);
+        PromotionTest::TearDown();
+    }
+    // Items A1..An, each with a price row at RETAIL.
+    void items(int from, int to)
+    {
+        for (int i = from; i <= to; ++i) {
+            const QString c = "A" + QString::number(i);
+            addItem(c, "B" + c);
+            addPrice(c, "RETAIL", 10);
+        }
+    }
+    std::vector<PickedItem> pick(int from, int to)
+    {
+        std::vector<PickedItem> p;
+        for (int i = from; i <= to; ++i)
+            p.push_back(picked("A" + QString::number(i), "BA" + QString::number(i)));
+        return p;
+    }
+    // Lines marked activated whose item does not carry the promotion.
+    QStringList activatedButNotStamped(const QString &type, const QString &code)
+    {
+        QStringList out;
+        for (const db::Row &r : db::rows(app,
+                                         "SELECT G.M_PLULINKID FROM MAS_PROMOTION_GROUP G WHERE G.M_PROMTYPE = ?"
+                                         " AND G.M_CODE = ? AND G.M_REMARK = '(activated)' AND NOT EXISTS (SELECT 1"
+                                         " FROM MAS_STOCK S WHERE S.M_PLULINKID = G.M_PLULINKID AND S.M_PROMTYPE = ?"
+                                         " AND S.M_PROMCODE = ?)",
+                                         {type, code, type, code}))
+            out << r.at(0).toString();
+        return out;
+    }
+    static inline const QString OtherName = QStringLiteral("CoRacePromotionApp");
+    db::Database other;
+};
+
+// Another user adds a line while "Activate..." is between its lines: the
+// press marks only the lines it stamped, so the new line's item is stamped
+// by the next press instead of being marked without its stamp.
+TEST_F(PromotionRaceTest, ALineAddedDuringActivationIsActivatedByTheNextPress)
+{
+    const Header h = header("MB", "M00001", "Multi");
+    items(1, 40);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const int first = round * 10 + 1;
+        ASSERT_EQ(AddLines(app, h, pick(first, first + 4), Now()).written, 5);
+        int added = 0;
+        if (round % 2 == 0) {
+            // between the press's lines (it lets messages through after each)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] { added = AddLines(other, h, pick(first + 5, first + 5), Now()).written; }, Qt::QueuedConnection);
+            Activate(app, "MB", "M00001", Now());
+            QCoreApplication::processEvents();   // a press without lines left to stamp
+        } else {
+            testsupport::together([&] { Activate(app, "MB", "M00001", Now()); },
+                                  [&] { added = AddLines(other, h, pick(first + 5, first + 5), Now()).written; });
+        }
+        EXPECT_EQ(added, 1);
+        EXPECT_EQ(activatedButNotStamped("MB", "M00001"), QStringList());
+        Activate(app, "MB", "M00001", Now());   // the second press takes what the first left
+        EXPECT_EQ(itemStamp("A" + QString::number(first + 5)), "MB|M00001|Multi");
+        EXPECT_EQ(activatedButNotStamped("MB", "M00001"), QStringList());
+    }
+}
+
+// Two users add items to one promotion at the same moment, some of them the
+// same: each item is in the promotion once, and the lines are numbered one
+// after the other. The table's key refuses a copy made past the test.
+TEST_F(PromotionRaceTest, TwoUsersAddingAtOnceMakeOneLinePerItemInOrder)
+{
+    items(1, 12);
+    addItem("N1", "");
+    addItem("N2", "");
+    const Header h = header("QP", "Q00001", "Quantity");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        db::exec(app, "DELETE FROM MAS_PROMOTION_GROUP");
+        testsupport::ThreadSafeDialogs dialogs;
+        RowErrors a, b;
+        testsupport::together([&] { a = AddLines(app, h, pick(1, 8), Now()); },
+                              [&] { b = AddLines(other, h, pick(5, 12), Now()); });
+        // one may have waited for the other and been refused whole
+        const QStringList items = lines("QP", "Q00001");
+        const QSet<QString> distinct(items.cbegin(), items.cend());
+        EXPECT_EQ(distinct.size(), items.size()) << items.join(", ").toStdString();
+        const std::vector<db::Row> seqs =
+            db::rows(app, "SELECT COUNT(DISTINCT M_SEQ), COUNT(*), MAX(M_SEQ) FROM MAS_PROMOTION_GROUP");
+        EXPECT_EQ(seqs.front().at(0).toInt(), seqs.front().at(1).toInt());
+        EXPECT_EQ(seqs.front().at(2).toInt(), seqs.front().at(1).toInt());
+        EXPECT_EQ(a.written + b.written, int(items.size()));
+        if (a.texts.isEmpty() && b.texts.isEmpty()) {
+            EXPECT_EQ(items.size(), 12);
+        }
+    }
+    // the key: one line per barcode, one per key for items without a barcode
+    db::exec(app, "DELETE FROM MAS_PROMOTION_GROUP");
+    ASSERT_EQ(AddLines(app, h, {picked("A1", "BA1"), picked("N1", ""), picked("N2", "")}, Now()).written, 3);
+    const auto copy = [&](const QString &where) {
+        db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_BARCODE,"
+                      " M_SEQ) SELECT M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_BARCODE, 99"
+                      " FROM MAS_PROMOTION_GROUP WHERE " + where);
+    };
+    EXPECT_THROW(copy("M_PLULINKID = 'A1-A1'"), db::DbError);
+    EXPECT_THROW(copy("M_PLULINKID = 'N1-N1'"), db::DbError);
+    db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_BARCODE)"
+                  " VALUES ('QP', 'RETAIL', 'Q00002', 'Other', 'A1-A1', 'BA1')");   // another promotion may
+}
+
+} // namespace
