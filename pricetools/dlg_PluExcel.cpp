@@ -263,7 +263,8 @@ void TdlgPluExcel::ImportFile(const QString &fileName)
     // the report is written whatever ended the import
     Memo1->setPlainText(result.statementLog.join('\n'));
     Label3->setText(pluexcel::TotalText(result));
-    Label4->setText(pluexcel::CountsText(result));
+    Label4->setText(pluexcel::CountsText(result) +
+                    (result.blank > 0 ? QStringLiteral(" ") + pluexcel::BlankText(result) : QString()));
     MemoLog->appendPlainText(pluexcel::ReportLines(result, Now()).join('\n'));
     ProgressBar1->hide();
     dxButton2->setEnabled(true);

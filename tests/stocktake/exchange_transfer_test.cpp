@@ -289,6 +289,55 @@ TEST_P(ExchangeTransferTest, HostileAndForeignFilesNeverImport)
     EXPECT_TRUE(QFile::exists(hq + "/FTP_RECV/BKP/evil.#cg"));
 }
 
+// Generated bad exchange files through the receive: an entry past the size
+// limit is never unpacked and leaves nothing behind; a record whose code is
+// longer than an item code refuses its file by name, record and field,
+// and writes no document.
+TEST_P(ExchangeTransferTest, OversizeEntriesAndOverlongCodesAreRefusedByName)
+{
+    DEFAULT_STORE = "HQ";
+    const QString hq = storeFolder("hq", kExchangeFields);
+    const QString recv = hq + "/FTP_RECV";
+    handheld_dbf::runPython("import sys, zipfile\n"
+                            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                            "z.writestr('S02-T-0000000030-S02.#DT', b'\\0' * (65 << 20))\n"
+                            "z.writestr('S02-T-0000000031-S02.#DT', b'small')\n"
+                            "z.close()\n",
+                            {recv + "/WinRAR/big.#cg"});
+    EXPECT_LT(QFileInfo(recv + "/WinRAR/big.#cg").size(), 1024 * 1024);
+    QStringList ulog;
+    UnpackReceived(hq, "T", [&ulog](const QString &t) { ulog << t; });
+    EXPECT_TRUE(ulog.contains("Unzip > big.#cg > S02-T-0000000030-S02.#DT [Refused: larger than 64 MB]"))
+        << ulog.join("\n").toStdString();
+    EXPECT_EQ(QDir(recv).entryList(QDir::Files | QDir::Hidden), QStringList{"S02-T-0000000031-S02.#DT"})
+        << "nothing of the refused entry stays";
+
+    QFile::remove(recv + "/S02-T-0000000031-S02.#DT");
+    const QString name = "S02-T-0000000040-S02.#DT";
+    const QString code(30, 'P');
+    handheld_dbf::makeTable(recv + "/" + name,
+                            {handheld_dbf::Row{QJsonObject{{"CODE", "P2"}, {"QUANTITY", 1}, {"DESCRIP", "R"},
+                                                           {"SHELF", "1"}, {"FILENAME", "03/04/2024"}}},
+                             handheld_dbf::Row{QJsonObject{{"CODE", code}, {"QUANTITY", 2}, {"DESCRIP", "R"},
+                                                           {"SHELF", "1"}, {"FILENAME", "03/04/2024"}}}},
+                            kExchangeFields);
+    QStringList rlog;
+    ImportContext ctx;
+    ctx.stk = stk();
+    ctx.app = app();
+    ctx.defaultStore = "HQ";
+    ctx.log = [&rlog](const QString &t, bool) { rlog << t; };
+    EXPECT_EQ(ImportReceivedFile(ctx, hq, "T", name), ImportOutcome::Refused);
+    EXPECT_TRUE(rlog.contains("Refused > " + name + " > record 2 CODE \"" + code +
+                              "\" is longer than an item code (15 characters)"))
+        << rlog.join("\n").toStdString();
+    EXPECT_FALSE(rlog.join("\n").contains("truncation", Qt::CaseInsensitive));
+    EXPECT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = 'S02-T-0000000040-HQ'"));
+    EXPECT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = 'S02-T-0000000040-HQ'"));
+    EXPECT_TRUE(QFile::exists(recv + "/BKP/" + name));
+    EXPECT_FALSE(QFile::exists(recv + "/" + name));
+}
+
 TEST_P(ExchangeTransferTest, OnlyWholeListedArchivesLeaveTheServer)
 {
     DEFAULT_STORE = "HQ";
