@@ -67,6 +67,11 @@ QStringList HeadingFields(const sheetfiles::InputLine &heading)
     return fields;
 }
 
+bool BlankKey(const sheetfiles::InputLine &line)
+{
+    return line.field(0).trimmed().isEmpty();
+}
+
 QString RejectEntry(int index, const QString &firstColumn)
 {
     return "[" + PadL(QString::number(index), 6, QLatin1Char(' ')) + "] " + firstColumn + " ErrorEnd";
@@ -114,7 +119,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
             // A row without its first value (the row's key, the one the
             // report names it by) writes nothing: a blank row of a workbook
             // or a text file is no record with an empty key.
-            if (!fields.isEmpty() && line.field(0).trimmed().isEmpty()) {
+            if (!fields.isEmpty() && BlankKey(line)) {
                 ++r.blank;
                 const int now = percent(i, count);
                 if (progress && now != shownPercent)

@@ -35,6 +35,10 @@ QStringList PreviewColumns(const sheetfiles::InputLine &heading);
 // among the first 1000.
 QStringList HeadingFields(const sheetfiles::InputLine &heading);
 
+// Whether a data line's first value, the key the report names it by, is
+// blank: such a line writes nothing and is counted apart.
+bool BlankKey(const sheetfiles::InputLine &line);
+
 // The report line of a refused data line (index counted from 0, heading 0).
 QString RejectEntry(int index, const QString &firstColumn);
 

@@ -196,25 +196,30 @@ TEST_F(PluExcelTest, BlankRowsAreSkippedAndCountedAndHugeWorkbooksRefused)
          "              3 blank rows skipped", 2, false},
         {"one far cell of a workbook", farCell("MAS_BRAND.xlsx"), "Finish import - Total record : 0",
          "( 0 normal, 0 rejects ) 1048575 blank rows skipped", "              1048575 blank rows skipped", 0, false},
-        {"a workbook that unpacks to 300 MB", bomb("MAS_BRAND.XLSX"), "Finish import - Total record : 0",
-         "( 0 normal, 0 rejects )", "MB or more. A part is read up to 256 MB", 0, true},
+        {"a workbook that unpacks to 300 MB", bomb("MAS_BRAND.XLSX"), "", "",
+         "MB or more. A part is read up to 256 MB: save the sheet in smaller workbooks.", 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         db::exec(app, "DELETE FROM MAS_BRAND");
         env.dialogs().clear();
         TdlgPluExcel w(app);
+        w.show();
         QTest::keyClicks(w.EditFileName1, c.file);
-        w.dxButton2Click();
-        ASSERT_EQ(w.page(), 2);
-        env.dialogs().answer(ui::Yes);
-        w.dxButton2Click();
-        ASSERT_EQ(w.page(), 3);
-        EXPECT_EQ(w.Label3->text(), c.label3);
-        EXPECT_EQ(w.Label4->text(), c.label4);
+        w.dxButton2->click();
         if (c.refused) {
+            // the preview reads the file first: refused there, nothing further
+            EXPECT_EQ(w.page(), 1);
+            ASSERT_EQ(env.dialogs().texts().size(), 1);
             EXPECT_TRUE(env.dialogs().last().contains(c.reportLine)) << env.dialogs().last().toStdString();
         } else {
+            ASSERT_EQ(w.page(), 2);
+            EXPECT_EQ(w.StringGrid1->rowCount(), c.rows) << "the grid shows the rows that will import";
+            env.dialogs().answer(ui::Yes);
+            w.dxButton2->click();
+            ASSERT_EQ(w.page(), 3);
+            EXPECT_EQ(w.Label3->text(), c.label3);
+            EXPECT_EQ(w.Label4->text(), c.label4);
             EXPECT_TRUE(w.MemoLog->toPlainText().split('\n').contains(c.reportLine)) << w.MemoLog->toPlainText().toStdString();
             EXPECT_EQ(env.dialogs().texts(), QStringList({"Are you sure want to [START] ?"}));
         }
