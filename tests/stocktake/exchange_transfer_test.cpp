@@ -76,6 +76,16 @@ protected:
         job.timeoutSeconds = 10;
         return RunSend(job, [this](const QString &t) { log << t; });
     }
+    // The head office's import, its log lines into `log`.
+    ImportContext headOffice(QStringList &log)
+    {
+        ImportContext ctx;
+        ctx.stk = stk();
+        ctx.app = app();
+        ctx.defaultStore = "HQ";
+        ctx.log = [&log](const QString &t, bool) { log << t; };
+        return ctx;
+    }
     QTemporaryDir dir;
     testsupport::FtpServer server;
     QStringList log;
@@ -184,12 +194,8 @@ TEST_P(ExchangeTransferTest, SendUploadsTheArchiveAndHeadOfficeImportsItOnce)
     EXPECT_TRUE(QDir(hq + "/FTP_RECV/WinRAR").entryList(QDir::Files).isEmpty());
     const QStringList waiting = ReceivedFiles(hq, "T");
     EXPECT_EQ(waiting.size(), 2);   // the same file twice in two archives lands once
-    ImportContext ctx;
-    ctx.stk = stk();
-    ctx.app = app();
-    ctx.defaultStore = "HQ";
+    ImportContext ctx = headOffice(rlog);
     ctx.userCode = "U1";
-    ctx.log = [&rlog](const QString &t, bool) { rlog << t; };
     for (const QString &name : waiting)
         ImportReceivedFile(ctx, hq, "T", name);
     const QString imported = one.left(one.lastIndexOf('-')) + "-HQ";
@@ -256,11 +262,7 @@ TEST_P(ExchangeTransferTest, HostileAndForeignFilesNeverImport)
     make("S02-P-0000000011-S02.#DT");
     make("notes.#DT");
     QStringList rlog;
-    ImportContext ctx;
-    ctx.stk = stk();
-    ctx.app = app();
-    ctx.defaultStore = "HQ";
-    ctx.log = [&rlog](const QString &t, bool) { rlog << t; };
+    const ImportContext ctx = headOffice(rlog);
     for (const QString &name : ReceivedFiles(hq, "T"))
         ImportReceivedFile(ctx, hq, "T", name);
     EXPECT_TRUE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = 'S02-T-0000000009-HQ'"));
@@ -322,11 +324,7 @@ TEST_P(ExchangeTransferTest, OversizeEntriesAndOverlongCodesAreRefusedByName)
                                                            {"SHELF", "1"}, {"FILENAME", "03/04/2024"}}}},
                             kExchangeFields);
     QStringList rlog;
-    ImportContext ctx;
-    ctx.stk = stk();
-    ctx.app = app();
-    ctx.defaultStore = "HQ";
-    ctx.log = [&rlog](const QString &t, bool) { rlog << t; };
+    const ImportContext ctx = headOffice(rlog);
     EXPECT_EQ(ImportReceivedFile(ctx, hq, "T", name), ImportOutcome::Refused);
     EXPECT_TRUE(rlog.contains("Refused > " + name + " > record 2 CODE \"" + code +
                               "\" is longer than an item code (15 characters)"))
