@@ -67,6 +67,11 @@ QStringList HeadingFields(const sheetfiles::InputLine &heading)
     return fields;
 }
 
+bool BlankKey(const sheetfiles::InputLine &line)
+{
+    return line.field(0).trimmed().isEmpty();
+}
+
 QString RejectEntry(int index, const QString &firstColumn)
 {
     return "[" + PadL(QString::number(index), 6, QLatin1Char(' ')) + "] " + firstColumn + " ErrorEnd";
@@ -106,10 +111,21 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
     const QString shownHead = "update or insert into " + table + "(" + fields.join(",") + ") values (";
 
     db::Transaction transaction(app);
+    int shownPercent = -1;
     try {
         const qsizetype count = qsizetype(lines.size());
         for (qsizetype i = 1; i < count; ++i) {
             const sheetfiles::InputLine &line = lines[size_t(i)];
+            // A row without its first value (the row's key, the one the
+            // report names it by) writes nothing: a blank row of a workbook
+            // or a text file is no record with an empty key.
+            if (!fields.isEmpty() && BlankKey(line)) {
+                ++r.blank;
+                const int now = percent(i, count);
+                if (progress && now != shownPercent)
+                    progress(shownPercent = now);
+                continue;
+            }
             QVariantList values;
             QStringList shown;
             for (int n = 0; n < fields.size(); ++n) {
@@ -117,7 +133,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
                 shown << exelutil::Quoted(line.field(n));
             }
             if (progress)
-                progress(percent(i, count));
+                progress(shownPercent = percent(i, count));
             if (shown.join(",").trimmed().isEmpty())
                 continue;   // no field to write
             ++r.total;
@@ -157,8 +173,10 @@ QStringList ReportLines(const ImportResult &r, const QDateTime &end)
         lines << "[     ] No ErrorEnd";
     else
         lines << r.rejectList;
-    lines << QString() << "              " + QString::number(r.normal) + "normal, " + QString::number(r.rejects) + "rejects"
-          << "End of report " + end.toString(ShortDateFormat + ' ' + LongTimeFormat);
+    lines << QString() << "              " + QString::number(r.normal) + "normal, " + QString::number(r.rejects) + "rejects";
+    if (r.blank > 0)
+        lines << "              " + BlankText(r);
+    lines << "End of report " + end.toString(ShortDateFormat + ' ' + LongTimeFormat);
     return lines;
 }
 
@@ -170,6 +188,11 @@ QString TotalText(const ImportResult &r)
 QString CountsText(const ImportResult &r)
 {
     return "( " + QString::number(r.normal) + " normal, " + QString::number(r.rejects) + " rejects )";
+}
+
+QString BlankText(const ImportResult &r)
+{
+    return QString::number(r.blank) + " blank rows skipped";
 }
 
 } // namespace pluexcel

@@ -7,6 +7,8 @@
 // quoted as identifiers; values are bound. The import is one transaction: a
 // line the database refuses (or whose names are unknown) is undone alone and
 // reported, the others are kept; any other failure undoes the whole import.
+// A data line whose first value (the key the report names a line by) is
+// blank writes nothing and is counted apart.
 #include "platform/db/Connection.h"
 #include "pricetools/SheetFiles.h"
 
@@ -33,12 +35,17 @@ QStringList PreviewColumns(const sheetfiles::InputLine &heading);
 // among the first 1000.
 QStringList HeadingFields(const sheetfiles::InputLine &heading);
 
+// Whether a data line's first value, the key the report names it by, is
+// blank: such a line writes nothing and is counted apart.
+bool BlankKey(const sheetfiles::InputLine &line);
+
 // The report line of a refused data line (index counted from 0, heading 0).
 QString RejectEntry(int index, const QString &firstColumn);
 
 struct ImportResult {
     QString table;
     int total = 0, normal = 0, rejects = 0;
+    int blank = 0;              // data lines whose first value is blank: nothing written
     QStringList rejectList;
     QStringList statementLog;   // each statement, and each refusal's message
     QString failure;            // an error that ended the import (all undone)
@@ -54,6 +61,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
 QStringList ReportLines(const ImportResult &r, const QDateTime &end);
 QString TotalText(const ImportResult &r);    // "Finish import - Total record : " + total
 QString CountsText(const ImportResult &r);   // "( n normal, m rejects )"
+QString BlankText(const ImportResult &r);    // "n blank rows skipped"
 
 inline const QString ConfirmText = QStringLiteral("Are you sure want to [START] ?");
 

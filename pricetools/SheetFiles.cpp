@@ -98,8 +98,11 @@ std::vector<InputLine> ReadInputLines(const QString &path, bool trim, bool workb
                 cells.first() = trimmedLeft(cells.first());
                 cells.last() = trimmedRight(cells.last());
             }
+            // a blank row (a far cell leaves a million of them) shares one
+            // list rather than allocating its own
+            static const QStringList blankRow{QString()};
             if (cells.isEmpty())
-                cells << QString();
+                cells = blankRow;
             lines.push_back(InputLine{cells.join(QLatin1Char(',')), cells});
         }
         return lines;

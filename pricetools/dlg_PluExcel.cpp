@@ -224,10 +224,16 @@ void TdlgPluExcel::preview(const QString &fileName)
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     const int count = int(lines.size());
-    StringGrid1->setRowCount(count - 1);
+    // the rows that will import: a row without its key writes nothing, so
+    // the grid leaves it out too (a far cell would give a million of them)
+    int shown = 0;
     for (int i = 1; i < count; ++i) {
+        if (pluexcel::BlankKey(lines[size_t(i)]))
+            continue;
+        StringGrid1->setRowCount(shown + 1);
         for (int c = 0; c < columns.size(); ++c)
-            StringGrid1->setItem(i - 1, c, new QTableWidgetItem(lines[size_t(i)].field(c)));
+            StringGrid1->setItem(shown, c, new QTableWidgetItem(lines[size_t(i)].field(c)));
+        ++shown;
         ProgressBar1->setValue(int(std::lround(double(i) / count * 100.0)));
         QApplication::processEvents();
     }
@@ -263,7 +269,8 @@ void TdlgPluExcel::ImportFile(const QString &fileName)
     // the report is written whatever ended the import
     Memo1->setPlainText(result.statementLog.join('\n'));
     Label3->setText(pluexcel::TotalText(result));
-    Label4->setText(pluexcel::CountsText(result));
+    Label4->setText(pluexcel::CountsText(result) +
+                    (result.blank > 0 ? QStringLiteral(" ") + pluexcel::BlankText(result) : QString()));
     MemoLog->appendPlainText(pluexcel::ReportLines(result, Now()).join('\n'));
     ProgressBar1->hide();
     dxButton2->setEnabled(true);

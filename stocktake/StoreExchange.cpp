@@ -4,6 +4,7 @@
 #include "documents/LineLookups.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"   // FileError
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -183,6 +184,16 @@ struct FoundItem {
     double unitCost = 0;
 };
 
+void refuseLonger(db::Database database, int record, const QString &field, const QString &value, const QString &table,
+                  const QString &column, const QString &what)
+{
+    const int width = db::textWidth(database, table, column);
+    if (width > 0 && value.size() > width)
+        throw RefusedRecord{"record " + QString::number(record) + " " + field + " \"" +
+                            (value.size() > 60 ? value.left(60) + "..." : value) + "\" is longer than " + what + " (" +
+                            QString::number(width) + " characters)"};
+}
+
 std::optional<FoundItem> findItem(db::Database app, const ExchangeRecord &r)
 {
     std::vector<db::Row> rows;
@@ -268,6 +279,11 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
             const int shelf = r.shelf.trimmed().toInt(&shelfOk);
             if (!shelfOk)
                 throw RefusedRecord{"record " + QString::number(index) + " SHELF \"" + r.shelf + "\" is no number"};
+            // a text longer than the column it is looked up in or written to
+            // is refused by name, not left to the engine's bare truncation
+            refuseLonger(ctx.app, index, "CODE", r.code.trimmed(), "MAS_STOCK", "M_PLUCODE", "an item code");
+            refuseLonger(ctx.app, index, "PLULINKID", r.plulinkid.trimmed(), "MAS_STOCK", "M_PLULINKID", "an item key");
+            refuseLonger(ctx.stk, index, "DESCRIP", r.descrip, "STK_MLEDGER", "S_REMARK", "a remark");
             const std::optional<FoundItem> item = findItem(ctx.app, r);
             if (!item) {
                 log("DETAIL+ > " + r.code + " not found");

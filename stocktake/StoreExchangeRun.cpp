@@ -242,11 +242,15 @@ void UnpackReceived(const QString &tpl, const QString &letter, const LogFn &log)
         log("Unzip > " + name);
         try {
             // only the letter's exchange files, and none in a folder or outside
-            const files::ZipExtraction got = files::ExtractZip(archive, recv, [&](const QString &entry) {
-                return !entry.contains('/') && entry.endsWith(extension, Qt::CaseInsensitive);
-            });
+            const files::ZipExtraction got = files::ExtractZip(
+                archive, recv,
+                [&](const QString &entry) { return !entry.contains('/') && entry.endsWith(extension, Qt::CaseInsensitive); },
+                MaxExchangeEntryBytes);
             for (const QString &refused : got.refused)
-                log("Unzip > " + name + " > " + refused + " [Refused]");
+                log("Unzip > " + name + " > " + refused +
+                    (got.tooLarge.contains(refused)
+                         ? " [Refused: larger than " + QString::number(MaxExchangeEntryBytes / (1024 * 1024)) + " MB]"
+                         : QStringLiteral(" [Refused]")));
         } catch (const files::FileError &e) {
             log("Unzip > " + name + " [Error End]");
             log(e.message());

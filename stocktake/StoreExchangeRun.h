@@ -89,8 +89,13 @@ struct ReceiveResult {
 // once it arrived whole; then unpacks every archive found in WinRAR
 // (UnpackReceived).
 ReceiveResult RunReceive(const ReceiveJob &job, const LogFn &log);
+// The largest exchange file unpacked: a stock take's lines take a few
+// hundred bytes each, so this holds far more lines than any store counts.
+constexpr qint64 MaxExchangeEntryBytes = 64LL * 1024 * 1024;
 // Unpacks the archives of tpl/FTP_RECV/WinRAR into tpl/FTP_RECV, only the
-// exchange files of the letter, and moves each archive to tpl/FTP_RECV/BKP.
+// exchange files of the letter and none larger than MaxExchangeEntryBytes
+// (logged as refused and never written), and moves each archive to
+// tpl/FTP_RECV/BKP.
 void UnpackReceived(const QString &tpl, const QString &letter, const LogFn &log);
 
 // The exchange files waiting in tpl/FTP_RECV for the letter.

@@ -4,13 +4,13 @@
 #include "HandheldIni.h"
 
 #include "platform/files/DbfTable.h"
+#include "platform/files/TextFile.h"
 #include "shell/Clock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QTextStream>
 
 #include <stdexcept>
@@ -58,19 +58,18 @@ void SetZebexDriver(std::shared_ptr<ZebexDriver> driver)
 
 QVector<ScannedCode> ReadZebexText(const QString &textFile)
 {
-    QFile file(textFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("File %1 cannot be read: %2")
-                                     .arg(QDir::toNativeSeparators(textFile), file.errorString())
-                                     .toStdString());
-    const QString text = QString::fromLatin1(file.readAll());
+    QStringList lines;
+    try {
+        lines = files::readTextFileLines(textFile);
+    } catch (const files::FileError &e) {
+        throw std::runtime_error(e.message().toStdString());
+    }
     QVector<ScannedCode> codes;
     QHash<QString, int> at;
     int lineNumber = 0;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    for (const QString &text : lines) {
         ++lineNumber;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        const QStringView line(text);
         if (line.trimmed().isEmpty())
             continue;
         // GetField: the text up to the first ",", then up to the next one.
@@ -79,9 +78,8 @@ QVector<ScannedCode> ReadZebexText(const QString &textFile)
         const QStringView rest = comma < 0 ? QStringView() : line.mid(comma + 1);
         const qsizetype next = rest.indexOf(QLatin1Char(','));
         const QStringView quantityText = (next < 0 ? rest : rest.left(next)).trimmed();
-        bool ok = false;
-        const double quantity = QLocale::c().toDouble(quantityText, &ok);
-        if (!ok)
+        const std::optional<double> quantity = files::fileNumber(quantityText);
+        if (!quantity)
             throw std::runtime_error(QStringLiteral("File %1, line %2: the quantity \"%3\" is not a number.")
                                          .arg(QDir::toNativeSeparators(textFile))
                                          .arg(lineNumber)
@@ -90,12 +88,22 @@ QVector<ScannedCode> ReadZebexText(const QString &textFile)
         const auto found = at.constFind(code);
         if (found == at.constEnd()) {
             at.insert(code, int(codes.size()));
-            codes.push_back({code, quantity});
+            codes.push_back({code, *quantity, textFile, lineNumber});
         } else {
-            codes[*found].quantity += quantity;
+            codes[*found].quantity += *quantity;
         }
     }
     return codes;
+}
+
+QString RefusedCodeText(const ScannedCode &c, const QString &problem)
+{
+    const QString where = c.source.isEmpty() ? QStringLiteral("Line %1").arg(c.line)
+                                             : QStringLiteral("File %1, line %2")
+                                                   .arg(QDir::toNativeSeparators(c.source))
+                                                   .arg(c.line);
+    return where + QStringLiteral(": the code \"%1\" %2.")
+                       .arg(c.code.size() > 60 ? c.code.left(60) + QStringLiteral("...") : c.code, problem);
 }
 
 QString WriteDownloadedFile(const QVector<ScannedCode> &codes, const QString &folder, const QString &fileName)
@@ -104,6 +112,13 @@ QString WriteDownloadedFile(const QVector<ScannedCode> &codes, const QString &fo
     try {
         files::DbfTable table(path);
         table.requireFields({HandheldField::Code, HandheldField::Quantity, HandheldField::Updated});
+        // a code cut to the field, or with a character turned into "?",
+        // could name another item: refused whole, naming its line
+        for (const ScannedCode &c : codes) {
+            const QString problem = table.textProblem(HandheldField::Code, c.code);
+            if (!problem.isEmpty())
+                throw std::runtime_error(RefusedCodeText(c, problem).toStdString());
+        }
         for (const ScannedCode &c : codes) {
             const int r = table.appendRecord();
             table.writeString(r, HandheldField::Code, c.code);

@@ -31,18 +31,30 @@ extern const QString NoZebexDriverText;
 struct ScannedCode {
     QString code;
     double quantity = 0;
+    // where it was first scanned, for a refusal to name: the text file (empty
+    // for typed text) and its line counted from 1
+    QString source;
+    int line = 0;
 };
 
-// Reads the driver's text: code = field 0, quantity = field 1 of each line
-// split at ","; a code scanned again adds to its first line. Blank lines are
-// skipped. Throws std::runtime_error naming the file and the line (counted
-// from 1) when a quantity is not a number or the file cannot be read.
+// "File <source>, line <n>: the code "..." " + problem + "." (without the
+// file for typed text), problem as files::DbfTable::textProblem gives it.
+QString RefusedCodeText(const ScannedCode &code, const QString &problem);
+
+// Reads the driver's text (UTF-8, a byte-order mark skipped): code = field
+// 0, quantity = field 1 of each line split at ","; a code scanned again adds
+// to its first line. Blank lines are skipped. Throws std::runtime_error
+// naming the file and the line (counted from 1) when a quantity is not a
+// finite number, a line is no valid text (bytes that are not UTF-8, a NUL or
+// another control character), or the file cannot be read.
 QVector<ScannedCode> ReadZebexText(const QString &textFile);
 
 // Writes the codes into a new data file: "Template.dbf" of the folder copied
 // under fileName, one record per code with UPDATED "N". The file is written
 // once; when anything fails it is removed again and the error (naming the
-// file) is thrown, so no half-written file stays behind. Returns its path.
+// file) is thrown, so no half-written file stays behind. A code longer than
+// the CODE field, or holding a character it cannot store, is refused
+// before a record is written (RefusedCodeText), never cut. Returns its path.
 QString WriteDownloadedFile(const QVector<ScannedCode> &codes, const QString &folder, const QString &fileName);
 
 } // namespace stocktake

@@ -5,6 +5,7 @@
 #include "dlg_PdaPalmFileList.h"
 
 #include "platform/files/DbfTable.h"
+#include "platform/files/TextFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
@@ -149,13 +150,13 @@ void TdlgCINOSCAN::BitBtn1Click()
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        bool ok = false;
-        const double quantity = GetField(line, QStringLiteral(","), 1).trimmed().toDouble(&ok);
-        if (!ok) {
+        // only a finite number is a quantity ("nan" and "inf" are not)
+        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1));
+        if (!quantity) {
             ui::showError(QStringLiteral("Invalid Quantity !\r\nLine %1: %2").arg(i + 1).arg(line));
             return;
         }
-        records.push_back({GetField(line, QStringLiteral(","), 0).trimmed(), quantity});
+        records.push_back({GetField(line, QStringLiteral(","), 0).trimmed(), *quantity, QString(), i + 1});
     }
 
     // The name carries no day: a taken name moves to the next free second, so

@@ -3,6 +3,7 @@
 #include "HandheldFile.h"
 
 #include "platform/files/DbfTable.h"
+#include "platform/files/TextFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
@@ -40,20 +41,30 @@ namespace {
 
 void breathe() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-QStringList fileLines(const QString &path)
+// A text file's lines: UTF-8 (a byte-order mark skipped), a lone CR ending
+// a line as LF does. files::FileError naming the file and line for text
+// that is no valid UTF-8 or holds a control character.
+QStringList fileLines(const QString &path) { return files::readTextFileLines(path); }
+
+// The output of a temporary file: its name without the ".Tmp" it was given,
+// so that shelves "1.5" and "1.6" keep names of their own.
+QString outputBase(const QString &tmp)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + QDir::toNativeSeparators(path)).toStdString());
-    QStringList lines;
-    for (QString line : QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        lines << line;
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return tmp.endsWith(QStringLiteral(".Tmp"), Qt::CaseInsensitive) ? tmp.chopped(4) : tmp;
+}
+
+// Why a shelf cannot be part of a file name; empty when it can.
+QString shelfProblem(const QString &shelf)
+{
+    if (shelf.isEmpty())
+        return QStringLiteral("the shelf is empty");
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : shelf)
+        if (forbidden.contains(c))
+            return QStringLiteral("the shelf \"%1\" cannot be part of a file name").arg(shelf);
+    if (shelf == QLatin1String(".") || shelf == QLatin1String(".."))
+        return QStringLiteral("the shelf \"%1\" cannot be part of a file name").arg(shelf);
+    return QString();
 }
 
 QString field(const QString &line, int index) { return GetField(line, QStringLiteral(","), index).trimmed(); }
@@ -194,34 +205,77 @@ bool TdlgZ9000FileList::LoadLines()
     const bool shelf = cbShelf->isChecked();
     const bool consolidate = cbConsolidate->isChecked();
     const QString dir = os::findFile(DataFolder.left(DataFolder.size() - 1));
-    // Every line is checked before the log is made: a quantity that is not a
-    // number stops here, naming the file and the line, and nothing is written.
+    // The template's fields, when it can be read: a code or a quantity that
+    // the data file cannot hold is named here rather than cut or lost later.
+    std::unique_ptr<files::DbfTable> templ;
+    try {
+        templ = std::make_unique<files::DbfTable>(os::findFile(TemplateFile), files::DbfTable::Mode::ReadOnly);
+        templ->requireFields({HandheldField::Code, HandheldField::Quantity});
+    } catch (const files::DbfError &) {
+        templ.reset();   // page 3 refuses a missing template
+    }
+    const auto refuse = [this](const QString &text) {
+        ui::showError(QStringLiteral("Invalid Line !\r\n") + text);
+        lblStep->clear();
+        return false;
+    };
+    // Every line is checked before the log is made: a line that cannot be
+    // converted stops here, naming the file, the line and why, and nothing
+    // is written.
     QStringList log;
+    QHash<QString, QString> outputs;   // output name (any case) -> its temporary file
     int count = 0;
     for (const QString &name : ticked()) {
         lblStep->setText(QStringLiteral("Loading ... ") + name);
-        const QStringList lines = fileLines(os::joinPath(dir, name));
+        QStringList lines;
+        try {
+            lines = fileLines(os::joinPath(dir, name));
+        } catch (const files::FileError &e) {
+            return refuse(e.message());
+        }
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines[i];
             if (line.trimmed().isEmpty())
                 continue;
+            const QString rack = shelf ? field(line, 0) : QStringLiteral("ALL");
+            const QString code = field(line, shelf ? 1 : 0);
             const QString quantity = field(line, shelf ? 2 : 1);
-            bool ok = true;
-            if (!quantity.isEmpty())
-                quantity.toDouble(&ok);
-            if (!ok || field(line, shelf ? 1 : 0).isEmpty()) {
-                ui::showError(QStringLiteral("Invalid Line !\r\n%1 line %2: %3").arg(name).arg(i + 1).arg(line));
-                lblStep->clear();
-                return false;
-            }
+            const std::optional<double> number = files::fileNumber(quantity);
+            QString why;
+            if (code.isEmpty())
+                why = QStringLiteral("the code is empty");
+            else if (!quantity.isEmpty() && !number)
+                why = QStringLiteral("the quantity \"%1\" is not a number").arg(quantity);
+            else if (templ && !templ->textProblem(HandheldField::Code, code).isEmpty())
+                why = QStringLiteral("the code ") + templ->textProblem(HandheldField::Code, code);
+            else if (templ && number && !templ->fitsNumber(HandheldField::Quantity, *number))
+                why = QStringLiteral("the quantity %1 does not fit the field %2").arg(quantity, HandheldField::Quantity);
+            else if (shelf && !consolidate)
+                why = shelfProblem(rack);
+            if (!why.isEmpty())
+                return refuse(QStringLiteral("%1 line %2: %3\r\n%4")
+                                  .arg(name)
+                                  .arg(i + 1)
+                                  .arg(line.size() > 80 ? line.left(80) + QStringLiteral("...") : line, why));
             ++count;
             QString tmp;
             if (shelf && consolidate)
                 tmp = base + QStringLiteral("#ALL.Tmp");
             else if (shelf)
-                tmp = base + QStringLiteral("#") + field(line, 0) + QStringLiteral(".Tmp");
+                tmp = base + QStringLiteral("#") + rack + QStringLiteral(".Tmp");
             else
                 tmp = base + QStringLiteral(".Tmp");
+            // two shelves whose files would share a name (on a file system
+            // that ignores case) are refused before anything is written
+            const QString output = (outputBase(tmp) + Extension).toUpper();
+            const auto taken = outputs.constFind(output);
+            if (taken != outputs.constEnd() && *taken != tmp)
+                return refuse(QStringLiteral("%1 line %2: the shelves \"%3\" and \"%4\" would both be written to %5")
+                                  .arg(name)
+                                  .arg(i + 1)
+                                  .arg(outputBase(*taken).section(QLatin1Char('#'), 1), rack,
+                                       outputBase(tmp) + Extension));
+            outputs.insert(output, tmp);
             lblRecord->setText(line);
             log << tmp + QStringLiteral(",") + line;
             breathe();
@@ -261,7 +315,7 @@ void TdlgZ9000FileList::WriteTmpFiles()
     for (const QString &tmp : order) {
         QFile f(os::joinPath(tmpFolder(), tmp));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append) ||
-            f.write((files.value(tmp).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLocal8Bit()) < 0)
+            f.write((files.value(tmp).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0)
             throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(f.fileName())).toStdString());
         breathe();
     }
@@ -279,7 +333,7 @@ bool TdlgZ9000FileList::WriteTables()
     const QString templ = os::findFile(TemplateFile);
     const QString outFolder = QFileInfo(templ).absolutePath();
     const QStringList tmps = MemoTmp->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const auto outputOf = [this](const QString &tmp) { return tmp.section(QLatin1Char('.'), 0, 0) + Extension; };
+    const auto outputOf = [this](const QString &tmp) { return outputBase(tmp) + Extension; };
     // A count file is never replaced: an output whose name is taken stops
     // the finish before anything is written.
     for (const QString &tmp : tmps) {
@@ -289,11 +343,16 @@ bool TdlgZ9000FileList::WriteTables()
             return false;
         }
     }
+    // Every output is written, or none stays: the text files move to the
+    // backup only when all their counts are in data files.
+    QStringList written, failures;
     for (const QString &tmp : tmps) {
         const QString out = os::joinPath(outFolder, outputOf(tmp));
+        QString item;
         try {
             if (!QFile::copy(templ, out))
                 throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(out)).toStdString());
+            written << out;
             QFile(out).setPermissions(QFile(out).permissions() | QFileDevice::WriteOwner);
             files::DbfTable table(out);
             table.requireFields({HandheldField::Code, HandheldField::Quantity, HandheldField::Updated});
@@ -304,6 +363,7 @@ bool TdlgZ9000FileList::WriteTables()
                     continue;
                 const QString code = field(line, 0);
                 const QString quantity = field(line, 1);
+                item = code;
                 int r = records.value(code, -1);
                 if (r < 0) {
                     r = table.appendRecord();
@@ -312,18 +372,30 @@ bool TdlgZ9000FileList::WriteTables()
                 table.writeString(r, HandheldField::Code, code);
                 if (!quantity.isEmpty())
                     table.writeNumber(r, HandheldField::Quantity,
-                                      table.readNumber(r, HandheldField::Quantity) + quantity.toDouble());
+                                      table.readNumber(r, HandheldField::Quantity) +
+                                          files::fileNumber(quantity).value_or(0));
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
                 breathe();
             }
+            item.clear();
             table.close();
-            Written << outputOf(tmp);
         } catch (const std::exception &e) {
-            QFile::remove(out); // no half-written file stays
-            ui::showError(QString::fromLocal8Bit(e.what()));
+            failures << (item.isEmpty() ? QString() : QStringLiteral("Write item ") + item + QStringLiteral(": "))
+                            + QString::fromUtf8(e.what());
         }
     }
+    if (!failures.isEmpty()) {
+        for (const QString &out : written)
+            QFile::remove(out);
+        ui::showError(failures.join(QStringLiteral("\r\n")) +
+                      QStringLiteral("\r\n\r\nNo data file was written; the text files stay in ") +
+                      QDir::toNativeSeparators(os::findFile(DataFolder.left(DataFolder.size() - 1))) +
+                      QStringLiteral("."));
+        return false;
+    }
+    for (const QString &tmp : tmps)
+        Written << outputOf(tmp);
     const QString dir = os::findFile(DataFolder.left(DataFolder.size() - 1));
     const QString backup = os::joinPath(AppPath, QStringLiteral("Data/ZebexBkp"));
     if (!QDir().mkpath(backup))

@@ -1,5 +1,6 @@
 #include "DbfTable.h"
 
+#include "platform/files/TextFile.h"
 #include "platform/os/Paths.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 
 #include <shapefil.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -281,11 +283,10 @@ double DbfTable::readNumber(int record, const QString &field, bool *blank) const
         *blank = text.isEmpty();
     if (text.isEmpty())
         return 0.0;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok)
+    const std::optional<double> value = fileNumber(text);
+    if (!value)
         throw DbfError(where(record) + QStringLiteral(": field %1 holds \"%2\", which is not a number.").arg(field, text));
-    return value;
+    return *value;
 }
 
 void DbfTable::writeString(int record, const QString &field, const QString &value)
@@ -298,11 +299,34 @@ void DbfTable::writeString(int record, const QString &field, const QString &valu
         throw DbfError(where(record) + QStringLiteral(": field %1 cannot be written.").arg(field));
 }
 
+QString DbfTable::textProblem(const QString &field, const QString &text) const
+{
+    const int width = fieldWidth(field);
+    if (text.size() > width)
+        return QStringLiteral("is longer than the field %1 (%2 characters)").arg(field).arg(width);
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return QStringLiteral("holds \"%1\", which the field %2 cannot store").arg(c, field);
+    return QString();
+}
+
+bool DbfTable::fitsNumber(const QString &field, double value) const
+{
+    const int index = requireField(field);
+    int width = 0;
+    int decimals = 0;
+    DBFGetFieldInfo(handleOf(m_handle), index, nullptr, &width, &decimals);
+    return std::isfinite(value) && QByteArray::number(value, 'f', decimals).size() <= width;
+}
+
 void DbfTable::writeNumber(int record, const QString &field, double value)
 {
     checkWritable();
     const int index = requireField(field);
     checkRecord(record);
+    if (!std::isfinite(value))
+        throw DbfError(where(record) + QStringLiteral(": %1 is not a number that field %2 can hold.")
+                                           .arg(QString::number(value), field));
     int width = 0;
     int decimals = 0;
     DBFGetFieldInfo(handleOf(m_handle), index, nullptr, &width, &decimals);

@@ -62,7 +62,15 @@ public:
 
     // A text longer than the field is cut to the field's width, as dBase does.
     void writeString(int record, const QString &field, const QString &value);
-    // Written with the field's decimals; throws DbfError when it does not fit.
+    // Why the text cannot be stored whole in the field ("is longer than the
+    // field CODE (40 characters)", "holds ..." for a character outside the
+    // file's Latin-1);
+    // empty when it can. writeString would cut it or turn a character into "?".
+    QString textProblem(const QString &field, const QString &text) const;
+    // Whether the number is finite and fits the field with its decimals.
+    bool fitsNumber(const QString &field, double value) const;
+    // Written with the field's decimals; throws DbfError when it does not fit
+    // or is not finite.
     void writeNumber(int record, const QString &field, double value);
     // Appends a blank record; returns its number.
     int appendRecord();

@@ -31,6 +31,15 @@ constexpr int MaxSheetColumns = 256;
 // rows times columns are held to this as well.
 constexpr qint64 MaxGridCells = 4 * 1024 * 1024;
 
+// An .xlsx part is read as a stream, a chunk at a time; a part that unpacks
+// to more than this is refused (a few MB of file can unpack to gigabytes).
+constexpr qint64 MaxWorkbookPartBytes = 256LL * 1024 * 1024;
+// The longest run between two tags of an .xlsx part: a cell's text is at
+// most 32,767 characters, so a longer run is a damaged or hostile file.
+constexpr qint64 MaxXmlToken = 1024 * 1024;
+// What an .xlsx read may keep (shared texts and cells, roughly counted).
+constexpr qint64 MaxWorkbookHeldBytes = 128LL * 1024 * 1024;
+
 // The refusal of a sheet beyond the limits above.
 QString sheetTooLargeMessage(const QString &path, const QString &sheet, qint64 rows, qint64 columns);
 

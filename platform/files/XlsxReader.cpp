@@ -4,10 +4,13 @@
 #include "platform/files/Workbook.h"
 
 #include <QHash>
+#include <QIODevice>
+#include <QLocale>
 #include <QXmlStreamReader>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,73 @@ namespace {
 struct ZipCloser {
     void operator()(zip_t *z) const { zip_discard(z); }
 };
+
+// A part of the package read through libzip a chunk at a time, as a device
+// the XML reader pulls from. It stops (and says why) when the part gives
+// more bytes than allowed, or a run longer than any text or tag a workbook
+// writes: between two "<" lies at most one tag or one cell's text, so the
+// reader's own buffers stay small whatever the part unpacks to.
+class PartStream : public QIODevice {
+public:
+    enum class Fault { None, TooLarge, TokenTooLong, Damaged };
+
+    PartStream(zip_file_t *file, qint64 limit) : m_file(file), m_limit(limit)
+    {
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~PartStream() override { zip_fclose(m_file); }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_end; }
+    qint64 bytesAvailable() const override { return 0; }
+
+    Fault fault() const { return m_fault; }
+    qint64 bytesRead() const { return m_total; }
+    qint64 limit() const { return m_limit; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_end)
+            return -1;
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(std::min<qint64>(maxSize, 1 << 16)));
+        if (n <= 0)
+            return stop(n < 0 ? Fault::Damaged : Fault::None);
+        m_total += n;
+        if (m_total > m_limit)
+            return stop(Fault::TooLarge);
+        const char *last = static_cast<const char *>(memrchr(data, '<', size_t(n)));
+        m_sinceTag = last ? (data + n) - last - 1 : m_sinceTag + n;
+        if (m_sinceTag > MaxXmlToken)
+            return stop(Fault::TokenTooLong);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 stop(Fault fault)
+    {
+        m_fault = fault;
+        m_end = true;
+        return -1;
+    }
+
+    zip_file_t *m_file;
+    qint64 m_limit;
+    qint64 m_total = 0;
+    qint64 m_sinceTag = 0;
+    bool m_end = false;
+    Fault m_fault = Fault::None;
+};
+
+QString partTooLargeMessage(const QString &path, const QString &part, qint64 bytes, qint64 limit)
+{
+    const QLocale english(QLocale::English);
+    const qint64 mb = 1024 * 1024;
+    return QStringLiteral("Workbook %1 cannot be read: its part %2 unpacks to %3 MB or more. "
+                          "A part is read up to %4 MB: save the sheet in smaller workbooks.")
+        .arg(path, part, english.toString((bytes + mb - 1) / mb), english.toString(limit / mb));
+}
 
 class Package {
 public:
@@ -43,29 +113,46 @@ public:
         return zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
     }
 
-    // The part's bytes; FileError when it is missing and required.
-    QByteArray read(const QString &name, bool required = true) const
+    // The part as a stream, read a chunk at a time, so that what a part
+    // unpacks to never sits in memory whole. FileError when it is missing
+    // (and required), or when it declares more than `limit` bytes: refused
+    // before a byte is unpacked. nullptr for a missing part not required.
+    std::unique_ptr<PartStream> open(const QString &name, qint64 limit, bool required = true) const
     {
         const zip_int64_t index = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (index < 0) {
             if (required)
                 throw FileError("Workbook " + m_path + " is damaged: " + name + " is missing.");
-            return QByteArray();
+            return nullptr;
         }
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             throw FileError("Workbook " + m_path + " is damaged: " + name + " cannot be read.");
+        if (st.size > zip_uint64_t(limit))
+            throw FileError(partTooLargeMessage(m_path, name, qint64(std::min<zip_uint64_t>(st.size, 1ULL << 62)), limit));
         zip_file_t *f = zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0);
         if (!f)
             throw FileError("Workbook " + m_path + " is damaged: " + name + " cannot be read.");
-        QByteArray data;
-        data.resize(qsizetype(st.size));
-        const zip_int64_t got = zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        if (got != zip_int64_t(st.size))
+        return std::make_unique<PartStream>(f, limit);
+    }
+
+    // Throws the refusal of a part whose stream stopped early: more bytes
+    // than it declared or than allowed, a text without end, or a damaged
+    // entry. The parser's own errors come after this one.
+    void check(const PartStream &stream, const QString &name) const
+    {
+        switch (stream.fault()) {
+        case PartStream::Fault::None:
+            return;
+        case PartStream::Fault::TooLarge:
+            throw FileError(partTooLargeMessage(m_path, name, stream.bytesRead(), stream.limit()));
+        case PartStream::Fault::TokenTooLong:
+            throw FileError("Workbook " + m_path + " is damaged: " + name + " holds a text or tag longer than "
+                            + QString::number(MaxXmlToken / (1024 * 1024)) + " MB.");
+        case PartStream::Fault::Damaged:
             throw FileError("Workbook " + m_path + " is damaged: " + name + " cannot be read.");
-        return data;
+        }
     }
 
     const QString &path() const { return m_path; }
@@ -81,6 +168,27 @@ void checkXml(const QXmlStreamReader &xml, const Package &pkg, const QString &pa
         throw FileError("Workbook " + pkg.path() + " is damaged: " + part + " is not well-formed ("
                         + xml.errorString() + ").");
 }
+
+// What a read keeps in memory (the shared texts and the sheet's cells),
+// counted roughly as it grows: a workbook holding more is refused rather
+// than read until memory runs out.
+class HeldBudget {
+public:
+    HeldBudget(const QString &path) : m_path(path) {}
+    void setSheet(const QString &sheet) { m_sheet = sheet; }
+    void take(const QString &text)
+    {
+        m_held += 48 + 2 * text.size();
+        if (m_held > MaxWorkbookHeldBytes)
+            throw FileError(QStringLiteral("Workbook %1 cannot be read: its sheet \"%2\" holds more than %3 MB of "
+                                           "cells. Save the sheet in smaller workbooks.")
+                                .arg(m_path, m_sheet, QString::number(MaxWorkbookHeldBytes / (1024 * 1024))));
+    }
+
+private:
+    QString m_path, m_sheet;
+    qint64 m_held = 0;
+};
 
 // Joins a relationship target to the folder of the part that names it.
 QString resolve(const QString &folder, const QString &target)
@@ -110,7 +218,8 @@ std::pair<QString, QString> findSheet(const Package &pkg, bool active)
     std::vector<Entry> sheets;
     int activeTab = 0;
     {
-        QXmlStreamReader xml(pkg.read("xl/workbook.xml"));
+        const auto stream = pkg.open("xl/workbook.xml", MaxWorkbookPartBytes);
+        QXmlStreamReader xml(stream.get());
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -132,19 +241,23 @@ std::pair<QString, QString> findSheet(const Package &pkg, bool active)
             if (!active)
                 break;
         }
+        if (!xml.atEnd() || xml.hasError())
+            pkg.check(*stream, "xl/workbook.xml");
         checkXml(xml, pkg, "xl/workbook.xml");
     }
     if (sheets.empty())
         throw FileError("Workbook " + pkg.path() + " has no worksheet.");
     const Entry &chosen = active && activeTab > 0 && activeTab < int(sheets.size()) ? sheets[size_t(activeTab)]
                                                                                       : sheets.front();
-    QXmlStreamReader rels(pkg.read("xl/_rels/workbook.xml.rels"));
+    const auto relsStream = pkg.open("xl/_rels/workbook.xml.rels", MaxWorkbookPartBytes);
+    QXmlStreamReader rels(relsStream.get());
     while (!rels.atEnd()) {
         rels.readNext();
         if (rels.isStartElement() && rels.name() == u"Relationship"
             && rels.attributes().value("Id") == chosen.relId)
             return {chosen.name, resolve("xl", rels.attributes().value("Target").toString())};
     }
+    pkg.check(*relsStream, "xl/_rels/workbook.xml.rels");
     checkXml(rels, pkg, "xl/_rels/workbook.xml.rels");
     throw FileError("Workbook " + pkg.path() + " is damaged: its worksheet \"" + chosen.name + "\" is missing.");
 }
@@ -168,17 +281,21 @@ QString readStringItem(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList sharedStrings(const Package &pkg)
+QStringList sharedStrings(const Package &pkg, HeldBudget &budget)
 {
     QStringList out;
     if (!pkg.has("xl/sharedStrings.xml"))
         return out;
-    QXmlStreamReader xml(pkg.read("xl/sharedStrings.xml"));
+    const auto stream = pkg.open("xl/sharedStrings.xml", MaxWorkbookPartBytes);
+    QXmlStreamReader xml(stream.get());
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si")
+        if (xml.isStartElement() && xml.name() == u"si") {
             out << readStringItem(xml);
+            budget.take(out.last());
+        }
     }
+    pkg.check(*stream, "xl/sharedStrings.xml");
     checkXml(xml, pkg, "xl/sharedStrings.xml");
     return out;
 }
@@ -190,7 +307,8 @@ QStringList cellFormats(const Package &pkg)
     if (!pkg.has("xl/styles.xml"))
         return out;
     QHash<int, QString> custom;
-    QXmlStreamReader xml(pkg.read("xl/styles.xml"));
+    const auto stream = pkg.open("xl/styles.xml", MaxWorkbookPartBytes);
+    QXmlStreamReader xml(stream.get());
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -208,6 +326,7 @@ QStringList cellFormats(const Package &pkg)
             inCellXfs = false;
         }
     }
+    pkg.check(*stream, "xl/styles.xml");
     checkXml(xml, pkg, "xl/styles.xml");
     return out;
 }
@@ -238,12 +357,15 @@ Sheet readXlsx(const QString &path, bool activeSheet)
 {
     Package pkg(path);
     const auto [name, part] = findSheet(pkg, activeSheet);
-    const QStringList strings = sharedStrings(pkg);
+    HeldBudget budget(path);
+    budget.setSheet(name);
+    const QStringList strings = sharedStrings(pkg, budget);
     const QStringList formats = cellFormats(pkg);
 
     Sheet sheet;
     sheet.name = name;
-    QXmlStreamReader xml(pkg.read(part));
+    const auto stream = pkg.open(part, MaxWorkbookPartBytes);
+    QXmlStreamReader xml(stream.get());
     int row = 0, column = 0;
     auto refuseBeyond = [&](qint64 r, qint64 c) {
         if (r > MaxSheetRows || c > MaxSheetColumns)
@@ -311,9 +433,11 @@ Sheet readXlsx(const QString &path, bool activeSheet)
                 const QString format = style >= 0 && style < formats.size() ? formats[style] : QString();
                 text = ok ? formatNumber(number, format) : value;
             }
+            budget.take(text);
             sheet.setCell(row, column, text);
         }
     }
+    pkg.check(*stream, part);
     checkXml(xml, pkg, part);
     return sheet;
 }

@@ -160,7 +160,7 @@ QStringList ZipEntryNames(const QString &archivePath)
 }
 
 ZipExtraction ExtractZip(const QString &archivePath, const QString &folder,
-                         const std::function<bool(const QString &name)> &accept)
+                         const std::function<bool(const QString &name)> &accept, qint64 maxEntryBytes)
 {
     ZipPtr zip = openForReading(archivePath);
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
@@ -180,6 +180,11 @@ ZipExtraction ExtractZip(const QString &archivePath, const QString &folder,
         zip_stat_init(&st);
         if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             throw FileError("Cannot read " + name + " in " + native(archivePath));
+        if (st.size > zip_uint64_t(maxEntryBytes)) {
+            result.refused << name;
+            result.tooLarge << name;
+            continue;
+        }
         QDir().mkpath(QFileInfo(target).absolutePath());
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
@@ -198,9 +203,17 @@ ZipExtraction ExtractZip(const QString &archivePath, const QString &folder,
                                 + QString::fromLocal8Bit(zip_file_strerror(in.get())));
             if (n == 0)
                 break;
+            total += zip_uint64_t(n);
+            if (total > zip_uint64_t(maxEntryBytes))
+                break;   // more than it declared: refused below, nothing kept
             if (out.write(buffer, n) != n)
                 throw FileError("Cannot write " + native(target) + ": " + out.errorString());
-            total += zip_uint64_t(n);
+        }
+        if (total > zip_uint64_t(maxEntryBytes)) {
+            out.cancelWriting();
+            result.refused << name;
+            result.tooLarge << name;
+            continue;
         }
         if (total != st.size)
             throw FileError("Cannot read " + name + " in " + native(archivePath) + ": incomplete");

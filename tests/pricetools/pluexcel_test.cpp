@@ -3,6 +3,7 @@
 #include "pricetools/ExelUtilRules.h"
 #include "pricetools/PluExcel.h"
 #include "pricetools/dlg_PluExcel.h"
+#include "platform/files/XlsxWriter.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -153,6 +154,80 @@ TEST_F(PluExcelTest, WizardPreviewsConfirmsImportsAndReports)
     EXPECT_TRUE(env.dialogs().unexpected().isEmpty());
 }
 
+// Generated bad files through the wizard: blank rows write nothing and are
+// counted apart, a workbook that unpacks past its limit is refused by
+// name; the counts, the report and the rows written.
+TEST_F(PluExcelTest, BlankRowsAreSkippedAndCountedAndHugeWorkbooksRefused)
+{
+    QTemporaryDir dir;
+    const auto text = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const auto farCell = [&](const QString &name) {
+        files::XlsxWriter w(dir.filePath(name));
+        w.addSheet("Far");
+        w.writeText(0, 0, "M_CODE");
+        w.writeText(0, 1, "M_DESC");
+        w.writeText(1048575, 1, "lost");   // B1048576, no key
+        w.close();
+        return dir.filePath(name);
+    };
+    const auto bomb = [&](const QString &name) {
+        QProcess child;
+        child.start(QStringLiteral(WORKBOOK_CHILD), {"bomb", dir.filePath(name), "300"});
+        EXPECT_TRUE(child.waitForFinished(300000) && child.exitCode() == 0);
+        return dir.filePath(name);
+    };
+    struct Case {
+        const char *what;
+        QString file;
+        QString label3, label4;
+        QString reportLine;    // a line of the report; for a refusal, part of the message
+        int rows;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"blank and keyless lines of a text file",
+         text("MAS_BRAND.csv", "M_CODE,M_DESC\r\nB01,Shoes\r\n,\r\n\r\n ,x\r\nB02,Hat\r\n"),
+         "Finish import - Total record : 2", "( 2 normal, 0 rejects ) 3 blank rows skipped",
+         "              3 blank rows skipped", 2, false},
+        {"one far cell of a workbook", farCell("MAS_BRAND.xlsx"), "Finish import - Total record : 0",
+         "( 0 normal, 0 rejects ) 1048575 blank rows skipped", "              1048575 blank rows skipped", 0, false},
+        {"a workbook that unpacks to 300 MB", bomb("MAS_BRAND.XLSX"), "", "",
+         "MB or more. A part is read up to 256 MB: save the sheet in smaller workbooks.", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::exec(app, "DELETE FROM MAS_BRAND");
+        env.dialogs().clear();
+        TdlgPluExcel w(app);
+        w.show();
+        QTest::keyClicks(w.EditFileName1, c.file);
+        w.dxButton2->click();
+        if (c.refused) {
+            // the preview reads the file first: refused there, nothing further
+            EXPECT_EQ(w.page(), 1);
+            ASSERT_EQ(env.dialogs().texts().size(), 1);
+            EXPECT_TRUE(env.dialogs().last().contains(c.reportLine)) << env.dialogs().last().toStdString();
+        } else {
+            ASSERT_EQ(w.page(), 2);
+            EXPECT_EQ(w.StringGrid1->rowCount(), c.rows) << "the grid shows the rows that will import";
+            env.dialogs().answer(ui::Yes);
+            w.dxButton2->click();
+            ASSERT_EQ(w.page(), 3);
+            EXPECT_EQ(w.Label3->text(), c.label3);
+            EXPECT_EQ(w.Label4->text(), c.label4);
+            EXPECT_TRUE(w.MemoLog->toPlainText().split('\n').contains(c.reportLine)) << w.MemoLog->toPlainText().toStdString();
+            EXPECT_EQ(env.dialogs().texts(), QStringList({"Are you sure want to [START] ?"}));
+        }
+        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_BRAND").toInt(), c.rows);
+        EXPECT_FALSE(db::exists(app, "SELECT 1 FROM MAS_BRAND WHERE TRIM(M_CODE) = ''")) << "no row with an empty key";
+    }
+}
+
 // ---- workbooks give what the comma-separated file gives --------------------------------------
 
 const QStringList SheetRows{"M_CODE,M_DESC,END", "1001,Shoes,x", "B02,Bags and belts,", "B03,,y", "", "B'4,Tom's,"};
@@ -197,7 +272,7 @@ TEST_F(WorkbookInputTest, LibreOfficeWorkbooksGiveTheCsvStatements)
     f.write(SheetRows.join("\r\n").toUtf8() + "\r\n");
     f.close();
     const QStringList expected = statements(csv);
-    ASSERT_EQ(expected.size(), 5 + 6);   // five data lines imported, six lines of the shelf kind
+    ASSERT_EQ(expected.size(), 4 + 6);   // four data lines imported (the blank one skipped), six of the shelf kind
     for (const QString format : {"xlsx", "xls"}) {
         SCOPED_TRACE(format.toStdString());
         const QString book = convert(csv, format, dir.path());

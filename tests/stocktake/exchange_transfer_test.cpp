@@ -76,6 +76,16 @@ protected:
         job.timeoutSeconds = 10;
         return RunSend(job, [this](const QString &t) { log << t; });
     }
+    // The head office's import, its log lines into `log`.
+    ImportContext headOffice(QStringList &log)
+    {
+        ImportContext ctx;
+        ctx.stk = stk();
+        ctx.app = app();
+        ctx.defaultStore = "HQ";
+        ctx.log = [&log](const QString &t, bool) { log << t; };
+        return ctx;
+    }
     QTemporaryDir dir;
     testsupport::FtpServer server;
     QStringList log;
@@ -184,12 +194,8 @@ TEST_P(ExchangeTransferTest, SendUploadsTheArchiveAndHeadOfficeImportsItOnce)
     EXPECT_TRUE(QDir(hq + "/FTP_RECV/WinRAR").entryList(QDir::Files).isEmpty());
     const QStringList waiting = ReceivedFiles(hq, "T");
     EXPECT_EQ(waiting.size(), 2);   // the same file twice in two archives lands once
-    ImportContext ctx;
-    ctx.stk = stk();
-    ctx.app = app();
-    ctx.defaultStore = "HQ";
+    ImportContext ctx = headOffice(rlog);
     ctx.userCode = "U1";
-    ctx.log = [&rlog](const QString &t, bool) { rlog << t; };
     for (const QString &name : waiting)
         ImportReceivedFile(ctx, hq, "T", name);
     const QString imported = one.left(one.lastIndexOf('-')) + "-HQ";
@@ -256,11 +262,7 @@ TEST_P(ExchangeTransferTest, HostileAndForeignFilesNeverImport)
     make("S02-P-0000000011-S02.#DT");
     make("notes.#DT");
     QStringList rlog;
-    ImportContext ctx;
-    ctx.stk = stk();
-    ctx.app = app();
-    ctx.defaultStore = "HQ";
-    ctx.log = [&rlog](const QString &t, bool) { rlog << t; };
+    const ImportContext ctx = headOffice(rlog);
     for (const QString &name : ReceivedFiles(hq, "T"))
         ImportReceivedFile(ctx, hq, "T", name);
     EXPECT_TRUE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = 'S02-T-0000000009-HQ'"));
@@ -287,6 +289,51 @@ TEST_P(ExchangeTransferTest, HostileAndForeignFilesNeverImport)
     EXPECT_TRUE(QFile::exists(hq + "/FTP_RECV/S02-T-0000000012-S02.#DT"));
     EXPECT_EQ(ulog.filter("[Refused]").size(), 4);
     EXPECT_TRUE(QFile::exists(hq + "/FTP_RECV/BKP/evil.#cg"));
+}
+
+// Generated bad exchange files through the receive: an entry past the size
+// limit is never unpacked and leaves nothing behind; a record whose code is
+// longer than an item code refuses its file by name, record and field,
+// and writes no document.
+TEST_P(ExchangeTransferTest, OversizeEntriesAndOverlongCodesAreRefusedByName)
+{
+    DEFAULT_STORE = "HQ";
+    const QString hq = storeFolder("hq", kExchangeFields);
+    const QString recv = hq + "/FTP_RECV";
+    handheld_dbf::runPython("import sys, zipfile\n"
+                            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                            "z.writestr('S02-T-0000000030-S02.#DT', b'\\0' * (65 << 20))\n"
+                            "z.writestr('S02-T-0000000031-S02.#DT', b'small')\n"
+                            "z.close()\n",
+                            {recv + "/WinRAR/big.#cg"});
+    EXPECT_LT(QFileInfo(recv + "/WinRAR/big.#cg").size(), 1024 * 1024);
+    QStringList ulog;
+    UnpackReceived(hq, "T", [&ulog](const QString &t) { ulog << t; });
+    EXPECT_TRUE(ulog.contains("Unzip > big.#cg > S02-T-0000000030-S02.#DT [Refused: larger than 64 MB]"))
+        << ulog.join("\n").toStdString();
+    EXPECT_EQ(QDir(recv).entryList(QDir::Files | QDir::Hidden), QStringList{"S02-T-0000000031-S02.#DT"})
+        << "nothing of the refused entry stays";
+
+    QFile::remove(recv + "/S02-T-0000000031-S02.#DT");
+    const QString name = "S02-T-0000000040-S02.#DT";
+    const QString code(30, 'P');
+    handheld_dbf::makeTable(recv + "/" + name,
+                            {handheld_dbf::Row{QJsonObject{{"CODE", "P2"}, {"QUANTITY", 1}, {"DESCRIP", "R"},
+                                                           {"SHELF", "1"}, {"FILENAME", "03/04/2024"}}},
+                             handheld_dbf::Row{QJsonObject{{"CODE", code}, {"QUANTITY", 2}, {"DESCRIP", "R"},
+                                                           {"SHELF", "1"}, {"FILENAME", "03/04/2024"}}}},
+                            kExchangeFields);
+    QStringList rlog;
+    const ImportContext ctx = headOffice(rlog);
+    EXPECT_EQ(ImportReceivedFile(ctx, hq, "T", name), ImportOutcome::Refused);
+    EXPECT_TRUE(rlog.contains("Refused > " + name + " > record 2 CODE \"" + code +
+                              "\" is longer than an item code (15 characters)"))
+        << rlog.join("\n").toStdString();
+    EXPECT_FALSE(rlog.join("\n").contains("truncation", Qt::CaseInsensitive));
+    EXPECT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = 'S02-T-0000000040-HQ'"));
+    EXPECT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = 'S02-T-0000000040-HQ'"));
+    EXPECT_TRUE(QFile::exists(recv + "/BKP/" + name));
+    EXPECT_FALSE(QFile::exists(recv + "/" + name));
 }
 
 TEST_P(ExchangeTransferTest, OnlyWholeListedArchivesLeaveTheServer)

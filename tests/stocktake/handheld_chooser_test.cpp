@@ -286,6 +286,61 @@ TEST_F(HandheldChooser, ZebexDownloadMergesCodesIntoOneNewFile)
     EXPECT_EQ(readTable(QDir(hand).filePath("S01-201412-090508.#dt")).size(), 2);
 }
 
+// Generated bad downloads through the chooser's Zebex button: the message
+// names the file, the line and the field; the records written (none where
+// the conversion stops) and the files left in the handheld folder.
+TEST_F(HandheldChooser, ZebexBadTextsAreRefusedByLineOrReadWhole)
+{
+    makeTable(QDir(hand).filePath("Template.DBF"), {});
+    auto d = open("T", "S01");
+    QTest::mouseClick(d->FormatGroup->button(TdlgPdaPalmFileList::Zebex), Qt::LeftButton);
+    const QString text = QDir::toNativeSeparators(env.path("Data/Zebex/S01-DT-20141203-090507.TXT"));
+    const QString longCode(300, '7');
+    struct Case {
+        const char *what;
+        QByteArray text;
+        QString message;         // empty: read without a word
+        QStringList records;     // CODE:QUANTITY of the file written
+    };
+    const std::vector<Case> cases{
+        {"nan", "A1,2\r\nB2,nan\r\n", "File " + text + ", line 2: the quantity \"nan\" is not a number.", {}},
+        {"inf", "A1,inf\r\n", "line 1: the quantity \"inf\" is not a number.", {}},
+        {"-inf", "A1,-inf\r\n", "line 1: the quantity \"-inf\" is not a number.", {}},
+        {"a code longer than its field", "A1,2\r\n" + longCode.toLatin1() + ",1\r\n",
+         "File " + text + ", line 2: the code \"" + longCode.left(60) +
+             "...\" is longer than the field CODE (40 characters).",
+         {}},
+        {"a code the data file cannot store", "\xd0\x96" "1,2\r\n",
+         "line 1: the code \"\u04161\" holds \"\u0416\", which the field CODE cannot store.", {}},
+        {"bytes that are not UTF-8", "A1,2\r\nB\xff,1\r\n", "File " + text + ", line 2: the text is not valid UTF-8.", {}},
+        {"a NUL inside a code", QByteArray("A1\0" "9,2\r\n", 8), "line 1: the text holds the control character 0x00", {}},
+        {"a byte-order mark and UTF-8 codes", "\xef\xbb\xbf" "A1,2\r\n\xc3\x89" "1,1\r\nA1,1\r\n", "",
+         {"A1:3", "\u00c91:1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.dialogs().clear();
+        for (const QString &f : QDir(hand).entryList(QDir::Files))
+            if (f != "Template.DBF")
+                QFile::remove(QDir(hand).filePath(f));
+        SetZebexDriver(std::make_shared<TextDriver>(c.text));
+        QTest::mouseClick(d->BitBtn5, Qt::LeftButton);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(env.dialogs().texts(), QStringList());
+        } else {
+            ASSERT_EQ(env.dialogs().texts().size(), 1);
+            EXPECT_TRUE(env.dialogs().last().contains(c.message)) << env.dialogs().last().toStdString();
+        }
+        QStringList written;
+        const QStringList made = QDir(hand).entryList(QDir::Files);
+        if (made.contains("S01-201412-090507.#dt"))
+            for (const QJsonValue &v : readTable(QDir(hand).filePath("S01-201412-090507.#dt")))
+                written << v.toObject()["CODE"].toString() + ":" + QString::number(v.toObject()["QUANTITY"].toDouble());
+        EXPECT_EQ(written, c.records);
+        EXPECT_EQ(made.size(), c.records.isEmpty() ? 1 : 2) << made.join(" ").toStdString();
+    }
+}
+
 TEST_F(HandheldChooser, ZebexFailuresWriteNoDataFile)
 {
     auto d = open("T", "S01");

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -148,6 +149,34 @@ TEST_F(HandheldConvert, CinoLoadsAChosenFileAndTheLabelUnlocksTheMemo)
     EXPECT_EQ(dialog.StatusBar1->currentMessage(), "Memo edit-able");
 }
 
+TEST_F(HandheldConvert, CinoTakesOnlyFiniteQuantitiesAndWholeCodes)
+{
+    const QString longCode(300, 'C');
+    struct Case {
+        const char *what;
+        QString memo;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"nan", "A,2\nB,nan", "Line 2: B,nan"},
+        {"inf", "A,inf", "Line 1: A,inf"},
+        {"-inf", "A,-inf", "Line 1: A,-inf"},
+        {"a code longer than its field", "A,2\n" + longCode + ",1",
+         "Line 2: the code \"" + longCode.left(60) + "...\" is longer than the field CODE (40 characters)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.dialogs().clear();
+        TdlgCINOSCAN dialog;
+        dialog.Memo1->setPlainText(c.memo);
+        dialog.BitBtn1->click();
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_TRUE(texts().at(0).contains(c.message)) << texts().at(0).toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(files(folder), QStringList({"Template.DBF"})) << "no data file";
+    }
+}
+
 // ---- Z9000 -----------------------------------------------------------------------------
 
 class Z9000Wizard : public HandheldConvert {
@@ -255,6 +284,86 @@ TEST_F(Z9000Wizard, AnExistingOutputOrAMalformedLineWritesNothing)
     EXPECT_TRUE(texts().at(0).contains("Z2.txt line 2: C,two")) << texts().at(0).toStdString();
     EXPECT_EQ(files(folder), QStringList({"Template.DBF"}));
     EXPECT_EQ(files(data), QStringList({"Z1.txt", "Z2.txt"}));
+}
+
+// Generated bad texts through the wizard: every line is written or named in
+// a message, a text file moves to the backup only when every output from it
+// was written, and "Done." only when all were.
+TEST_F(Z9000Wizard, BadTextsAreNamedAndNothingIsLostOrLeftHalfDone)
+{
+    QByteArray noise(50 * 1024, '\0');
+    quint32 seed = 12345;
+    for (char &c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    struct Case {
+        const char *what;
+        bool shelf;
+        QByteArray text;
+        bool accepted;
+        int page;                  // where the wizard stops when refused
+        QString message;           // part of the one text shown
+        std::map<QString, QStringList> outputs;
+    };
+    const QString longCode(300, 'C');
+    const std::vector<Case> cases{
+        {"shelves cut to one name", true, "1.5,A,2\r\n1.6,B,3\r\n", true, 0, "Done.",
+         {{"Z1#1.5.#DT", {"A:2:N"}}, {"Z1#1.6.#DT", {"B:3:N"}}}},
+        {"shelves differing in case", true, "a,A,2\r\nA,B,3\r\n", false, 0,
+         "Z1.txt line 2: the shelves \"a\" and \"A\" would both be written to Z1#A.#DT", {}},
+        {"a shelf that is no file name", true, "../x,A,2\r\n", false, 0,
+         "Z1.txt line 1: ../x,A,2\r\nthe shelf \"../x\" cannot be part of a file name", {}},
+        {"a quantity too large for its field", false, "A,2\r\nB,1e300\r\n", false, 0,
+         "Z1.txt line 2: B,1e300\r\nthe quantity 1e300 does not fit the field QUANTITY", {}},
+        {"nan", false, "A,nan\r\n", false, 0, "Z1.txt line 1: A,nan\r\nthe quantity \"nan\" is not a number", {}},
+        {"inf", false, "A,2\r\nA,inf\r\n", false, 0, "line 2: A,inf\r\nthe quantity \"inf\" is not a number", {}},
+        {"-inf", false, "A,-inf\r\n", false, 0, "the quantity \"-inf\" is not a number", {}},
+        {"a sum too large for its field", false, "A,99999999999\r\nA,99999999999\r\n", false, 2,
+         "Write item A: File", {}},
+        {"a code longer than its field", false, "A,1\r\n" + longCode.toLatin1() + ",2\r\n", false, 0,
+         "line 2: " + longCode.left(80) + "...\r\nthe code is longer than the field CODE (40 characters)", {}},
+        {"a code the data file cannot store", false, "\xd0\x96,1\r\n", false, 0,
+         "line 1: \u0416,1\r\nthe code holds \"\u0416\", which the field CODE cannot store", {}},
+        {"a lone CR between two records", false, "A,1\rB,2\r\nC,3\n", true, 0, "Done.",
+         {{"Z1.#DT", {"A:1:N", "B:2:N", "C:3:N"}}}},
+        {"a byte-order mark", false, "\xef\xbb\xbf" "A,1\r\n", true, 0, "Done.", {{"Z1.#DT", {"A:1:N"}}}},
+        {"bytes that are not UTF-8", false, "A,1\r\nB\xff\xfe,2\r\n", false, 0, "Z1.txt, line 2: the text is not valid UTF-8", {}},
+        {"a NUL inside a code", false, QByteArray("A\0B,1\r\n", 8), false, 0,
+         "Z1.txt, line 1: the text holds the control character 0x00", {}},
+        {"50 KB of random bytes", false, noise, false, 0, "Z1.txt, line ", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &f : files(folder))
+            if (f != "Template.DBF")
+                QFile::remove(folder + "/" + f);
+        for (const QString &f : files(backup))
+            QFile::remove(backup + "/" + f);
+        write(data + "/Z1.txt", c.text);
+        env.dialogs().clear();
+        TdlgZ9000FileList w;
+        EXPECT_EQ(run(w, c.shelf, false) == QDialog::Accepted, c.accepted);
+        ASSERT_EQ(texts().size(), 1) << texts().join(" | ").toStdString();
+        EXPECT_TRUE(texts().at(0).contains(c.message)) << texts().at(0).toStdString();
+        QStringList expected{"Template.DBF"};
+        for (const auto &[name, rows] : c.outputs) {
+            expected << name;
+            EXPECT_EQ(records(folder + "/" + name), rows) << name.toStdString();
+        }
+        expected.sort();
+        EXPECT_EQ(files(folder), expected) << "outputs written, none half done";
+        if (c.accepted) {
+            EXPECT_EQ(files(backup), QStringList({"Z1.txt"}));
+            EXPECT_TRUE(files(data).isEmpty());
+        } else {
+            EXPECT_EQ(w.page(), c.page);
+            EXPECT_TRUE(texts().at(0).contains("Invalid Line !") || texts().at(0).contains("No data file was written"))
+                << texts().at(0).toStdString();
+            EXPECT_EQ(files(data), QStringList({"Z1.txt"})) << "the text stays for another run";
+            EXPECT_TRUE(files(backup).isEmpty());
+        }
+    }
 }
 
 TEST_F(Z9000Wizard, TwoRunsKeepTheirOwnTemporaryFilesAndBackGoesBack)

@@ -2,6 +2,7 @@
 #include "tests/support/HandheldDbf.h"
 
 #include <QCryptographicHash>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <QTemporaryDir>
@@ -144,12 +145,22 @@ TEST(DbfTable, MalformedFilesGiveAMessageNamingFileAndRecordAndStayUnchanged)
         f.seek(headerLength + recordLength + 1 + 40);
         f.write("        12,5abc");
     }
+    const QString infinite = dir.filePath("S01-6.#dt");
+    makeTable(infinite, {row("A1", 1)});
+    {
+        // a program writing a failed sum leaves "inf" in the field
+        QFile f(infinite);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(12);
+        f.seek((quint8(head[8]) | quint8(head[9]) << 8) + 1 + 40);
+        f.write("            inf");
+    }
     const QString cut = dir.filePath("S01-4.#dt");
     makeTable(cut, {row("A1", 1), row("B2", 2)});
     QFile::resize(cut, QFileInfo(cut).size() - 100);
 
     std::map<QString, QByteArray> before;
-    for (const QString &p : {text, noUpdated, badNumber, cut})
+    for (const QString &p : {text, noUpdated, badNumber, infinite, cut})
         before[p] = fileHash(p);
 
     struct Case {
@@ -171,6 +182,13 @@ TEST(DbfTable, MalformedFilesGiveAMessageNamingFileAndRecordAndStayUnchanged)
                  t.readNumber(r, "QUANTITY");
          },
          {"S01-3.#dt", "record 2", "QUANTITY", "12,5abc"}},
+        {"number that is not finite",
+         [&] {
+             DbfTable t(infinite);
+             for (int r : t.records())
+                 t.readNumber(r, "QUANTITY");
+         },
+         {"S01-6.#dt", "record 1", "QUANTITY", "\"inf\""}},
         {"file cut short", [&] { DbfTable t(cut); }, {"S01-4.#dt", "cut short"}},
         {"missing file", [&] { DbfTable t(dir.filePath("none.#dt")); }, {"none.#dt", "does not exist"}},
         {"missing template", [&] { DbfTable::copyTemplate(dir.path(), "S01-5.#dt"); }, {"Template.dbf"}},
@@ -193,6 +211,16 @@ TEST(DbfTable, RefusesANumberWiderThanItsField)
     makeTable(path, {row("A1", 1)}, "CODE C(40); QUANTITY N(6,2); UPDATED C(1)");
     DbfTable t(path);
     EXPECT_TRUE(errorOf([&] { t.writeNumber(0, "QUANTITY", 12345.5); }).contains("record 1"));
+    // "nan" and "inf" fit six characters, but are no quantities
+    for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_TRUE(errorOf([&] { t.writeNumber(0, "QUANTITY", v); }).contains("is not a number that field QUANTITY can hold"))
+            << v;
+        EXPECT_FALSE(t.fitsNumber("QUANTITY", v));
+    }
+    EXPECT_EQ(t.textProblem("CODE", QString(41, 'A')), "is longer than the field CODE (40 characters)");
+    EXPECT_EQ(t.textProblem("CODE", QString::fromUtf8("\xc3\x89\xd0\x96")),
+              QString::fromUtf8("holds \"\xd0\x96\", which the field CODE cannot store"));
+    EXPECT_EQ(t.textProblem("CODE", QString(40, 'A')), QString());
     t.writeNumber(0, "QUANTITY", 123.456);
     t.close();
     EXPECT_DOUBLE_EQ(readTable(path)[0].toObject()["QUANTITY"].toDouble(), 123.46);

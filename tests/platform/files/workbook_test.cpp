@@ -12,9 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -161,49 +158,38 @@ struct ChildRead {
     QString message;
 };
 
-// Reads the workbook in a child process and reports its peak memory: the
-// test process's own peak would hide what the read needs.
+// Reads the workbook in a fresh child process and reports its peak memory:
+// the test process's own peak (or a forked copy of it) would hide what the
+// read needs.
 ChildRead readInChild(const QString &path)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        QByteArray out;
-        try {
-            const files::Sheet sheet = files::readFirstSheet(path);
-            out = QByteArray("read\n") + QByteArray::number(sheet.rowCount()) + "\n"
-                  + QByteArray::number(sheet.columnCount()) + "\n";
-        } catch (const files::FileError &e) {
-            out = QByteArray("refused\n0\n0\n") + e.message().toUtf8().replace('\n', ' ');
-        }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        out = QByteArray::number(qlonglong(usage.ru_maxrss)) + "\n" + out;
-        (void)!write(fds[1], out.constData(), size_t(out.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray got;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        got.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const QList<QByteArray> parts = got.split('\n');
+    QProcess child;
+    child.start(QStringLiteral(WORKBOOK_CHILD), {"read", path});
     ChildRead r;
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return r;
+    const QList<QByteArray> parts = child.readAllStandardOutput().split('\n');
     if (parts.size() < 4)
         return r;
-    r.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.ran = true;
     r.peakKb = parts[0].toLong();
     r.refused = parts[1] == "refused";
     r.rows = parts[2].toInt();
     r.columns = parts[3].toInt();
     r.message = parts.size() > 4 ? QString::fromUtf8(parts[4]) : QString();
     return r;
+}
+
+// A workbook of a few hundred KB whose sheet unpacks to about `megabytes`:
+// a header row, then blank rows to the last one. Made by the child process,
+// deflated as it is produced.
+QString bombWorkbook(const QString &path, int megabytes)
+{
+    QProcess child;
+    child.start(QStringLiteral(WORKBOOK_CHILD), {"bomb", path, QString::number(megabytes)});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0)
+        ADD_FAILURE() << "the workbook " << path.toStdString() << " was not made";
+    return path;
 }
 
 TEST(Workbook, FarAwayCellsAreReadInBoundedMemoryOrRefusedBeforeReading)
@@ -261,6 +247,41 @@ TEST(Workbook, FarAwayCellsAreReadInBoundedMemoryOrRefusedBeforeReading)
     EXPECT_TRUE(old.refused);
     EXPECT_TRUE(old.message.contains("reaches row 65,536 and column 256")) << old.message.toStdString();
     EXPECT_TRUE(old.message.contains("at most 4,194,304 cells")) << old.message.toStdString();
+}
+
+// Small files whose sheet unpacks to hundreds of MB: read as a stream in
+// bounded memory, or refused before the read when the sheet is too large.
+TEST(Workbook, AWorkbookThatUnpacksFarBeyondItsSizeIsReadInBoundedMemoryOrRefused)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        int megabytes;
+        bool refused;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"a sheet of 200 MB of blank rows", 200, false, ""},
+        {"a sheet of 300 MB", 300, true,
+         "MB or more. A part is read up to 256 MB: save the sheet in smaller workbooks."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = bombWorkbook(dir.filePath(QString::number(c.megabytes) + ".xlsx"), c.megabytes);
+        EXPECT_LT(QFileInfo(path).size(), 3 * 1024 * 1024);
+        const ChildRead r = readInChild(path);
+        ASSERT_TRUE(r.ran);
+        EXPECT_LT(r.peakKb, 200 * 1024) << "peak " << r.peakKb << " KB";
+        EXPECT_EQ(r.refused, c.refused) << r.message.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains("its part xl/worksheets/sheet1.xml unpacks to")) << r.message.toStdString();
+        } else {
+            // blank cells are no values: the used range is the header row
+            EXPECT_EQ(r.rows, 1);
+            EXPECT_EQ(r.columns, 2);
+        }
+    }
 }
 
 TEST(Workbook, TheActiveSheetIsReadWhereAsked)

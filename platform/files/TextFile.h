@@ -1,0 +1,28 @@
+#pragma once
+// Plain text files that terminals and other programs hand us, and the numbers
+// in them. A file's text is never trusted: bytes that are no text in the
+// file's encoding, and control characters, are refused naming the line
+// rather than turned into other characters or cut at a NUL.
+#include "platform/files/Workbook.h"   // FileError
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace files {
+
+// A number as a file writes it (C locale: "12.5", "-3", "1e3"); only a
+// finite one counts: "nan", "inf", "-inf" and numbers beyond a double are
+// no quantities.
+std::optional<double> fileNumber(QStringView text);
+
+// The lines of a UTF-8 text file: a byte-order mark skipped, CR LF, LF or a
+// lone CR ending a line (so a CR inside a line starts a line of its own
+// rather than hiding the rest of it), a line end at the very end opening no
+// further line. FileError naming the file and the line (counted from 1) for
+// bytes that are not UTF-8 or a control character other than a tab (a NUL
+// among them), and when the file cannot be read.
+QStringList readTextFileLines(const QString &path);
+
+} // namespace files
