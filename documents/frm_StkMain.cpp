@@ -807,12 +807,27 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 wwDBNavigator33->BtnClick(TDBNavigator::Insert);
                 if (lines.state() != db::Dataset::State::Insert)
                     return true;
+                // the new line's code cell is open already: the key is its
+                // first character (taking the focus back would close it and
+                // drop the key)
+                QWidget *editor = QApplication::focusWidget();
+                if (editor && editor != wwDBGrid2 && wwDBGrid2->isAncestorOf(editor)) {
+                    QKeyEvent first(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                                    ushort(key->count()));
+                    QApplication::sendEvent(editor, &first);
+                    return true;
+                }
                 EditLineCode(false);
             } else if (lines.state() == db::Dataset::State::Insert &&
                        (!wwDBGrid2->currentIndex().isValid() ||
                         (wwDBGrid2->currentIndex().row() == lines.row() && LineWithoutItem(lines)))) {
                 EditLineCode(false);
             }
+            // the new line may have set the grid's triggers again (a kind
+            // re-applies its rule when a line starts): the key still opens
+            // the cell, or it would be lost
+            if (wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers)
+                wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
             return false;
         }
     }
