@@ -409,12 +409,7 @@ TEST_F(PurchaseWindowTest, TheFirstCodeAfterANewHeaderIsKeptAndTheTotalsFollowEa
     QTest::keyClick(cell, Qt::Key_Return);
     db::Table &lines = dm.tblSLedger();
     ASSERT_TRUE(waitFor([&] { return lineCount(id) == 1 && !lines.inEditMode(); }))
-        << env.dialogs().texts().join(" | ").toStdString() << " DEBUG state=" << int(lines.state())
-        << " rows=" << form->wwDBGrid2->model()->rowCount() << " code=" << lines["S_PLUCODE"].asString().toStdString()
-        << " focus=" << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
-        << " cell=" << cell->metaObject()->className()
-        << " current=" << form->wwDBGrid2->currentIndex().row() << "," << form->wwDBGrid2->currentIndex().column()
-        << " codecol=" << form->LineCodeColumn();
+        << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_EQ(db::scalar(stk(), "SELECT S_PLUCODE FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed(), "P1");
     EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 1);
 
