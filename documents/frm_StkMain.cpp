@@ -311,6 +311,31 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     });
     lvStockMainOL->installEventFilter(this);
 
+    // The header's totals on screen follow each line written: the line's
+    // own transaction wrote them into the header row, which is read again
+    // once the line is saved or deleted (not while anything is being typed).
+    const auto queued = std::make_shared<bool>(false);
+    const auto showHeaderTotals = [this, queued] {
+        if (*queued)
+            return;
+        *queued = true;
+        QTimer::singleShot(0, this, [this, queued] {
+            *queued = false;
+            db::Table &header = m_dm.tblMLedger();
+            if (header.active() && !header.isEmpty() && header.state() == db::Dataset::State::Browse &&
+                !m_dm.tblSLedger().inEditMode())
+                ui::RunGuarded([&] { header.refresh(); });
+        });
+    };
+    connect(&dm.tblSLedger(), &db::Dataset::stateChanged, this,
+            [this, showHeaderTotals, wasEdited = std::make_shared<bool>(false)] {
+        const bool saved = *wasEdited && m_dm.tblSLedger().state() == db::Dataset::State::Browse;
+        *wasEdited = m_dm.tblSLedger().inEditMode();
+        if (saved)
+            showHeaderTotals();
+    });
+    connect(&dm.tblSLedger(), &db::Dataset::rowRemoved, this, showHeaderTotals);
+
     // What a clerk types in the window is never dropped by closing it.
     unsavedRecords().watch(dm.tblMLedger(), ui::OnClose::Ask);
     unsavedRecords().watch(dm.tblSLedger(), ui::OnClose::Ask);
@@ -807,12 +832,27 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 wwDBNavigator33->BtnClick(TDBNavigator::Insert);
                 if (lines.state() != db::Dataset::State::Insert)
                     return true;
+                // the new line's code cell is open already: the key is its
+                // first character (taking the focus back would close it and
+                // drop the key)
+                QWidget *editor = QApplication::focusWidget();
+                if (editor && editor != wwDBGrid2 && wwDBGrid2->isAncestorOf(editor)) {
+                    QKeyEvent first(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                                    ushort(key->count()));
+                    QApplication::sendEvent(editor, &first);
+                    return true;
+                }
                 EditLineCode(false);
             } else if (lines.state() == db::Dataset::State::Insert &&
                        (!wwDBGrid2->currentIndex().isValid() ||
                         (wwDBGrid2->currentIndex().row() == lines.row() && LineWithoutItem(lines)))) {
                 EditLineCode(false);
             }
+            // the new line may have set the grid's triggers again (a kind
+            // re-applies its rule when a line starts): the key still opens
+            // the cell, or it would be lost
+            if (wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers)
+                wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
             return false;
         }
     }

@@ -12,6 +12,8 @@
 #include "shell/frm_Dravlin.h"
 #include "shell/uni_Common.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -106,6 +108,9 @@ TdlgStkUpdate::TdlgStkUpdate(QWidget *parent) : QDialog(parent)
     m_dm = std::make_unique<period::TdmStkUpdate>();
     period::dmStkUpdate = m_dm.get();
     build();
+    // its size before it is first placed: centred at this size, it grows
+    // no further past the screen's edge when shown
+    resize(std::max(width(), 1000), 614);
     PageControl->setCurrentIndex(0);
     ListStore();
     // 3. The pickers.

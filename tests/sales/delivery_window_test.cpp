@@ -1261,11 +1261,16 @@ TEST_F(DeliveryWindowTest, TheSalesOrderBoxIsReachedAndTypedAtTheFirstSize)
     EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
 
     form->module().tblMLedger().edit();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->DBEdit5->isEnabled() && !form->DBEdit5->isReadOnly());
     form->DBEdit5->setFocus();
+    QTest::keyClick(form->DBEdit5, Qt::Key_A, Qt::ControlModifier);   // the box's number, chosen whole
     QTest::keyClicks(form->DBEdit5, "123");
+    EXPECT_EQ(form->DBEdit5->text().trimmed(), "123");
     QTest::keyClick(form->DBEdit5, Qt::Key_Tab);
     QApplication::processEvents();
     db::Table &h = form->module().tblMLedger();
     EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000123") << shown();
     EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C1");
+    h.post();
 }
