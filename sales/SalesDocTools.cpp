@@ -329,12 +329,12 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
         ui::showError(ItemNotFoundText);
         return false;
     }
-    // the kind's own condition (a delivery being packed), before the question
-    if (const QString refusal = dm.EditableRefusal(id, h.status);
-        !refusal.isEmpty() && refusal == dm.kind().editable.refusal) {
+    // the tool's own refusal of every sales kind, before the question; a
+    // delivery readied after it is refused by its write
+    if (h.status == "H" && (h.settle == "R" || h.settle == "L")) {
         if (dm.tblMLedger().inEditMode())
             dm.tblMLedger().cancel();
-        ui::showError(refusal);
+        ui::showError(ToolAccessDeniedText);
         return false;
     }
     if (ToolDifferencesOf(dm.kind().letter).balanceQuestion) {
