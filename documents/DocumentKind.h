@@ -94,6 +94,16 @@ struct PostingSettings {
     static PostingSettings ForSender(PostSender sender, PostingSettings settings);
 };
 
+// The kind's own condition of "this document may still change", besides the
+// status its window shows (a delivery being packed): a condition on the
+// header row, written by the program over the header table's columns, and
+// the text a write is refused with when it does not hold. Empty: the status
+// alone decides.
+struct EditableState {
+    QString condition;
+    QString refusal;
+};
+
 struct DocumentKind {
     QString letter;                      // S_DOCUMENT
     QString caption;                     // window caption, also of the log lines
@@ -105,6 +115,9 @@ struct DocumentKind {
     // A line is added or changed only while the document still has the
     // status the window shows.
     bool linesCheckStatus = true;
+    // Tested with the status by every write of a document (header, lines,
+    // serials, the posting's status change).
+    EditableState editable;
     // A new header date is written into the stored lines at once (otherwise
     // the lines take it when they are saved).
     bool linesFollowDate = true;

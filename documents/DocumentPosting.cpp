@@ -35,8 +35,11 @@ const QString RollBackSuffix = QStringLiteral("The database will be roll back.")
 
 namespace {
 
-// The header's status moved under the posting: another user got there first.
-struct DocumentChanged {};
+// The header's status moved under the posting: another user got there
+// first; or the kind's own condition no longer holds (refusal: its text).
+struct DocumentChanged {
+    QString refusal;
+};
 
 } // namespace
 
@@ -369,6 +372,14 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         tell(DocumentChangedText);
         return PostingResult::Changed;
     }
+    // the kind's own condition of a document that may still change (a
+    // delivery being packed), told before the questions; tested again by the
+    // status change itself
+    if (const QString refusal = m_doc.EditableRefusal(id, expected);
+        !refusal.isEmpty() && refusal == m_doc.kind().editable.refusal) {
+        tell(refusal);
+        return PostingResult::Refused;
+    }
     if (!m_doc.hooks().checkBeforePosting(header, m_doc.stk()))
         return PostingResult::Refused;
     if (!m_doc.hooks().checkItemsBeforePosting(header, m_doc.app(), m_doc.stk()))
@@ -441,12 +452,17 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         PostingContext posting = context(header, history);
         m_doc.hooks().openingUpdate(posting);
         try {
+            // the status the checks and the question saw, and the kind's own
+            // condition, as they are now
             const int rows = db::exec(
                 m_doc.stk(),
-                "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?",
+                "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?" +
+                    m_doc.EditableClause(),
                 {target, m_doc.UserCode(), QDateTime::currentDateTime(), DayOf(header.date), id, expected});
-            if (rows != 1)
-                throw DocumentChanged{};
+            if (rows != 1) {
+                const QString refusal = m_doc.EditableRefusal(id, expected);
+                throw DocumentChanged{refusal == m_doc.kind().editable.refusal ? refusal : QString()};
+            }
         } catch (const db::DbError &e) {
             if (IsWriteCollision(e))
                 throw DocumentChanged{};
@@ -481,7 +497,11 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         m_doc.hooks().afterPostingLines(posting, post);
         tx.commit();
         kindState = std::move(posting.kindState);
-    } catch (const DocumentChanged &) {
+    } catch (const DocumentChanged &changed) {
+        if (!changed.refusal.isEmpty()) {
+            tell(changed.refusal);
+            return PostingResult::Refused;
+        }
         tell(DocumentChangedText);
         return PostingResult::Changed;
     } catch (const std::exception &e) {

@@ -1,5 +1,8 @@
 #include "SerialEntry.h"
 
+#include "dm_StkMain.h"
+#include "uni_StockW.h"
+
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Session.h"
@@ -446,21 +449,37 @@ bool SerialEntry::Check()
     return CheckPassed;
 }
 
-bool SerialEntry::Save()
+bool SerialEntry::Save(TdmStkMain &document, const QString &expectedStatus)
 {
     if (!Check())
         return false;
-    {
-        // the old set stays unless the whole new one is written
-        db::Transaction tx(m_stk);
-        db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ? AND S_PLULINKID = ?",
+    // the old set stays unless the whole new one is written; the document
+    // may still change (tested on the document module's connection, which
+    // is the one written here) and the line is still its line: serials of a
+    // line deleted meanwhile would stay behind as rows of no line, taken by
+    // the next line given its number
+    bool lineThere = false;
+    const bool written = document.WriteLines(m_line.docId, expectedStatus, [&] {
+        lineThere = db::exists(document.stk(),
+                               "SELECT 1 FROM " + document.kind().lineTable +
+                                   " WHERE S_ID = ? AND S_SEQNO = ? AND S_PLULINKID = ? WITH LOCK",
+                               {m_line.docId, m_line.seqNo, m_line.itemKey});
+        if (!lineThere)
+            return;
+        db::Database stk = document.stk();
+        db::exec(stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ? AND S_PLULINKID = ?",
                  {m_line.docId, m_line.seqNo, m_line.itemKey});
         for (const SerialRow &r : m_rows)
             if (!r.deleted)
-                db::exec(m_stk, "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
-                                " VALUES (?, ?, ?, ?, ?)",
+                db::exec(stk, "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
+                              " VALUES (?, ?, ?, ?, ?)",
                          {r.id, r.seqNo, r.pluId, r.hmPluId, r.sn});
-        tx.commit();
+    });
+    if (!written)
+        return false;
+    if (!lineThere) {
+        ui::showError(DocumentChangedText);
+        return false;
     }
     TryWriteStockLog("#3  ", CurrentSession().UserCode(), "Serial Number Entry" + m_rule.captionSuffix + LinePlucode,
                      "Post", AppPath, m_line.docId + " : " + LinePlucode + " " + LineColor + " " + LineSize);

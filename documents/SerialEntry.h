@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TdmStkMain;
+
 namespace documents {
 
 // One row of the buffer.
@@ -69,9 +71,13 @@ public:
     // Checks every row; true when all pass.
     bool Check();
     // Checks, then replaces the line's saved serials with the rows not
-    // ticked for deletion in one transaction; false (nothing written) when a
-    // row fails. A write error reaches the caller with the old set kept.
-    bool Save();
+    // ticked for deletion in one transaction, which first tests that the
+    // document of the line may still change (the status its window shows,
+    // expectedStatus, and its kind's own condition) and that the line is
+    // still there with its item; false (nothing written) when a row fails
+    // or when refused (the refusal shown). A write error reaches the caller
+    // with the old set kept.
+    bool Save(TdmStkMain &document, const QString &expectedStatus);
     // Numbers the rows from the start value on (plain items only), then
     // checks. An answer empty after trimming does nothing; one that is not
     // a whole number gives the conversion error and numbers nothing.

@@ -228,7 +228,7 @@ void TdlgSNEntry::BitBtn3Click()
 void TdlgSNEntry::BitBtn1Click()
 {
     bool saved = false;
-    ui::RunGuarded([&] { saved = m_entry->Save(); });
+    ui::RunGuarded([&] { saved = m_entry->Save(m_dm, m_dm.ShownStatus()); });
     m_model->reload();
     if (saved)
         accept();

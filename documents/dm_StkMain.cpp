@@ -277,12 +277,14 @@ bool TdmStkMain::ChangeReferenceNumber(const QString &id, const QString &typedRe
     if (newId == id)
         return true;
     try {
-        db::Transaction tx(m_stk);
-        db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_ID = ?, S_REFNO = ?, S_UPDATE = ? WHERE S_ID = ?",
-                 {newId, refNo, QDateTime::currentDateTime(), id});
-        db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?", {newId, refNo, id});
-        db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {newId, id});
-        tx.commit();
+        const bool moved = WriteLines(id, ShownStatus(), [&] {
+            db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_ID = ?, S_REFNO = ?, S_UPDATE = ? WHERE S_ID = ?",
+                     {newId, refNo, QDateTime::currentDateTime(), id});
+            db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?", {newId, refNo, id});
+            db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {newId, id});
+        });
+        if (!moved)
+            return false;
     } catch (const db::KeyViolation &) {
         ui::showError(ReferenceExistsText);
         return false;
@@ -298,17 +300,19 @@ QString TdmStkMain::EditDenied(Folder folder, const QString &id) const
         return InvalidFolderText;
     if (Header(id).status != "H")
         return OnlyHoldText;
-    return QString();
+    // the kind's own guard (a delivery being packed)
+    const QString refusal = EditableRefusal(id, QStringLiteral("H"));
+    return refusal == m_kind.editable.refusal ? refusal : QString();
 }
 
-void TdmStkMain::ChangeDate(const QString &id, const QDate &date)
+bool TdmStkMain::ChangeDate(const QString &id, const QDate &date)
 {
-    db::Transaction tx(m_stk);
-    db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
-             {DayOf(date), QDateTime::currentDateTime(), id});
-    if (m_kind.linesFollowDate)
-        UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
-    tx.commit();
+    return WriteLines(id, ShownStatus(), [&] {
+        db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
+                 {DayOf(date), QDateTime::currentDateTime(), id});
+        if (m_kind.linesFollowDate)
+            UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
+    });
 }
 
 bool TdmStkMain::DeleteDocument(const QString &id)
@@ -381,24 +385,50 @@ std::vector<LedgerLine> TdmStkMain::Lines(const QString &id) const
     return lines;
 }
 
+QString TdmStkMain::EditableClause() const
+{
+    const QString condition = m_kind.editable.condition.trimmed();
+    return condition.isEmpty() ? QString() : " AND (" + condition + ")";
+}
+
+QString TdmStkMain::EditableRefusal(const QString &id, const QString &expectedStatus) const
+{
+    if (!m_kind.linesCheckStatus)
+        return QString();
+    const QString condition = m_kind.editable.condition.trimmed();
+    const std::vector<db::Row> found = db::rows(
+        m_stk, "SELECT S_STATUS, " + (condition.isEmpty() ? QStringLiteral("1") : "IIF(" + condition + ", 1, 0)") +
+                   " FROM " + m_kind.headerTable + " WHERE S_ID = ?",
+        {id});
+    if (found.empty() || found.front().at(0).toString().trimmed() != expectedStatus.trimmed())
+        return DocumentChangedText;
+    if (found.front().at(1).toInt() != 1)
+        return m_kind.editable.refusal.isEmpty() ? DocumentChangedText : m_kind.editable.refusal;
+    return QString();
+}
+
 bool TdmStkMain::LinesMayChange(const QString &id, const QString &expectedStatus, bool quiet) const
 {
     if (!m_kind.linesCheckStatus)
         return true;
     int rows = 0;
-    // Another user's line write holds the header only until its commit; the
+    // Another user's write holds the header only until its commit; the
     // statement then meets the newer version and is run again, which sees it.
-    // A holder that keeps it past the lock wait (a posting), or a changed
-    // status, refuses the write.
-    // a posting, erase or back of another user held the header and won
+    // A holder that keeps it past the lock wait (a posting), a changed
+    // status or the kind's condition no longer holding refuses the write.
     RunPastWriteCollisions([&] {
-        rows = db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
+        rows = db::exec(m_stk,
+                        "UPDATE " + m_kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?" +
+                            EditableClause(),
                         {id, expectedStatus});
     });
     if (rows == 1)
         return true;
-    if (!quiet)
-        ui::showError(DocumentChangedText);
+    if (!quiet) {
+        // which of the two refused it, read after the refusal
+        const QString refusal = EditableRefusal(id, expectedStatus);
+        ui::showError(refusal.isEmpty() ? DocumentChangedText : refusal);
+    }
     return false;
 }
 

@@ -95,12 +95,14 @@ public:
     // the lines and their serials to it. False (with the duplicate text) when
     // another header has that key.
     bool ChangeReferenceNumber(const QString &id, const QString &typedRefNo);
-    // Header changes: refused outside the Hold folder and for a header not on
-    // hold; gives the refusal's text, empty when the change may go on.
+    // Header changes: refused outside the Hold folder, for a header not on
+    // hold and where the kind's own condition does not hold (its text); gives
+    // the refusal's text, empty when the change may go on.
     QString EditDenied(documents::Folder folder, const QString &id) const;
     // Changes the document date and writes it into the lines (a kind whose
-    // lines take the date when they are saved leaves them).
-    void ChangeDate(const QString &id, const QDate &date);
+    // lines take the date when they are saved leaves them), while the
+    // document may still change (see LinesMayChange); false when refused.
+    bool ChangeDate(const QString &id, const QDate &date);
     // Deletes an erased header with its lines and their serials in one
     // transaction and logs "Delete"; refused for any other status, also when
     // another user turned it back to hold meanwhile (the lines stay).
@@ -109,18 +111,28 @@ public:
     documents::LedgerHeader Header(const QString &id) const;
     std::vector<documents::LedgerLine> Lines(const QString &id) const;
 
-    // ---- lines ----
-    // Every line write tests, inside its own transaction, that the document
-    // still has the status the window shows (expectedStatus): one conditional
-    // write of the header, which also keeps a posting of the document waiting
-    // until the line write commits. So a line either lands before a posting
-    // (and is posted with the document) or is refused with the
-    // changed-by-another-user text; it is never left on hold in a posted one.
+    // ---- the document's editable state ----
+    // Every write of a document (its header, its lines, their serials) tests,
+    // inside its own transaction, that the document may still change: it
+    // still has the status the window shows (expectedStatus) and the kind's
+    // own condition holds (DocumentKind::editable). The test is one
+    // conditional write of the header, which also keeps a posting, or a
+    // change of the kind's state, waiting until the write commits. So a line
+    // either lands before a posting (and is posted with the document) or is
+    // refused; it is never left on hold in a posted one.
     //
     // The test alone, inside the caller's open transaction on stk(): true
-    // when the header still has that status (it is then held until the
-    // transaction ends); false otherwise, after showing the text unless quiet.
+    // when the document may change (the header is then held until the
+    // transaction ends); false otherwise, after showing the refusal unless
+    // quiet: the changed-by-another-user text, or the kind's own text.
     bool LinesMayChange(const QString &id, const QString &expectedStatus, bool quiet = false) const;
+    // The same test read without holding anything (a command's early check,
+    // before its questions): empty when the document may change, else the
+    // refusal's text.
+    QString EditableRefusal(const QString &id, const QString &expectedStatus) const;
+    // The kind's own condition as a clause to add to a statement's WHERE on
+    // the header table (" AND (...)"), empty for a kind without one.
+    QString EditableClause() const;
     // Runs `write` in one transaction on stk() after the test (in the
     // transaction already open on stk(), when there is one). False when
     // refused; nothing of `write` is then done. Errors of `write` reach the
@@ -197,6 +209,7 @@ private:
     void lineWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
     QString m_postingFromId;     // the key a header had before the save being made
     QDate m_postingFromDate;     // and its date
+    QString m_postingFromStatus; // and the status the window showed
     bool m_linesFollowedHeader = false;   // the save moved or re-dated the lines
     int m_deletingSeqNo = 0;     // the line being deleted
 

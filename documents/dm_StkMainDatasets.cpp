@@ -163,30 +163,38 @@ void TdmStkMain::tblMLedgerBeforePost()
     h["S_ID"].setValue(newId);
     m_postingFromId = oldId;
     m_postingFromDate = h["S_DATE"].oldValue().toDateTime().date();
+    m_postingFromStatus = h["S_STATUS"].oldValue().toString().trimmed();
 }
 
 void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()> &write)
 {
     db::Table &h = *m_tblMLedger;
-    if (kind != LedgerTable::Write::Update || m_postingFromId.isEmpty()) {
+    if (kind != LedgerTable::Write::Update) {
         write();
         return;
     }
+    // the row as the window showed it when the change began (also for a save
+    // made with the header's events switched off)
+    const QString fromId = m_postingFromId.isEmpty() ? h["S_ID"].oldValue().toString() : m_postingFromId;
+    const QString fromStatus =
+        m_postingFromId.isEmpty() ? h["S_STATUS"].oldValue().toString().trimmed() : m_postingFromStatus;
     const QString id = h["S_ID"].asString();
     const QDate date = h["S_DATE"].asDateTime().date();
-    const bool keyChanged = m_postingFromId != id;
-    const bool dateChanged = m_kind.linesFollowDate && date.isValid() && date != m_postingFromDate;
-    if (!keyChanged && !dateChanged) {
-        write();
-        return;
-    }
-    // The header and what its lines take from it are saved together: a key
-    // change that saved the header but not the lines would leave them
-    // without a header.
+    const bool keyChanged = !m_postingFromId.isEmpty() && m_postingFromId != id;
+    const bool dateChanged = !m_postingFromId.isEmpty() && m_kind.linesFollowDate && date.isValid() &&
+                             date != m_postingFromDate;
+    // The header is saved only while the document may still change, tested
+    // in the save's own transaction: a header posted, erased or (a kind's
+    // own state) packed by another user since the edit began keeps what
+    // they left. The header and what its lines take from it are saved
+    // together: a key change that saved the header but not the lines would
+    // leave them without a header.
     const bool joined = db::detail::inTransaction(m_stk);
     std::optional<db::Transaction> tx;
     if (!joined)
         tx.emplace(m_stk);
+    if (!LinesMayChange(fromId, fromStatus))
+        throw db::Abort{};
     write();
     if (keyChanged) {
         db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
@@ -197,7 +205,8 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
         UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
     if (tx)
         tx->commit();
-    m_linesFollowedHeader = true;
+    if (keyChanged || dateChanged)
+        m_linesFollowedHeader = true;
 }
 
 void TdmStkMain::tblMLedgerAfterPost()
@@ -230,11 +239,13 @@ void TdmStkMain::tblSLedgerBeforeChange()
     if (CurrentId.isEmpty())
         throw db::Abort{};
     const QString shown = (*m_tblMLedger)["S_STATUS"].asTrimmed();
-    if (m_kind.linesCheckStatus && !CheckLedgerStatus(CurrentId, shown, m_stk, m_kind.headerTable)) {
-        ui::showError(DocumentChangedText);
+    const QString refusal = EditableRefusal(CurrentId, shown);
+    if (refusal.isEmpty())
+        return;
+    ui::showError(refusal);
+    if (refusal == DocumentChangedText)
         m_tblMLedger->refresh();
-        throw db::Abort{};
-    }
+    throw db::Abort{};
 }
 
 void TdmStkMain::tblSLedgerBeforePost()

@@ -78,12 +78,17 @@ PackingResult ReadyToPack(TdmSalesDocument &dm, const QString &id, const Packing
     if (call.confirm && !ui::confirm(ReadyPackingQuestion))
         return PackingResult::Cancelled;
     try {
-        // the state the question was asked on, or nothing
-        const int changed = db::exec(dm.stk(),
-                                     "UPDATE STK_MLEDGER SET S_SETTLE = 'R', S_UPDATE = ? WHERE S_ID = ?"
-                                     " AND S_STATUS = 'H' AND S_SETTLE = 'N'",
-                                     {QDateTime::currentDateTime(), id});
-        if (changed != 1) {
+        // the state the question was asked on, or nothing; a write of the
+        // document by another user holds the header until its commit, and
+        // the state is then tested on what it left
+        int changed = 0;
+        const bool reached = documents::RunPastWriteCollisions([&] {
+            changed = db::exec(dm.stk(),
+                               "UPDATE STK_MLEDGER SET S_SETTLE = 'R', S_UPDATE = ? WHERE S_ID = ?"
+                               " AND S_STATUS = 'H' AND S_SETTLE = 'N'",
+                               {QDateTime::currentDateTime(), id});
+        });
+        if (!reached || changed != 1) {
             ui::showError(documents::DocumentChangedText);
             return PackingResult::Changed;
         }

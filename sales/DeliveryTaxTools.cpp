@@ -25,35 +25,20 @@ QString text(const QVariant &v) { return v.toString().trimmed(); }
 double amtGeneral(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
 double amtPrice(double v) { return RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v); }
 
-// A held document being packed or packed takes no line edit: inside the
-// command's transaction (the status test holds the header), so a packing
-// begun meanwhile refuses the whole command.
-void refuseInPacking(db::Database stk, const QString &id)
-{
-    const auto h = db::rows(stk, "SELECT S_STATUS, S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {id});
-    if (!h.empty() && text(h.front().at(0)) == "H" &&
-        (text(h.front().at(1)) == "R" || text(h.front().at(1)) == "L"))
-        throw PackingRefusal{};
-}
-
-// Runs the command's writes in one transaction after the status test and
-// the packing test; the totals once at the end. False when refused.
+// Runs the command's writes in one transaction after the test of the
+// document's editable state (its status, and a packing begun meanwhile
+// refuses the whole command); the totals once at the end. False when
+// refused.
 bool writeCommand(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus,
                   const std::function<void()> &write)
 {
-    try {
-        const bool written = dm.WriteLines(id, expectedStatus, [&] {
-            refuseInPacking(dm.stk(), id);
-            write();
-            dm.UpdateTotals(id);
-        });
-        if (written)
-            dm.RefreshDatasets();
-        return written;
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
-        return false;
-    }
+    const bool written = dm.WriteLines(id, expectedStatus, [&] {
+        write();
+        dm.UpdateTotals(id);
+    });
+    if (written)
+        dm.RefreshDatasets();
+    return written;
 }
 
 std::vector<int> lineNumbers(db::Database stk, const QString &id, const QString &condition = QString(),
@@ -293,13 +278,17 @@ bool AdjustGst(TdmSalesDocument &dm, const QString &id, const QString &expectedS
 
 bool RecalculateCurrency(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus)
 {
-    const TaxToolHeader h = TaxToolHeader::Read(dm.stk(), id);
-    if (!h.found || h.local == 0)
+    if (const TaxToolHeader read = TaxToolHeader::Read(dm.stk(), id); !read.found || read.local == 0)
         return false;
-    const QString local = decimal4(h.local), foreign = decimal4(h.foreign);
     // both statements commit together: no line is left with the new rates
     // and the old total
     return writeCommand(dm, id, expectedStatus, [&] {
+        // the rates as they are now: the header is held by the test, so
+        // another user's rate saved since the command began is the one used
+        const TaxToolHeader h = TaxToolHeader::Read(dm.stk(), id);
+        if (h.local == 0)
+            return;   // no conversion any more
+        const QString local = decimal4(h.local), foreign = decimal4(h.foreign);
         db::exec(dm.stk(),
                  "UPDATE STK_SLEDGER SET S_CURRENCY=?,S_FOREIGN=CAST(? AS NUMERIC(18,4)),"
                  "S_LOCAL=CAST(? AS NUMERIC(18,4)),"

@@ -295,11 +295,15 @@ void ApplyOutputTaxCode(SalesLine &line, const QString &code, const TaxCodes &ta
 
 bool ChooseOutputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, const QString &code)
 {
-    SalesLine line = SalesLine::Read(dm.stk(), id, seqNo);
-    if (line.seqNo == 0)
-        return false;
-    ApplyOutputTaxCode(line, code, TaxCodes::Read(dm.app()));
+    const TaxCodes taxes = TaxCodes::Read(dm.app());
+    bool found = false;
+    // the line's total as it is inside the write, not as it was read before
     const bool written = dm.WriteLines(id, dm.ShownStatus(), [&] {
+        SalesLine line = SalesLine::Read(dm.stk(), id, seqNo, true);
+        if (line.seqNo == 0)
+            return;
+        found = true;
+        ApplyOutputTaxCode(line, code, taxes);
         dm.WriteLineValues(id, seqNo,
                            {{"S_GST_CODE_O", line.gstCodeO},
                             {"S_GST_TRANS_O", line.gstTransO},
@@ -312,7 +316,7 @@ bool ChooseOutputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, con
     });
     if (written)
         dm.RefreshDatasets();
-    return written;
+    return written && found;
 }
 
 bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
@@ -325,6 +329,8 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
         ui::showError(ItemNotFoundText);
         return false;
     }
+    // the tool's own refusal of every sales kind, before the question; a
+    // delivery readied after it is refused by its write
     if (h.status == "H" && (h.settle == "R" || h.settle == "L")) {
         if (dm.tblMLedger().inEditMode())
             dm.tblMLedger().cancel();
@@ -340,18 +346,19 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
                 ui::Ok)
             return false;
     }
-    const SalesHeader header = SalesHeader::Read(dm.stk(), id);
     const TaxCodes taxes = TaxCodes::Read(dm.app());
-    const std::vector<int> seqNos = [&] {
-        std::vector<int> v;
-        for (const db::Row &r : db::rows(dm.stk(), "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
-            v.push_back(r.at(0).toInt());
-        return v;
-    }();
     const bool written = dm.WriteLines(id, h.status, [&] {
+        // the header ("Incl VAT/GST") and the lines as they are inside the
+        // write: the header is held by the test, each line read locked
+        const SalesHeader header = SalesHeader::Read(dm.stk(), id);
+        std::vector<int> seqNos;
+        for (const db::Row &r : db::rows(dm.stk(), "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
+            seqNos.push_back(r.at(0).toInt());
         int done = 0;
         for (int seqNo : seqNos) {
-            SalesLine line = SalesLine::Read(dm.stk(), id, seqNo);
+            SalesLine line = SalesLine::Read(dm.stk(), id, seqNo, true);
+            if (line.seqNo == 0)
+                continue;
             TaxOnSave(dm.differences(), dm.Settings().showGst, header, taxes, line);
             dm.WriteLineValues(id, seqNo,
                                {{"S_GST_AMT_O", line.gstAmtO},
@@ -373,15 +380,19 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
 
 bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
 {
-    SalesLine line = SalesLine::Read(dm.stk(), id, seqNo);
-    if (line.seqNo == 0)
-        return false;
-    const SalesHeader header = SalesHeader::Read(dm.stk(), id);
-    line.price = 0;
-    line.discount = 0;
-    line.total = amtPrice(line.price * line.qty - line.discount);
-    TaxOnSave(dm.differences(), dm.Settings().showGst, header, TaxCodes::Read(dm.app()), line);
+    const TaxCodes taxes = TaxCodes::Read(dm.app());
+    bool found = false;
+    // the line and the header's tax setting as they are inside the write
     const bool written = dm.WriteLines(id, dm.ShownStatus(), [&] {
+        SalesLine line = SalesLine::Read(dm.stk(), id, seqNo, true);
+        if (line.seqNo == 0)
+            return;
+        found = true;
+        const SalesHeader header = SalesHeader::Read(dm.stk(), id);
+        line.price = 0;
+        line.discount = 0;
+        line.total = amtPrice(line.price * line.qty - line.discount);
+        TaxOnSave(dm.differences(), dm.Settings().showGst, header, taxes, line);
         dm.WriteLineValues(id, seqNo,
                            {{"S_PRICE", line.price},
                             {"S_DISCOUNT", line.discount},
@@ -393,7 +404,7 @@ bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
     });
     if (written)
         dm.RefreshDatasets();
-    return written;
+    return written && found;
 }
 
 bool DiscountMayOpen(TdmSalesDocument &dm)

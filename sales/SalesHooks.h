@@ -9,10 +9,6 @@
 
 namespace sales {
 
-// The packing state refuses a change of a held delivery ("Access Denied !");
-// through a dataset it aborts the delete as any refusal does.
-struct PackingRefusal : db::Abort {};
-
 // The customer's single-unit price of an item and its offer.
 struct ItemPrice {
     bool hasRow = false;

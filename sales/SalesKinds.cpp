@@ -61,7 +61,6 @@ std::vector<SalesDifferences> table()
     d.emptyShipTo = true;
     d.customerSalesPersonOnlyEmpty = true;
     d.seqNoCall = true;
-    d.packingGuard = true;
     d.taxNeedsNumber = true;
     d.lineTaxInCost = false;
     d.headerTaxRate = true;
@@ -180,6 +179,11 @@ documents::DocumentKind DeliveryKind()
     k.printDialog = DeliveryPrintDialog();
     // a posting dates its lines and gives them the invoice and account
     k.linesCopy = documents::LinesCopy::DateStatusInvoiceAccount;
+    // A held delivery ready to pack or being packed is the packing
+    // program's: no write of the document (header, lines, serials, its
+    // posting) until the packing is done.
+    k.editable = {QStringLiteral("S_STATUS <> 'H' OR S_SETTLE IS NULL OR S_SETTLE NOT IN ('R', 'L')"),
+                  AccessDeniedText};
     return k;
 }
 
@@ -296,17 +300,14 @@ documents::SerialRule SalesHooks::serialRule(const documents::LedgerHeader &head
 
 void SalesHooks::deletingLines(TdmStkMain &document, const QString &id, int seqNo)
 {
-    if (!d.packingGuard)
+    if (!d.isDelivery)
         return;
     db::Database stk = document.stk();
-    // the header is held by the status test of this transaction
-    const auto header = db::rows(stk, "SELECT S_STATUS, S_SETTLE, S_STORE_FROM FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    // the header is held by the editable-state test of this transaction
+    const auto header = db::rows(stk, "SELECT S_STORE_FROM FROM STK_MLEDGER WHERE S_ID = ?", {id});
     if (header.empty())
         return;
-    const QString settle = text(header.front().at(1));
-    if (text(header.front().at(0)) == "H" && (settle == "R" || settle == "L"))
-        throw PackingRefusal{};
-    const QString store = text(header.front().at(2));
+    const QString store = text(header.front().at(0));
     // A committed line gives its reservation back to its own balance row:
     // the committed quantity as kept (two decimals), bound as a number.
     QString sql = "SELECT S_PLUCODE, S_LINKCODE, S_PLULINKID, S_FOC FROM STK_SLEDGER"

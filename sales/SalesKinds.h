@@ -29,7 +29,6 @@ struct SalesDifferences {
     // Lines
     bool dueQuantities = false;   // S_SENTQTY 0, S_DUEQTY 1 at entry, S_DUEQTY follows (Q, S)
     bool seqNoCall = false;       // S_SEQNO_CALL 0 at entry (S, D)
-    bool packingGuard = false;    // "Access Denied !" under packing "R" or "L" (D)
     // Money
     bool taxNeedsNumber = false;  // line tax only with the header's tax number, customer codes first, input tax (D)
     bool lineTaxInCost = true;    // the exclusive line tax in cost digits (Q, S); D: amount digits

@@ -68,7 +68,7 @@ std::vector<std::pair<QString, QVariant>> SalesLine::values(const SalesDifferenc
     return v;
 }
 
-SalesLine SalesLine::Read(db::Database stk, const QString &id, int seqNo)
+SalesLine SalesLine::Read(db::Database stk, const QString &id, int seqNo, bool locked)
 {
     SalesLine l;
     const auto rows = db::rows(
@@ -77,7 +77,8 @@ SalesLine SalesLine::Read(db::Database stk, const QString &id, int seqNo)
         " S_COSTTOTAL, S_SENTQTY, S_DUEQTY, S_FOC, S_SUPPLIER, S_REASON, S_SEQNO_CALL, S_GST_CODE_O, S_GST_TRANS_O,"
         " S_GST_TYPE_O, S_GST_CODE_I, S_GST_TRANS_I, S_GST_TYPE_I, S_GST_PCN_O, S_GST_AMT_O, S_GST_TAX_O,"
         " S_GST_PRICE, S_GST_PCN_I, S_GST_AMT_I, S_GST_TAX_I, S_CURRENCY, S_FOREIGN, S_LOCAL, S_LOCALCOST,"
-        " S_LOCALCOSTDISC, S_LOCALCOSTTOTAL FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+        " S_LOCALCOSTDISC, S_LOCALCOSTTOTAL FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?" +
+            QString(locked ? " WITH LOCK" : ""),
         {id, seqNo});
     if (rows.empty())
         return l;

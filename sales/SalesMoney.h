@@ -50,7 +50,9 @@ struct SalesLine {
     double foreign = 0, local = 0, localCost = 0, localCostDisc = 0, localCostTotal = 0;
     // The columns this line writes (the currency ones only for a delivery).
     std::vector<std::pair<QString, QVariant>> values(const SalesDifferences &d) const;
-    static SalesLine Read(db::Database stk, const QString &id, int seqNo);
+    // locked: read WITH LOCK, for a write in the caller's transaction that
+    // computes from it
+    static SalesLine Read(db::Database stk, const QString &id, int seqNo, bool locked = false);
 };
 
 // Active tax codes by symbol (M_TAX_SYSTEM '1'), output and input: rate and group.

@@ -501,10 +501,8 @@ bool DeliveryHooks::checkBeforeQuestion(documents::PostingContext &context)
     const auto h = db::rows(stk, "SELECT S_SETTLE, S_NETTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {header.id});
     if (h.empty())
         return tell(documents::DocumentChangedText);
+    // (packing "R" or "L" was refused by the document's editable state)
     const QString packing = text(h.front().at(0));
-    // packing runs: the document is the packing program's until it is done
-    if (header.status == "H" && (packing == "R" || packing == "L"))
-        return tell(AccessDeniedText);
     const std::optional<SalesOrderRef> order = findOrder(stk, header.id, false);
     if (order && order->settle == "C")
         return tell(OrderCancelledText(order->refNo));

@@ -80,20 +80,6 @@ TdmSalesDocument::TdmSalesDocument(const QString &letter, db::Database sys, db::
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
     createDatasets();
-    if (differences().packingGuard) {
-        // a line deleted through the grid: refused while the delivery is packed
-        db::Table &lines = tblSLedger();
-        auto before = lines.beforeDelete;
-        lines.beforeDelete = [this, before](db::Dataset &ds) {
-            const SalesHeader h = SalesHeader::Read(this->stk(), CurrentId);
-            if (h.status == "H" && (h.settle == "R" || h.settle == "L")) {
-                ui::showError(AccessDeniedText);
-                throw db::Abort{};
-            }
-            if (before)
-                before(ds);
-        };
-    }
 }
 
 TdmSalesDocument::~TdmSalesDocument() = default;
@@ -227,9 +213,8 @@ QString TdmSalesDocument::HeaderEditDenied(const QString &id) const
     const SalesHeader h = SalesHeader::Read(stk(), id);
     if (h.status != "H" && h.status != "L")
         return documents::OnlyHoldText;
-    if (differences().packingGuard && h.status == "H" && (h.settle == "R" || h.settle == "L"))
-        return AccessDeniedText;
-    return QString();
+    // the kind's own condition (a delivery being packed)
+    return EditableRefusal(id, h.status);
 }
 
 bool TdmSalesDocument::BeginHeaderEdit(const QString &id)
@@ -263,11 +248,14 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
     for (int i = 0; i < 9; ++i)
         values << (found.empty() ? QVariant(QString()) : c.at(i));
     values << QDateTime::currentDateTime();
-    {
-        db::Transaction tx(stk());
+    // saved only while the document may still change: a delivery posted or
+    // packed by another user since the edit began keeps its customer
+    const QString shown = ShownStatus();
+    const bool saved = WriteLines(id, shown, [&] {
         if (UserLinkType == 0) {
+            // the header is held by the test: this is its current value
             const QString current =
-                db::scalar(stk(), "SELECT S_SALESPERSON FROM STK_MLEDGER WHERE S_ID = ? WITH LOCK", {id}).toString();
+                db::scalar(stk(), "SELECT S_SALESPERSON FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
             if (!differences().customerSalesPersonOnlyEmpty || current.trimmed().isEmpty()) {
                 sets << "S_SALESPERSON = ?";
                 values << (found.empty() ? QVariant(QString()) : c.at(9));
@@ -275,7 +263,10 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
         }
         values << id;
         db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", values);
-        tx.commit();
+    });
+    if (!saved) {
+        RefreshDatasets();
+        return false;
     }
     state().CustomerChanged = true;
     // after the save
@@ -294,21 +285,28 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
     if (ui::confirm(RefreshPriceText)) {
         documents::RefreshLinePrices(kind().letter);
     } else {
-        db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
+        WriteLines(id, shown, [&] {
+            db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
+        });
         RefreshDatasets();
     }
     return true;
 }
 
-void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &column, double value)
+bool TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &column, double value)
 {
     static const QStringList allowed{"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE"};
     if (!allowed.contains(column))
         throw std::invalid_argument(("not a header figure: " + column).toStdString());
     db::Transaction tx(stk());
+    // the document may still change, and its header is held from here on
+    if (!LinesMayChange(id, ShownStatus())) {
+        RefreshDatasets();
+        return false;
+    }
     const db::Row h = db::rows(stk(),
                                "SELECT S_TOTAL, S_TOTALDISC, S_ROUNDING, S_TAXABLE, S_TAXRATE FROM STK_MLEDGER"
-                               " WHERE S_ID = ? WITH LOCK",
+                               " WHERE S_ID = ?",
                                {id})
                           .front();
     double total = h.at(0).toDouble(), disc = h.at(1).toDouble(), rounding = h.at(2).toDouble();
@@ -332,6 +330,7 @@ void TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &colu
     }
     tx.commit();
     refreshAfterWrite(true);
+    return true;
 }
 
 // ---- lines -----------------------------------------------------------------------------
@@ -347,16 +346,11 @@ bool TdmSalesDocument::AddGuardedLines(const QString &id, const std::vector<docu
     // The document is tested inside the transaction that writes: a delivery
     // posted, erased or packed by another user meanwhile gets no line (its
     // stock has moved; a line added now would change its totals only).
-    try {
-        db::Transaction tx(stk());
-        if (!LineGuard(id, "H") || !AddLines(id, "H", lines))
-            return false;
-        tx.commit();
-        return true;
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
+    db::Transaction tx(stk());
+    if (!LineGuard(id, "H") || !AddLines(id, "H", lines))
         return false;
-    }
+    tx.commit();
+    return true;
 }
 
 int TdmSalesDocument::nextSeqNo(const QString &id) const
@@ -370,13 +364,12 @@ bool TdmSalesDocument::lineGuard(const QString &id, const QString &expectedStatu
     // one fresh read of the header gives the status test and what the line
     // rules read of it
     header = SalesHeader::Read(stk(), id);
-    if (header.id.isEmpty() || header.status != expectedStatus.trimmed()) {
-        ui::showError(documents::DocumentChangedText);
-        RefreshDatasets();
-        return false;
-    }
-    if (differences().packingGuard && header.status == "H" && (header.settle == "R" || header.settle == "L")) {
-        ui::showError(AccessDeniedText);
+    // the early test; the write tests again inside its transaction
+    const QString refusal = EditableRefusal(id, expectedStatus);
+    if (!refusal.isEmpty()) {
+        ui::showError(refusal);
+        if (refusal == documents::DocumentChangedText)
+            RefreshDatasets();
         return false;
     }
     if (readNextSeqNo)
@@ -556,16 +549,6 @@ int TdmSalesDocument::AddItem(const QString &id, const QString &expectedStatus, 
     return seqNo;
 }
 
-bool TdmSalesDocument::writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write)
-{
-    try {
-        return WriteLines(id, expectedStatus, write);
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
-        return false;
-    }
-}
-
 bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStatus, int seqNo, LineField field,
                                   double value)
 {
@@ -620,7 +603,7 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
             line.dueQty = qtyGeneral(line.qty - line.sentQty);
     }
     saveRules(header, line);
-    const bool written = writeLine(id, expectedStatus, [&] {
+    const bool written = WriteLines(id, expectedStatus, [&] {
         auto values = line.values(d);
         WriteLineValues(id, seqNo, values);
         UpdateTotals(id);
@@ -642,7 +625,7 @@ bool TdmSalesDocument::ApplyCheckedQuantities(const QString &id)
         const SalesDifferences &d = differences();
         const auto checked = db::rows(stk(), "SELECT S_SEQNO, S_SELQTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
                                       {id});
-        const bool written = writeLine(id, "H", [&] {
+        const bool written = WriteLines(id, "H", [&] {
             for (const db::Row &c : checked) {
                 SalesLine line = SalesLine::Read(stk(), id, c.at(0).toInt());
                 if (line.seqNo == 0)
@@ -733,7 +716,7 @@ TdmSalesDocument::ItemOutcome TdmSalesDocument::ChangeLineItem(const QString &id
     // from the new item what was never reserved on it.
     if (d.isDelivery)
         values.emplace_back("S_SUPPLIER", QString());
-    const bool written = writeLine(id, expectedStatus, [&] {
+    const bool written = WriteLines(id, expectedStatus, [&] {
         if (d.isDelivery)
             m_hooks->deletingLines(*this, id, seqNo);
         WriteLineValues(id, seqNo, values);
@@ -748,28 +731,18 @@ TdmSalesDocument::ItemOutcome TdmSalesDocument::ChangeLineItem(const QString &id
 
 bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
-    try {
-        const bool deleted = DeleteLine(id, expectedStatus, seqNo);
-        if (deleted)
-            refreshAfterWrite(false);
-        return deleted;
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
-        return false;
-    }
+    const bool deleted = DeleteLine(id, expectedStatus, seqNo);
+    if (deleted)
+        refreshAfterWrite(false);
+    return deleted;
 }
 
 bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expectedStatus)
 {
-    try {
-        const bool cleared = ClearLines(id, expectedStatus);
-        if (cleared)
-            refreshAfterWrite(false);
-        return cleared;
-    } catch (const PackingRefusal &) {
-        ui::showError(AccessDeniedText);
-        return false;
-    }
+    const bool cleared = ClearLines(id, expectedStatus);
+    if (cleared)
+        refreshAfterWrite(false);
+    return cleared;
 }
 
 // ---- the marketplace flag ----------------------------------------------------------------

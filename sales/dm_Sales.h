@@ -106,8 +106,10 @@ public:
     // question whether to re-price them (No: the lines take the customer only).
     bool ChangeCustomer(const QString &id, const QString &customer);
     // The header's S_TOTALDISC, S_ROUNDING (and a delivery's S_TAXABLE,
-    // S_TAXRATE) typed: stored and S_NETTOTAL (S_TAXAMT) recomputed.
-    void ChangeHeaderFigure(const QString &id, const QString &column, double value);
+    // S_TAXRATE) typed: stored and S_NETTOTAL (S_TAXAMT) recomputed from
+    // the header as it is, while the document may still change; false when
+    // refused.
+    bool ChangeHeaderFigure(const QString &id, const QString &column, double value);
 
     // ---- lines ----
     enum class ItemOutcome { Filled, Refused, Matrix };
@@ -241,7 +243,6 @@ private:
     void saveRules(const SalesHeader &header, SalesLine &line);
     bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header, bool readNextSeqNo = true);
     int nextSeqNo(const QString &id) const;
-    bool writeLine(const QString &id, const QString &expectedStatus, const std::function<void()> &write);
     std::shared_ptr<SalesHooks> m_hooks;
     std::unique_ptr<db::Query> m_qryStockR;
     std::optional<TaxCodes> m_taxes;

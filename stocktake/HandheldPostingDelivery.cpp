@@ -36,16 +36,12 @@ public:
         auto *order = dynamic_cast<sales::TdmSalesDocument *>(run.document);
         if (!order || !order->differences().isDelivery)
             return false;
-        // the line guards of the order: the header is still the held
-        // document the dialog opened on (and is held so until the run
-        // commits), and its packing has not begun
+        // the document's editable state: the header is still the held
+        // document the dialog opened on, its packing has not begun, and it
+        // is held so until the run commits
         if (!order->LinesMayChange(run.id, run.expectedStatus))
             return false;
         const sales::SalesHeader header = sales::SalesHeader::Read(order->stk(), run.id);
-        if (order->differences().packingGuard && header.status == "H" && (header.settle == "R" || header.settle == "L")) {
-            ui::showError(sales::AccessDeniedText);
-            return false;
-        }
         return writeLines(run, *order, header);
     }
 

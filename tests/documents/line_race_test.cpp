@@ -18,6 +18,7 @@
 using testsupport::ThreadSafeDialogs;
 using Workstation = testsupport::Workstation<TdmStkMain>;
 using testsupport::together;
+using testsupport::guarded;
 
 using namespace documents;
 
@@ -105,20 +106,6 @@ std::vector<LineChange> lineChanges()
              }
              return l.recordCount() == before - 1;
          }},
-    };
-}
-
-// Runs another user's action on a thread of its own: an error escaping it
-// fails the test instead of ending the program.
-template <class Action>
-auto guarded(const char *what, Action action)
-{
-    return [what, action] {
-        try {
-            action();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << what << ": " << e.what();
-        }
     };
 }
 

@@ -202,7 +202,7 @@ TEST_F(SerialTest, TheBufferAndTheDocumentHoldASerialOnce)
     e->Load(of(first, "P1", 3));
     e->SetSerial(0, "A");
     e->SetSerial(1, "A");
-    EXPECT_FALSE(e->Save()) << "OK refuses while a row fails";
+    EXPECT_FALSE(e->Save(*dm, "H")) << "OK refuses while a row fails";
     const QStringList statuses{e->Rows()[0].status, e->Rows()[1].status, e->Rows()[2].status};
     EXPECT_EQ(statuses, QStringList({documents::SerialDuplicatedText, documents::SerialDuplicatedText,
                                      documents::SerialBlankText}));
@@ -210,7 +210,7 @@ TEST_F(SerialTest, TheBufferAndTheDocumentHoldASerialOnce)
 
     e->SetSerial(1, "B");
     e->SetSerial(2, "C");
-    ASSERT_TRUE(e->Save());
+    ASSERT_TRUE(e->Save(*dm, "H"));
     EXPECT_EQ(saved(first), QStringList({"A", "B", "C"}));
     EXPECT_TRUE(logActions().contains("Post"));
 
@@ -271,7 +271,7 @@ TEST_F(SerialTest, PostingsGetASilentVerdict)
     ASSERT_TRUE(e->ExcessSaved);
     e->SetDeleted(3, true);
     e->SetDeleted(4, true);
-    ASSERT_TRUE(e->Save());
+    ASSERT_TRUE(e->Save(*dm, "H"));
     EXPECT_EQ(saved(1), QStringList({"A", "B", "C"}));
     EXPECT_TRUE(entry()->Verdict(of(1, "P1", 3)));
 
@@ -330,7 +330,7 @@ TEST_F(SerialTest, ReplacingALinesSerialsKeepsTheOldSetWhenTheNewCannotBeWritten
     e->SetSerial(0, "A");
     e->SetSerial(1, "B");
     e->SetSerial(2, "C");
-    ASSERT_TRUE(e->Save());
+    ASSERT_TRUE(e->Save(*dm, "H"));
     // the same serial for two components passes the buffer (it is per
     // component) but the line cannot store it twice
     auto again = entry();
@@ -338,7 +338,7 @@ TEST_F(SerialTest, ReplacingALinesSerialsKeepsTheOldSetWhenTheNewCannotBeWritten
     again->SetSerial(0, "X");
     again->SetSerial(1, "X");
     again->SetSerial(2, "Y");
-    EXPECT_THROW(again->Save(), db::DbError);
+    EXPECT_THROW(again->Save(*dm, "H"), db::DbError);
     EXPECT_EQ(saved(package), QStringList({"A", "B", "C"}));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QMutex>
+#include <gtest/gtest.h>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -75,6 +76,39 @@ inline void pauseWhileRunning(const std::atomic<bool> &finished,
     while (!finished && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
+
+// Another user's action on a thread of its own: an error escaping it fails
+// the test instead of ending the program.
+template <class Action>
+auto guarded(const char *what, Action action)
+{
+    return [what, action] {
+        try {
+            action();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
+    };
+}
+
+// Messages answered Yes; at the first showing of one text, another user's
+// step runs to its end before the answer (the other user acts while the
+// question or warning is on screen).
+class SteppingDialogs : public ThreadSafeDialogs {
+public:
+    QString at;
+    std::function<void()> step;
+    int message(const QString &text, ui::MsgType type, ui::Buttons buttons, const QString &caption,
+                ui::Button defaultButton) override
+    {
+        if (step && text == at) {
+            const auto run = std::move(step);
+            step = nullptr;
+            run();
+        }
+        return ThreadSafeDialogs::message(text, type, buttons, caption, defaultButton);
+    }
+};
 
 // Runs both at the same moment.
 inline void together(const std::function<void()> &a, const std::function<void()> &b)
