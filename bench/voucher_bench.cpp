@@ -12,6 +12,10 @@
 //   build/bench/voucher_bench --benchmark_filter='Point'
 //   build/bench/voucher_bench --benchmark_filter='Export'
 //
+// Sizes from the environment (VOUCHER_BENCH_PAYMENTS, _RANGE, _CUSTOMERS,
+// _RECEIPTS): a quick first run with, say, VOUCHER_BENCH_PAYMENTS=50000
+// VOUCHER_BENCH_RANGE=10000.
+//
 // Every run puts its tables back (outside the timing) so that each run does
 // the same work.
 #include "bench/BenchEnv.h"
@@ -29,12 +33,13 @@ using namespace promotions;
 
 namespace {
 
-constexpr int PaymentRows = 1000000;
 constexpr int Vouchers = 1000;
 constexpr int UsesPerVoucher = 10;
-constexpr int RangeSize = 100000;
-constexpr int Customers = 20000;
-constexpr int Receipts = 10000;
+// the day's 10,000 voucher uses are among them
+const int PaymentRows = std::max(Vouchers * UsesPerVoucher, bench::setting("VOUCHER_BENCH_PAYMENTS", 1000000));
+const int RangeSize = bench::setting("VOUCHER_BENCH_RANGE", 100000);
+const int Customers = bench::setting("VOUCHER_BENCH_CUSTOMERS", 20000);
+const int Receipts = bench::setting("VOUCHER_BENCH_RECEIPTS", 10000);
 constexpr int LinesPerReceipt = 5;
 
 const QDate UsageDay(2024, 6, 4);
