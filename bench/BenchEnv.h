@@ -6,6 +6,8 @@
 // there.
 #include "tests/support/TestEnv.h"
 
+#include "platform/db/Sql.h"
+
 #include <QByteArray>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -34,6 +36,17 @@ inline void clearBeforeExit(std::function<void()> clear)
     keepersSlot().push_back(std::move(clear));
 }
 
+// A size of a benchmark's data from the environment variable `name` (a
+// whole number above 0), else `def`: a developer runs a small case first
+// (ITEMSAVE_BENCH_CATALOGUE=20000 build/bench/itemsave_bench) and the full
+// size when it matters.
+inline int setting(const char *name, int def)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariable(name).toInt(&ok);
+    return ok && v > 0 ? v : def;
+}
+
 // The environment of this binary's runs, made on first use.
 inline testsupport::TestEnv &env()
 {
@@ -41,6 +54,32 @@ inline testsupport::TestEnv &env()
     if (!environment)
         environment = std::make_unique<testsupport::TestEnv>();
     return *environment;
+}
+
+// The engine's page reads and writes for every connection to one database
+// so far: the evidence that holds on a loaded machine, where wall time does
+// not. Read in a transaction of its own (the monitoring tables hold still
+// within one).
+struct EngineIo {
+    double reads = 0, writes = 0, fetches = 0;
+};
+inline EngineIo engineIo(const db::Database &c)
+{
+    db::Transaction tx(c);
+    const std::vector<db::Row> rows =
+        db::rows(c, "SELECT SUM(i.MON$PAGE_READS), SUM(i.MON$PAGE_WRITES), SUM(i.MON$PAGE_FETCHES)"
+                    " FROM MON$IO_STATS i JOIN MON$ATTACHMENTS a ON a.MON$STAT_ID = i.MON$STAT_ID");
+    tx.commit();
+    const db::Row &r = rows.front();
+    return {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble()};
+}
+// The pages the engine read and wrote for `c` since `before`, as counters.
+inline void countIo(benchmark::State &state, const db::Database &c, const EngineIo &before)
+{
+    const EngineIo now = engineIo(c);
+    state.counters["page_reads"] = now.reads - before.reads;
+    state.counters["page_writes"] = now.writes - before.writes;
+    state.counters["page_fetches"] = now.fetches - before.fetches;
 }
 
 enum class Order {

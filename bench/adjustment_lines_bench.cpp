@@ -13,10 +13,14 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 
-constexpr int MostLines = 50000;
+// ADJUSTMENT_BENCH_ITEMS makes fewer items (a quick run of the series).
+const int MostLines = bench::setting("ADJUSTMENT_BENCH_ITEMS", 50000);
+// the lines of each posting of the series (ADJUSTMENT_SERIES_LINES)
+const int SeriesLines = std::min(MostLines, bench::setting("ADJUSTMENT_SERIES_LINES", 10000));
 
 using bench::appDb;
 using bench::stkDb;
@@ -128,11 +132,49 @@ void BM_RawAdjustmentLines(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One posting after another in one process, as a clerk posts all day: the
+// whole path (new document, its lines, the posting) of each, with the
+// engine's page reads and writes, and nothing swept in between. Run alone
+// (--benchmark_filter=Series); each repetition is the next posting of the
+// day, so the tenth is compared with the first.
+void BM_AdjustmentSeries(benchmark::State &state)
+{
+    prepare();
+    GENERAL_ROUNDING_CALCULATION = false;
+    static TdmAdjustment *dm = [] {
+        auto *made = new TdmAdjustment(sysDb(), appDb(), stkDb());
+        made->Store = "S01";
+        bench::clearBeforeExit([made] { delete made; });
+        return made;
+    }();
+    const std::vector<documents::LineInput> lines = adjustmentLines(int(state.range(0)));
+    documents::PostingSettings s;
+    s.stockPost = "Y";
+    s.confirm = false;
+    const bench::EngineIo before = bench::engineIo(stkDb());
+    for (auto _ : state) {
+        const QString id = dm->NewDocument();
+        dm->AddLines(id, "H", lines);
+        if (documents::DocumentPosting(*dm, s).Update(id) != documents::PostingResult::Done)
+            state.SkipWithError("the posting failed");
+    }
+    bench::countIo(state, stkDb(), before);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AdjustmentSeries)
+    ->Arg(SeriesLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1)
+    ->Repetitions(10);
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     for (int rounding : {0, 1})
         for (int lines : {1000, 10000, 50000})
-            b->Args({lines, rounding});
+            if (lines <= MostLines)
+                b->Args({lines, rounding});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 }
 

@@ -29,12 +29,7 @@ namespace {
 db::Database stk() { return bench::env().db("POSSTK"); }
 db::Database his() { return bench::env().db("POSHIS"); }
 
-int setting(const char *name, int def)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariable(name).toInt(&ok);
-    return ok && v > 0 ? v : def;
-}
+using bench::setting;
 const int Items = setting("CLOSING_BENCH_ITEMS", 200000);
 const int Stores = setting("CLOSING_BENCH_STORES", 50);
 const int Lines = setting("CLOSING_BENCH_LINES", 1000000);

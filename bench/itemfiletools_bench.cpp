@@ -33,12 +33,7 @@ namespace {
 db::Database app() { return bench::env().db("POSAPP"); }
 db::Database stk() { return bench::env().db("POSSTK"); }
 
-int setting(const char *name, int def)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariable(name).toInt(&ok);
-    return ok && v > 0 ? v : def;
-}
+using bench::setting;
 const int Items = setting("ITEMTOOLS_BENCH_ITEMS", 200000);
 const int Stores = setting("ITEMTOOLS_BENCH_STORES", 50);
 const QDateTime Changed(QDate(2024, 5, 3), QTime(10, 0));

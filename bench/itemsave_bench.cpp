@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int CatalogueRows = 200000;
-constexpr int SavedItems = 1000;
+const int CatalogueRows = bench::setting("ITEMSAVE_BENCH_CATALOGUE", 200000);
+const int SavedItems = bench::setting("ITEMSAVE_BENCH_ITEMS", 1000);
 
 void prepare()
 {

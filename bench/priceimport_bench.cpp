@@ -9,14 +9,15 @@
 #include "tests/items/ItemCatalogue.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int CatalogueItems = 200000;
-constexpr int FileLines = 50000;
+const int CatalogueItems = bench::setting("PRICEIMPORT_BENCH_ITEMS", 200000);
+const int FileLines = std::min(CatalogueItems, bench::setting("PRICEIMPORT_BENCH_LINES", 50000));
 
 QString itemCode(int i)
 {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Items = 200000;
+const int Items = bench::setting("PRICETOOLS_BENCH_ITEMS", 200000);
 
 db::Database app()
 {

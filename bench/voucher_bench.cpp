@@ -12,6 +12,10 @@
 //   build/bench/voucher_bench --benchmark_filter='Point'
 //   build/bench/voucher_bench --benchmark_filter='Export'
 //
+// Sizes from the environment (VOUCHER_BENCH_PAYMENTS, _RANGE, _CUSTOMERS,
+// _RECEIPTS): a quick first run with, say, VOUCHER_BENCH_PAYMENTS=50000
+// VOUCHER_BENCH_RANGE=10000.
+//
 // Every run puts its tables back (outside the timing) so that each run does
 // the same work.
 #include "bench/BenchEnv.h"
@@ -29,12 +33,13 @@ using namespace promotions;
 
 namespace {
 
-constexpr int PaymentRows = 1000000;
 constexpr int Vouchers = 1000;
 constexpr int UsesPerVoucher = 10;
-constexpr int RangeSize = 100000;
-constexpr int Customers = 20000;
-constexpr int Receipts = 10000;
+// the day's 10,000 voucher uses are among them
+const int PaymentRows = std::max(Vouchers * UsesPerVoucher, bench::setting("VOUCHER_BENCH_PAYMENTS", 1000000));
+const int RangeSize = bench::setting("VOUCHER_BENCH_RANGE", 100000);
+const int Customers = bench::setting("VOUCHER_BENCH_CUSTOMERS", 20000);
+const int Receipts = bench::setting("VOUCHER_BENCH_RECEIPTS", 10000);
 constexpr int LinesPerReceipt = 5;
 
 const QDate UsageDay(2024, 6, 4);
@@ -170,12 +175,15 @@ QStringList makeCustomers()
     static QStringList codes;
     if (!codes.isEmpty())
         return codes;
-    db::exec(app(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 20000) DO BEGIN "
-                    "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_STATUS) VALUES ('K' || LPAD(:i, 6, '0'), 'Bench', '10'); "
-                    "i = i + 1; END END");
-    db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 20000) DO BEGIN "
-                    "INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_OPOINT, CB_POINTADJUST, CB_MPOINTADJUST, CB_YPOINTADJUST, "
-                    "CB_TPOINT) VALUES ('K' || LPAD(:i, 6, '0'), 5, 0, 0, 0, 100); i = i + 1; END END");
+    db::exec(app(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                            "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_STATUS) VALUES ('K' || LPAD(:i, 6, '0'), "
+                            "'Bench', '10'); i = i + 1; END END")
+                        .arg(Customers));
+    db::exec(stk(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                            "INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_OPOINT, CB_POINTADJUST, CB_MPOINTADJUST, "
+                            "CB_YPOINTADJUST, CB_TPOINT) VALUES ('K' || LPAD(:i, 6, '0'), 5, 0, 0, 0, 100); i = i + 1; "
+                            "END END")
+                        .arg(Customers));
     codes = CustomersInRange(app(), QString(), "", "ZZZ");
     return codes;
 }
@@ -185,10 +193,11 @@ void resetLog()
 {
     db::exec(stk(), "DELETE FROM SAL_CUSTOMER_LOG");
     db::exec(stk(), "DELETE FROM AR_CUSTOMER_POINT_ADJ");
-    db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 40000) DO BEGIN "
-                    "INSERT INTO SAL_CUSTOMER_LOG (CB_STORE, CB_TRANSDATE, CB_CODE, CB_SALESAMT, CB_POINT, CB_OPOINT, "
-                    "CB_POINTADJUST) VALUES ('S01', DATEADD(-1 - MOD(:i, 2) DAY TO TIMESTAMP '2024-06-05 00:00:00'), "
-                    "'K' || LPAD(:i / 2, 6, '0'), 10, 1, 5, 0); i = i + 1; END END");
+    db::exec(stk(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                            "INSERT INTO SAL_CUSTOMER_LOG (CB_STORE, CB_TRANSDATE, CB_CODE, CB_SALESAMT, CB_POINT, "
+                            "CB_OPOINT, CB_POINTADJUST) VALUES ('S01', DATEADD(-1 - MOD(:i, 2) DAY TO TIMESTAMP "
+                            "'2024-06-05 00:00:00'), 'K' || LPAD(:i / 2, 6, '0'), 10, 1, 5, 0); i = i + 1; END END")
+                        .arg(2 * Customers));
     db::scalar(stk(), "SELECT COUNT(*) FROM SAL_CUSTOMER_LOG");
     db::scalar(stk(), "SELECT COUNT(*) FROM SAL_CUSTOMER_BAL");
 }
@@ -253,7 +262,7 @@ void makeReceipts()
     db::exec(app(), "INSERT INTO MAS_BL_SETUP (M_STORE, M_DATEFROM, M_DATETO, M_PLULINKID, M_ACTIVE, M_PLUCODE, "
                     "M_XPOINTS, M_RCPTMINSPEND) VALUES ('', TIMESTAMP '2024-06-01 00:00:00', "
                     "TIMESTAMP '2024-06-30 00:00:00', '', 'T', '', 2, 50)");
-    db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 10000) DO BEGIN "
+    db::exec(stk(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN ").arg(Receipts) +
                     "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_RCPTNO, SALES_DATETIME, "
                     "SALES_CLOSEDATE, SALES_STATUS, SALES_NETSALES, SALES_GROSS, SALES_OPENMEMB_TYPE, "
                     "SALES_OPENMEMB_CODE, SALES_TRANSNO_RF) VALUES ('S01', 'B1', :i, :i, "
@@ -262,7 +271,8 @@ void makeReceipts()
                     "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, "
                     "PYMT_STATUS, PYMT_PAYBYCODE, PYMT_MASCODE, PYMT_OPENMEMB_TYPE) VALUES ('S01', 'B1', :i, 1, "
                     "TIMESTAMP '2024-06-10 00:00:00', 'NS', 'CS', '', 'BONUSLINK'); i = i + 1; END END");
-    db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 50000) DO BEGIN "
+    db::exec(stk(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN ")
+                        .arg(Receipts * LinesPerReceipt) +
                     "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_PLUNO, "
                     "SDTL_PLULINKID, SDTL_QTY, SDTL_NETPRICE, SDTL_STATUS, SDTL_CLOSEDATE, SDTL_OPENMEMB_TYPE, "
                     "SDTL_STK_GROUP) VALUES ('S01', 'B1', :i / 5, MOD(:i, 5) + 1, 'B' || LPAD(MOD(:i, 1000), 6, '0'), "
@@ -281,7 +291,6 @@ void BM_ExportReceipts10k(benchmark::State &state)
         if (files.salesReceipts != Receipts)
             state.SkipWithError("not every receipt was exported");
     }
-    Q_UNUSED(LinesPerReceipt);
 }
 
 } // namespace

@@ -107,6 +107,25 @@ QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const 
     return items;
 }
 
+std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                                 const QStringList &keys, const QString &tail, const QVariantList &leading)
+{
+    constexpr int KeysPerRead = 200;
+    std::vector<db::Row> all;
+    const QString joint = leading.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
+        const QStringList slice = keys.mid(from, KeysPerRead);
+        QVariantList values = leading;
+        for (const QString &key : slice)
+            values << key;
+        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
+        std::vector<db::Row> rows =
+            db::rows(connection, select + joint + keyColumn + " IN (" + marks + ")" + tail, values);
+        all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    return all;
+}
+
 DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
     : m_doc(document), m_settings(std::move(settings))
 {
@@ -228,7 +247,6 @@ void DocumentPosting::writeChangedHeader(const LedgerHeader &before, const Ledge
 
 namespace {
 const QString DescriptionColumns = QStringLiteral("S_DESC, S_COLOR, S_SIZE, S_BRAND, S_CATEGORY, S_DEPARTMENT, S_GROUP");
-constexpr int ItemsPerRead = 200;
 } // namespace
 
 DocumentPosting::LineDescriptions DocumentPosting::readLineDescriptions(const QString &id)
@@ -237,19 +255,10 @@ DocumentPosting::LineDescriptions DocumentPosting::readLineDescriptions(const QS
     // keys at a time.
     const QStringList items = DocumentLineItems(m_doc.stk(), m_doc.kind().lineTable, id);
     LineDescriptions found;
-    for (qsizetype from = 0; from < items.size(); from += ItemsPerRead) {
-        const QStringList slice = items.mid(from, ItemsPerRead);
-        QVariantList keys;
-        for (const QString &key : slice)
-            keys << key;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
-        for (const db::Row &row :
-             db::rows(m_doc.app(),
-                      "SELECT M_PLULINKID, M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP"
-                      " FROM MAS_STOCK WHERE M_PLULINKID IN (" + marks + ")",
-                      keys))
-            found.emplace(row.at(0).toString(), row.mid(1));
-    }
+    for (const db::Row &row :
+         RowsForKeys(m_doc.app(), "SELECT M_PLULINKID, M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP"
+                                  " FROM MAS_STOCK", "M_PLULINKID", items))
+        found.emplace(row.at(0).toString(), row.mid(1));
     int done = 0;
     for (const QString &item : items) {
         ++done;

@@ -13,6 +13,7 @@
 #include "DocumentKind.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
 
 #include <QString>
 #include <any>
@@ -36,6 +37,15 @@ QString DocumentPdfFile(const QString &root, std::optional<int> year, const QStr
 
 // The distinct items (S_PLULINKID) of a document's lines, in key order.
 QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const QString &id);
+
+// Rows of a statement for many keys, a slice of keys at a time, so that a
+// batch of lines reads its items and balance rows set-wise rather than one
+// statement per key: select + " WHERE " + keyColumn + " IN (...)" + tail.
+// With `leading` values the select ends in a WHERE clause of its own whose
+// marks they fill, and the key list is joined to it with AND.
+std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
+                                 const QStringList &keys, const QString &tail = QString(),
+                                 const QVariantList &leading = {});
 
 // What the window holds unsaved: the engine refuses while either is true.
 struct EditState {

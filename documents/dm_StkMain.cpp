@@ -1,5 +1,6 @@
 #include "dm_StkMain.h"
 
+#include "DocumentPosting.h"
 #include "LedgerRules.h"
 #include "OpenDocuments.h"
 #include "uni_StockW.h"
@@ -457,6 +458,41 @@ QString TdmStkMain::ShownStatus() const
     return QStringLiteral("H");
 }
 
+namespace {
+// Keys as the engine compares them: trailing blanks do not count.
+QString comparedKey(const QString &key)
+{
+    qsizetype end = key.size();
+    while (end > 0 && key.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return key.left(end);
+}
+const QString SnapshotItemColumns =
+    QStringLiteral("M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP");
+} // namespace
+
+TdmStkMain::SnapshotCache TdmStkMain::readSnapshots(const QString &store, const std::vector<LineInput> &lines) const
+{
+    // Read set-wise, a slice of keys per statement: a batch of thousands of
+    // lines would otherwise read its balance rows and items one at a time.
+    SnapshotCache cache;
+    QStringList keys;
+    for (const LineInput &line : lines) {
+        const QString key = comparedKey(line.plulinkid);
+        if (cache.emplace(key, ItemSnapshot{0, db::Row(7)}).second)
+            keys << key;
+    }
+    for (const db::Row &r : documents::RowsForKeys(m_stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ?",
+                                                   "S_PLULINKID", keys, QString(), {store}))
+        if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
+            it->second.avgCost = roundCost(r.at(1).toDouble());
+    for (const db::Row &r : documents::RowsForKeys(m_app, "SELECT M_PLULINKID, " + SnapshotItemColumns + " FROM MAS_STOCK",
+                                                   "M_PLULINKID", keys))
+        if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
+            it->second.fields = r.mid(1);
+    return cache;
+}
+
 int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line,
                            SnapshotCache *cache)
 {
@@ -467,19 +503,18 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
                        {header.storeFrom, line.plulinkid})
                 .toDouble());
         // the item's description and classification as they are now
-        std::vector<db::Row> found = db::rows(
-            m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
-                   " WHERE M_PLULINKID = ?",
-            {line.plulinkid});
+        std::vector<db::Row> found =
+            db::rows(m_app, "SELECT " + SnapshotItemColumns + " FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid});
         item.fields = found.empty() ? db::Row(7) : found.front();
         return item;
     };
     ItemSnapshot once;
     const ItemSnapshot *item = &once;
     if (cache) {
-        auto it = cache->find(line.plulinkid);
+        const QString key = comparedKey(line.plulinkid);
+        auto it = cache->find(key);
         if (it == cache->end())
-            it = cache->emplace(line.plulinkid, read()).first;
+            it = cache->emplace(key, read()).first;
         item = &it->second;
     } else
         once = read();
@@ -565,7 +600,7 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
     }
     return WriteLines(id, expectedStatus, [&] {
         int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
-        SnapshotCache cache;
+        SnapshotCache cache = readSnapshots(header.storeFrom, ruled);
         for (const LineInput &line : ruled)
             insertLine(id, header, ++seqNo, line, &cache);
         UpdateTotals(id);

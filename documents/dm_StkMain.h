@@ -213,6 +213,8 @@ private:
     bool m_linesFollowedHeader = false;   // the save moved or re-dated the lines
     int m_deletingSeqNo = 0;     // the line being deleted
 
+    // The snapshots of a batch's items, read set-wise before its lines are written.
+    SnapshotCache readSnapshots(const QString &store, const std::vector<documents::LineInput> &lines) const;
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
                    const documents::LineInput &line, SnapshotCache *cache = nullptr);
     void writeBackNumber(const QString &refNo, bool unconditional);

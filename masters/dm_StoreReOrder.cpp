@@ -333,13 +333,6 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
                      "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
                      "Where S_Store=? And S_PluLinkId=?",
                      {store, b.item});
-        // run for every item: a level row another user added since the read
-        // above still has its levels moved aside
-        db::exec(app,
-                 "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
-                 "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
-                 "M_DATE_UPDATE=? where m_plulinkid=?",
-                 {user, now, b.item});
         // the levels each store's group has; the rest keep their zeros
         std::map<QString, const GroupLevels *> levelsOf;
         for (const GroupLevels &g : b.groups)
@@ -348,17 +341,42 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
         for (const Store &s : stores(b.department)) {
             if (s.group.isEmpty())
                 continue;
-            const auto levels = levelsOf.find(s.group);
-            if (levels == levelsOf.end())
-                continue;
-            const GroupLevels &l = *levels->second;
-            db::exec(app,
-                     "UPDATE or INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, M_MINLEVEL, "
-                     "M_MAXLEVEL) values (?,?,?,?,?,?)",
-                     {b.item, s.code, l.ordqty, l.normlevl, l.minlevel, l.maxlevel});
-            written[s.code] = &l;
-            if (std::find(known.begin(), known.end(), s.code) == known.end())
-                known.push_back(s.code);
+            if (const auto levels = levelsOf.find(s.group); levels != levelsOf.end())
+                written[s.code] = levels->second;
+        }
+        // Each level row is written once: its previous levels go aside in
+        // the same statement that sets its new ones. A row written twice in
+        // one transaction keeps its middle version in the engine's undo
+        // space, which a run of 100,000 items overflows to disk.
+        // The item's other rows (run for every item: a row another user
+        // added since the read above still has its levels moved aside):
+        QString others = QStringLiteral(
+            "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
+            "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
+            "M_DATE_UPDATE=? where m_plulinkid=?");
+        QVariantList otherValues{user, now, b.item};
+        if (!written.empty()) {
+            others += " AND M_STORE NOT IN (" + QStringList(qsizetype(written.size()), QStringLiteral("?")).join(",") + ")";
+            for (const auto &w : written)
+                otherValues << w.first;
+        }
+        db::exec(app, others, otherValues);
+        for (const auto &[store, levels] : written) {
+            const GroupLevels &l = *levels;
+            const int moved = db::exec(
+                app,
+                "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
+                "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=?, M_MINLEVEL=?, M_NORMLEVL=?, M_MAXLEVEL=?, M_USER=?, "
+                "M_DATE_UPDATE=? where m_plulinkid=? AND M_STORE=?",
+                {l.ordqty, l.minlevel, l.normlevl, l.maxlevel, user, now, b.item, store});
+            // a store without a row yet gets one with the levels alone
+            if (moved == 0)
+                db::exec(app,
+                         "UPDATE or INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, "
+                         "M_MINLEVEL, M_MAXLEVEL) values (?,?,?,?,?,?)",
+                         {b.item, store, l.ordqty, l.normlevl, l.minlevel, l.maxlevel});
+            if (std::find(known.begin(), known.end(), store) == known.end())
+                known.push_back(store);
         }
         if (recheck) {
             // the balance rows take every level row of the item, as a Re-Check sets them

@@ -10,23 +10,6 @@
 
 namespace movements {
 
-std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
-                                 const QStringList &keys, const QString &tail)
-{
-    std::vector<db::Row> all;
-    for (qsizetype from = 0; from < keys.size(); from += 200) {
-        const QStringList slice = keys.mid(from, 200);
-        QVariantList values;
-        for (const QString &key : slice)
-            values << key;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
-        std::vector<db::Row> rows =
-            db::rows(connection, select + " WHERE " + keyColumn + " IN (" + marks + ")" + tail, values);
-        all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    }
-    return all;
-}
-
 QStringList DocumentItems(db::Database stk, const QString &id)
 {
     return documents::DocumentLineItems(stk, QStringLiteral("STK_SLEDGER"), id);

@@ -6,6 +6,8 @@
 // cost moved.
 #include "MovementHooks.h"
 
+#include "documents/DocumentPosting.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 
@@ -23,10 +25,8 @@ struct PackageComponent {
     double qty = 0;        // parts per package unit
     double unitCost = 0;
 };
-// Rows of a statement for many keys, a slice of keys at a time: select +
-// " WHERE " + keyColumn + " IN (...)" + tail.
-std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
-                                 const QStringList &keys, const QString &tail = QString());
+// Rows of a statement for many keys, a slice of keys at a time.
+using documents::RowsForKeys;
 // The distinct items of a document's lines.
 QStringList DocumentItems(db::Database stk, const QString &id);
 

@@ -4,6 +4,7 @@
 
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
+#include "platform/db/StatementLog.h"
 
 using namespace documents;
 
@@ -119,6 +120,50 @@ TEST_F(DocumentTest, LinesNumberCopyAndTotal)
     dm->ChangeDate(id, QDate(2024, 3, 2));
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DATE = ?",
                          {id, QDateTime(QDate(2024, 3, 2), QTime(0, 0))}).toInt(), 5);
+}
+
+TEST_F(DocumentTest, ABatchOfLinesReadsItsItemsAndBalanceRowsSetWise)
+{
+    // 450 items, each with a balance row in the issuing store and another
+    // store; every other one listed twice, one not in the master at all
+    constexpr int Items = 450;
+    std::vector<LineInput> lines;
+    {
+        db::Transaction tx({app(), stk()});
+        for (int i = 0; i < Items; ++i) {
+            const QString code = QString("B%1").arg(i, 3, 10, QChar('0'));
+            testkind::AddItem(app(), code, 1);
+            db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_AVGCOST) VALUES ('S01', ?, ?)",
+                     {code + "-1", 1 + i / 100.0});
+            db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_AVGCOST) VALUES ('S02', ?, 99)",
+                     {code + "-1"});
+            lines.push_back(testkind::Line(code, 1));
+            if (i % 2 == 0)
+                lines.push_back(testkind::Line(code, 2));
+        }
+        tx.commit();
+    }
+    lines.push_back(testkind::Line("GONE", 1));
+    const QString id = dm->NewDocument();
+    const qint64 before = db::statementsRun();
+    ASSERT_TRUE(dm->AddLines(id, "H", lines));
+    const qint64 statements = db::statementsRun() - before;
+    // one insert a line and a few statements a batch, not two reads an item
+    EXPECT_LT(statements, qint64(lines.size()) + 40) << statements << " statements for " << lines.size() << " lines";
+
+    // each line has its item's snapshot and the issuing store's cost, as read one by one
+    const auto line = [&](int seqNo) {
+        return db::rows(stk(), "SELECT S_PLULINKID, S_AVGCOST, S_DESC FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
+                        {id, seqNo})
+            .front();
+    };
+    EXPECT_EQ(line(1), (db::Row{"B000-1", 1.0, "Item B000"}));
+    EXPECT_EQ(line(2), (db::Row{"B000-1", 1.0, "Item B000"})) << "an item listed twice";
+    EXPECT_EQ(line(int(lines.size()) - 1), (db::Row{"B449-1", 5.49, "Item B449"}));
+    const db::Row missing = line(int(lines.size()));
+    EXPECT_EQ(missing.at(0), "GONE-1");
+    EXPECT_EQ(missing.at(1).toDouble(), 0) << "no balance row: no cost";
+    EXPECT_TRUE(missing.at(2).isNull()) << "no item: no description";
 }
 
 TEST_F(DocumentTest, DeletingAnErasedDocumentTakesItsLinesAndSerials)
