@@ -68,17 +68,8 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
     }
     // SuperClassic lets several processes (two copies of the program, isql-fb,
     // tests) share one database file; the default Super mode locks it per process.
-    // Its page cache is per connection and only 256 pages (2 MB) by default:
-    // a posting or an import of thousands of rows overruns it, and every
-    // dirty page it evicts is a synchronous write, written again when the
-    // next row brings it back; the postings of a day then slow each other
-    // down as the tables grow. The cache is memory reserved, touched only as
-    // pages are read, so a connection that reads little costs little.
-    // The temporary space (sorts, and the undo of rows a transaction writes
-    // twice) is kept in memory up to 8 MB in this mode; past it, it goes
-    // to files: the Super server's 64 MB keeps a bulk run's in memory.
     const QString conf = root.filePath("firebird.conf");
-    const QByteArray wanted = "ServerMode = SuperClassic\nDefaultDbCachePages = 8192\nTempCacheLimit = 64M\n";
+    const QByteArray wanted = "ServerMode = SuperClassic\n";
     QFile confFile(conf);
     const bool current = confFile.open(QIODevice::ReadOnly) && confFile.readAll() == wanted;
     confFile.close();
