@@ -1,5 +1,6 @@
 #include "Production.h"
 
+#include "platform/db/SharedRows.h"
 #include "Adjustment.h"
 
 #include "documents/DocumentPosting.h"
@@ -15,13 +16,9 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
 {
     std::vector<db::Row> all;
     for (qsizetype from = 0; from < keys.size(); from += 200) {
-        const QStringList slice = keys.mid(from, 200);
-        QVariantList values;
-        for (const QString &key : slice)
-            values << key;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
+        const db::InList in = db::inList(keys.mid(from, 200));
         std::vector<db::Row> rows =
-            db::rows(connection, select + " WHERE " + keyColumn + " IN (" + marks + ")" + tail, values);
+            db::rows(connection, select + " WHERE " + keyColumn + " IN (" + in.marks + ")" + tail, in.values);
         all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     return all;
