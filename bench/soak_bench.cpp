@@ -410,7 +410,8 @@ void BM_Soak(benchmark::State &state)
         while (!all && clock.elapsed() < (seconds + 600) * 1000) {
             all = true;
             for (auto &p : running)
-                all = all && p->waitForFinished(200);
+                if (p->state() != QProcess::NotRunning && !p->waitForFinished(200))
+                    all = false;
             largestKb = std::max(largestKb, residentKb(server.pid()));
             load += loadAverage();
             ++samples;
