@@ -90,23 +90,37 @@ void ConnectionData::close()
 // ---- a connection the server lost ------------------------------------------------
 
 namespace {
-QMutex g_loginsLock;
-QHash<const ConnectionData *, Login> g_logins;
+// Never destroyed: connections still held at the program's end forget their
+// login after the statics of this file would be gone.
+QMutex &loginsLock()
+{
+    static auto *lock = new QMutex;
+    return *lock;
+}
+QHash<const ConnectionData *, Login> &logins()
+{
+    static auto *table = new QHash<const ConnectionData *, Login>;
+    return *table;
+}
 // Attachments replaced by a new one: statements prepared on them may still
 // be held (by a dataset) and name them, so they are kept, detached.
-std::vector<std::unique_ptr<fb::Attachment>> g_replaced;
+std::vector<std::unique_ptr<fb::Attachment>> &replaced()
+{
+    static auto *kept = new std::vector<std::unique_ptr<fb::Attachment>>;
+    return *kept;
+}
 } // namespace
 
 void rememberLogin(const ConnectionData &connection, const Login &login)
 {
-    QMutexLocker lock(&g_loginsLock);
-    g_logins.insert(&connection, login);
+    QMutexLocker lock(&loginsLock());
+    logins().insert(&connection, login);
 }
 
 void forgetLogin(const ConnectionData &connection)
 {
-    QMutexLocker lock(&g_loginsLock);
-    g_logins.remove(&connection);
+    QMutexLocker lock(&loginsLock());
+    logins().remove(&connection);
 }
 
 bool isConnectionLost(const DbError &error)
@@ -130,9 +144,9 @@ void reattach(ConnectionData &d)
 {
     Login login;
     {
-        QMutexLocker lock(&g_loginsLock);
-        const auto it = g_logins.constFind(&d);
-        if (it == g_logins.constEnd())
+        QMutexLocker lock(&loginsLock());
+        const auto it = logins().constFind(&d);
+        if (it == logins().constEnd())
             throw DbError("The connection " + d.name + " was lost and cannot be made again.", -1, -1);
         login = *it;
     }
@@ -145,8 +159,8 @@ void reattach(ConnectionData &d)
     auto fresh = std::make_unique<fb::Attachment>(d.connectText, login.user, login.password);
     if (d.attachment) {
         d.attachment->detach();
-        QMutexLocker lock(&g_loginsLock);
-        g_replaced.push_back(std::move(d.attachment));
+        QMutexLocker lock(&loginsLock());
+        replaced().push_back(std::move(d.attachment));
     }
     d.attachment = std::move(fresh);
 }
