@@ -1,6 +1,9 @@
 #include "DocumentPosting.h"
 
+#include "platform/db/SharedRows.h"
+#include "platform/db/WriteConflicts.h"
 #include "LedgerRules.h"
+#include "StoreMarks.h"
 #include "dm_StkMain.h"
 #include "uni_StockW.h"
 
@@ -16,6 +19,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QSet>
 #include <optional>
 
@@ -33,7 +38,24 @@ const QString StoreLockedText = QStringLiteral("Store has been locked for other 
 const QString DatePresetText = QStringLiteral("System Presetted Document Date Save To Today Date !");
 const QString RollBackSuffix = QStringLiteral("The database will be roll back.");
 
+QString StoreLockedTextOf(const QString &store)
+{
+    return StoreLockedText + QStringLiteral("\r\nStore ") + store + QStringLiteral(" is busy with another posting.");
+}
+// Runs of one posting that met another user's change of a shared row.
+constexpr int PostingAttempts = 5;
+
 namespace {
+
+// The stores' marks a posting holds, let go together.
+struct StoreMarks {
+    std::vector<std::unique_ptr<stock::StoreHold>> holds;
+    void release()
+    {
+        for (auto &hold : holds)
+            hold->release();
+    }
+};
 
 // The header's status moved under the posting: another user got there
 // first; or the kind's own condition no longer holds (refusal: its text).
@@ -114,13 +136,11 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
     std::vector<db::Row> all;
     const QString joint = leading.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const QStringList slice = keys.mid(from, KeysPerRead);
-        QVariantList values = leading;
-        for (const QString &key : slice)
-            values << key;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
+        // padded to one of a few list lengths, so a connection keeps few plans
+        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        const QVariantList values = leading + in.values;
         std::vector<db::Row> rows =
-            db::rows(connection, select + joint + keyColumn + " IN (" + marks + ")" + tail, values);
+            db::rows(connection, select + joint + keyColumn + " IN (" + in.marks + ")" + tail, values);
         all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     return all;
@@ -403,18 +423,30 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
         return PostingResult::Cancelled;
 
-    // the store's document-update mark, let go whatever way the posting ends
-    stock::StoreHold mark(m_doc.sys(), header.storeFrom.trimmed());
+    // The document-update marks of the stores the posting moves, let go
+    // whatever way it ends. All are taken before the transaction, in one
+    // order (by store code) for every posting, so a busy store refuses the
+    // posting plainly before anything started, never in the middle of it.
+    StoreMarks mark;
     if (m_doc.kind().takesStoreLock) {
-        QString error;
-        const stock::StoreHold::Outcome taken = mark.take(header.letter, &error);
-        if (taken != stock::StoreHold::Outcome::Taken) {
-            const bool busy = taken == stock::StoreHold::Outcome::Busy;
-            if (busy)
-                m_busyStore = header.storeFrom.trimmed();
-            if (!busy || m_settings.tellsBusyStore)
-                tell(busy ? StoreLockedText : error);
-            return PostingResult::Refused;
+        const QString own = header.storeFrom.trimmed();
+        const auto *others = dynamic_cast<const OtherStoresPosted *>(&m_doc.hooks());
+        QStringList stores = others ? others->storesPostedWith(header) : QStringList();
+        stores << own;
+        stores.removeDuplicates();
+        stores.sort();
+        for (const QString &store : stores) {
+            mark.holds.push_back(std::make_unique<stock::StoreHold>(m_doc.sys(), store));
+            QString error;
+            const stock::StoreHold::Outcome taken = mark.holds.back()->take(header.letter, &error);
+            if (taken != stock::StoreHold::Outcome::Taken) {
+                const bool busy = taken == stock::StoreHold::Outcome::Busy;
+                if (busy)
+                    m_busyStore = store;
+                if (!busy || m_settings.tellsBusyStore)
+                    tell(!busy ? error : store == own ? StoreLockedText : StoreLockedTextOf(store));
+                return PostingResult::Refused;
+            }
         }
     }
     // The master's texts are read before the transaction; they are written
@@ -456,72 +488,98 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     }
 
     std::any kindState;   // what the kind's hooks kept, for afterCommit
-    try {
-        db::Transaction tx(connections);
-        PostingContext posting = context(header, history);
-        m_doc.hooks().openingUpdate(posting);
+    // A posting that meets a row another user's transaction changed while it
+    // waited (a chain-wide bookkeeping row such as an item's last receipt, or
+    // a deadlock the engine broke against it) is run again from the start:
+    // nothing of it was kept, and its conditional status change keeps it from
+    // posting twice. Only after the last attempt does it fail.
+    const LedgerHeader started = header;
+    bool waitedOut = false;   // a lock wait ran out once already
+    for (int attempt = 1;; ++attempt) {
+        header = started;
         try {
-            // the status the checks and the question saw, and the kind's own
-            // condition, as they are now
-            const int rows = db::exec(
-                m_doc.stk(),
-                "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?" +
-                    m_doc.EditableClause(),
-                {target, m_doc.UserCode(), QDateTime::currentDateTime(), DayOf(header.date), id, expected});
-            if (rows != 1) {
-                const QString refusal = m_doc.EditableRefusal(id, expected);
-                throw DocumentChanged{refusal == m_doc.kind().editable.refusal ? refusal : QString()};
+            db::Transaction tx(connections);
+            PostingContext posting = context(header, history);
+            m_doc.hooks().openingUpdate(posting);
+            try {
+                const int rows = db::exec(
+                    m_doc.stk(),
+                    "UPDATE " + m_doc.kind().headerTable + " SET S_STATUS = ?, S_USER_POST = ?, S_UPDATE = ?, S_DATE = ? WHERE S_ID = ? AND S_STATUS = ?" +
+                        m_doc.EditableClause(),
+                    {target, m_doc.UserCode(), QDateTime::currentDateTime(), DayOf(header.date), id, expected});
+                if (rows != 1) {
+                    const QString refusal = m_doc.EditableRefusal(id, expected);
+                    throw DocumentChanged{refusal == m_doc.kind().editable.refusal ? refusal : QString()};
+                }
+            } catch (const db::DbError &e) {
+                if (IsWriteCollision(e))
+                    throw DocumentChanged{};
+                throw;
             }
-        } catch (const db::DbError &e) {
-            if (IsWriteCollision(e))
-                throw DocumentChanged{};
-            throw;
-        }
-        // the lines take the posting's date and texts in the same transaction
-        if (m_settings.replaceDocDate)
-            UpdateLinesDate(id, header.date, m_doc.stk(), m_doc.kind().lineTable);
-        if (descriptions)
-            writeLineDescriptions(id, *descriptions);
-        log(post ? "Post" : "Lock", id);
-        // the header as the status change wrote it; what a hook changes of it
-        // from here on is written into the header row too
-        header.status = target;
-        posting.header.status = target;
-        m_doc.hooks().beforePostingLines(posting, post);
-        if (post) {
-            const std::vector<LedgerLine> lines = m_doc.Lines(id);
-            m_doc.hooks().beginPosting(posting);
-            int done = 0;
-            for (const LedgerLine &line : lines) {
-                m_doc.hooks().postLine(posting, line);
-                m_doc.ShowProgress(++done, int(lines.size()));
+            // the lines take the posting's date and texts in the same transaction
+            if (m_settings.replaceDocDate)
+                UpdateLinesDate(id, header.date, m_doc.stk(), m_doc.kind().lineTable);
+            if (descriptions)
+                writeLineDescriptions(id, *descriptions);
+            log(post ? "Post" : "Lock", id);
+            // the header as the status change wrote it; what a hook changes of it
+            // from here on is written into the header row too
+            header.status = target;
+            posting.header.status = target;
+            m_doc.hooks().beforePostingLines(posting, post);
+            if (post) {
+                const std::vector<LedgerLine> lines = m_doc.Lines(id);
+                m_doc.hooks().beginPosting(posting);
+                int done = 0;
+                for (const LedgerLine &line : lines) {
+                    m_doc.hooks().postLine(posting, line);
+                    m_doc.ShowProgress(++done, int(lines.size()));
+                }
+                m_doc.HideProgress();
+            }
+            posting.header.id = header.id;
+            posting.header.status = target;
+            writeChangedHeader(header, posting.header);
+            header = posting.header;
+            copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posting));
+            m_doc.hooks().afterPostingLines(posting, post);
+            tx.commit();
+            kindState = std::move(posting.kindState);
+            break;
+        } catch (const DocumentChanged &changed) {
+            if (!changed.refusal.isEmpty()) {
+                tell(changed.refusal);
+                return PostingResult::Refused;
+            }
+            tell(DocumentChangedText);
+            return PostingResult::Changed;
+        } catch (const db::LockTimeout &e) {
+            // Two postings taking rows in opposite order wait for each other
+            // until both lock waits run out (Firebird 3 looks for no deadlock
+            // between waits that have a timeout); both are rolled back, and
+            // each runs once more after a pause of its own length, so one goes
+            // through and the other after it.
+            const bool changed = db::isUpdateConflict(e) || db::isDeadlock(e);
+            if ((changed || !waitedOut) && attempt < PostingAttempts) {
+                waitedOut = waitedOut || !changed;
+                m_doc.HideProgress();
+                QThread::msleep(QRandomGenerator::global()->bounded(changed ? 20 : 50, changed ? 60 : 1000) * attempt);
+                continue;
             }
             m_doc.HideProgress();
+            log("Roll Back", id);
+            tell(e.text() + "\r\n" + RollBackSuffix);
+            return PostingResult::RolledBack;
+        } catch (const std::exception &e) {
+            // The roll-back handler: the transaction is already rolled back by
+            // its scope; the mark goes with `mark`, also if showing fails.
+            m_doc.HideProgress();
+            log("Roll Back", id);
+            const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
+                                                                        : QString::fromUtf8(e.what());
+            tell(text + "\r\n" + RollBackSuffix);
+            return PostingResult::RolledBack;
         }
-        posting.header.id = header.id;
-        posting.header.status = target;
-        writeChangedHeader(header, posting.header);
-        header = posting.header;
-        copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posting));
-        m_doc.hooks().afterPostingLines(posting, post);
-        tx.commit();
-        kindState = std::move(posting.kindState);
-    } catch (const DocumentChanged &changed) {
-        if (!changed.refusal.isEmpty()) {
-            tell(changed.refusal);
-            return PostingResult::Refused;
-        }
-        tell(DocumentChangedText);
-        return PostingResult::Changed;
-    } catch (const std::exception &e) {
-        // The roll-back handler: the transaction is already rolled back by
-        // its scope; the mark goes with `mark`, also if showing fails.
-        m_doc.HideProgress();
-        log("Roll Back", id);
-        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
-                                                                    : QString::fromUtf8(e.what());
-        tell(text + "\r\n" + RollBackSuffix);
-        return PostingResult::RolledBack;
     }
     mark.release();
     afterCommit(header, post, std::move(kindState));

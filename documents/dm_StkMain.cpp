@@ -5,6 +5,7 @@
 #include "OpenDocuments.h"
 #include "uni_StockW.h"
 
+#include "platform/db/WriteConflicts.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
@@ -159,90 +160,15 @@ void TdmStkMain::HideProgress() const
         onProgressDone();
 }
 
-// The numbering row keeps the highest number computed from it, so that two
-// users whose numbers are saved out of order never move it backwards; a typed
-// number and the start after the last number are written as they are.
-void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional)
-{
-    writeBackNumber(refNo, unconditional, m_kind.letter);
-}
-
-void TdmStkMain::writeBackNumber(const QString &refNo, bool unconditional, const QString &sequenceLetter)
-{
-    const QString sql = unconditional
-                            ? QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?")
-                            : QStringLiteral("UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?"
-                                             " AND (S_REFNO IS NULL OR LPAD(TRIM(S_REFNO), 10, '0') < ?)");
-    QVariantList values{refNo, Store, sequenceLetter};
-    if (!unconditional)
-        values << refNo;
-    const auto write = [&] {
-        if (db::exec(m_stk, sql, values) == 0 &&
-            !db::exists(m_stk, "SELECT 1 FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
-                        {Store, sequenceLetter}))
-            db::exec(m_stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
-                     {Store, sequenceLetter, refNo});
-    };
-    // A caller that makes the whole document in one transaction of its own
-    // gets the number with it: rolled back, the number is not used either.
-    if (db::detail::inTransaction(m_stk)) {
-        write();
-        return;
-    }
-    constexpr int Attempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            db::Transaction tx(m_stk);
-            write();
-            tx.commit();
-            return;
-        } catch (const db::KeyViolation &) {
-            // another user inserted the row first: compare with theirs
-        } catch (const db::DbError &e) {
-            if (!IsWriteCollision(e) || attempt == Attempts)
-                throw;
-        }
-        if (attempt == Attempts)
-            return;
-    }
-}
-
 QString TdmStkMain::NewDocument(const QString &typedRefNo)
 {
     const NewDocumentNumbering numbering = m_hooks->numbering(*this);
-    // Next number (held, nothing written yet).
-    const QVariant last = db::scalar(m_stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
-                                     {Store, numbering.sequenceLetter});
-    QString refNo;
-    bool unconditional = false;
-    try {
-        refNo = NextReferenceNumber(last);
-        unconditional = IsWrapAfter(last);
-        if (numbering.shape)
-            refNo = PadReferenceNumber(numbering.shape(refNo));
-    } catch (const std::invalid_argument &e) {
-        ui::showError(QString::fromUtf8(e.what()));
-        return QString();
-    }
-    if (!typedRefNo.trimmed().isEmpty()) {
-        refNo = PadReferenceNumber(typedRefNo);
-        unconditional = true;
-    }
     const QString storeKey = DEFAULT_STORE;
-    const QString id = DocumentKey(Store, numbering.keyLetter, refNo, storeKey);
-
-    // The "Insert" line comes before the first save, so that a refused
-    // save leaves its trace too.
-    log("Insert", id);
-    // First save: the duplicate test, then the header, then the number.
-    if (db::exists(m_stk, "SELECT 1 FROM " + m_kind.headerTable + " WHERE S_ID = ?", {id})) {
-        ui::showError(ReferenceExistsText);
-        return QString();
-    }
+    const bool typed = !typedRefNo.trimmed().isEmpty();
     QStringList columns{"S_ID", "S_STORE_FROM", "S_DOCUMENT", "S_REFNO", "S_STORE_KEY", "S_SUB_DOCUMENT",
                         "S_DATE", "S_STATUS", "S_USER", "S_APPROVE_NAME_1", "S_UPDATE", "S_QTY",
                         "S_COSTTOTAL", "S_TOTAL"};
-    QVariantList values{id, Store, m_kind.letter, refNo, storeKey, numbering.subDocument,
+    QVariantList values{QString(), Store, m_kind.letter, QString(), storeKey, numbering.subDocument,
                         DayOf(QDate::currentDate()), "H", UserCode(), CurrentSession().Group(),
                         QDateTime::currentDateTime(), 0.0, 0.0, 0.0};
     for (const auto &[column, value] : m_hooks->newHeaderDefaults()) {
@@ -254,16 +180,106 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
             values << value;
         }
     }
-    const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(", ");
-    try {
-        db::exec(m_stk, "INSERT INTO " + m_kind.headerTable + " (" + columns.join(", ") + ") VALUES (" + marks + ")", values);
-    } catch (const db::KeyViolation &) {
-        ui::showError(ReferenceExistsText);
-        return QString();
+    const QString insertHeader = "INSERT INTO " + m_kind.headerTable + " (" + columns.join(", ") + ") VALUES (" +
+                                 QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+    const QString keyOf = "SELECT 1 FROM " + m_kind.headerTable + " WHERE S_ID = ?";
+
+    // The numbering row is taken (WITH LOCK) in the transaction that inserts
+    // the header and writes the number back, so a second clerk starting the
+    // same kind in the same store waits for this one and then draws the next
+    // number. A drawn number some document already has (typed by hand, or a
+    // year-month number whose row ran ahead) is passed over, so the sequence
+    // never sticks; a typed one is refused.
+    enum class Outcome { Made, Exists, Invalid };
+    const bool callersTransaction = db::detail::inTransaction(m_stk);
+    QString id;
+    QString failure;
+    const auto take = [&]() -> Outcome {
+        const std::vector<db::Row> row =
+            db::rows(m_stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK",
+                     {Store, numbering.sequenceLetter});
+        QVariant last = row.empty() ? QVariant() : row.front().at(0);
+        QString refNo;
+        for (int passed = 0;; ++passed) {
+            try {
+                refNo = NextReferenceNumber(last);
+                if (numbering.shape)
+                    refNo = PadReferenceNumber(numbering.shape(refNo));
+            } catch (const std::invalid_argument &e) {
+                failure = QString::fromUtf8(e.what());
+                return Outcome::Invalid;
+            }
+            if (typed)
+                refNo = PadReferenceNumber(typedRefNo);
+            id = DocumentKey(Store, numbering.keyLetter, refNo, storeKey);
+            if (!db::exists(m_stk, keyOf, {id}))
+                break;
+            if (typed || passed >= 10000)
+                return Outcome::Exists;
+            last = refNo;
+        }
+        values[0] = id;
+        values[3] = refNo;
+        try {
+            db::exec(m_stk, insertHeader, values);
+        } catch (const db::KeyViolation &) {
+            // a drawn number another clerk took with the store's first
+            // numbering row: drawn again, after theirs
+            if (typed || callersTransaction)
+                return Outcome::Exists;
+            throw;
+        }
+        // the row says the number just taken, as the header's first save does
+        if (row.empty())
+            db::exec(m_stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
+                     {Store, numbering.sequenceLetter, refNo});
+        else
+            db::exec(m_stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                     {refNo, Store, numbering.sequenceLetter});
+        return Outcome::Made;
+    };
+
+    // The "Insert" line comes before the first save, so that a refused
+    // save leaves its trace too (its key is the one the number gives now).
+    const auto logged = [&](Outcome outcome) {
+        if (outcome == Outcome::Invalid) {
+            ui::showError(failure);
+            return QString();
+        }
+        log("Insert", id);
+        if (outcome == Outcome::Exists) {
+            ui::showError(ReferenceExistsText);
+            return QString();
+        }
+        CurrentId = id;
+        return id;
+    };
+    // A caller that makes the whole document in one transaction of its own
+    // gets the number with it: rolled back, the number is not used either.
+    if (callersTransaction)
+        return logged(take());
+    constexpr int Attempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction tx(m_stk);
+            const Outcome outcome = take();
+            if (outcome == Outcome::Made)
+                tx.commit();
+            return logged(outcome);
+        } catch (const db::KeyViolation &) {
+            // another clerk made the store's first numbering row (and maybe
+            // the first number with it): draw again after theirs
+            if (attempt == Attempts)
+                throw;
+        } catch (const db::DbError &e) {
+            // the row was taken by a clerk whose transaction ended meanwhile;
+            // a lock wait that ran out has waited long enough
+            const bool waitedOut = dynamic_cast<const db::LockTimeout *>(&e) && !db::isUpdateConflict(e) &&
+                                   !db::isDeadlock(e);
+            if (!IsWriteCollision(e) || waitedOut || attempt == Attempts)
+                throw;
+        }
     }
-    writeBackNumber(refNo, unconditional, numbering.sequenceLetter);
-    CurrentId = id;
-    return id;
 }
 
 bool TdmStkMain::ChangeReferenceNumber(const QString &id, const QString &typedRefNo)

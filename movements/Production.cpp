@@ -1,5 +1,6 @@
 #include "Production.h"
 
+#include "platform/db/SharedRows.h"
 #include "Adjustment.h"
 
 #include "documents/DocumentPosting.h"

@@ -1,5 +1,6 @@
 #include "ReturnPosting.h"
 
+#include "platform/db/SharedRows.h"
 #include "documents/LedgerRules.h"
 #include "documents/dm_StkMain.h"
 #include "platform/db/Errors.h"
@@ -243,7 +244,8 @@ void ReturnHooks::postLine(documents::PostingContext &context, const documents::
     if (!supplier.trimmed().isEmpty() &&
         !db::exists(context.app, "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
                     {line.plulinkid, supplier})) {
-        db::exec(context.app,
+        // another store's posting may link them first: the link is there then
+        db::insertUnlessPresent(context.app,
                  "INSERT INTO MAS_STOCK_SUPP (M_PLULINKID, M_PLUCODE, M_LINKCODE, M_SUPPLIER, M_CS_ROW, M_CS_COL,"
                  " M_COUNTRY, M_CURRENCY) VALUES (?, ?, ?, ?, ?, ?, '', '')",
                  {line.plulinkid, line.plucode, line.linkcode, supplier, item.csRow, item.csCol});

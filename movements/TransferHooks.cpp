@@ -1,5 +1,6 @@
 #include "TransferHooks.h"
 
+#include "platform/db/SharedRows.h"
 #include "documents/DocumentPosting.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -35,8 +36,6 @@ struct PostingState {
     std::map<QString, Item> items;
     std::map<QString, std::vector<Part>> parts;
     std::multimap<int, std::pair<QString, QString>> serials;   // line -> (item, serial)
-    // the destination store, held while the posting writes its rows
-    std::shared_ptr<stock::StoreHold> destination;
 };
 
 constexpr int KeysPerRead = 200;
@@ -46,16 +45,21 @@ void readByKeys(db::Database connection, const QString &select, const QStringLis
                 const std::function<void(const db::Row &)> &each)
 {
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const QStringList slice = keys.mid(from, KeysPerRead);
-        QVariantList bound;
-        for (const QString &key : slice)
-            bound << key;
-        for (const db::Row &row : db::rows(connection, select.arg(QStringList(slice.size(), "?").join(", ")), bound))
+        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        for (const db::Row &row : db::rows(connection, select.arg(in.marks), in.values))
             each(row);
     }
 }
 
 } // namespace
+
+// The destination's rows move too, so no posting may run there meanwhile:
+// the engine holds it with the source, before the transaction.
+QStringList TransferHooks::storesPostedWith(const documents::LedgerHeader &header) const
+{
+    const QString to = header.storeTo.trimmed();
+    return to.isEmpty() ? QStringList() : QStringList{to};
+}
 
 bool TransferHooks::checkHeaderBeforeLines(const documents::PostingContext &context)
 {
@@ -71,19 +75,6 @@ void TransferHooks::beginPosting(documents::PostingContext &context)
 {
     PostingState state;
     const QString &id = context.header.id;
-    // The engine holds the source store; the destination's rows move too, so
-    // no posting may run there meanwhile. The hold goes with the posting's
-    // state, on every path.
-    const QString to = context.header.storeTo.trimmed();
-    if (!to.isEmpty() && to != context.header.storeFrom.trimmed()) {
-        state.destination = std::make_shared<stock::StoreHold>(context.sys, to);
-        QString error;
-        switch (state.destination->take(context.header.letter, &error)) {
-        case stock::StoreHold::Outcome::Taken: break;
-        case stock::StoreHold::Outcome::Busy: throw db::DbError(documents::StoreLockedText, -1, -1);
-        case stock::StoreHold::Outcome::Failed: throw db::DbError(error, -1, -1);
-        }
-    }
     QStringList items;
     for (const db::Row &r : db::rows(context.stk,
                                      "SELECT S_SEQNO, S_COSTTOTAL, S_AVGCOST, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?",

@@ -8,9 +8,11 @@
 #include "MovementHooks.h"
 #include "TransferEntry.h"
 
+#include "documents/StoreMarks.h"
+
 namespace movements {
 
-class TransferHooks : public MovementHooks {
+class TransferHooks : public MovementHooks, public documents::OtherStoresPosted {
 public:
     explicit TransferHooks(MovementDescription description) : MovementHooks(std::move(description)) {}
 
@@ -20,6 +22,7 @@ public:
     // the lines are not re-priced).
     TransferEntry *entry = nullptr;
 
+    QStringList storesPostedWith(const documents::LedgerHeader &header) const override;
     // The destination before the lines.
     bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     void beginPosting(documents::PostingContext &context) override;

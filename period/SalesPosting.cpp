@@ -1,5 +1,6 @@
 #include "period/SalesPosting.h"
 
+#include "platform/db/SharedRows.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
@@ -91,27 +92,15 @@ struct Group {
 // Bound IN lists stay under the engine's limit of members.
 constexpr int ChunkSize = 500;
 
-QString placeholders(int n)
-{
-    QString s;
-    s.reserve(n * 2);
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
-}
-
 QHash<QString, Item> readItems(db::Database app, const QStringList &keys)
 {
     QHash<QString, Item> items;
     for (int at = 0; at < keys.size(); at += ChunkSize) {
-        const QStringList chunk = keys.mid(at, ChunkSize);
-        QVariantList values;
-        for (const QString &k : chunk)
-            values << k;
+        const db::InList in = db::inList(keys.mid(at, ChunkSize));
         for (const db::Row &r : db::rows(app,
                                          "SELECT M_PLULINKID, M_PLUCODE, M_LINKCODE, M_TYPE, M_UNITCOST FROM MAS_STOCK"
-                                         " WHERE M_PLULINKID IN (" + placeholders(int(chunk.size())) + ")",
-                                         values))
+                                         " WHERE M_PLULINKID IN (" + in.marks + ")",
+                                         in.values))
             items.insert(r.at(0).toString(), {r.at(1).toString(), r.at(2).toString(), r.at(3).toString().trimmed(),
                                               r.at(4).toDouble()});
     }
@@ -122,15 +111,12 @@ QHash<QString, std::vector<Part>> readParts(db::Database app, const QStringList 
 {
     QHash<QString, std::vector<Part>> parts;
     for (int at = 0; at < packages.size(); at += ChunkSize) {
-        const QStringList chunk = packages.mid(at, ChunkSize);
-        QVariantList values;
-        for (const QString &k : chunk)
-            values << k;
+        const db::InList in = db::inList(packages.mid(at, ChunkSize));
         for (const db::Row &r : db::rows(app,
                                          "SELECT M_PLULINKID, M_HMPLULINKID, M_QTY FROM MAS_STOCK_HM"
-                                         " WHERE M_PLULINKID IN (" + placeholders(int(chunk.size())) + ")"
+                                         " WHERE M_PLULINKID IN (" + in.marks + ")"
                                          " ORDER BY M_PLULINKID, M_HMPLULINKID",
-                                         values))
+                                         in.values))
             parts[r.at(0).toString()].push_back({r.at(1).toString(), r.at(2).toDouble()});
     }
     return parts;
@@ -382,17 +368,13 @@ void Run::markLines()
         mark();
         log(1, QStringLiteral("Update Sales Data : ErrorList"));
         for (int at = 0; at < m_errors.size(); at += ChunkSize) {
-            const QStringList chunk = m_errors.mid(at, ChunkSize);
-            QVariantList values = range;
-            for (const QString &k : chunk) {
-                values << k;
-                errorValues << k;
-            }
+            const db::InList in = db::inList(m_errors.mid(at, ChunkSize));
             db::exec(c.stk,
                      "UPDATE POS_SALESDTL SET SDTL_UPDATE = 'E' WHERE " + LineRange + Unposted +
-                         " AND SDTL_PLULINKID IN (" + placeholders(int(chunk.size())) + ")",
-                     values);
-            notInErrors += " AND SDTL_PLULINKID NOT IN (" + placeholders(int(chunk.size())) + ")";
+                         " AND SDTL_PLULINKID IN (" + in.marks + ")",
+                     range + in.values);
+            errorValues << in.values;
+            notInErrors += " AND SDTL_PLULINKID NOT IN (" + in.marks + ")";
         }
         elapsed();
     }

@@ -1,5 +1,6 @@
 #include "ReceivingItemCosts.h"
 
+#include "platform/db/SharedRows.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -376,18 +377,27 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                                         {line.plulinkid, supplier});
     if (!known) {
         const QDateTime never(QDate(2050, 1, 1), QTime(0, 0)), always(QDate(1980, 1, 1), QTime(0, 0));
-        db::exec(context.app,
+        // another store's receiving of the item may make the row first: then
+        // it is there, and this one's order cost goes onto it when it should
+        if (!db::insertUnlessPresent(context.app,
                  "INSERT INTO MAS_STOCK_SUPP (M_PLULINKID, M_PLUCODE, M_LINKCODE, M_SUPPLIER, M_CS_ROW, M_CS_COL,"
                  " M_ORDERCOST, M_ORDERCOST2, M_COSTDATE2, M_SPCORDERCOST, M_DATEFROM, M_DATETO, M_COUNTRY, M_CURRENCY)"
                  " VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0, ?, ?, '', '')",
                  {line.plulinkid, line.plucode, line.linkcode, supplier, item ? item->csRow : QVariant(0),
-                  item ? item->csCol : QVariant(0), cost, never, always, always});
+                  item ? item->csCol : QVariant(0), cost, never, always, always}) &&
+            s.replaceSupplierOrderCostRecv)
+            db::exec(context.app, "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
+                     {cost, line.plulinkid, supplier});
     }
-    db::exec(context.stk,
-             "UPDATE OR INSERT INTO STK_STOCK_SUPP (S_PLULINKID, S_SUPPLIER, S_PLUCODE, S_LINKCODE, S_LPDATE, S_LPCOST,"
-             " S_STORE, S_QTY, S_REFNO, S_UPDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) MATCHING (S_PLULINKID, S_SUPPLIER)",
-             {line.plulinkid, supplier, line.plucode, line.linkcode, QDateTime(line.date, QTime(0, 0)), cost,
-              line.store.trimmed(), r.qty(line.qty), line.refNo, QDateTime::currentDateTime()});
+    const QString lastReceipt =
+        "UPDATE OR INSERT INTO STK_STOCK_SUPP (S_PLULINKID, S_SUPPLIER, S_PLUCODE, S_LINKCODE, S_LPDATE, S_LPCOST,"
+        " S_STORE, S_QTY, S_REFNO, S_UPDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) MATCHING (S_PLULINKID, S_SUPPLIER)";
+    const QVariantList receipt{line.plulinkid, supplier, line.plucode, line.linkcode, QDateTime(line.date, QTime(0, 0)),
+                               cost, line.store.trimmed(), r.qty(line.qty), line.refNo, QDateTime::currentDateTime()};
+    // the statement inserts what it does not see: another store's receiving
+    // may have inserted the row meanwhile, and then this receipt is written over it
+    if (!db::insertUnlessPresent(context.stk, lastReceipt, receipt))
+        db::exec(context.stk, lastReceipt, receipt);
 }
 
 } // namespace

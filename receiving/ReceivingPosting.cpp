@@ -1,5 +1,6 @@
 #include "ReceivingPosting.h"
 
+#include "platform/db/SharedRows.h"
 #include "dm_Receiving.h"
 
 #include "documents/SerialEntry.h"
@@ -83,11 +84,8 @@ constexpr int KeysPerRead = 200;
 void forSlices(const QStringList &keys, const std::function<void(const QString &marks, const QVariantList &values)> &run)
 {
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const QStringList slice = keys.mid(from, KeysPerRead);
-        QVariantList values;
-        for (const QString &k : slice)
-            values << k;
-        run(QStringList(slice.size(), QStringLiteral("?")).join(", "), values);
+        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        run(in.marks, in.values);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "SalesPosting.h"
 
+#include "platform/db/SharedRows.h"
 #include "DeliveryFiles.h"
 #include "DeliveryPacking.h"
 #include "SalesDocTools.h"
@@ -404,11 +405,8 @@ struct DeliveryPosting {
 void forSlices(const QStringList &keys, const std::function<void(const QString &, const QVariantList &)> &read)
 {
     for (qsizetype from = 0; from < keys.size(); from += 200) {
-        const QStringList slice = keys.mid(from, 200);
-        QVariantList values;
-        for (const QString &k : slice)
-            values << k;
-        read(QStringList(slice.size(), QStringLiteral("?")).join(", "), values);
+        const db::InList in = db::inList(keys.mid(from, 200));
+        read(in.marks, in.values);
     }
 }
 

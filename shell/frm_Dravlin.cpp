@@ -8,11 +8,13 @@
 #include "NavBar.h"
 #include "Settings.h"
 #include "SiblingPrograms.h"
+#include "StartWait.h"
 #include "dm_MMGroupAccess.h"
 #include "frm_Term.h"
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FbClient.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Memory.h"
 #include "platform/ui/Dialogs.h"
@@ -34,6 +36,7 @@
 #include <QDebug>
 #include <QScreen>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTime>
 #include <QSplitter>
 #include <QStatusBar>
@@ -441,6 +444,14 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     db::setAdminLogin({"SYSDBA", DATABASE_PASSWORD});
     db::setSecondLogin({"DEDYGP", DATABASE_PASSWORD_2});
     db::setLockTimeout(LOCK_TIMEOUT);
+    // A copy of the program hung on this machine holds the engine: the start
+    // waits for it once, never once per database.
+    db::fb::beginStart(START_WAIT);
+    const auto started = qScopeGuard([] { db::fb::endStart(); });
+    qInfo().noquote() << QTime::currentTime().toString("HH:mm:ss")
+                      << QString("The start waits at most %1 seconds for the databases (Register.ini [DATABASE] "
+                                 "START_WAIT).")
+                             .arg(START_WAIT);
     m_databaseDesc->setText(DATABASE_DESC);
     m_databaseDesc->setVisible(DatabaseDescVisible);
     applyExpandedStates();   // the states kept from the last run are known only now

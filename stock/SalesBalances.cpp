@@ -1,5 +1,6 @@
 #include "StockLedger.h"
 
+#include "platform/db/SharedRows.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
@@ -22,12 +23,12 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost, 
                                 : QStringLiteral("S_COMMIT_IN, S_BALANCE, S_DELIVERY, S_DELIVERY_AMT, S_YDELIVERY,"
                                                  " S_YDELIVERY_AMT");
     const QString zeros = kind == NewRowOf::SalesOrder ? QStringLiteral("0") : QStringLiteral("0, 0, 0, 0, 0, 0");
-    db::exec(stk,
-             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST, S_UPDATE, " + columns +
-                 ") VALUES (?, ?, ?, ?, ?, ?, " + zeros + ")",
-             {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost),
-              QDateTime::currentDateTime()});
-    return true;
+    // another writer may make the row between the look and the insert
+    return db::insertUnlessPresent(stk,
+                                   "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST,"
+                                   " S_UPDATE, " + columns + ") VALUES (?, ?, ?, ?, ?, ?, " + zeros + ")",
+                                   {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost),
+                                    QDateTime::currentDateTime()});
 }
 
 bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,

@@ -1,5 +1,6 @@
 #include "stock/StockLedger.h"
 
+#include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -68,9 +69,11 @@ bool LockRow(db::Database stk, const QString &store, const QString &plulinkid)
 std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, const QString &read,
                                     const std::function<double()> &unitCostOfNewRow)
 {
-    // a row inserted here is this transaction's own until it commits
-    if (!LockRow(stk, key.store, key.plulinkid))
-        EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
+    // a row inserted here is this transaction's own until it commits; one
+    // another user made first is taken like any other
+    if (!LockRow(stk, key.store, key.plulinkid) &&
+        !EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0))
+        LockRow(stk, key.store, key.plulinkid);
     return db::rows(stk, read, {key.store, key.plulinkid});
 }
 
@@ -91,12 +94,12 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost)
     if (db::exists(stk, "SELECT 1 FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                    {key.store, key.plulinkid}))
         return false;
-    db::exec(stk,
-             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_UPDATE)"
-             " VALUES (?, ?, ?, ?, 0, ?, ?)",
-             {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost),
-              QDateTime::currentDateTime()});
-    return true;
+    // another posting may make the row between the look and the insert
+    return db::insertUnlessPresent(
+        stk,
+        "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_UPDATE)"
+        " VALUES (?, ?, ?, ?, 0, ?, ?)",
+        {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost), QDateTime::currentDateTime()});
 }
 
 void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, double quantity,
@@ -264,7 +267,8 @@ QString moveStatement(const CounterColumns &c, bool byRowAverage, bool setsAvera
 
 void insertTransferRow(db::Database stk, const BalanceKey &key, double unitCost, const QDateTime &now)
 {
-    db::exec(stk,
+    // made by another posting meanwhile: the move that follows acts on theirs
+    db::insertUnlessPresent(stk,
              "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
              " S_TRFIN, S_TRFIN_COST, S_YTRFIN, S_YTRFIN_COST, S_TRFOUT, S_TRFOUT_COST, S_YTRFOUT, S_YTRFOUT_COST,"
              " S_UPDATE) VALUES (?, ?, ?, ?, 0, ?, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
@@ -534,7 +538,11 @@ bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, doubl
     if (g.movesBalance)
         values << -g.quantity;
     values << date;
-    db::exec(stk, g.movesBalance ? insertWithBalance : insertWithoutBalance, values);
+    if (!db::insertUnlessPresent(stk, g.movesBalance ? insertWithBalance : insertWithoutBalance, values))
+        // another writer made the row first: the sale goes onto it
+        db::exec(stk, update,
+                 {g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount, g.amount,
+                  g.amount, balance, date, date, key.store, key.plulinkid});
     return false;
 }
 
@@ -549,7 +557,8 @@ bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quanti
     const QVariantList values = {quantity, quantity, movesBalance ? quantity : 0.0, now, part.store, part.plulinkid};
     if (db::exec(stk, update, values) > 0)
         return true;
-    db::exec(stk,
+    // a row another writer made meanwhile takes the sale just the same
+    db::insertUnlessPresent(stk,
              "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_AVGCOST, S_BALANCE,"
              " S_SALE, S_SALE_COST, S_SALE_DISC, S_SALE_AMT, S_YSALE, S_YSALE_COST, S_YSALE_DISC, S_YSALE_AMT,"
              " S_HMSALE, S_HMSALE_COST, S_HMSALE_DISC, S_HMSALE_AMT,"

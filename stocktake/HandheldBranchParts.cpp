@@ -1,5 +1,6 @@
 #include "HandheldBranchParts.h"
 
+#include "platform/db/SharedRows.h"
 #include "documents/LedgerRules.h"
 #include "documents/dm_StkMain.h"
 #include "documents/uni_StockW.h"
@@ -99,11 +100,8 @@ void ReadByKeys(db::Database connection, const QString &select, const QVariantLi
 {
     constexpr qsizetype perRead = 200;
     for (qsizetype from = 0; from < keys.size(); from += perRead) {
-        const QStringList slice = keys.mid(from, perRead);
-        QVariantList bound = leading;
-        for (const QString &key : slice)
-            bound << key;
-        for (const db::Row &row : db::rows(connection, select.arg(QStringList(slice.size(), "?").join(", ")), bound))
+        const db::InList in = db::inList(keys.mid(from, perRead));
+        for (const db::Row &row : db::rows(connection, select.arg(in.marks), leading + in.values))
             each(row);
     }
 }

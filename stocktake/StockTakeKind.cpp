@@ -1,5 +1,6 @@
 #include "StockTakeKind.h"
 
+#include "platform/db/SharedRows.h"
 #include "dlg_StockTakeDoc.h"
 #include "dm_StockTake.h"
 
@@ -115,12 +116,8 @@ std::vector<db::Row> rowsForKeys(db::Database connection, const QString &select,
 {
     std::vector<db::Row> all;
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const QStringList slice = keys.mid(from, KeysPerRead);
-        QVariantList values;
-        for (const QString &k : slice)
-            values << k;
-        const QString marks = QStringList(slice.size(), QStringLiteral("?")).join(", ");
-        for (db::Row &r : db::rows(connection, select + " WHERE " + keyColumn + " IN (" + marks + ")", values))
+        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        for (db::Row &r : db::rows(connection, select + " WHERE " + keyColumn + " IN (" + in.marks + ")", in.values))
             all.push_back(std::move(r));
     }
     return all;

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "Reattach.h"
 #include "ConnectAll.h"
 #include "Errors.h"
 #include "Limbo.h"
@@ -197,10 +198,14 @@ Database openOn(const QString &name, const QString &connectText, const Login &lo
         if (it != g_connections.end() && it.value()->isOpen())
             return Database(it.value());
     }
-    auto data = std::make_shared<detail::ConnectionData>();
+    auto data = std::shared_ptr<detail::ConnectionData>(new detail::ConnectionData, [](detail::ConnectionData *d) {
+        detail::forgetLogin(*d);
+        delete d;
+    });
     data->name = name;
     data->connectText = connectText.trimmed();
     data->attachment = std::make_unique<fb::Attachment>(data->connectText, login.user, login.password);
+    detail::rememberLogin(*data, login);
     QMutexLocker lock(&g_connectionsLock);
     g_connections.insert(name, data);
     return Database(data);
@@ -354,8 +359,20 @@ void Transaction::begin(Isolation isolation)
         attachments.push_back(&d.attached());
     }
     m_data = std::make_unique<TransactionData>();
-    m_data->transaction = std::make_unique<fb::Transaction>(
-        attachments, fb::Transaction::Mode::ReadWrite, isolation);
+    try {
+        m_data->transaction = std::make_unique<fb::Transaction>(attachments, fb::Transaction::Mode::ReadWrite, isolation);
+    } catch (const DbError &e) {
+        // nothing was done in it yet: a connection the server lost is made
+        // again and the transaction begun on it
+        if (!detail::isConnectionLost(e))
+            throw;
+        attachments.clear();
+        for (const Database &c : m_connections) {
+            detail::reattach(detail::data(c));
+            attachments.push_back(&detail::data(c).attached());
+        }
+        m_data->transaction = std::make_unique<fb::Transaction>(attachments, fb::Transaction::Mode::ReadWrite, isolation);
+    }
     for (const Database &c : m_connections)
         c.data()->explicitTransaction = m_data.get();
 }
@@ -411,12 +428,20 @@ QString quoted(const QString &text)
 int execSql(Database connection, const QString &sql, const QVariantList &values)
 {
     detail::ConnectionData &d = detail::data(connection);
-    if (beforeSchemaChange(sql)) {
-        fb::Statement once(d.attached(), d.readIn().handle(), sql);
-        return int(detail::run(connection, once, values));
+    try {
+        if (beforeSchemaChange(sql)) {
+            fb::Statement once(d.attached(), d.readIn().handle(), sql);
+            return int(detail::run(connection, once, values));
+        }
+        std::shared_ptr<fb::Statement> statement = d.statement(sql);
+        return int(detail::run(connection, *statement, values));
+    } catch (const DbError &e) {
+        // the statement met the lost connection before it ran
+        if (!detail::isConnectionLost(e) || d.explicitTransaction || !d.isOpen())
+            throw;
+        detail::reattach(d);
+        detail::raiseLostWrite(d, e);
     }
-    std::shared_ptr<fb::Statement> statement = d.statement(sql);
-    return int(detail::run(connection, *statement, values));
 }
 
 // ---- scripts ----------------------------------------------------------------

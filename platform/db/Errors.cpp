@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "WriteConflicts.h"
 
 
 namespace db {
@@ -9,13 +10,38 @@ DbError::DbError(const QString &text, int engineCode, int code, long gdsCode)
 {
 }
 
-LockTimeout::LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode)
-    : DbError("Record Locked !\r\nA row of table " + table + " is in use by another user. "
-              "The change waited " + QString::number(seconds) + " seconds and was not made; "
-              "please try again later.",
-              engineCode, engineCode, gdsCode),
-      m_table(table)
+namespace {
+// The engine's numbers the three cases are thrown with (ibase.h).
+constexpr long UpdateConflictGds = 335544451L;   // isc_update_conflict
+constexpr long DeadlockGds = 335544336L;         // isc_deadlock
+
+QString lockText(const QString &table, int seconds, long gdsCode)
 {
+    if (gdsCode == UpdateConflictGds)
+        return "Record Changed !\r\nA row of table " + table + " was changed by another user at the same moment. "
+               "This change was not made; please try again.";
+    if (gdsCode == DeadlockGds)
+        return "Record Locked !\r\nThis change and another user's each waited for a row the other held (table " +
+               table + "). This change was not made so that the other could go through; please try again.";
+    return "Record Locked !\r\nA row of table " + table + " is in use by another user. "
+           "The change waited " + QString::number(seconds) + " seconds and was not made; "
+           "please try again later.";
+}
+} // namespace
+
+LockTimeout::LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode)
+    : DbError(lockText(table, seconds, gdsCode), engineCode, engineCode, gdsCode), m_table(table)
+{
+}
+
+bool isUpdateConflict(const DbError &error)
+{
+    return dynamic_cast<const LockTimeout *>(&error) && error.gdsCode() == UpdateConflictGds;
+}
+
+bool isDeadlock(const DbError &error)
+{
+    return dynamic_cast<const LockTimeout *>(&error) && error.gdsCode() == DeadlockGds;
 }
 
 namespace {

@@ -337,6 +337,39 @@ void setEngineWait(int seconds)
     g_engineWait = std::max(1, seconds);
 }
 
+namespace {
+// steady-clock milliseconds at which the start's bound runs out; 0: no start
+std::atomic<qint64> g_startEnds{0};
+std::atomic<int> g_startBound{0};
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void beginStart(int seconds)
+{
+    g_startBound = std::max(1, seconds);
+    g_startEnds = steadyMs() + qint64(g_startBound.load()) * 1000;
+}
+
+void endStart()
+{
+    g_startEnds = 0;
+}
+
+int boundedWait(int wanted)
+{
+    const qint64 ends = g_startEnds.load();
+    if (ends == 0)
+        return wanted;
+    const qint64 left = ends - steadyMs();
+    if (left <= 0)
+        return 0;
+    return int(std::min<qint64>(wanted, (left + 999) / 1000));
+}
+
 bool engineUnresponsive()
 {
     return g_engineUnresponsive;
@@ -366,14 +399,43 @@ int lockTimeout()
     return g_lockTimeout;
 }
 
+namespace {
+// When this thread's current call into the engine began (steady clock, ms).
+thread_local qint64 t_callStarted = 0;
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+void callStarts()
+{
+    t_callStarted = steadyNowMs();
+}
+qint64 callElapsedMs()
+{
+    return t_callStarted ? steadyNowMs() - t_callStarted : 0;
+}
+} // namespace
+
 void raise(const IStatus *failed, const QString &sql)
 {
     const ISC_STATUS *vector = const_cast<IStatus *>(failed)->getErrors();
     const int sqlcode = int(isc_sqlcode(vector));
     const long gds = vector[0] == isc_arg_gds ? long(vector[1]) : 0;
-    if (hasCode(vector, isc_deadlock) || hasCode(vector, isc_lock_conflict)
-        || hasCode(vector, isc_lock_timeout) || hasCode(vector, isc_update_conflict))
-        throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode, gds);
+    // Firebird 3 reports a write that met another transaction's write of the
+    // row the same way whether the other one ended while this one waited (an
+    // update conflict: nothing was waited out) or this one's lock wait ran out
+    // ("deadlock", "update conflicts with concurrent update"). How long the
+    // call took tells them apart, so the text says what happened.
+    if (hasCode(vector, isc_update_conflict) || hasCode(vector, isc_lock_timeout) ||
+        hasCode(vector, isc_lock_conflict)) {
+        const qint64 waitedMs = callElapsedMs();
+        const bool waitedOut = lockTimeout() > 0 && waitedMs >= qint64(lockTimeout()) * 1000 - 750;
+        throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode,
+                          waitedOut || !hasCode(vector, isc_update_conflict) ? isc_lock_timeout : isc_update_conflict);
+    }
+    if (hasCode(vector, isc_deadlock))
+        throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode, isc_deadlock);
     QString text = errorText(vector);
     if (text.isEmpty())
         text = QStringLiteral("Database error ") + QString::number(gds);
@@ -532,17 +594,19 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
     }).detach();
 
     std::unique_lock<std::mutex> lock(shared->mutex);
-    const bool answered = shared->done.wait_for(lock, std::chrono::seconds(g_engineWait.load()),
-                                                [&] { return shared->finished; });
+    const int wait = boundedWait(g_engineWait.load());
+    const bool answered = shared->done.wait_for(lock, std::chrono::seconds(wait), [&] { return shared->finished; });
     armExitCleanup();   // the engine is loaded by now
     if (!answered) {
         shared->abandoned = true;
         g_engineUnresponsive = true;
         const QStringList holders = lockHolders();
-        throw DbError(QString("The database engine did not answer within %1 seconds when opening %2: another "
+        const bool startBound = wait < g_engineWait.load();
+        throw DbError(QString("The database engine did not answer within %1 when opening %2: another "
                               "process on this machine holds the engine's lock and does not let go%3. End it "
                               "and start again.")
-                          .arg(g_engineWait.load())
+                          .arg(startBound ? QString("the start's %1 seconds (START_WAIT)").arg(g_startBound.load())
+                                          : QString::number(wait) + " seconds")
                           .arg(connectText)
                           .arg(holders.isEmpty() ? QString() : " (" + holders.join(", ") + ")"),
                       -1, -1);
@@ -1247,6 +1311,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
         try {
             ThrowStatusWrapper *st = status();
             const bool output = !m_columns.empty();
+            callStarts();
             m_handle->execute(st, transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
                               output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
             if (returned) {
@@ -1268,6 +1333,7 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
         try {
+            callStarts();
             IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
                                                   m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
             auto cursor = std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
@@ -1319,6 +1385,7 @@ bool Cursor::fetchRaw()
         return false;
     for (bool retried = false;; retried = true) {
         try {
+            callStarts();
             if (m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK) {
                 ++m_fetched;
                 return true;

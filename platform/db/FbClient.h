@@ -43,6 +43,16 @@ int lockTimeout();
 // its shutdown) would otherwise keep the opening waiting for ever; past the
 // bound it fails with a message naming the processes that hold the engine.
 void setEngineWait(int seconds);
+// One bound for the whole start of the program: from beginStart until
+// endStart every wait for the engine (an embedded opening, the recovery of an
+// interrupted commit) waits at most what is left of `seconds`, so a copy of
+// the program hung on this machine costs a start that bound once, not once
+// per database.
+void beginStart(int seconds);
+void endStart();
+// Seconds a wait of `wanted` seconds may take now (the start's remainder when
+// less); 0 when the start's bound has passed.
+int boundedWait(int wanted);
 // Whether an opening was given up on: its thread is still inside the engine,
 // so the engine's own clean-up at exit must not run.
 bool engineUnresponsive();

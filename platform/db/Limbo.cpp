@@ -174,7 +174,7 @@ Observed observe(fb::Attachment &attachment, qint64 id)
 {
     Observed result;
     ThrowStatusWrapper *st = fb::threadStatus();
-    Deadline deadline(attachment, fb::lockTimeout());
+    Deadline deadline(attachment, fb::boundedWait(fb::lockTimeout()));
     try {
         unsigned char bytes[8];
         for (int i = 0; i < 8; ++i)
@@ -494,7 +494,7 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
                 continue;
             fb::Attachment *a = attachments.get(g.members[i].target);
             try {
-                Deadline deadline(*a, fb::lockTimeout());
+                Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
                 if (commit)
                     o.transaction->commit(fb::threadStatus());
                 else

@@ -1,6 +1,8 @@
 #include "Sql.h"
 #include "TextWidth.h"
 #include "Statements.h"
+#include "Errors.h"
+#include "SharedRows.h"
 
 
 #include <QHash>
@@ -33,6 +35,45 @@ std::vector<Row> rows(Database connection, const QString &sql, const QVariantLis
         result.push_back(std::move(row));
     }
     return result;
+}
+
+InList inList(const QVariantList &keys)
+{
+    qsizetype length = 1;
+    for (const qsizetype step : {4, 16, 64, 256, 512})
+        if (length < keys.size())
+            length = step;
+    if (keys.size() > length)
+        length = (keys.size() + 511) / 512 * 512;
+    InList list;
+    list.values = keys;
+    if (keys.isEmpty()) {
+        // no key matches nothing: a null never equals a value
+        list.values << QVariant();
+    }
+    while (list.values.size() < length)
+        list.values << list.values.last();
+    list.marks = QStringList(length, QStringLiteral("?")).join(", ");
+    return list;
+}
+
+InList inList(const QStringList &keys)
+{
+    QVariantList values;
+    values.reserve(keys.size());
+    for (const QString &key : keys)
+        values << key;
+    return inList(values);
+}
+
+bool insertUnlessPresent(Database connection, const QString &sql, const QVariantList &values)
+{
+    try {
+        execSql(connection, sql, values);
+        return true;
+    } catch (const KeyViolation &) {
+        return false;
+    }
 }
 
 int textWidth(Database connection, const QString &table, const QString &column)

@@ -1,5 +1,9 @@
 #include "Statements.h"
 #include "Errors.h"
+#include "Reattach.h"
+
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <atomic>
@@ -83,6 +87,91 @@ void ConnectionData::close()
         attachment->detach();
 }
 
+// ---- a connection the server lost ------------------------------------------------
+
+namespace {
+// Never destroyed: connections still held at the program's end forget their
+// login after the statics of this file would be gone.
+QMutex &loginsLock()
+{
+    static auto *lock = new QMutex;
+    return *lock;
+}
+QHash<const ConnectionData *, Login> &logins()
+{
+    static auto *table = new QHash<const ConnectionData *, Login>;
+    return *table;
+}
+// Attachments replaced by a new one: statements prepared on them may still
+// be held (by a dataset) and name them, so they are kept, detached.
+std::vector<std::unique_ptr<fb::Attachment>> &replaced()
+{
+    static auto *kept = new std::vector<std::unique_ptr<fb::Attachment>>;
+    return *kept;
+}
+} // namespace
+
+void rememberLogin(const ConnectionData &connection, const Login &login)
+{
+    QMutexLocker lock(&loginsLock());
+    logins().insert(&connection, login);
+}
+
+void forgetLogin(const ConnectionData &connection)
+{
+    QMutexLocker lock(&loginsLock());
+    logins().remove(&connection);
+}
+
+bool isConnectionLost(const DbError &error)
+{
+    switch (error.gdsCode()) {
+    case 335544721L:   // isc_network_error: unable to complete network request
+    case 335544726L:   // isc_net_read_err
+    case 335544727L:   // isc_net_write_err
+    case 335544741L:   // isc_lost_db_connection
+    case 335544856L:   // isc_att_shutdown
+    case 335544528L:   // isc_shutdown
+        return true;
+    default:
+        return error.text().contains("connection lost", Qt::CaseInsensitive) ||
+               error.text().contains("Error writing data to the connection", Qt::CaseInsensitive) ||
+               error.text().contains("Error reading data from the connection", Qt::CaseInsensitive);
+    }
+}
+
+void reattach(ConnectionData &d)
+{
+    Login login;
+    {
+        QMutexLocker lock(&loginsLock());
+        const auto it = logins().constFind(&d);
+        if (it == logins().constEnd())
+            throw DbError("The connection " + d.name + " was lost and cannot be made again.", -1, -1);
+        login = *it;
+    }
+    d.explicitTransaction = nullptr;
+    d.loseCursors(nullptr);
+    d.statements.clear();
+    if (d.readTransaction)
+        d.readTransaction->rollback();
+    d.readTransaction.reset();
+    auto fresh = std::make_unique<fb::Attachment>(d.connectText, login.user, login.password);
+    if (d.attachment) {
+        d.attachment->detach();
+        QMutexLocker lock(&loginsLock());
+        replaced().push_back(std::move(d.attachment));
+    }
+    d.attachment = std::move(fresh);
+}
+
+void raiseLostWrite(const ConnectionData &d, const DbError &cause)
+{
+    throw DbError("The connection to the database server was lost (" + cause.text().section('\n', 0, 0).trimmed() +
+                      "). It has been made again, but this change was not made: please make it again.",
+                  cause.engineCode(), cause.engineCode(), 0);
+}
+
 ConnectionData &data(const Database &db)
 {
     if (!db.isValid())
@@ -116,10 +205,17 @@ qint64 run(const Database &db, fb::Statement &statement, const QVariantList &val
     ConnectionData &d = data(db);
     if (d.explicitTransaction)
         return statement.execute(d.explicitTransaction->transaction->handle(), values, returned);
-    fb::Transaction own({&d.attached()});
-    const qint64 affected = statement.execute(own.handle(), values, returned);
-    own.commit();
-    return affected;
+    try {
+        fb::Transaction own({&d.attached()});
+        const qint64 affected = statement.execute(own.handle(), values, returned);
+        own.commit();
+        return affected;
+    } catch (const DbError &e) {
+        if (!isConnectionLost(e))
+            throw;
+        reattach(d);
+        raiseLostWrite(d, e);
+    }
 }
 
 // ---- cursor -------------------------------------------------------------------
@@ -142,9 +238,19 @@ void Cursor::open(const Database &db, const QString &sql, const QVariantList &va
 void Cursor::run()
 {
     ConnectionData &d = data(m_db);
-    m_statement = d.statement(m_sql);
+    try {
+        m_statement = d.statement(m_sql);
+        m_cursor = m_statement->open(d.readIn().handle(), m_values);
+    } catch (const DbError &e) {
+        // a read outside a transaction is simply made again on the new connection
+        if (!isConnectionLost(e) || d.explicitTransaction)
+            throw;
+        m_statement.reset();
+        reattach(d);
+        m_statement = d.statement(m_sql);
+        m_cursor = m_statement->open(d.readIn().handle(), m_values);
+    }
     fb::Transaction &in = d.readIn();
-    m_cursor = m_statement->open(in.handle(), m_values);
     m_transaction = &in;
     m_columns = m_statement->columns();
     m_atEnd = false;
@@ -244,16 +350,35 @@ fb::Statement &StatementCache::prepared(const QString &sql)
     return *it.value();
 }
 
+namespace {
+// A dataset's write whose statement met the lost connection before it ran.
+template <class Write>
+auto writeOn(const Database &db, Write write)
+{
+    ConnectionData &d = data(db);
+    try {
+        return write();
+    } catch (const DbError &e) {
+        if (!isConnectionLost(e) || d.explicitTransaction)
+            throw;
+        reattach(d);
+        raiseLostWrite(d, e);
+    }
+}
+} // namespace
+
 int StatementCache::exec(const QString &sql, const QVariantList &values)
 {
-    return int(run(m_db, prepared(sql), values));
+    return writeOn(m_db, [&] { return int(run(m_db, prepared(sql), values)); });
 }
 
 QVariantList StatementCache::execReturning(const QString &sql, const QVariantList &values)
 {
-    QVariantList out;
-    run(m_db, prepared(sql), values, &out);
-    return out;
+    return writeOn(m_db, [&] {
+        QVariantList out;
+        run(m_db, prepared(sql), values, &out);
+        return out;
+    });
 }
 
 } // namespace db::detail

@@ -50,17 +50,21 @@ TEST_F(DocumentTest, NewDocumentsAreNumberedAndSavedAtOnce)
 
     db::exec(stk(), "UPDATE STK_REFERENCE SET S_REFNO = '0000000123'");
     EXPECT_EQ(dm->NewDocument(), "S01-A-0000000124-S01");
+    // the wrap gives number 1, taken already: the next free number is drawn
+    // and written back, so the sequence never sticks on a taken number
     db::exec(stk(), "UPDATE STK_REFERENCE SET S_REFNO = '9999999999'");
-    EXPECT_EQ(dm->NewDocument(), "") << "the wrap gives number 1, taken already";
-    EXPECT_EQ(env.dialogs().last(), ReferenceExistsText);
+    EXPECT_EQ(dm->NewDocument(), "S01-A-0000000002-S01");
+    EXPECT_EQ(env.dialogs().texts(), QStringList());
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE").toString(), "0000000002");
     db::exec(stk(), "DELETE FROM STK_MLEDGER WHERE S_REFNO = '0000000001'");
+    db::exec(stk(), "UPDATE STK_REFERENCE SET S_REFNO = '9999999999'");
     EXPECT_EQ(dm->NewDocument(), "S01-A-0000000001-S01");
     EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE").toString(), "0000000001")
         << "the wrap is written back as it is";
 
     EXPECT_EQ(dm->NewDocument("45"), "S01-A-0000000045-S01");
     EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE").toString(), "0000000045");
-    EXPECT_EQ(logActions().count("Insert"), 5) << "the refused start is logged too";
+    EXPECT_EQ(logActions().count("Insert"), 5);
 }
 
 TEST_F(DocumentTest, DuplicateNumberStoresNothing)

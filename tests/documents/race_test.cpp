@@ -10,6 +10,7 @@
 
 #include <QMutex>
 #include <QProcess>
+#include <QThread>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -54,24 +55,21 @@ TEST_F(RaceTest, TwoPostingsOfOneDocumentMoveStockOnce)
     }
 }
 
-TEST_F(RaceTest, TwoUsersTakingNumbersLeaveTheCounterAtTheHighest)
+TEST_F(RaceTest, TwoUsersTakingNumbersAtOnceEachGetTheirOwn)
 {
     ThreadSafeDialogs dialogs;
     Workstation a(env, "A", "A"), b(env, "B", "A");
     QStringList madeA, madeB;
-    constexpr int Each = 15;
+    constexpr int Each = 40;
     together([&] { for (int i = 0; i < Each; ++i) madeA << a.dm->NewDocument(); },
              [&] { for (int i = 0; i < Each; ++i) madeB << b.dm->NewDocument(); });
+    // no start is refused: every number is drawn once, one after the other
+    EXPECT_EQ(dialogs.all(), QStringList());
+    EXPECT_EQ(madeA.count(QString()) + madeB.count(QString()), 0);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER").toInt(), 2 * Each);
     const QString highest = db::scalar(stk(), "SELECT MAX(S_REFNO) FROM STK_MLEDGER").toString();
+    EXPECT_EQ(highest.toLongLong(), 2 * Each);
     EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE").toString(), highest);
-    // a number both computed is stored once; the second one's start was refused
-    const int stored = db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER").toInt();
-    EXPECT_EQ(stored, 2 * Each - int(madeA.count(QString()) + madeB.count(QString())));
-    for (const QString &text : dialogs.all())
-        EXPECT_EQ(text, ReferenceExistsText);
-    // numbers are taken one after the other: a refused start leaves no gap
-    EXPECT_GT(stored, 0);
-    EXPECT_EQ(highest.toLongLong(), stored);
 }
 
 TEST_F(RaceTest, APostingWhileAnotherProcessHoldsTheStoreIsRefused)
@@ -157,4 +155,34 @@ TEST_F(RaceTest, AnEraseFromAStaleViewLosesToTheUpdateOfAnotherUser)
     EXPECT_EQ(DocumentPosting(*eraser.dm, settings()).Back(id), PostingResult::Changed);
     EXPECT_EQ(status(id), "P");
     EXPECT_EQ(dialogs.all(), QStringList(4, DocumentChangedText));
+}
+
+// Two postings of two documents that change the same rows (the item's
+// balance row and its master row) at the same moment, with no store lock
+// between them: Firebird refuses the second writer of a row the first
+// changed while it waited, and the posting runs again from the start, so
+// both post, whole and once.
+TEST_F(RaceTest, PostingsMeetingEachOthersChangeOfASharedRowBothPost)
+{
+    DocumentKind kind = testkind::Kind();
+    kind.takesStoreLock = false;
+    RegisterKind(kind, hooks);
+    hooks->writeApplication = true;
+    hooks->onLine = [](int) { QThread::msleep(5); };
+    ThreadSafeDialogs dialogs;
+    Workstation a(env, "A", "A"), b(env, "B", "A");
+    constexpr int Rounds = 25;
+    int done = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString first = documentWith({1}), second = documentWith({1});
+        PostingResult ra{}, rb{};
+        together([&] { ra = DocumentPosting(*a.dm, settings()).Update(first, "H"); },
+                 [&] { rb = DocumentPosting(*b.dm, settings()).Update(second, "H"); });
+        done += int(ra == PostingResult::Done) + int(rb == PostingResult::Done);
+    }
+    hooks->onLine = nullptr;
+    EXPECT_EQ(done, 2 * Rounds) << dialogs.all().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.all(), QStringList());
+    EXPECT_DOUBLE_EQ(balance("P1").toDouble(), 2 * Rounds);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STATUS = 'P'").toInt(), 2 * Rounds);
 }

@@ -3,6 +3,7 @@
 // they were.
 #include "TransferFixture.h"
 
+#include "documents/StoreMarks.h"
 #include "documents/uni_StockW.h"
 #include "shell/StoreLock.h"
 
@@ -72,4 +73,71 @@ TEST_F(TransferTest, AKilledPostingLeavesBothStoresUnchanged)
     ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done) << env.dialogs().texts().join("|").toStdString();
     EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 14);
     EXPECT_DOUBLE_EQ(row("S02", "P1").at(0).toDouble(), 9);
+}
+
+// Both stores' marks are taken before the transaction, in store-code order:
+// a busy destination refuses the posting plainly, naming the store, and
+// nothing was started; two transfers between two stores in opposite
+// directions posted at once never roll back.
+TEST_F(TransferTest, ABusyDestinationRefusesBeforeAnythingStarts)
+{
+    stockRow("S01", "P1", 20, 1.70);
+    const QString id = transferWith({{"P1", 5, 10, 1.8}});
+    const db::Database other = db::connectDirect("CoDestinationHolder", env.dbFile("POSSYS"));
+    ASSERT_EQ(WriteDocumentUpdate(other, "S02", "R").result, LockResult::Taken);
+    EXPECT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Refused);
+    EXPECT_EQ(env.dialogs().texts().value(0), StoreLockedTextOf("S02"));
+    EXPECT_TRUE(StoreLockedTextOf("S02").contains("S02"));
+    EXPECT_EQ(status(id), "H");
+    EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 20);
+    EXPECT_EQ(mark(), "") << "the source's mark is let go";
+    ASSERT_EQ(WriteDocumentUpdate(other, "S02", "").result, LockResult::Taken);
+    EXPECT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done);
+    db::disconnect("CoDestinationHolder");
+}
+
+TEST_F(TransferTest, TransfersBetweenTwoStoresInOppositeDirectionsNeverRollBack)
+{
+    SetLogSettings(LogSettings());   // the log file is not shared between threads
+    stockRow("S01", "P1", 1000, 1.70);
+    stockRow("S02", "P1", 1000, 1.50);
+    constexpr int Rounds = 15;
+    QStringList there, back;
+    for (int i = 0; i < Rounds; ++i) {
+        there << transferWith({{"P1", 1, 2, 1.8}});
+        dm->Store = "S02";
+        const QString id = dm->NewDocument();
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_TO = 'S01' WHERE S_ID = ?", {id});
+        EXPECT_TRUE(dm->AddLines(id, "H", {line("P1", 1, 2)}));
+        back << id;
+        dm->Store = "S01";
+    }
+    dm.reset();
+    LockedDialogs dialogs;
+    Station a(env, "A"), b(env, "B");
+    a.dm->Store = "S01";
+    b.dm->Store = "S02";
+    int done = 0, rolledBack = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        PostingResult ra{}, rb{};
+        testsupport::together([&] { ra = DocumentPosting(*a.dm, posting()).Update(there[i], "H"); },
+                              [&] { rb = DocumentPosting(*b.dm, posting()).Update(back[i], "H"); });
+        for (const PostingResult r : {ra, rb}) {
+            done += r == PostingResult::Done;
+            rolledBack += r == PostingResult::RolledBack;
+        }
+    }
+    EXPECT_EQ(rolledBack, 0) << dialogs.all().join("|").toStdString();
+    EXPECT_GT(done, 0);
+    for (const QString &text : dialogs.all())
+        EXPECT_TRUE(text == StoreLockedText || text == StoreLockedTextOf("S01") || text == StoreLockedTextOf("S02"))
+            << text.toStdString();
+    // what was posted moved once, both ways
+    const double postedThere =
+        db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STORE_FROM = 'S01' AND S_STATUS = 'P'").toDouble();
+    const double postedBack =
+        db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STORE_FROM = 'S02' AND S_STATUS = 'P'").toDouble();
+    EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 1000 - postedThere + postedBack);
+    EXPECT_DOUBLE_EQ(row("S02", "P1").at(0).toDouble(), 1000 + postedThere - postedBack);
+    EXPECT_EQ(mark(), "");
 }

@@ -4,7 +4,12 @@
 #include "ReceivingFixture.h"
 
 #include "receiving/ReceivingItemCosts.h"
+#include "platform/db/WriteConflicts.h"
 #include "stock/StockLog.h"
+#include "tests/support/Races.h"
+
+#include <QMutex>
+#include <QThread>
 
 #include <cmath>
 
@@ -744,4 +749,65 @@ TEST_F(ReceivingItemCostsTest, LineOfAnItemTheMasterNoLongerHas)
     EXPECT_EQ(db::scalar(app(), "SELECT M_CS_ROW FROM MAS_STOCK_SUPP WHERE M_PLULINKID = 'PX-1'").toInt(), 0);
     EXPECT_TRUE(db::exists(stk(), "SELECT 1 FROM STK_STOCK_SUPP WHERE S_PLULINKID = 'PX-1'"));
     EXPECT_FALSE(db::exists(app(), "SELECT 1 FROM MAS_STOCK WHERE M_PLULINKID = 'PX-1'"));
+}
+
+// Two stores' receivings of one supplier's new item, each on connections of
+// its own: the first makes the item's supplier row, the second finds it made
+// (never the engine's duplicate key). A transaction that meets the other's
+// change of a shared row is run again from the start, as the posting does.
+TEST_F(ReceivingItemCostsTest, TwoStoresReceivingASuppliersNewItemAtOnceBothGetThrough)
+{
+    set([](ReceivingSettings &s) { s.setup.insert("REPLACE_SUPPLIER_ORDERCOST_RECV", "T"); });
+    struct Side {
+        QString store;
+        db::Database sys, app, stk, his;
+    };
+    std::vector<Side> sides;
+    for (const QString store : {"S01", "S02"}) {
+        Side s{store};
+        s.sys = db::connectDirect("CoSupp" + store + "Sys", env.dbFile("POSSYS"));
+        s.app = db::connectDirect("CoSupp" + store + "App", env.dbFile("POSAPP"));
+        s.stk = db::connectDirect("CoSupp" + store + "Stk", env.dbFile("POSSTK"));
+        s.his = db::connectDirect("CoSupp" + store + "His", env.dbFile("POSHIS"));
+        sides.push_back(s);
+    }
+    constexpr int Rounds = 30;
+    QStringList refusals;
+    QMutex lock;
+    for (int round = 0; round < Rounds; ++round) {
+        const auto post = [&](const Side &side) {
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                try {
+                    db::Transaction transaction({side.stk, side.app, side.his});
+                    documents::PostingContext c = context();
+                    c.sys = side.sys;
+                    c.app = side.app;
+                    c.stk = side.stk;
+                    c.his = side.his;
+                    c.header.storeFrom = side.store;
+                    ReceivedLine line = lineOf("P1", 2, 3 + round);
+                    line.store = side.store;
+                    RegisteredPostingSteps().itemAndSupplierCosts(c, line);
+                    QThread::msleep(3);
+                    transaction.commit();
+                    return;
+                } catch (const db::DbError &e) {
+                    if (db::isUpdateConflict(e))
+                        continue;   // the other store's transaction changed a shared row first
+                    QMutexLocker locked(&lock);
+                    refusals << e.text();
+                    return;
+                }
+            }
+        };
+        testsupport::together([&] { post(sides[0]); }, [&] { post(sides[1]); });
+        ASSERT_EQ(refusals, QStringList()) << "round " << round;
+        EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_SUPP WHERE M_PLULINKID = 'P1-1'").toInt(), 1);
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_STOCK_SUPP WHERE S_PLULINKID = 'P1-1'").toInt(), 1);
+        db::exec(app(), "DELETE FROM MAS_STOCK_SUPP");
+        db::exec(stk(), "DELETE FROM STK_STOCK_SUPP");
+    }
+    for (const QString store : {"S01", "S02"})
+        for (const char *db : {"Sys", "App", "Stk", "His"})
+            db::disconnect("CoSupp" + store + db);
 }

@@ -39,6 +39,29 @@ TEST_F(StockTakeTest, NumbersFollowYearAndMonthWhileTheCounterRunsOn)
     }
 }
 
+// A numbering row a month ahead (a store's clock ahead, an exchanged
+// document) does not stick the sequence: each new stock take gets a number
+// of this month, and one that is taken already is passed over.
+TEST_F(StockTakeTest, YearMonthNumbersGoOnPastARowAheadAndNumbersTaken)
+{
+    stocktake::RegisteredStockTakeHooks()->today = QDate(2024, 12, 3);
+    dm->YearMonthNumbers = true;
+    db::exec(stk(), "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES ('S01', 'T', '2501000005')");
+    db::exec(stk(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STATUS)"
+                    " VALUES ('S01-T-2412000007-S01', 'S01', 'T', '2412000007', 'H')");
+    QStringList made;
+    for (int i = 0; i < 3; ++i)
+        made << dm->NewDocument();
+    EXPECT_EQ(made, (QStringList{"S01-T-2412000006-S01", "S01-T-2412000008-S01", "S01-T-2412000009-S01"}));
+    EXPECT_EQ(env.dialogs().texts(), QStringList());
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = 'S01' AND S_DOCUMENT = 'T'")
+                  .toString(),
+              "2412000009");
+    // a typed number that exists is still refused
+    EXPECT_EQ(dm->NewDocument("2412000008"), QString());
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Found !\r\nReference No. already exist."});
+}
+
 TEST_F(StockTakeTest, HeadersMayBeEditedInTheHoldFolderWithStatusHoldTrashOrLock)
 {
     const QString id = document({});

@@ -106,6 +106,22 @@ int main(int argc, char **argv)
     if (args.size() < 3)
         return 2;
     const QString mode = args[1];
+    if (mode == "start" && args.size() >= 4) {
+        // a start over several databases under one bound, as the program's
+        db::boundExit(5);
+        db::fb::beginStart(args[2].toInt());
+        bool failed = false;
+        for (const QString &file : args.mid(3)) {
+            try {
+                db::fb::Attachment a(file, "SYSDBA", QString());
+            } catch (const db::DbError &e) {
+                std::printf("%s\n", qPrintable(e.text()));
+                failed = true;
+            }
+        }
+        std::fflush(stdout);
+        return failed ? 1 : 0;
+    }
     if (mode == "open" && args.size() >= 4) {
         db::boundExit(5);
         db::fb::setEngineWait(args[2].toInt());

@@ -5,7 +5,10 @@
 // of the program on SIGTERM.
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
+#include "platform/db/Sql.h"
+#include "platform/db/WriteConflicts.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <thread>
 #include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -31,150 +35,7 @@ using db::fb::Transaction;
 namespace {
 void runAndKill(const QStringList &args, const QString &expected, const QString &password);
 
-// A Firebird server (Debian's firebird3.0-server) of this test's own: its
-// root folder with a security database holding SYSDBA with a password made
-// up here, listening on a free port of 127.0.0.1 only.
-class TestServer {
-public:
-    TestServer() = default;
-    // Variables added to the server's environment (a preloaded library).
-    explicit TestServer(const QProcessEnvironment &extra) : m_extra(extra) {}
-    ~TestServer() { stop(); }
-
-    bool start(QString *reason)
-    {
-        if (m_process)
-            return true;
-        const QString server = "/usr/sbin/firebird", isql = "/usr/bin/isql-fb";
-        const QString system = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
-        for (const QString &f : {server, isql, system + "/plugins/libEngine12.so"}) {
-            if (!QFileInfo::exists(f)) {
-                *reason = f + " is missing (packages firebird3.0-server, firebird3.0-utils)";
-                return false;
-            }
-        }
-        m_port = freePort();
-        if (m_port <= 0) {
-            *reason = "no free port on 127.0.0.1";
-            return false;
-        }
-        m_dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/fbserver-XXXXXX");
-        const QString root = m_dir->path();
-        for (const char *entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"})
-            QFile::link(system + "/" + entry, root + "/" + entry);
-        QDir().mkpath(root + "/lock");
-        QFile conf(root + "/firebird.conf");
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QString("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\n"
-                           "SecurityDatabase = %2/security3.fdb\nAuthServer = Srp\nUserManager = Srp\n")
-                       .arg(m_port)
-                       .arg(root)
-                       .toUtf8());
-        conf.close();
-        m_password = "T" + QString::number(QRandomGenerator::global()->generate64(), 36);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FIREBIRD", root);
-        env.insert("FIREBIRD_LOCK", root + "/lock");
-        env.remove("ISC_USER");
-        env.remove("ISC_PASSWORD");
-        QProcess security;
-        security.setProcessEnvironment(env);
-        security.start(isql, {"-q"});
-        security.write(QString("CREATE DATABASE '%1/security3.fdb' USER 'SYSDBA';\n"
-                               "CREATE USER SYSDBA PASSWORD '%2' USING PLUGIN Srp;\nCOMMIT;\n")
-                           .arg(root, m_password)
-                           .toUtf8());
-        security.closeWriteChannel();
-        if (!security.waitForFinished(60000) || !QFileInfo::exists(root + "/security3.fdb")) {
-            *reason = "cannot create the server's security database: " + security.readAllStandardError();
-            return false;
-        }
-        for (const QString &key : m_extra.keys())
-            env.insert(key, m_extra.value(key));
-        m_env = env;
-        return launch(reason);
-    }
-
-    // Starts the server again on the same folder and port after it died.
-    bool restart(QString *reason)
-    {
-        if (m_process) {
-            if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(10000))
-                return true;   // still running
-            m_process.reset();
-        }
-        return launch(reason);
-    }
-
-    void stop()
-    {
-        if (!m_process)
-            return;
-        ::kill(pid_t(m_process->processId()), SIGTERM);
-        if (!m_process->waitForFinished(20000))
-            m_process->kill();
-        m_process->waitForFinished();
-        m_process.reset();
-    }
-
-    QString prefix() const { return QString("127.0.0.1/%1:").arg(m_port); }
-    const QString &password() const { return m_password; }
-
-private:
-    bool launch(QString *reason)
-    {
-        const QString server = "/usr/sbin/firebird";
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessEnvironment(m_env);
-        m_process->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process->start(server, {});
-        if (!m_process->waitForStarted()) {
-            *reason = "cannot start " + server;
-            m_process.reset();
-            return false;
-        }
-        for (int i = 0; i < 150 && !accepting(); ++i)
-            QThread::msleep(100);
-        if (!accepting()) {
-            *reason = "the server does not listen on port " + QString::number(m_port);
-            stop();
-            return false;
-        }
-        return true;
-    }
-
-    static int freePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = -1;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(fd);
-        return port;
-    }
-    bool accepting() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(m_port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-    QProcessEnvironment m_extra, m_env;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    QString m_password;
-};
+using testsupport::TestServer;
 
 TestServer &testServer()
 {
@@ -385,6 +246,72 @@ TEST_P(TwoDatabases, OneTransactionOverTwoDatabasesIsAtomic)
     t.commit();
     EXPECT_EQ(ids(*a), QStringList{"1=a"});
     EXPECT_EQ(ids(*b), QStringList{"1=b3"});
+}
+
+// A row changed by a transaction that ended while this one waited, and two
+// transactions waiting for each other's rows. Firebird 3 reports both the
+// same way ("deadlock", "update conflicts with concurrent update"), and it
+// does not look for a deadlock between waits that have a lock timeout: the
+// two that wait for each other both wait the lock wait out. Each text says
+// what happened: the first was not kept waiting, the two others were.
+TEST_P(TwoDatabases, AWriteMeetingAnotherUsersWriteSaysWhichWay)
+{
+    db::fb::setLockTimeout(2);
+    exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "x"});
+    exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {2, "y"});
+    Attachment other(paths[0], "SYSDBA", password);
+    {
+        Transaction holder({a.get()});
+        Statement(*a, holder.handle(), "UPDATE T SET V = ? WHERE ID = ?").execute(holder.handle(), {"first", 1});
+        QString said;
+        std::thread waiter([&] {
+            Transaction t({&other});
+            try {
+                Statement(other, t.handle(), "UPDATE T SET V = ? WHERE ID = ?").execute(t.handle(), {"second", 1});
+                said = "changed";
+            } catch (const db::DbError &e) {
+                said = db::isUpdateConflict(e) ? e.text() : "other: " + e.text();
+            }
+            t.rollback();
+        });
+        QThread::msleep(500);
+        holder.commit();
+        waiter.join();
+        EXPECT_TRUE(said.startsWith("Record Changed !\r\nA row of table T was changed by another user"))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("waited")) << said.toStdString();
+    }
+    // opposite order: A takes 1 then 2, the other takes 2 then 1
+    Transaction ta({a.get()}), tb({&other});
+    Statement(*a, ta.handle(), "UPDATE T SET V = 'a' WHERE ID = 1").execute(ta.handle(), {});
+    Statement(other, tb.handle(), "UPDATE T SET V = 'b' WHERE ID = 2").execute(tb.handle(), {});
+    QString saidA, saidB;
+    std::thread first([&] {
+        try {
+            Statement(*a, ta.handle(), "UPDATE T SET V = 'a' WHERE ID = 2").execute(ta.handle(), {});
+            saidA = "through";
+        } catch (const db::DbError &e) {
+            saidA = e.text();
+        }
+    });
+    try {
+        Statement(other, tb.handle(), "UPDATE T SET V = 'b' WHERE ID = 1").execute(tb.handle(), {});
+        saidB = "through";
+    } catch (const db::DbError &e) {
+        saidB = e.text();
+    }
+    first.join();
+    ta.rollback();
+    tb.rollback();
+    // the embedded engine finds no deadlock between timed waits; a server
+    // may find it before the wait runs out (then the text is the changed-row one)
+    if (GetParam() == Mode::Embedded)
+        for (const QString &text : {saidA, saidB})
+            if (text != "through")
+                EXPECT_TRUE(text.startsWith("Record Locked !\r\nA row of table T is in use by another user. The "
+                                            "change waited 2 seconds"))
+                    << text.toStdString();
+    EXPECT_NE(saidA + saidB, "throughthrough");
 }
 
 TEST_P(TwoDatabases, HeldRowFailsAfterTheLockWaitNamingTheTable)
@@ -741,8 +668,51 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
 }
 
 // A process hung inside the engine in the middle of writing a database
-// (stopped at its first page write) keeps what it locked: a start after it
-// waits only the engine wait, says which process holds the engine, and ends.
+// (stopped at its first page write) keeps what it locked.
+class HungHolder {
+public:
+    // false when the holder never reached its first write
+    bool start(const QString &dir, const QString &file)
+    {
+        QFile arm(dir + "/arm");
+        if (!arm.open(QIODevice::WriteOnly))
+            return false;
+        arm.write("1");
+        arm.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", WRITE_KILLER);
+        env.insert("DRAVLIN_KILL_ARM", dir + "/arm");
+        env.insert("DRAVLIN_KILL_STOP", "1");
+        m_process.setProcessEnvironment(env);
+        m_process.start(FB_CHILD, {"sigterm", file});
+        if (!m_process.waitForStarted())
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!stopped() && waited.elapsed() < 60000)
+            QThread::msleep(50);
+        return stopped();
+    }
+    QString pid() const { return QString::number(m_process.processId()); }
+    ~HungHolder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process.processId()), SIGKILL);
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    bool stopped() const
+    {
+        QFile status("/proc/" + pid() + "/status");
+        return status.open(QIODevice::ReadOnly) && status.readAll().contains("State:\tT");
+    }
+    QProcess m_process;
+};
+
+// A start after a hung process waits only the engine wait, says which
+// process holds the engine, and ends.
 TEST(EngineWait, AStartBehindAHungProcessSaysSoAndEnds)
 {
     testsupport::TestEnv::prepareEngine();
@@ -750,34 +720,13 @@ TEST(EngineWait, AStartBehindAHungProcessSaysSoAndEnds)
     QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/hung-XXXXXX");
     ASSERT_TRUE(dir.isValid());
     const QString file = makeDatabases(dir.path(), 1).value(0);
-    QFile arm(dir.filePath("arm"));
-    ASSERT_TRUE(arm.open(QIODevice::WriteOnly));
-    arm.write("1");
-    arm.close();
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", WRITE_KILLER);
-    env.insert("DRAVLIN_KILL_ARM", dir.filePath("arm"));
-    env.insert("DRAVLIN_KILL_STOP", "1");
-    holder.setProcessEnvironment(env);
-    holder.start(FB_CHILD, {"sigterm", file});
-    ASSERT_TRUE(holder.waitForStarted());
-    const QString pid = QString::number(holder.processId());
-    const auto stopped = [&] {
-        QFile status("/proc/" + pid + "/status");
-        return status.open(QIODevice::ReadOnly) && status.readAll().contains("State:\tT");
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (!stopped() && waited.elapsed() < 60000)
-        QThread::msleep(50);
-    ASSERT_TRUE(stopped()) << "the holder never reached its first write";
+    HungHolder holder;
+    ASSERT_TRUE(holder.start(dir.path(), file)) << "the holder never reached its first write";
 
     QProcess start;
     start.start(FB_CHILD, {"open", "2", file});
     const bool ended = start.waitForFinished(30000);
-    ::kill(pid_t(holder.processId()), SIGKILL);
-    holder.waitForFinished();
+    const QString pid = holder.pid();
     ASSERT_TRUE(ended) << "the start waited for ever";
     EXPECT_EQ(start.exitCode(), 1);
     const QString said = QString::fromUtf8(start.readAllStandardOutput());
@@ -787,6 +736,76 @@ TEST(EngineWait, AStartBehindAHungProcessSaysSoAndEnds)
         start.kill();
         start.waitForFinished();
     }
+}
+
+// A start over three databases behind a hung process waits the start's one
+// bound in all (not the engine wait once per database) and says what it is.
+TEST(EngineWait, AStartOverSeveralDatabasesWaitsItsOneBoundInAll)
+{
+    testsupport::TestEnv::prepareEngine();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/hung-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files = makeDatabases(dir.path(), 3);
+    HungHolder holder;
+    ASSERT_TRUE(holder.start(dir.path(), files[0])) << "the holder never reached its first write";
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess start;
+    start.start(FB_CHILD, QStringList{"start", "4"} + files);
+    ASSERT_TRUE(start.waitForFinished(120000)) << "the start waited for ever";
+    EXPECT_LT(clock.elapsed(), 15000) << "the engine wait (30 s) was waited per database";
+    EXPECT_EQ(start.exitCode(), 1);
+    const QString said = QString::fromUtf8(start.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("the start's 4 seconds (START_WAIT)")) << said.toStdString();
+}
+
+// A connection a window holds (its data modules keep the handle) across a
+// restart of the server: a read works again at once on the same handle, a
+// write that met the lost connection says so plainly and the next one goes
+// through, a transaction begun afterwards works, and no committed row is lost.
+TEST(ServerRestart, AConnectionHeldAcrossARestartWorksAgainWithNothingLost)
+{
+    testsupport::TestEnv::prepareEngine();
+    TestServer server;
+    QString reason;
+    if (!server.start(&reason))
+        GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/restart-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = makeDatabases(dir.path(), 1, server.prefix(), server.password()).value(0);
+    const db::Database held = db::connectDirect("CoHeldAcrossRestart", path, {"SYSDBA", server.password()});
+    for (int id : {1, 2, 3})
+        db::exec(held, "INSERT INTO T (ID, V) VALUES (?, 'before')", {id});
+    const auto restart = [&] {
+        server.stop();
+        ASSERT_TRUE(server.restart(&reason)) << reason.toStdString();
+    };
+
+    restart();
+    EXPECT_EQ(db::scalar(held, "SELECT COUNT(*) FROM T").toInt(), 3) << "a read goes through on the same handle";
+
+    restart();
+    try {
+        db::exec(held, "INSERT INTO T (ID, V) VALUES (4, 'after')");
+        ADD_FAILURE() << "a write on the lost connection passed for done";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().startsWith("The connection to the database server was lost")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("this change was not made: please make it again")) << e.text().toStdString();
+    }
+    db::exec(held, "INSERT INTO T (ID, V) VALUES (4, 'after')");
+
+    restart();
+    {
+        db::Transaction tx(held);
+        db::exec(held, "INSERT INTO T (ID, V) VALUES (5, 'after')");
+        tx.commit();
+    }
+    EXPECT_TRUE(held.isOpen());
+    EXPECT_EQ(db::scalar(held, "SELECT LIST(ID, ',') FROM (SELECT ID FROM T ORDER BY ID)").toString(), "1,2,3,4,5");
+    db::disconnect("CoHeldAcrossRestart");
 }
 
 TEST_P(TwoDatabases, SigtermEndsTheProgramCleanly)

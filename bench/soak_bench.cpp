@@ -1,0 +1,470 @@
+// Clerks of a chain on one Firebird server: N client processes (this same
+// binary, started with --soak-client) post adjustments (50-500 lines),
+// transfers between two stores (20-200 lines) and receivings of one supplier
+// (20-100 lines) through the calls the windows use, over overlapping items,
+// against a server of the benchmark's own on 127.0.0.1, for a time set from
+// the environment (DRAVLIN_SOAK_SECONDS; unset, the benchmark is skipped, so
+// CI never runs it). At the end it checks that every posted document is
+// posted whole and once (the balances equal the opening figures plus the sums
+// of the posted lines), that no held document has a posted line and that
+// nothing is in limbo, and it reports what the clients met and the server's
+// largest memory.
+//
+//   DRAVLIN_SOAK_SECONDS=300 build/bin/soak_bench
+#include "BenchEnv.h"
+
+#include "documents/DocumentPosting.h"
+#include "movements/MovementKinds.h"
+#include "movements/dm_Movements.h"
+#include "platform/db/Limbo.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "receiving/ReceivingKind.h"
+#include "receiving/ReceivingPosting.h"
+#include "receiving/dm_Receiving.h"
+#include "shell/DatabaseSetup.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/dm_MMGroupAccess.h"
+#include "tests/support/TestServer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int Items = 400;
+constexpr double Opening = 1000000;
+const QStringList Aliases{"POSSYS", "POSAPP", "POSSTK", "POSHIS", "POSTMP"};
+
+QString storeCode(int i) { return QStringLiteral("S%1").arg(i + 1, 2, 10, QChar('0')); }
+QString item(int i) { return QStringLiteral("I%1").arg(i); }
+
+// What one client met, by kind of outcome.
+struct Tally {
+    std::map<QString, qint64> counts;
+    void add(const QString &key, qint64 n = 1) { counts[key] += n; }
+    QString line() const
+    {
+        QStringList parts;
+        for (const auto &[key, n] : counts)
+            parts << key + "=" + QString::number(n);
+        return parts.join(' ');
+    }
+    static Tally parse(const QString &text)
+    {
+        Tally t;
+        for (const QString &part : text.trimmed().split(' ', Qt::SkipEmptyParts))
+            t.add(part.section('=', 0, 0), part.section('=', 1).toLongLong());
+        return t;
+    }
+};
+
+// The aliases of the five databases on the server, for this process.
+QString fileOf(const QString &folder, const QString &alias)
+{
+    return folder + "/" + FindLogicalDatabase(alias)->fileName;
+}
+
+void pointAliases(const QString &prefix, const QString &folder, const QString &password)
+{
+    for (const QString &alias : Aliases)
+        db::AliasTable::instance().set(alias, prefix + fileOf(folder, alias));
+    db::setAdminLogin({"SYSDBA", password});
+}
+
+// ---- one client ----------------------------------------------------------------------------
+
+class Client {
+public:
+    Client(int number, int stores, const QString &folder) : m_stores(stores), m_random(quint32(number * 7919 + 17))
+    {
+        AppPath = folder;
+        DEFAULT_STORE = "S01";
+        const QString tag = QString::number(number);
+        m_sys = db::connect("CoSoakSys" + tag, "POSSYS");
+        m_app = db::connect("CoSoakApp" + tag, "POSAPP");
+        m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
+        m_his = db::connect("CoSoakHis" + tag, "POSHIS");
+        dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
+        for (const QString &text : m_dialogs.texts())
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        BeginSession("U" + tag, "G1");
+        movements::RegisterMovementKinds();
+        receiving::RegisterReceivingKind();
+        m_adjustment = std::make_unique<TdmAdjustment>(m_sys, m_app, m_stk);
+        m_transfer = std::make_unique<TdmTransferOut>(m_sys, m_app, m_stk);
+        m_receiving = std::make_unique<TdmReceiving>(m_sys, m_app, m_stk);
+    }
+
+    void run(qint64 untilMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < untilMs) {
+            const int pick = int(m_random.bounded(10));
+            try {
+                if (pick < 5)
+                    adjustment();
+                else if (pick < 8)
+                    transfer();
+                else
+                    receipt();
+            } catch (const std::exception &e) {
+                m_tally.add("error_outside_posting");
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+    }
+    const Tally &tally() const { return m_tally; }
+
+private:
+    std::vector<documents::LineInput> lines(int count, bool signedQty, double cost)
+    {
+        std::vector<documents::LineInput> out;
+        const int first = int(m_random.bounded(Items));
+        for (int i = 0; i < count; ++i) {
+            const QString code = item((first + i * 7) % Items);
+            double qty = 1 + m_random.bounded(5);
+            if (signedQty && m_random.bounded(2))
+                qty = -qty;
+            out.push_back({code, "1", code + "-1", code, qty, cost, 0, QString(), {}});
+        }
+        return out;
+    }
+    int count(int from, int to) { return from + int(m_random.bounded(to - from + 1)); }
+    QString store() { return storeCode(int(m_random.bounded(m_stores))); }
+
+    void post(const QString &kind, const std::function<documents::PostingResult()> &posting)
+    {
+        ui::ScriptedDialogs &dialogs = m_dialogs;
+        // a store busy with another posting: tried again a few times, as a clerk would
+        for (int attempt = 1;; ++attempt) {
+            dialogs.clear();
+            const documents::PostingResult r = posting();
+            const QString said = dialogs.texts().join(" | ");
+            if (r == documents::PostingResult::Done) {
+                m_tally.add(kind + "_posted");
+                m_tally.add("documents_posted");
+                return;
+            }
+            if (r == documents::PostingResult::Refused && said.startsWith(documents::StoreLockedText)) {
+                m_tally.add(kind + "_store_busy");
+                if (attempt < 3) {
+                    QThread::msleep(50 + m_random.bounded(200));
+                    continue;
+                }
+                m_tally.add(kind + "_left_unposted");
+                return;
+            }
+            if (r == documents::PostingResult::RolledBack) {
+                if (said.contains("Record Changed") || said.contains("update conflicts"))
+                    m_tally.add("failed_by_shared_row");
+                else if (said.contains(documents::StoreLockedText))
+                    m_tally.add("rolled_back_by_busy_store");
+                else
+                    m_tally.add(kind + "_rolled_back");
+                std::fprintf(stderr, "%s\n", qPrintable(said));
+                return;
+            }
+            m_tally.add(kind + "_other_outcome");
+            std::fprintf(stderr, "%d %s\n", int(r), qPrintable(said));
+            return;
+        }
+    }
+
+    documents::PostingSettings settings() const
+    {
+        documents::PostingSettings s;
+        s.stockPost = "Y";
+        s.confirm = false;
+        s.quiet = false;
+        return s;
+    }
+
+    // A new held document of the store; empty when its number was refused.
+    QString started(TdmStkMain &dm, const QString &store)
+    {
+        dm.Store = store;
+        const QString id = dm.NewDocument();
+        if (id.isEmpty())
+            m_tally.add("number_refused");
+        return id;
+    }
+
+    void adjustment()
+    {
+        const QString id = started(*m_adjustment, store());
+        if (id.isEmpty())
+            return;
+        m_adjustment->AddLines(id, "H", lines(count(50, 500), true, 1));
+        post("adjustment", [&] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
+    }
+
+    void transfer()
+    {
+        if (m_stores < 2)
+            return;
+        const QString from = store();
+        QString to = store();
+        while (to == from)
+            to = store();
+        const QString id = started(*m_transfer, from);
+        if (id.isEmpty())
+            return;
+        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
+        m_transfer->AddLines(id, "H", lines(count(20, 200), false, 1));
+        post("transfer", [&] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
+    }
+
+    void receipt()
+    {
+        const QString id = started(*m_receiving, store());
+        if (id.isEmpty())
+            return;
+        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
+        m_receiving->AddLines(id, "H", lines(count(20, 100), false, 2 + m_random.bounded(3)));
+        m_receiving->CurrentId = id;
+        documents::PostingSettings s = settings();
+        s.history = m_his;
+        post("receiving",
+             [&] { return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, s, {}); });
+    }
+
+    ui::ScriptedDialogs m_dialogs;   // every message of the client, none shown
+    int m_stores;
+    QRandomGenerator m_random;
+    db::Database m_sys, m_app, m_stk, m_his;
+    std::unique_ptr<TdmAdjustment> m_adjustment;
+    std::unique_ptr<TdmTransferOut> m_transfer;
+    std::unique_ptr<TdmReceiving> m_receiving;
+    Tally m_tally;
+};
+
+// --soak-client <number> <stores> <seconds> <prefix> <password> <folder>
+int runClient(int argc, char **argv)
+{
+    // the data modules' helpers make widgets they never show
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 8)
+        return 2;
+    try {
+        pointAliases(args[5], args[7], args[6]);
+        Client client(args[2].toInt(), args[3].toInt(), args[7]);
+        client.run(args[4].toLongLong() * 1000);
+        std::printf("%s\n", qPrintable(client.tally().line()));
+        std::fflush(stdout);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "client: %s\n", e.what());
+        return 4;
+    }
+    return 0;
+}
+
+// ---- the benchmark ------------------------------------------------------------------------
+
+void seed(int stores)
+{
+    db::Database sys = db::connect("CoSeedSys", "POSSYS"), app = db::connect("CoSeedApp", "POSAPP"),
+                 stk = db::connect("CoSeedStk", "POSSTK");
+    db::Transaction tx({sys, app, stk});
+    for (int s = 0; s < stores; ++s)
+        db::exec(sys, "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                      " M_DOCUMENT_UPDATE) VALUES (?, 'Store', 'P1', 'T', 'F', '')",
+                 {storeCode(s)});
+    db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'Supplier', 'F')");
+    for (int i = 0; i < Items; ++i) {
+        db::exec(app,
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                 " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION,"
+                 " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW,"
+                 " M_CS_COL, M_SN) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01', 0, 0, 0, 0,"
+                 " 'NM', 'T', 0, 0, 'F')",
+                 {item(i), item(i) + "-1", "Item " + item(i), item(i)});
+        for (int s = 0; s < stores; ++s)
+            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                          " S_AVGCOST) VALUES (?, ?, '1', ?, ?, 1)",
+                     {storeCode(s), item(i), item(i) + "-1", Opening});
+    }
+    tx.commit();
+    for (const char *name : {"CoSeedSys", "CoSeedApp", "CoSeedStk"})
+        db::disconnect(name);
+}
+
+// Rows whose balance is not the opening figure plus the posted lines, and
+// documents posted in part.
+struct Check {
+    qint64 wrongBalances = 0;
+    qint64 halfPosted = 0;
+    qint64 posted = 0;
+    qint64 limbo = 0;
+};
+
+Check check(const QStringList &connectTexts, const QString &password)
+{
+    Check c;
+    db::Database stk = db::connect("CoCheckStk", "POSSTK");
+    c.posted = db::scalar(stk, "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STATUS = 'P'").toLongLong();
+    c.halfPosted = db::scalar(stk, "SELECT COUNT(*) FROM STK_MLEDGER m WHERE EXISTS (SELECT 1 FROM STK_SLEDGER l"
+                                   " WHERE l.S_ID = m.S_ID AND l.S_STATUS <> m.S_STATUS)")
+                       .toLongLong();
+    QHash<QString, double> expected;
+    // adjustments and receivings move their own store; transfers move both
+    for (const db::Row &r : db::rows(stk, "SELECT l.S_STORE, l.S_PLULINKID, m.S_DOCUMENT, m.S_STORE_TO,"
+                                          " SUM(l.S_QTY), SUM(COALESCE(l.S_FOC, 0)) FROM STK_SLEDGER l"
+                                          " JOIN STK_MLEDGER m ON m.S_ID = l.S_ID WHERE m.S_STATUS = 'P'"
+                                          " GROUP BY 1, 2, 3, 4")) {
+        const QString store = r[0].toString().trimmed(), key = r[1].toString(), letter = r[2].toString().trimmed();
+        const double qty = r[4].toDouble() + (letter == "R" ? r[5].toDouble() : 0.0);
+        if (letter == "O") {
+            expected[store + "|" + key] -= qty;
+            expected[r[3].toString().trimmed() + "|" + key] += qty;
+        } else {
+            expected[store + "|" + key] += qty;
+        }
+    }
+    for (const db::Row &r : db::rows(stk, "SELECT S_STORE, S_PLULINKID, S_BALANCE FROM STK_MOVEMENT")) {
+        const double moved = expected.value(r[0].toString().trimmed() + "|" + r[1].toString());
+        if (std::abs(r[2].toDouble() - Opening - moved) > 1e-6)
+            ++c.wrongBalances;
+    }
+    db::disconnect("CoCheckStk");
+    for (const QString &text : connectTexts)
+        c.limbo += qint64(db::limboTransactionIds(text, "SYSDBA", password).size());
+    return c;
+}
+
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+double loadAverage()
+{
+    QFile file("/proc/loadavg");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0.0;
+}
+
+void BM_Soak(benchmark::State &state)
+{
+    const int clients = int(state.range(0)), stores = int(state.range(1));
+    const qint64 seconds = qEnvironmentVariableIntValue("DRAVLIN_SOAK_SECONDS");
+    if (seconds <= 0) {
+        state.SkipWithError("DRAVLIN_SOAK_SECONDS is not set: the soak runs only when asked for");
+        return;
+    }
+    testsupport::TestEnv::prepareEngine();
+    testsupport::TestServer server;
+    QString reason;
+    if (!server.start(&reason)) {
+        state.SkipWithError(("No Firebird server: " + reason).toStdString().c_str());
+        return;
+    }
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir folder(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/soak-XXXXXX");
+    QStringList connectTexts;
+    for (const QString &alias : Aliases) {
+        const QString file = fileOf(folder.path(), alias);
+        QFile::copy(fileOf(testsupport::TestEnv::templateFolder(), alias), file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        connectTexts << server.prefix() + file;
+    }
+    pointAliases(server.prefix(), folder.path(), server.password());
+    seed(stores);
+
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < clients; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::SeparateChannels);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--soak-client", QString::number(i), QString::number(stores), QString::number(seconds),
+                      server.prefix(), server.password(), folder.path()});
+            running.push_back(std::move(p));
+        }
+        qint64 largestKb = 0;
+        double load = 0;
+        int samples = 0;
+        QElapsedTimer clock;
+        clock.start();
+        bool all = false;
+        while (!all && clock.elapsed() < (seconds + 600) * 1000) {
+            all = true;
+            for (auto &p : running)
+                if (p->state() != QProcess::NotRunning && !p->waitForFinished(200))
+                    all = false;
+            largestKb = std::max(largestKb, residentKb(server.pid()));
+            load += loadAverage();
+            ++samples;
+        }
+        Tally total;
+        for (auto &p : running) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+                total.add("clients_not_ended");
+            }
+            if (p->exitCode() != 0)
+                total.add("clients_failed");
+            // what the clients met besides their tallies, once per text
+            QStringList said = QString::fromUtf8(p->readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+            said.removeDuplicates();
+            for (const QString &line : said.mid(0, 5))
+                std::fprintf(stderr, "client: %s\n", qPrintable(line));
+            for (const auto &[key, n] : Tally::parse(QString::fromUtf8(p->readAllStandardOutput())).counts)
+                total.add(key, n);
+        }
+        const Check c = check(connectTexts, server.password());
+        state.counters["documents_posted"] = double(c.posted);
+        state.counters["documents_per_minute"] = double(c.posted) * 60.0 / double(seconds);
+        state.counters["wrong_balances"] = double(c.wrongBalances);
+        state.counters["half_posted"] = double(c.halfPosted);
+        state.counters["in_limbo"] = double(c.limbo);
+        state.counters["server_rss_max_MB"] = double(largestKb) / 1024.0;
+        state.counters["load_average"] = samples ? load / samples : 0.0;
+        for (const auto &[key, n] : total.counts)
+            state.counters[key.toStdString()] = double(n);
+        if (total.counts["documents_posted"] != c.posted)
+            state.counters["posted_count_mismatch"] = double(c.posted - total.counts["documents_posted"]);
+    }
+    for (const QString &alias : Aliases)
+        db::disconnect("CoCheck" + alias);
+}
+
+BENCHMARK(BM_Soak)
+    ->ArgNames({"clients", "stores"})
+    ->Args({1, 2})
+    ->Args({8, 2})
+    ->Args({1, 8})
+    ->Args({8, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--soak-client")
+        return runClient(argc, argv);
+    return bench::runBenchmarks<QCoreApplication>(argc, argv);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// A Firebird server of a test's or benchmark's own (Debian's
+// firebird3.0-server), started by the test itself on 127.0.0.1 only.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
+#include <csignal>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+// A Firebird server (Debian's firebird3.0-server) of this test's own: its
+// root folder with a security database holding SYSDBA with a password made
+// up here, listening on a free port of 127.0.0.1 only.
+class TestServer {
+public:
+    TestServer() = default;
+    // Variables added to the server's environment (a preloaded library).
+    explicit TestServer(const QProcessEnvironment &extra) : m_extra(extra) {}
+    ~TestServer() { stop(); }
+
+    bool start(QString *reason)
+    {
+        if (m_process)
+            return true;
+        const QString server = "/usr/sbin/firebird", isql = "/usr/bin/isql-fb";
+        const QString system = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+        for (const QString &f : {server, isql, system + "/plugins/libEngine12.so"}) {
+            if (!QFileInfo::exists(f)) {
+                *reason = f + " is missing (packages firebird3.0-server, firebird3.0-utils)";
+                return false;
+            }
+        }
+        m_port = freePort();
+        if (m_port <= 0) {
+            *reason = "no free port on 127.0.0.1";
+            return false;
+        }
+        m_dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/fbserver-XXXXXX");
+        const QString root = m_dir->path();
+        for (const char *entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"})
+            QFile::link(system + "/" + entry, root + "/" + entry);
+        QDir().mkpath(root + "/lock");
+        QFile conf(root + "/firebird.conf");
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QString("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\n"
+                           "SecurityDatabase = %2/security3.fdb\nAuthServer = Srp\nUserManager = Srp\n")
+                       .arg(m_port)
+                       .arg(root)
+                       .toUtf8());
+        conf.close();
+        m_password = "T" + QString::number(QRandomGenerator::global()->generate64(), 36);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD", root);
+        env.insert("FIREBIRD_LOCK", root + "/lock");
+        env.remove("ISC_USER");
+        env.remove("ISC_PASSWORD");
+        QProcess security;
+        security.setProcessEnvironment(env);
+        security.start(isql, {"-q"});
+        security.write(QString("CREATE DATABASE '%1/security3.fdb' USER 'SYSDBA';\n"
+                               "CREATE USER SYSDBA PASSWORD '%2' USING PLUGIN Srp;\nCOMMIT;\n")
+                           .arg(root, m_password)
+                           .toUtf8());
+        security.closeWriteChannel();
+        if (!security.waitForFinished(60000) || !QFileInfo::exists(root + "/security3.fdb")) {
+            *reason = "cannot create the server's security database: " + security.readAllStandardError();
+            return false;
+        }
+        for (const QString &key : m_extra.keys())
+            env.insert(key, m_extra.value(key));
+        m_env = env;
+        return launch(reason);
+    }
+
+    // Starts the server again on the same folder and port after it died.
+    bool restart(QString *reason)
+    {
+        if (m_process) {
+            if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(10000))
+                return true;   // still running
+            m_process.reset();
+        }
+        return launch(reason);
+    }
+
+    void stop()
+    {
+        if (!m_process)
+            return;
+        ::kill(pid_t(m_process->processId()), SIGTERM);
+        if (!m_process->waitForFinished(20000))
+            m_process->kill();
+        m_process->waitForFinished();
+        m_process.reset();
+    }
+
+    QString prefix() const { return QString("127.0.0.1/%1:").arg(m_port); }
+    // The server's process id; 0 when it does not run.
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+    const QString &password() const { return m_password; }
+
+private:
+    bool launch(QString *reason)
+    {
+        const QString server = "/usr/sbin/firebird";
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(m_env);
+        m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process->start(server, {});
+        if (!m_process->waitForStarted()) {
+            *reason = "cannot start " + server;
+            m_process.reset();
+            return false;
+        }
+        for (int i = 0; i < 150 && !accepting(); ++i)
+            QThread::msleep(100);
+        if (!accepting()) {
+            *reason = "the server does not listen on port " + QString::number(m_port);
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    static int freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = -1;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+        return port;
+    }
+    bool accepting() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QProcessEnvironment m_extra, m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_password;
+};
+
+} // namespace testsupport
