@@ -6,7 +6,7 @@
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
-#include "platform/db/Snapshot.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/uni_Common.h"
@@ -208,7 +208,7 @@ PackingResult RebuildCommitOut(db::Database sys, db::Database stk, const QString
         // after that moment makes the write conflict and the rebuild fail
         // (to be run again) instead of losing its change, and one that comes
         // later waits for the rebuild.
-        db::SnapshotTransaction tx(stk);
+        db::Transaction tx(stk, db::Isolation::Snapshot);
         // per balance row: what the store's open orders and held reservations hold
         std::map<QString, std::pair<QString, double>> held;   // plulinkid -> (code, quantity)
         for (const db::Row &r : db::rows(stk,
