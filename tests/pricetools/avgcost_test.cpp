@@ -143,13 +143,13 @@ TEST_F(AvgCostTest, AUserCodeNeverLeadsTheWorkFolderOutOfItsOwnFolder)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         const QString folder = QDir::cleanPath(WorkTable::PrepareFolder(env.appPath(), user));
-        EXPECT_TRUE(folder.startsWith(base) && !folder.mid(base.size()).contains('/')) << user << " " << folder;
-        EXPECT_FALSE(folders.contains(folder)) << user << " shares " << folder;
+        EXPECT_TRUE(folder.startsWith(base) && !folder.mid(base.size()).contains('/')) << (user + " " + folder).toStdString();
+        EXPECT_FALSE(folders.contains(folder)) << (user + " shares " + folder).toStdString();
         folders << folder;
         for (const QString &f : kept)
-            EXPECT_TRUE(QFile::exists(f)) << user << " emptied " << f;
+            EXPECT_TRUE(QFile::exists(f)) << (user + " emptied " + f).toStdString();
         const QString staging = QDir::cleanPath(priceimport::WorkTable::Folder(env.appPath(), user));
-        EXPECT_TRUE(staging.startsWith(app + "/Log/Temp/Stock/")) << user << " " << staging;
+        EXPECT_TRUE(staging.startsWith(app + "/Log/Temp/Stock/")) << (user + " " + staging).toStdString();
     }
 }
 

@@ -18,8 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -497,9 +495,7 @@ TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows
     m.BtnPackedByMarketPlace->click();
     const auto packed = server.requestsOf("setStatusToPackedByMarketPlaceParser");
     ASSERT_EQ(packed.size(), 1);
-    const QString packedText = QString::fromUtf8(QJsonDocument(packed.first()).toJson());
-    EXPECT_TRUE(packedText.contains("A1")) << packedText.toStdString();
-    EXPECT_FALSE(packedText.contains("B1")) << packedText.toStdString();
+    EXPECT_EQ(testsupport::MarketplaceServer::value(packed.first(), "OrderItemID"), "A1");
 
     env.dialogs().clear();
     env.dialogs().answer(ui::Ok);

@@ -264,4 +264,3 @@ TEST_F(SalesPrintTest, PicturesOfBothDocumentsShowTheirTitleLinesAndDeposit)
         modules.clear();
     }
 }
-}

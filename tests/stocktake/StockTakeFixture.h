@@ -95,8 +95,9 @@ protected:
         const QString id = dm->NewDocument();
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_REMARK = ?, S_DATE = ? WHERE S_ID = ?",
                  {remark, QDateTime(QDate(2026, 3, 14), QTime(0, 0)), id});
-        if (!lines.empty())
+        if (!lines.empty()) {
             EXPECT_TRUE(dm->AddLines(id, "H", lines));
+        }
         return id;
     }
     void addSerials(const QString &id, int seqNo, const QString &plucode, const QStringList &serials)

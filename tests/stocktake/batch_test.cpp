@@ -137,8 +137,8 @@ TEST(StockTakeBatchProgress, ShowsTheHeadingTheCountAtTheTopRightAndTheDocuments
     for (const QLabel *l : w.findChildren<QLabel *>())
         if (!l->text().isEmpty())
             captions << l->text();
-    for (const QString &caption : {"Batch Running Progress", "Store", "Ref. No.", "Remark", "Sku Code", "Description"})
-        EXPECT_TRUE(captions.contains(caption)) << caption.toStdString() << " in " << captions.join("|").toStdString();
+    for (const char *caption : {"Batch Running Progress", "Store", "Ref. No.", "Remark", "Sku Code", "Description"})
+        EXPECT_TRUE(captions.contains(caption)) << caption << " in " << captions.join("|").toStdString();
     EXPECT_FALSE(captions.contains("Ref.No.") || captions.contains("Remarks") || captions.contains("Document"));
 
     w.ShowItem("P1", "Old item");

@@ -237,9 +237,9 @@ TEST_F(HandheldCombine, ATargetThatIsOneOfTheSourcesIsRefusedAndNothingGoes)
         dialog.BitBtn6Click();
         EXPECT_EQ(texts(), QStringList({"Are You Sure Want To Combine ?",
                                         "The target file is one of the source files !\r\n" + target.trimmed()}))
-            << target;
-        EXPECT_EQ(files(), before) << target;
-        EXPECT_EQ(records("S01-a.#dc"), QStringList({"A:2:N"})) << target;
+            << target.toStdString();
+        EXPECT_EQ(files(), before) << target.toStdString();
+        EXPECT_EQ(records("S01-a.#dc"), QStringList({"A:2:N"})) << target.toStdString();
     }
     EXPECT_THROW(CombineCountFiles(folder, {"S01-a.#dc", "S01-b.#dc"}, "S01-B.#dc"), std::runtime_error);
     EXPECT_EQ(files(), before);

@@ -138,7 +138,9 @@ TEST_F(StockTakeHistoryTest, TheComponentGridShowsEachComponentsTextsAndQuantity
     dm->CurrentId = document({line("PK", 1)});
     const auto grid = [](TdlgStockTakeInfo &dlg) {
         QStringList rows;
-        const QAbstractItemModel *m = dlg.wwDBGrid3->model();
+        QAbstractItemModel *m = dlg.wwDBGrid3->model();
+        while (m->canFetchMore(QModelIndex()))   // as the grid fetches while it is scrolled
+            m->fetchMore(QModelIndex());
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
             if (!dlg.wwDBGrid3->isColumnHidden(c))

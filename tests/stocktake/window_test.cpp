@@ -369,6 +369,7 @@ TEST_F(StockTakeWindowTest, TheBatchRunsTakeOnlyTheDocumentsTheUsersHoldListShow
     const QString other = documentFor("U3", "G2", "OTHER");
     dm->Store = "S02";
     setRow("P1", 1, 0, 0, "Y", "S02");
+    const QString again = documentFor("U1", "G1", "AGAIN");
     const QString otherStore = documentFor("U3", "G2", "ELSEWHERE");
     dm->Store = "S01";
     UserLinkType = 1;
@@ -385,10 +386,9 @@ TEST_F(StockTakeWindowTest, TheBatchRunsTakeOnlyTheDocumentsTheUsersHoldListShow
 
     // by store: only stores with the user's held documents are listed, and
     // a ticked store posts only theirs
-    const QString again = documentFor("U1", "G1", "AGAIN");
     TdlgStockTakeBatchUpateByStore dialog(stk(), sys(), &w,
                                           stocktake::ListedOwner(UserLinkType, "F", w.UserCode, w.UserGroup));
-    EXPECT_EQ(dialog.Listed(), QStringList{"S01"});
+    EXPECT_EQ(dialog.Listed(), QStringList{"S02"});
     dialog.runStore = [&](const QString &store) {
         w.ShowStore(store);
         w.BatchByStore = true;
@@ -399,14 +399,16 @@ TEST_F(StockTakeWindowTest, TheBatchRunsTakeOnlyTheDocumentsTheUsersHoldListShow
     env.dialogs().answer(ui::Yes);
     dialog.cxButton_OkClick();
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", again), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", otherStore), "H");
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", group), "H");
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", other), "H");
-    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", otherStore), "H");
     EXPECT_TRUE(dialog.Listed().isEmpty());
 
     // by group: the group's documents, not another group's
     EXPECT_EQ(stocktake::ListStore(stk(), stocktake::ListedOwner(1, "T", "U1", "G2")), (QStringList{"S01", "S02"}));
     w.ViewByUserGroup = "T";
+    w.BatchByStore = false;
+    w.ShowStore("S01");
     w.lvStockMainOLSelectItem(int(documents::Folder::Hold));
     env.dialogs().clear();
     env.dialogs().answer(ui::Yes);
