@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "pricetools/PluExcel.h"
 #include "shell/Clock.h"
 
@@ -225,11 +226,12 @@ void TdlgPluExcel::preview(const QString &fileName)
     ProgressBar1->show();
     const int count = int(lines.size());
     StringGrid1->setRowCount(count - 1);
+    ui::RunGuard run(this);
     for (int i = 1; i < count; ++i) {
         for (int c = 0; c < columns.size(); ++c)
             StringGrid1->setItem(i - 1, c, new QTableWidgetItem(lines[size_t(i)].field(c)));
         ProgressBar1->setValue(int(std::lround(double(i) / count * 100.0)));
-        QApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     }
 }
 
@@ -249,10 +251,11 @@ void TdlgPluExcel::ImportFile(const QString &fileName)
     try {
         const std::vector<sheetfiles::InputLine> lines = pluexcel::ReadFile(fileName);
         int shownPercent = -1;
+        ui::RunGuard run(this);
         result = pluexcel::ImportLines(m_app, table, lines, [this, &shownPercent](int percent) {
             if (percent != shownPercent)
                 ProgressBar1->setValue(shownPercent = percent);
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
         error = result.failure;
     } catch (const std::exception &e) {

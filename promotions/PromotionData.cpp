@@ -3,6 +3,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "shell/uni_Common.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 
@@ -57,7 +58,7 @@ private:
 void processEvents()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
 }
 
 const QString LineInsertSql = QStringLiteral(

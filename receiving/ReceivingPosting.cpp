@@ -6,6 +6,7 @@
 #include "documents/dm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -40,7 +41,7 @@ void WaitShowing(int milliseconds)
 {
     const QDeadlineTimer until(milliseconds);
     while (!until.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ui::RunGuard::pumpMessages();
         QThread::msleep(std::min<qint64>(20, std::max<qint64>(0, until.remainingTime())));
     }
 }

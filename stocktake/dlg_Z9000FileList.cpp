@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
@@ -38,7 +39,7 @@ TdlgZ9000FileList *dlgZ9000FileList = nullptr;
 
 namespace {
 
-void breathe() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void breathe() { ui::RunGuard::pumpMessages(); }
 
 QStringList fileLines(const QString &path)
 {
@@ -353,19 +354,19 @@ void TdlgZ9000FileList::NextClick()
     case 0:
         if (ticked().isEmpty())
             return;
-        if (LoadLines())
+        if (ui::underRun(this, [this] { return LoadLines(); }))
             showPage(1);
         return;
     case 1:
         if (MemoLog->toPlainText().trimmed().isEmpty())
             return;
-        WriteTmpFiles();
+        ui::underRun(this, [this] { WriteTmpFiles(); });
         showPage(2);
         return;
     default:
         if (MemoTmp->toPlainText().trimmed().isEmpty() || !QFileInfo(os::findFile(TemplateFile)).isFile())
             return;
-        if (!WriteTables())
+        if (!ui::underRun(this, [this] { return WriteTables(); }))
             return;
         ui::showInfo(QStringLiteral("Done."));
         done(QDialog::Accepted);
