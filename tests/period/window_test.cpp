@@ -280,7 +280,9 @@ TEST_F(SalesWindowTest, EscClosesAsCloseDoesAndIsRefusedWhileScheduled)
     mainWindow.show();
     auto w = open();
     EXPECT_FALSE(mainWindow.isEnabled());
-    w->SetSchedule(QDate(2026, 3, 20), QTime(23, 59, 59));
+    TdlgStartSchedule::closePauseMs = 0;
+    QTimer::singleShot(0, [&] { w->findChild<TdlgStartSchedule *>()->bbtnOK->click(); });
+    w->cxButton2Click();   // Start
     w->Timer1->stop();
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible()) << "Esc stopped a schedule";

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -106,7 +107,10 @@ TEST(RunGuardTest, RejectAndDoneDuringTheRunAreRefused)
     testsupport::TestEnv env(false);
     LoopDialog dialog;
     dialog.show();
+    bool fired = false;
     ui::RunGuard::setPumpHook([&](QWidget *) {
+        if (std::exchange(fired, true))
+            return;
         dialog.reject();
         dialog.done(QDialog::Accepted);
     });
