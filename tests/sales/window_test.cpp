@@ -664,6 +664,13 @@ TEST_F(SalesWindowTest, LinesTypedIntoADocumentAnotherUserPostedAreRefused)
 }
 
 namespace {
+// The navigator's Edit, as a user starts changing a header.
+void editHeader(TfrmSalesDocument &form)
+{
+    auto *edit = form.findChild<QToolButton *>("wwDBNavigator1Edit");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+}
 // Types into a header box as a user does; the header is saved when the
 // focus leaves the header for the lines.
 void typeIntoHeader(TfrmSalesDocument &form, const QString &box, const QString &text)
@@ -704,6 +711,7 @@ TEST_F(SalesWindowTest, SubDiscountAndRoundingTypedIntoTheHeaderReachTheGrandTot
         const QString id = held(*form);
         ASSERT_EQ(form->module().AddItem(id, "H", "P1"), 1);
         ASSERT_DOUBLE_EQ(header(id, "S_NETTOTAL").toDouble(), 5);
+        editHeader(*form);
         typeIntoHeader(*form, "edS_TOTALDISC", c.disc);
         if (*c.rounding)
             typeIntoHeader(*form, "edS_ROUNDING", c.rounding);
@@ -739,6 +747,7 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
         ASSERT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 5);
         env.dialogs().clear();
         env.dialogs().answer(answer);
+        editHeader(*form);
         QLineEdit *customer = form->wwDBLookupCombo13->edit();
         customer->setFocus();
         customer->selectAll();
@@ -752,10 +761,10 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
     }
 }
 
-// A header another user posted while the window shows it held: the first key
-// typed into the header is refused with the edit guard's message and the
-// header keeps what was stored.
-TEST_F(SalesWindowTest, AHeaderAnotherUserPostedRefusesTheFirstKey)
+// A header another user posted while the window shows it held: Edit is
+// refused with the edit guard's message, the header stays shut and keeps
+// what was stored.
+TEST_F(SalesWindowTest, AHeaderAnotherUserPostedRefusesItsEdit)
 {
     addCustomer();
     window->show();
@@ -766,12 +775,13 @@ TEST_F(SalesWindowTest, AHeaderAnotherUserPostedRefusesTheFirstKey)
     const QString id = held(*form);
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
     env.dialogs().clear();
-    auto *memo = form->findChild<QLineEdit *>("edS_MEMO");
-    ASSERT_NE(memo, nullptr);
-    memo->setFocus();
-    QTest::keyClicks(memo, "Late");
+    editHeader(*form);
     EXPECT_EQ(env.dialogs().texts().value(0), documents::OnlyHoldText);
     EXPECT_FALSE(form->module().tblMLedger().inEditMode());
+    auto *memo = form->findChild<QLineEdit *>("edS_MEMO");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_FALSE(memo->isEnabled()) << "the header stays shut";
+    QTest::keyClicks(memo, "Late");
     leaveHeader(*form);
     EXPECT_EQ(header(id, "S_MEMO").toString().trimmed(), "");
 }
