@@ -761,27 +761,30 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
     }
 }
 
-// A header another user posted while the window shows it held: Edit is
-// refused with the edit guard's message, the header stays shut and keeps
-// what was stored.
-TEST_F(SalesWindowTest, AHeaderAnotherUserPostedRefusesItsEdit)
+// A delivery being packed (ready to pack, or packing) refuses Edit of its
+// header with "Access Denied !", as its module's edit guard says; the header
+// stays shut and keeps what was stored.
+TEST_F(SalesWindowTest, ADeliveryBeingPackedRefusesTheEditOfItsHeader)
 {
     addCustomer();
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto *form = open("biQuotationClick", "QUOTAT");
+    auto *form = open("biDeliveryOrderClick", "DELIVE");
     ASSERT_NE(form, nullptr);
-    const QString id = held(*form);
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
-    env.dialogs().clear();
-    editHeader(*form);
-    EXPECT_EQ(env.dialogs().texts().value(0), documents::OnlyHoldText);
-    EXPECT_FALSE(form->module().tblMLedger().inEditMode());
-    auto *memo = form->findChild<QLineEdit *>("edS_MEMO");
-    ASSERT_NE(memo, nullptr);
-    EXPECT_FALSE(memo->isEnabled()) << "the header stays shut";
-    QTest::keyClicks(memo, "Late");
-    leaveHeader(*form);
-    EXPECT_EQ(header(id, "S_MEMO").toString().trimmed(), "");
+    for (const char *settle : {"R", "L"}) {
+        SCOPED_TRACE(settle);
+        const QString id = held(*form);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = ? WHERE S_ID = ?", {settle, id});
+        env.dialogs().clear();
+        editHeader(*form);
+        EXPECT_EQ(env.dialogs().texts().value(0), AccessDeniedText);
+        EXPECT_FALSE(form->module().tblMLedger().inEditMode());
+        auto *memo = form->findChild<QLineEdit *>("edS_MEMO");
+        ASSERT_NE(memo, nullptr);
+        EXPECT_FALSE(memo->isEnabled()) << "the header stays shut";
+        QTest::keyClicks(memo, "Late");
+        leaveHeader(*form);
+        EXPECT_EQ(header(id, "S_MEMO").toString().trimmed(), "");
+    }
 }
