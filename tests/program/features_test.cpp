@@ -2,6 +2,7 @@
 // then Esc pressed in it and the window closed: the program lives on, the
 // window is gone, and the main window is enabled again.
 #include "app/ProgramFeatures.h"
+#include "platform/db/Sql.h"
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
