@@ -1,6 +1,7 @@
 #include "dlg_BatchProgress.h"
 
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -93,5 +94,5 @@ void TdlgBatchProgress::repaintNow()
     if (!isVisible())
         show();
     repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::RunGuard::pumpMessages();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/uni_Common.h"
 
 #include <QApplication>
@@ -276,9 +277,10 @@ void TdlgActivateStock::start()
         stores << ListView2->topLevelItem(i)->text(0);
     int created = 0;
     const bool done = ui::RunGuarded([&] {
+        ui::RunGuard run(this);
         created = ActivateStores(m_dm, stores, [this](const QString &line) {
             MemoLog->appendPlainText(line.trimmed());
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
     });
     if (!done) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -114,9 +115,10 @@ void TdlgCopyRec::BitBtn1Click()
     const CopyTarget target{item["M_PLULINKID"].asString(), item["M_PLUCODE"].asString(),
                             item["M_LINKCODE"].asString(), item["M_UNITCOST"].asFloat()};
     const bool copied = ui::RunGuarded([&] {
+        ui::RunGuard run(this);
         CopyItemRows(m_dm, m_sourceId, target, [this](const QString &line) {
             MemoLog->appendPlainText(line);
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
     });
     if (!copied) {

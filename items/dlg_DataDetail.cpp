@@ -4,6 +4,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
 
@@ -275,10 +276,13 @@ void TdlgDataDetail::btnOKClick()
         painted.restart();
         ProgressBar1->setValue(total > 0 ? int(qint64(done) * 100 / total) : 100);
         lblStatus->setText(priceimport::StatusLine(row));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ui::RunGuard::pumpMessages();
     };
     const bool written =
-        ui::RunGuarded([&] { priceimport::WritePrices(m_context, kind, m_model->rows(), shown); });
+        ui::RunGuarded([&] {
+            ui::RunGuard run(this);
+            priceimport::WritePrices(m_context, kind, m_model->rows(), shown);
+        });
     if (!written) {
         // nothing was written: the user may try again
         btnOK->setEnabled(true);

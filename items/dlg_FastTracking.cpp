@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,9 +124,12 @@ bool TdlgFastTracking::startBulk(const QString &question)
 void TdlgFastTracking::afterBulk()
 {
     // a short pause before reading back, as the tills' readers expect
-    QEventLoop pause;
-    QTimer::singleShot(250, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        ui::RunGuard run(this);
+        QEventLoop pause;
+        QTimer::singleShot(250, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     m_stock->refresh();
     m_dm.tblStock->refresh();
 }

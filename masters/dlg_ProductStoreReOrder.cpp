@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -661,10 +662,11 @@ void TdlgPluBulk_IMPORT::btnRestructureClick()
     // every item in one run: all of them are written, or (on an error) none
     const int total = int(bulk.size());
     const bool written = RunGuarded([&] {
+        ui::RunGuard run(this);
         m_levels.BulkUpdate(bulk, cbReCheck->isChecked(), [&](int done) {
             if (done % 100 == 0 || done == total) {
                 lblProgress->setText(QString("RE-STRUCTURE %1 of %2").arg(done).arg(total));
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                ui::RunGuard::pumpMessages();
             }
         });
     });

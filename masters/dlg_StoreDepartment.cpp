@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -77,9 +78,10 @@ void TdlgStoreDepartment::lblCopyFromDepartmentClick()
     // A copy that fails part-way says so (the departments copied before the
     // failure stay); only a whole copy is reported as done.
     const bool done = ui::RunGuarded([this] {
+        ui::RunGuard run(this);
         m_data.CopyFromDepartment([this](int n, int total) {
             ProgressBar1->setValue(int(std::lround(double(n) / total * 100)));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         });
     });
     ui::RunGuarded([this] { m_table->refresh(); });

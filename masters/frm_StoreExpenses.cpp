@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Session.h"
 #include "shell/Clock.h"
 #include "shell/GridExport.h"
@@ -451,8 +452,9 @@ void TfrmStoreExpenses::btnImportClick()
     memLog->clear();
     btnImport->setEnabled(false);   // one import at a time
     RunGuarded([&] {
+        ui::RunGuard run(this);
         m_data->Import(text.split('\n'), [this](const QString &line) { memLog->appendPlainText(line); },
-                       [] { QApplication::processEvents(); });
+                       [] { ui::RunGuard::pumpMessages(); });
     });
     btnImport->setEnabled(true);
     BuildTree();

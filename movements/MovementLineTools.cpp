@@ -414,7 +414,6 @@ bool MovementLineTools::CheckLineSerials(QObject *posting)
                     return;
                 }
             }
-            QCoreApplication::processEvents();
         }
     });
     return ran && passed;

@@ -117,7 +117,6 @@ bool CloneCopy(TdmStkMain &document, const QString &id, const ToolState &state, 
         for (int i = 0; i < CloneWidth; ++i)
             record[i] = r.at(i);
         buffer.records.push_back(std::move(record));
-        QCoreApplication::processEvents();
     }
     ui::showInfo(CloneCopyDoneText);
     return true;

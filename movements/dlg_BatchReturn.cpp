@@ -10,6 +10,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
@@ -125,8 +126,9 @@ void TdlgBatchReturn::cxBtnUploadClick()
     const QString path = edtFileName->text().trimmed();
     if (path.isEmpty())
         return;   // nothing chosen
+    ui::RunGuard run(this);
     EnableButton(false);
-    auto keepResponsive = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    auto keepResponsive = [] { ui::RunGuard::pumpMessages(); };
     struct AlreadyShown {};
     try {
         std::vector<QStringList> rows;

@@ -4,6 +4,7 @@
 #include "platform/db/MemoryDataset.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "security/dlg_Access.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
@@ -336,10 +337,11 @@ void TdlgSalesPreview::BitBtn4Click()
     lblStatus->setText("Refresh, Wait...");
     ProgressBar1->setRange(0, 8);
     ProgressBar1->show();
+    ui::RunGuard run(this);
     int step = 0;
     const auto advance = [&] {
         ProgressBar1->setValue(++step);
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
     m_sales = m_dm.SelectedReceipts(m_stores, m_from, m_thru);
     advance();
@@ -384,10 +386,11 @@ void TdlgSalesPreview::BitBtn6Click()
     const auto progress = [this, &list](int position) {
         ProgressBar1->setValue(position);
         lblStatus->setText(QString::number(position) + " of " + QString::number(list.size()));
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
     QString error;
     try {
+        ui::RunGuard run(this);
         if (clearing)
             m_dm.ClearErrors(list, progress);
         else

@@ -2,6 +2,7 @@
 
 #include "period/dlg_StkUpdate.h"
 #include "shell/Clock.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QDateEdit>
 #include <QEventLoop>
@@ -59,6 +60,7 @@ void TdlgStartSchedule::bbtnOKClick()
 {
     m_owner->SetSchedule(dtpDate->date(), dtpTime->time());
     if (closePauseMs > 0) {
+        ui::RunGuard run(this);
         QEventLoop pause;
         QTimer::singleShot(closePauseMs, &pause, &QEventLoop::quit);
         pause.exec();

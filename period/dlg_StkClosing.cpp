@@ -5,6 +5,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
@@ -93,13 +94,7 @@ TdlgStkClosing::TdlgStkClosing(ClosingKind kind, QWidget *parent) : QDialog(pare
     const bool month = kind == ClosingKind::Month;
     setObjectName(month ? "dlgStkMthProcess" : "dlgStkYrProcess");
     setWindowTitle(month ? "Month End Processing" : "Year End Processing");
-    // Every other window waits while this one is open.
-    m_previous = QApplication::activeWindow();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->isEnabled()) {
-            w->setEnabled(false);
-            m_disabled << w;
-        }
+    // Every other window waits while this one is open (m_others).
     static int serial = 0;
     const QString n = QString::number(++serial);
     m_own = {"CoStockMonthEnd" + n, "CoStockMonthEndHis" + n, "CoStockMonthEndSys" + n};
@@ -283,18 +278,18 @@ void TdlgStkClosing::showEvent(QShowEvent *event)
 void TdlgStkClosing::closeEvent(QCloseEvent *event)
 {
     // A store-by-store run finishes its stores first.
-    if (m_running) {
+    if (m_running || ui::RunGuard::refuseClose(this)) {
         event->ignore();
         return;
     }
     TryWriteStockLog("#2  ", userCode(), windowTitle(), "Close", AppPath, QString());
-    for (const QPointer<QWidget> &w : std::as_const(m_disabled))
-        if (w)
-            w->setEnabled(true);
-    m_disabled.clear();
-    if (m_previous)
-        m_previous->activateWindow();
+    m_others.release();
     event->accept();
+}
+
+void TdlgStkClosing::reject()
+{
+    close();
 }
 
 // ---- store list, period and options ----------------------------------------------------------------
@@ -537,8 +532,9 @@ void TdlgStkClosing::BitBtnOKClick()
     BitBtnOK->setEnabled(false);
     const auto log = [this](const QString &line) {
         MemoLog->appendPlainText(line);
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
+    ui::RunGuard run(this);
     for (const auto &[number, code] : rows) {
         Label8->setText(QString::number(number) + " of " + QString::number(total));
         MemoLog->clear();

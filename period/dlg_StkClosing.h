@@ -8,6 +8,8 @@
 #include "period/PeriodClose.h"
 
 #include <QDateTime>
+#include "platform/ui/RunGuard.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -72,6 +74,8 @@ public:
 protected:
     TdlgStkClosing(stock::ClosingKind kind, QWidget *parent);
     void closeEvent(QCloseEvent *event) override;
+    // Esc closes the window the way its Close does.
+    void reject() override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -97,8 +101,8 @@ private:
     QDate m_purgeUntil;
     QDateTime m_start;
     bool m_running = false;
-    QList<QPointer<QWidget>> m_disabled;
-    QPointer<QWidget> m_previous;
+    // every other window waits while this one is open, however it ends
+    ui::OtherWindowsDisabled m_others{this};
 };
 
 class TdlgStkMthProcess : public TdlgStkClosing {

@@ -6,6 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
@@ -97,13 +98,7 @@ TdlgStkUpdate::TdlgStkUpdate(QWidget *parent) : QDialog(parent)
 {
     setObjectName("dlgStkUpdate");
     setWindowTitle(Caption);
-    // 1. Every other window waits while this one is open.
-    m_previous = QApplication::activeWindow();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->isEnabled()) {
-            w->setEnabled(false);
-            m_disabled << w;
-        }
+    // 1. Every other window waits while this one is open (m_others).
     // 2.
     m_dm = std::make_unique<period::TdmStkUpdate>();
     period::dmStkUpdate = m_dm.get();
@@ -353,19 +348,19 @@ void TdlgStkUpdate::showEvent(QShowEvent *event)
 
 void TdlgStkUpdate::closeEvent(QCloseEvent *event)
 {
-    if (ScheduleOn) {
+    if (ScheduleOn || ui::RunGuard::refuseClose(this)) {
         event->ignore();
         return;
     }
     TryWriteStockLog("#2  ", userCode(), windowTitle(), "Close", AppPath, QString());
     Timer1->stop();
-    for (const QPointer<QWidget> &w : std::as_const(m_disabled))
-        if (w)
-            w->setEnabled(true);
-    m_disabled.clear();
-    if (m_previous)
-        m_previous->activateWindow();
+    m_others.release();
     event->accept();
+}
+
+void TdlgStkUpdate::reject()
+{
+    close();
 }
 
 // ---- the store list ------------------------------------------------------------------------
@@ -550,14 +545,15 @@ void TdlgStkUpdate::Button4Click()
     run.observer.memo = [this](const QString &t) { mmoLog->appendPlainText(t); };
     run.observer.receipts = [this](int n) { edtReceipt->setText(counterText(n)); };
     run.observer.running = [this](int n) { edtRunning->setText(counterText(n)); };
-    run.observer.pump = [] { QCoreApplication::processEvents(); };
+    run.observer.pump = [] { ui::RunGuard::pumpMessages(); };
     run.storeDone = [this](const QString &, const period::StorePostingResult &r) {
         edtUpdated->setText(counterText(r.updated));
         edtSkipped->setText(counterText(r.skipped));
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
     QString error;
     try {
+        ui::RunGuard guard(this);
         run.Passes(period::ReadRerunSettings(SetupIni()));
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
@@ -599,12 +595,13 @@ void TdlgStkUpdate::cxButton4Click()
     if (!ui::confirm("Are you sure want to [CHECK] date ?"))
         return;
     const QMap<QString, QDate> dates = m_dm->CheckDates();
+    ui::RunGuard run(this);
     for (int i = 0; i < lvStore->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = lvStore->topLevelItem(i);
         const auto found = dates.constFind(row->text(ColStore).trimmed());
         if (found != dates.cend())
             row->setText(ColCheckDate, found->toString(DateFormat));
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     }
     ui::showInfo("[CHECK] date finish.");
 }
@@ -674,7 +671,6 @@ void TdlgStkUpdate::Timer1Timer()
         lblNextSchedule->setText(ScheduleDate.toString(DateFormat) + " " + lblNextSchedule->toolTip());
         dtpThru->setDate(Now().date().addDays(1));
     }
-    QCoreApplication::processEvents();
 }
 
 // ---- the error review ------------------------------------------------------------------------

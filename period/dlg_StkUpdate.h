@@ -7,6 +7,8 @@
 #include "period/SalesUpdateRun.h"
 #include "period/dm_StkUpdate.h"
 
+#include "platform/ui/RunGuard.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -98,6 +100,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc closes the window the way its Close does.
+    void reject() override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -110,8 +114,8 @@ private:
 
     std::unique_ptr<period::TdmStkUpdate> m_dm;
     QString m_logPath;
-    QList<QPointer<QWidget>> m_disabled;
-    QPointer<QWidget> m_previous;
+    // every other window waits while this one is open, however it ends
+    ui::OtherWindowsDisabled m_others{this};
 };
 
 void RegisterSalesUpdateWindows();

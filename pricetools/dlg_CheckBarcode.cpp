@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "pricetools/CheckBarcode.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
@@ -119,13 +120,17 @@ void TdlgCheckBarcode::reopen()
 
 void TdlgCheckBarcode::BitBtn1Click()
 {
-    const std::vector<checkbarcode::BarcodeRow> rows = checkbarcode::ExamineBarcodes(m_host.app);
-    int done = 0;
-    for (const checkbarcode::BarcodeRow &r : rows) {
-        if (r.orphan)
-            Memo1->appendPlainText(checkbarcode::FoundLine(r.key, r.barcode));
-        Label1->setText(checkbarcode::CountingText(++done, int(rows.size())));
-        QApplication::processEvents();
+    {
+        // Begin Search waits with every other command until the list is made
+        ui::RunGuard run(this);
+        const std::vector<checkbarcode::BarcodeRow> rows = checkbarcode::ExamineBarcodes(m_host.app);
+        int done = 0;
+        for (const checkbarcode::BarcodeRow &r : rows) {
+            if (r.orphan)
+                Memo1->appendPlainText(checkbarcode::FoundLine(r.key, r.barcode));
+            Label1->setText(checkbarcode::CountingText(++done, int(rows.size())));
+            run.pump();
+        }
     }
     BitBtn2Click();
 }
@@ -137,9 +142,10 @@ void TdlgCheckBarcode::BitBtn2Click()
     const QString log = checkbarcode::LogFilePath(AppPath, Now().time());
     Memo1->clear();
     try {
+        ui::RunGuard run(this);
         checkbarcode::DeleteListed(m_host.app, lines, log, [this](const QString &line) {
             Memo1->appendPlainText(line);
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
     } catch (...) {
         Memo1->setPlainText(before);   // nothing was deleted

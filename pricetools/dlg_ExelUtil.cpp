@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -211,7 +212,7 @@ void TdlgExelUtil::BitBtn2Click()
         showPage(2);
         break;
     case 2:
-        if (!ExtractLines())
+        if (!ui::underRun(this, [this] { return ExtractLines(); }))
             return;   // the file's error was shown; page 2 stays
         tickAll(CheckListBox2);
         showPage(3);
@@ -255,10 +256,11 @@ void TdlgExelUtil::runKind()
     BitBtn3->setEnabled(false);
     exelutil::RunResult result;
     try {
+        ui::RunGuard run(this);
         result = exelutil::Run(kind, m_lines, ticked, context, [this](const QString &text) {
             ListBox4->addItem(text);
             ListBox4->scrollToBottom();
-            QApplication::processEvents();   // the lists repaint as the run goes
+            ui::RunGuard::pumpMessages();   // the lists repaint as the run goes
         });
     } catch (...) {
         m_running = false;
@@ -327,7 +329,7 @@ bool TdlgExelUtil::ExtractLines()
             continue;
         const QString name = CheckListBox1->item(i)->text();
         Label8->setText("Extracting " + name);
-        QApplication::processEvents();
+        ui::RunGuard::pumpMessages();
         std::vector<sheetfiles::InputLine> read;
         try {
             read = sheetfiles::ReadInputLines(os::joinPath(dir, name), true);

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "pricetools/PluExcel.h"
 #include "shell/Clock.h"
 
@@ -227,6 +228,7 @@ void TdlgPluExcel::preview(const QString &fileName)
     // the rows that will import: a row without its key writes nothing, so
     // the grid leaves it out too (a far cell would give a million of them)
     int shown = 0;
+    ui::RunGuard run(this);
     for (int i = 1; i < count; ++i) {
         if (pluexcel::BlankKey(lines[size_t(i)]))
             continue;
@@ -235,7 +237,7 @@ void TdlgPluExcel::preview(const QString &fileName)
             StringGrid1->setItem(shown, c, new QTableWidgetItem(lines[size_t(i)].field(c)));
         ++shown;
         ProgressBar1->setValue(int(std::lround(double(i) / count * 100.0)));
-        QApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     }
 }
 
@@ -255,10 +257,11 @@ void TdlgPluExcel::ImportFile(const QString &fileName)
     try {
         const std::vector<sheetfiles::InputLine> lines = pluexcel::ReadFile(fileName);
         int shownPercent = -1;
+        ui::RunGuard run(this);
         result = pluexcel::ImportLines(m_app, table, lines, [this, &shownPercent](int percent) {
             if (percent != shownPercent)
                 ProgressBar1->setValue(shownPercent = percent);
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
         error = result.failure;
     } catch (const std::exception &e) {

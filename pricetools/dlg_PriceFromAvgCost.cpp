@@ -11,6 +11,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/WaitWindow.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 
@@ -186,9 +187,10 @@ void TdlgPriceFromAvgCost::BitBtnNextClick()
             return;
         Memo1->setPlainText(lines.join('\n'));
         try {
+            ui::RunGuard run(this);
             m_work->ReadLines(m_form.dm().CoStockDB, lines, cbAppend->isChecked(), [this](int line, int count) {
                 lblCounter->setText("* Counting " + QString::number(line) + " of " + QString::number(count) + "*");
-                QApplication::processEvents();
+                ui::RunGuard::pumpMessages();
             });
         } catch (...) {
             lblCounter->clear();

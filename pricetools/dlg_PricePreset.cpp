@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "pricetools/dlg_PreviewPrice.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
@@ -315,13 +316,15 @@ void TdlgPricePreset::BitBtn1Click()
         b->setEnabled(false);
     const pricepreset::RunContext context{m_dm.CoStockDB, m_dm.CoStockHisDB, pricemath::Rounding::FromSettings(),
                                           [] { return Now(); }};
-    const pricepreset::RunResult result =
-        pricepreset::Run(context, s, [this](int done, const pricepreset::PreviewItem &item) {
+    const pricepreset::RunResult result = [&] {
+        ui::RunGuard run(this);
+        return pricepreset::Run(context, s, [this](int done, const pricepreset::PreviewItem &item) {
             ProgressBar1->setValue(done);
             lblStatus->setText("...Updating " + item.plucode + " : " + item.desc + " : " + item.color + " : "
                                + item.size + "...");
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
+    }();
     if (result.error.isEmpty())
         ui::showInfo(pricepreset::DoneMessage);
     else

@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "pricetools/PricePreset.h"
 #include "shell/Settings.h"
 
@@ -243,10 +244,14 @@ void TdlgPriceProfitCalc::bbtnStartClick()
     if (!ui::confirm(profitcalc::StartQuestion))
         return;
     PageControl1->setCurrentWidget(MemoLog);
-    profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates, [this](const QString &line) {
-        MemoLog->appendPlainText(line);
-        QApplication::processEvents();
-    });
+    {
+        // SEARCH replaces the rows Start walks: it waits with every other command
+        ui::RunGuard run(this);
+        profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates, [this, &run](const QString &line) {
+            MemoLog->appendPlainText(line);
+            run.pump();
+        });
+    }
     // The list is not read again: it shows the figures from before the run
     // until the next search.
     PageControl1->setCurrentWidget(wwDBGrid1);

@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/WriteConflicts.h"
 #include "shell/uni_Common.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +60,7 @@ private:
 void processEvents()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
 }
 
 const QString LineInsertSql = QStringLiteral(

@@ -247,7 +247,6 @@ void TdlgPluSelected::fillFilter(QComboBox *box, const QString &table)
     box->addItem(NoFilter);
     for (const db::Row &r : db::rows(m_app, "Select M_Code, M_Desc From " + table + " Order by M_Code")) {
         box->addItem(r.at(0).toString() + " | " + r.at(1).toString());
-        QCoreApplication::processEvents();
     }
     box->setCurrentIndex(0);
 }

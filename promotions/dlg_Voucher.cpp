@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
@@ -201,7 +202,7 @@ void TdlgVoucherAddRange::progress(int done, int total)
 {
     lblNo->setText(QString::number(done));
     Gauge1->setValue(percent(done, total));
-    QApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 void TdlgVoucherAddRange::Step1()
@@ -231,6 +232,7 @@ void TdlgVoucherAddRange::Step1()
     }
     int pass = 0, errors = 0;
     QList<QTreeWidgetItem *> items;
+    ui::RunGuard run(this);
     for (const VoucherRangeRow &r : m_rows) {
         (r.pass ? pass : errors)++;
         items << new QTreeWidgetItem(
@@ -257,6 +259,7 @@ void TdlgVoucherAddRange::Step2()
     Panel1->show();
     const int total = int(m_rows.size());
     try {
+        ui::RunGuard run(this);
         InsertVoucherRange(m_stk, m_rows, m_input, DEFAULT_STORE, Now().date(),
                            [&](int done) { progress(done, total); });
     } catch (const db::DbError &e) {
@@ -425,12 +428,13 @@ void TdlgVoucherUpdate::BitBtn2Click()
     Gauge1->setValue(0);
     Panel1->show();
     enableButtons(false);
-    QApplication::processEvents();
     try {
+        ui::RunGuard run(this);
+        run.pump();
         UpdateVoucherUsage(m_stk, DateTimePicker1->date(), DateTimePicker2->date(), Now().date(),
                            [this](int visited, int total) {
                                Gauge1->setValue(percent(visited, total));
-                               QApplication::processEvents();
+                               ui::RunGuard::pumpMessages();
                            });
     } catch (const db::DbError &e) {
         // the pass was rolled back whole: a rerun counts each payment once

@@ -11,6 +11,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
@@ -318,9 +319,10 @@ void TfrmBL::cxButton1Click()
     BlFiles files;
     QString failure;
     try {
+        ui::RunGuard run(this);
         files = ExportBl(m_app, m_stk, m_enquiry, AppPath, today, [&] {
             ProgressBar1->setValue(++done);
-            QApplication::processEvents();
+            ui::RunGuard::pumpMessages();
         });
     } catch (const BlExportStopped &stop) {
         failure = stop.text();

@@ -8,6 +8,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "promotions/PointAdjustData.h"
 #include "shell/Clock.h"
 #include "shell/LookCboDlg2.h"
@@ -347,8 +348,9 @@ void TfrmPointChange::bbtnSaveClick()
         const QStringList codes = CustomersInRange(m_app, CustomerFilter, a.fromCode, a.toCode);
         QStringList lines;
         try {
+            ui::RunGuard run(this);
             AdjustPoints(m_stk, codes, a, &lines, [&](const QString &code) {
-                QApplication::processEvents();
+                ui::RunGuard::pumpMessages();
                 if (beforeLogStep)
                     beforeLogStep(code);
             });

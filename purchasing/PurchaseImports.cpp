@@ -9,6 +9,7 @@
 #include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 #include "shell/dlg_SmallWindows.h"
 
@@ -721,9 +722,10 @@ QString GpoField(const ImportRow &row, int n)
 
 namespace {
 
-// The "Progress" window while the rows are processed, closed afterwards.
+// The "Progress" window while the rows are processed, closed afterwards; the
+// window it shows over waits under a run guard meanwhile.
 struct ProgressWindow {
-    explicit ProgressWindow(QWidget *parent) : window(parent) {}
+    explicit ProgressWindow(QWidget *parent) : run(parent), window(parent) {}
     ImportOptions options()
     {
         ImportOptions o;
@@ -731,11 +733,12 @@ struct ProgressWindow {
             if (!window.isVisible())
                 window.show();
             window.Gauge1->setValue(percent);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         };
         return o;
     }
     ~ProgressWindow() { window.close(); }
+    ui::RunGuard run;
     TdlgProgressBar window;
 };
 

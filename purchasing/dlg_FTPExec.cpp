@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -75,8 +76,10 @@ void TdlgFTPExec::SendFiles(const QStringList &entries, const QStringList &skipp
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    if (!done)
+    if (!done) {
+        ui::RunGuard run(this);
         loop.exec();
+    }
     worker.join();
     QCoreApplication::sendPostedEvents(this);   // the last log lines
     NormalEnd = normal;

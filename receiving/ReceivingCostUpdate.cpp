@@ -10,6 +10,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/LookCboDlg2.h"
 #include "purchasing/PurchaseRules.h"
 
@@ -99,7 +100,7 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
         } catch (const db::DbError &e) {
             ui::showError(e.text());
         }
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     }
     return result;
 }
@@ -132,7 +133,10 @@ void UpdateW1cost1Click(TfrmReceiving &form)
     const std::vector<documents::ImportRow> rows = documents::ImportRows();
     if (rows.empty())
         return;
-    const CostUpdateResult result = UpdateLineCosts(dm, id, rows);
+    const CostUpdateResult result = [&] {
+        ui::RunGuard run(&form);
+        return UpdateLineCosts(dm, id, rows);
+    }();
     if (!result.errors.isEmpty())
         ui::showError(CostUpdateErrorsText + result.errors.join("\r\n"));
     else

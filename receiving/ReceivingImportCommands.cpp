@@ -17,6 +17,7 @@
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 #include "shell/dlg_SmallWindows.h"
 
@@ -54,7 +55,7 @@ void showProgress(TdlgProgressBar &window, int percent)
     if (!window.isVisible())
         window.show();
     window.Gauge1->setValue(percent);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::RunGuard::pumpMessages();
 }
 
 // The rows written with the "Progress" window showing how far they are.
@@ -62,6 +63,7 @@ ImportOutcome importWithProgress(TfrmReceiving &form, ImportMember member,
                                  const std::vector<documents::ImportRow> &rows)
 {
     TdmReceiving &dm = form.dmReceiving();
+    ui::RunGuard run(&form);
     TdlgProgressBar window(&form);
     const ImportOutcome outcome =
         ImportLines(dm, dm.CurrentId, member, rows, [&window](int percent) { showProgress(window, percent); });
@@ -176,6 +178,7 @@ void DetailsCurrTotalClick(TfrmReceiving &form)
         TdlgExcelDocFileList::Execute(folder, "*-" + dm.Header(dm.CurrentId).supplier.trimmed() + ".csv");
     if (chosen.isEmpty())
         return;
+    ui::RunGuard run(&form);
     TdlgProgressBar window(&form);
     ImportDetailsFile(dm, dm.CurrentId, QDir(folder).filePath(QFileInfo(chosen).fileName()),
                       [&window](int percent) { showProgress(window, percent); });
@@ -201,6 +204,7 @@ void RetrievePurchaseInvoiceClick(TfrmReceiving &form)
 bool ImportHandOverFile(TfrmReceiving &form, const QString &path)
 {
     TdmReceiving &dm = form.dmReceiving();
+    ui::RunGuard run(&form);
     TdlgProgressBar window(&form);
     const ImportOutcome outcome = ImportCommaFile(dm, dm.CurrentId, ImportMember::AllCodeFile, path,
                                                   [&window](int percent) { showProgress(window, percent); });

@@ -27,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/LookDlg.h"
 #include "shell/Settings.h"
@@ -497,7 +498,6 @@ bool ReceivingLineTools::CheckSerialNumbers(QObject *sender)
                     return;
                 }
             }
-            QCoreApplication::processEvents();
         }
     });
     return ran && passed;
@@ -627,6 +627,7 @@ void ReceivingLineTools::BatchUpdateHold1Click()
     const int n = headers.active() ? headers.recordCount() : 0;
     delete BatchProgress;
     BatchProgress = new TdlgBatchProgress(&m_form);
+    ui::RunGuard run(&m_form);
     for (int k = 1; k <= n; ++k) {
         if (dm.CurrentId.isEmpty())
             break;
@@ -733,9 +734,10 @@ void ReceivingLineTools::SpeedButton2Click()
         bar->setValue(0);
         bar->show();
         const int seqNo = currentSeqNo();
+        ui::RunGuard run(&m_form);
         TakeCurrencyIntoLines(dm, dm.CurrentId, [bar](int k, int n) {
             bar->setValue(int(std::lround(double(k) / n * 100)));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         });
         QTimer::singleShot(500, bar, &QWidget::hide);
         reselect(seqNo);

@@ -5,6 +5,7 @@
 #include "frm_Receiving.h"
 
 #include "documents/dm_StkMain.h"
+#include "platform/ui/RunGuard.h"
 
 namespace receiving {
 
@@ -51,7 +52,11 @@ bool PostFromWindow(TfrmReceiving &form, PostSender sender)
     documents::PostingSettings settings = documents::PostingSettings::FromProgram();
     settings.updateLedgerDesc = dm.Settings().is("UPDATE_LEDGER_DESC");
     const documents::EditState state{dm.tblMLedger().inEditMode(), dm.tblSLedger().inEditMode()};
-    const documents::PostingResult result = PostReceiving(dm, sender, settings, state);
+    const documents::PostingResult result = [&] {
+        // the release of due quantities shows each line for a second
+        ui::RunGuard run(&form);
+        return PostReceiving(dm, sender, settings, state);
+    }();
 
     // the folder's list re-read: a posted or locked note leaves the Hold
     // folder and its neighbour becomes current; a failed one stays current

@@ -8,6 +8,7 @@
 #include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -42,7 +43,7 @@ void WaitShowing(int milliseconds)
 {
     const QDeadlineTimer until(milliseconds);
     while (!until.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ui::RunGuard::pumpMessages();
         QThread::msleep(std::min<qint64>(20, std::max<qint64>(0, until.remainingTime())));
     }
 }

@@ -1,4 +1,5 @@
 #include "dlg_UpdDueQTY.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -36,13 +37,13 @@ void TdlgUpdDueQTY::start(const QString &orderId, int)
     Label1->setText(orderId);
     Gauge1->setValue(0);
     show();
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 void TdlgUpdDueQTY::step(int done, int lines)
 {
     Gauge1->setValue(lines > 0 ? int(std::lround(double(done) / lines * 100)) : 100);
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 void TdlgUpdDueQTY::finish()

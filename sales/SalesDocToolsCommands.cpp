@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
@@ -253,12 +254,13 @@ void SalesDocTools::ExcelInClick()
     const std::vector<documents::ImportRow> rows = documents::ImportRows();
     if (rows.empty())
         return;
+    ui::RunGuard run(&m_form);
     TdlgProgressBar progress(&m_form);
     progress.show();
     ui::RunGuarded([&] {
         ImportWorkbook(dm, dm.CurrentId, rows, [&](int percent) {
             progress.Gauge1->setValue(percent);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         });
     });
     progress.close();

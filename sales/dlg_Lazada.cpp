@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "sales/MarketplaceDelivery.h"
 #include "sales/MarketplaceDocuments.h"
 #include "sales/MarketplaceFulfilment.h"
@@ -426,7 +427,7 @@ bool TdlgLazada::pendingChoice() const
 void TdlgLazada::AddLog(const QString &text)
 {
     MemoLog->appendPlainText(Now().toString("dd/MM/yyyy hh:mm:ss AP") + " " + text);
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 void TdlgLazada::RefreshItems()
@@ -586,6 +587,7 @@ void TdlgLazada::BtnDownloadClick()
     const QString folder = os::nativePath(DownloadDirectory);
     if (!QDir(folder).exists())
         return;
+    ui::RunGuard run(this);
     BtnDownload->setEnabled(false);
     DeleteErrorItems(m_stk, StoreCode);
     RefreshItems();
@@ -625,10 +627,12 @@ void TdlgLazada::BtnPostingClick()
     call.showGst = SalesSettings::FromProgram("D").showGst;
     call.progress = [this](int percent) {
         ProgressBar1->setValue(percent);
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
-    const MarketplacePostingResult result =
-        PostTickedOrders(m_sys, m_app, m_stk, call, ReadTickedLines(m_stk, m_shown));
+    const MarketplacePostingResult result = [&] {
+        ui::RunGuard run(this);
+        return PostTickedOrders(m_sys, m_app, m_stk, call, ReadTickedLines(m_stk, m_shown));
+    }();
     RefreshItems();
     if (!result.error.isEmpty()) {
         // "Posting D/O" stays off until the manager is opened again
@@ -643,6 +647,7 @@ void TdlgLazada::BtnPostingClick()
 
 void TdlgLazada::fetchDocument(const QString &itemIds, const QString &documentType)
 {
+    ui::RunGuard run(this);
     MarketplaceClient client(login(), os::nativePath(DownloadDirectory));
     client.log = [this](const QString &line) { AddLog(line); };
     const MarketplaceDocumentResult result = FetchMarketplaceDocument(client, itemIds, documentType);

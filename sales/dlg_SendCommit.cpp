@@ -3,6 +3,7 @@
 #include "DeliveryPacking.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,12 @@ void TdlgSendCommit::BtnStartClick()
     if (ui::Dialogs::instance().message(sales::StartQuestion, ui::MsgType::Information, ui::Ok | ui::Cancel) !=
         ui::Ok)
         return;
+    ui::RunGuard run(this);
     BtnStart->setEnabled(false);
     sales::RebuildLog log;
     log.line = [this](const QString &line) {
         Memo1->appendPlainText(line);
-        QCoreApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
     log.now = clock;
     QString error;

@@ -276,11 +276,17 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
         Form->SetReferenceEditable(false);
         Form->ShowState("Browse");
     }
+    customerSaved(id, customer);
+    return true;
+}
+
+void TdmSalesDocument::customerSaved(const QString &id, const QString &customer)
+{
     if (!state().CustomerChanged)
-        return true;
+        return;
     state().CustomerChanged = false;
     if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
-        return true;
+        return;
     CurrentId = id;
     if (ui::confirm(RefreshPriceText)) {
         documents::RefreshLinePrices(kind().letter);
@@ -290,7 +296,30 @@ bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer
         });
         RefreshDatasets();
     }
-    return true;
+}
+
+void TdmSalesDocument::HeaderFieldChanged(const QString &column)
+{
+    static const QStringList figures{"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE"};
+    if (column == "S_CUSTOMER")
+        state().CustomerChanged = true;
+    else if (column == "S_NETTOTAL")
+        m_figuresTyped.clear();
+    else if (figures.contains(column) && !m_figuresTyped.contains(column))
+        m_figuresTyped << column;
+}
+
+void TdmSalesDocument::HeaderSaved(const QString &id)
+{
+    const QStringList typed = std::exchange(m_figuresTyped, {});
+    if (id.isEmpty())
+        return;
+    for (const QString &column : typed) {
+        const QVariant value =
+            db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
+        ChangeHeaderFigure(id, column, value.toDouble());
+    }
+    customerSaved(id, SalesHeader::Read(stk(), id).customer);
 }
 
 bool TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &column, double value)

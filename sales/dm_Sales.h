@@ -110,6 +110,16 @@ public:
     // the header as it is, while the document may still change; false when
     // refused.
     bool ChangeHeaderFigure(const QString &id, const QString &column, double value);
+    // A field of the header being edited changed in the window: a figure
+    // above is kept for HeaderSaved, S_CUSTOMER marks the customer changed,
+    // and a grand total set afterwards (copied from a source document) stands.
+    void HeaderFieldChanged(const QString &column);
+    // The header's edit was dropped: the figures kept are forgotten.
+    void HeaderEditDropped() { m_figuresTyped.clear(); }
+    // The header the window edited was saved: each figure typed goes through
+    // ChangeHeaderFigure, and a changed customer asks whether to re-price
+    // the lines (No: the lines take the customer only).
+    void HeaderSaved(const QString &id);
 
     // ---- lines ----
     enum class ItemOutcome { Filled, Refused, Matrix };
@@ -235,6 +245,8 @@ private:
     // What follows a write made by statements: the headers of the
     // duplicate-key test after a header save, the sums of the lines.
     void refreshAfterWrite(bool headerSaved);
+    // The lines of a saved header whose customer changed: re-priced or given the customer.
+    void customerSaved(const QString &id, const QString &customer);
     db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);
     std::map<QString, std::unique_ptr<db::Dataset>> m_datasets;
     // The on-hand check of a delivery quantity; false when refused.
@@ -244,6 +256,7 @@ private:
     bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header, bool readNextSeqNo = true);
     int nextSeqNo(const QString &id) const;
     std::shared_ptr<SalesHooks> m_hooks;
+    QStringList m_figuresTyped;
     std::unique_ptr<db::Query> m_qryStockR;
     std::optional<TaxCodes> m_taxes;
     const TaxCodes &taxes();

@@ -47,6 +47,7 @@
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -591,6 +592,7 @@ void TfrmDelivery::BatchUpdateHold1Click()
         return;
     TdlgBatchProgress progress(this);
     ui::RunGuarded([&] {
+        ui::RunGuard run(this);
         sales::BatchUpdateHold(module(), held, documents::PostingSettings::FromProgram(),
                                [&progress](const sales::BatchShown &shown) {
                                    progress.show();
@@ -1414,12 +1416,13 @@ void TfrmDelivery::cxButton1Click()
     const std::vector<documents::ImportRow> rows = documents::ImportRows();
     if (rows.empty())
         return;
+    ui::RunGuard run(this);
     TdlgProgressBar progress(this);
     progress.show();
     ui::RunGuarded([&] {
         ImportDeliveryWorkbook(dm, dm.CurrentId, rows, [&](int percent) {
             progress.Gauge1->setValue(percent);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         });
     });
     progress.close();

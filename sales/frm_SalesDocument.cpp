@@ -391,6 +391,7 @@ TfrmSalesDocument::TfrmSalesDocument(const QString &letter, QWidget *parent)
     }
     if (ENTER_TO_TAB.toUpper() == "T")
         ui::EnterToTab::install(Panel4);
+    wireHeaderRules();
     SaveHeaderOnLeavingPanel();
     // the tools for filling the document
     new SalesDocTools(*this);
@@ -413,6 +414,39 @@ TfrmSalesDocument::~TfrmSalesDocument()
 }
 
 // ---- the header --------------------------------------------------------------------
+
+void TfrmSalesDocument::wireHeaderRules()
+{
+    // the handlers outlive no module: they hold it, not the window
+    TdmSalesDocument *dm = m_module.get();
+    db::Table &h = dm->tblMLedger();
+    h.beforeEdit = [dm, previous = h.beforeEdit](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!dm->BeginHeaderEdit(ds["S_ID"].asString()))
+            throw db::Abort{};
+    };
+    h.afterPost = [dm, previous = h.afterPost](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        dm->HeaderSaved(ds["S_ID"].asString());
+    };
+    h.afterCancel = [dm, previous = h.afterCancel](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        dm->HeaderEditDropped();
+    };
+    for (const char *column : {"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE", "S_NETTOTAL", "S_CUSTOMER"}) {
+        db::Field *field = h.findField(column);
+        if (!field)
+            continue;
+        field->onChange = [dm, name = QString(column), previous = field->onChange](db::Field &f) {
+            if (previous)
+                previous(f);
+            dm->HeaderFieldChanged(name);
+        };
+    }
+}
 
 void TfrmSalesDocument::buildHeader()
 {

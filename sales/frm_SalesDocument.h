@@ -198,6 +198,9 @@ protected:
 
 private:
     void buildHeader();
+    // The module's header rules on the header the window edits: the edit
+    // guard, the figures and the customer typed, what follows their save.
+    void wireHeaderRules();
     void buildLineGrid();
     void buildOrderLink();
     void print(bool directPdfOnly);

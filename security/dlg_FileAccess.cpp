@@ -6,6 +6,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/frm_MasterFile.h"
 
 #include <QCoreApplication>
@@ -281,7 +282,7 @@ void TdlgFileAccess::addMemo(const QString &line)
 void TdlgFileAccess::setStatus(const QString &text)
 {
     lblStatus->setText(text.isEmpty() ? QString() : "* " + text + " *");
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
     if (StatusPauseMs > 0)
         QThread::msleep(ulong(StatusPauseMs));
 }
@@ -297,6 +298,7 @@ void TdlgFileAccess::BitBtn1Click()
 
     bool saved = false;
     try {
+        ui::RunGuard run(this);
         m_rights.Save({[this](const QString &text) { setStatus(text); },
                        [this](const QString &line) { addMemo(line); }});
         saved = true;

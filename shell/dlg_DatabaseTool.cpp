@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -74,13 +75,14 @@ void TdlgDatabaseTool::FormClose(bool &)
 
 void TdlgDatabaseTool::btnUpdateUserGroupClick()
 {
+    ui::RunGuard run(this);
     const bool ran = ui::RunGuarded([this] {
         if (!dmMMGroupAccess)
             throw db::DbError("The access data module is not open.", -1, -1);
         TdmDatabaseTool tool(dmMMGroupAccess->CoMainMenuDBApp(), dmMMGroupAccess->CoMainMenuDBStk());
         tool.UpdateUserGroupToAllLedger([this](const QString &statement) {
             Memo1->appendPlainText(statement);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         });
     });
     if (ran)

@@ -6,6 +6,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,7 +151,10 @@ void TdlgDbUpdate::PanelStartClick(const QString &panel)
         return;
     m_running = true;
     PageControl1->setCurrentWidget(MemoLog);
-    runUpgrade();
+    {
+        ui::RunGuard run(this);
+        runUpgrade();
+    }
     m_running = false;
 }
 
@@ -178,7 +182,7 @@ void TdlgDbUpdate::writeLog(const QString &line)
 {
     MemoLog->appendPlainText(line);
     // The window follows the run as it goes; clicks wait until it ends.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::RunGuard::pumpMessages();
 }
 
 void TdlgDbUpdate::appendLogFile()

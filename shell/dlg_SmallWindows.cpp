@@ -1,6 +1,7 @@
 #include "shell/dlg_SmallWindows.h"
 
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -78,7 +79,7 @@ TdlgMessage::TdlgMessage(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::Frame
 
 void ShowWaitMessage(const QString &text)
 {
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
     if (!dlgMessage)
         dlgMessage = new TdlgMessage;
     dlgMessage->Label1->setText(text);
@@ -105,7 +106,7 @@ void TdlgStatusBar::ShowStatus(const QString &text)
 {
     Panel1->setText(text);
     show();
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 // ---- progress gauge ----------------------------------------------------------------
@@ -215,6 +216,6 @@ TdlgMemoLog::TdlgMemoLog(QWidget *parent) : QDialog(parent)
 void TdlgMemoLog::AddLine(const QString &text)
 {
     Memo1->appendPlainText(text);
-    QCoreApplication::processEvents();
+    ui::RunGuard::pumpMessages();
     show();
 }

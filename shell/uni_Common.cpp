@@ -5,6 +5,7 @@
 #include "platform/os/Process.h"
 #include "platform/report/Barcode.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -319,7 +320,7 @@ int ExecAndWait(const QString &file, const QString &parameters, unsigned, int)
 {
     if (g_hintHook)
         g_hintHook(QStringLiteral("Starting ") + file + QStringLiteral("..."));
-    return os::execAndWait(file, parameters, [] { QCoreApplication::processEvents(); });
+    return os::execAndWait(file, parameters, [] { ui::RunGuard::pumpMessages(); });
 }
 
 bool RunAndWait(const QString &file, const QString &parameters, int)

@@ -5,6 +5,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -119,7 +120,7 @@ void TdlgFTPRecv::ShowReceive(const QString &letter, const QString &store)
 void TdlgFTPRecv::AddLog(const QString &text)
 {
     MemoLog->appendPlainText(stocktake::LogLine(text));
-    QApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 void TdlgFTPRecv::ImportWaiting()
@@ -143,7 +144,8 @@ void TdlgFTPRecv::ImportWaiting()
         else
             MemoLog->appendPlainText(text);
     };
-    ctx.step = [] { QApplication::processEvents(); };
+    ctx.step = [] { ui::RunGuard::pumpMessages(); };
+    ui::RunGuard run(this);
     for (const QString &name : names) {
         LabelMsg->setText(name);
         ctx.now = QDateTime::currentDateTime();
@@ -159,6 +161,7 @@ void TdlgFTPRecv::bbtnRecvClick()
     if (m_busy || !ui::confirm("Are you sure want to [FtpRecv] ?"))
         return;
     m_busy = true;
+    ui::RunGuard run(this);
     Memo_Ftp->clear();
     ListBox_FileList->clear();
     bbtnRecv->setEnabled(false);
@@ -190,7 +193,7 @@ void TdlgFTPRecv::bbtnRecvClick()
     wait.exec();
     worker->wait();
     delete worker;
-    QApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 
     bbtnLog->setEnabled(true);
     bbtnClose->setEnabled(true);

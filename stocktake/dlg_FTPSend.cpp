@@ -8,6 +8,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -211,7 +212,7 @@ void TdlgFTPSend::FillList(const QDate &from, const QDate &to, bool notSentOnly)
 void TdlgFTPSend::AddLog(const QString &text)
 {
     MemoLog->appendPlainText(stocktake::LogLine(text));
-    QApplication::processEvents();
+    ui::RunGuard::pumpMessages();
 }
 
 bool TdlgFTPSend::WriteDocumentFile(const QString &sid)
@@ -225,7 +226,7 @@ bool TdlgFTPSend::WriteDocumentFile(const QString &sid)
                                      DocumentKind, remark, lines, QtyDecimals,
                                      [this, &sid](const stocktake::ExchangeLine &l) {
                                          LabelMsg->setText("DataOut ... " + sid + " ... " + l.plucode);
-                                         QApplication::processEvents();
+                                         ui::RunGuard::pumpMessages();
                                      });
         return true;
     } catch (const db::DbError &e) {
@@ -273,6 +274,7 @@ void TdlgFTPSend::bbtnSendClick()
     if (!ui::confirm("Are you sure want to [FtpSend] ?"))
         return;
     setBusy(true);
+    ui::RunGuard run(this);
     pages->setCurrentWidget(pageLog);
     for (const QString &sid : Ticked())
         WriteDocumentFile(sid);
@@ -302,7 +304,7 @@ void TdlgFTPSend::bbtnSendClick()
     wait.exec();
     worker->wait();
     delete worker;
-    QApplication::processEvents();   // the last log lines
+    ui::RunGuard::pumpMessages();   // the last log lines
 
     ListBoxDir->clear();
     ListBoxDir->addItems(result.listing);

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
 
@@ -342,15 +343,16 @@ void TdlgPdaPalmCombine::BitBtn6Click()
     CombineProgress progress;
     progress.extracting = [this](const QString &file) {
         lblProgress1->setText(QStringLiteral("Extracting... ") + file);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ui::RunGuard::pumpMessages();
     };
     progress.record = [this](int record, int count) {
         if (record % 200 == 0 || record == count) {
             lblProgress2->setText(QString::number(record) + QStringLiteral(" of ") + QString::number(count));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::RunGuard::pumpMessages();
         }
     };
     try {
+        ui::RunGuard run(this);
         CombineCountFiles(m_folder, names, target, progress);
     } catch (...) {
         lblProgress1->clear();

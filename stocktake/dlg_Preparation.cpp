@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/GuardedFactory.h"
@@ -431,14 +432,14 @@ void TdlgPreparation::run(bool preListing)
         }
         if (!(preListing && line.startsWith("Preparing")))
             Memo_Log->appendPlainText(line);
-        QApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     };
 
     StartTime = Now();
     wwDBDateTimePicker1->setText(StartTime.toString("dd/MM/yyyy HH:mm:ss"));
     Gauge1->setValue(0);
     setRunning(true);
-    const TdmPreparation::RunOutcome outcome = m_dm->Run(request);
+    const TdmPreparation::RunOutcome outcome = ui::underRun(this, [&] { return m_dm->Run(request); });
     setRunning(false);
 
     switch (outcome.result) {

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,6 +149,7 @@ void TdlgStockTakeBatchPreparation::cxButton_OkClick()
     }
     EnableButton(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::RunGuard run(this);
     for (int i = 0; i < lvStore->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = lvStore->topLevelItem(i);
         lvStore->setCurrentItem(item);
@@ -164,7 +166,7 @@ void TdlgStockTakeBatchPreparation::cxButton_OkClick()
         } catch (const std::exception &) {
             // a store that fails is left for the next batch; the others go on
         }
-        QApplication::processEvents();
+        ui::RunGuard::pumpMessages();
     }
     ui::showInfo("Processing Completed !\r\nAll records updated.");
     btnSearchClick();

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
@@ -39,7 +40,7 @@ TdlgZ9000FileList *dlgZ9000FileList = nullptr;
 
 namespace {
 
-void breathe() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void breathe() { ui::RunGuard::pumpMessages(); }
 
 // A text file's lines: UTF-8 (a byte-order mark skipped), a lone CR ending
 // a line as LF does. files::FileError naming the file and line for text
@@ -425,19 +426,19 @@ void TdlgZ9000FileList::NextClick()
     case 0:
         if (ticked().isEmpty())
             return;
-        if (LoadLines())
+        if (ui::underRun(this, [this] { return LoadLines(); }))
             showPage(1);
         return;
     case 1:
         if (MemoLog->toPlainText().trimmed().isEmpty())
             return;
-        WriteTmpFiles();
+        ui::underRun(this, [this] { WriteTmpFiles(); });
         showPage(2);
         return;
     default:
         if (MemoTmp->toPlainText().trimmed().isEmpty() || !QFileInfo(os::findFile(TemplateFile)).isFile())
             return;
-        if (!WriteTables())
+        if (!ui::underRun(this, [this] { return WriteTables(); }))
             return;
         ui::showInfo(QStringLiteral("Done."));
         done(QDialog::Accepted);

@@ -30,6 +30,7 @@
 #include "platform/ui/EnterToTab.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RunGuard.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/GuardedFactory.h"
 #include "shell/Session.h"
@@ -711,7 +712,6 @@ bool TfrmStockTake::CheckSerialNumbers(QObject *sender, const QString &id)
                 passed = false;
                 return;
             }
-            QCoreApplication::processEvents();
         }
     });
     return ran && passed;
@@ -837,12 +837,15 @@ void TfrmStockTake::BitBtn1Click()
     if (rows.empty())
         return;
     TdlgProgressBar progress(this);
-    module->ExcelIn(module->CurrentId, rows, [&progress](int percent) {
-        if (!progress.isVisible())
-            progress.show();
-        progress.Gauge1->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    {
+        ui::RunGuard run(this);
+        module->ExcelIn(module->CurrentId, rows, [&progress, &run](int percent) {
+            if (!progress.isVisible())
+                progress.show();
+            progress.Gauge1->setValue(percent);
+            run.pump();
+        });
+    }
     progress.close();
     module->RefreshDatasets();
     showLineCount();

@@ -1,6 +1,7 @@
 #include "platform/ui/ModalDialog.h"
 
 #include "platform/ui/EnterToTab.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QPushButton>
 #include <QShowEvent>
@@ -50,6 +51,8 @@ QPushButton *ModalDialog::makeCancelButton(const QString &name, const QString &c
 
 void ModalDialog::done(int r)
 {
+    if (RunGuard::refuseClose(this))
+        return;
     // The handler sees the result it is closing with, as a modal result.
     const int previous = result();
     setResult(r);

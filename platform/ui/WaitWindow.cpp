@@ -1,5 +1,7 @@
 #include "platform/ui/WaitWindow.h"
 
+#include "platform/ui/RunGuard.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
@@ -116,7 +118,7 @@ void WaitWindow::showNow()
 }
 
 ProgressScope::ProgressScope(const QString &text, QWidget *parent, bool cancellable)
-    : m_window(new WaitWindow(parent))
+    : m_run(std::make_unique<RunGuard>(parent)), m_window(new WaitWindow(parent))
 {
     m_window->setText(text);
     m_window->setCancellable(cancellable);
@@ -171,7 +173,7 @@ void ProgressScope::pump(bool force)
 {
     if (!force && m_sincePump.isValid() && m_sincePump.elapsed() < PumpIntervalMs)
         return;
-    QApplication::processEvents();
+    RunGuard::pumpMessages();
     m_sincePump.start();
 }
 

@@ -6,18 +6,22 @@
 //   progress.setRange(0, rows);
 //   for (...) { ...; progress.step(); if (progress.cancelled()) break; }
 //
-// The scope shows the window, lets pending events run on each update (at
-// most every 50 ms, so a tight loop is not slowed by repainting) and closes
-// the window when it leaves, also when the job throws.
+// The scope shows the window, holds `parent` under a run guard (RunGuard.h),
+// lets pending events run on each update (at most every 50 ms, so a tight
+// loop is not slowed by repainting) and closes the window when it leaves,
+// also when the job throws.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace ui {
+
+class RunGuard;
 
 // Borderless window with one line of text ("Label1"), a progress bar
 // ("ProgressBar1", hidden until a range is set) and a Cancel button
@@ -79,6 +83,7 @@ public:
 private:
     void pump(bool force);
 
+    std::unique_ptr<RunGuard> m_run;
     QPointer<WaitWindow> m_window;
     QElapsedTimer m_sincePump;
     bool m_cancelled = false;

@@ -1,6 +1,7 @@
 // The Month End and Year End windows as a user drives them: the period typed,
 // the checks and their texts, the outstanding list, both modes of the run.
 #include "ClosingFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include "period/dlg_StkClosing.h"
 #include "shell/Clock.h"
@@ -313,4 +314,39 @@ TEST_F(ClosingWindowTest, OtherWindowsWaitAndTheOptionsFollowTheSettings)
     EXPECT_EQ(w->CheckListBox1->item(2)->checkState(), Qt::Unchecked);
     w->BitBtn2->click();
     EXPECT_TRUE(other.isEnabled());
+}
+
+// The store-by-store run with Esc, its Close and a second OK fired while it
+// logs: refused, each store closed once; afterwards Esc ends the window as
+// Close does and gives the other windows back (month end and year end).
+TEST_F(ClosingWindowTest, AStoreByStoreRunRefusesEscCloseAndASecondOk)
+{
+    setup("MONTH_BY_STORE_Y=T\r\nYEAR_BY_STORE_Y=T\r\n");
+    balanceRow("A", "I1", 1);
+    balanceRow("B", "I1", 2);
+    for (const bool month : {true, false}) {
+        SCOPED_TRACE(month ? "month end" : "year end");
+        QWidget other;
+        other.show();
+        std::unique_ptr<TdlgStkClosing> w;
+        if (month)
+            w = open<TdlgStkMthProcess>();
+        else
+            w = open<TdlgStkYrProcess>();
+        EXPECT_FALSE(other.isEnabled());
+        type(*w, month ? "01/2024" : "2024");
+        w->BitBtnTick->click();
+        env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);
+        {
+            testsupport::RunProbe probe;
+            w->BitBtnOK->click();
+            probe.expectRefused(env.dialogs());
+        }
+        EXPECT_EQ(memos(month ? "M" : "Y").size(), 3) << memos(month ? "M" : "Y").join('|').toStdString();
+        EXPECT_TRUE(w->isVisible());
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(other.isEnabled()) << "Esc left the other windows disabled";
+    }
 }

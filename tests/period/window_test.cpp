@@ -11,6 +11,7 @@
 #include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -314,6 +315,52 @@ TEST_F(SalesWindowTest, OpenedFromItsCommandItDisablesEveryOtherWindowUntilClose
     EXPECT_FALSE(w->isModal());
     EXPECT_FALSE(mainWindow.isEnabled());
     EXPECT_EQ(w->height(), 614);
+    w->close();
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+// Esc ends the window as Close does: the other windows come back; while a
+// schedule is set, Esc and the title bar's close are both refused.
+TEST_F(SalesWindowTest, EscClosesAsCloseDoesAndIsRefusedWhileScheduled)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    auto w = open();
+    EXPECT_FALSE(mainWindow.isEnabled());
+    TdlgStartSchedule::closePauseMs = 0;
+    QTimer::singleShot(0, [&] { w->findChild<TdlgStartSchedule *>()->bbtnOK->click(); });
+    w->cxButton2Click();   // Start
+    w->Timer1->stop();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << "Esc stopped a schedule";
+    EXPECT_TRUE(w->ScheduleOn);
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    w->cxButton2Click();   // Stop
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled()) << "Esc left the other windows disabled";
+}
+
+// Esc, Close and a second OK, Check Date, Preview... fired while the run
+// posts are refused; the run posts once and the window is there after it.
+TEST_F(SalesWindowTest, ARunRefusesEscCloseAndEveryCommandUntilItEnds)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    auto w = open();
+    type(*w, "update");
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        w->Button4Click();
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_DOUBLE_EQ(mv("A", "S_SALE").toDouble(), 2) << "posted once";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Button4->isEnabled());
+    EXPECT_TRUE(w->btnClose->isEnabled());
+    EXPECT_TRUE(w->cxButton2->isEnabled());
     w->close();
     EXPECT_TRUE(mainWindow.isEnabled());
 }

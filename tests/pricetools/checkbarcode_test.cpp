@@ -4,6 +4,7 @@
 #include "pricetools/CheckBarcode.h"
 #include "pricetools/SheetFiles.h"
 #include "pricetools/dlg_CheckBarcode.h"
+#include "tests/support/RunProbe.h"
 
 #include <QDir>
 #include <QLabel>
@@ -110,6 +111,28 @@ TEST_F(CheckBarcodeTest, RecordPageSearchesAsTypedAndDeletesAfterTheQuestion)
     EXPECT_EQ(env.dialogs().last(), "Are your sure want to delete?");
     EXPECT_EQ(barcodes(), "B1,B2,B4");
     EXPECT_EQ(refreshed, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Esc, the close and a second Begin Search fired while the search runs are
+// refused; the barcodes go once and the window closes at the end as ever.
+TEST_F(CheckBarcodeTest, BeginSearchRefusesEscCloseAndASecondClickWhileItRuns)
+{
+    QDir().mkpath(env.path("Data/Log"));
+    TdlgCheckBarcode w(host());
+    w.show();
+    {
+        testsupport::RunProbe probe;
+        w.BitBtn1Click();
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(barcodes(), "B1,B3") << "the orphans deleted once";
+    EXPECT_EQ(w.Memo1->toPlainText(), "8888-8888|B4|Delete#\n9999-9999|B2|Delete#");
+    EXPECT_EQ(env.dialogs().texts().count("Updated !"), 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "pricetools/dlg_PriceFromAvgCost.h"
 #include "pricetools/dlg_PricePreset.h"
 #include "pricetools/dlg_PriceProfitCalc.h"
+#include "tests/support/RunProbe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -278,6 +279,55 @@ TEST_F(PriceToolWindows, AverageCostWizardReadsReviewsAndHandsOverToTheImport)
     dialog.cxButton1Click();
     EXPECT_EQ(env.dialogs().texts().last(), avgcost::ExportDoneMessage(env.path("review.csv")));
     EXPECT_TRUE(QFile::exists(env.path("review.csv")));
+}
+
+} // namespace
+
+// ---- long runs ---------------------------------------------------------------------------------
+
+namespace {
+
+// Esc, the close and a second click of every command (SEARCH, Start, Next...)
+// fired from inside each run are refused; the run's result is one run's.
+TEST_F(PriceToolWindows, LongRunsRefuseEscCloseAndASecondClick)
+{
+    setup("ITEM_PROFIT_INCL_TAX=T");
+    level("RETAIL", "U");
+    addItem("A100");
+    costs("A100", 8);
+    priceRow("A100", "RETAIL", 12);
+    TfrmStock &f = open();
+    {
+        SCOPED_TRACE("profit recalculation");
+        TdlgPriceProfitCalc dialog(f);
+        dialog.show();
+        dialog.bbtnSearchClick();
+        env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);
+        testsupport::RunProbe probe;
+        dialog.bbtnStartClick();
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(dialog.MemoLog->toPlainText().count("Update Mas_Stock_Price"), 1);
+        EXPECT_DOUBLE_EQ(priceField("A100", "RETAIL", "M_MARKUP").toDouble(), 50);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.bbtnStart->isEnabled());
+    }
+    {
+        SCOPED_TRACE("price from average cost");
+        QByteArray text = "Sku Code,NewQty,NewCost\r\n";
+        for (int i = 0; i < 300; ++i)
+            text += "X" + QByteArray::number(1000 + i) + ",1,5.00\r\n";
+        const QString path = file("many.csv", text);
+        TdlgPriceFromAvgCost dialog(f);
+        dialog.show();
+        QTest::keyClicks(dialog.FilenameEdit1, path);
+        env.dialogs().clear();
+        testsupport::RunProbe probe;
+        dialog.BitBtnNextClick();
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(dialog.page(), 2);
+        EXPECT_EQ(dialog.work().Count(false), 300) << "the file read once";
+    }
 }
 
 } // namespace

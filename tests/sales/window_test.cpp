@@ -4,6 +4,7 @@
 // zero-filling, the refusals of Update, and locking with a PDF folder set.
 #include "sales/SalesKinds.h"
 #include "sales/SalesPosting.h"
+#include "sales/dm_Sales.h"
 #include "sales/frm_SalesDocument.h"
 
 #include "platform/db/Sql.h"
@@ -99,6 +100,14 @@ protected:
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_LEVEL, M_PRICE, M_PLULINKID,"
                                    " M_QTY, M_OFQTY) VALUES (?, '00', 'P1', ?, ?, 1, 1)",
                  {plucode, price, plucode + "-00"});
+    }
+    QVariant header(const QString &id, const QString &column)
+    {
+        return db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    }
+    QVariant line(const QString &id, int seqNo, const QString &column)
+    {
+        return db::scalar(stk(), "SELECT " + column + " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
     }
     QString status(const QString &id)
     {
@@ -717,4 +726,130 @@ TEST_F(SalesWindowTest, AnOrderLineRefusesAQuantityBelowZeroTypedIntoItsCell)
         return db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble() == 100;
     })) << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+namespace {
+// The navigator's Edit, as a user starts changing a header.
+void editHeader(TfrmSalesDocument &form)
+{
+    auto *edit = form.findChild<QToolButton *>("wwDBNavigator1Edit");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+}
+// Types into a header box as a user does; the header is saved when the
+// focus leaves the header for the lines.
+void typeIntoHeader(TfrmSalesDocument &form, const QString &box, const QString &text)
+{
+    auto *edit = form.findChild<QLineEdit *>(box);
+    ASSERT_NE(edit, nullptr) << box.toStdString();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+void leaveHeader(TfrmSalesDocument &form)
+{
+    form.wwDBGrid2->setFocus();
+    QApplication::processEvents();
+}
+} // namespace
+
+// A Sub.Disc. and a Rounding typed into the header reach the grand total
+// stored and shown once the header is saved (delivery, quotation, sales order).
+TEST_F(SalesWindowTest, SubDiscountAndRoundingTypedIntoTheHeaderReachTheGrandTotal)
+{
+    struct Case {
+        const char *command, *right, *disc, *rounding;
+        double net;
+    };
+    addCustomer();
+    addItem("P1", 2, 5, "PCS");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const Case &c : {Case{"biDeliveryOrderClick", "DELIVE", "2", "", 3},
+                          Case{"biQuotationClick", "QUOTAT", "1", "0.05", 4.05},
+                          Case{"biSalesOrderClick", "SALESO", "1", "0.05", 4.05}}) {
+        SCOPED_TRACE(c.command);
+        auto *form = open(c.command, c.right);
+        ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+        const QString id = held(*form);
+        ASSERT_EQ(form->module().AddItem(id, "H", "P1"), 1);
+        ASSERT_DOUBLE_EQ(header(id, "S_NETTOTAL").toDouble(), 5);
+        editHeader(*form);
+        typeIntoHeader(*form, "edS_TOTALDISC", c.disc);
+        if (*c.rounding)
+            typeIntoHeader(*form, "edS_ROUNDING", c.rounding);
+        leaveHeader(*form);
+        EXPECT_FALSE(form->module().tblMLedger().inEditMode());
+        EXPECT_NEAR(header(id, "S_NETTOTAL").toDouble(), c.net, 1e-9);
+        EXPECT_NEAR(QLocale::c().toDouble(form->findChild<QLineEdit *>("edS_NETTOTAL")->text().remove(',')), c.net,
+                    1e-9);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A new customer typed into a document with lines asks whether to refresh
+// the prices: Yes re-prices the lines at the new customer's level, No moves
+// them to the new customer at their old price.
+TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLines)
+{
+    addCustomer();
+    addItem("P1", 2, 5, "PCS");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C2', 'Other', 'P2')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_LEVEL, M_PRICE, M_PLULINKID,"
+                               " M_QTY, M_OFQTY) VALUES ('P1', '00', 'P2', 7, 'P1-00', 1, 1)");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *form = open("biQuotationClick", "QUOTAT");
+    ASSERT_NE(form, nullptr);
+    for (const int answer : {int(ui::Yes), int(ui::No)}) {
+        SCOPED_TRACE(answer == ui::Yes ? "Yes" : "No");
+        const QString id = held(*form);
+        ASSERT_EQ(form->module().AddItem(id, "H", "P1"), 1);
+        ASSERT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 5);
+        env.dialogs().clear();
+        env.dialogs().answer(answer);
+        editHeader(*form);
+        QLineEdit *customer = form->wwDBLookupCombo13->edit();
+        customer->setFocus();
+        customer->selectAll();
+        QTest::keyClicks(customer, "C2");
+        QTest::keyClick(customer, Qt::Key_Tab);
+        leaveHeader(*form);
+        EXPECT_EQ(env.dialogs().texts().count(RefreshPriceText), 1) << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_EQ(header(id, "S_CUSTOMER").toString().trimmed(), "C2");
+        EXPECT_EQ(line(id, 1, "S_CUSTOMER").toString().trimmed(), "C2");
+        EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), answer == ui::Yes ? 7 : 5);
+    }
+}
+
+// A delivery being packed (ready to pack, or packing) refuses Edit of its
+// header with "Access Denied !", as its module's edit guard says; the header
+// stays shut and keeps what was stored.
+TEST_F(SalesWindowTest, ADeliveryBeingPackedRefusesTheEditOfItsHeader)
+{
+    addCustomer();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *form = open("biDeliveryOrderClick", "DELIVE");
+    ASSERT_NE(form, nullptr);
+    for (const char *settle : {"R", "L"}) {
+        SCOPED_TRACE(settle);
+        const QString id = held(*form);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = ? WHERE S_ID = ?", {settle, id});
+        env.dialogs().clear();
+        editHeader(*form);
+        EXPECT_EQ(env.dialogs().texts().value(0), AccessDeniedText);
+        EXPECT_FALSE(form->module().tblMLedger().inEditMode());
+        auto *memo = form->findChild<QLineEdit *>("edS_MEMO");
+        ASSERT_NE(memo, nullptr);
+        EXPECT_FALSE(memo->isEnabled()) << "the header stays shut";
+        QTest::keyClicks(memo, "Late");
+        leaveHeader(*form);
+        EXPECT_EQ(header(id, "S_MEMO").toString().trimmed(), "");
+    }
 }

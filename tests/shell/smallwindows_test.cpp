@@ -1,5 +1,6 @@
 // The small shared windows: the wait message, the running log and the memo.
 #include "shell/dlg_SmallWindows.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,6 +42,11 @@ TEST(SmallWindows, MemoLogShowsEachLineWhileTheLoopRuns)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start();
     int ticksSeenInLoop = 0;
+    // the loop is a run of its caller's: the memo pumps under its guard only
+    dlgMemoLog->AddLine(QString("Line %1").arg(0));
+    EXPECT_EQ(ticks, 0) << "messages let through outside a run";
+    dlgMemoLog->Memo1->clear();
+    ui::RunGuard run(nullptr);
     for (int i = 1; i <= 100; ++i) {
         dlgMemoLog->AddLine(QString("Line %1").arg(i));
         ASSERT_TRUE(dlgMemoLog->isVisible());

@@ -1,0 +1,241 @@
+#include "RunGuard.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
+
+
+namespace ui {
+
+const QString RunningText = QStringLiteral("Please wait until the process is completed.");
+
+namespace {
+
+// The windows held by runs, innermost last.
+QList<QPointer<QWidget>> &runWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+std::function<void(QWidget *)> &pumpHook()
+{
+    static std::function<void(QWidget *)> hook;
+    return hook;
+}
+
+// The window a run holds for `w`: its top-level window, or the feature window
+// shown in an MDI frame, so that a run in one MDI window leaves the others
+// and the main window's menus alone.
+QWidget *runWindowOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            return w;
+    return nullptr;
+}
+
+bool holds(const QWidget *outer, const QWidget *inner)
+{
+    for (const QWidget *w = inner; w; w = w->parentWidget())
+        if (w == outer)
+            return true;
+    return false;
+}
+
+bool heldByRun(const QWidget *window)
+{
+    if (!window)
+        return false;
+    for (const QPointer<QWidget> &held : std::as_const(runWindows()))
+        if (held && holds(window, held))
+            return true;
+    return false;
+}
+
+// A control the user could start something with or move a dataset by.
+bool isCommand(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) ||
+        qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+        qobject_cast<const QTabBar *>(w))
+        return true;
+    if (auto *edit = qobject_cast<const QLineEdit *>(w))
+        return !edit->isReadOnly();
+    if (auto *edit = qobject_cast<const QTextEdit *>(w))
+        return !edit->isReadOnly();
+    if (auto *edit = qobject_cast<const QPlainTextEdit *>(w))
+        return !edit->isReadOnly();
+    return false;
+}
+
+// Refuses Esc and closes of the windows a run holds, whichever path they come
+// by: the key, the title bar, close(), QDialog::done().
+class RunFilter : public QObject {
+public:
+    static void ensure()
+    {
+        static RunFilter *filter = nullptr;
+        if (!filter && qApp) {
+            filter = new RunFilter;
+            filter->moveToThread(qApp->thread());
+            qApp->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (runWindows().isEmpty() || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (e->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(e);
+            if (key->key() == Qt::Key_Escape && heldByRun(runWindowOf(widget))) {
+                refuse();
+                return true;
+            }
+        } else if (e->type() == QEvent::Close && heldByRun(widget)) {
+            e->ignore();
+            refuse();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static void refuse()
+    {
+        static bool showing = false;
+        if (showing)
+            return;
+        showing = true;
+        try {
+            showWarning(RunningText);
+        } catch (...) {
+            showing = false;
+            throw;
+        }
+        showing = false;
+    }
+};
+
+} // namespace
+
+RunGuard::RunGuard(QWidget *window, QList<QWidget *> keepEnabled)
+    : m_window(runWindowOf(window))
+{
+    RunFilter::ensure();
+    if (m_window) {
+        const auto kept = [&keepEnabled](const QWidget *w) {
+            for (const QWidget *k : keepEnabled)
+                if (k && holds(k, w))
+                    return true;
+            return false;
+        };
+        for (QWidget *w : m_window->findChildren<QWidget *>()) {
+            if (runWindowOf(w) != m_window || !isCommand(w) || w->testAttribute(Qt::WA_ForceDisabled) ||
+                kept(w))
+                continue;
+            w->setEnabled(false);
+            m_disabledWidgets << w;
+        }
+        for (QAction *a : m_window->findChildren<QAction *>()) {
+            auto *owner = qobject_cast<QWidget *>(a->parent());
+            if (!a->isEnabled() || (owner && (runWindowOf(owner) != m_window || kept(owner))))
+                continue;
+            a->setEnabled(false);
+            m_disabledActions << a;
+        }
+    }
+    runWindows() << m_window;
+}
+
+RunGuard::~RunGuard()
+{
+    runWindows().removeOne(m_window);
+    runWindows().removeAll(nullptr);
+    for (const QPointer<QWidget> &w : std::as_const(m_disabledWidgets))
+        if (w)
+            w->setEnabled(true);
+    for (const QPointer<QAction> &a : std::as_const(m_disabledActions))
+        if (a)
+            a->setEnabled(true);
+}
+
+void RunGuard::pumpMessages()
+{
+    if (runWindows().isEmpty())
+        return;
+    if (pumpHook()) {
+        // The hook may pump itself (a click answered by a message): once at a time.
+        static bool inHook = false;
+        if (!inHook) {
+            inHook = true;
+            const auto hook = pumpHook();
+            QWidget *window = runWindows().last();
+            try {
+                if (window)
+                    hook(window);
+            } catch (...) {
+                inHook = false;
+                throw;
+            }
+            inHook = false;
+        }
+    }
+    QApplication::processEvents();
+}
+
+bool RunGuard::isRunning(const QWidget *window)
+{
+    return heldByRun(window);
+}
+
+bool RunGuard::refuseClose(const QWidget *window)
+{
+    if (!heldByRun(window))
+        return false;
+    showWarning(RunningText);
+    return true;
+}
+
+void RunGuard::setPumpHook(std::function<void(QWidget *)> hook)
+{
+    pumpHook() = std::move(hook);
+}
+
+OtherWindowsDisabled::OtherWindowsDisabled(QWidget *window)
+    : m_previous(QApplication::activeWindow())
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && w->isEnabled()) {
+            w->setEnabled(false);
+            m_disabled << w;
+        }
+}
+
+void OtherWindowsDisabled::release()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_disabled))
+        if (w)
+            w->setEnabled(true);
+    m_disabled.clear();
+    if (m_previous)
+        m_previous->activateWindow();
+    m_previous = nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,92 @@
+#pragma once
+// The one guard of every command that runs more than a moment and lets
+// messages through (progress bars, log lines, waits for a file or a server).
+//
+//   ui::RunGuard run(this);            // the window's commands are disabled
+//   for (...) { ...; run.pump(); }     // repaints, timers; clicks are refused
+//                                      // leaving the scope enables them again
+//
+// While a run holds a window:
+//   - its commands (buttons, actions, choosers, grids) are disabled, but for
+//     the ones named to stay (a Stop button, the wait window's Cancel);
+//   - Esc in it, a close of it (its Close, the title bar's close, reject() and
+//     done(), which close the dialog) and a close of any window holding it are
+//     refused with RunningText, so the window lives until the run ends;
+//   - messages are let through only by pump(): a window pumps under a guard
+//     or not at all.
+// Leaving the scope (also by an exception) enables again what the guard
+// disabled. A window's own changes of its commands after the run therefore
+// come after the guard's scope.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+
+namespace ui {
+
+// Shown when Esc or a close is refused during a run.
+extern const QString RunningText;   // "Please wait until the process is completed."
+
+class RunGuard {
+public:
+    explicit RunGuard(QWidget *window, QList<QWidget *> keepEnabled = {});
+    ~RunGuard();
+    RunGuard(const RunGuard &) = delete;
+    RunGuard &operator=(const RunGuard &) = delete;
+
+    // Lets pending messages run (paints, timers, the refusals above).
+    void pump() { pumpMessages(); }
+
+    QWidget *window() const { return m_window; }
+
+    // Lets pending messages run when a run is under way; does nothing
+    // otherwise, so a data module's progress callback never pumps on its own.
+    static void pumpMessages();
+
+    // True while a run holds `window` or a window inside it.
+    static bool isRunning(const QWidget *window);
+    // For reject() and closeEvent of windows that close by their own path:
+    // true, with RunningText shown, when a run holds the window.
+    static bool refuseClose(const QWidget *window);
+
+    // Tests: called with the window of the innermost run on each pump, to
+    // press keys and click commands from inside a run.
+    static void setPumpHook(std::function<void(QWidget *window)> hook);
+
+private:
+    QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_disabledWidgets;
+    QList<QPointer<QAction>> m_disabledActions;
+};
+
+// Runs `step` under a guard of `window` and returns what it returns: the guard
+// ends before the caller goes on (to close the window, say).
+template <class Step>
+auto underRun(QWidget *window, Step &&step)
+{
+    RunGuard run(window);
+    return step();
+}
+
+// A window that disables the program's other windows while it is open (the
+// sales update, the month and year end): the scope enables them again
+// however the window ends (closed, rejected by Esc, deleted).
+class OtherWindowsDisabled {
+public:
+    explicit OtherWindowsDisabled(QWidget *window);
+    ~OtherWindowsDisabled() { release(); }
+    OtherWindowsDisabled(const OtherWindowsDisabled &) = delete;
+    OtherWindowsDisabled &operator=(const OtherWindowsDisabled &) = delete;
+
+    // Enables the windows again and gives the focus back to the one that was
+    // active; later calls do nothing.
+    void release();
+
+private:
+    QList<QPointer<QWidget>> m_disabled;
+    QPointer<QWidget> m_previous;
+};
+
+} // namespace ui

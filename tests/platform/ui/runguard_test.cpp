@@ -1,0 +1,207 @@
+// The run guard: a window's commands wait while its run lets messages
+// through, Esc and every kind of close are refused with a message, the window
+// lives to the end, and what the guard disabled comes back; a window that
+// disables the others gives them back however it ends.
+#include "platform/ui/MdiChildForm.h"
+#include "platform/ui/MdiHost.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/RunGuard.h"
+#include "tests/support/RunProbe.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+// A dialog with a Start that runs a loop of ten pumped steps, a Close and a
+// Stop the run keeps open; Start counts the runs and the steps.
+class LoopDialog : public ui::ModalDialog {
+public:
+    LoopDialog()
+    {
+        auto *layout = new QVBoxLayout(this);
+        start = new QPushButton("Start", this);
+        start->setObjectName("btnStart");
+        closeButton = new QPushButton("Close", this);
+        closeButton->setObjectName("btnClose");
+        already = new QPushButton("Off", this);
+        already->setEnabled(false);
+        edit = new QLineEdit(this);
+        layout->addWidget(edit);
+        for (QPushButton *b : {start, closeButton, already})
+            layout->addWidget(b);
+        action = new QAction("Again", this);
+        addAction(action);
+        connect(start, &QPushButton::clicked, this, [this] { run(); });
+        connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+        connect(action, &QAction::triggered, this, [this] { run(); });
+    }
+    void run()
+    {
+        ++runs;
+        ui::RunGuard guard(this);
+        for (int i = 0; i < 10; ++i) {
+            ++steps;
+            guard.pump();
+        }
+    }
+    QPushButton *start, *closeButton, *already;
+    QLineEdit *edit;
+    QAction *action;
+    int runs = 0, steps = 0;
+};
+
+TEST(RunGuardTest, EscCloseAndASecondClickDuringTheRunAreRefusedAndTheCommandsComeBack)
+{
+    testsupport::TestEnv env(false);
+    LoopDialog dialog;
+    dialog.show();
+    testsupport::RunProbe probe;
+    QTest::mouseClick(dialog.start, Qt::LeftButton);
+    probe.expectRefused(env.dialogs());
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_EQ(dialog.steps, 10) << "the result equals one run's";
+    EXPECT_TRUE(dialog.isVisible());
+    // back as before the run: what was enabled, and what was not
+    EXPECT_TRUE(dialog.start->isEnabled());
+    EXPECT_TRUE(dialog.closeButton->isEnabled());
+    EXPECT_TRUE(dialog.edit->isEnabled());
+    EXPECT_TRUE(dialog.action->isEnabled());
+    EXPECT_FALSE(dialog.already->isEnabled());
+    // and after it Esc closes as ever
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(RunGuardTest, AnActionOfTheWindowWaitsAndReturnsToo)
+{
+    testsupport::TestEnv env(false);
+    LoopDialog dialog;
+    dialog.show();
+    bool triggeredDuring = false;
+    ui::RunGuard::setPumpHook([&](QWidget *) {
+        triggeredDuring = dialog.action->isEnabled();
+        dialog.action->trigger();
+    });
+    dialog.run();
+    ui::RunGuard::setPumpHook({});
+    EXPECT_FALSE(triggeredDuring);
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_TRUE(dialog.action->isEnabled());
+}
+
+TEST(RunGuardTest, RejectAndDoneDuringTheRunAreRefused)
+{
+    testsupport::TestEnv env(false);
+    LoopDialog dialog;
+    dialog.show();
+    bool fired = false;
+    ui::RunGuard::setPumpHook([&](QWidget *) {
+        if (std::exchange(fired, true))
+            return;
+        dialog.reject();
+        dialog.done(QDialog::Accepted);
+    });
+    dialog.run();
+    ui::RunGuard::setPumpHook({});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(env.dialogs().texts().count(ui::RunningText), 2);
+}
+
+TEST(RunGuardTest, NoMessageIsLetThroughOutsideARun)
+{
+    testsupport::TestEnv env(false);
+    bool delivered = false;
+    QTimer::singleShot(0, [&] { delivered = true; });
+    ui::RunGuard::pumpMessages();
+    EXPECT_FALSE(delivered) << "a progress callback outside a run pumps nothing";
+    {
+        ui::RunGuard guard(nullptr);
+        guard.pump();
+    }
+    EXPECT_TRUE(delivered);
+}
+
+// A run in one MDI window leaves the others and the main window's menus
+// free, but closing the main window, or the run's frame, is refused.
+TEST(RunGuardTest, AnMdiRunHoldsItsOwnWindowAndTheMainWindowsClose)
+{
+    testsupport::TestEnv env(false);
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    QAction *menuCommand = main.menuBar()->addAction("Open");
+    auto *busy = new ui::MdiChildForm;
+    auto *busyButton = new QPushButton("Go", busy);
+    auto *other = new ui::MdiChildForm;
+    auto *otherButton = new QPushButton("Go", other);
+    QMdiSubWindow *busyFrame = area->addSubWindow(busy);
+    area->addSubWindow(other);
+    main.show();
+    busy->show();
+    other->show();
+    QPointer<ui::MdiChildForm> alive(busy);
+    bool busyEnabled = true, otherEnabled = false, menuEnabled = false, frameClosed = true, mainClosed = true;
+    ui::RunGuard::setPumpHook([&](QWidget *window) {
+        EXPECT_EQ(window, busy);
+        busyEnabled = busyButton->isEnabled();
+        otherEnabled = otherButton->isEnabled();
+        menuEnabled = menuCommand->isEnabled();
+        frameClosed = busyFrame->close();
+        mainClosed = main.close();
+    });
+    {
+        ui::RunGuard guard(busyButton);
+        guard.pump();
+    }
+    ui::RunGuard::setPumpHook({});
+    EXPECT_FALSE(busyEnabled);
+    EXPECT_TRUE(otherEnabled);
+    EXPECT_TRUE(menuEnabled);
+    EXPECT_FALSE(frameClosed);
+    EXPECT_FALSE(mainClosed);
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(busyButton->isEnabled());
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST(RunGuardTest, OtherWindowsComeBackHoweverTheWindowEnds)
+{
+    testsupport::TestEnv env(false);
+    QWidget main;
+    main.show();
+    {
+        auto *dialog = new QDialog;
+        auto others = std::make_unique<ui::OtherWindowsDisabled>(dialog);
+        EXPECT_FALSE(main.isEnabled());
+        // deleted without a close: the scope goes with it
+        others.reset();
+        delete dialog;
+        EXPECT_TRUE(main.isEnabled());
+    }
+    {
+        QDialog dialog;
+        ui::OtherWindowsDisabled others(&dialog);
+        EXPECT_FALSE(main.isEnabled());
+        others.release();
+        EXPECT_TRUE(main.isEnabled());
+        main.setEnabled(false);
+        others.release();   // once only
+        EXPECT_FALSE(main.isEnabled());
+        main.setEnabled(true);
+    }
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// What a user tries while a long run holds a window, fired from inside the
+// run (at its first pump): Esc, a close of the window (as its title bar
+// does), and a click of every command shown. The probe notes what got
+// through; the test checks the run's result afterwards.
+//
+//   testsupport::RunProbe probe;
+//   window.BitBtnStartClick();
+//   probe.expectRefused(env.dialogs());
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/RunGuard.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class RunProbe {
+public:
+    RunProbe()
+    {
+        ui::RunGuard::setPumpHook([this](QWidget *window) { fire(window); });
+    }
+    ~RunProbe() { ui::RunGuard::setPumpHook({}); }
+    RunProbe(const RunProbe &) = delete;
+    RunProbe &operator=(const RunProbe &) = delete;
+
+    bool fired() const { return m_fired; }
+    // The window the run held, while it lives.
+    QWidget *window() const { return m_window; }
+    // Commands found enabled during the run (each was clicked).
+    const QStringList &enabledCommands() const { return m_enabled; }
+    bool closed() const { return m_closed; }
+
+    // The probe fired, the window lived through it, no command was open to
+    // a click, and Esc and the close were both refused with the guard's text.
+    void expectRefused(const ui::ScriptedDialogs &dialogs) const
+    {
+        ASSERT_TRUE(m_fired) << "the run let no message through";
+        EXPECT_FALSE(m_closed) << "the window closed during its run";
+        EXPECT_TRUE(m_window) << "the window was deleted during its run";
+        EXPECT_TRUE(m_enabled.isEmpty()) << "enabled during the run: " << m_enabled.join(", ").toStdString();
+        EXPECT_GE(dialogs.texts().count(ui::RunningText), 2) << dialogs.texts().join(" | ").toStdString();
+    }
+
+private:
+    void fire(QWidget *window)
+    {
+        if (m_fired || !window || !window->isVisible())
+            return;
+        m_fired = true;
+        m_window = window;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && window->isAncestorOf(focus) ? focus : window, Qt::Key_Escape);
+        m_closed = window->close() || !window->isVisible();
+        if (!m_window)
+            return;
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible() || b->window() != window->window())
+                continue;
+            if (b->isEnabled())
+                m_enabled << (b->objectName().isEmpty() ? b->text() : b->objectName());
+            QTest::mouseClick(b, Qt::LeftButton);
+            if (!m_window)
+                return;
+        }
+    }
+
+    bool m_fired = false;
+    bool m_closed = false;
+    QPointer<QWidget> m_window;
+    QStringList m_enabled;
+};
+
+} // namespace testsupport
