@@ -109,9 +109,10 @@ void BM_PresetRawWrites(benchmark::State &state)
 void BM_ProfitRecalculationStart(benchmark::State &state)
 {
     fill();
-    const auto rows = profitcalc::Search(app(), "U,RETAIL", {}, 0, profitcalc::OutputRates(app()));
+    const auto rates = profitcalc::OutputRates(app());
+    const auto rows = profitcalc::Search(app(), "U,RETAIL", {}, 0, rates);
     for (auto _ : state) {
-        const int written = profitcalc::Start(app(), rows, false, {});
+        const int written = profitcalc::Start(app(), rows, false, 0, rates, {});
         if (written != Items) {
             state.SkipWithError("not every row was written");
             break;

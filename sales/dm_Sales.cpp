@@ -291,7 +291,7 @@ void TdmSalesDocument::customerSaved(const QString &id, const QString &customer)
     if (ui::confirm(RefreshPriceText)) {
         documents::RefreshLinePrices(kind().letter);
     } else {
-        WriteLines(id, shown, [&] {
+        WriteLines(id, ShownStatus(), [&] {
             db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
         });
         RefreshDatasets();
