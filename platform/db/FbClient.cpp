@@ -426,11 +426,13 @@ void raise(const IStatus *failed, const QString &sql)
     // row the same way whether the other one ended while this one waited (an
     // update conflict: nothing was waited out) or this one's lock wait ran out
     // ("deadlock", "update conflicts with concurrent update"). How long the
-    // call took tells them apart, so the text says what happened.
+    // call took tells them apart, so the text says what happened. The engine
+    // counts the wait in whole seconds from a tick of its own, so a wait of N
+    // seconds can run out a little after N - 1 of them.
     if (hasCode(vector, isc_update_conflict) || hasCode(vector, isc_lock_timeout) ||
         hasCode(vector, isc_lock_conflict)) {
         const qint64 waitedMs = callElapsedMs();
-        const bool waitedOut = lockTimeout() > 0 && waitedMs >= qint64(lockTimeout()) * 1000 - 750;
+        const bool waitedOut = lockTimeout() > 0 && waitedMs >= qint64(lockTimeout() - 1) * 1000 - 100;
         throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode,
                           waitedOut || !hasCode(vector, isc_update_conflict) ? isc_lock_timeout : isc_update_conflict);
     }
