@@ -357,7 +357,7 @@ TEST_F(DbUpgradeTest, HeadersWithoutTheSendMarkAreNotSentAfterTheUpgrade)
     const QList<UpgradeItem> items = ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, d.schemaFolder);
     QList<UpgradeItem> before;
     for (const UpgradeItem &item : items) {
-        if (item.statement.contains("S_TOARSYS") && item.statement.contains("DEFAULT"))
+        if (item.statement.contains("ALTER COLUMN S_TOARSYS SET DEFAULT"))
             break;
         before << item;
     }
