@@ -7,6 +7,7 @@
 //
 // With REACH_SHOTS naming a folder, the pictures of every window at both
 // sizes are saved there for a person to look at.
+#include "app/ProgramFeatures.h"
 #include "items/ItemCommands.h"
 #include "items/ItemToolWindows.h"
 #include "items/StockListing.h"
@@ -152,31 +153,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        RegisterSecurityWindows();
-        RegisterMasterWindows();
-        RegisterItemWindows();
-        RegisterItemToolWindows();
-        RegisterPriceToolWindows();
-        RegisterPromotionWindows();
-        RegisterVoucherWindows();
-        RegisterShellWindows();
-        movements::RegisterMovementKinds();
-        movements::RegisterMovementWindows();
-        purchasing::RegisterPurchaseKind();
-        RegisterPurchaseWindows();
-        receiving::RegisterReceivingKind();
-        RegisterReceivingWindows();
-        RegisterSalesUpdateWindows();
-        RegisterClosingWindows();
-        sales::RegisterSalesKinds();
-        stocktake::RegisterStockTakeKind();
-        stocktake::RegisterStockTakeWindows();
-        stocktake::RegisterPreparationWindows();
-        stocktake::RegisterHandheldDialogs();
-        RegisterSalesWindows();
-        RegisterIntegrationPull();
-        sales::RegisterMarketplaceManager();
-        sales::RegisterMarketplacePushDialog();
+        RegisterProgramFeatures();
 
         DEFAULT_STORE = "S01";
         STOCK_POST = "Y";
