@@ -1,9 +1,7 @@
 #include "promotions/PromotionData.h"
 
 #include "platform/db/Errors.h"
-#include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
-#include "platform/db/WriteConflicts.h"
 #include "shell/uni_Common.h"
 #include "platform/ui/RunGuard.h"
 
@@ -202,56 +200,24 @@ const Kind &KindOf(const QString &type)
 
 QString NextCode(db::Database stk, const Kind &kind)
 {
-    // The code is taken when a new header starts: the counter row is locked
-    // and moved on in a transaction of its own, committed at once, so two
-    // users starting a promotion of one kind at the same moment never draw
-    // the same code (a second one waits for the first and takes the next).
-    const QString letter(kind.letter);
-    for (int attempt = 1;; ++attempt) {
-        try {
-            db::Transaction tx(stk);
-            const std::vector<db::Row> row =
-                db::rows(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK",
-                         {CounterStore, letter});
-            int number = 1;
-            if (!row.empty()) {
-                const int last = row.front().at(0).toString().trimmed().toInt();
-                if (last >= LastNumber)
-                    throw CodesUsedUp();
-                number = last + 1;
-            }
-            const QString counter = PadL(QString::number(number), 5, '0');
-            if (row.empty())
-                db::exec(stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
-                         {CounterStore, letter, counter});
-            else
-                db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
-                         {counter, CounterStore, letter});
-            tx.commit();
-            return letter + counter;
-        } catch (const db::KeyViolation &) {
-            // another user made the kind's first counter row: take the next
-            if (attempt >= 20)
-                throw;
-        } catch (const db::LockTimeout &e) {
-            // the row changed under the wait: read it again
-            if (!(db::isUpdateConflict(e) || db::isDeadlock(e)) || attempt >= 20)
-                throw;
-        }
+    const QVariant stored = db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                                       {CounterStore, QString(kind.letter)});
+    int number = 1;
+    if (!stored.isNull()) {
+        const int last = stored.toString().trimmed().toInt();
+        if (last >= LastNumber)
+            throw CodesUsedUp();
+        number = last + 1;
     }
+    return QString(kind.letter) + PadL(QString::number(number), 5, '0');
 }
 
 void StoreCounter(db::Database stk, const QString &code)
 {
-    // The code was taken when the header started; a saved code only ever
-    // moves the counter on, never back over codes other users took since.
-    const QString counter = code.mid(1, 5);
-    if (db::exec(stk,
-                 "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?"
-                 " AND LPAD(TRIM(S_REFNO), 5, '0') < ?",
-                 {counter, CounterStore, code.left(1), counter}) == 0)
-        db::insertUnlessPresent(stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
-                                {CounterStore, code.left(1), counter});
+    db::exec(stk,
+             "UPDATE OR INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)"
+             " MATCHING (S_STORE_FROM, S_DOCUMENT)",
+             {CounterStore, code.left(1), code.mid(1, 5)});
 }
 
 QString DefaultLevel(db::Database sys, const QString &defaultStore)

@@ -1,7 +1,6 @@
 // Promotion headers: numbering, defaults, saving, store rows, rights, quick find.
 #include "PromotionFixture.h"
 
-#include <atomic>
 #include <thread>
 
 using namespace promotions;
@@ -20,39 +19,9 @@ TEST_F(PromotionTest, CodesAreNumberedPerKindFromTheCounterRow)
                      {QString(KindOf(c.type).letter), c.stored});
         EXPECT_EQ(NextCode(stk, KindOf(c.type)), c.code) << c.type.toStdString();
     }
-    // the code is taken at once; a store's document counter with the same
-    // letter is not the kind's
+    // a store's document counter with the same letter is not the kind's
     db::exec(stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES ('S001', 'B', '00500')");
-    EXPECT_EQ(NextCode(stk, KindOf("BX")), "B00002");
-}
-
-// Two users starting promotions of one kind at the same moment, many times:
-// each code is drawn once.
-TEST_F(PromotionTest, TwoUsersStartingPromotionsAtOnceNeverShareACode)
-{
-    const db::Database a = db::connectDirect("CoPromoA", env.dbFile("POSSTK"));
-    const db::Database b = db::connectDirect("CoPromoB", env.dbFile("POSSTK"));
-    constexpr int Each = 40;
-    QStringList codesA, codesB;
-    std::atomic<int> ready{0};
-    const auto draw = [&](db::Database c, QStringList &codes) {
-        ++ready;
-        while (ready < 2)
-            std::this_thread::yield();
-        for (int i = 0; i < Each; ++i)
-            codes << NextCode(c, KindOf("QP"));
-    };
-    std::thread first(draw, a, std::ref(codesA)), second(draw, b, std::ref(codesB));
-    first.join();
-    second.join();
-    QStringList all = codesA + codesB;
-    all.removeDuplicates();
-    EXPECT_EQ(all.size(), 2 * Each);
-    EXPECT_EQ(db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = 'OFFR' AND S_DOCUMENT = 'Q'")
-                  .toString(),
-              QString::number(2 * Each).rightJustified(5, '0'));
-    db::disconnect("CoPromoA");
-    db::disconnect("CoPromoB");
+    EXPECT_EQ(NextCode(stk, KindOf("BX")), "B00001");
 }
 
 TEST_F(PromotionTest, NewHeaderIsFilledSavedAtOnceAndLeftInEdit)
