@@ -203,8 +203,9 @@ TEST_F(BalanceRaceTest, ATransferIntoAStoreRacingAnAdjustmentThereEndsWithTheExa
         EXPECT_TRUE(text.startsWith(StoreLockedText)) << text.toStdString();
 }
 
-// A transfer whose destination another posting holds is rolled back whole
-// with the store's text; both marks are free afterwards.
+// A transfer whose destination another posting holds is refused before
+// anything starts, naming the busy store; the holder's mark stays, this
+// posting's own is free afterwards.
 TEST_F(BalanceRaceTest, ATransferIntoAHeldStoreMovesNothing)
 {
     addStore("S02");
@@ -222,8 +223,9 @@ TEST_F(BalanceRaceTest, ATransferIntoAHeldStoreMovesNothing)
     s.confirm = false;
 
     ASSERT_EQ(WriteDocumentUpdate(sys(), "S01", "A").result, LockResult::Taken);
-    EXPECT_EQ(DocumentPosting(*dm, s).Update(id, "H"), PostingResult::RolledBack);
+    EXPECT_EQ(DocumentPosting(*dm, s).Update(id, "H"), PostingResult::Refused);
     EXPECT_TRUE(env.dialogs().texts().last().startsWith(StoreLockedText)) << env.dialogs().texts().last().toStdString();
+    EXPECT_TRUE(env.dialogs().texts().last().contains("S01")) << env.dialogs().texts().last().toStdString();
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "H");
     EXPECT_NEAR(value("S_BALANCE", "S01"), 50, 1e-9);
     EXPECT_NEAR(value("S_BALANCE", "S02"), 500, 1e-9);
