@@ -3,7 +3,6 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "shell/uni_Common.h"
-#include "platform/ui/RunGuard.h"
 
 #include <QCoreApplication>
 
@@ -54,12 +53,6 @@ private:
     db::Database m_app;
     bool m_done = false;
 };
-
-void processEvents()
-{
-    if (QCoreApplication::instance())
-        ui::RunGuard::pumpMessages();
-}
 
 const QString LineInsertSql = QStringLiteral(
     "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_ODESC, M_DATEACTIVE, M_DATEFROM,"
@@ -336,7 +329,6 @@ RowErrors AddLines(db::Database app, const Header &header, const std::vector<Pic
         } catch (const std::exception &e) {
             result.texts << errorText(e);
         }
-        processEvents();
     }
     press.commit();
     return result;
@@ -371,7 +363,6 @@ RowErrors AddFreeItems(db::Database app, const Header &header, const std::vector
         } catch (const std::exception &e) {
             result.texts << errorText(e);
         }
-        processEvents();
     }
     press.commit();
     return result;
@@ -439,7 +430,6 @@ RowErrors ClearLines(db::Database app, const QString &type, const QString &code)
         } catch (const std::exception &e) {
             result.texts << errorText(e) + "\r" + statement;
         }
-        processEvents();
     }
     press.commit();
     return result;
@@ -489,7 +479,6 @@ void Validate(db::Database app, const QString &type, const QString &code, const 
             mark = item.front().at(0).toString() + "_" + item.front().at(1).toString();
         db::exec(app, "UPDATE MAS_PROMOTION_GROUP SET M_REMARK = ?, M_UPDATE = ?" + LineWhere,
                  QVariantList{mark, now} + lineKey(line));
-        processEvents();
     }
     press.commit();
 }
@@ -523,7 +512,6 @@ int Activate(db::Database app, const QString &type, const QString &code, const Q
                           line.at(2)};
         db::exec(app, "UPDATE MAS_PROMOTION_GROUP SET M_REMARK = '(activated)', M_UPDATE = ?" + LineWhere,
                  QVariantList{now} + lineKey(ref));
-        processEvents();
     }
     press.commit();
     return int(lines.size());
