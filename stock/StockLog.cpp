@@ -1,6 +1,7 @@
 #include "stock/StockLog.h"
 
 #include "platform/db/Field.h"
+#include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -107,14 +108,21 @@ void AppendLogLineWithin(db::Database history, const QString &pluLinkId, Memo wh
 {
     // The row is taken before its memo is read: a line another user appends
     // meanwhile makes this one wait and is kept, never written over.
-    const std::vector<db::Row> held = db::rows(
-        history, QStringLiteral("SELECT %1 FROM MAS_STOCK_LOG WHERE M_PLULINKID = ? WITH LOCK").arg(column(which)),
-        {pluLinkId});
+    const QString lockedRead =
+        QStringLiteral("SELECT %1 FROM MAS_STOCK_LOG WHERE M_PLULINKID = ? WITH LOCK").arg(column(which));
+    std::vector<db::Row> held = db::rows(history, lockedRead, {pluLinkId});
+    if (held.empty()) {
+        // An item's first memo line: another user's first line may be in a
+        // row not yet committed, which the read above cannot see or wait
+        // for. The empty row is made (or that user's is waited for) and then
+        // taken like any other, so neither first line is written over.
+        db::insertUnlessPresent(history, QStringLiteral("INSERT INTO MAS_STOCK_LOG (M_PLULINKID) VALUES (?)"),
+                                {pluLinkId});
+        held = db::rows(history, lockedRead, {pluLinkId});
+    }
     const QString memo = AppendedMemo(held.empty() ? QString() : held.front().at(0).toString(), which, line);
-    db::exec(history,
-             QStringLiteral("UPDATE OR INSERT INTO MAS_STOCK_LOG (M_PLULINKID, %1) VALUES (?, ?) MATCHING (M_PLULINKID)")
-                 .arg(column(which)),
-             {pluLinkId, memo});
+    db::exec(history, QStringLiteral("UPDATE MAS_STOCK_LOG SET %1 = ? WHERE M_PLULINKID = ?").arg(column(which)),
+             {memo, pluLinkId});
 }
 
 } // namespace stocklog
