@@ -308,6 +308,26 @@ void moveCommitment(TdmPurchase &dm, const QString &id, const OrderLine &line, d
                        delta, [&] { return ItemOrderCost(dm.app(), line.plulinkid); });
 }
 
+// The line as the window read it: compared inside the writing transaction
+// with the line locked, so what a receipt, a cancellation or a settlement
+// changed since is never written over from the window's figures. False,
+// naming the order, when it changed.
+bool lineAsShown(TdmPurchase &dm, const QString &id, const OrderLine &shown)
+{
+    const std::vector<db::Row> now =
+        db::rows(dm.stk(),
+                 "SELECT S_QTY, S_SENTQTY, S_DUEQTY, S_STATUS FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?"
+                 " WITH LOCK",
+                 {id, shown.seqNo});
+    const auto same = [](const QVariant &stored, double value) { return std::abs(stored.toDouble() - value) < 1e-9; };
+    if (!now.empty() && same(now.front().at(0), shown.qty) && same(now.front().at(1), shown.sentQty) &&
+        same(now.front().at(2), shown.dueQty) && now.front().at(3).toString().trimmed() == shown.status)
+        return true;
+    ui::showError(OrderChangedText(
+        db::scalar(dm.stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed()));
+    return false;
+}
+
 } // namespace
 
 QString OrderChangedText(const QString &orderRefNo)
@@ -359,17 +379,8 @@ bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &befor
         // from here to the commit no receipt moves the line, and what the
         // window showed is compared with what the line holds now.
         db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), id});
-        const std::vector<db::Row> now =
-            db::rows(dm.stk(),
-                     "SELECT S_QTY, S_SENTQTY, S_DUEQTY, S_STATUS FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?"
-                     " WITH LOCK",
-                     {id, before.seqNo});
-        const auto same = [](const QVariant &stored, double shown) { return std::abs(stored.toDouble() - shown) < 1e-9; };
-        if (now.empty() || !same(now.front().at(0), before.qty) || !same(now.front().at(1), before.sentQty) ||
-            !same(now.front().at(2), before.dueQty) || now.front().at(3).toString().trimmed() != before.status) {
+        if (!lineAsShown(dm, id, before)) {
             tx.rollback();
-            ui::showError(OrderChangedText(
-                db::scalar(dm.stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed()));
             return false;
         }
         dm.WriteLineValues(id, l.seqNo,
@@ -473,6 +484,9 @@ bool MassChangeDates(TdmPurchase &dm, const QString &id, std::optional<QDate> et
     };
     try {
         db::Transaction tx(dm.stk());
+        // a posted order: tested, and held, in the change's own transaction
+        if (!dm.LinesMayChange(id, QStringLiteral("P")))
+            return false;
         statement("STK_SLEDGER", "S_ETD", "S_ETA");
         if (header)
             statement("STK_MLEDGER", "S_SHIPDATE", "S_VALIDDATE");
@@ -504,6 +518,11 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
     const bool changed = QuantityChangeable(line) && std::abs(quantity - line.qty) > 1e-9;
     try {
         db::Transaction tx(dm.stk());
+        // The order is still the posted one the window showed, and its line
+        // still what the dialog read: the commitment moves by the difference
+        // from that line, and the header stays held until the commit.
+        if (!dm.LinesMayChange(id, QStringLiteral("P")) || !lineAsShown(dm, id, line))
+            return false;
         if (changed)
             moveCommitment(dm, id, line, r.qty(quantity) - line.qty);
         say(" > Change S_COMMIT_IN");

@@ -358,7 +358,7 @@ std::vector<std::pair<QString, QVariant>> TdmPurchase::SupplierHeaderValues(cons
     return values;
 }
 
-void TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
+bool TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
 {
     QString sql = QStringLiteral("UPDATE STK_MLEDGER SET S_SUPPLIER = ?, S_UPDATE = ?");
     QVariantList values{supplier, QDateTime::currentDateTime()};
@@ -367,23 +367,35 @@ void TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
         values << value;
     }
     values << id;
-    db::exec(stk(), sql + " WHERE S_ID = ?", values);
+    // only into an order still on hold, tested in the write's own transaction
+    if (!WriteLines(id, QStringLiteral("H"), [&] { db::exec(stk(), sql + " WHERE S_ID = ?", values); }))
+        return false;
     PurchaseSupplierChanged = true;
+    return true;
 }
 
 void TdmPurchase::HeaderSaved(const QString &id)
 {
     const bool hasLines = db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id});
     if (hasLines) {
+        bool followed = true;
         try {
-            db::exec(stk(),
-                     "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                     " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                     " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                     " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
-                     {id});
+            // the header's save has committed: another user may have posted
+            // the order since, and its lines then keep what was posted
+            followed = WriteLines(id, QStringLiteral("H"), [&] {
+                db::exec(stk(),
+                         "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                         " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                         " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                         " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
+                         {id});
+            });
         } catch (const db::DbError &e) {
             ui::showError(e.text());   // the header's save stands
+        }
+        if (!followed) {
+            PurchaseSupplierChanged = false;
+            return;
         }
     }
     if (!PurchaseSupplierChanged)
@@ -787,10 +799,16 @@ bool TdmPurchase::ApplyInvoicePrefix(const QString &id, const QString &prefixEnt
         ui::showError(ReadOnlyText);
         return false;
     }
+    // an order the window does not show on hold is left as it is; one shown
+    // on hold is tested, and held, in the write's own transaction
+    if (ShownStatus() != "H")
+        return false;
     db::Transaction tx(stk());
+    if (!LinesMayChange(id, QStringLiteral("H")))
+        return false;
     const std::vector<db::Row> h = db::rows(
         stk(), "SELECT S_STATUS, S_REFNO, S_INVOICENO, S_SHIPDATE, S_VALIDDATE FROM STK_MLEDGER WHERE S_ID = ?", {id});
-    if (h.empty() || h.front().at(0).toString().trimmed() != "H")
+    if (h.empty())
         return false;
     QString invoice = h.front().at(2).toString().trimmed();
     if (!prefixEntry.trimmed().isEmpty()) {

@@ -70,7 +70,9 @@ public:
 
     // The header's supplier changed while it is edited: its terms and the
     // lead-time ship date; the lines' costs are offered again after the save.
-    void SupplierChanged(const QString &id, const QString &supplier);
+    // Written while the order is still held (see LinesMayChange); false when
+    // refused.
+    bool SupplierChanged(const QString &id, const QString &supplier);
     // What a header takes from its supplier: terms, the lead-time ship date,
     // currency with its rates (1 and 1 without one) and tax number.
     std::vector<std::pair<QString, QVariant>> SupplierHeaderValues(const QString &supplier) const;

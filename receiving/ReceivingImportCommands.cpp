@@ -35,15 +35,6 @@ int ContainerTransitPauseMs = 100;
 
 namespace {
 
-// The note's invoice list rewritten from its lines (the remark untouched),
-// when the lines name any.
-void rewriteInvoiceList(TdmReceiving &dm, const QString &id)
-{
-    const QString invoices = PurchaseInvoiceList(dm, id);
-    if (!invoices.isEmpty())
-        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_PURCHASE = ? WHERE S_ID = ?", {invoices, id});
-}
-
 void refreshWindow(TfrmReceiving &form)
 {
     form.dmReceiving().RefreshDatasets();
@@ -197,7 +188,7 @@ void RetrievePurchaseInvoiceClick(TfrmReceiving &form)
         TdlgPurchaseUnretrv dialog(dm, id, &form);
         dialog.ShowStore(dm.Store);
     }
-    rewriteInvoiceList(dm, id);
+    RewriteInvoiceList(dm, id);
     refreshWindow(form);
 }
 

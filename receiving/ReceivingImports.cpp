@@ -223,6 +223,16 @@ QString PurchaseInvoiceList(TdmReceiving &dm, const QString &id)
     return dm.PurchaseInvoices(id).join("\r\n");
 }
 
+bool RewriteInvoiceList(TdmReceiving &dm, const QString &id)
+{
+    return dm.WriteLines(id, QStringLiteral("H"), [&] {
+        // the lines as they stand with the note held
+        const QString invoices = PurchaseInvoiceList(dm, id);
+        if (!invoices.isEmpty())
+            db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_PURCHASE = ? WHERE S_ID = ?", {invoices, id});
+    });
+}
+
 // ---- the members ----------------------------------------------------------------------------
 
 const ImportMemberDef &MemberOf(ImportMember member)

@@ -89,6 +89,10 @@ bool WriteNoteLines(TdmReceiving &dm, const QString &id, const std::vector<NoteL
 
 // The note's purchase invoices joined one a line, as the header keeps them.
 QString PurchaseInvoiceList(TdmReceiving &dm, const QString &id);
+// The note's invoice list rewritten from its lines (the remark untouched),
+// when the lines name any, in one transaction while the note is still held
+// (see LinesMayChange). False when refused.
+bool RewriteInvoiceList(TdmReceiving &dm, const QString &id);
 
 // ---- the common line import -----------------------------------------------------
 

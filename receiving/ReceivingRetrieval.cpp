@@ -280,9 +280,16 @@ int PurchaseRetrieval::Copy()
         }
         const int seqNo = lines["S_SEQNO"].asInteger();
         // the order line's W1 cost travels with it (the line save puts the
-        // store's average there)
-        db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                 {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
+        // store's average there), while the note is still held: one posted
+        // since the line's save keeps the line as posted, and the next
+        // line's save shows the refusal
+        m_dm.WriteLines(
+            m_noteId, QStringLiteral("H"),
+            [&] {
+                db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
+                         {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
+            },
+            true);
         m_dm.NextLineSeqNo = seqNo + 1;
         ++copied;
     }

@@ -140,6 +140,10 @@ bool TdlgOtherCostUnit::ShowDocument(const QString &id)
     m_id = id;
     m_changed.clear();
     db::Transaction tx(m_dm.stk());
+    // the note still held, tested and kept so until the dialog ends: its
+    // lines change here only while nobody posts or erases it
+    if (!m_dm.LinesMayChange(id, QStringLiteral("H")))
+        return false;
     HoldNoteLines(m_dm.stk(), id);
     m_table->setFilter("S_ID=" + db::quoted(id));
     m_table->setFiltered(true);

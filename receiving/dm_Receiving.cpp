@@ -322,7 +322,11 @@ void TdmReceiving::chainDatasetRules()
             previousAfterPost(ds);
         const QString id = ds["S_ID"].asString();
         if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id})) {
-            db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {ds["S_SUPPLIER"].value(), id});
+            // the lines follow only while the note is still held: another
+            // user may have posted it since the header's save committed
+            WriteLines(id, QStringLiteral("H"), [&] {
+                db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {ds["S_SUPPLIER"].value(), id});
+            });
             if (tblSLedger().active())
                 tblSLedger().refresh();
         }
@@ -595,25 +599,30 @@ bool TdmReceiving::SaveHeader(const QString &id, const std::vector<std::pair<QSt
                 return false;
             }
         }
-        if ((column == "S_SUPPLIER" || column == "S_TRANSIT") &&
-            db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}) != value)
-            SupplierChanged = true;
         sets << column + " = ?";
         bound << value;
     }
     bound << id;
-    db::Transaction tx(stk());
-    db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
-    if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
-        db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER WHERE S_ID = ?)"
-                        " WHERE S_ID = ?",
-                 {id, id});
+    // Saved only while the note is still on hold, tested in the save's own
+    // transaction: a note another user posted or erased since it was shown
+    // keeps what they left. The supplier is compared with the row as held
+    // here, so the lines follow the supplier this save replaces.
+    const bool saved = WriteLines(id, QStringLiteral("H"), [&] {
+        for (const auto &[column, value] : values)
+            if ((column == "S_SUPPLIER" || column == "S_TRANSIT") &&
+                db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}) != value)
+                SupplierChanged = true;
+        db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+        if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
+            db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER WHERE S_ID = ?)"
+                            " WHERE S_ID = ?",
+                     {id, id});
+    });
     SupplierChanged = false;
-    tx.commit();
-    return true;
+    return saved;
 }
 
-void TdmReceiving::SupplierChosen(const QString &id, const QString &supplier, bool inserting)
+bool TdmReceiving::SupplierChosen(const QString &id, const QString &supplier, bool inserting)
 {
     const std::vector<db::Row> rows =
         db::rows(app(), "SELECT M_GST_NO, M_TERMS, M_CURRENCY FROM MAS_SUPPLIER WHERE M_CODE = ?", {supplier});
@@ -631,7 +640,7 @@ void TdmReceiving::SupplierChosen(const QString &id, const QString &supplier, bo
             values.emplace_back("S_FOREIGN", rates.front().at(1));
         }
     }
-    SaveHeader(id, values);
+    return SaveHeader(id, values);
 }
 
 std::vector<db::Row> TdmReceiving::PurchaseOrders(const QDate &today) const

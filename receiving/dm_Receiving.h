@@ -87,13 +87,15 @@ public:
 
     // Saves header values (column -> value, names from the program): the
     // duplicate supplier invoice is refused only with the switch on; a
-    // changed supplier reaches every line. False when refused.
+    // changed supplier reaches every line. Saved in one transaction while
+    // the note is still held (see LinesMayChange). False when refused.
     bool SaveHeader(const QString &id, const std::vector<std::pair<QString, QVariant>> &values);
     // The other receiving note holding the supplier invoice; empty when none.
     QString DuplicateInvoice(const QString &id, const QString &invoiceNo) const;
     // A supplier chosen from the list: its tax number, terms and currency
     // (with the currency's rates while the header is edited, not inserted).
-    void SupplierChosen(const QString &id, const QString &supplier, bool inserting);
+    // False when the save is refused.
+    bool SupplierChosen(const QString &id, const QString &supplier, bool inserting);
 
     // The purchase orders a note of the working store may be taken from
     // (S_REFNO, S_STORE_KEY, S_DATE, S_VALIDDATE, S_SUPPLIER, S_SALESPERSON,

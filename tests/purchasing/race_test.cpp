@@ -3,6 +3,8 @@
 // process leaves both databases unposted and the store free.
 #include "PurchaseFixture.h"
 
+#include "documents/uni_StockW.h"
+#include "purchasing/PurchaseToolsData.h"
 #include "shell/StoreLock.h"
 #include "tests/support/Races.h"
 
@@ -101,4 +103,101 @@ TEST_F(PurchaseTest, APostingKilledMidwayLeavesBothDatabasesUnpostedAndTheStoreF
         << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_DOUBLE_EQ(commitIn("P3"), 3);
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_SUPP").toInt(), 5);
+}
+
+namespace {
+
+// A header writer of the order window on the order it shows on hold: true
+// when it wrote, and the header column it changes.
+struct HeaderWriter {
+    const char *name;
+    const char *column;
+    std::function<bool(TdmPurchase &, const QString &id)> run;
+};
+
+} // namespace
+
+// The header's writers saved by key alone: an order another workstation
+// posted while this window still showed it on hold took a new supplier
+// with its terms, or an invoice number, into its posted header.
+TEST_F(PurchaseRaceTest, HeaderWritesOfAnOrderPostedMeanwhileAreRefused)
+{
+    addSupplier("SUP2", "");
+    const std::vector<HeaderWriter> writers{
+        {"supplier change", "S_SUPPLIER",
+         [](TdmPurchase &dm, const QString &id) { return dm.SupplierChanged(id, "SUP2"); }},
+        {"invoice prefix", "S_INVOICENO",
+         [](TdmPurchase &dm, const QString &id) { return dm.ApplyInvoicePrefix(id, "PRE | Prefixed"); }},
+    };
+    constexpr int Rounds = 4;
+    for (const HeaderWriter &writer : writers)
+        for (int round = 0; round < Rounds; ++round) {
+            const std::string where = std::string(writer.name) + ", round " + std::to_string(round);
+            const QString id = orderWith({5, 7});
+            ThreadSafeDialogs dialogs;
+            Workstation other(env, "Other");
+            const auto postIt = [&] {
+                EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), PostingResult::Done)
+                    << where;
+            };
+            bool written = true;
+            if (round % 2 == 0) {
+                // posted while the window still shows the order on hold
+                std::thread(testsupport::guarded("posting", postIt)).join();
+                const QVariant before = header(id, writer.column);
+                written = writer.run(*dm, id);
+                EXPECT_FALSE(written) << where;
+                EXPECT_EQ(header(id, writer.column), before) << where << ": the posted order keeps its value";
+            } else {
+                const QVariant before = header(id, writer.column);
+                together(testsupport::guarded("posting", postIt),
+                         testsupport::guarded("write", [&] { written = writer.run(*dm, id); }));
+                // landed before the posting, or refused and nothing written
+                EXPECT_EQ(header(id, writer.column) != before, written) << where;
+            }
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
+            if (!written) {
+                EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText}) << where;
+            }
+        }
+}
+
+// The change of ETD, ETA and quantity wrote the quantity and moved the
+// commitment from the line its dialog read: an order cancelled meanwhile
+// (its dues released) came back due and committed by the difference.
+TEST_F(PurchaseRaceTest, AQuantityChangeOfAnOrderCancelledMeanwhileIsRefusedOrLandsBeforeTheCancellation)
+{
+    constexpr int Rounds = 6;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string where = "round " + std::to_string(round);
+        commitOnPosting();
+        const QString id = orderWith({10});
+        ASSERT_EQ(documents::DocumentPosting(*dm, posting()).Update(id), PostingResult::Done) << where;
+        const double committedBefore = commitIn("P1") - 10;
+        // what the dialog shows of the order's line
+        const OrderLine shown = ReadOrderLines(stk(), app(), id).front();
+        ThreadSafeDialogs dialogs;
+        Workstation other(env, "Other");
+        const auto cancel = [&] { EXPECT_EQ(other.dm->CancelDocument(id, false), PostingResult::Done) << where; };
+        bool written = true;
+        const auto change = [&] {
+            written = ChangeEtdEtaQuantity(*dm, id, shown, QDate(2027, 1, 2), QDate(2027, 2, 3), 12, nullptr);
+        };
+        if (round % 2 == 0) {
+            std::thread(testsupport::guarded("cancel", cancel)).join();
+            change();
+            EXPECT_FALSE(written) << where;
+        } else {
+            together(testsupport::guarded("cancel", cancel), testsupport::guarded("change", change));
+        }
+        // whichever came first, the cancelled order is due nothing and commits nothing
+        EXPECT_EQ(header(id, "S_SETTLE").toString(), "C") << where;
+        EXPECT_DOUBLE_EQ(lines(id, "S_DUEQTY").front().toDouble(), 0) << where;
+        EXPECT_DOUBLE_EQ(commitIn("P1") - committedBefore, 0) << where;
+        EXPECT_DOUBLE_EQ(lines(id, "S_QTY").front().toDouble(), written ? 12 : 10) << where;
+        if (!written) {
+            EXPECT_EQ(dialogs.all(), QStringList{OrderChangedText(header(id, "S_REFNO").toString().trimmed())})
+                << where;
+        }
+    }
 }

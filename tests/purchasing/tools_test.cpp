@@ -4,6 +4,7 @@
 // commitment of the line's own item row.
 #include "PurchaseFixture.h"
 
+#include "documents/uni_StockW.h"
 #include "purchasing/PurchaseToolsData.h"
 
 using namespace purchasing;
@@ -298,6 +299,12 @@ TEST_F(PurchaseToolsTest, AFailedCommitmentLeavesTheAdjustedLineAndTheHeaderAsTh
 TEST_F(PurchaseToolsTest, MassChangeWithOnlyEtaTouchesOnlyTheLinesEta)
 {
     const QString id = orderWith({1, 2});
+    // a held order is not the tool's: refused, nothing written
+    const QVariantList eta = lines(id, "S_ETA");
+    EXPECT_FALSE(MassChangeDates(*dm, id, std::nullopt, QDate(2027, 3, 4), true));
+    EXPECT_EQ(env.dialogs().last(), documents::DocumentChangedText);
+    EXPECT_EQ(lines(id, "S_ETA"), eta);
+    ASSERT_EQ(documents::DocumentPosting(*dm, posting()).Update(id), PostingResult::Done);
     const QVariantList etd = lines(id, "S_ETD");
     const QVariant shipDate = header(id, "S_SHIPDATE"), validDate = header(id, "S_VALIDDATE");
     ASSERT_TRUE(MassChangeDates(*dm, id, std::nullopt, QDate(2027, 3, 4), false));

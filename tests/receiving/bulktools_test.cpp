@@ -4,6 +4,7 @@
 // workstation waiting on it) and the remark texts.
 #include "ReceivingFixture.h"
 
+#include "documents/uni_StockW.h"
 #include "receiving/ReceivingBulkTools.h"
 #include "receiving/dlg_ExtraDesc.h"
 #include "receiving/dlg_OtherCostUnit.h"
@@ -258,16 +259,40 @@ TEST_F(OtherCostDialogTest, APostingFromElsewhereWaitsThenFailsMovingNothing)
         d.btnCancel->click();
     }));
     db::setLockTimeout(lockWait);
-    EXPECT_EQ(result, documents::PostingResult::RolledBack);
-    EXPECT_TRUE(env.dialogs().last().startsWith("Record Locked !\r\nA row of table STK_SLEDGER is in use"))
-        << env.dialogs().last().toStdString();
-    EXPECT_TRUE(env.dialogs().last().endsWith("The database will be roll back.")) << env.dialogs().last().toStdString();
+    // the dialog holds the note itself: the posting's status change waits
+    // on it and is refused before anything moves
+    EXPECT_EQ(result, documents::PostingResult::Changed);
+    EXPECT_EQ(env.dialogs().last(), documents::DocumentChangedText);
     EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
     EXPECT_EQ(lines(id, "S_STATUS"), (QVariantList{"H", "H"}));
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT").toInt(), 0);
     // with the dialog gone the same posting goes through: the store is free
 
     EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), documents::PostingResult::Done);
+}
+
+// The dialog held the note's lines but not its state: a note another
+// workstation posted while this window still showed it on hold took the
+// other costs and new totals into its posted lines.
+TEST_F(OtherCostDialogTest, ANotePostedElsewhereBeforeItOpensIsRefusedAndNeverShown)
+{
+    const QString id = note();
+    testsupport::Workstation<TdmReceiving> other(env, "other");
+    std::thread([&] {
+        EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), documents::PostingResult::Done);
+    }).join();
+    const QVariantList totals = lines(id, "S_COSTTOTAL");
+    env.dialogs().clear();
+    bool shown = false;
+    EXPECT_FALSE(show(id, [&](TdlgOtherCostUnit &d) {
+        shown = true;
+        type(d, 1, "S_DUEQTY", 0.25);
+        d.btnOK->click();
+    }));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_EQ(lines(id, "S_COSTTOTAL"), totals);
+    EXPECT_EQ(lines(id, "S_SENTQTY"), (QVariantList{0.0, 0.0}));
 }
 
 TEST_F(ReceivingTest, ARemarkTextAddedInExtraIsOfferedAtOnce)

@@ -8,6 +8,7 @@
 #include "documents/uni_StockW.h"
 #include "platform/ui/Dialogs.h"
 #include "receiving/ReceivingBulkTools.h"
+#include "receiving/ReceivingImports.h"
 
 #include "purchasing/PurchaseKind.h"
 #include "purchasing/dm_Purchase.h"
@@ -211,6 +212,74 @@ TEST_F(ReceivingRaceTest, LineValuesWrittenWhileAnotherProcessPostsTheNoteAreRef
         EXPECT_DOUBLE_EQ(movement("P1-1", "S_BALANCE").toDouble() - balanceBefore, line(note, 1, "S_QTY").toDouble())
             << writer.name;
     }
+}
+
+namespace {
+
+// A writer of the note's header as the window runs it on the held note;
+// true when it wrote, and the header column it changes.
+struct HeaderWriter {
+    const char *name;
+    const char *column;
+    std::function<bool(TdmReceiving &, const QString &id)> run;
+};
+
+std::vector<HeaderWriter> headerWriters()
+{
+    return {
+        {"header save", "S_REMARK",
+         [](TdmReceiving &dm, const QString &id) { return dm.SaveHeader(id, {{"S_REMARK", "Changed after"}}); }},
+        {"supplier chosen", "S_SUPPLIER",
+         [](TdmReceiving &dm, const QString &id) { return dm.SupplierChosen(id, "SUP2", false); }},
+        {"purchase invoice list", "S_PURCHASE",
+         [](TdmReceiving &dm, const QString &id) { return RewriteInvoiceList(dm, id); }},
+    };
+}
+
+} // namespace
+
+// The header's writers saved by key alone: a note another process posted
+// while the window still showed it on hold (or posts during the save) took
+// a new remark, supplier (into its posted lines too) or invoice list.
+TEST_F(ReceivingRaceTest, HeaderWritesOfANotePostedMeanwhileAreRefused)
+{
+    addSupplier("SUP2");
+    int round = 0;
+    for (const HeaderWriter &writer : headerWriters())
+        for (const char *mode : {"R-fast", "R-slow"}) {
+            const std::string where = std::string(writer.name) + ", " + mode;
+            const QString refNo = QString("%1").arg(++round, 10, 10, QChar('0'));
+            order(refNo, {{"P1-1", 10}, {"P2-1", 10}, {"P3-1", 10}}, true);
+            const QString note = noteOf({{"P1", 4}, {"P2", 5}, {"P3", 6}});
+            fromOrder(note, refNo);
+            setLine(note, 1, "S_INVOICENO_CALL", "INV-" + refNo);
+            const QVariant before = header(note, writer.column);
+            const QVariantList suppliers = lines(note, "S_SUPPLIER");
+            env.dialogs().clear();
+            auto child = startChild(note, mode);
+            if (QString(mode) == "R-fast") {
+                // posted while the window still shows the note on hold
+                ASSERT_TRUE(child->waitForFinished(60000)) << where;
+            } else {
+                // the child holds the note in its posting's transaction
+                ASSERT_TRUE(postingInChild(*child)) << where;
+            }
+            bool written = true;
+            try {
+                written = writer.run(*dm, note);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << where << ": " << e.what();
+            }
+            if (child->state() != QProcess::NotRunning) {
+                ASSERT_TRUE(child->waitForFinished(60000)) << where;
+            }
+            EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+            EXPECT_FALSE(written) << where;
+            EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText}) << where;
+            EXPECT_EQ(header(note, "S_STATUS").toString(), "P") << where;
+            EXPECT_EQ(header(note, writer.column), before) << where << ": the posted note keeps its value";
+            EXPECT_EQ(lines(note, "S_SUPPLIER"), suppliers) << where << ": and so do its lines";
+        }
 }
 
 TEST_F(ReceivingRaceTest, ATypedQuantityRacingAPostingLandsBeforeItOrIsRefused)
