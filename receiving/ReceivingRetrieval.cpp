@@ -245,6 +245,7 @@ int PurchaseRetrieval::Copy()
         const double price = r.price(prices.empty() ? 0.0 : prices.front().at(0).toDouble());
 
         lines.append();
+        int seqNo = 0;
         try {
             lines["S_PLUCODE"].setValue(o.at(1));
             lines["S_LINKCODE"].setValue(o.at(2));
@@ -272,24 +273,22 @@ int PurchaseRetrieval::Copy()
                     lines["S_GST_PCN_I"].setValue(rate.toDouble());
             }
             lines["S_INVOICENO_CALL"].setValue(o.at(6));
-            lines.post();
+            // The line and the order line's W1 cost with it (the line's save
+            // puts the store's average there) in one transaction, while the
+            // note is still held: a posting never comes between them.
+            const bool written = m_dm.WriteLines(m_noteId, QStringLiteral("H"), [&] {
+                lines.post();
+                seqNo = lines["S_SEQNO"].asInteger();
+                db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
+                         {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
+            });
+            if (!written)
+                throw db::Abort{};
         } catch (...) {
             if (lines.inEditMode())
                 lines.cancel();
             throw;
         }
-        const int seqNo = lines["S_SEQNO"].asInteger();
-        // the order line's W1 cost travels with it (the line save puts the
-        // store's average there), while the note is still held: one posted
-        // since the line's save keeps the line as posted, and the next
-        // line's save shows the refusal
-        m_dm.WriteLines(
-            m_noteId, QStringLiteral("H"),
-            [&] {
-                db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                         {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
-            },
-            true);
         m_dm.NextLineSeqNo = seqNo + 1;
         ++copied;
     }

@@ -201,3 +201,31 @@ TEST_F(PurchaseRaceTest, AQuantityChangeOfAnOrderCancelledMeanwhileIsRefusedOrLa
         }
     }
 }
+
+// The lines took the saved header's supplier, dates and invoice number by
+// key alone after the header's save had committed: an order another
+// workstation posted in between had its posted lines rewritten, and the
+// user was asked to price them again.
+TEST_F(PurchaseRaceTest, LinesFollowASavedHeaderOnlyWhileTheOrderIsHeld)
+{
+    addSupplier("SUP2", "");
+    db::exec(app(), "UPDATE MAS_SUPPLIER SET M_LEADTIME = 7 WHERE M_CODE = 'SUP2'");
+    const QString id = orderWith({5, 7});
+    const QVariantList suppliers = lines(id, "S_SUPPLIER"), shipDates = lines(id, "S_ETD");
+    ThreadSafeDialogs dialogs;
+    Workstation other(env, "Other");
+    dm->SelectFolder(documents::Folder::Hold);
+    db::Table &h = dm->tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    testsupport::RightAfterNextSave poster(h, "posting", [&] {
+        EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), PostingResult::Done);
+    });
+    h.edit();
+    h["S_SUPPLIER"].setValue("SUP2");
+    h.post();
+    EXPECT_EQ(header(id, "S_STATUS").toString(), "P");
+    EXPECT_EQ(header(id, "S_SUPPLIER").toString().trimmed(), "SUP2") << "saved while held";
+    EXPECT_EQ(lines(id, "S_SUPPLIER"), suppliers) << "the posted lines keep what was posted";
+    EXPECT_EQ(lines(id, "S_ETD"), shipDates);
+    EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText});
+}

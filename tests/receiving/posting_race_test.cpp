@@ -13,10 +13,12 @@
 #include "purchasing/PurchaseKind.h"
 #include "purchasing/dm_Purchase.h"
 #include "tests/support/KilledPosting.h"
+#include "tests/support/Races.h"
 
 #include <QProcess>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace receiving;
 using documents::PostingResult;
@@ -216,15 +218,8 @@ TEST_F(ReceivingRaceTest, LineValuesWrittenWhileAnotherProcessPostsTheNoteAreRef
 
 namespace {
 
-// A writer of the note's header as the window runs it on the held note;
-// true when it wrote, and the header column it changes.
-struct HeaderWriter {
-    const char *name;
-    const char *column;
-    std::function<bool(TdmReceiving &, const QString &id)> run;
-};
-
-std::vector<HeaderWriter> headerWriters()
+// Writers of the note's header, as ValueWriter (the column is the header's).
+std::vector<ValueWriter> headerWriters()
 {
     return {
         {"header save", "S_REMARK",
@@ -245,7 +240,7 @@ TEST_F(ReceivingRaceTest, HeaderWritesOfANotePostedMeanwhileAreRefused)
 {
     addSupplier("SUP2");
     int round = 0;
-    for (const HeaderWriter &writer : headerWriters())
+    for (const ValueWriter &writer : headerWriters())
         for (const char *mode : {"R-fast", "R-slow"}) {
             const std::string where = std::string(writer.name) + ", " + mode;
             const QString refNo = QString("%1").arg(++round, 10, 10, QChar('0'));
@@ -280,6 +275,31 @@ TEST_F(ReceivingRaceTest, HeaderWritesOfANotePostedMeanwhileAreRefused)
             EXPECT_EQ(header(note, writer.column), before) << where << ": the posted note keeps its value";
             EXPECT_EQ(lines(note, "S_SUPPLIER"), suppliers) << where << ": and so do its lines";
         }
+}
+
+// The lines took a supplier typed into the header by key alone after the
+// header's save had committed: a note another workstation posted in
+// between had its posted lines given the new supplier.
+TEST_F(ReceivingRaceTest, LinesFollowASupplierTypedIntoTheHeaderOnlyWhileTheNoteIsHeld)
+{
+    addSupplier("SUP2");
+    const QString note = noteOf({{"P1", 4}, {"P2", 5}});
+    const QVariantList suppliers = lines(note, "S_SUPPLIER");
+    testsupport::Workstation<TdmReceiving> other(env, "Other");
+    dm->SelectFolder(documents::Folder::Hold);
+    db::Table &h = dm->tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", note));
+    testsupport::RightAfterNextSave poster(h, "posting", [&] {
+        EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(note, "H"), PostingResult::Done);
+    });
+    env.dialogs().clear();
+    h.edit();
+    h["S_SUPPLIER"].setValue("SUP2");
+    h.post();
+    EXPECT_EQ(header(note, "S_STATUS").toString(), "P");
+    EXPECT_EQ(header(note, "S_SUPPLIER").toString().trimmed(), "SUP2") << "saved while held";
+    EXPECT_EQ(lines(note, "S_SUPPLIER"), suppliers) << "the posted lines keep what was posted";
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
 }
 
 TEST_F(ReceivingRaceTest, ATypedQuantityRacingAPostingLandsBeforeItOrIsRefused)

@@ -4,6 +4,8 @@
 // its events set aside and always put back, and the dialog.
 #include "ReceivingFixture.h"
 
+#include "documents/DocumentPosting.h"
+#include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Guard.h"
 #include "receiving/ReceivingRetrieval.h"
@@ -13,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <thread>
+
+#include "tests/support/Races.h"
 
 using namespace receiving;
 
@@ -226,4 +231,38 @@ TEST_F(RetrievalTest, TheDialogSelectsCopiesAndClears)
     EXPECT_EQ(lines(id, "S_COSTDISC"), (QVariantList{2.0, 0.0, 0.0}));
     EXPECT_EQ(lines(id, "S_QTY"), (QVariantList{4.0, 5.5, 5.4}));
     EXPECT_EQ(selections(order), (QVariantList{0.0, 0.0, 0.0}));
+}
+
+// The copy saved each line in a transaction of its own and then wrote the
+// order line's W1 cost into it by key alone: another workstation's posting
+// that came between them was written over (its posted line given another
+// cost), and the rest of the copy stopped half-way.
+TEST_F(RetrievalTest, APostingFromElsewhereNeverComesBetweenALineAndItsCost)
+{
+    addOrder({{"P1", 10, 10, 4, 3.00, 0}, {"P3", 2, 2, 2, 3.00, 0}});
+    const QString id = noteOfOrder();
+    // a line of its own already, so that a posting passes its checks
+    ASSERT_GT(dm->AddItem(id, "H", "P2"), 0);
+    const int lockWait = db::lockTimeout();
+    db::setLockTimeout(1);
+    testsupport::Workstation<TdmReceiving> other(env, "other");
+    std::optional<documents::PostingResult> result;
+    int copied = 0;
+    {
+        // right after the first line's save, before its cost
+        testsupport::RightAfterNextSave poster(dm->tblSLedger(), "posting", [&] {
+            result = documents::DocumentPosting(*other.dm, posting()).Update(id, "H");
+        });
+        EXPECT_NO_THROW(copied = PurchaseRetrieval(*dm, id).Copy());
+    }
+    db::setLockTimeout(lockWait);
+    // the posting waited on the note the copy held, and was refused
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, documents::PostingResult::Changed);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_EQ(copied, 2);
+    EXPECT_EQ(header(id, "S_STATUS").toString(), "H");
+    EXPECT_EQ(lines(id, "S_AVGCOST").mid(1), (QVariantList{2.75, 2.75}));
+    // the note posts whole afterwards
+    EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), documents::PostingResult::Done);
 }

@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QMutex>
@@ -124,5 +125,35 @@ inline void together(const std::function<void()> &a, const std::function<void()>
     first.join();
     second.join();
 }
+
+// Another workstation's action, on a thread of its own, right after the
+// next save of `table` is written (committed, unless the caller's own
+// transaction holds it) and before the table's own after-save handlers run:
+// what they write then meets the other user's change. The handlers are put
+// back when this leaves its scope.
+class RightAfterNextSave {
+public:
+    template <class Action>
+    RightAfterNextSave(db::Dataset &table, const char *what, Action action)
+        : m_table(table), m_previous(table.afterPost)
+    {
+        m_table.afterPost = [this, what, action](db::Dataset &ds) {
+            if (!m_done) {
+                m_done = true;
+                std::thread(guarded(what, action)).join();
+            }
+            if (m_previous)
+                m_previous(ds);
+        };
+    }
+    ~RightAfterNextSave() { m_table.afterPost = m_previous; }
+    RightAfterNextSave(const RightAfterNextSave &) = delete;
+    RightAfterNextSave &operator=(const RightAfterNextSave &) = delete;
+
+private:
+    db::Dataset &m_table;
+    std::function<void(db::Dataset &)> m_previous;
+    bool m_done = false;
+};
 
 } // namespace testsupport
