@@ -34,7 +34,9 @@ int KillAtSampledWrites(const QString &killer, const QString &program, const QSt
         env.insert("DRAVLIN_KILL_AT", QString::number(n));
         child.setProcessEnvironment(env);
         child.start(program, args);
-        if (!child.waitForFinished(120000)) {
+        // false also when the child had already ended (a kill at an early
+        // write), which is a round like any other
+        if (!child.waitForFinished(120000) && child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished();
             ADD_FAILURE() << "the posting did not end";
