@@ -2,7 +2,6 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
-#include "platform/db/WriteConflicts.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "shell/DbUpgrade.h"
@@ -528,24 +527,19 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
         if (!refusal.isEmpty())
             throw ClosingError(refusal);
     }
-    // Another workstation's pass over the same store that committed while
-    // this one ran meets it on a row both write: the first snapshot rows of
-    // a store never closed before (its snapshot key), or the balance and
-    // period rows (a changed row). The pass is then run again from the start
-    // in a transaction that sees the other's closing: refused with the
-    // closed-period text when that closed this period or a later one, run
-    // as after it otherwise. A lock wait that ran out is reported as it is.
+    // Two first closings of a store (no snapshot rows yet) for two dates at
+    // the same moment both make its snapshot rows: the second waits for the
+    // first and meets its rows as a duplicate key. It is then run again from
+    // the start in a transaction that sees the other's closing: refused with
+    // the closed-period text when that closed this period or a later one,
+    // run as after it otherwise. Any other collision (a posting's change of
+    // a balance row, a lock wait that ran out) ends the pass as it is.
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         try {
             runPassOnce(connections, pass, memo, observer);
             return;
         } catch (const db::KeyViolation &) {
-            if (attempt == Attempts)
-                throw ClosingError(CollidedText);
-        } catch (const db::LockTimeout &e) {
-            if (!(db::isUpdateConflict(e) || db::isDeadlock(e)))
-                throw;
             if (attempt == Attempts)
                 throw ClosingError(CollidedText);
         }
