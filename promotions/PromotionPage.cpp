@@ -12,13 +12,6 @@ namespace promotions {
 
 namespace {
 
-QString textOf(const std::exception &e)
-{
-    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-        return dbError->text();
-    return QString::fromUtf8(e.what());
-}
-
 // Re-reads a table after statements changed its rows; a table that had no
 // current row (it was empty) gets its first one.
 void reread(db::Table &table)
