@@ -22,6 +22,11 @@ namespace {
 
 const QString General = QStringLiteral("GENERAL");
 const QString Crlf = QStringLiteral("\r\n");
+// Our own text: the pass met other workstations' closings of its stores on
+// every try.
+const QString CollidedText =
+    QStringLiteral("Another workstation is closing the same store at this moment.\r\n"
+                   "Nothing was closed: run the closing again when it has finished.");
 
 QVariantList values(const QStringList &stores)
 {
@@ -476,16 +481,11 @@ void refuseClosedPeriods(db::Database stk, const ClosingPass &pass, const QStrin
 
 } // namespace
 
-void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pass,
-                    const std::function<QString()> &memo, const ClosingObserver &observer)
+namespace {
+
+void runPassOnce(const ClosingConnections &connections, const ClosingPass &pass, const std::function<QString()> &memo,
+                 const ClosingObserver &observer)
 {
-    if (pass.stores.isEmpty())
-        throw ClosingError(QStringLiteral("No Store Specified !\r\nPlease select at least one store."));
-    if (pass.kind == ClosingKind::Month) {
-        const QString refusal = ArchiveRefusal(pass.archive);
-        if (!refusal.isEmpty())
-            throw ClosingError(refusal);
-    }
     db::Transaction transaction(std::vector<db::Database>{connections.stk, connections.his}, db::Isolation::Snapshot);
     const QString letter = pass.kind == ClosingKind::Month ? QStringLiteral("M") : QStringLiteral("Y");
     refuseClosedPeriods(connections.stk, pass, letter);
@@ -513,6 +513,37 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
     if (observer.beforeCommit)
         observer.beforeCommit();
     transaction.commit();
+}
+
+} // namespace
+
+void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pass,
+                    const std::function<QString()> &memo, const ClosingObserver &observer)
+{
+    if (pass.stores.isEmpty())
+        throw ClosingError(QStringLiteral("No Store Specified !\r\nPlease select at least one store."));
+    if (pass.kind == ClosingKind::Month) {
+        const QString refusal = ArchiveRefusal(pass.archive);
+        if (!refusal.isEmpty())
+            throw ClosingError(refusal);
+    }
+    // Two first closings of a store (no snapshot rows yet) for two dates at
+    // the same moment both make its snapshot rows: the second waits for the
+    // first and meets its rows as a duplicate key. It is then run again from
+    // the start in a transaction that sees the other's closing: refused with
+    // the closed-period text when that closed this period or a later one,
+    // run as after it otherwise. Any other collision (a posting's change of
+    // a balance row, a lock wait that ran out) ends the pass as it is.
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            runPassOnce(connections, pass, memo, observer);
+            return;
+        } catch (const db::KeyViolation &) {
+            if (attempt == Attempts)
+                throw ClosingError(CollidedText);
+        }
+    }
 }
 
 // ---- the stores' last closings and the outstanding lists -----------------------------------

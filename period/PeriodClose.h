@@ -142,7 +142,10 @@ QString ClosedPeriodText(const QString &store, const QDate &lastClosing);
 // row ("M" or "Y") per store with the memo `memo` gives when it is called,
 // then commits. A store whose last closing (read in the pass's transaction)
 // is on or after the closing date refuses the pass with ClosedPeriodText,
-// also when another workstation closes the same period while it runs.
+// also when another workstation closes the same period while it runs. A
+// first closing of a store that meets another workstation's first closing
+// of it (both making its snapshot rows) runs again from the start, seeing
+// that closing.
 // Throws ClosingError or db::DbError; then nothing of the pass is left but
 // the archive copies already committed.
 void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pass,

@@ -1,10 +1,13 @@
 #include "promotions/PromotionData.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
 #include "shell/uni_Common.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 namespace promotions {
 
@@ -205,12 +208,50 @@ QString NextCode(db::Database stk, const Kind &kind)
     return QString(kind.letter) + PadL(QString::number(number), 5, '0');
 }
 
-void StoreCounter(db::Database stk, const QString &code)
+TakenCode TakeCode(db::Database stk, db::Database app, const Kind &kind)
 {
-    db::exec(stk,
-             "UPDATE OR INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)"
-             " MATCHING (S_STORE_FROM, S_DOCUMENT)",
-             {CounterStore, code.left(1), code.mid(1, 5)});
+    // The kind's counter row is held (WITH LOCK) until the caller's
+    // transaction, which inserts the header too, ends: a second user starting
+    // a promotion of this kind waits here and then reads the number this one
+    // took. Without a row yet, the row is made with the number; a second user
+    // making it at the same moment waits for the first and then reads it.
+    const QString letter(kind.letter);
+    const QString lockedRead =
+        QStringLiteral("SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK");
+    const auto lastOf = [](const std::vector<db::Row> &row) {
+        return row.empty() ? 0 : row.front().at(0).toString().trimmed().toInt();
+    };
+    std::vector<db::Row> row = db::rows(stk, lockedRead, {CounterStore, letter});
+    // a number a header already holds (saved while the counter could not be
+    // written) is passed over, so a refused counter never blocks the kind
+    int number = lastOf(row);
+    do {
+        if (number >= LastNumber)
+            throw CodesUsedUp();
+        ++number;
+    } while (db::exists(app, "SELECT 1 FROM MAS_PROMOTION WHERE M_PROMTYPE = ? AND M_CODE = ?",
+                        {kind.type, letter + PadL(QString::number(number), 5, '0')}));
+    TakenCode taken{letter + PadL(QString::number(number), 5, '0'), QString()};
+    const QString counter = taken.code.mid(1);
+    // the counter statement's own error is the caller's to show; the header
+    // is saved all the same. Another user's write met here goes to the caller.
+    try {
+        if (!row.empty()) {
+            db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
+                     {counter, CounterStore, letter});
+        } else if (!db::insertUnlessPresent(
+                       stk, "INSERT INTO STK_REFERENCE (S_STORE_FROM, S_DOCUMENT, S_REFNO) VALUES (?, ?, ?)",
+                       {CounterStore, letter, counter})) {
+            // another user made the row meanwhile and has committed: the
+            // number is drawn again after theirs
+            return TakeCode(stk, app, kind);
+        }
+    } catch (const db::LockTimeout &) {
+        throw;
+    } catch (const db::DbError &e) {
+        taken.counterError = e.text();
+    }
+    return taken;
 }
 
 QString DefaultLevel(db::Database sys, const QString &defaultStore)
@@ -520,7 +561,11 @@ int Activate(db::Database app, const QString &type, const QString &code, const Q
 void CarryOver(db::Database app, const Header &h)
 {
     const bool qtyKind = h.type == "QP" || h.type == "QD";
-    db::Transaction save(app);
+    // a new header is saved in the transaction that takes its code: its
+    // carry-over goes with it
+    std::optional<db::Transaction> save;
+    if (!db::detail::inTransaction(app))
+        save.emplace(app);
     if (qtyKind)
         db::exec(app,
                  "UPDATE MAS_PROMOTION_GROUP SET M_LEVEL = ?, M_DESC = ?, M_MIX_MATCH = ?, M_DATEACTIVE = ?,"
@@ -541,7 +586,8 @@ void CarryOver(db::Database app, const Header &h)
              {h.desc, h.type, h.code});
     db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PROMDESC = ? WHERE M_PROMTYPE = ? AND M_PROMCODE = ?",
              {h.desc, h.type, h.code});
-    save.commit();
+    if (save)
+        save->commit();
 }
 
 void PriceRowSaved(db::Database app, const QString &pluLinkId, const QString &level, double price)

@@ -62,12 +62,24 @@ public:
 
 // ---- numbering and new headers ----------------------------------------------------------------
 
-// The next code of a kind from its "OFFR" counter row in STK_REFERENCE:
+// The next code of a kind from its "OFFR" counter row in STK_REFERENCE, as
+// shown when a header starts (TakeCode takes it when the header is saved):
 // letter + the stored number + 1 padded to five digits; "B00001" when the
 // kind has no row. Throws CodesUsedUp once 99999 has been issued.
 QString NextCode(db::Database stk, const Kind &kind);
-// Writes a header's number as the kind's last issued one ("UPDATE OR INSERT").
-void StoreCounter(db::Database stk, const QString &code);
+// Takes the next code of a kind inside the caller's transaction over the
+// stock and application databases, the one that inserts the header: the
+// counter row is read WITH LOCK, moved on, and held until that transaction
+// ends, so two users starting a promotion of one kind at once each get their
+// own code. Throws CodesUsedUp, and another user's write met on the counter
+// row (LockTimeout: the caller runs its transaction again). An error of the
+// counter's own write comes back as its text, with the code: the header is
+// saved all the same.
+struct TakenCode {
+    QString code;
+    QString counterError;
+};
+TakenCode TakeCode(db::Database stk, db::Database app, const Kind &kind);
 // The level of new headers: M_DEFAULTPRICE of the default store, "1.NORM"
 // when that store is missing.
 QString DefaultLevel(db::Database sys, const QString &defaultStore);

@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Clock.h"
 #include "shell/frm_FileMain.h"
@@ -10,13 +11,6 @@
 namespace promotions {
 
 namespace {
-
-QString textOf(const std::exception &e)
-{
-    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-        return dbError->text();
-    return QString::fromUtf8(e.what());
-}
 
 // Re-reads a table after statements changed its rows; a table that had no
 // current row (it was empty) gets its first one.
@@ -153,8 +147,47 @@ void PromotionPage::BeforeInsert()
 
 void PromotionPage::AfterInsert()
 {
-    log("#3  ", "Insert", m_kind.type + "_" + NewCode);
-    const Header h = NewHeader(m_kind, NewCode, DefaultLevel, Now().date());
+    db::Table &t = *m_header;
+    // The code is taken in the transaction that saves the new header, with
+    // the kind's counter row held until both are committed: a second user
+    // starting a promotion of this kind meanwhile waits and takes the next.
+    // A user whose number was taken while waiting takes it again.
+    QString counterError;
+    bool logged = false;
+    constexpr int Attempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction save({m_db.app, m_db.stk});
+            const TakenCode taken = TakeCode(m_db.stk, m_db.app, m_kind);
+            NewCode = taken.code;
+            counterError = taken.counterError;
+            if (!logged)
+                log("#3  ", "Insert", m_kind.type + "_" + NewCode);
+            logged = true;
+            fill(NewHeader(m_kind, NewCode, DefaultLevel, Now().date()));
+            // the promotion exists, its number used up, as soon as it is inserted
+            t.post();
+            save.commit();
+            break;
+        } catch (const CodesUsedUp &) {
+            t.cancel();
+            ui::showError(CodesUsedUpMessage);
+            throw db::Abort();
+        } catch (const db::LockTimeout &e) {
+            // the counter row changed under the wait: read it again; a wait
+            // that ran out has waited long enough
+            if (!(db::isUpdateConflict(e) || db::isDeadlock(e)) || attempt == Attempts)
+                throw;
+        }
+    }
+    // shown once nothing is held, the save having gone on
+    if (!counterError.isEmpty())
+        ui::showInfo(counterError);
+    t.edit();
+}
+
+void PromotionPage::fill(const Header &h)
+{
     db::Table &t = *m_header;
     t["M_PROMTYPE"].setValue(h.type);
     t["M_LEVEL"].setValue(h.level);
@@ -175,22 +208,12 @@ void PromotionPage::AfterInsert()
     t["M_TIMETO2"].setValue(h.timeTo2);
     t["M_ALL_STORE"].setValue(h.allStore);
     t["M_STATUS"].setValue(h.status);
-    // the promotion exists, its number used up, as soon as it is inserted
-    t.post();
-    t.edit();
 }
 
 void PromotionPage::BeforePost()
 {
     db::Table &t = *m_header;
     t["M_UPDATE"].setValue(Now());
-    if (t.state() == db::Dataset::State::Insert) {
-        try {
-            StoreCounter(m_db.stk, t["M_CODE"].asString());
-        } catch (const std::exception &e) {
-            ui::showInfo(textOf(e));
-        }
-    }
     log("#3  ", "Post", t["M_ODESC"].asString());
 }
 

@@ -5,9 +5,11 @@
 // shows them; tests drive them directly.
 //
 // Rules kept here:
-//   - a new header is numbered before insert, filled with its defaults and
-//     saved at once, then put back into edit; its save writes the kind's
-//     counter row (an error of that write is shown and the save goes on);
+//   - a new header shows the kind's next code before insert, then takes its
+//     code from the kind's counter row (held until the header is saved, in
+//     one transaction), is filled with its defaults and saved at once, then
+//     put back into edit (an error of the counter's write is shown and the
+//     save goes on);
 //   - every header save carries its terms into its rows and stamped items;
 //   - headers are never deleted;
 //   - without CHGMAS headers and store rows cannot be inserted, changed or
@@ -89,6 +91,8 @@ public:
 private:
     void log(const QString &kind, const QString &action, const QString &text);
     void refuseWhenReadOnly();
+    // The new header's fields from its defaults.
+    void fill(const Header &h);
     void refreshLines();
     bool deleteAllowed();
     LineRef currentLine(db::Table &table) const;

@@ -380,7 +380,6 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
 
 bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
 {
-    const TaxCodes taxes = TaxCodes::Read(dm.app());
     bool found = false;
     // the line and the header's tax setting as they are inside the write
     const bool written = dm.WriteLines(id, dm.ShownStatus(), [&] {
@@ -392,14 +391,22 @@ bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
         line.price = 0;
         line.discount = 0;
         line.total = amtPrice(line.price * line.qty - line.discount);
-        TaxOnSave(dm.differences(), dm.Settings().showGst, header, taxes, line);
+        // saved by the line rules: its tax, and in a delivery its local
+        // values, follow the price
+        dm.saveRules(header, line);
         dm.WriteLineValues(id, seqNo,
                            {{"S_PRICE", line.price},
                             {"S_DISCOUNT", line.discount},
                             {"S_TOTAL", line.total},
                             {"S_GST_AMT_O", line.gstAmtO},
                             {"S_GST_TAX_O", line.gstTaxO},
-                            {"S_GST_PRICE", line.gstPrice}});
+                            {"S_GST_PRICE", line.gstPrice},
+                            {"S_CURRENCY", line.currency},
+                            {"S_FOREIGN", line.foreign},
+                            {"S_LOCAL", line.local},
+                            {"S_LOCALCOST", line.localCost},
+                            {"S_LOCALCOSTDISC", line.localCostDisc},
+                            {"S_LOCALCOSTTOTAL", line.localCostTotal}});
         dm.UpdateTotals(id);
     });
     if (written)

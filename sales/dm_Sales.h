@@ -165,6 +165,9 @@ public:
     // one transaction; the log gets "ChkQty". False when refused or failed.
     bool ApplyCheckedQuantities(const QString &id);
     bool ClearSalesLines(const QString &id, const QString &expectedStatus);
+    // The rules of a line's save on figures already computed: its output
+    // tax, and a delivery's currency values while the currency shows.
+    void saveRules(const SalesHeader &header, SalesLine &line);
 
     // ---- the module's datasets ----
     // Every dataset of the module is created with it under its name; the
@@ -252,7 +255,6 @@ private:
     // The on-hand check of a delivery quantity; false when refused.
     bool QuantityAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type, double qty,
                           bool atEntry, bool *warned = nullptr);
-    void saveRules(const SalesHeader &header, SalesLine &line);
     bool lineGuard(const QString &id, const QString &expectedStatus, SalesHeader &header, bool readNextSeqNo = true);
     int nextSeqNo(const QString &id) const;
     std::shared_ptr<SalesHooks> m_hooks;

@@ -102,4 +102,53 @@ TEST_F(ClosingRaceTest, TwoWorkstationsClosingOneMonthAtOnceCloseItOnce)
     }
 }
 
+// Two workstations close one store for the first time, for two different
+// dates, at the same moment, many times (month and year end): both pass, or
+// the earlier date is refused with the closed-period text, as when one ran
+// after the other; never the snapshot table's raw key error. The later date
+// is always closed, its snapshot whole and the counters zeroed once.
+TEST_F(ClosingRaceTest, TwoFirstClosingsOfOneStoreForTwoDatesAtOnceEndAsOneAfterTheOther)
+{
+    for (int i = 1; i <= 30; ++i)
+        balanceRow("S01", "P" + QString::number(i), i);
+    struct Case {
+        const char *name;
+        ClosingKind kind;
+        QDate earlier, later;
+        QString snapshot, counter;
+    } cases[] = {
+        {"month end", ClosingKind::Month, QDate(2026, 1, 31), QDate(2026, 2, 28), "STK_MOVEMENT_LMTH", "S_SALE"},
+        {"year end", ClosingKind::Year, QDate(2025, 12, 31), QDate(2026, 12, 31), "STK_MOVEMENT_LYR", "S_YSALE"},
+    };
+    for (const Case &c : cases) {
+        const QString letter = c.kind == ClosingKind::Month ? "M" : "Y";
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            db::exec(stk(), "DELETE FROM STK_PERIOD_CLOSE");
+            db::exec(stk(), "DELETE FROM " + c.snapshot);
+            db::exec(stk(), "UPDATE STK_MOVEMENT SET " + c.counter + " = 7");
+            // who closes which date changes from round to round
+            const bool mineEarlier = round % 2 == 0;
+            QString mine, theirs;
+            testsupport::together(
+                [&] { mine = run(connections(), pass(c.kind, mineEarlier ? c.earlier : c.later)); },
+                [&] { theirs = run(other, pass(c.kind, mineEarlier ? c.later : c.earlier)); });
+            const QString earlier = mineEarlier ? mine : theirs, later = mineEarlier ? theirs : mine;
+            EXPECT_EQ(later.toStdString(), "");
+            if (!earlier.isEmpty()) {
+                EXPECT_EQ(earlier.toStdString(), period::ClosedPeriodText("S01", c.later).toStdString());
+            }
+            const auto closed = [&](const QDate &d) {
+                return count(stk(), "SELECT COUNT(*) FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ? AND S_STORE = 'S01'"
+                                    " AND S_DATE = ?",
+                             {letter, d.startOfDay()});
+            };
+            EXPECT_EQ(closed(c.later), 1);
+            EXPECT_EQ(closed(c.earlier), earlier.isEmpty() ? 1 : 0);
+            EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM " + c.snapshot + " WHERE S_STORE = 'S01'"), 30);
+            EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT WHERE " + c.counter + " <> 0"), 0);
+        }
+    }
+}
+
 } // namespace

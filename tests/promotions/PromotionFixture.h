@@ -85,6 +85,14 @@ protected:
         return *pages.back();
     }
 
+    // The codes of the stored headers, in order.
+    QStringList codes()
+    {
+        QStringList out;
+        for (const db::Row &r : db::rows(app, "SELECT M_CODE FROM MAS_PROMOTION ORDER BY M_CODE"))
+            out << r.at(0).toString();
+        return out;
+    }
     // Lines of a promotion, one text per line: "barcode|pluLinkId|remark".
     QStringList lines(const QString &type, const QString &code)
     {

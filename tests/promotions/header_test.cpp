@@ -95,6 +95,15 @@ TEST_F(PromotionTest, CounterErrorIsShownAndTheSaveGoesOn)
     EXPECT_TRUE(env.dialogs().last().contains("counter refused"));
     EXPECT_EQ(env.dialogs().shown().at(0).type, ui::MsgType::Information);
     EXPECT_EQ(db::scalar(app, "SELECT M_CODE FROM MAS_PROMOTION").toString(), "B00001");
+    // the counter is still refused: the next header passes over the code a
+    // header holds, the error shown again, instead of a duplicate every time
+    p.header().cancel();
+    env.dialogs().clear();
+    p.header().append();
+    EXPECT_EQ(p.NewCode, "B00002");
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().contains("counter refused"));
+    EXPECT_EQ(codes(), QStringList({"B00001", "B00002"}));
 }
 
 TEST_F(PromotionTest, HeadersAreNeverDeleted)
@@ -181,7 +190,7 @@ TEST_F(PromotionTest, TwoUsersInsertingAHeaderOfOneKindAtOnce)
         PromotionPage theirs(KindOf("BX"), {otherSys, otherApp, otherStk}, true, "RETAIL");
         theirs.open();
         // the other user inserts, from another thread and connection, right
-        // after this user's number was read and before it is saved
+        // after this user's next code was shown and before it is saved
         bool once = true;
         mine.focusDescription = [&] {
             if (!once)
@@ -190,16 +199,22 @@ TEST_F(PromotionTest, TwoUsersInsertingAHeaderOfOneKindAtOnce)
             std::thread other([&theirs] { theirs.header().append(); });
             other.join();
         };
-        EXPECT_THROW(mine.header().append(), db::Abort);
+        mine.header().append();
+        // the code is taken when the header is saved: each gets its own
         EXPECT_EQ(theirs.NewCode, "B00001");
-        EXPECT_EQ(mine.NewCode, "B00001");
-        EXPECT_EQ(env.dialogs().texts(), QStringList({RecordDuplicatedMessage}));
-        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_PROMOTION").toInt(), 1);
+        EXPECT_EQ(mine.NewCode, "B00002");
+        EXPECT_EQ(mine.header()["M_CODE"].asString(), "B00002");
+        EXPECT_EQ(mine.header()["M_ODESC"].asString(), "BX_B00002");
+        EXPECT_EQ(env.dialogs().texts(), QStringList());
+        EXPECT_EQ(codes(), QStringList({"B00001", "B00002"}));
         mine.header().cancel();
         // the next insert takes the next number
         mine.header().append();
-        EXPECT_EQ(mine.NewCode, "B00002");
-        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_PROMOTION").toInt(), 2);
+        EXPECT_EQ(mine.NewCode, "B00003");
+        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_PROMOTION").toInt(), 3);
+        EXPECT_EQ(db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = 'OFFR' AND S_DOCUMENT = 'B'")
+                      .toString(),
+                  "00003");
     }
     for (const QString &n : names)
         db::disconnect(n);

@@ -1,11 +1,12 @@
 // Two users on one promotion at once, each on connections of its own: a line
-// added while the promotion is being activated, and two users adding items
-// to it at the same moment.
+// added while the promotion is being activated, two users adding items to it
+// at the same moment, and two users starting promotions of one kind at once.
 #include "PromotionFixture.h"
 
 #include "tests/support/Races.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 using namespace promotions;
 
@@ -128,6 +129,56 @@ TEST_F(PromotionRaceTest, TwoUsersAddingAtOnceMakeOneLinePerItemInOrder)
     EXPECT_THROW(copy("M_PLULINKID = 'N1-N1'"), db::DbError);
     db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID, M_BARCODE)"
                   " VALUES ('QP', 'RETAIL', 'Q00002', 'Other', 'A1-A1', 'BA1')");   // another promotion may
+}
+
+// Two users start promotions of one kind at the same moment, many times,
+// from the kind's first code on (no counter row yet) and on: each header
+// gets a code of its own and is saved, and the counter says the last one.
+TEST_F(PromotionRaceTest, TwoUsersStartingPromotionsOfOneKindAtOnceEachGetTheirOwnCode)
+{
+    const QStringList names = {"CoRaceCodeSys", "CoRaceCodeStk"};
+    const db::Database otherSys = db::connectDirect(names[0], env.dbFile("POSSYS"));
+    const db::Database otherStk = db::connectDirect(names[1], env.dbFile("POSSTK"));
+    {
+        testsupport::ThreadSafeDialogs dialogs;
+        PromotionPage mine(KindOf("QD"), {sys, app, stk}, true, "RETAIL");
+        PromotionPage theirs(KindOf("QD"), {otherSys, other, otherStk}, true, "RETAIL");
+        mine.open();
+        theirs.open();
+        const auto start = [](PromotionPage &page) {
+            return testsupport::guarded("a new promotion", [&page] {
+                try {
+                    page.header().append();
+                } catch (const db::Abort &) {
+                    ADD_FAILURE() << "a new promotion was refused";
+                }
+                page.header().cancel();
+            });
+        };
+        constexpr int Rounds = 40, Fresh = 10;
+        for (int round = 0; round < Rounds; ++round) {
+            SCOPED_TRACE(round);
+            if (round % Fresh == 0) {
+                db::exec(stk, "DELETE FROM STK_REFERENCE WHERE S_STORE_FROM = 'OFFR'");
+                db::exec(app, "DELETE FROM MAS_PROMOTION");
+                mine.header().refresh();
+                theirs.header().refresh();
+            }
+            testsupport::together(start(mine), start(theirs));
+            const QStringList made = codes();
+            ASSERT_EQ(made.size(), 2 * (round % Fresh + 1)) << made.join(", ").toStdString();
+            EXPECT_EQ(QSet<QString>(made.cbegin(), made.cend()).size(), made.size());
+            EXPECT_NE(mine.NewCode, theirs.NewCode);
+            EXPECT_TRUE(made.contains(mine.NewCode) && made.contains(theirs.NewCode));
+            EXPECT_EQ(made.last(), "D" + QString::number(made.size()).rightJustified(5, '0'));
+            EXPECT_EQ(db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = 'OFFR' AND S_DOCUMENT = 'D'")
+                          .toString(),
+                      made.last().mid(1));
+        }
+        EXPECT_EQ(dialogs.all(), QStringList());
+    }
+    for (const QString &n : names)
+        db::disconnect(n);
 }
 
 } // namespace
