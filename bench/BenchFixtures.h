@@ -90,6 +90,15 @@ struct PostingRound {
     std::function<void()> drop;
 };
 
+// The engine's settings for a posting run: stock posted, nothing asked.
+inline documents::PostingSettings RunPostingSettings()
+{
+    documents::PostingSettings settings;
+    settings.stockPost = "Y";
+    settings.confirm = false;
+    return settings;
+}
+
 // A posting's check: "" when the header of `id` carries S_SETTLE `flag`, else `fault`.
 inline QString SettleFault(const QString &id, const QString &flag, const QString &fault)
 {

@@ -7,7 +7,7 @@
 //   build/bench/delivery_posting_bench --benchmark_filter=Posting
 //   build/bench/delivery_posting_bench --benchmark_filter=SendCommit
 //   build/bench/delivery_posting_bench --benchmark_filter=Rebuild
-#include "BenchFixtures.h"
+#include "SalesBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Query.h"
@@ -39,13 +39,10 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::UseStores({"S01", "S09"});
+    bench::PrepareSalesStores({"S01", "S09"});
     STOCK_POST = "Y";
-    bench::UseSalesRounding();
-    sales::RegisterSalesKinds();
     std::dynamic_pointer_cast<sales::DeliveryHooks>(documents::FindKind("D")->hooks)->delivery =
         sales::DeliveryPostingSettings{};
-    bench::AddCustomer();
     db::exec(appDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
                           " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
@@ -130,9 +127,7 @@ void BM_DeliveryPostingThroughTheEngine(benchmark::State &state)
     prepare();
     const int lines = int(state.range(0));
     sales::TdmDelivery dm(sysDb(), appDb(), stkDb());
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
+    documents::PostingSettings settings = bench::RunPostingSettings();
     settings.quiet = true;   // no boxes: the invoice message would wait for a click
     bench::PostRuns(state, dm, settings, DeliveryId, lines,
                     {[lines] { makeDocuments(lines); },

@@ -6,7 +6,7 @@
 //
 //   build/bench/delivery_range_bench --benchmark_filter=Build
 //   build/bench/delivery_range_bench --benchmark_filter=Ok
-#include "BenchFixtures.h"
+#include "SalesBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "sales/SalesKinds.h"
@@ -33,10 +33,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::UseStores();
-    bench::UseSalesRounding();
-    sales::RegisterSalesKinds();
-    bench::AddCustomer();
+    bench::PrepareSalesStores();
     db::exec(appDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
                           " WHILE (i < %1) DO BEGIN c = 'R' || LPAD(i, 7, '0');"

@@ -6,7 +6,7 @@
 //
 //   build/bench/delivery_window_bench --benchmark_filter=OpenDeliveryWindow
 //   build/bench/delivery_window_bench
-#include "BenchFixtures.h"
+#include "SalesBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -36,13 +36,10 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::UseStores();
+    bench::PrepareSalesStores();
     STOCK_POST = "Y";
-    bench::UseSalesRounding();
     // returns numbered on their own: the list is filtered by sub-document too
     ini::IniFile(SetupIni()).writeString("GENERAL", "NEW_RETURN_REFNO_DELIVERY", "T");
-    sales::RegisterSalesKinds();
-    bench::AddCustomer();
     bench::AddItemRun(Items);
     db::exec(stkDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 1; DECLARE r VARCHAR(10); BEGIN"

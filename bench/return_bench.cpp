@@ -92,10 +92,7 @@ void BM_PostReturn(benchmark::State &state)
     const QString id = returnId();
     TdmReturn dm(sysDb(), appDb(), stkDb());
     dm.Store = "S01";
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
-    bench::PostRuns(state, dm, settings, id, Lines, {[id] { holdAgain(id); }});
+    bench::PostRuns(state, dm, bench::RunPostingSettings(), id, Lines, {[id] { holdAgain(id); }});
 }
 
 // The same rows written by prepared statements, one transaction over both

@@ -6,7 +6,7 @@
 //
 //   build/bench/sales_order_bench --benchmark_filter=Posting
 //   build/bench/sales_order_bench --benchmark_filter=OpenSalesOrderWindow
-#include "BenchFixtures.h"
+#include "SalesBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Query.h"
@@ -40,11 +40,8 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::UseStores();
+    bench::PrepareSalesStores();
     STOCK_POST = "Y";
-    bench::UseSalesRounding();
-    sales::RegisterSalesKinds();
-    bench::AddCustomer();
     bench::AddItemRun(Items);
     bench::AddBalanceRun(MaxLines);
     db::exec(stkDb(), QStringLiteral(
@@ -104,10 +101,7 @@ void BM_OrderPostingThroughTheEngine(benchmark::State &state)
     prepare();
     const int lines = int(state.range(0));
     sales::TdmSalesOrder dm(sysDb(), appDb(), stkDb());
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
-    bench::PostRuns(state, dm, settings, OrderId, lines,
+    bench::PostRuns(state, dm, bench::RunPostingSettings(), OrderId, lines,
                     {[lines] { makeDocuments(lines); },
                      [] { return bench::SettleFault(QuotationId, "K", "the quotation was not marked"); },
                      dropDocuments});

@@ -6,7 +6,7 @@
 //
 //   build/bench/sales_retrieval_bench
 //   SALES_BENCH_ITEMS=20000 build/bench/sales_retrieval_bench   (a smaller master, for a quick look)
-#include "BenchFixtures.h"
+#include "SalesBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "sales/SalesKinds.h"
@@ -35,12 +35,9 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::UseStores();
-    bench::UseSalesRounding();
-    sales::RegisterSalesKinds();
+    bench::PrepareSalesStores();
     // the store's order text, which the retrieval names
     db::exec(sysDb(), "UPDATE MAS_STORE SET M_ORDER = 'SO' WHERE M_CODE = 'S01'");
-    bench::AddCustomer();
     bench::AddItemRun(Items, "PCS");
     bench::AddBalanceRun(Lines);
     db::exec(stkDb(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS, S_DATE,"

@@ -81,10 +81,7 @@ void BM_PostNoteWithLedgerCopy(benchmark::State &state)
     const QString id = noteId();
     TdmSupplierReturn dm(sysDb(), appDb(), stkDb());
     dm.Store = "S01";
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
-    bench::PostRuns(state, dm, settings, id, Lines, {[id] { holdAgain(id); }});
+    bench::PostRuns(state, dm, bench::RunPostingSettings(), id, Lines, {[id] { holdAgain(id); }});
 }
 
 // The note's status writes and the same header and line rows inserted into
