@@ -2,7 +2,7 @@
 // What the movement benchmarks start from: the program folder, the stores
 // (S01 the default), the movement kinds registered, and plain items each
 // with a balance row in S01.
-#include "BenchEnv.h"
+#include "BenchFixtures.h"
 
 #include "movements/MovementKinds.h"
 #include "platform/db/Sql.h"
@@ -15,21 +15,12 @@
 
 namespace bench {
 
-inline db::Database sysDb() { return env().db("POSSYS"); }
-inline db::Database appDb() { return env().db("POSAPP"); }
-inline db::Database stkDb() { return env().db("POSSTK"); }
-
 // Once per run, before the items: the folder, the default store S01, the
 // movement kinds and the stores (each "Store", price level P1).
 inline void PrepareMovementStores(const QStringList &stores = {QStringLiteral("S01")})
 {
-    AppPath = env().appPath();
-    DEFAULT_STORE = "S01";
     movements::RegisterMovementKinds();
-    for (const QString &store : stores)
-        db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                          " M_DOCUMENT_UPDATE) VALUES (?, 'Store', 'P1', 'T', 'F', '')",
-                 {store});
+    UseStores(stores);
 }
 
 // A plain item of link code "1" expiring in 2030, and its balance row in S01.

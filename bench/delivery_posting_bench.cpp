@@ -7,7 +7,7 @@
 //   build/bench/delivery_posting_bench --benchmark_filter=Posting
 //   build/bench/delivery_posting_bench --benchmark_filter=SendCommit
 //   build/bench/delivery_posting_bench --benchmark_filter=Rebuild
-#include "BenchEnv.h"
+#include "SalesBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Query.h"
@@ -26,9 +26,9 @@ namespace {
 constexpr int MaxLines = 10000;
 constexpr int RebuildRows = 50000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: stores S01 and S09, 10,000 items with their balance rows in
 // S01 (item i: a tenth serial-tracked, every hundredth a package of the two
@@ -39,19 +39,10 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareSalesStores({"S01", "S09"});
     STOCK_POST = "Y";
-    GENERAL_ROUNDING_CALCULATION = PRICE_ROUNDING_CALCULATION = true;
-    QtyRoundDigits = AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
-    sales::RegisterSalesKinds();
     std::dynamic_pointer_cast<sales::DeliveryHooks>(documents::FindKind("D")->hooks)->delivery =
         sales::DeliveryPostingSettings{};
-    for (const char *store : {"S01", "S09"})
-        db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                          " M_DOCUMENT_UPDATE) VALUES (?, 'Store', 'P1', 'T', 'F', '')",
-                 {store});
-    db::exec(appDb(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
     db::exec(appDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
                           " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
@@ -71,13 +62,7 @@ void prepare()
                           " 'M' || LPAD(:i + 2, 7, '0') || '-1', 2); END"
                           " i = i + 1; END END")
                           .arg(MaxLines));
-    db::exec(stkDb(), QStringLiteral(
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
-                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
-                          " INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                          " S_COMMIT_OUT, S_AVGCOST) VALUES ('S01', :c, '1', :c || '-1', 1000, 0, 1);"
-                          " i = i + 1; END END")
-                          .arg(MaxLines));
+    bench::AddBalanceRun(MaxLines);
     db::exec(stkDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
                           " WHILE (i < %1) DO BEGIN c = 'R' || LPAD(i, 7, '0');"
@@ -142,23 +127,12 @@ void BM_DeliveryPostingThroughTheEngine(benchmark::State &state)
     prepare();
     const int lines = int(state.range(0));
     sales::TdmDelivery dm(sysDb(), appDb(), stkDb());
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
+    documents::PostingSettings settings = bench::RunPostingSettings();
     settings.quiet = true;   // no boxes: the invoice message would wait for a click
-    for (auto _ : state) {
-        state.PauseTiming();
-        makeDocuments(lines);
-        state.ResumeTiming();
-        if (documents::DocumentPosting(dm, settings).Update(DeliveryId) != documents::PostingResult::Done)
-            state.SkipWithError("the posting did not go through");
-        state.PauseTiming();
-        if (db::scalar(stkDb(), "SELECT S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {OrderId}).toString() != "Y")
-            state.SkipWithError("the order was not completed");
-        dropDocuments();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * lines);
+    bench::PostRuns(state, dm, settings, DeliveryId, lines,
+                    {[lines] { makeDocuments(lines); },
+                     [] { return bench::SettleFault(OrderId, "Y", "the order was not completed"); },
+                     dropDocuments});
 }
 
 // The same writes with prepared statements in one transaction: the status,

@@ -6,7 +6,7 @@
 //
 //   build/bench/delivery_range_bench --benchmark_filter=Build
 //   build/bench/delivery_range_bench --benchmark_filter=Ok
-#include "BenchEnv.h"
+#include "SalesBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "sales/SalesKinds.h"
@@ -21,9 +21,9 @@ namespace {
 constexpr int Items = 20000;
 constexpr int OkRows = 5000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: the store, a customer on level P1, 20,000 active items of
 // brands B0..B9 (and 2,000 inactive ones), every other item priced at P1.
@@ -33,14 +33,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
-    GENERAL_ROUNDING_CALCULATION = PRICE_ROUNDING_CALCULATION = true;
-    QtyRoundDigits = AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
-    sales::RegisterSalesKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+    bench::PrepareSalesStores();
     db::exec(appDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
                           " WHILE (i < %1) DO BEGIN c = 'R' || LPAD(i, 7, '0');"

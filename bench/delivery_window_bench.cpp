@@ -6,7 +6,7 @@
 //
 //   build/bench/delivery_window_bench --benchmark_filter=OpenDeliveryWindow
 //   build/bench/delivery_window_bench
-#include "BenchEnv.h"
+#include "SalesBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -26,9 +26,9 @@ const int Items = qEnvironmentVariableIntValue("DELIVERY_BENCH_ITEMS") > 0
 constexpr int Documents = 20000;
 constexpr int SalesOrders = 2000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 void prepare()
 {
@@ -36,28 +36,11 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareSalesStores();
     STOCK_POST = "Y";
-    GENERAL_ROUNDING_CALCULATION = PRICE_ROUNDING_CALCULATION = true;
-    QtyRoundDigits = AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
     // returns numbered on their own: the list is filtered by sub-document too
     ini::IniFile(SetupIni()).writeString("GENERAL", "NEW_RETURN_REFNO_DELIVERY", "T");
-    sales::RegisterSalesKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
-    db::exec(appDb(), QStringLiteral(
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
-                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
-                          " INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                          " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                          " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
-                          " M_ACTIVE, M_CS_ROW, M_CS_COL)"
-                          " VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01',"
-                          " 0, 0, 0, 0, 'NM', 'T', 0, 0);"
-                          " i = i + 1; END END")
-                          .arg(Items));
+    bench::AddItemRun(Items);
     db::exec(stkDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 1; DECLARE r VARCHAR(10); BEGIN"
                           " WHILE (i <= %1) DO BEGIN r = LPAD(i, 10, '0');"
@@ -85,32 +68,14 @@ void prepare()
 void BM_OpenDeliveryWindow(benchmark::State &state)
 {
     prepare();
-    for (auto _ : state) {
-        auto form = std::make_unique<TfrmDelivery>();
-        form->resize(1366, 768);
-        form->show();
-        form->lvStockMainOL->setCurrentRow(1);
-        form->lvStockMainOLSelectItem(1);
-        form->repaint();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        if (form->module().CurrentId.isEmpty())
-            state.SkipWithError("no document listed");
-        form.reset();
-        state.ResumeTiming();
-    }
+    bench::OpenWindowRuns<TfrmDelivery>(state);
 }
 
 // The window made without being shown or a folder chosen.
 void BM_ConstructDeliveryWindow(benchmark::State &state)
 {
     prepare();
-    for (auto _ : state) {
-        auto form = std::make_unique<TfrmDelivery>();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
+    bench::ConstructWindowRuns<TfrmDelivery>(state);
 }
 
 void BM_DeliveryReturnButton(benchmark::State &state)

@@ -5,7 +5,7 @@
 // the customer's level and a balance row in S01. Target: under 3 s.
 //
 //   build/bench/handheld_delivery_bench --benchmark_filter=HandheldDelivery
-#include "BenchEnv.h"
+#include "HandheldBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "platform/files/DbfTable.h"
@@ -19,35 +19,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
 constexpr int Items = 20000;
 constexpr int Records = 10000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
-QString code(int i) { return QStringLiteral("P%1").arg(i, 6, 10, QChar('0')); }
-QString folder() { return bench::env().path("Pda"); }
-
-// The folder's template, made by Python's dbf module with the handheld fields.
-void makeTemplate()
-{
-    QDir().mkpath(folder());
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import dbf, sys\n"
-             "t = dbf.Table(sys.argv[1], 'CODE C(40); QUANTITY N(15,3); UPDATED C(1); DESCRIP C(40); SN C(40);"
-             " PRICE N(15,3); COST N(15,3)', dbf_type='db3', codepage='cp1252')\n"
-             "t.open(dbf.READ_WRITE)\n"
-             "t.close()\n",
-             folder() + "/Template.dbf"});
-    p.waitForFinished(60000);
-}
+constexpr auto code = bench::HandheldCode;
+constexpr auto folder = bench::HandheldFolder;
 
 // Record i scans item i * 2 by its SKU code (a quarter of the items twice).
 void makePristine()
@@ -69,15 +52,12 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::UseStores();
     QtyRoundDigits = AmtRoundDigits = CosRoundDigits = -2;
     GENERAL_ROUNDING_CALCULATION = PRICE_ROUNDING_CALCULATION = true;
     sales::RegisterSalesKinds();
     handheld::RegisterPostingBranch("D", handheld::DeliveryBranch());
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+    bench::AddCustomer();
     db::exec(appDb(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
                       " M_ACTIVE) VALUES ('SRO', '1', 'SR', 'O', 'S', 6, 'T')");
     db::exec(appDb(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
@@ -102,7 +82,7 @@ void prepare()
                  {code(i), code(i) + "-1"});
     }
     tx.commit();
-    makeTemplate();
+    bench::MakeHandheldTemplate(folder() + "/Template.dbf");
     makePristine();
 }
 
@@ -131,18 +111,9 @@ void BM_HandheldDeliveryOrder(benchmark::State &state)
         QFile::copy(folder() + "/pristine-d.dat", path);
         handheld::FileValidation v = handheld::ValidateFile(*handheld::FindValidationEntry("D"), appDb(), stkDb(), "S01",
                                                             path, validation, *handheld::DbaseFiles());
-        handheld::PostingRun run;
-        run.document = &dm;
-        run.id = dm.CurrentId;
-        run.letter = "D";
-        run.path = path;
-        run.fileName = "S01.#dd";
+        handheld::PostingRun run = bench::HandheldRun(dm, "D", path, "S01.#dd", validation, v);
         run.extension = ".#DD";
-        run.codeKind = validation.codeKind;
         run.gst = true;
-        run.records = std::move(v.records);
-        run.states = v.outcome.states;
-        run.maps = &v.maps;
         state.ResumeTiming();
         const handheld::PostOutcome out = handheld::PostFile(run, *handheld::DbaseFiles(), "Data Details - S01.#dd");
         state.PauseTiming();

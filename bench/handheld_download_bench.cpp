@@ -5,7 +5,7 @@
 // and writes the new dBase file once. Target: under 5 s per download.
 //
 //   build/bench/handheld_download_bench
-#include "BenchEnv.h"
+#include "HandheldBenchData.h"
 
 #include "shell/Clock.h"
 #include "shell/Settings.h"
@@ -19,7 +19,6 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <stdexcept>
 
@@ -42,17 +41,10 @@ private:
     QString m_source;
 };
 
+// The template in dbf's own code page, as the download's terminals leave it.
 void makeTemplate(const QString &path)
 {
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import dbf, sys\n"
-             "t = dbf.Table(sys.argv[1], 'CODE C(40); QUANTITY N(15,3); UPDATED C(1); DESCRIP C(40);"
-             " SN C(40); PRICE N(15,3); COST N(15,3)', dbf_type='db3')\n"
-             "t.open(dbf.READ_WRITE)\nt.close()\n",
-             path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!bench::MakeHandheldTemplate(path, QString()))
         throw std::runtime_error("the template could not be made with python3-dbf");
 }
 

@@ -15,7 +15,7 @@
 // is checked outside the timed part, so a broken run cannot look fast.
 //
 //   build/bench/handheld_files_bench
-#include "BenchEnv.h"
+#include "HandheldBenchData.h"
 
 #include "stocktake/dlg_ExportPdaFormat.h"
 #include "stocktake/dlg_PdaPalmCombine.h"
@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <cmath>
 
 namespace {
@@ -44,8 +43,8 @@ constexpr int Sources = 20;       // count files combined ...
 constexpr int SourceRecords = 10000; // ... of this many records each
 constexpr int Codes = 20000;      // distinct codes in the wizard's and the combine's input
 
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
 
 QString key(int i) { return QStringLiteral("P%1-1").arg(i, 6, 10, QChar('0')); }
 QString code(int i) { return QStringLiteral("C%1").arg(i, 6, 10, QChar('0')); }
@@ -83,16 +82,7 @@ void prepareFolders()
     AppPath = bench::env().appPath();
     for (const QString &dir : {templates(), exportTo(), pda()})
         QDir().mkpath(dir);
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import dbf, sys\n"
-             "t = dbf.Table(sys.argv[1], 'CODE C(40); QUANTITY N(15,3); UPDATED C(1); DESCRIP C(40); SN C(40);"
-             " PRICE N(15,3); COST N(15,3)', dbf_type='db3', codepage='cp1252')\n"
-             "t.open(dbf.READ_WRITE)\n"
-             "t.close()\n",
-             templates() + "/Template.dbf"});
-    p.waitForFinished(60000);
+    bench::MakeHandheldTemplate(templates() + "/Template.dbf");
     QFile::copy(templates() + "/Template.dbf", pda() + "/Template.dbf");
     QFile ini(bench::env().path("PdaPalm.ini"));
     ini.open(QIODevice::WriteOnly | QIODevice::Truncate);

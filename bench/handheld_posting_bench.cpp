@@ -13,7 +13,7 @@
 // Target: under 3 s each.
 //
 //   build/bench/handheld_posting_bench --benchmark_filter=Handheld
-#include "BenchEnv.h"
+#include "HandheldBenchData.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/dm_StkMain.h"
@@ -30,7 +30,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -38,12 +37,12 @@ constexpr int Items = 20000;
 constexpr int Records = 10000;
 const QDate DocumentDate(2026, 3, 14);
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
-QString code(int i) { return QStringLiteral("P%1").arg(i, 6, 10, QChar('0')); }
-QString folder() { return bench::env().path("Pda"); }
+constexpr auto code = bench::HandheldCode;
+constexpr auto folder = bench::HandheldFolder;
 
 // ---- what every case shares -------------------------------------------------------
 
@@ -91,17 +90,7 @@ void prepareItems()
                       " DECLARE n BIGINT; BEGIN"
                       " IF (NEW.S_QTY IS DISTINCT FROM OLD.S_QTY) THEN n = GEN_ID(BENCH_TOTALS, 1);"
                       " END");
-    QDir().mkpath(folder());
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import dbf, sys\n"
-             "t = dbf.Table(sys.argv[1], 'CODE C(40); QUANTITY N(15,3); UPDATED C(1); DESCRIP C(40); SN C(40);"
-             " PRICE N(15,3); COST N(15,3)', dbf_type='db3', codepage='cp1252')\n"
-             "t.open(dbf.READ_WRITE)\n"
-             "t.close()\n",
-             folder() + "/Template.dbf"});
-    p.waitForFinished(60000);
+    bench::MakeHandheldTemplate(folder() + "/Template.dbf");
 }
 
 qint64 totalsWrites() { return db::scalar(stkDb(), "SELECT GEN_ID(BENCH_TOTALS, 0) FROM RDB$DATABASE").toLongLong(); }
@@ -140,18 +129,8 @@ void postOnce(benchmark::State &state, TdmStkMain &doc, const QString &letter, c
     const documents::LedgerHeader header = doc.Header(doc.CurrentId);
     handheld::FileValidation v = handheld::ValidateFile(*handheld::FindValidationEntry(letter), appDb(), stkDb(),
                                                         header.storeFrom, path, settings, *handheld::DbaseFiles());
-    handheld::PostingRun run;
-    run.document = &doc;
-    run.id = doc.CurrentId;
-    run.letter = letter;
-    run.path = path;
-    run.fileName = name;
-    run.extension = settings.extension;
-    run.codeKind = codeKind;
-    run.records = std::move(v.records);
-    run.states = v.outcome.states;
+    handheld::PostingRun run = bench::HandheldRun(doc, letter, path, name, settings, v);
     run.keys = v.outcome.keys;
-    run.maps = &v.maps;
     const qint64 totalsBefore = totalsWrites();
     state.ResumeTiming();
     const handheld::PostOutcome out = handheld::PostFile(run, *handheld::DbaseFiles(), "Data Details - " + name);

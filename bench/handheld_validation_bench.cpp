@@ -8,7 +8,7 @@
 // Targets: validation under 5 s, posting under 10 s.
 //
 //   build/bench/handheld_validation_bench --benchmark_filter=Handheld
-#include "BenchEnv.h"
+#include "HandheldBenchData.h"
 
 #include "documents/OpenDocuments.h"
 #include "platform/db/Sql.h"
@@ -22,7 +22,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -30,29 +29,13 @@ constexpr int Items = 200000;
 constexpr int ExtraBarcodes = 50000;
 constexpr int Records = 100000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
-QString code(int i) { return QStringLiteral("P%1").arg(i, 6, 10, QChar('0')); }
+constexpr auto code = bench::HandheldCode;
 
-QString folder() { return bench::env().path("Pda"); }
-
-// The folder's template, made by Python's dbf module with the handheld fields.
-void makeTemplate()
-{
-    QDir().mkpath(folder());
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import dbf, sys\n"
-             "t = dbf.Table(sys.argv[1], 'CODE C(40); QUANTITY N(15,3); UPDATED C(1); DESCRIP C(40); SN C(40);"
-             " PRICE N(15,3); COST N(15,3)', dbf_type='db3', codepage='cp1252')\n"
-             "t.open(dbf.READ_WRITE)\n"
-             "t.close()\n",
-             folder() + "/Template.dbf"});
-    p.waitForFinished(60000);
-}
+constexpr auto folder = bench::HandheldFolder;
 
 // A pristine data file: record i scans item i * 2 by SKU code, barcode, ALU
 // or extra barcode in turn (all codes), or by SKU code only.
@@ -91,12 +74,9 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
     stocktake::RegisterStockTakeKind();
     handheld::RegisterPostingBranch("T", handheld::StockTakeBranch());
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
+    bench::UseStores();
     db::Transaction tx({appDb(), stkDb()});
     for (int i = 0; i < Items; ++i) {
         db::exec(appDb(),
@@ -113,7 +93,7 @@ void prepare()
         db::exec(appDb(), "INSERT INTO MAS_STOCK_BARCODE (M_BARCODE, M_PLULINKID) VALUES (?, ?)",
                  {"X" + code(b * 4), code(b * 4) + "-1"});
     tx.commit();
-    makeTemplate();
+    bench::MakeHandheldTemplate(folder() + "/Template.dbf");
     makeFile("pristine-z.dat", false);
     makeFile("pristine-p.dat", true);
 }
@@ -159,16 +139,7 @@ void BM_HandheldPostStockTake(benchmark::State &state)
         copyOver(folder() + (allCodes ? "/pristine-z.dat" : "/pristine-p.dat"), path);
         handheld::FileValidation v = handheld::ValidateFile(*handheld::FindValidationEntry("T"), appDb(), stkDb(), "S01",
                                                             path, settings, *handheld::DbaseFiles());
-        handheld::PostingRun run;
-        run.document = &dm;
-        run.id = dm.CurrentId;
-        run.letter = "T";
-        run.path = path;
-        run.fileName = "S01.#dt";
-        run.codeKind = settings.codeKind;
-        run.records = std::move(v.records);
-        run.states = v.outcome.states;
-        run.maps = &v.maps;
+        handheld::PostingRun run = bench::HandheldRun(dm, "T", path, "S01.#dt", settings, v);
         state.ResumeTiming();
         const handheld::PostOutcome out = handheld::PostFile(run, *handheld::DbaseFiles(), "Data Details [Stock Take] - S01.#dt");
         if (!out.ok || out.posted != Records)

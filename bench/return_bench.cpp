@@ -3,7 +3,7 @@
 // supplier) through the engine, against the same writes as raw prepared
 // statements in one transaction over both databases; and the header sums
 // over 1,000 lines.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/ReturnPosting.h"
@@ -18,9 +18,9 @@ namespace {
 
 constexpr int Lines = 1000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 QString item(int i) { return QStringLiteral("R%1").arg(i); }
 bool isPackage(int i) { return i % 10 == 0; }
@@ -31,23 +31,15 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('SUP', 'Supplier', 'G1')");
+    bench::PrepareMovementStores();
+    bench::AddSupplier();
     db::Transaction tx({appDb(), stkDb()});
     auto addItem = [](const QString &code, const QString &type) {
-        db::exec(appDb(),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_COST_EFFECT)"
-                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, ?, 'T')",
-                 {code, code + "-1", "Item " + code, code, QDateTime(QDate(2030, 1, 1), QTime(0, 0)), type});
-        db::exec(stkDb(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
-                          " VALUES ('S01', ?, '1', ?, 1000000, 1)",
-                 {code, code + "-1"});
+        bench::BenchItem item;
+        item.code = code;
+        item.type = type;
+        item.costEffect = "T";
+        bench::AddBenchItem(item);
     };
     for (int i = 0; i < Lines; ++i) {
         addItem(item(i), isPackage(i) ? "HM" : "NM");
@@ -100,17 +92,7 @@ void BM_PostReturn(benchmark::State &state)
     const QString id = returnId();
     TdmReturn dm(sysDb(), appDb(), stkDb());
     dm.Store = "S01";
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        holdAgain(id);
-        state.ResumeTiming();
-        if (documents::DocumentPosting(dm, settings).Update(id) != documents::PostingResult::Done)
-            state.SkipWithError("the posting failed");
-    }
-    state.SetItemsProcessed(state.iterations() * Lines);
+    bench::PostRuns(state, dm, bench::RunPostingSettings(), id, Lines, {[id] { holdAgain(id); }});
 }
 
 // The same rows written by prepared statements, one transaction over both

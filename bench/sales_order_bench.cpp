@@ -6,7 +6,7 @@
 //
 //   build/bench/sales_order_bench --benchmark_filter=Posting
 //   build/bench/sales_order_bench --benchmark_filter=OpenSalesOrderWindow
-#include "BenchEnv.h"
+#include "SalesBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Query.h"
@@ -28,9 +28,9 @@ const int Items = qEnvironmentVariableIntValue("SALES_BENCH_ITEMS") > 0 ? qEnvir
 constexpr int Documents = 20000;
 constexpr int MaxLines = 10000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: a store, the items (the first 10,000 with a balance row), a
 // customer and 20,000 held sales orders of one line.
@@ -40,33 +40,10 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
+    bench::PrepareSalesStores();
     STOCK_POST = "Y";
-    GENERAL_ROUNDING_CALCULATION = PRICE_ROUNDING_CALCULATION = true;
-    QtyRoundDigits = AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
-    sales::RegisterSalesKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
-    db::exec(appDb(), QStringLiteral(
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
-                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
-                          " INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                          " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                          " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
-                          " M_ACTIVE, M_CS_ROW, M_CS_COL)"
-                          " VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01',"
-                          " 0, 0, 0, 0, 'NM', 'T', 0, 0);"
-                          " i = i + 1; END END")
-                          .arg(Items));
-    db::exec(stkDb(), QStringLiteral(
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
-                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
-                          " INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                          " S_COMMIT_OUT, S_AVGCOST) VALUES ('S01', :c, '1', :c || '-1', 1000, 0, 1);"
-                          " i = i + 1; END END")
-                          .arg(MaxLines));
+    bench::AddItemRun(Items);
+    bench::AddBalanceRun(MaxLines);
     db::exec(stkDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 1; DECLARE r VARCHAR(10); BEGIN"
                           " WHILE (i <= %1) DO BEGIN r = LPAD(i, 10, '0');"
@@ -124,22 +101,10 @@ void BM_OrderPostingThroughTheEngine(benchmark::State &state)
     prepare();
     const int lines = int(state.range(0));
     sales::TdmSalesOrder dm(sysDb(), appDb(), stkDb());
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        makeDocuments(lines);
-        state.ResumeTiming();
-        if (documents::DocumentPosting(dm, settings).Update(OrderId) != documents::PostingResult::Done)
-            state.SkipWithError("the posting did not go through");
-        state.PauseTiming();
-        if (db::scalar(stkDb(), "SELECT S_SETTLE FROM STK_MLEDGER WHERE S_ID = ?", {QuotationId}).toString() != "K")
-            state.SkipWithError("the quotation was not marked");
-        dropDocuments();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * lines);
+    bench::PostRuns(state, dm, bench::RunPostingSettings(), OrderId, lines,
+                    {[lines] { makeDocuments(lines); },
+                     [] { return bench::SettleFault(QuotationId, "K", "the quotation was not marked"); },
+                     dropDocuments});
 }
 
 // The same writes with prepared statements in one transaction: the status,
@@ -186,20 +151,7 @@ void BM_OrderPostingRawStatements(benchmark::State &state)
 void BM_OpenSalesOrderWindow(benchmark::State &state)
 {
     prepare();
-    for (auto _ : state) {
-        auto form = std::make_unique<TfrmSalesOrder>();
-        form->resize(1366, 768);
-        form->show();
-        form->lvStockMainOL->setCurrentRow(1);
-        form->lvStockMainOLSelectItem(1);
-        form->repaint();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        if (form->module().CurrentId.isEmpty())
-            state.SkipWithError("no document listed");
-        form.reset();
-        state.ResumeTiming();
-    }
+    bench::OpenWindowRuns<TfrmSalesOrder>(state);
 }
 
 // The data module alone, as the window makes it: where the window's time goes.
@@ -218,12 +170,7 @@ void BM_OpenSalesOrderModule(benchmark::State &state)
 void BM_ConstructSalesOrderWindow(benchmark::State &state)
 {
     prepare();
-    for (auto _ : state) {
-        auto form = std::make_unique<TfrmSalesOrder>();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
+    bench::ConstructWindowRuns<TfrmSalesOrder>(state);
 }
 BENCHMARK(BM_ConstructSalesOrderWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSalesOrderModule)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,7 +6,7 @@
 //
 //   build/bench/sales_retrieval_bench
 //   SALES_BENCH_ITEMS=20000 build/bench/sales_retrieval_bench   (a smaller master, for a quick look)
-#include "BenchEnv.h"
+#include "SalesBenchData.h"
 
 #include "platform/db/Sql.h"
 #include "sales/SalesKinds.h"
@@ -23,9 +23,9 @@ const int Items = qEnvironmentVariableIntValue("SALES_BENCH_ITEMS") > 0 ? qEnvir
 constexpr int Lines = 1000;
 const QString OrderId = "S01-S-0000000001-S01";
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 // Once per run: a store, the items (the order's with a balance row), a
 // customer and the posted order (line i: item i, due 3).
@@ -35,32 +35,11 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
-    GENERAL_ROUNDING_CALCULATION = PRICE_ROUNDING_CALCULATION = true;
-    QtyRoundDigits = AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
-    sales::RegisterSalesKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE, M_ORDER) VALUES ('S01', 'Store', 'P1', 'T', 'F', '', 'SO')");
-    db::exec(appDb(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
-    db::exec(appDb(), QStringLiteral(
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
-                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
-                          " INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                          " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                          " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
-                          " M_ACTIVE, M_CS_ROW, M_CS_COL, M_STOCKPACK)"
-                          " VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01',"
-                          " 0, 0, 0, 0, 'NM', 'T', 0, 0, 'PCS');"
-                          " i = i + 1; END END")
-                          .arg(Items));
-    db::exec(stkDb(), QStringLiteral(
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
-                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
-                          " INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                          " S_COMMIT_OUT, S_AVGCOST) VALUES ('S01', :c, '1', :c || '-1', 1000, 0, 1);"
-                          " i = i + 1; END END")
-                          .arg(Lines));
+    bench::PrepareSalesStores();
+    // the store's order text, which the retrieval names
+    db::exec(sysDb(), "UPDATE MAS_STORE SET M_ORDER = 'SO' WHERE M_CODE = 'S01'");
+    bench::AddItemRun(Items, "PCS");
+    bench::AddBalanceRun(Lines);
     db::exec(stkDb(), "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_STATUS, S_DATE,"
                       " S_CUSTOMER, S_USER, S_SETTLE) VALUES (?, 'S01', 'S', '0000000001', 'S01', 'P', CURRENT_DATE,"
                       " 'C1', 'U1', 'N')",

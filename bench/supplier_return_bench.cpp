@@ -3,7 +3,7 @@
 // header and line rows into the ledger in one transaction (with the note's
 // own status writes); and the header sums with the sixteen tax-group sums
 // over 1,000 lines.
-#include "BenchEnv.h"
+#include "MovementBenchData.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/SupplierReturnPosting.h"
@@ -19,9 +19,9 @@ namespace {
 
 constexpr int Lines = 1000;
 
-db::Database sysDb() { return bench::env().db("POSSYS"); }
-db::Database appDb() { return bench::env().db("POSAPP"); }
-db::Database stkDb() { return bench::env().db("POSSTK"); }
+using bench::appDb;
+using bench::stkDb;
+using bench::sysDb;
 
 QString item(int i) { return QStringLiteral("N%1").arg(i); }
 
@@ -31,20 +31,15 @@ void prepare()
     if (done)
         return;
     done = true;
-    AppPath = bench::env().appPath();
-    DEFAULT_STORE = "S01";
-    movements::RegisterMovementKinds();
-    db::exec(sysDb(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
-                      " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store', 'P1', 'T', 'F', '')");
-    db::exec(appDb(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('SUP', 'Supplier', 'G1')");
+    bench::PrepareMovementStores();
+    bench::AddSupplier();
     db::Transaction tx(appDb());
-    for (int i = 0; i < Lines; ++i)
-        db::exec(appDb(),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE)"
-                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, ?, 0, 0, 0, 0, 'NM')",
-                 {item(i), item(i) + "-1", "Item " + item(i), item(i), QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+    for (int i = 0; i < Lines; ++i) {
+        bench::BenchItem note;
+        note.code = item(i);
+        note.balance = std::nullopt;   // the note moves no stock
+        bench::AddBenchItem(note);
+    }
     tx.commit();
 }
 
@@ -86,17 +81,7 @@ void BM_PostNoteWithLedgerCopy(benchmark::State &state)
     const QString id = noteId();
     TdmSupplierReturn dm(sysDb(), appDb(), stkDb());
     dm.Store = "S01";
-    documents::PostingSettings settings;
-    settings.stockPost = "Y";
-    settings.confirm = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        holdAgain(id);
-        state.ResumeTiming();
-        if (documents::DocumentPosting(dm, settings).Update(id) != documents::PostingResult::Done)
-            state.SkipWithError("the posting failed");
-    }
-    state.SetItemsProcessed(state.iterations() * Lines);
+    bench::PostRuns(state, dm, bench::RunPostingSettings(), id, Lines, {[id] { holdAgain(id); }});
 }
 
 // The note's status writes and the same header and line rows inserted into

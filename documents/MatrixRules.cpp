@@ -1,5 +1,7 @@
 #include "MatrixRules.h"
 
+#include "LineValueRules.h"
+
 namespace documents {
 
 namespace {
@@ -9,36 +11,19 @@ std::shared_ptr<const MatrixRuleSet> make(MatrixRuleSet s)
     return std::make_shared<const MatrixRuleSet>(std::move(s));
 }
 
+LineSource source(const MatrixContext &c)
+{
+    return {c.sys, c.app, c.stk, c.store, c.header, c.settings, c.child};
+}
+
 bool outputTaxOn(const MatrixContext &c, bool needsTaxNumber)
 {
-    return c.settings.SHOW_GST_ALL == "T" && (!needsTaxNumber || !c.header.gstNo.trimmed().isEmpty());
+    return LineTaxOn(source(c), needsTaxNumber);
 }
 
 bool inputTaxOn(const MatrixContext &c)
 {
-    return c.settings.SHOW_GST_ALL == "T" && !c.header.gstNo.trimmed().isEmpty();
-}
-
-void costTotal(LineValues &line)
-{
-    line.set("S_COSTTOTAL", CostRounded(line.number("S_QTY") * line.number("S_COST") - line.number("S_COSTDISC")));
-}
-
-// Quotation, sales order, delivery: the store's average cost when the
-// window asks for it and the store has a balance row, else the unit cost.
-void salesCost(const MatrixContext &c, bool useAverage, LineValues &line)
-{
-    const std::optional<double> average = useAverage ? StoreAverageCost(c.stk, c.store, c.child.plulinkid)
-                                                     : std::nullopt;
-    line.set("S_COST", CostRounded(average ? *average : c.child.unitCost));
-    line.set("S_COSTTOTAL", CostRounded(line.number("S_QTY") * line.number("S_COST")));
-}
-
-void unitCost(const MatrixContext &c, LineValues &line)
-{
-    line.set("S_COST", CostRounded(c.child.unitCost));
-    line.set("S_COSTDISC", 0.0);
-    costTotal(line);
+    return LineTaxOn(source(c), true);
 }
 
 void outputTax(const MatrixContext &c, LineValues &line, bool withInputCode)
@@ -48,49 +33,16 @@ void outputTax(const MatrixContext &c, LineValues &line, bool withInputCode)
         line.set("S_GST_CODE_I", c.child.gstCodeInput);
 }
 
-// The price of the customer's level (unit row); with the offer rule the
-// offer price while the offer runs. Without a row no price is written.
-void customerPrice(const MatrixContext &c, bool withOffer, LineValues &line)
-{
-    const auto row = UnitPriceRow(c.app, c.child.plulinkid, CustomerPriceLevel(c.app, c.header.ledger.customer));
-    if (row)
-        line.set("S_PRICE", withOffer && OfferRuns(*row, c.header.date) ? row->discPrice : row->price);
-    line.set("S_DISCOUNT", 0.0);
-    line.set("S_TOTAL", AmountRounded(line.number("S_QTY") * line.number("S_PRICE") - line.number("S_DISCOUNT")));
-}
-
-// The selling price at the store's default level, first row by quantity.
-void storePrice(const MatrixContext &c, LineValues &line)
-{
-    const auto row = FirstPriceRow(c.app, c.child.plulinkid, StoreDefaultPriceLevel(c.sys, c.store));
-    line.set("S_PRICE", AmountRounded(row ? row->price : 0));
-    line.set("S_TOTAL", AmountRounded(line.number("S_QTY") * line.number("S_PRICE")));
-}
-
-void quotationOrOrder(const MatrixContext &c, LineValues &line, bool useAverage, bool salesOrder)
-{
-    salesCost(c, useAverage, line);
-    customerPrice(c, false, line);
-    if (outputTaxOn(c, false))
-        outputTax(c, line, true);
-    if (salesOrder)
-        line.set("S_SEQNO_CALL", 0);
-    line.set("S_SENTQTY", 0.0);
-    line.set("S_DUEQTY", c.q);
-}
-
 void delivery(const MatrixContext &c, LineValues &line)
 {
-    salesCost(c, c.settings.SET_AS_AVG_COST_DELIVERY, line);
-    customerPrice(c, c.settings.CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_DELIVERY == "T", line);
+    const LineSource s = source(c);
+    SetSalesCost(s, c.settings.SET_AS_AVG_COST_DELIVERY, line);
+    const auto row =
+        SetCustomerPrice(s, c.settings.CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_DELIVERY == "T", line);
     if (outputTaxOn(c, false))
         outputTax(c, line, true);
     line.set("S_SEQNO_CALL", 0);
-    if (c.settings.DEFAULT_ITEM_REMARK_WITH_OFFER_PRICE_DELIVERY == "T") {
-        const auto row = UnitPriceRow(c.app, c.child.plulinkid, CustomerPriceLevel(c.app, c.header.ledger.customer));
-        if (row)
-            line.set("S_REASON", OfferRuns(*row, c.header.date) ? OfferRemark(*row) : QString());
-    }
+    SetDeliveryOfferRemark(s, row, line);
 }
 
 // The supplier's cost of the child on the order's date: special cost in
@@ -113,49 +65,39 @@ void purchase(const MatrixContext &c, LineValues &line)
     // a zero local rate leaves the cost unconverted rather than dividing by it
     if (!c.header.ledger.currency.trimmed().isEmpty() && c.header.local != 0)
         cost = CostRounded(cost * c.header.foreign / c.header.local);
+    // the cost is rounded already: it goes in as it stands
     line.set("S_COST", cost);
     line.set("S_COSTDISC", 0.0);
-    costTotal(line);
+    line.set("S_COSTTOTAL", CostRounded(line.number("S_QTY") * line.number("S_COST")));
     if (inputTaxOn(c))
         ApplyInputTax(c.app, c.child, line.number("S_COSTTOTAL"), line);
     if (c.settings.SHOW_SELLING_PRICE_PURCHASE.toUpper() == "T")
-        storePrice(c, line);
+        SetStoreSellingPrice(source(c), line);
     line.set("S_SENTQTY", 0.0);
     line.set("S_DUEQTY", c.q);
 }
 
 void receiving(const MatrixContext &c, LineValues &line)
 {
-    unitCost(c, line);
+    SetCostWithInputTax(source(c), c.child.unitCost, line);
     line.set("S_SEQNO_CALL", 0);
-    if (inputTaxOn(c))
-        ApplyInputTax(c.app, c.child, line.number("S_COSTTOTAL"), line);
     if (c.settings.SHOW_SELLING_PRICE.toUpper() == "Y")
-        storePrice(c, line);
+        SetStoreSellingPrice(source(c), line);
 }
 
 void adjustment(const MatrixContext &c, LineValues &line)
 {
-    if (!c.costMode) {
-        line.set("S_AVGCOST", 0.0);
-        line.set("S_COST", 0.0);
-        return;
-    }
-    line.set("S_QTY", 0.0);
-    line.set("S_AVGCOST", CostRounded(StoreAverageCost(c.stk, c.store, c.child.plulinkid).value_or(0)));
-    line.set("S_COST", c.q);
+    SetAdjustmentValues(source(c), c.costMode, c.q, line);
 }
 
 void returnOutwards(const MatrixContext &c, LineValues &line)
 {
-    unitCost(c, line);
-    if (inputTaxOn(c))
-        ApplyInputTax(c.app, c.child, line.number("S_COSTTOTAL"), line);
+    SetCostWithInputTax(source(c), c.child.unitCost, line);
 }
 
 void transferOut(const MatrixContext &c, LineValues &line)
 {
-    unitCost(c, line);
+    SetCost(c.child.unitCost, line);
     // the destination's level serves the price and the offer remark alike
     const QString level = StoreDefaultPriceLevel(c.sys, c.header.ledger.storeTo.trimmed());
     const auto row = UnitPriceRow(c.app, c.child.plulinkid, level);
@@ -195,7 +137,7 @@ std::shared_ptr<const MatrixRuleSet> QuotationMatrixRules()
 {
     MatrixRuleSet s;
     s.values = [](const MatrixContext &c, LineValues &l) {
-        quotationOrOrder(c, l, c.settings.SET_AS_AVG_COST_QUOTATION, false);
+        SetQuotationOrOrderValues(source(c), c.settings.SET_AS_AVG_COST_QUOTATION, false, c.q, l);
     };
     return make(s);
 }
@@ -204,7 +146,7 @@ std::shared_ptr<const MatrixRuleSet> SalesOrderMatrixRules()
 {
     MatrixRuleSet s;
     s.values = [](const MatrixContext &c, LineValues &l) {
-        quotationOrOrder(c, l, c.settings.SET_AS_AVG_COST_SALES_ORDER, true);
+        SetQuotationOrOrderValues(source(c), c.settings.SET_AS_AVG_COST_SALES_ORDER, true, c.q, l);
     };
     return make(s);
 }

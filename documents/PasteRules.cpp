@@ -1,5 +1,7 @@
 #include "PasteRules.h"
 
+#include "LineValueRules.h"
+
 #include "platform/db/Sql.h"
 
 #include "platform/ini/IniFile.h"
@@ -33,92 +35,44 @@ PasteSettings PasteSettings::FromSetupIni()
 
 namespace {
 
+LineSource source(const PasteContext &c)
+{
+    return {c.sys, c.app, c.stk, c.store, c.header, c.settings, c.item};
+}
+
 bool taxOn(const PasteContext &c, bool needsTaxNumber)
 {
-    return c.settings.SHOW_GST_ALL == "T" && (!needsTaxNumber || !c.header.gstNo.trimmed().isEmpty());
-}
-
-// Cost of a sales line: the store's average cost when the window's setting
-// asks for it and a balance row exists, else the item's unit cost.
-void salesCost(const PasteContext &c, bool useAverage, LineValues &line)
-{
-    const std::optional<double> average = StoreAverageCost(c.stk, c.store, c.item.plulinkid);
-    line.set("S_COST", CostRounded(average && useAverage ? *average : c.item.unitCost));
-    line.set("S_COSTTOTAL", CostRounded(line.number("S_COST") * line.number("S_QTY")));
-}
-
-void sentAndDue(const PasteContext &c, LineValues &line)
-{
-    line.set("S_SENTQTY", 0.0);
-    line.set("S_DUEQTY", c.entry.qty);
-}
-
-// Quotation and sales order.
-void quotationOrOrder(const PasteContext &c, LineValues &line, bool quotation)
-{
-    salesCost(c, quotation ? c.settings.SET_AS_AVG_COST_QUOTATION : c.settings.SET_AS_AVG_COST_SALES_ORDER, line);
-    const auto row = UnitPriceRow(c.app, c.item.plulinkid, CustomerPriceLevel(c.app, c.header.ledger.customer));
-    if (row)
-        line.set("S_PRICE", row->price);
-    line.set("S_DISCOUNT", 0.0);
-    line.set("S_TOTAL", AmountRounded(line.number("S_PRICE") * line.number("S_QTY")));
-    if (quotation)
-        sentAndDue(c, line);
-    if (taxOn(c, false)) {
-        ApplyOutputTax(c.app, c.item, line.number("S_TOTAL"), line);
-        line.set("S_GST_CODE_I", c.item.gstCodeInput);
-    }
-    if (!quotation) {
-        line.set("S_SEQNO_CALL", 0);
-        sentAndDue(c, line);
-    }
+    return LineTaxOn(source(c), needsTaxNumber);
 }
 
 void delivery(const PasteContext &c, LineValues &line)
 {
+    const LineSource s = source(c);
     if (c.header.ledger.subDocument.toUpper() == "DR" && c.entry.qty > 0)
         line.set("S_QTY", -c.entry.qty);
-    salesCost(c, c.settings.SET_AS_AVG_COST_DELIVERY, line);
-    const auto row = UnitPriceRow(c.app, c.item.plulinkid, CustomerPriceLevel(c.app, c.header.ledger.customer));
-    if (c.settings.CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_DELIVERY != "T") {
-        if (row)
-            line.set("S_PRICE", row->price);
-    } else if (row)
-        line.set("S_PRICE", OfferRuns(*row, c.header.date) ? row->discPrice : row->price);
-    line.set("S_DISCOUNT", 0.0);
-    line.set("S_TOTAL", AmountRounded(line.number("S_PRICE") * line.number("S_QTY")));
+    SetSalesCost(s, c.settings.SET_AS_AVG_COST_DELIVERY, line);
+    const auto row =
+        SetCustomerPrice(s, c.settings.CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_DELIVERY == "T", line);
     line.set("S_SEQNO_CALL", 0);
     // The tax follows the final total (the delivery's own save rule would
     // compute it again from that total anyway).
     if (taxOn(c, true))
         ApplyOutputTax(c.app, c.item, line.number("S_TOTAL"), line);
-    if (c.settings.DEFAULT_ITEM_REMARK_WITH_OFFER_PRICE_DELIVERY == "T" && row)
-        line.set("S_REASON", OfferRuns(*row, c.header.date) ? OfferRemark(*row) : QString());
+    SetDeliveryOfferRemark(s, row, line);
 }
 
-// Selling price at the window's store default level (receiving, purchase).
-void storeSellingPrice(const PasteContext &c, LineValues &line)
+// The item's cost at the window's store: its local cost where the store keeps one.
+double storeCost(const PasteContext &c)
 {
-    const auto row = FirstPriceRow(c.app, c.item.plulinkid, StoreDefaultPriceLevel(c.sys, c.store));
-    line.set("S_PRICE", AmountRounded(row ? row->price : 0));
-    line.set("S_TOTAL", AmountRounded(line.number("S_PRICE") * line.number("S_QTY")));
-}
-
-void costAndTotal(double cost, LineValues &line)
-{
-    line.set("S_COST", CostRounded(cost));
-    line.set("S_COSTDISC", 0.0);
-    line.set("S_COSTTOTAL", CostRounded(line.number("S_QTY") * line.number("S_COST")));
+    return StoreKeepsLocalCost(c.sys, c.store) ? c.item.localCost : c.item.unitCost;
 }
 
 void receiving(const PasteContext &c, LineValues &line)
 {
-    costAndTotal(StoreKeepsLocalCost(c.sys, c.store) ? c.item.localCost : c.item.unitCost, line);
+    SetCostWithInputTax(source(c), storeCost(c), line);
     line.set("S_SEQNO_CALL", 0);
-    if (taxOn(c, true))
-        ApplyInputTax(c.app, c.item, line.number("S_COSTTOTAL"), line);
-    if (c.settings.SHOW_SELLING_PRICE == "Y")
-        storeSellingPrice(c, line);
+    if (c.settings.SHOW_SELLING_PRICE.toUpper() == "Y")
+        SetStoreSellingPrice(source(c), line);
 }
 
 void purchase(const PasteContext &c, LineValues &line)
@@ -185,32 +139,24 @@ void purchase(const PasteContext &c, LineValues &line)
     if (taxOn(c, true))
         ApplyInputTax(c.app, c.item, line.number("S_COSTTOTAL"), line);
     if (c.settings.SHOW_SELLING_PRICE_PURCHASE == "T")
-        storeSellingPrice(c, line);
-    sentAndDue(c, line);
+        SetStoreSellingPrice(source(c), line);
+    line.set("S_SENTQTY", 0.0);
+    line.set("S_DUEQTY", c.entry.qty);
 }
 
 void adjustment(const PasteContext &c, LineValues &line)
 {
-    if (c.header.ledger.subDocument.toUpper() != "AC") {
-        line.set("S_AVGCOST", 0.0);
-        line.set("S_COST", 0.0);
-    } else {
-        line.set("S_QTY", 0.0);
-        line.set("S_AVGCOST", CostRounded(StoreAverageCost(c.stk, c.store, c.item.plulinkid).value_or(0)));
-        line.set("S_COST", c.entry.cost);
-    }
+    SetAdjustmentValues(source(c), c.header.ledger.subDocument.toUpper() == "AC", c.entry.cost, line);
 }
 
 void returnOutwards(const PasteContext &c, LineValues &line)
 {
-    costAndTotal(StoreKeepsLocalCost(c.sys, c.store) ? c.item.localCost : c.item.unitCost, line);
-    if (taxOn(c, true))
-        ApplyInputTax(c.app, c.item, line.number("S_COSTTOTAL"), line);
+    SetCostWithInputTax(source(c), storeCost(c), line);
 }
 
 void transferOut(const PasteContext &c, LineValues &line)
 {
-    costAndTotal(c.item.unitCost, line);
+    SetCost(c.item.unitCost, line);
     std::optional<PriceRow> row;
     if (c.settings.SHOW_SELLING_PRICE_TRANSFER == "Y") {
         row = UnitPriceRow(c.app, c.item.plulinkid, StoreDefaultPriceLevel(c.sys, c.header.ledger.storeTo));
@@ -246,7 +192,9 @@ std::shared_ptr<const PasteRuleSet> QuotationPasteRules()
 {
     PasteRuleSet s;
     s.party = PasteParty::Customer;
-    s.fieldRules = [](const PasteContext &c, LineValues &l) { quotationOrOrder(c, l, true); };
+    s.fieldRules = [](const PasteContext &c, LineValues &l) {
+        SetQuotationOrOrderValues(source(c), c.settings.SET_AS_AVG_COST_QUOTATION, false, c.entry.qty, l);
+    };
     return make(s);
 }
 
@@ -254,7 +202,9 @@ std::shared_ptr<const PasteRuleSet> SalesOrderPasteRules()
 {
     PasteRuleSet s;
     s.party = PasteParty::Customer;
-    s.fieldRules = [](const PasteContext &c, LineValues &l) { quotationOrOrder(c, l, false); };
+    s.fieldRules = [](const PasteContext &c, LineValues &l) {
+        SetQuotationOrOrderValues(source(c), c.settings.SET_AS_AVG_COST_SALES_ORDER, true, c.entry.qty, l);
+    };
     return make(s);
 }
 

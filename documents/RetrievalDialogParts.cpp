@@ -1,11 +1,13 @@
 #include "RetrievalDialogParts.h"
 
+#include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -32,7 +34,56 @@ int SetUpSelectionGrid(QTableWidget &grid, const QStringList &titles, const QLis
     return full;
 }
 
-RetrievalButtons AddRetrievalButtons(QDialog &dialog, QVBoxLayout &layout)
+void OnSelectionTyped(QTableWidget &grid, int selColumn, const bool &filling, std::function<void(int row)> typed)
+{
+    QObject::connect(&grid, &QTableWidget::itemChanged, &grid,
+                     [selColumn, &filling, typed = std::move(typed)](QTableWidgetItem *item) {
+                         if (!filling && item->column() == selColumn)
+                             ui::RunGuarded([&typed, row = item->row()] { typed(row); });
+                     });
+}
+
+void SetSelectionRow(QTableWidget &grid, int row, const QStringList &cells, int selColumn, bool red)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        auto *item = new QTableWidgetItem(cells[c]);
+        if (c == 4 || (c >= 6 && c <= 8))
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (c != selColumn)
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        else
+            item->setBackground(QColor(255, 255, 225));
+        if (red)
+            item->setForeground(Qt::red);
+        grid.setItem(row, c, item);
+    }
+}
+
+std::pair<QLineEdit *, QLineEdit *> AddReferenceEdits(QDialog &dialog, QHBoxLayout &row, const QString &prefixName,
+                                                      const QString &numberName)
+{
+    QLineEdit *prefix = ui::makeEdit(&dialog, prefixName);
+    QLineEdit *number = ui::makeEdit(&dialog, numberName);
+    const int ch = dialog.fontMetrics().averageCharWidth();
+    prefix->setFixedWidth(5 * ch + 12);
+    number->setFixedWidth(13 * ch + 12);
+    for (QLineEdit *e : {prefix, number}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        row.addWidget(e);
+    }
+    return {prefix, number};
+}
+
+std::function<void(int position, int maximum)> ProgressOn(QProgressBar &bar)
+{
+    return [&bar](int position, int maximum) {
+        bar.setMaximum(maximum);
+        bar.setValue(position);
+    };
+}
+
+RetrievalButtons AddRetrievalButtons(QDialog &dialog, QVBoxLayout &layout, const RetrievalHandlers &handlers)
 {
     RetrievalButtons b;
     b.progress = new QProgressBar(&dialog);
@@ -51,6 +102,10 @@ RetrievalButtons AddRetrievalButtons(QDialog &dialog, QVBoxLayout &layout)
     bottom->addWidget(b.ok);
     bottom->addWidget(b.cancel);
     layout.addLayout(bottom);
+    const std::pair<QPushButton *, std::function<void()>> runs[] = {
+        {b.dueAll, handlers.dueAll}, {b.ok, handlers.ok}, {b.cancel, handlers.cancel}};
+    for (const auto &[button, run] : runs)
+        QObject::connect(button, &QPushButton::clicked, &dialog, [run] { ui::RunGuarded(run); });
     return b;
 }
 

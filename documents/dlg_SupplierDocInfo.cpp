@@ -6,17 +6,21 @@
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace documents {
+
+QString PartyHistoryFilter(const HistoryMember &member, bool onlyStore, bool onlyParty, const QString &store,
+                           const QString &party)
+{
+    return NarrowedHistoryFilter(PostedLinesFilter(member.letter), member.partyLineField, onlyParty, party, onlyStore,
+                                 store);
+}
 
 QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
                               const QString &supplier)
@@ -164,115 +168,19 @@ void CloseHistory(TdlgStkMainInfo &dlg, TdmStkMain &dm, db::Table &rows, const Q
 
 TdlgSupplierDocInfo::TdlgSupplierDocInfo(TdmStkMain &dm, const QString &letter, bool otherCostsShown,
                                          QWidget *parent)
-    : TdlgStkMainInfo(dm, documents::HistoryMemberOf(letter)->caption, parent), m_dm(dm),
-      m_member(*documents::HistoryMemberOf(letter)), m_otherCostsShown(otherCostsShown)
+    : TdlgPartyDocInfo(dm, letter, {"S_COSTDISC", "S_COSTTOTAL", otherCostsShown}, parent)
 {
-    setObjectName(m_member.dialogClass.mid(1));
-    m_info = std::make_unique<db::Table>(dm.stk(), "STK_SLEDGER");
-    m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
-    m_info->addCalculatedField("Percentage", QMetaType::Double);
-    m_info->onCalcFields = [this](db::Dataset &ds) {
-        ds["Percentage"].setValue(documents::HistoryPercentValue(m_member, m_otherCostsShown,
-                                                                 ds["S_COSTDISC"].asFloat(), ds["S_COSTTOTAL"].asFloat()));
-    };
-    QTableView *grid = documents::ReplaceHistoryGrid(*this, *m_info, documents::HistoryGridColumns(m_member));
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section >= 0 && section < int(m_member.columns.size()))
-            wwDBGrid1TitleButtonClick(m_member.columns.at(size_t(section)).field);
-    });
-    Label8->setText(m_member.word);
-
-    // the package view's store
-    cbStore = documents::AddPackageStoreChooser(*this, dm.sys(), "wwDBLookupCombo1Store", "Select Store", 220);
-    connect(cbStore, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling)
-            LoadPackageBalances(cbStore->currentData().toString());
-    });
-    resize(940, 640);
-    m_filling = false;
 }
 
 TdlgSupplierDocInfo::~TdlgSupplierDocInfo() = default;
 
-void TdlgSupplierDocInfo::Fill(const QString &plulinkid)
+TdlgPartyDocInfo::PartyHeader TdlgSupplierDocInfo::ReadHeader() const
 {
-    m_filling = true;
     const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
-    m_item = plulinkid;
-    m_store = header.storeFrom.trimmed();
-    HistoryRequest request;
-    request.plulinkid = plulinkid;
-    request.storeName =
-        db::scalar(m_dm.sys(), "SELECT M_DESC FROM MAS_STORE WHERE M_CODE = ?", {m_store}).toString().trimmed();
-    request.partyWord = m_member.partyWord;
-    request.partyCode = header.supplier.trimmed();
-    request.partyName = db::scalar(m_dm.app(), "SELECT M_DESC FROM MAS_SUPPLIER WHERE M_CODE = ?", {request.partyCode})
-                            .toString()
-                            .trimmed();
-    const QString type =
-        db::scalar(m_dm.app(), "SELECT M_TYPE FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString().trimmed();
-    m_package = type == "HM";
-    request.packageView = m_package ? 1 : 0;
-    {
-        const QSignalBlocker quiet1(CheckBox1), quiet2(CheckBox2);
-        CheckBox1->setChecked(false);
-        CheckBox2->setChecked(false);
-    }
-    m_info->setIndexFieldNames("S_PLULINKID;S_DATE;S_ID");
-    Prepare(request);
-    const bool attrSize = documents::HistoryAttrSizeShown(m_member, documents::HistorySetupValue("SHOW_ATTR_SIZE"));
-    for (QWidget *w : {(QWidget *)Label3, (QWidget *)wwDBEdit3, (QWidget *)Label4, (QWidget *)wwDBEdit4})
-        w->setVisible(attrSize);
-    wwDBGrid2->setColumnHidden(documents::HistoryColumnIndex(m_member, "Percentage"),
-                               documents::HistorySetupValue("SHOW_PERCENTAGE_FIGURE_ALL") != "T");
-    // the history stays in both views; a package shows its components'
-    // balances in a chosen store in place of the balances per store
-    Label8->setVisible(true);
-    wwDBGrid2->setVisible(true);
-    wwDBGrid1->setVisible(!m_package);
-    if (m_package) {
-        const QSignalBlocker quiet(cbStore);
-        cbStore->setCurrentIndex(cbStore->findData(m_store));
-        LoadPackageBalances(m_store);
-    }
-    m_filling = false;
-}
-
-void TdlgSupplierDocInfo::ShowHistory(const QString &plulinkid, const QString &)
-{
-    Fill(plulinkid);
-    exec();
-}
-
-void TdlgSupplierDocInfo::LoadPackageBalances(const QString &store)
-{
-    documents::OpenComponentBalances(*this, store);
-}
-
-void TdlgSupplierDocInfo::ApplyHistoryFilter()
-{
-    if (!m_info || m_item.isEmpty())
-        return;
-    const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
-    documents::ReopenHistory(*m_info, m_item,
-                             documents::SupplierHistoryFilter(m_member.letter, CheckBox1->isChecked(),
-                                                              CheckBox2->isChecked(), header.storeFrom.trimmed(),
-                                                              header.supplier.trimmed()));
-}
-
-void TdlgSupplierDocInfo::wwDBGrid1TitleButtonClick(const QString &field)
-{
-    documents::SortHistoryByTitle(*this, *m_info, m_item, m_member, field);
-}
-
-QString TdlgSupplierDocInfo::SortedColumn() const
-{
-    return documents::SortedHistoryColumn(*m_info, documents::HistorySortableFields(m_member));
-}
-
-void TdlgSupplierDocInfo::FormClose(bool &canClose)
-{
-    TdlgStkMainInfo::FormClose(canClose);
-    // the order's store table back on the order's store
-    documents::CloseHistory(*this, m_dm, *m_info, m_store);
+    PartyHeader h;
+    h.storeFrom = h.namedStore = h.balanceStore = header.storeFrom.trimmed();
+    h.partyCode = header.supplier.trimmed();
+    h.partyName =
+        db::scalar(m_dm.app(), "SELECT M_DESC FROM MAS_SUPPLIER WHERE M_CODE = ?", {h.partyCode}).toString().trimmed();
+    return h;
 }

@@ -6,6 +6,7 @@
 // or for a package its components' balances in a chosen store. The kind's
 // member (HistoryMembers) gives its caption, columns and rules.
 #include "HistoryMembers.h"
+#include "dlg_PartyDocInfo.h"
 #include "dlg_StkMainInfo.h"
 
 #include "platform/db/Table.h"
@@ -19,6 +20,10 @@ class QComboBox;
 
 namespace documents {
 
+// The history filter of a kind with a party: posted lines of the letter, the
+// party before the store.
+QString PartyHistoryFilter(const HistoryMember &member, bool onlyStore, bool onlyParty, const QString &store,
+                           const QString &party);
 // The history filter: posted lines of the letter, the supplier before the
 // store.
 QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
@@ -70,7 +75,7 @@ void CloseHistory(TdlgStkMainInfo &dlg, TdmStkMain &dm, db::Table &rows, const Q
 
 } // namespace documents
 
-class TdlgSupplierDocInfo : public TdlgStkMainInfo {
+class TdlgSupplierDocInfo : public TdlgPartyDocInfo {
     Q_OBJECT
 public:
     // otherCostsShown: whether the kind shows other costs of receiving (the
@@ -78,31 +83,7 @@ public:
     TdlgSupplierDocInfo(TdmStkMain &dm, const QString &letter, bool otherCostsShown, QWidget *parent = nullptr);
     ~TdlgSupplierDocInfo() override;
 
-    // Fills for the item of the current line without showing.
-    void Fill(const QString &plulinkid);
-    // Fills and shows modally (the flag has no further effect).
-    void ShowHistory(const QString &plulinkid, const QString &flag = QStringLiteral("F"));
-    // The components' balances of a package in a store.
-    void LoadPackageBalances(const QString &store);
-
-    db::Table &tblSLedgerInfo() { return *m_info; }
-    bool PackageView() const { return m_package; }
-    void ApplyHistoryFilter() override;
-    void wwDBGrid1TitleButtonClick(const QString &field);
-    // The column showing the sort marker.
-    QString SortedColumn() const;
-
-    QComboBox *cbStore = nullptr;   // "Select Store"
-
 protected:
-    void FormClose(bool &canClose) override;
-
-private:
-    TdmStkMain &m_dm;
-    const documents::HistoryMember &m_member;
-    bool m_otherCostsShown;
-    std::unique_ptr<db::Table> m_info;
-    QString m_item, m_store;
-    bool m_package = false;
-    bool m_filling = true;
+    // the order's store, and its supplier by name
+    PartyHeader ReadHeader() const override;
 };

@@ -129,107 +129,110 @@ qlonglong BlCampaignIndex::bonus(const QString &store, const QString &itemKey, c
 
 // ---- reading ----------------------------------------------------------------------------------
 
+namespace {
+
+// Each record kind read in one place, its columns in the order of the
+// kind's SELECT below.
+BlReceipt receiptOf(const db::Row &r)
+{
+    BlReceipt x;
+    x.store = r.at(0).toString();
+    x.counter = r.at(1).toString();
+    x.transNo = r.at(2).toInt();
+    x.receiptNo = r.at(3).toLongLong();
+    x.dateTime = r.at(4).toDateTime();
+    x.closeDate = r.at(5).toDateTime();
+    x.netSales = r.at(6).toDouble();
+    x.roundAdj = r.at(7).toDouble();
+    x.gross = r.at(8).toDouble();
+    x.memberType = r.at(9).toString();
+    x.memberCode = r.at(10).toString();
+    x.memberName = r.at(11).toString();
+    x.refundOf = r.at(12).toString();
+    x.cashier = r.at(13).toString();
+    x.customer = r.at(14).toString();
+    return x;
+}
+
+BlPayment paymentOf(const db::Row &r)
+{
+    BlPayment p;
+    p.store = r.at(0).toString();
+    p.counter = r.at(1).toString();
+    p.transNo = r.at(2).toInt();
+    p.seqNo = r.at(3).toInt();
+    p.closeDate = r.at(4).toDateTime();
+    p.payByCode = r.at(5).toString();
+    p.masCode = r.at(6).toString();
+    p.payByDesc = r.at(7).toString();
+    p.paid = r.at(8).toDouble();
+    return p;
+}
+
+BlLine lineOf(const db::Row &r)
+{
+    BlLine l;
+    l.store = r.at(0).toString();
+    l.counter = r.at(1).toString();
+    l.transNo = r.at(2).toInt();
+    l.seqNo = r.at(3).toInt();
+    l.pluNo = r.at(4).toString();
+    l.itemKey = r.at(5).toString();
+    l.group = r.at(6).toString();
+    l.shortDesc = r.at(7).toString();
+    l.quantity = r.at(8).toDouble();
+    l.netPrice = r.at(9).toDouble();
+    l.closeDate = r.at(10).toDateTime();
+    return l;
+}
+
+} // namespace
+
 BlEnquiry ReadBlEnquiry(db::Database stk, const QDate &from, const QDate &thru, const QString &store,
                         const QString &counter)
 {
-    BlEnquiry e;
-    const QVariantList dates = {QDateTime(from, QTime(0, 0)), QDateTime(thru, QTime(0, 0))};
-    auto narrowed = [&](const QString &prefix, QVariantList *values) {
+    // A record kind's rows of the period, its columns prefixed so: %1 takes
+    // the store's and the counter's test when they are given.
+    const auto periodRows = [&](const QString &prefix, const QString &sql) {
         QString where;
+        QVariantList values;
         if (!store.isEmpty()) {
             where += prefix + "_STORE = ? AND ";
-            *values << store;
+            values << store;
         }
         if (!counter.isEmpty()) {
             where += prefix + "_CTRNO = ? AND ";
-            *values << counter;
+            values << counter;
         }
-        *values << dates;
-        return where;
+        values << QDateTime(from, QTime(0, 0)) << QDateTime(thru, QTime(0, 0));
+        return db::rows(stk, sql.arg(where), values);
     };
-    {
-        QVariantList values;
-        const QString where = narrowed("SALES", &values);
-        const std::vector<db::Row> fetched_r = db::rows(
-            stk,
-            "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_RCPTNO, SALES_DATETIME, SALES_CLOSEDATE, "
-            "SALES_NETSALES, SALES_ROUND_ADJ, SALES_GROSS, SALES_OPENMEMB_TYPE, SALES_OPENMEMB_CODE, "
-            "SALES_OPENMEMB_NAME, SALES_TRANSNO_RF, SALES_OPERID, SALES_CUSTOMERID FROM POS_SALES "
-            "WHERE (UPPER(SALES_OPENMEMB_TYPE) = 'BONUSLINK' OR SALES_TRANSNO_RF <> '') AND SALES_STATUS = 'NS' AND "
-                + where + "SALES_CLOSEDATE >= ? AND SALES_CLOSEDATE <= ? ORDER BY SALES_STORE, SALES_CTRNO, SALES_TRANSNO",
-            values);
-        for (const db::Row &r : fetched_r) {
-            BlReceipt x;
-            x.store = r.at(0).toString();
-            x.counter = r.at(1).toString();
-            x.transNo = r.at(2).toInt();
-            x.receiptNo = r.at(3).toLongLong();
-            x.dateTime = r.at(4).toDateTime();
-            x.closeDate = r.at(5).toDateTime();
-            x.netSales = r.at(6).toDouble();
-            x.roundAdj = r.at(7).toDouble();
-            x.gross = r.at(8).toDouble();
-            x.memberType = r.at(9).toString();
-            x.memberCode = r.at(10).toString();
-            x.memberName = r.at(11).toString();
-            x.refundOf = r.at(12).toString();
-            x.cashier = r.at(13).toString();
-            x.customer = r.at(14).toString();
-            e.receipts.push_back(std::move(x));
-        }
-    }
-    {
-        QVariantList values;
-        const QString where = narrowed("PYMT", &values);
-        const std::vector<db::Row> fetched_r = db::rows(
-            stk,
-            "SELECT PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, PYMT_PAYBYCODE, PYMT_MASCODE, "
-            "PYMT_PAYBYCODEDESC, PYMT_ACTPAID FROM POS_PAYMENT "
-            "WHERE (UPPER(PYMT_OPENMEMB_TYPE) = 'BONUSLINK' OR PYMT_TRANSNO_RF <> '') AND PYMT_STATUS = 'NS' AND "
-                + where
-                + "PYMT_CLOSEDATE >= ? AND PYMT_CLOSEDATE <= ? ORDER BY PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO",
-            values);
-        for (const db::Row &r : fetched_r) {
-            BlPayment p;
-            p.store = r.at(0).toString();
-            p.counter = r.at(1).toString();
-            p.transNo = r.at(2).toInt();
-            p.seqNo = r.at(3).toInt();
-            p.closeDate = r.at(4).toDateTime();
-            p.payByCode = r.at(5).toString();
-            p.masCode = r.at(6).toString();
-            p.payByDesc = r.at(7).toString();
-            p.paid = r.at(8).toDouble();
-            e.payments.push_back(std::move(p));
-        }
-    }
-    {
-        QVariantList values;
-        const QString where = narrowed("SDTL", &values);
-        const std::vector<db::Row> fetched_r = db::rows(
-            stk,
-            "SELECT SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_PLUNO, SDTL_PLULINKID, SDTL_STK_GROUP, "
-            "SDTL_SHORTDESC, SDTL_QTY, SDTL_NETPRICE, SDTL_CLOSEDATE FROM POS_SALESDTL "
-            "WHERE (UPPER(SDTL_OPENMEMB_TYPE) = 'BONUSLINK' OR SDTL_TRANSNO_RF <> '') AND SDTL_STATUS = 'NS' AND "
-                + where
-                + "SDTL_CLOSEDATE >= ? AND SDTL_CLOSEDATE <= ? ORDER BY SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO",
-            values);
-        for (const db::Row &r : fetched_r) {
-            BlLine l;
-            l.store = r.at(0).toString();
-            l.counter = r.at(1).toString();
-            l.transNo = r.at(2).toInt();
-            l.seqNo = r.at(3).toInt();
-            l.pluNo = r.at(4).toString();
-            l.itemKey = r.at(5).toString();
-            l.group = r.at(6).toString();
-            l.shortDesc = r.at(7).toString();
-            l.quantity = r.at(8).toDouble();
-            l.netPrice = r.at(9).toDouble();
-            l.closeDate = r.at(10).toDateTime();
-            e.lines.push_back(std::move(l));
-        }
-    }
+    BlEnquiry e;
+    for (const db::Row &r :
+         periodRows("SALES",
+                    "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_RCPTNO, SALES_DATETIME, SALES_CLOSEDATE, "
+                    "SALES_NETSALES, SALES_ROUND_ADJ, SALES_GROSS, SALES_OPENMEMB_TYPE, SALES_OPENMEMB_CODE, "
+                    "SALES_OPENMEMB_NAME, SALES_TRANSNO_RF, SALES_OPERID, SALES_CUSTOMERID FROM POS_SALES "
+                    "WHERE (UPPER(SALES_OPENMEMB_TYPE) = 'BONUSLINK' OR SALES_TRANSNO_RF <> '') AND SALES_STATUS = 'NS' "
+                    "AND %1SALES_CLOSEDATE >= ? AND SALES_CLOSEDATE <= ? ORDER BY SALES_STORE, SALES_CTRNO, "
+                    "SALES_TRANSNO"))
+        e.receipts.push_back(receiptOf(r));
+    for (const db::Row &r :
+         periodRows("PYMT",
+                    "SELECT PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, PYMT_PAYBYCODE, "
+                    "PYMT_MASCODE, PYMT_PAYBYCODEDESC, PYMT_ACTPAID FROM POS_PAYMENT "
+                    "WHERE (UPPER(PYMT_OPENMEMB_TYPE) = 'BONUSLINK' OR PYMT_TRANSNO_RF <> '') AND PYMT_STATUS = 'NS' "
+                    "AND %1PYMT_CLOSEDATE >= ? AND PYMT_CLOSEDATE <= ? ORDER BY PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, "
+                    "PYMT_SEQNO"))
+        e.payments.push_back(paymentOf(r));
+    for (const db::Row &r :
+         periodRows("SDTL",
+                    "SELECT SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_PLUNO, SDTL_PLULINKID, SDTL_STK_GROUP, "
+                    "SDTL_SHORTDESC, SDTL_QTY, SDTL_NETPRICE, SDTL_CLOSEDATE FROM POS_SALESDTL "
+                    "WHERE (UPPER(SDTL_OPENMEMB_TYPE) = 'BONUSLINK' OR SDTL_TRANSNO_RF <> '') AND SDTL_STATUS = 'NS' "
+                    "AND %1SDTL_CLOSEDATE >= ? AND SDTL_CLOSEDATE <= ? ORDER BY SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, "
+                    "SDTL_SEQNO"))
+        e.lines.push_back(lineOf(r));
     return e;
 }
 
@@ -284,24 +287,6 @@ QHash<QString, BlItemRate> ReadBlItemRates(db::Database app, const std::vector<B
     return rates;
 }
 
-namespace {
-
-BlReceipt receiptOf(const db::Row &r)
-{
-    BlReceipt x;
-    x.store = r.at(0).toString();
-    x.counter = r.at(1).toString();
-    x.transNo = r.at(2).toInt();
-    x.receiptNo = r.at(3).toLongLong();
-    x.dateTime = r.at(4).toDateTime();
-    x.closeDate = r.at(5).toDateTime();
-    x.netSales = r.at(6).toDouble();
-    x.memberCode = r.at(7).toString();
-    return x;
-}
-
-} // namespace
-
 BlRefundLookup DatabaseRefundLookup(db::Database stk)
 {
     return [stk](const QString &store, const QString &counter, int transNo) {
@@ -309,24 +294,21 @@ BlRefundLookup DatabaseRefundLookup(db::Database stk)
         const std::vector<db::Row> head = db::rows(
             stk,
             "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_RCPTNO, SALES_DATETIME, SALES_CLOSEDATE, "
-            "SALES_NETSALES, SALES_OPENMEMB_CODE FROM POS_SALES WHERE SALES_STORE = ? AND SALES_CTRNO = ? "
-            "AND SALES_TRANSNO = ? AND UPPER(SALES_OPENMEMB_TYPE) = 'BONUSLINK'",
+            "SALES_NETSALES, SALES_ROUND_ADJ, SALES_GROSS, SALES_OPENMEMB_TYPE, SALES_OPENMEMB_CODE, "
+            "SALES_OPENMEMB_NAME, SALES_TRANSNO_RF, SALES_OPERID, SALES_CUSTOMERID FROM POS_SALES "
+            "WHERE SALES_STORE = ? AND SALES_CTRNO = ? AND SALES_TRANSNO = ? AND UPPER(SALES_OPENMEMB_TYPE) = 'BONUSLINK'",
             {store, counter, transNo});
         if (head.empty())
             return refunded;
         refunded.found = true;
         refunded.receipt = receiptOf(head.front());
-        for (const db::Row &r : db::rows(stk,
-                                         "SELECT SDTL_STORE, SDTL_PLULINKID, SDTL_CLOSEDATE FROM POS_SALESDTL "
-                                         "WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ? "
-                                         "ORDER BY SDTL_SEQNO",
-                                         {store, counter, transNo})) {
-            BlLine l;
-            l.store = r.at(0).toString();
-            l.itemKey = r.at(1).toString();
-            l.closeDate = r.at(2).toDateTime();
-            refunded.lines.push_back(std::move(l));
-        }
+        for (const db::Row &r :
+             db::rows(stk,
+                      "SELECT SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_PLUNO, SDTL_PLULINKID, "
+                      "SDTL_STK_GROUP, SDTL_SHORTDESC, SDTL_QTY, SDTL_NETPRICE, SDTL_CLOSEDATE FROM POS_SALESDTL "
+                      "WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ? ORDER BY SDTL_SEQNO",
+                      {store, counter, transNo}))
+            refunded.lines.push_back(lineOf(r));
         return refunded;
     };
 }

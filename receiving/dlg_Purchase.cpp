@@ -38,16 +38,7 @@ TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     top->addWidget(ui::makeLabel(this, "Label1", "REFERENCE NO."));
-    DBEdit7 = ui::makeEdit(this, "DBEdit7");
-    DBEdit1 = ui::makeEdit(this, "DBEdit1");
-    const int ch = fontMetrics().averageCharWidth();
-    DBEdit7->setFixedWidth(5 * ch + 12);
-    DBEdit1->setFixedWidth(13 * ch + 12);
-    for (QLineEdit *e : {DBEdit7, DBEdit1}) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        top->addWidget(e);
-    }
+    std::tie(DBEdit7, DBEdit1) = documents::AddReferenceEdits(*this, *top, "DBEdit7", "DBEdit1");
     DBEdit7->setText(m_retrieval.Prefix());
     DBEdit1->setText(m_retrieval.OrderRefNo());
     Label2 = ui::makeLabel(this, "Label2", QString());
@@ -60,28 +51,19 @@ TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
     const QStringList titles = {"Sku Code", "Description", "Attribute", "Size", "  Quantity", "UOM", "  Due Qty",
                                 " Sent Qty", "    Sel Qty"};
     const QList<int> widths = {14, 30, 10, 7, 10, 6, 10, 10, 10};
-    documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, ch);
+    documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, fontMetrics().averageCharWidth());
+    documents::OnSelectionTyped(*wwDBGrid1, SelColumn, m_filling, [this](int row) { SelectionTyped(row); });
     layout->addWidget(wwDBGrid1, 1);
 
-    const documents::RetrievalButtons buttons = documents::AddRetrievalButtons(*this, *layout);
+    const documents::RetrievalButtons buttons = documents::AddRetrievalButtons(
+        *this, *layout, {[this] { BitBtn3Click(); }, [this] { BitBtn1Click(); }, [this] { BitBtn2Click(); }});
     ProgressBar1 = buttons.progress;
     BitBtn3 = buttons.dueAll;
     BitBtn1 = buttons.ok;
     BitBtn2 = buttons.cancel;
+    m_retrieval.onProgress = documents::ProgressOn(*ProgressBar1);
 
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn3Click(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn2Click(); }); });
-    connect(wwDBGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (!m_filling && item->column() == SelColumn)
-            ui::RunGuarded([this, row = item->row()] { SelectionTyped(row); });
-    });
-    m_retrieval.onProgress = [this](int position, int maximum) {
-        ProgressBar1->setMaximum(maximum);
-        ProgressBar1->setValue(position);
-    };
-
-    resize(140 * ch + 60, 460);
+    resize(140 * fontMetrics().averageCharWidth() + 60, 460);
     if (valid())
         Reload();
 }
@@ -103,19 +85,7 @@ void TdlgPurchase::Reload()
                                    db::formatFloat(QTY_PICTURE, l.sent),
                                    db::formatFloat(QTY_PICTURE, l.selected)};
         // rows whose selection is a unit or more above what is due stand out
-        const bool red = SelectionAboveDue(l.selected, l.due);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            if (c == 4 || c >= 6)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c != SelColumn)
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            else
-                item->setBackground(QColor(255, 255, 225));
-            if (red)
-                item->setForeground(Qt::red);
-            wwDBGrid1->setItem(r, c, item);
-        }
+        documents::SetSelectionRow(*wwDBGrid1, r, cells, SelColumn, SelectionAboveDue(l.selected, l.due));
     }
     m_filling = false;
 }

@@ -419,16 +419,7 @@ TdlgRetrieve::TdlgRetrieve(const RetrievalKind &kind, QWidget *parent) : ui::Mod
     auto *top = new QHBoxLayout;
     Label1 = ui::makeLabel(this, "Label1", "Ref. No.");
     top->addWidget(Label1);
-    DBEdit1 = ui::makeEdit(this, "DBEdit1");
-    DBEdit2 = ui::makeEdit(this, "DBEdit2");
-    const int ch = fontMetrics().averageCharWidth();
-    DBEdit1->setFixedWidth(5 * ch + 12);
-    DBEdit2->setFixedWidth(13 * ch + 12);
-    for (QLineEdit *e : {DBEdit1, DBEdit2}) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        top->addWidget(e);
-    }
+    std::tie(DBEdit1, DBEdit2) = documents::AddReferenceEdits(*this, *top, "DBEdit1", "DBEdit2");
     top->addStretch();
     layout->addLayout(top);
 
@@ -441,28 +432,20 @@ TdlgRetrieve::TdlgRetrieve(const RetrievalKind &kind, QWidget *parent) : ui::Mod
         titles << "Barcode";
         widths << 16;   // the stretched last column: room for the longest codes
     }
-    const int gridWidth = documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, ch);
+    const int gridWidth =
+        documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, fontMetrics().averageCharWidth());
     wwDBGrid1->setItemDelegateForColumn(SelColumn(), new SelQtyDelegate(wwDBGrid1));
+    documents::OnSelectionTyped(*wwDBGrid1, SelColumn(), m_filling, [this](int row) { SelectionTyped(row); });
     layout->addWidget(wwDBGrid1, 1);
 
-    const documents::RetrievalButtons buttons = documents::AddRetrievalButtons(*this, *layout);
+    const documents::RetrievalButtons buttons = documents::AddRetrievalButtons(
+        *this, *layout, {[this] { BitBtn3Click(); }, [this] { BitBtn1Click(); }, [this] { BitBtn2Click(); }});
     ProgressBar1 = buttons.progress;
     BitBtn3 = buttons.dueAll;
     BitBtn1 = buttons.ok;
     BitBtn2 = buttons.cancel;
-
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn3Click(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn1Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn2Click(); }); });
-    connect(wwDBGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (!m_filling && item->column() == SelColumn())
-            ui::RunGuarded([this, row = item->row()] { SelectionTyped(row); });
-    });
     if (m_retrieval) {
-        m_retrieval->onProgress = [this](int position, int maximum) {
-            ProgressBar1->setMaximum(maximum);
-            ProgressBar1->setValue(position);
-        };
+        m_retrieval->onProgress = documents::ProgressOn(*ProgressBar1);
         DBEdit1->setText(m_retrieval->Prefix());
         DBEdit2->setText(m_retrieval->SourceRefNo());
     }
@@ -495,16 +478,7 @@ void TdlgRetrieve::Reload()
                              db::formatFloat(QTY_PICTURE, l.selected)};
         if (m_kind.barcodeColumn)
             cells << l.barcode;
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            if (c == 4 || (c >= 6 && c <= 8))
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c != SelColumn())
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            else
-                item->setBackground(QColor(255, 255, 225));
-            wwDBGrid1->setItem(r, c, item);
-        }
+        documents::SetSelectionRow(*wwDBGrid1, r, cells, SelColumn());
     }
     m_filling = false;
 }

@@ -6,13 +6,10 @@
 // per store, or for a package its components' balances in a chosen store.
 // The kind's row of the history member table gives what differs.
 #include "documents/HistoryMembers.h"
-#include "documents/dlg_StkMainInfo.h"
-
-#include "platform/db/Table.h"
+#include "documents/dlg_PartyDocInfo.h"
 
 #include <memory>
 
-class QComboBox;
 class TfrmSalesDocument;
 
 namespace sales {
@@ -22,39 +19,19 @@ QString SalesHistoryFilter(const QString &letter, bool onlyStore, bool onlyCusto
                            const QString &customer);
 } // namespace sales
 
-class TdlgSalesDocInfo : public TdlgStkMainInfo {
+class TdlgSalesDocInfo : public TdlgPartyDocInfo {
     Q_OBJECT
 public:
     // storeCode: the window's store, on which the balances stand.
     TdlgSalesDocInfo(sales::TdmSalesDocument &dm, const QString &storeCode, QWidget *parent = nullptr);
     ~TdlgSalesDocInfo() override;
 
-    // Fills for the item without showing; ShowHistory fills and shows (the
-    // mode has no further effect).
-    void Fill(const QString &plulinkid);
-    void ShowHistory(const QString &plulinkid, const QString &mode = QStringLiteral("F"));
-    // The components' balances of a package in a store.
-    void OpenPackageBalances(const QString &store);
-
-    db::Table &tblSLedgerInfo() { return *m_info; }
-    bool PackageView() const { return m_package; }
-    void ApplyHistoryFilter() override;
-    void wwDBGrid1TitleButtonClick(const QString &field);
-    QString SortedColumn() const;
-    const documents::HistoryMember &member() const { return m_member; }
-
-    QComboBox *cbStore = nullptr;   // the package view's store
-
 protected:
-    void FormClose(bool &canClose) override;
-
-private:
-    sales::TdmSalesDocument &m_dm;
-    const documents::HistoryMember &m_member;
-    std::unique_ptr<db::Table> m_info;
-    QString m_item, m_store, m_storeFrom, m_customer;
-    bool m_package = false;
-    bool m_filling = true;
+    // the order's stores, and its customer by name
+    PartyHeader ReadHeader() const override;
+    // the store tick names the issuing store, the balances stand on the
+    // window's store, and a package hides attribute and size
+    void Filled(const HistoryRequest &request) override;
 };
 
 class TdlgQuotationInfo : public TdlgSalesDocInfo {

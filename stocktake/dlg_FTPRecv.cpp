@@ -35,33 +35,14 @@ TdlgFTPRecv::TdlgFTPRecv(db::Database stk, db::Database app, const QString &user
     auto *split = new QSplitter(Qt::Horizontal, this);
     pages = ui::make<QStackedWidget>(split, "PageControl1");
 
-    pageSettings = new QWidget;
-    auto *form = new QFormLayout(pageSettings);
-    edtFtpServer = ui::makeEdit(pageSettings, "edtFtpServer");
-    edtFtpUser = ui::makeEdit(pageSettings, "edtFtpUser");
-    edtFtpPwd = ui::makeEdit(pageSettings, "edtFtpPwd");
-    edtFtpPwd->setEchoMode(QLineEdit::Password);
-    edtFtpFolder = ui::makeEdit(pageSettings, "edtFtpFolder");
-    cbPassive = ui::makeCheckBox(pageSettings, "cbPassive", "Passive Mode");
+    QFormLayout *form = makeSettingsPage();
     for (QWidget *w : QList<QWidget *>{edtFtpServer, edtFtpUser, edtFtpPwd, edtFtpFolder, cbPassive})
         w->setEnabled(false);
     Memo_Ftp = ui::make<QPlainTextEdit>(pageSettings, "Memo_Ftp");
     Memo_Ftp->setReadOnly(true);
-    form->addRow("Ftp Server", edtFtpServer);
-    form->addRow("User Name", edtFtpUser);
-    form->addRow("Password", edtFtpPwd);
-    form->addRow("Ftp Folder", edtFtpFolder);
-    form->addRow(QString(), cbPassive);
     form->addRow(Memo_Ftp);
     pages->addWidget(pageSettings);
-
-    pageLog = new QWidget;
-    auto *logLayout = new QVBoxLayout(pageLog);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    MemoLog = ui::make<QPlainTextEdit>(pageLog, "MemoLog");
-    MemoLog->setReadOnly(true);
-    logLayout->addWidget(MemoLog);
-    pages->addWidget(pageLog);
+    pages->addWidget(makeLogPage());
 
     ListBox_FileList = ui::make<QListWidget>(split, "ListBox_FileList");
     split->addWidget(pages);
@@ -70,15 +51,13 @@ TdlgFTPRecv::TdlgFTPRecv(db::Database stk, db::Database app, const QString &user
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
 
-    LabelMsg = ui::makeLabel(this, "LabelMsg", QString());
+    makeMessageBars();
     layout->addWidget(LabelMsg);
     bbtnRecv = ui::makeButton(this, "bbtnRecv", "FtpRecv");
     bbtnDataIn = ui::makeButton(this, "bbtnDataIn", "Data In");
     bbtnLog = ui::makeButton(this, "bbtnLog", "Log");
     bbtnClose = ui::makeButton(this, "bbtnClose", "Close");
     layout->addLayout(ui::buttonRow({bbtnRecv, bbtnDataIn, bbtnLog, bbtnClose}));
-    StatusBar1 = ui::make<QStatusBar>(this, "StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
     resize(760, 420);
 
@@ -87,40 +66,18 @@ TdlgFTPRecv::TdlgFTPRecv(db::Database stk, db::Database app, const QString &user
     connect(bbtnLog, &QPushButton::clicked, this, [this] { bbtnLogClick(); });
     connect(bbtnClose, &QPushButton::clicked, this, &QDialog::close);
 
-    m_settings = stocktake::ReadExchangeSettings(AppPath);
-    edtFtpServer->setText(m_settings.server);
-    edtFtpUser->setText(m_settings.user);
-    edtFtpPwd->setText(m_settings.password);
-    edtFtpFolder->setText(m_settings.folder);
-    cbPassive->setChecked(m_settings.passive);
-    StatusBar1->showMessage(QDir::toNativeSeparators(m_settings.templateFolder));
-    m_startError = stocktake::MakeExchangeFolders(AppPath, m_settings.templateFolder, "FTP_RECV");
-    if (m_startError.isEmpty())
-        m_startError = stocktake::MakeExchangeFolders(AppPath, m_settings.templateFolder, "FTP_SEND");
+    loadSettings();
 }
 
 bool TdlgFTPRecv::Prepare(const QString &letter, const QString &)
 {
-    if (!m_startError.isEmpty()) {
-        ui::showError(m_startError);
-        return false;
-    }
-    DocumentKind = letter;
-    if (letter == "T")
-        setWindowTitle(windowTitle() + " | Stock TAKE");
-    return true;
+    return Start(letter);
 }
 
 void TdlgFTPRecv::ShowReceive(const QString &letter, const QString &store)
 {
     if (Prepare(letter, store))
         exec();
-}
-
-void TdlgFTPRecv::AddLog(const QString &text)
-{
-    MemoLog->appendPlainText(stocktake::LogLine(text));
-    ui::RunGuard::pumpMessages();
 }
 
 void TdlgFTPRecv::ImportWaiting()
@@ -176,24 +133,11 @@ void TdlgFTPRecv::bbtnRecvClick()
     job.letter = DocumentKind;
     job.timeoutSeconds = timeoutSeconds;
     stocktake::ReceiveResult result;
-    QPointer<TdlgFTPRecv> self(this);
-    QEventLoop wait;
-    QThread *worker = QThread::create([&result, job, self] {
-        result = stocktake::RunReceive(job, [self](const QString &text) {
-            QMetaObject::invokeMethod(qApp, [self, text] {
-                if (self) {
-                    self->AddLog(text);
-                    self->Memo_Ftp->appendPlainText(text);
-                }
-            }, Qt::QueuedConnection);
-        });
-    });
-    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
-    worker->start();
-    wait.exec();
-    worker->wait();
-    delete worker;
-    ui::RunGuard::pumpMessages();
+    runTransfer([&result, &job](const LogSink &log) { result = stocktake::RunReceive(job, log); },
+                [this](const QString &text) {
+                    AddLog(text);
+                    Memo_Ftp->appendPlainText(text);
+                });
 
     bbtnLog->setEnabled(true);
     bbtnClose->setEnabled(true);

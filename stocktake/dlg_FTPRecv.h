@@ -8,36 +8,23 @@
 
 #include "platform/db/Connection.h"
 
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QStatusBar;
 
 class TdlgFTPRecv : public TExchangeDialog {
 public:
     TdlgFTPRecv(db::Database stk, db::Database app, const QString &userCode, QWidget *parent = nullptr);
 
-    QString DocumentKind;
-
     QStackedWidget *pages = nullptr;
-    QWidget *pageSettings = nullptr, *pageLog = nullptr;
-    QLineEdit *edtFtpServer = nullptr, *edtFtpUser = nullptr, *edtFtpPwd = nullptr, *edtFtpFolder = nullptr;
-    QCheckBox *cbPassive = nullptr;
     QPlainTextEdit *Memo_Ftp = nullptr;
     QListWidget *ListBox_FileList = nullptr;
     QPushButton *bbtnRecv = nullptr, *bbtnDataIn = nullptr, *bbtnLog = nullptr, *bbtnClose = nullptr;
-    QLabel *LabelMsg = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
 
     bool Prepare(const QString &letter, const QString &store);
     void ShowReceive(const QString &letter, const QString &store);
 
-    void AddLog(const QString &text);
     void bbtnRecvClick();
     void bbtnDataInClick();
     void bbtnLogClick();
@@ -50,6 +37,4 @@ public:
 private:
     db::Database m_stk, m_app;
     QString m_userCode;
-    stocktake::ExchangeSettings m_settings;
-    QString m_startError;
 };

@@ -60,33 +60,15 @@ TdlgFTPSend::TdlgFTPSend(db::Database stk, QWidget *parent) : TExchangeDialog("F
     listLayout->addWidget(ListViewFtpSend);
     pages->addWidget(pageList);
 
-    pageLog = new QWidget;
-    auto *logLayout = new QVBoxLayout(pageLog);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    MemoLog = ui::make<QPlainTextEdit>(pageLog, "MemoLog");
-    MemoLog->setReadOnly(true);
-    logLayout->addWidget(MemoLog);
-    pages->addWidget(pageLog);
+    pages->addWidget(makeLogPage());
 
-    pageSettings = new QWidget;
-    auto *form = new QFormLayout(pageSettings);
-    edtFtpServer = ui::makeEdit(pageSettings, "edtFtpServer");
-    edtFtpUser = ui::makeEdit(pageSettings, "edtFtpUser");
-    edtFtpPwd = ui::makeEdit(pageSettings, "edtFtpPwd");
-    edtFtpPwd->setEchoMode(QLineEdit::Password);
-    edtFtpFolder = ui::makeEdit(pageSettings, "edtFtpFolder");
-    cbPassive = ui::makeCheckBox(pageSettings, "cbPassive", "Passive Mode");
+    QFormLayout *form = makeSettingsPage();
     ListBoxDir = ui::make<QListWidget>(pageSettings, "ListBoxDir");
-    form->addRow("Ftp Server", edtFtpServer);
-    form->addRow("User Name", edtFtpUser);
-    form->addRow("Password", edtFtpPwd);
-    form->addRow("Ftp Folder", edtFtpFolder);
-    form->addRow(QString(), cbPassive);
     form->addRow(ListBoxDir);
     pages->addWidget(pageSettings);
     layout->addWidget(pages, 1);
 
-    LabelMsg = ui::makeLabel(this, "LabelMsg", QString());
+    makeMessageBars();
     layout->addWidget(LabelMsg);
     btnTick = ui::makeButton(this, "btnTick", "Tick");
     btnUntick = ui::makeButton(this, "btnUntick", "Un-tick");
@@ -121,8 +103,6 @@ TdlgFTPSend::TdlgFTPSend(db::Database stk, QWidget *parent) : TExchangeDialog("F
     searchBox->setVisible(false);
     layout->addWidget(searchBox);
 
-    StatusBar1 = ui::make<QStatusBar>(this, "StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
     resize(760, ShortHeight);
 
@@ -137,28 +117,14 @@ TdlgFTPSend::TdlgFTPSend(db::Database stk, QWidget *parent) : TExchangeDialog("F
     connect(btnUntick, &QPushButton::clicked, this, [this] { Tick(false); });
     connect(bbtnSearch, &QPushButton::clicked, this, [this] { bbtnSearchClick(); });
 
-    m_settings = stocktake::ReadExchangeSettings(AppPath);
-    edtFtpServer->setText(m_settings.server);
-    edtFtpUser->setText(m_settings.user);
-    edtFtpPwd->setText(m_settings.password);
-    edtFtpFolder->setText(m_settings.folder);
-    cbPassive->setChecked(m_settings.passive);
-    StatusBar1->showMessage(QDir::toNativeSeparators(m_settings.templateFolder));
-    m_startError = stocktake::MakeExchangeFolders(AppPath, m_settings.templateFolder, "FTP_SEND");
-    if (m_startError.isEmpty())
-        m_startError = stocktake::MakeExchangeFolders(AppPath, m_settings.templateFolder, "FTP_RECV");
+    loadSettings();
 }
 
 bool TdlgFTPSend::Prepare(const QString &letter, const QString &store)
 {
-    if (!m_startError.isEmpty()) {
-        ui::showError(m_startError);
+    if (!Start(letter))
         return false;
-    }
-    DocumentKind = letter;
     StoreCode = store;
-    if (letter == "T")
-        setWindowTitle(windowTitle() + " | Stock TAKE");
     FillList(QDate::currentDate().addDays(-30), QDate(), true);
     return true;
 }
@@ -207,12 +173,6 @@ void TdlgFTPSend::FillList(const QDate &from, const QDate &to, bool notSentOnly)
     } catch (const db::DbError &e) {
         ui::showError(e.text());
     }
-}
-
-void TdlgFTPSend::AddLog(const QString &text)
-{
-    MemoLog->appendPlainText(stocktake::LogLine(text));
-    ui::RunGuard::pumpMessages();
 }
 
 bool TdlgFTPSend::WriteDocumentFile(const QString &sid)
@@ -292,19 +252,8 @@ void TdlgFTPSend::bbtnSendClick()
     job.now = QDateTime::currentDateTime();
     job.timeoutSeconds = timeoutSeconds;
     stocktake::SendResult result;
-    QPointer<TdlgFTPSend> self(this);
-    QEventLoop wait;
-    QThread *worker = QThread::create([&result, job, self] {
-        result = stocktake::RunSend(job, [self](const QString &text) {
-            QMetaObject::invokeMethod(qApp, [self, text] { if (self) self->AddLog(text); }, Qt::QueuedConnection);
-        });
-    });
-    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
-    worker->start();
-    wait.exec();
-    worker->wait();
-    delete worker;
-    ui::RunGuard::pumpMessages();   // the last log lines
+    runTransfer([&result, &job](const LogSink &log) { result = stocktake::RunSend(job, log); },
+                [this](const QString &text) { AddLog(text); });
 
     ListBoxDir->clear();
     ListBoxDir->addItems(result.listing);

@@ -9,34 +9,25 @@
 
 #include <QDate>
 
-class QCheckBox;
 class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QStatusBar;
 class QTreeWidget;
 
 class TdlgFTPSend : public TExchangeDialog {
 public:
     explicit TdlgFTPSend(db::Database stk, QWidget *parent = nullptr);
 
-    QString DocumentKind, StoreCode;
+    QString StoreCode;
 
     QStackedWidget *pages = nullptr;
-    QWidget *pageList = nullptr, *pageLog = nullptr, *pageSettings = nullptr;
+    QWidget *pageList = nullptr;
     QTreeWidget *ListViewFtpSend = nullptr;
-    QLineEdit *edtFtpServer = nullptr, *edtFtpUser = nullptr, *edtFtpPwd = nullptr, *edtFtpFolder = nullptr;
-    QCheckBox *cbPassive = nullptr;
     QListWidget *ListBoxDir = nullptr;
     QPushButton *bbtnSend = nullptr, *bbtnLog = nullptr, *bbtnExtra = nullptr, *bbtnClose = nullptr,
                 *btnTick = nullptr, *btnUntick = nullptr, *bbtnSearch = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
-    QLabel *LabelMsg = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
 
     // Sets the kind and store and fills the list; false (after the message)
     // when the window cannot start. ShowSend also shows the window modally.
@@ -46,7 +37,6 @@ public:
     // The list: posted documents of the store and kind; notSentOnly adds
     // S_TOARSYS = 'F'.
     void FillList(const QDate &from, const QDate &to, bool notSentOnly);
-    void AddLog(const QString &text);
     // Writes one exchange file; false after a message when it failed.
     bool WriteDocumentFile(const QString &sid);
 
@@ -65,6 +55,4 @@ public:
 private:
     void setBusy(bool busy);
     db::Database m_stk;
-    stocktake::ExchangeSettings m_settings;
-    QString m_startError;
 };
