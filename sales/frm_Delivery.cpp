@@ -1152,6 +1152,7 @@ void TfrmDelivery::buildTaxTools()
         cxButton4->setText("=");
         cxButton4->setToolTip("VAT/GST of every line again");
         connect(cxButton4, &QPushButton::clicked, this, [this] { cxButton4Click(); });
+        placeBesideInclGst(cxButton4);
     }
     // Tools > Change Details
     QMenu *change = Tools1->addMenu("Change Details");
@@ -1246,6 +1247,33 @@ bool TfrmDelivery::holdFolderChecks()
         return false;
     }
     return SelectedFolder() == documents::Folder::Hold;
+}
+
+// The small "=" on the row of "Incl VAT/GST", not a row of its own across
+// the Dates box.
+void TfrmDelivery::placeBesideInclGst(QPushButton *button)
+{
+    auto *dates = GroupBox5->findChild<QFormLayout *>();
+    QWidget *incl = GroupBox5->findChild<QWidget *>("edS_INCL_GST");
+    int row = -1, inclRow = -1;
+    QFormLayout::ItemRole role;
+    if (!dates || !incl)
+        return;
+    dates->getWidgetPosition(button, &row, &role);
+    dates->getWidgetPosition(incl, &inclRow, &role);
+    if (row < 0 || inclRow < 0)
+        return;
+    for (const int r : {std::max(row, inclRow), std::min(row, inclRow)}) {
+        const QFormLayout::TakeRowResult taken = dates->takeRow(r);
+        delete taken.labelItem;
+        delete taken.fieldItem;
+    }
+    button->setFixedWidth(button->fontMetrics().averageCharWidth() * 5);
+    auto *both = new QHBoxLayout;
+    both->addWidget(incl);
+    both->addWidget(button);
+    both->addStretch(1);
+    dates->insertRow(std::min(row, inclRow), QString(), both);
 }
 
 void TfrmDelivery::cxButton4Click()

@@ -142,10 +142,21 @@ void saveShot(QWidget *w, const QString &name)
     w->grab().save(folder + "/" + name + ".png");
 }
 
+// The lines of the grid a clerk sees without scrolling the window's frame:
+// the part of its viewport inside the frame's scroll area.
 int visibleRows(const QTableView *grid)
 {
     const int row = grid->verticalHeader()->defaultSectionSize();
-    return row > 0 ? grid->viewport()->height() / row : 0;
+    if (row <= 0)
+        return 0;
+    QRect shown = grid->viewport()->rect();
+    for (const QWidget *a = grid->viewport()->parentWidget(); a; a = a->parentWidget())
+        if (const auto *scroll = qobject_cast<const QScrollArea *>(a)) {
+            const QRect view = scroll->viewport()->rect();
+            shown = QRect(grid->viewport()->mapTo(scroll->viewport(), QPoint()), shown.size()).intersected(view);
+            break;
+        }
+    return shown.height() / row;
 }
 
 class EveryWindow : public ProgramTest {
@@ -244,6 +255,11 @@ TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
                 faults << name + " " + size + ": frame beyond the area";
             for (const QString &f : unreachable(form))
                 faults << name + " " + size + ": " + f;
+            // the window never pushes the navigation bar aside (the customer
+            // window hides it while it is shown)
+            if (const QWidget *nav = window->findChild<QWidget *>("dxMainMenu");
+                nav && nav->isVisible() && nav->width() < 150)
+                faults << name + " " + size + ": navigation bar squeezed to " + QString::number(nav->width()) + " px";
             if (form->size().width() < form->minimumSizeHint().width() ||
                 form->size().height() < form->minimumSizeHint().height())
                 faults << name + " " + size + ": window squeezed below its least size";
