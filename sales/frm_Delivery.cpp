@@ -59,6 +59,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -298,6 +299,9 @@ void TfrmDelivery::buildDeliveryHeader()
     DBEdit5->setDataField(&h, "S_REFNO_CALL");
     DBEdit5->setMinimumWidth(DBEdit5->fontMetrics().averageCharWidth() * 11);
     connect(DBEdit5, &QLineEdit::editingFinished, this, [this] { DBEdit5Exit(); });
+    // the box is full of zeros while no order is linked: entered by a click
+    // as by Tab, it chooses them whole so that the digits typed replace them
+    DBEdit5->installEventFilter(this);
     m_orders = std::make_unique<db::Query>(module().stk());
     m_orders->setObjectName("tblMSalesOrder");
     SalesOrderPick = new TLookupComboDg(GroupBox5);
@@ -967,6 +971,13 @@ bool TfrmDelivery::eventFilter(QObject *watched, QEvent *event)
 {
     if (bbtnSalesOrder && watched == bbtnPost1 && event->type() == QEvent::EnabledChange)
         bbtnSalesOrder->setEnabled(bbtnPost1->isEnabled());
+    if (watched == DBEdit5 && event->type() == QEvent::FocusIn && !DBEdit5->isReadOnly() &&
+        QString(DBEdit5->text()).remove('0').trimmed().isEmpty())
+        // after the click has placed the cursor
+        QTimer::singleShot(0, DBEdit5, [edit = DBEdit5] {
+            if (edit->hasFocus())
+                edit->selectAll();
+        });
     return TfrmSalesDocument::eventFilter(watched, event);
 }
 
