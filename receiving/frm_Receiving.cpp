@@ -393,12 +393,15 @@ void TfrmReceiving::buildHeader()
     stackHeaderGroups(Panel4, GroupBox1, GroupBox2);
 
     // the sums in two columns: the group stays low, so that the lines keep
-    // their room under the header on a maximised window
+    // their room under the header on a maximised window. With the input-tax
+    // sums shown (six rows high beside them anyway) they keep one column,
+    // which leaves that group its room on the header's first line.
     QFormLayout *totals = formOf(GroupBox6, "Totals");
-    auto *totalsRight = new QFormLayout;
-    totalsRight->setContentsMargins(totals->contentsMargins());
-    totalsRight->setVerticalSpacing(totals->verticalSpacing());
-    if (auto *column = qobject_cast<QVBoxLayout *>(GroupBox6->layout())) {
+    auto *totalsRight = totals;
+    if (auto *column = qobject_cast<QVBoxLayout *>(GroupBox6->layout()); column && !s.showGstAll()) {
+        totalsRight = new QFormLayout;
+        totalsRight->setContentsMargins(totals->contentsMargins());
+        totalsRight->setVerticalSpacing(totals->verticalSpacing());
         column->removeItem(totals);
         auto *columns = new QHBoxLayout;
         columns->setContentsMargins(0, 0, 0, 0);
