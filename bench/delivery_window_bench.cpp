@@ -1,6 +1,8 @@
-// The delivery order window opened on 200,000 items and 20,000 held
+// The delivery order window opened on 200,000 items (each with its price at
+// the customer's level and its balance in the store) and 20,000 held
 // deliveries of the store (each with a committed line), 2,000 posted sales
-// orders it may be raised from, the Hold folder chosen and the window drawn.
+// orders it may be raised from, the Hold folder chosen and the window drawn;
+// its first opening in the process beside the later ones.
 // The return button's switch of the list (the same folder again, filtered by
 // sub-document) is measured beside it.
 //
@@ -41,6 +43,15 @@ void prepare()
     // returns numbered on their own: the list is filtered by sub-document too
     ini::IniFile(SetupIni()).writeString("GENERAL", "NEW_RETURN_REFNO_DELIVERY", "T");
     bench::AddItemRun(Items);
+    // every item sells at the customer's level and has its balance in the store
+    db::exec(appDb(), QStringLiteral(
+                          "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15); BEGIN"
+                          " WHILE (i < %1) DO BEGIN c = 'M' || LPAD(i, 7, '0');"
+                          " INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY,"
+                          " M_PRICE) VALUES (:c, '1', :c || '-1', 'P1', 1, 1, 2);"
+                          " i = i + 1; END END")
+                          .arg(Items));
+    bench::AddBalanceRun(Items);
     db::exec(stkDb(), QStringLiteral(
                           "EXECUTE BLOCK AS DECLARE i INTEGER = 1; DECLARE r VARCHAR(10); BEGIN"
                           " WHILE (i <= %1) DO BEGIN r = LPAD(i, 10, '0');"
@@ -63,6 +74,23 @@ void prepare()
                           " 'N', 0);"
                           " i = i + 1; END END")
                           .arg(SalesOrders));
+}
+
+// The window's first opening in the process, as the navigation bar's first
+// click makes it: its connections are attached then.
+void BM_FirstOpenDeliveryWindow(benchmark::State &state)
+{
+    prepare();
+    for (auto _ : state) {
+        auto form = std::make_unique<TfrmDelivery>();
+        form->resize(1366, 768);
+        form->show();
+        form->repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
 }
 
 void BM_OpenDeliveryWindow(benchmark::State &state)
@@ -97,6 +125,7 @@ void BM_DeliveryReturnButton(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_FirstOpenDeliveryWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ConstructDeliveryWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenDeliveryWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeliveryReturnButton)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -205,6 +205,9 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                                   ui::column("S_BARCODE", "Barcode", 15), ui::column("S_DESC", "Description", 30),
                                   ui::column("S_QTY", "Quantity", 10), ui::column("S_COST", "Cost", 10),
                                   ui::column("S_COSTTOTAL", "Total Cost", 12), ui::column("S_REASON", "Remark", 20)});
+    // lines as high as their text and its editor need, not the style's
+    // roomy default: a maximised window shows eight lines under its header
+    wwDBGrid2->verticalHeader()->setDefaultSectionSize(wwDBGrid2->fontMetrics().height() + 8);
     // eight lines at least, whatever the header takes: the window's frame
     // scrolls to what the screen has no room for
     wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 8));

@@ -392,7 +392,23 @@ void TfrmReceiving::buildHeader()
     // shown the header still fits the screen's width
     stackHeaderGroups(Panel4, GroupBox1, GroupBox2);
 
+    // the sums in two columns: the group stays low, so that the lines keep
+    // their room under the header on a maximised window. With the input-tax
+    // sums shown (six rows high beside them anyway) they keep one column,
+    // which leaves that group its room on the header's first line.
     QFormLayout *totals = formOf(GroupBox6, "Totals");
+    auto *totalsRight = totals;
+    if (auto *column = qobject_cast<QVBoxLayout *>(GroupBox6->layout()); column && !s.showGstAll()) {
+        totalsRight = new QFormLayout;
+        totalsRight->setContentsMargins(totals->contentsMargins());
+        totalsRight->setVerticalSpacing(totals->verticalSpacing());
+        column->removeItem(totals);
+        auto *columns = new QHBoxLayout;
+        columns->setContentsMargins(0, 0, 0, 0);
+        columns->addLayout(totals);
+        columns->addLayout(totalsRight);
+        column->addLayout(columns);
+    }
     CEdit1 = ui::makeLabel(GroupBox6, "CEdit1", "0");
     auto *items = new QHBoxLayout;
     items->addWidget(CEdit1);
@@ -410,8 +426,11 @@ void TfrmReceiving::buildHeader()
         sums.emplace_back("Profit", "Profit Total");
     if (s.showSellingPrice())
         sums.emplace_back("S_NETTOTAL", "Price Total");
-    for (const auto &[name, caption] : sums)
-        field(GroupBox6, totals, h, name, caption, 12, QString(name) != "S_COSTTTLDISC")->setAlignment(Qt::AlignRight);
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        const auto &[name, caption] = sums[i];
+        QFormLayout *form = i < 2 ? totals : totalsRight;   // "# Item/Qty" heads the first column
+        field(GroupBox6, form, h, name, caption, 12, QString(name) != "S_COSTTTLDISC")->setAlignment(Qt::AlignRight);
+    }
 
     // the input-tax sums
     PanelGST = new QGroupBox("VAT/GST", Panel4);

@@ -96,8 +96,13 @@ void TdmSalesDocument::createDatasets()
     add("tblStoreKey", makeTable(sys(), "MAS_STORE", "M_CODE"));
     auto &customer = static_cast<db::Table &>(add("tblCustomer", makeTable(app(), "MAS_CUSTOMER", "M_CODE")));
     readOnly(customer);
+    // The customer's level's prices are looked up by item, never browsed:
+    // kept in their key's order, opening them reads the first keys along
+    // the key's index. Ordered by level and item, the server sorted every
+    // price row of the level before the window could open (seconds on a
+    // large item file, more on the first opening with a cold cache).
     for (const char *name : {"tblStockPrice", "tblStockPriceR"}) {
-        auto &prices = static_cast<db::Table &>(add(name, makeTable(app(), "MAS_STOCK_PRICE", "M_LEVEL;M_PLULINKID")));
+        auto &prices = static_cast<db::Table &>(add(name, makeTable(app(), "MAS_STOCK_PRICE")));
         prices.setMasterSource(&customer, "M_PRICELEVEL", "M_LEVEL");
         filtered(prices, "M_QTY = 1 and M_OFQTY = 1");
     }

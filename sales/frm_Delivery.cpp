@@ -59,6 +59,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -298,6 +299,9 @@ void TfrmDelivery::buildDeliveryHeader()
     DBEdit5->setDataField(&h, "S_REFNO_CALL");
     DBEdit5->setMinimumWidth(DBEdit5->fontMetrics().averageCharWidth() * 11);
     connect(DBEdit5, &QLineEdit::editingFinished, this, [this] { DBEdit5Exit(); });
+    // the box is full of zeros while no order is linked: entered by a click
+    // as by Tab, it chooses them whole so that the digits typed replace them
+    DBEdit5->installEventFilter(this);
     m_orders = std::make_unique<db::Query>(module().stk());
     m_orders->setObjectName("tblMSalesOrder");
     SalesOrderPick = new TLookupComboDg(GroupBox5);
@@ -967,6 +971,13 @@ bool TfrmDelivery::eventFilter(QObject *watched, QEvent *event)
 {
     if (bbtnSalesOrder && watched == bbtnPost1 && event->type() == QEvent::EnabledChange)
         bbtnSalesOrder->setEnabled(bbtnPost1->isEnabled());
+    if (watched == DBEdit5 && event->type() == QEvent::FocusIn && !DBEdit5->isReadOnly() &&
+        QString(DBEdit5->text()).remove('0').trimmed().isEmpty())
+        // after the click has placed the cursor
+        QTimer::singleShot(0, DBEdit5, [edit = DBEdit5] {
+            if (edit->hasFocus())
+                edit->selectAll();
+        });
     return TfrmSalesDocument::eventFilter(watched, event);
 }
 
@@ -1152,6 +1163,7 @@ void TfrmDelivery::buildTaxTools()
         cxButton4->setText("=");
         cxButton4->setToolTip("VAT/GST of every line again");
         connect(cxButton4, &QPushButton::clicked, this, [this] { cxButton4Click(); });
+        placeBesideInclGst(cxButton4);
     }
     // Tools > Change Details
     QMenu *change = Tools1->addMenu("Change Details");
@@ -1246,6 +1258,33 @@ bool TfrmDelivery::holdFolderChecks()
         return false;
     }
     return SelectedFolder() == documents::Folder::Hold;
+}
+
+// The small "=" on the row of "Incl VAT/GST", not a row of its own across
+// the Dates box.
+void TfrmDelivery::placeBesideInclGst(QPushButton *button)
+{
+    auto *dates = GroupBox5->findChild<QFormLayout *>();
+    QWidget *incl = GroupBox5->findChild<QWidget *>("edS_INCL_GST");
+    int row = -1, inclRow = -1;
+    QFormLayout::ItemRole role;
+    if (!dates || !incl)
+        return;
+    dates->getWidgetPosition(button, &row, &role);
+    dates->getWidgetPosition(incl, &inclRow, &role);
+    if (row < 0 || inclRow < 0)
+        return;
+    for (const int r : {std::max(row, inclRow), std::min(row, inclRow)}) {
+        const QFormLayout::TakeRowResult taken = dates->takeRow(r);
+        delete taken.labelItem;
+        delete taken.fieldItem;
+    }
+    button->setFixedWidth(button->fontMetrics().averageCharWidth() * 5);
+    auto *both = new QHBoxLayout;
+    both->addWidget(incl);
+    both->addWidget(button);
+    both->addStretch(1);
+    dates->insertRow(std::min(row, inclRow), QString(), both);
 }
 
 void TfrmDelivery::cxButton4Click()

@@ -200,6 +200,7 @@ private:
     void buildDeliveryCommands();
     void buildFixedColumn();
     void buildTaxTools();
+    void placeBesideInclGst(QPushButton *button);
     // The checks of the commands that need a saved header; false after the refusal.
     bool savedHeaderChecks();
     // The checks of the commands that need the Hold folder; false after the refusal (or silently outside Hold).

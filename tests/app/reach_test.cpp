@@ -41,6 +41,7 @@
 #include "stocktake/HandheldRegistration.h"
 #include "stocktake/StockTakeKind.h"
 #include "stocktake/dlg_Preparation.h"
+#include "stocktake/dm_StockTake.h"
 #include "stocktake/frm_StockTake.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -53,11 +54,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -142,10 +145,21 @@ void saveShot(QWidget *w, const QString &name)
     w->grab().save(folder + "/" + name + ".png");
 }
 
+// The lines of the grid a clerk sees without scrolling the window's frame:
+// the part of its viewport inside the frame's scroll area.
 int visibleRows(const QTableView *grid)
 {
     const int row = grid->verticalHeader()->defaultSectionSize();
-    return row > 0 ? grid->viewport()->height() / row : 0;
+    if (row <= 0)
+        return 0;
+    QRect shown = grid->viewport()->rect();
+    for (const QWidget *a = grid->viewport()->parentWidget(); a; a = a->parentWidget())
+        if (const auto *scroll = qobject_cast<const QScrollArea *>(a)) {
+            const QRect view = scroll->viewport()->rect();
+            shown = QRect(grid->viewport()->mapTo(scroll->viewport(), QPoint()), shown.size()).intersected(view);
+            break;
+        }
+    return shown.height() / row;
 }
 
 class EveryWindow : public ProgramTest {
@@ -244,6 +258,11 @@ TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
                 faults << name + " " + size + ": frame beyond the area";
             for (const QString &f : unreachable(form))
                 faults << name + " " + size + ": " + f;
+            // the window never pushes the navigation bar aside (the customer
+            // window hides it while it is shown)
+            if (const QWidget *nav = window->findChild<QWidget *>("dxMainMenu");
+                nav && nav->isVisible() && nav->width() < 150)
+                faults << name + " " + size + ": navigation bar squeezed to " + QString::number(nav->width()) + " px";
             if (form->size().width() < form->minimumSizeHint().width() ||
                 form->size().height() < form->minimumSizeHint().height())
                 faults << name + " " + size + ": window squeezed below its least size";
@@ -323,5 +342,108 @@ TEST_F(EveryWindow, TheItemWindowsToolDialogsFitTheScreen)
     }
     catcher.stop();
     EXPECT_GE(seen.size(), 8) << seen.join(", ").toStdString();
+    EXPECT_EQ(faults, QStringList());
+}
+
+// The dialogs the windows open from their own commands, as a clerk opens
+// them: the voucher ranges, the item's price and cost change log and its
+// listing, the stock turnover enquiry, the stock take's print and history,
+// and the month end's outstanding list. Each fits the screen with every
+// command within reach.
+TEST_F(EveryWindow, TheWindowsOwnDialogsFitTheScreen)
+{
+    db::exec(env.db("POSAPP"),
+             "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+             " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+             " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_CS_ROW, M_CS_COL, M_ACTIVE)"
+             " VALUES ('P1', '1', 'P1-1', 'Item P1', 'BP1', 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0, 0, 'NM', 'F', 0, 0,"
+             " 'T')",
+             {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+    db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE)"
+                               " VALUES ('S01', 'P1', '1', 'P1-1', 5)");
+    sizeMain(true);
+    QStringList faults, seen;
+    QString step;
+    // every modal dialog met is pictured and checked once, then closed; the
+    // change log prints its listing first
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        const QString name = step + "_" + modal->metaObject()->className();
+        if (!seen.contains(name)) {
+            seen << name;
+            settle();
+            saveShot(modal, name);
+            faults << dialogFaults(modal, name);
+            if (auto *print = modal->findChild<QPushButton *>("BitBtnPrint"); print && step == "ItemChangeLog") {
+                QTimer::singleShot(0, print, &QPushButton::click);
+                return;
+            }
+        }
+        modal->reject();
+    });
+    catcher.start(200);
+    const auto run = [&](const QString &name, const std::function<void()> &open) {
+        step = name;
+        env.dialogs().clear();
+        const int before = seen.size();
+        open();
+        settle();
+        if (seen.size() == before)
+            faults << name + ": nothing opened (" + env.dialogs().texts().join(" | ") + ")";
+    };
+
+    auto *vouchers = qobject_cast<TfrmVoucher *>(window->RunCommand("biVoucherClick"));
+    ASSERT_NE(vouchers, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    run("VoucherAddRange", [&] { vouchers->AddbyRange1Click(); });
+    run("VoucherRangeCopy", [&] { vouchers->CopybyRange1Click(); });
+    run("VoucherUpdate", [&] { vouchers->VoucherUpdate1Click(); });
+    vouchers->close();
+
+    auto *items = qobject_cast<TfrmStock *>(window->RunCommand("biStockClick"));
+    ASSERT_NE(items, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    items->dm().tblStock->refresh();
+    items->dm().tblStock->first();
+    run("ItemChangeLog", [&] { items->cxButton2Click(); });
+    // the stock turnover enquiry is a window of its own, shown beside the item window
+    RunItemTool(StockTurnEnqName, *items);
+    settle();
+    QWidget *turnover = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("TdlgStockTurnEnq"))
+            turnover = w;
+    if (turnover) {
+        saveShot(turnover, "StockTurnEnq");
+        faults << dialogFaults(turnover, "StockTurnEnq");
+        turnover->close();
+    } else {
+        faults << "StockTurnEnq: nothing opened";
+    }
+    items->close();
+
+    auto *take = dynamic_cast<TfrmStockTake *>(window->RunCommand("biStockTakeClick"));
+    ASSERT_NE(take, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+    TdmStockTake &dm = take->dmStockTake();
+    const QString id = dm.NewDocument();
+    ASSERT_TRUE(dm.AddLines(id, "H", {{"P1", "1", "P1-1", "BP1", 3, 0, 0, QString(), {}}}))
+        << env.dialogs().texts().join(" | ").toStdString();
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.CurrentId = id;
+    run("StockTakePrint", [&] { take->QuickPrint1Click(); });
+    run("StockTakeHistory", [&] { take->StockInformation1Click(); });
+    catcher.stop();
+
+    // the month end's list of what is still outstanding
+    const std::vector<period::OutstandingRow> documents{{"S01", "P", 3}, {"S02", "D", 1}};
+    const std::vector<period::OutstandingRow> receipts{{"S01", "15/03/2026", 12}};
+    TdlgStkMthError outstanding(documents, receipts, false, "31/03/2026", window.get());
+    outstanding.show();
+    settle();
+    saveShot(&outstanding, "MonthEndOutstanding");
+    faults << dialogFaults(&outstanding, "MonthEndOutstanding");
+
     EXPECT_EQ(faults, QStringList());
 }

@@ -414,3 +414,58 @@ TEST_F(ListingTest, AListingReadsItsDataOnceWithTheColumnsItsTemplatePrints)
 }
 
 } // namespace
+
+namespace {
+// "Filter" ticked and nothing changed: every range runs up to the highest
+// code of its list, so every listing shows every item. The supplier range
+// is filled too but disabled outside the supplier listings: an item whose
+// suppliers lie above it is still listed everywhere else.
+TEST_F(ListingTest, FilterTickedAndUnchangedListsEveryItemAndTheDisabledSupplierRangeNarrowsNothing)
+{
+    for (const char *table : {"MAS_BRAND", "MAS_CATEGORY", "MAS_GROUP", "MAS_DEPARTMENT", "MAS_SHELF", "MAS_SUPPLIER"}) {
+        master(table, "A1", "First");
+        master(table, "M5", "Last");
+    }
+    if (db::scalar(app, "SELECT COUNT(*) FROM MAS_PRICELEVEL WHERE M_CODE = 'P1'").toInt() == 0)
+        master("MAS_PRICELEVEL", "P1", "Level 1");
+    item("I1", "A1", "One", "A1", "A1", "A1", "A1");
+    item("I2", "M5", "Two", "M5", "M5", "M5", "M5");
+    item("I3");   // no classification at all
+    price("I1", "P1", 1, 5);
+    price("I2", "P1", 1, 6);
+    price("I3", "P1", 1, 7);
+    // I2 and I3 come from a supplier made after the lists were read, above the range's "To"
+    db::exec(app, "UPDATE MAS_STOCK SET M_DEFAULT_SUPPLIER = CASE M_PLUCODE WHEN 'I1' THEN 'A1' ELSE 'Z9' END");
+    for (const auto &[code, supplier] : {std::pair{"I1", "A1"}, {"I2", "Z9"}, {"I3", "Z9"}})
+        db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER) VALUES (?, ?, ?, ?)",
+                 {code, code, QString(code) + "-" + code, supplier});
+    TdlgStockFilter &f = openFilter();
+    tickFilter();
+    ASSERT_TRUE(f.cbFilter->isChecked());
+    EXPECT_EQ(f.wwDBLookupCombo12->text(), "M5");
+    master("MAS_SUPPLIER", "Z9", "Made later");
+    for (const int entry : {0, 1, 2, 3, 4, 5, 9}) {
+        SCOPED_TRACE(entry);
+        choose(entry);
+        EXPECT_FALSE(f.wwDBLookupCombo11->isEnabled());
+        QStringList rows = run().rows;
+        rows.sort();
+        EXPECT_EQ(rows, QStringList({"I1", "I2", "I3"})) << env.dialogs().texts().join(" | ").toStdString();
+    }
+    // the grouped price listing: by brand the supplier range stays disabled
+    // and narrows nothing; grouped by default supplier it is offered and applied
+    choose(1);
+    f.ComboBox1->setCurrentIndex(int(PriceGrouping::Brand));
+    EXPECT_FALSE(f.wwDBLookupCombo11->isEnabled());
+    QStringList grouped = run().rows;
+    grouped.sort();
+    EXPECT_EQ(grouped, QStringList({"I1", "I2", "I3"}));
+    f.ComboBox1->setCurrentIndex(int(PriceGrouping::DefaultSupplier));
+    EXPECT_TRUE(f.wwDBLookupCombo11->isEnabled());
+    EXPECT_EQ(run().rows, QStringList({"I1"}));
+    // the supplier listing applies its range
+    choose(6);
+    EXPECT_TRUE(f.wwDBLookupCombo11->isEnabled());
+    EXPECT_EQ(run().rows, QStringList({"I1"}));
+}
+} // namespace

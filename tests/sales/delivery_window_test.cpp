@@ -1274,3 +1274,124 @@ TEST_F(DeliveryWindowTest, TheSalesOrderBoxIsReachedAndTypedAtTheFirstSize)
     EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C1");
     h.post();
 }
+
+// A delivery taken from a sales order as a clerk takes it on a maximised
+// window on a 1366 x 768 screen: a new header, the order's number typed
+// into its box, F3 chooses the order from the list, F4 retrieves its lines
+// ("Due All", OK), and Update posts the delivery: the order's reservation
+// is released, its lines are sent in full and it is settled.
+TEST_F(DeliveryWindowTest, ADeliveryIsTakenFromASalesOrderByItsKeysAndReleasesTheReservation)
+{
+    addItem("P1");
+    addItem("P2");
+    const QString order = salesOrder("0000000123");
+    for (const auto &[seq, plucode, qty] : {std::tuple{1, "P1", 4.0}, std::tuple{2, "P2", 3.0}})
+        db::exec(stk(), "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_STORE, S_DOCUMENT, S_STATUS, S_PLUCODE, S_LINKCODE,"
+                        " S_PLULINKID, S_QTY, S_DUEQTY, S_SENTQTY, S_SELQTY, S_PRICE, S_DISCOUNT, S_TOTAL, S_COST,"
+                        " S_COSTTOTAL) VALUES (?, ?, 'S01', 'S', 'P', ?, '00', ?, ?, ?, 0, 0, 5, 0, ?, 2, ?)",
+                 {order, seq, plucode, QString(plucode) + "-00", qty, qty, qty * 5, qty * 2});
+    window->resize(1366, 738);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    form->subWindow()->showMaximized();
+    QApplication::processEvents();
+    db::Table &h = form->module().tblMLedger();
+
+    // the list of orders and the retrieval answered as the clerk answers them
+    QStringList met;
+    QTimer clerk;
+    QObject::connect(&clerk, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        met << QString(modal->metaObject()->className()) + "/" + modal->objectName();
+        const auto press = [modal](const QString &caption) {
+            for (QPushButton *b : modal->findChildren<QPushButton *>())
+                if (b->text().remove('&') == caption && b->isVisible() && b->isEnabled()) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return true;
+                }
+            return false;
+        };
+        if (auto *list = qobject_cast<TfrmLookupDlg *>(modal)) {
+            list->dataset().locate("S_REFNO", "0000000123");
+            QTest::keyClick(list->grdLookup, Qt::Key_Return);
+        } else if (modal->objectName() == "dlgSalesOrder") {
+            press("Due All");
+            press("OK");
+        } else {
+            qobject_cast<QDialog *>(modal)->reject();
+        }
+    });
+    clerk.start(50);
+
+    // a new header; the order's number typed into its box, as far as Tab
+    form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
+    QApplication::processEvents();
+    ASSERT_TRUE(h.inEditMode()) << shown();
+    auto *scroll = qobject_cast<QScrollArea *>(form->subWindow()->widget());
+    ASSERT_NE(scroll, nullptr);
+    // maximised, the box shows without scrolling
+    const QRect box(form->DBEdit5->mapTo(scroll->viewport(), QPoint()), form->DBEdit5->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(box));
+    // clicked into: the zeros of no order are replaced by what is typed
+    QTest::mouseClick(form->DBEdit5, Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::keyClicks(form->DBEdit5, "123");
+    QTest::keyClick(form->DBEdit5, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(h["S_REFNO_CALL"].asTrimmed(), "0000000123") << shown();
+    EXPECT_EQ(h["S_CUSTOMER"].asTrimmed(), "C1");
+
+    // F3: the order chosen from the list of the store's open orders
+    const auto focused = [form]() -> QWidget * {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : form;
+    };
+    QTest::keyClick(focused(), Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_TRUE(met.join(",").contains("TfrmLookupDlg/")) << met.join(", ").toStdString() << " | " << shown();
+    EXPECT_DOUBLE_EQ(h["S_DEPOSIT"].asFloat(), 20);   // the order's deposit comes with the choice
+
+    // F4: the order's lines, every due quantity taken
+    window->activateWindow();   // back from the list, as the window manager does
+    QApplication::processEvents();
+    QTest::keyClick(focused(), Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_TRUE(met.join(",").contains("/dlgSalesOrder")) << met.join(", ").toStdString() << " | " << shown();
+    const QString id = form->module().CurrentId;
+    ASSERT_FALSE(id.isEmpty());
+    const auto lines = db::rows(stk(), "SELECT S_PLUCODE, S_QTY, S_SEQNO_CALL FROM STK_SLEDGER WHERE S_ID = ?"
+                                       " ORDER BY S_SEQNO",
+                                {id});
+    ASSERT_EQ(lines.size(), 2u) << shown();
+    EXPECT_EQ(lines[0].at(0).toString().trimmed(), "P1");
+    EXPECT_DOUBLE_EQ(lines[0].at(1).toDouble(), 4);
+    EXPECT_EQ(lines[0].at(2).toInt(), 1);
+    EXPECT_EQ(lines[1].at(0).toString().trimmed(), "P2");
+    EXPECT_DOUBLE_EQ(lines[1].at(1).toDouble(), 3);
+    EXPECT_EQ(lines[1].at(2).toInt(), 2);
+    EXPECT_EQ(form->wwDBGrid2->model()->rowCount(), 2);
+
+    // Update: the reservation of the order's lines is released as they leave the store
+    clerk.stop();
+    env.dialogs().clear();
+    for (int i = 0; i < 4; ++i)
+        env.dialogs().answer(ui::Yes);
+    QTest::mouseClick(form->bbtnPost1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(header(id, "S_STATUS").toString().trimmed(), "P") << shown();
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 6);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), 7);
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-00'")
+                         .toDouble(),
+                     96);
+    const auto sent = db::rows(stk(), "SELECT S_SENTQTY, S_DUEQTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                               {order});
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_DOUBLE_EQ(sent[0].at(0).toDouble(), 4);
+    EXPECT_DOUBLE_EQ(sent[0].at(1).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(sent[1].at(0).toDouble(), 3);
+    EXPECT_EQ(header(order, "S_SETTLE").toString().trimmed(), "Y");
+}

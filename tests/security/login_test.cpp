@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 const QString WrongLogin = "Invalid User Code or Password !\r\nPlease try again.";
@@ -342,5 +343,22 @@ TEST_F(LoginTest, APasswordTypedRightAfterTabArrivesWhole)
     EXPECT_EQ(dialog.edtLogInPassword->text(), "SECRET");
     for (QLineEdit *box : {dialog.edtLogInUser, dialog.edtLogInPassword})
         EXPECT_FALSE(box->testAttribute(Qt::WA_InputMethodEnabled)) << box->objectName().toStdString();
+
+    // the same keys given to the window, as the platform gives them: the
+    // application routes each to the box that has the focus at that moment
+    dialog.edtLogInUser->clear();
+    dialog.edtLogInPassword->clear();
+    dialog.edtLogInUser->setFocus();
+    QWindow *screen = dialog.windowHandle();
+    ASSERT_NE(screen, nullptr);
+    const auto typeKeys = [screen](const char *keys) {
+        for (const char *k = keys; *k; ++k)
+            QTest::keyClick(screen, *k);
+    };
+    typeKeys("clerk1");
+    QTest::keyClick(screen, Qt::Key_Tab);
+    typeKeys("secret");
+    EXPECT_EQ(dialog.edtLogInUser->text(), "CLERK1");
+    EXPECT_EQ(dialog.edtLogInPassword->text(), "SECRET");
     dialog.bbtnCancelClick();
 }
