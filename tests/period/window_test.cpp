@@ -342,6 +342,38 @@ TEST_F(SalesWindowTest, EscClosesAsCloseDoesAndIsRefusedWhileScheduled)
     EXPECT_TRUE(mainWindow.isEnabled()) << "Esc left the other windows disabled";
 }
 
+// The schedule window's short pause before it closes is a wait: Esc, the close
+// and its Cancel fired from inside it are refused, and the schedule is set
+// once (Cancel would have cancelled it).
+TEST_F(SalesWindowTest, TheSchedulesClosingPauseRefusesEscCloseAndCancel)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    auto w = open();
+    TdlgStartSchedule::closePauseMs = 20;
+    bool probed = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = w->findChild<TdlgStartSchedule *>();
+        ASSERT_NE(d, nullptr);
+        testsupport::RunProbe probe;
+        // fired from the pause's own loop
+        QTimer::singleShot(0, d, [] { ui::RunGuard::pumpMessages(); });
+        d->bbtnOK->click();
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(probe.window(), d);
+        probed = true;
+    });
+    w->cxButton2Click();   // Start
+    TdlgStartSchedule::closePauseMs = 0;
+    ASSERT_TRUE(probed);
+    w->Timer1->stop();
+    EXPECT_TRUE(w->ScheduleOn) << "Cancel fired in the pause cancelled the schedule";
+    EXPECT_EQ(w->cxButton2->text(), "Stop");
+    w->cxButton2Click();   // Stop
+    w->close();
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
 // Esc, Close and a second OK, Check Date, Preview... fired while the run
 // posts are refused; the run posts once and the window is there after it.
 TEST_F(SalesWindowTest, ARunRefusesEscCloseAndEveryCommandUntilItEnds)
