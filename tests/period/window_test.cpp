@@ -241,6 +241,26 @@ TEST_F(SalesWindowTest, CheckDateAndLockingReset)
     EXPECT_EQ(w->lvStore->topLevelItem(1)->text(TdlgStkUpdate::ColLocked), "F");
 }
 
+// Esc, the close and every command fired while Check Date fills the list are
+// refused; the dates are shown and the window works on afterwards.
+TEST_F(SalesWindowTest, CheckDateRefusesEscCloseAndASecondClick)
+{
+    store("S02");
+    auto w = open();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w->cxButton4, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Are you sure want to [CHECK] date ?").size(), 1) << "asked once";
+    EXPECT_EQ(env.dialogs().last(), "[CHECK] date finish.");
+    EXPECT_EQ(w->lvStore->topLevelItem(0)->text(TdlgStkUpdate::ColCheckDate), "02/03/2026");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->cxButton4->isEnabled());
+    EXPECT_TRUE(w->Button4->isEnabled());
+}
+
 TEST_F(SalesWindowTest, TheScheduleFiresAtItsSecondAndMovesOnADay)
 {
     env.writeFile("Setup.ini", "[GENERAL]\nCALCULATE_NET_SELLING_PRICE_WITH_SUBTOTAL_DISCOUNT=T\n");
