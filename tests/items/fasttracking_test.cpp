@@ -8,6 +8,7 @@
 #include "items/dlg_FastTracking.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +82,30 @@ TEST_F(FastTrackingTest, FlagToAllWithoutFilterTogglesFromTheCurrentItem)
     env.dialogs().answer(ui::No);
     w.btnAllFlag->click();
     EXPECT_EQ(column("M_CONS_FLAG"), "T,T,T");
+}
+
+// The pause before the bulk change is read back is a wait: Esc, the close and
+// a second click of every command fired from inside it are refused, and the
+// flag is toggled once.
+TEST_F(FastTrackingTest, TheBulkPauseRefusesEscCloseAndASecondClick)
+{
+    item("A1", "NM", "B1", "T", 0);
+    item("B1", "HM", "B2", "F", 0);
+    TdlgFastTracking &w = window();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        // fired from the pause's own loop
+        QTimer::singleShot(0, &w, [] { ui::RunGuard::pumpMessages(); });
+        QTest::mouseClick(w.btnAllFlag, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(probe.window(), &w);
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Are you sure to update consignment flag?").size(), 1) << "asked once";
+    EXPECT_EQ(column("M_CONS_FLAG"), "F,F");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.btnAllFlag->isEnabled());
+    EXPECT_TRUE(w.btnAllRate->isEnabled());
 }
 
 TEST_F(FastTrackingTest, RateToAllUnderADecimalCommaUsesTheFilterOfTheLastClick)

@@ -447,6 +447,7 @@ TEST_F(CopyTest, ASourceWithoutLevelsLeavesNoneAndAFailureKeepsEverything)
 #include "items/dlg_CopyRec.h"
 #include "items/dlg_StoreReOrdN.h"
 #include "shell/SiblingPrograms.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -532,6 +533,31 @@ TEST_F(ToolsTest, ReOrderWindowWritesTheGridsLevelsAndChecksItsNumbers)
               (QList<QVariantList>{{"S001", 1.0, 4.0, 1.0, 9.0}}));
 }
 
+// Esc, the close and a second click of Start and every other command fired
+// while the rows are copied are refused: the rows are copied once.
+TEST_F(CopyTest, CopyRefusesEscCloseAndASecondClick)
+{
+    TdmStock &m = module();
+    ASSERT_TRUE(m.tblStock->locate("M_PLULINKID", QVariantList{QString("NEW-NEW")}));
+    TdlgCopyRec dialog(m);
+    dialog.SetSource("SRC-SRC", "SRC", "Item SRC");
+    dialog.show();
+    int after = 0;
+    dialog.afterCopy = [&after] { ++after; };
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter(CopyDoneMessage).size(), 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(newRows("SELECT M_LEVEL FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? ORDER BY M_LEVEL"),
+              (QList<QVariantList>{{"1"}, {"2"}, {"3"}}));
+    EXPECT_EQ(count(stk, "SELECT COUNT(*) FROM STK_MOVEMENT WHERE S_PLULINKID = 'NEW-NEW'"), 2);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST_F(ToolsTest, ActivationWizardWalksItsPagesAndCreatesTheTickedStores)
 {
     addItem("A1");
@@ -576,6 +602,31 @@ TEST_F(ToolsTest, ActivationWizardWalksItsPagesAndCreatesTheTickedStores)
     EXPECT_TRUE(w.MemoLog->toPlainText().contains("'S003','A1','A1','A1-A1',7.13,'N','Now'"));
     EXPECT_EQ(rowsOf(stk, "SELECT S_STORE, S_AVGCOST FROM STK_MOVEMENT ORDER BY S_STORE"),
               (QList<QVariantList>{{"S001", 7.13}, {"S003", 7.13}}));
+}
+
+// The same for the activation: each ticked store gets its row once.
+TEST_F(ToolsTest, ActivationRefusesEscCloseAndASecondClick)
+{
+    addItem("A1");
+    storeType("G1");
+    store("S001", "G1");
+    store("S002", "G1");
+    TdlgActivateStock w(module());
+    w.show();
+    QTest::mouseClick(w.btnNext, Qt::LeftButton);
+    QTest::mouseClick(w.btnNext, Qt::LeftButton);
+    ASSERT_EQ(w.page(), TdlgActivateStock::Confirmation);
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().last(), ActivateDoneMessage(2));
+    EXPECT_EQ(count(stk, "SELECT COUNT(*) FROM STK_MOVEMENT"), 2);
+    EXPECT_EQ(w.MemoLog->toPlainText().count("Store Record Created."), 1);
+    EXPECT_EQ(w.page(), TdlgActivateStock::Log);
+    EXPECT_TRUE(w.isVisible());
 }
 
 // ---- the window's commands -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "items/dm_Stock.h"
 #include "stock/StockLog.h"
 #include "platform/db/TextWidth.h"
+#include "tests/support/RunProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,6 +355,26 @@ TEST_F(PreviewTest, OkWritesThePassingRowsOnce)
     EXPECT_EQ(env.dialogs().last(), ImportDoneMessage);
     EXPECT_EQ(priceRows(), 1);
     EXPECT_FALSE(dlg->btnOK->isEnabled());
+}
+
+// Esc, the close and a second click of OK and every other command fired
+// while the prices are written are refused: the rows are written once.
+TEST_F(PreviewTest, OkRefusesEscCloseAndASecondClick)
+{
+    load({"h", "A100,12,RETAIL", "ZZZ,3,RETAIL"}).reset();
+    auto dlg = preview();
+    dlg->show();
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter(ImportDoneMessage).size(), 1);
+    EXPECT_EQ(priceRows(), 1);
+    EXPECT_EQ(dlg->lblStatus->text(), "Done!");
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->btnOK->isEnabled()) << "written: OK stays off, as after any run";
+    EXPECT_TRUE(dlg->btnAll->isEnabled());
 }
 
 TEST_F(PreviewTest, WarehouseKindNamesItselfInTheCaption)

@@ -4,6 +4,7 @@
 #include "masters/frm_Store.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DataGrid.h"
+#include "tests/support/RunProbe.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -318,4 +319,28 @@ TEST_F(StoreTest, StoreDepartmentsAreCopiedFromTheItemDepartmentsOnce)
     ASSERT_EQ(env.dialogs().texts().size(), 2);
     EXPECT_TRUE(env.dialogs().last().contains("departments are locked"));
     EXPECT_EQ(codes("POSSYS", "MAS_STORE_DEPARTMENT"), (QStringList{"D1", "D2"}));
+}
+
+// Esc, the close and a second click of the copy and every other command
+// fired while the departments are copied are refused: each is copied once.
+TEST_F(StoreTest, CopyFromDepartmentRefusesEscCloseAndASecondClick)
+{
+    grant({"STOREG"});
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_DEPARTMENT (M_CODE, M_DESC, M_ODESC) VALUES ('D1', 'Food', 'f')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_DEPARTMENT (M_CODE, M_DESC, M_ODESC) VALUES ('D2', 'Drink', 'd')");
+    TfrmStore frm;
+    TdlgStoreDepartment dlg(frm.data(), &frm);
+    dlg.show();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dlg.lblCopyFromDepartment, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Copy From Department Done !").size(), 1);
+    EXPECT_EQ(codes("POSSYS", "MAS_STORE_DEPARTMENT"), (QStringList{"D1", "D2"}));
+    EXPECT_EQ(dlg.tblStoreDepartment().recordCount(), 2);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.lblCopyFromDepartment->isEnabled());
+    EXPECT_TRUE(frm.isEnabled());
 }

@@ -3,8 +3,10 @@
 #include "masters/frm_StoreExpenses.h"
 #include "platform/files/Workbook.h"
 #include "platform/ui/Guard.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -243,6 +245,24 @@ TEST_F(StoreExpensesTest, ImportReplacesRowsByStoreMonthAndYearAndMarksFailedLin
     EXPECT_EQ(log[2], "'x' is not a valid number for M_MONTH");
     EXPECT_EQ(log[3], " > ErrorEnd");
     EXPECT_TRUE(log[4].contains("'002','2','2018','7'"));
+}
+
+// Esc, the close and a second click of Import and every other command fired
+// while the lines are written are refused: each line is written once.
+TEST_F(StoreExpensesTest, ImportRefusesEscCloseAndASecondClick)
+{
+    TfrmStoreExpenses frm;
+    frm.show();
+    frm.memData->setPlainText("M_STORE,M_MONTH,M_YEAR,M_EXPENSES_01\n001,1,2018,150\n002,2,2018,7\n");
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(frm.btnImport, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(db::scalar(sys(), "SELECT COUNT(*) FROM MAS_STORE_EXPENSES").toInt(), 2);
+    EXPECT_EQ(frm.memLog->toPlainText().count("UPDATE OR INSERT"), 2) << frm.memLog->toPlainText().toStdString();
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_TRUE(frm.btnImport->isEnabled());
 }
 
 TEST_F(StoreExpensesTest, ImportTakesOnlyTheTablesColumnsAndBindsTheValues)

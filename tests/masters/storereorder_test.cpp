@@ -4,6 +4,7 @@
 #include "platform/db/TextWidth.h"
 #include "platform/files/XlsxWriter.h"
 #include "platform/ui/DataGrid.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -345,6 +346,31 @@ TEST_F(StoreReOrderTest, TheBulkImportReadsTheWorkbookAndUpdatesEachItem)
     // every store group is logged, the ones without a column with their 1s
     EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD_LOG WHERE M_STORE_DEPARTMENT = 'D1'").toInt(),
               6);
+}
+
+// Esc, the close and a second click of RE-STRUCTURE and every other command
+// fired while the levels are written are refused: each level is logged once.
+TEST_F(StoreReOrderTest, TheBulkImportRefusesEscCloseAndASecondClick)
+{
+    const QString book = workbook({{"A100", "10", "20", "3", "6", "D1"}, {"B200", "7", "14", "2", "4", "D1"}});
+    TdlgProductStoreReOrder level;
+    TdlgPluBulk_IMPORT dlg(level.data());
+    dlg.show();
+    dlg.edtFile->setText(book);
+    dlg.btnReadClick();
+    env.dialogs().clear();
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dlg.btnRestructure, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("RE-STRUCTURE done.").size(), 1);
+    EXPECT_EQ(levelRows("A100-A100").value("001"), "10/20/1/1|0/0/0/0");
+    EXPECT_EQ(levelRows("B200-B200").value("002"), "7/14/1/1|0/0/0/0");
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_STOCK_REORD_LOG WHERE M_STORE_DEPARTMENT = 'D1'").toInt(), 6)
+        << "each item's groups logged once";
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.btnRestructure->isEnabled()) << "written: off, as after any run";
 }
 
 TEST_F(StoreReOrderTest, TheBulkImportChecksTheWholeWorkbookBeforeWritingAnything)

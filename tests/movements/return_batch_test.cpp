@@ -10,6 +10,7 @@
 #include "platform/db/TextWidth.h"
 #include "platform/files/XlsxWriter.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -478,4 +479,37 @@ TEST_F(ReturnBatchTest, AnInvalidRowOrAnUnreadableWorkbookWritesNothing)
     ASSERT_EQ(env.dialogs().texts().size(), 1);
     EXPECT_TRUE(env.dialogs().last().contains("junk.xlsx")) << env.dialogs().last().toStdString();
     EXPECT_TRUE(returns().empty());
+}
+
+// Esc, the close and a second click of Upload and every other command fired
+// while the sheet is checked and posted are refused: each return is raised
+// and posted once, and the dialog works on afterwards.
+TEST_F(ReturnBatchTest, UploadRefusesEscCloseAndASecondClick)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("batch.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Store,Supplier,Remark,Memo,Item,Qty,Cost,Invoice\n"
+                "S01,SUP1,first,m1,P1,2,,INV-1\n"
+                "S02,SUP2,second,,P1,3,,INV-2\n");
+    }
+    auto dm = module("E");
+    TdlgBatchReturn dialog(*dm, {});
+    dialog.show();
+    dialog.edtFileName->setText(csv);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dialog.cxBtnUpload, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter(BatchCompletedText).size(), 1);
+    EXPECT_EQ(returns().size(), 2u);
+    EXPECT_DOUBLE_EQ(balance("P1", "S01"), 98);
+    EXPECT_DOUBLE_EQ(balance("P1", "S02"), 97);
+    EXPECT_TRUE(dialog.isVisible());
+    for (QWidget *w : std::initializer_list<QWidget *>{dialog.cxBtnUpload, dialog.cxBtnClear, dialog.cxBtnCancel,
+                                                       dialog.edtFileName, dialog.cxBtnXls})
+        EXPECT_TRUE(w->isEnabled());
 }

@@ -9,8 +9,10 @@
 #include "security/dlg_Access.h"
 #include "shell/PasswordHash.h"
 #include "shell/Settings.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFile>
 #include <QProcess>
@@ -199,4 +201,40 @@ TEST_F(ReviewTest, TheErrorListingAsPdf)
     EXPECT_TRUE(text.contains(QRegularExpression("PLU\\s+CODE"))) << "the text reader joins its two blanks";
     EXPECT_TRUE(text.contains(QDate::currentDate().toString("dd/MM/yyyy"))) << "the footer's print date";
     EXPECT_FALSE(text.contains("03/03/2026")) << "HB and cleared receipts are not listed";
+}
+
+// Esc, the close and a second click of Clear Error, Refresh and the rest fired
+// while the errors are cleared and while the lists are read are refused: the
+// errors are cleared once and the window works on afterwards.
+TEST_F(ReviewTest, ClearingAndRefreshingRefuseEscCloseAndASecondClick)
+{
+    ACCESS_PASSWORD_HASH = HashPassword("OPEN");
+    auto w = open();
+    password(*w, "OPEN");
+    w->PageControl1->setCurrentIndex(1);
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    {
+        SCOPED_TRACE("clear error");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w->BitBtn6, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Processing Completed !").size(), 1);
+    EXPECT_EQ(env.dialogs().texts().filter("Clear all error records ?").size(), 1) << "asked once";
+    EXPECT_EQ(receiptFlag(2), "t");
+    EXPECT_EQ(lineFlag(2, 1), "t");
+    EXPECT_EQ(receiptFlag(4), "E");
+    EXPECT_EQ(w->errorRows().size(), 0u);
+    {
+        SCOPED_TRACE("refresh");
+        env.dialogs().clear();
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w->BitBtn4, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(w->lblStatus->text(), "Completed");
+    EXPECT_TRUE(w->isVisible());
+    for (QPushButton *b : {w->BitBtn1, w->BitBtn4, w->BitBtn6})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }

@@ -241,6 +241,26 @@ TEST_F(SalesWindowTest, CheckDateAndLockingReset)
     EXPECT_EQ(w->lvStore->topLevelItem(1)->text(TdlgStkUpdate::ColLocked), "F");
 }
 
+// Esc, the close and every command fired while Check Date fills the list are
+// refused; the dates are shown and the window works on afterwards.
+TEST_F(SalesWindowTest, CheckDateRefusesEscCloseAndASecondClick)
+{
+    store("S02");
+    auto w = open();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w->cxButton4, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Are you sure want to [CHECK] date ?").size(), 1) << "asked once";
+    EXPECT_EQ(env.dialogs().last(), "[CHECK] date finish.");
+    EXPECT_EQ(w->lvStore->topLevelItem(0)->text(TdlgStkUpdate::ColCheckDate), "02/03/2026");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->cxButton4->isEnabled());
+    EXPECT_TRUE(w->Button4->isEnabled());
+}
+
 TEST_F(SalesWindowTest, TheScheduleFiresAtItsSecondAndMovesOnADay)
 {
     env.writeFile("Setup.ini", "[GENERAL]\nCALCULATE_NET_SELLING_PRICE_WITH_SUBTOTAL_DISCOUNT=T\n");
@@ -340,6 +360,38 @@ TEST_F(SalesWindowTest, EscClosesAsCloseDoesAndIsRefusedWhileScheduled)
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(mainWindow.isEnabled()) << "Esc left the other windows disabled";
+}
+
+// The schedule window's short pause before it closes is a wait: Esc, the close
+// and its Cancel fired from inside it are refused, and the schedule is set
+// once (Cancel would have cancelled it).
+TEST_F(SalesWindowTest, TheSchedulesClosingPauseRefusesEscCloseAndCancel)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    auto w = open();
+    TdlgStartSchedule::closePauseMs = 20;
+    bool probed = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = w->findChild<TdlgStartSchedule *>();
+        ASSERT_NE(d, nullptr);
+        testsupport::RunProbe probe;
+        // fired from the pause's own loop
+        QTimer::singleShot(0, d, [] { ui::RunGuard::pumpMessages(); });
+        d->bbtnOK->click();
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(probe.window(), d);
+        probed = true;
+    });
+    w->cxButton2Click();   // Start
+    TdlgStartSchedule::closePauseMs = 0;
+    ASSERT_TRUE(probed);
+    w->Timer1->stop();
+    EXPECT_TRUE(w->ScheduleOn) << "Cancel fired in the pause cancelled the schedule";
+    EXPECT_EQ(w->cxButton2->text(), "Stop");
+    w->cxButton2Click();   // Stop
+    w->close();
+    EXPECT_TRUE(mainWindow.isEnabled());
 }
 
 // Esc, Close and a second OK, Check Date, Preview... fired while the run

@@ -1,4 +1,5 @@
 #include "PriceToolsFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include "platform/ini/IniFile.h"
 #include "pricetools/dlg_ExelUtil.h"
@@ -137,6 +138,42 @@ TEST_F(ExelUtilWindowTest, CloseIsRefusedWhileTheRunIsUnderWay)
     EXPECT_FALSE(w.running());
     w.BitBtn3->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+// Esc, the close and a second click of Next, Back and the rest fired while
+// the files are read and while their lines run are refused: each line is
+// read once and runs once.
+TEST_F(ExelUtilWindowTest, ReadingAndRunningRefuseEscCloseAndASecondClick)
+{
+    env.writeFile("In/shelf-b.csv", "1001,A12\r\n1002,B7\r\n");
+    TdlgExelUtil w(host());
+    w.show();
+    w.Edit1->clear();
+    QTest::keyClicks(w.Edit1, env.path("In"));
+    w.ListBox1->setCurrentRow(2);
+    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(w.page(), 2);
+    {
+        SCOPED_TRACE("reading the files");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        ASSERT_EQ(w.page(), 3);
+        EXPECT_EQ(texts(w.CheckListBox2), QStringList({"1001,A12", "1002,B7"}));
+        EXPECT_TRUE(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled() && w.BitBtn3->isEnabled());
+    }
+    {
+        SCOPED_TRACE("running the lines");
+        env.dialogs().clear();
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(w.page(), 4);
+        EXPECT_EQ(w.ListBox4->count(), 2);
+        EXPECT_EQ(env.dialogs().texts().filter("record updated").join(""), "2 record updated !");
+        EXPECT_TRUE(w.BitBtn3->isEnabled());
+        EXPECT_TRUE(w.isVisible());
+    }
 }
 
 } // namespace

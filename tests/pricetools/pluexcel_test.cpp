@@ -1,4 +1,5 @@
 #include "PriceToolsFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include "pricetools/ExelUtilRules.h"
 #include "pricetools/PluExcel.h"
@@ -152,6 +153,42 @@ TEST_F(PluExcelTest, WizardPreviewsConfirmsImportsAndReports)
     EXPECT_TRUE(w.Memo1->isVisible());
     EXPECT_EQ(brand("B01"), "x");
     EXPECT_TRUE(env.dialogs().unexpected().isEmpty());
+}
+
+// Esc, the close and a second click of Next, Back and Close fired while the
+// file is previewed and while it is imported are refused: each row is
+// written once and the window closes afterwards.
+TEST_F(PluExcelTest, PreviewAndImportRefuseEscCloseAndASecondClick)
+{
+    env.writeFile("MAS_BRAND.csv", "M_CODE,M_DESC\r\nB01,Shoes\r\nB02,Bags\r\n");
+    TdlgPluExcel w(app);
+    w.show();
+    QTest::keyClicks(w.EditFileName1, env.path("MAS_BRAND.csv"));
+    {
+        SCOPED_TRACE("preview");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.dxButton2, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        ASSERT_EQ(w.page(), 2);
+        EXPECT_EQ(w.StringGrid1->rowCount(), 2);
+        EXPECT_TRUE(w.dxButton2->isEnabled());
+    }
+    {
+        SCOPED_TRACE("import");
+        env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.dxButton2, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(w.page(), 3);
+        EXPECT_EQ(w.Label3->text(), "Finish import - Total record : 2");
+        EXPECT_EQ(w.Memo1->toPlainText().count("update or insert"), 2);
+        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_BRAND").toInt(), 2);
+    }
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(w.dxButton3->isEnabled());
+    QTest::mouseClick(w.dxButton3, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // Generated bad files through the wizard: blank rows write nothing and are

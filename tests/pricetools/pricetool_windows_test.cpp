@@ -330,4 +330,31 @@ TEST_F(PriceToolWindows, LongRunsRefuseEscCloseAndASecondClick)
     }
 }
 
+// The same for presetting: the prices are raised once.
+TEST_F(PriceToolWindows, PresettingRefusesEscCloseAndASecondClick)
+{
+    level("RETAIL");
+    items(2, 8);
+    priceRow(code(1), "RETAIL", 12);
+    ItemSwitches switches;
+    TdmStock dm(switches);
+    os::setDocumentOpener([](const QString &) { return true; });
+    TdlgPricePreset dialog(dm);
+    dialog.show();
+    QTest::keyClicks(dialog.cboLevel->lineEdit(), "RETAIL");
+    dialog.rbTask[0]->click();
+    QTest::keyClicks(dialog.CEdtPriceP, "10");
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().last(), pricepreset::DoneMessage);
+    EXPECT_DOUBLE_EQ(priceField(code(1), "RETAIL", "M_PRICE").toDouble(), 13.2) << "raised once";
+    EXPECT_TRUE(dialog.isVisible());
+    for (QPushButton *b : {dialog.BitBtn1, dialog.BitBtn2, dialog.BitBtn3, dialog.BitBtn4})
+        EXPECT_TRUE(b->isEnabled());
+}
+
 } // namespace

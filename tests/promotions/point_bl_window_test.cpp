@@ -8,6 +8,7 @@
 #include "promotions/frm_BL.h"
 #include "promotions/frm_PointChange.h"
 #include "shell/LookCboDlg2.h"
+#include "tests/support/RunProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -251,4 +253,54 @@ TEST_F(PointWindowTest, ActiveItCoversTheBackgroundPanelWhichClosingShowsAgain)
     frm->close();
     QApplication::processEvents();
     EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// Esc, the close and a second click of Save and every other command fired
+// while the points are adjusted are refused: each customer is adjusted once.
+TEST_F(PointWindowTest, AdjustingRefusesEscCloseAndASecondClick)
+{
+    calculating();
+    TfrmPointChange frm;
+    frm.show();
+    frm.bbtnNewClick();
+    type(frm.edtPoint, "15");
+    frm.dbclReason->setCurrentIndex(0);
+    env.dialogs().answer(ui::Ok);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(frm.bbtnSave, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(points("C1"), 25.0);
+    EXPECT_EQ(points("C2"), 25.0);
+    EXPECT_EQ(db::scalar(stk, "SELECT COUNT(*) FROM AR_CUSTOMER_POINT_ADJ").toInt(), 2);
+    EXPECT_EQ(frm.PageControl1->currentWidget(), frm.TabResult);
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_TRUE(frm.bbtnNew->isEnabled());
+}
+
+// The same for the loyalty export: the day's file is written once and the
+// file number taken once.
+TEST_F(BlWindowTest, ExportRefusesEscCloseAndASecondClick)
+{
+    TfrmBL frm;
+    frm.show();
+    frm.DateTimePicker1->setDate(QDate(2024, 6, 10));
+    frm.BitBtn2Click();
+    ASSERT_EQ(frm.enquiry().receipts.size(), 1u);
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(frm.cxButton1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_TRUE(env.dialogs().last().startsWith("Export Process Done !\r\r\n"));
+    EXPECT_EQ(ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 0), 10);
+    QFile f(env.path("Log/BonusLink/HQTX20240610.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = f.readAll().trimmed().split('\n');
+    EXPECT_EQ(records.size(), 4) << "a head, the receipt, its line and its payment, once";
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_TRUE(frm.cxButton1->isEnabled());
+    EXPECT_TRUE(frm.gridSales->isEnabled());
 }

@@ -10,6 +10,7 @@
 #include "promotions/dlg_Voucher.h"
 #include "promotions/frm_Voucher.h"
 #include "shell/LookCboDlg2.h"
+#include "tests/support/RunProbe.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -287,4 +288,62 @@ TEST_F(VoucherWindowTest, ANewTotalCountKeepsTheUsesCountedMeanwhile)
         EXPECT_EQ(v.at(3).toInt(), total - v.at(2).toInt()) << "used " << v.at(2).toInt() << ", counted " << counted;
     }
     db::disconnect(name);
+}
+
+// Esc, the close and a second click of Next/Done, Back and the rest fired
+// while a range is checked, while it is added and while the usage is
+// counted are refused: each range is added once, each payment counted once.
+TEST_F(VoucherWindowTest, RangeAndUsageRunsRefuseEscCloseAndASecondClick)
+{
+    env.writeFile("Register.ini", "[VOUCHER_OPTION]\r\nTYPE=VST\r\nHEAD_FLAG_DIGIT=7\r\nPRICE_FLAG_DIGIT=5\r\n");
+    TfrmVoucher frm;
+    int refreshed = 0;
+    TdlgVoucherAddRange dlg(frm.coVoucheSTK(), [&] { ++refreshed; });
+    dlg.show();
+    type(dlg.Edit1, "9900001");
+    type(dlg.Edit2, "Xmas run");
+    type(dlg.Edit3, "12.5");
+    type(dlg.Edit5, "3");
+    {
+        SCOPED_TRACE("checking the range");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        ASSERT_EQ(dlg.BitBtn1->text(), "<Done>");
+        EXPECT_EQ(dlg.ListView1->topLevelItemCount(), 3);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.BitBtn1->isEnabled());
+    }
+    {
+        SCOPED_TRACE("adding the range");
+        env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(env.dialogs().texts().filter("Add Complete!").size(), 1);
+        EXPECT_EQ(db::scalar(stk, "SELECT COUNT(*) FROM MAS_VOUCHER").toInt(), 3);
+        EXPECT_EQ(refreshed, 1);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+
+    db::exec(stk,
+             "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, PYMT_VCTYPE,"
+             " PYMT_VCID, PYMT_STATUS) VALUES ('S01', 'C1', 1, 1, ?, 'VC', '990000101250', 'NS')",
+             {QDateTime(QDate(2024, 6, 5), QTime(0, 0))});
+    db::exec(stk, "UPDATE MAS_VOUCHER SET M_TOTAL_COUNT = 2, M_BALANCE_COUNT = 2 WHERE M_ID = '990000101250'");
+    TdlgVoucherUpdate upd(frm.coVoucheSTK());
+    upd.show();
+    env.dialogs().clear();
+    {
+        SCOPED_TRACE("counting the usage");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(upd.BitBtn2, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().last(), "Voucher Update Done!");
+    EXPECT_EQ(voucher("990000101250").mid(1, 3), (QVariantList{2, 1, 1})) << "the payment counted once";
+    EXPECT_TRUE(upd.isVisible());
+    for (QPushButton *b : {upd.BitBtn1, upd.BitBtn2, upd.BitBtn3, upd.BitBtn4})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }

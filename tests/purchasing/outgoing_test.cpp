@@ -8,6 +8,7 @@
 #include "purchasing/dlg_OrderTool.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/RunProbe.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace purchasing;
@@ -280,6 +282,38 @@ TEST_P(FtpUploadTest, TheDialogRunsTheUploadOffItsThreadAndLogsWithTimes)
     EXPECT_FALSE(dialog.MemoLog->toPlainText().contains("pw-Secret9"));
     EXPECT_TRUE(tracking(a).startsWith("+SEND "));
     EXPECT_TRUE(QFile::exists(root + "/Kivo_doc/All_doc/" + QFileInfo(fileOf(a)).fileName()));
+}
+
+// Esc and the close fired while the upload is waited for (a timer of the
+// wait's own loop) are refused: the dialog lives until the upload ends, the
+// order is stamped once, and then the dialog closes as it does.
+TEST_P(FtpUploadTest, TheWaitRefusesEscAndTheClose)
+{
+    const QString a = readyOrder({1});
+    const OutgoingRun run = WriteOutgoingFiles(stk(), env.appPath(), "U1");
+    {
+        ini::IniFile setup(SetupIni());
+        setup.writeString("GENERAL", "FTPSEND_SERVER", settings.server);
+        setup.writeString("GENERAL", "FTPSEND_USER", "buyer");
+        setup.writeString("GENERAL", "FTPSEND_PWD", "pw-Secret9");
+        setup.writeString("GENERAL", "FTPSEND_PASSIVE", GetParam() ? "T" : "F");
+    }
+    TdlgFTPExec dialog(stk(), SetupIni(), SentCopyFolder(env.appPath(), "U1"));
+    dialog.Settings.waitMs = 0;
+    {
+        testsupport::RunProbe probe;
+        // the upload stamps the order through the window's thread, so the
+        // wait is under way when this timer fires
+        QTimer::singleShot(0, &dialog, [] { ui::RunGuard::pumpMessages(); });
+        dialog.SendFiles(run.uploads);
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(probe.window(), &dialog);
+    }
+    EXPECT_TRUE(dialog.NormalEnd) << dialog.MemoLog->toPlainText().toStdString();
+    EXPECT_EQ(dialog.MemoLog->toPlainText().count("FTP_Send - Normal End"), 1);
+    EXPECT_TRUE(tracking(a).startsWith("+SEND "));
+    EXPECT_TRUE(QFile::exists(root + "/Kivo_doc/All_doc/" + QFileInfo(fileOf(a)).fileName()));
+    EXPECT_FALSE(dialog.isVisible()) << "closed by the run's end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpUploadTest, ::testing::Values(true, false),

@@ -12,6 +12,7 @@
 #include "platform/files/XlsxWriter.h"
 #include "shell/Session.h"
 #include "ReceivingWindowFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,4 +224,50 @@ TEST_F(CostUpdateWindowTest, TheMenuEntryReadsAWorkbookAndSaysWhatItDid)
     run(command, book);
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     EXPECT_DOUBLE_EQ(lineValue(id, "S_AVGCOST"), 9);
+}
+
+// Esc, the close and every command of the window fired while the costs are
+// written are refused; the note's lines take the workbook's costs once.
+TEST_F(CostUpdateWindowTest, TheUpdateRefusesEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    auto *form = dynamic_cast<TfrmReceiving *>(window->RunCommand("biStockReceiveClick"));
+    ASSERT_NE(form, nullptr);
+    form->FormShow();
+    QAction *command = form->ppmCopyPaste->findChild<QAction *>("UpdateW1cost1");
+    ASSERT_NE(command, nullptr);
+    TdmReceiving &dm = form->dmReceiving();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+    ASSERT_GT(dm.AddItem(id, "H", "P1"), 0);
+    db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_QTY = 4 WHERE S_ID = ?", {id});
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::InBox));
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+    ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
+    dm.CurrentId = id;
+    QTemporaryDir dir;
+    const QString book = dir.filePath("costs.xlsx");
+    {
+        files::XlsxWriter writer(book);
+        writer.addSheet("Sheet1");
+        writer.writeText(0, 0, "SKU");
+        writer.writeText(0, 1, "COST");
+        writer.writeText(0, 2, "W1");
+        writer.writeText(1, 0, "P1");
+        writer.writeNumber(1, 1, 12.5);
+        writer.writeNumber(1, 2, 8.2);
+        writer.close();
+    }
+    {
+        testsupport::RunProbe probe;
+        run(command, book);
+        probe.expectRefused(env.dialogs());
+        EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form))) << "the run held the window";
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("W1 update Done.").size(), 1);
+    EXPECT_DOUBLE_EQ(lineValue(id, "S_COSTTOTAL"), 50);
+    EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(command->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
 }

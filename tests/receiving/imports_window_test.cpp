@@ -9,10 +9,12 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "ReceivingWindowFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -120,4 +122,53 @@ TEST_F(ReceivingImportsWindowTest, ContainerInEndsWithTheTransitCommandOnceItsLi
     });
     EXPECT_EQ(seen, QStringList{"1 INV-A"});
     EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_SEQNO_CALL FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 9);
+}
+
+// Esc, the close and every command of the window fired while CONTAINER IN
+// writes its lines are refused: the lines are written once and the transit
+// command runs once, with the window and the main window alive and enabled;
+// the all-code entry's hand-over file likewise.
+TEST_F(ReceivingImportsWindowTest, ContainerInAndTheHandOverFileRefuseEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    db::exec(env.db("POSSTK"),
+             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_STORE, S_STATUS, S_PLUCODE, S_QTY, S_DUEQTY,"
+             " S_SENTQTY, S_INVOICENO) VALUES ('S01-P-0000000001-S01', 1, 'P', 'S01', 'P', 'P1', 10, 10, 0, 'INV-A')");
+    int transits = 0;
+    RegisterWindowCommand("SendTransit", [&](TfrmReceiving &) { ++transits; });
+    const std::vector<documents::ImportRow> rows{documents::ImportRow::parse("1,SKU,QTY,INV,CONT,"),
+                                                 documents::ImportRow::parse("2,P1,4,INV-A,BOX-7,")};
+    {
+        testsupport::RunProbe probe;
+        ContainerInRows(*form, rows, [](TdlgExcelContainerDESC &check) {
+            check.BitBtn1Click();
+            check.BitBtn2Click();
+            return check.result();
+        });
+        probe.expectRefused(env.dialogs());
+        EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form))) << "the run held the window";
+    }
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(transits, 1);
+    EXPECT_TRUE(form->isVisible());
+
+    // the all-code entry's hand-over file, the same way, into a new note
+    TdmReceiving &dm = form->dmReceiving();
+    id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::InBox));
+    form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+    dm.CurrentId = id;
+    env.writeFile("handover.csv", "0,P1,2,3.00,P1-1,\n0,P1,1,4.00,P1-1,\n");
+    {
+        testsupport::RunProbe probe;
+        EXPECT_TRUE(ImportHandOverFile(*form, env.path("handover.csv"))) << env.dialogs().texts().join(" | ").toStdString();
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_FALSE(QFile::exists(env.path("handover.csv"))) << "imported once, then gone";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction *>("ImportDetailsFrom1")->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
 }

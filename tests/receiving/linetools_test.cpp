@@ -13,6 +13,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "ReceivingWindowFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -288,6 +289,30 @@ TEST_F(ReceivingBatchTest, AnAbortEndsTheBatchAndLeavesItsWindowOpen)
     EXPECT_TRUE(posted.isEmpty());
 }
 
+// Esc, the close and every command of the window fired while the batch posts
+// are refused: each note is posted once.
+TEST_F(ReceivingBatchTest, TheBatchRefusesEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    registerPosting();
+    const QString a = note({1}, "first"), b = note({2}, "second");
+    showNote(b);
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        tools->BatchUpdateHold1->trigger();
+        probe.expectRefused(env.dialogs());
+        EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form))) << "the run held the window";
+    }
+    EXPECT_EQ(posted.size(), 2) << posted.join(",").toStdString();
+    EXPECT_EQ(env.dialogs().texts().filter("Batch Update [Hold]").size(), 1) << "asked once";
+    for (const QString &id : {a, b})
+        EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << id.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(tools->BatchUpdateHold1->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
+}
+
 TEST_F(ReceivingToolsTest, TaxChooserAndGstTotal)
 {
     db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
@@ -378,4 +403,29 @@ TEST_F(ReceivingToolsTest, OtherCostCommandsOnlyInTheHoldFolder)
     tools->CostDescription1->trigger();
     EXPECT_EQ(tools->qryReason().recordCount(), 1);
     EXPECT_EQ(tools->qryReason()["M_DESC"].asString(), "Freight");
+}
+
+// The same for "=": the rate is taken into the lines once.
+TEST_F(ReceivingToolsTest, EqualsRefusesEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('USD', 'Dollar', 4, 1)");
+    const QString id = note({2, 3});
+    showNote(id);
+    db::Table &h = dm().tblMLedger();
+    h.edit();
+    h["S_CURRENCY"].setValue("USD");
+    tools->wwDBLookupComboDlgCurrCloseUp("USD");
+    h["S_LOCAL"].setValue(0.5);
+    ASSERT_TRUE(tools->SpeedButton2->isEnabled());
+    {
+        testsupport::RunProbe probe;
+        tools->SpeedButton2->click();
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(line(id, 1, "S_CURRENCY").toString(), "USD");
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_LOCALCOSTTOTAL").toDouble(), 8.00);
+    EXPECT_DOUBLE_EQ(line(id, 2, "S_LOCALCOSTTOTAL").toDouble(), 12.00);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(window->isEnabled());
 }

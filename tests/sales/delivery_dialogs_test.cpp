@@ -7,6 +7,7 @@
 #include "sales/dlg_GSTAdjust.h"
 #include "sales/dlg_IntrBillNoteInfo.h"
 #include "sales/dlg_SendCommit.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,4 +190,31 @@ TEST_F(DeliveryDialogsTest, PackingListOfHeldDocuments)
     QTest::keyClick(dlg.wwDBComboBox1, Qt::Key_Home);
     QTest::mouseClick(dlg.SBtnRename, Qt::LeftButton);
     EXPECT_EQ(dlg.wwDBGrid2->rowCount(), 3);
+}
+
+// Esc, the close and a second click of Start fired while the commitments are
+// rebuilt are refused: the log holds one rebuild.
+TEST_F(DeliveryDialogsTest, SendCommitRefusesEscCloseAndASecondStart)
+{
+    DEFAULT_STORE = "S01";
+    setBalance("P1-00", 10, 9);
+    const QString id = delivery({{"P1", 3}});
+    PackingCall c;
+    c.currentItem = "P1";
+    ASSERT_EQ(SendCommit(*modules.back(), id, c), PackingResult::Done);
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_COMMIT_OUT = 9 WHERE S_PLULINKID = 'P1-00'");
+    TdlgSendCommit dlg(sys(), stk());
+    dlg.clock = [] { return QDateTime(QDate(2026, 12, 16), QTime(5, 6, 7)); };
+    dlg.show();
+    env.dialogs().answer(ui::Ok);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dlg.BtnStart, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(texts().filter(StartQuestion).size(), 1) << "asked once";
+    EXPECT_EQ(dlg.Memo1->toPlainText(), "> CLEAR COMMIT IN\n> UPDATE COMMIT OUT > P1\n= END 16-12-26 05:06:07");
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 3);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.BtnStart->isEnabled());
 }

@@ -13,6 +13,7 @@
 #include "shell/LookCboDlg2.h"
 #include "shell/Settings.h"
 #include "tests/documents/DocumentWindowFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -184,4 +185,34 @@ TEST_F(DeliveryFilesWindowTest, FileCommandsAnswerTheirKeys)
     QTest::keyClick(form->window(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(lines(id), (QStringList{"1|P1|2|10", "2|P1|1|4.5", "3|P1|-2|10"})) << shown().toStdString();
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
+}
+
+// Esc, the close and every command of the window fired while "Excel In"
+// writes the sheet are refused: the sheet's lines are written once.
+TEST_F(DeliveryFilesWindowTest, ExcelInRefusesEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString id = held(*form);
+    auto *excel = form->findChild<QPushButton *>("cxButton1");
+    ASSERT_NE(excel, nullptr);
+    auto *tools = form->findChild<SalesDocTools *>("SalesDocTools");
+    ASSERT_NE(tools, nullptr);
+    int read = 0;
+    tools->readWorkbook = [&read] {
+        ++read;
+        documents::ImportRows() = {documents::ImportRow::parse("1,P1,2,"), documents::ImportRow::parse("2,P1,1,4.5")};
+    };
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(excel, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form))) << "the run held the window";
+    }
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(lines(id), (QStringList{"1|P1|2|10", "2|P1|1|4.5"})) << shown().toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(excel->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
 }

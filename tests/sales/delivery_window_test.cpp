@@ -23,6 +23,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "tests/documents/DocumentWindowFixture.h"
+#include "tests/support/RunProbe.h"
 #include "tests/platform/report/ReportTestUtil.h"
 
 #include <QAction>
@@ -829,6 +830,40 @@ TEST_F(DeliveryWindowTest, BatchUpdateHoldAndInvoiceRegenerationFromTheToolsMenu
     ASSERT_FALSE(env.dialogs().texts().isEmpty());
     EXPECT_EQ(env.dialogs().texts().first(), "Are you sure want to Re-generate Invoice No. for\n\r" + ids[0] + " ?");
     EXPECT_FALSE(header(ids[0], "S_INVOICENO").toString().trimmed().isEmpty());
+}
+
+// Esc, the close and every command of the window fired while the batch posts
+// are refused: each delivery is posted once and the stock moves once.
+TEST_F(DeliveryWindowTest, BatchUpdateHoldRefusesEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    addItem("P1");
+    TfrmDelivery *form = open();
+    ASSERT_NE(form, nullptr);
+    QStringList ids;
+    for (int i = 0; i < 2; ++i) {
+        const QString id = held(*form);
+        ASSERT_GT(form->module().AddItem(id, "H", "P1"), 0) << env.dialogs().texts().join(" | ").toStdString();
+        ids << id;
+    }
+    selectFolder(*form, Folder::Hold);
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        form->BatchUpdateHold1->trigger();
+        probe.expectRefused(env.dialogs());
+        EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form))) << "the run held the window";
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Batch Update [Hold]").size(), 1) << "asked once";
+    for (const QString &id : ids)
+        EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND "
+                                       "S_PLULINKID = 'P1-00'").toDouble(),
+                     98);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->BatchUpdateHold1->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
 }
 
 namespace {

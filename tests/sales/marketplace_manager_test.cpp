@@ -14,6 +14,7 @@
 #include "tests/sales/MarketplaceAnswers.h"
 #include "tests/sales/MarketplaceServer.h"
 #include "tests/support/KilledPosting.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -511,4 +512,58 @@ TEST_F(MarketplaceManagerTest, EveryCommandTakesOnlyTheTickedLinesTheSearchShows
     EXPECT_EQ(server.requestsOf("setStatusToReadyToShipParser").size(), 1);
     EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM POS_ONLINESALESDTL WHERE S_ORDERITEMID='B1'").toString(),
               "pending");
+}
+
+// Esc, the close and a second click of every command fired while the orders
+// download and while the ticked orders are posted are refused: the orders
+// come in once and make one delivery.
+TEST_F(MarketplaceManagerTest, DownloadAndPostingRefuseEscCloseAndASecondClick)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    QVector<QStringList> orders = {{"100", "Ali", "B", "N100"}};
+    for (QStringList &o : orders) {
+        while (o.size() < testsupport::OrderWidth)
+            o << "0";
+        o[19] = "pending";
+    }
+    server.setAnswer("getOrdersParser", orders, {1, 2}, testsupport::OrderWidth);
+    QVector<QStringList> items = {{"501", "", "100", "Mug", "P1", "SS-1", "Dropshipping"}};
+    for (QStringList &i : items) {
+        while (i.size() < testsupport::ItemWidth)
+            i << "0";
+        i[18] = "pending";
+        i[31] = "2024-03-09 09:00:00";
+    }
+    server.setAnswer("getOrderItemsParser", items, {3, 4, 5, 31}, testsupport::ItemWidth);
+    TdmSalesDocument &window = module("D");
+    TdlgLazada &m = open();
+    m.show();
+    {
+        SCOPED_TRACE("download");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(m.BtnDownload, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Download done.").size(), 1);
+    EXPECT_EQ(server.requests().size(), 2) << "one download";
+    EXPECT_EQ(lines(), 1);
+    EXPECT_TRUE(m.BtnDownload->isEnabled());
+
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T'");
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Ok);
+    {
+        SCOPED_TRACE("posting");
+        testsupport::RunProbe probe;
+        QTest::mouseClick(m.BtnPosting, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Posting D/O Done.").size(), 1) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_DOCUMENT='D' AND S_STATUS='H'").toInt(), 1);
+    EXPECT_EQ(documents::OpenDocumentOf("D"), &window);
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.BtnPosting->isEnabled());
 }

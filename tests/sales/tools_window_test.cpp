@@ -12,6 +12,7 @@
 #include "shell/LookCboDlg2.h"
 #include "shell/UserLinkFilter.h"
 #include "tests/documents/DocumentWindowFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -307,4 +308,41 @@ TEST_F(SalesToolsWindowTest, ALinkUsersItemListHoldsOnlyHisItems)
     auto *order = open("S");
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(tools(*order).LookupComboDg1, nullptr);
+}
+
+// Esc, the close and every command of the window fired while "Excel In"
+// writes the sheet are refused: the sheet's lines are written once.
+TEST_F(SalesToolsWindowTest, ExcelInRefusesEscCloseAndASecondCommand)
+{
+    window->show();   // the held window is shown, as a user has it
+    db::exec(env.db("POSAPP"),
+             "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT, M_ORDQTY,"
+             " M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE, M_POINT,"
+             " M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL)"
+             " VALUES ('P1', '00', 'P1-00', 'Item P1', '9P1', 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01', 0, 0, 0, 0, 'NM',"
+             " 'T', 0, 0)");
+    auto *form = open("Q");
+    ASSERT_NE(form, nullptr);
+    SalesDocTools &t = tools(*form);
+    int read = 0;
+    t.readWorkbook = [&read] {
+        ++read;
+        documents::ImportRows() = {documents::ImportRow::parse("1,P1,2,"), documents::ImportRow::parse("2,P1,1,4.5")};
+    };
+    const QString id = held(*form, false);
+    auto *excel = form->findChild<QPushButton *>("cxButton1");
+    ASSERT_NE(excel, nullptr);
+    env.dialogs().clear();
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(excel, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form))) << "the run held the window";
+    }
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 2)
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(excel->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
 }

@@ -4,6 +4,7 @@
 #include "security/dm_UserGroupAccess.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "tests/support/RunProbe.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -169,6 +170,29 @@ TEST_F(RightsEditorTest, SaveFromOneAreaRewritesEveryList)
         editor->BitBtn1Click();
         EXPECT_EQ(rights("AB"), (QStringList{"BALANA", "DELMAS", "GROUPA", "REGION", "TRVOID"}));
     }
+}
+
+// Esc, the close and a second click of Save and every other command fired
+// while the rights are written are refused: the rights are written once.
+TEST_F(RightsEditorTest, SaveRefusesEscCloseAndASecondClick)
+{
+    addGroup("AB", "F");
+    const QStringList held{"BALANA", "CHGMAS", "GROUPA", "REGION", "TRVOID"};
+    grant("AB", held);
+    auto editor = openEditor("AB", AccessArea::Pos);
+    editor->show();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter(SaveDone).size(), 1);
+    EXPECT_EQ(env.dialogs().texts().filter(SaveQuestion).size(), 1) << "asked once";
+    EXPECT_EQ(rights("AB"), held);
+    EXPECT_EQ(editor->MemoLines().filter("[Normal End]").size(), 1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->BitBtn1->isEnabled());
 }
 
 TEST_F(RightsEditorTest, FailureInTheMiddleKeepsTheOldRights)

@@ -5,6 +5,7 @@
 #include "shell/Session.h"
 #include "shell/dlg_DatabaseTool.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,6 +58,24 @@ TEST_F(DatabaseToolTest, EveryLedgerTakesItsUsersGroupAndRunningTwiceChangesNoth
 
     tool.btnUpdateUserGroupClick();
     EXPECT_EQ(approvals(), expected);
+}
+
+// Esc, the close and a second click of the update and every other command
+// fired while the ledgers are written are refused: each user is written once.
+TEST_F(DatabaseToolTest, TheUpdateRefusesEscCloseAndASecondClick)
+{
+    TdlgDatabaseTool tool;
+    tool.show();
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(tool.btnUpdateUserGroup, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(approvals(), (QStringList{"ANN=CLERK", "BOB=STORE", "ANN=CLERK", "ZED=OLD"}));
+    EXPECT_EQ(tool.Memo1->toPlainText().split('\n').size(), 3) << "each user once";
+    EXPECT_EQ(env.dialogs().texts().filter("Update UserGroup to All Ledger - Done.").size(), 1);
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_TRUE(tool.btnUpdateUserGroup->isEnabled());
 }
 
 TEST_F(DatabaseToolTest, AFailingUpdateIsShownAndEndsTheRun)

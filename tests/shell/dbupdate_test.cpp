@@ -8,6 +8,7 @@
 #include "shell/Settings.h"
 #include "shell/SideBar.h"
 #include "shell/dlg_DbUpdate.h"
+#include "tests/support/RunProbe.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -146,6 +147,31 @@ TEST_F(DbUpdateTest, StartUpgradesEveryDatabaseAndAppendsTheLogFile)
     EXPECT_EQ(read(logFile()).count("Welcome to Kivo Database Upgrade."), 2);
 
     d->PanelStartClick("PanelClose");
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+}
+
+// Esc, the close and clicks of Start and Close in the side bar fired while
+// the upgrade runs are refused or do nothing: the run is logged once and
+// the window stays open until Close is clicked after it.
+TEST_F(DbUpdateTest, TheUpgradeRefusesEscCloseAndASecondStart)
+{
+    auto d = open();
+    d->show();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe([&d](QWidget *) {
+            for (const char *name : {"PanelStart", "PanelClose"})
+                QTest::mouseClick(d->PanelSide->entry(name), Qt::LeftButton);
+        });
+        d->PanelStartClick("PanelStart");
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Are you sure want to Start [UPGRADE] ?").size(), 1) << "asked once";
+    EXPECT_EQ(read(logFile()).count("<  End <"), 1);
+    EXPECT_EQ(d->MemoLog->toPlainText().count("<  End <"), 1);
+    EXPECT_FALSE(d->Running());
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(d->PanelSide->entry("PanelClose"), Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Rejected);
 }
 

@@ -5,6 +5,7 @@
 #include "stocktake/dlg_FTPSend.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/HandheldDbf.h"
+#include "tests/support/RunProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,4 +192,55 @@ TEST_F(ExchangeWindowTest, APasswordTypedOnTheSettingsPageLogsIn)
         << send.MemoLog->toPlainText().toStdString();
     EXPECT_FALSE(send.MemoLog->toPlainText().contains("pw#Secret"));
     EXPECT_FALSE(QFile::exists(tpl + "/FTP_SEND/WinRAR/" + a + ".#DT"));
+}
+
+// Esc, the close and a second click of every command fired while the send
+// uploads and while the receive fetches and imports are refused; one file
+// goes up and one document comes in, and both windows work on afterwards.
+TEST_F(ExchangeWindowTest, SendAndReceiveRefuseEscCloseAndASecondClick)
+{
+    const QString a = posted(3);
+    TdlgFTPSend send(stk());
+    send.timeoutSeconds = 10;
+    ASSERT_TRUE(send.Prepare("T", "S01"));
+    send.show();
+    send.ListViewFtpSend->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(send.bbtnSend, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().last(), "FtpSend [Done]");
+    EXPECT_EQ(QDir(dir.filePath("server/FTP_SEND")).entryList({"*.#cg"}, QDir::Files).size(), 1);
+    EXPECT_EQ(send.MemoLog->toPlainText().count("Loading... > " + a + ".#DT"), 1);
+    EXPECT_TRUE(send.isVisible());
+    for (QPushButton *b : {send.bbtnSend, send.bbtnLog, send.bbtnExtra, send.bbtnClose, send.btnTick,
+                           send.btnUntick, send.bbtnSearch})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    send.close();
+
+    DEFAULT_STORE = "HQ";
+    env.dialogs().clear();
+    TdlgFTPRecv recv(stk(), app(), "U9");
+    recv.timeoutSeconds = 10;
+    ASSERT_TRUE(recv.Prepare("T", "HQ"));
+    recv.show();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(recv.bbtnRecv, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    const QString imported = a.left(a.lastIndexOf('-')) + "-HQ";
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", imported), "H");
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_ID LIKE ?",
+                         {a.left(a.lastIndexOf('-')) + "-%"}).toInt(), 2)
+        << "the sent count and one import of it";
+    EXPECT_EQ(recv.ListBox_FileList->count(), 1);
+    EXPECT_TRUE(recv.isVisible());
+    for (QPushButton *b : {recv.bbtnRecv, recv.bbtnDataIn, recv.bbtnLog, recv.bbtnClose})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    recv.close();
+    EXPECT_FALSE(recv.isVisible());
 }

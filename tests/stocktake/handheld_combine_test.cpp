@@ -9,6 +9,7 @@
 #include "shell/Clock.h"
 #include "shell/Settings.h"
 #include "tests/support/HandheldDbf.h"
+#include "tests/support/RunProbe.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace stocktake;
@@ -243,4 +245,26 @@ TEST_F(HandheldCombine, ATargetThatIsOneOfTheSourcesIsRefusedAndNothingGoes)
     }
     EXPECT_THROW(CombineCountFiles(folder, {"S01-a.#dc", "S01-b.#dc"}, "S01-B.#dc"), std::runtime_error);
     EXPECT_EQ(files(), before);
+}
+
+// Esc, the close and a second click of Combine and every other command fired
+// while the files are combined are refused: the counts are added once.
+TEST_F(HandheldCombine, CombineRefusesEscCloseAndASecondClick)
+{
+    makeTable(folder + "/S01-2603-100000.#dc", {row("A", 2), row("B", 1)});
+    makeTable(folder + "/S01-2603-110000.#dc", {row("A", 3)});
+    TdlgPdaPalmCombine dialog;
+    dialog.Prepare("S01");
+    dialog.show();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(dialog.BitBtn6, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(texts().last(), "PdaPalm Combine Done !");
+    EXPECT_EQ(records("S01-260309-(C).#dt"), QStringList({"A:5:N", "B:1:N"}));
+    EXPECT_EQ(files(), QStringList({"S01-260309-(C).#dt", "Template.dbf"}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.BitBtn6->isEnabled());
 }

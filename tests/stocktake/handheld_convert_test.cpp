@@ -10,6 +10,7 @@
 #include "shell/Clock.h"
 #include "shell/Settings.h"
 #include "tests/support/HandheldDbf.h"
+#include "tests/support/RunProbe.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
@@ -386,6 +387,34 @@ TEST_F(Z9000Wizard, TwoRunsKeepTheirOwnTemporaryFilesAndBackGoesBack)
     one.NextClick();
     EXPECT_EQ(one.result(), QDialog::Accepted);
     EXPECT_EQ(records(folder + "/Z1.#DT"), QStringList({"A:2:N"})) << "the other run's files were not read";
+}
+
+// Each of the wizard's three steps (reading the texts, the temporary files,
+// the count files) refuses Esc, the close and a second click of Next, Back
+// and the rest fired from inside it; the files are converted once.
+TEST_F(Z9000Wizard, EachStepRefusesEscCloseAndASecondClick)
+{
+    write(data + "/Z1.txt", "A,2\r\nB,1\r\n");
+    write(data + "/Z2.txt", "A,3\r\n");
+    TdlgZ9000FileList w;
+    w.Prepare("S01", data, folder + "/Template.DBF", ".#DT", "F");
+    w.show();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        env.dialogs().clear();
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        if (step < 2) {
+            EXPECT_EQ(w.page(), step + 1) << "one step forward";
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.btnNext->isEnabled());
+        }
+    }
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(env.dialogs().texts().last(), "Done.");
+    EXPECT_EQ(records(folder + "/Z1.#DT"), QStringList({"A:5:N", "B:1:N"}));
+    EXPECT_EQ(files(backup), QStringList({"Z1.txt", "Z2.txt"}));
 }
 
 } // namespace

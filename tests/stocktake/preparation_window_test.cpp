@@ -7,6 +7,7 @@
 #include "stocktake/dlg_Preparation.h"
 #include "stocktake/dlg_StkPreview.h"
 #include "stocktake/dlg_StockTakeBatchPreparation.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -355,4 +356,47 @@ TEST_F(PreparationWindowTest, TheMainWindowsTwoCommandsOpenTheirModes)
     EXPECT_TRUE(l->BitBtn1a->isVisibleTo(l));
     EXPECT_FALSE(l->GroupMonth->isVisibleTo(l));
     EXPECT_EQ(l->Edit1->text(), "S01");
+}
+
+// Esc, the close and a second click of OK and every other command fired while
+// the preparation runs, and while the batch runs its stores, are refused: each
+// store is prepared once and both windows work on afterwards.
+TEST_F(PreparationWindowTest, PreparationAndBatchRefuseEscCloseAndASecondClick)
+{
+    auto &w = open();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().last(), Completed);
+    EXPECT_EQ(row("A1").flag, "Y");
+    EXPECT_EQ(periods().size(), 1) << "one run";
+    EXPECT_EQ(w.Memo_Log->toPlainText().count("Build Completed"), 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
+
+    setRow("A1", 4, "N", 0, 0, "S02");
+    TdlgStockTakeBatchPreparation batch(w);
+    w.hide();   // the probe meets the batch window, not the one it drives
+    batch.show();
+    batch.btnSearchClick();
+    ASSERT_EQ(batch.Listed(), QStringList({"S01 YES", "S02"}));
+    batch.lvStore->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(batch.cxButton_Ok, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+        EXPECT_EQ(probe.window(), &batch);
+    }
+    EXPECT_EQ(env.dialogs().texts().last(), "Processing Completed !\r\nAll records updated.");
+    EXPECT_DOUBLE_EQ(row("A1", "S02").previous, 4);
+    EXPECT_EQ(periods("S02").size(), 1) << "one run";
+    EXPECT_EQ(periods().size(), 1) << "the unticked store left alone";
+    EXPECT_TRUE(batch.isVisible());
+    EXPECT_TRUE(batch.cxButton_Ok->isEnabled());
+    EXPECT_TRUE(batch.btnSearch->isEnabled());
 }

@@ -14,6 +14,7 @@
 #include "documents/uni_StockW.h"
 #include "tests/support/HandheldDbf.h"
 #include "tests/support/Races.h"
+#include "tests/support/RunProbe.h"
 
 #include <QAction>
 #include <QDir>
@@ -458,4 +459,21 @@ TEST_F(StockTakeToolsTest, ImportDetailsCombineOpensTheCombineOfTheWindowsStoreF
     w.dmStockTake().RefreshDatasets();
     EXPECT_TRUE(run().isEmpty());
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
+}
+
+// Esc, the close and a second click of Excel In and every other command fired
+// while the sheet is written are refused: the sheet's lines are written once.
+TEST_F(StockTakeToolsTest, ExcelInRefusesEscCloseAndASecondClickWhileItWrites)
+{
+    const QString id = document({});
+    TfrmStockTake &w = open();
+    w.readWorkbook = [] { documents::ImportRows() = sheet({"1,P1,2,", "2,P2,3,"}); };
+    {
+        testsupport::RunProbe probe;
+        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(lines(id), (QStringList{"1:P1:2:2.5:5", "2:P2:3:1.2:3.6"}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What a user tries while a long run holds a window, fired from inside the
 // run (at its first pump): Esc, a close of the window (as its title bar
-// does), and a click of every command shown. The probe notes what got
-// through; the test checks the run's result afterwards.
+// does), a click of every button shown and a trigger of every action of the
+// window (menus, tool bars, shortcuts), and whatever else the test names
+// (entries of a side bar, say). The probe notes what got through; the test
+// checks the run's result afterwards.
 //
 //   testsupport::RunProbe probe;
 //   window.BitBtnStartClick();
@@ -15,13 +17,17 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace testsupport {
 
 class RunProbe {
 public:
-    RunProbe()
+    // `more` is called with the held window after the probe's own clicks,
+    // for commands that are no buttons or actions.
+    explicit RunProbe(std::function<void(QWidget *window)> more = {})
+        : m_more(std::move(more))
     {
         ui::RunGuard::setPumpHook([this](QWidget *window) { fire(window); });
     }
@@ -68,8 +74,22 @@ private:
             if (!m_window)
                 return;
         }
+        for (QAction *a : window->findChildren<QAction *>()) {
+            auto *owner = qobject_cast<QWidget *>(a->parent());
+            if (owner && owner->window() != window->window())
+                continue;
+            if (!a->isEnabled())
+                continue;
+            m_enabled << "action " + (a->objectName().isEmpty() ? a->text() : a->objectName());
+            a->trigger();
+            if (!m_window)
+                return;
+        }
+        if (m_more)
+            m_more(window);
     }
 
+    std::function<void(QWidget *)> m_more;
     bool m_fired = false;
     bool m_closed = false;
     QPointer<QWidget> m_window;
