@@ -246,6 +246,10 @@ private:
     QByteArray m_buffer;
     QVariantList m_values;   // to open again
     qint64 m_fetched = 0;
+    // The longest call into the engine this cursor made (opening included):
+    // a server fetches rows in batches, so a row the engine waited for in
+    // one call can be refused at a later one that takes no time.
+    qint64 m_longestCallMs = 0;
 };
 
 // Reads one value of a row message (for raw readers and tests).
