@@ -32,10 +32,15 @@ using namespace Firebird;
 namespace db {
 namespace {
 std::atomic<qint64> statementsRunCounter{0};
+std::atomic<qint64> changedRowsCounter{0}, waitsRunOutCounter{0};
 }
 qint64 statementsRun()
 {
     return statementsRunCounter.load();
+}
+LockRefusals lockRefusals()
+{
+    return {changedRowsCounter.load(), waitsRunOutCounter.load()};
 }
 } // namespace db
 
@@ -439,6 +444,7 @@ void raise(const IStatus *failed, const QString &sql)
     if (conflict || hasCode(vector, isc_lock_timeout) || hasCode(vector, isc_lock_conflict)) {
         const qint64 waitedMs = callElapsedMs();
         const bool waitedOut = lockTimeout() > 0 && waitedMs >= qint64(lockTimeout() - 1) * 1000 - 100;
+        ++(waitedOut || !conflict ? waitsRunOutCounter : changedRowsCounter);
         throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode,
                           waitedOut || !conflict ? isc_lock_timeout : isc_update_conflict);
     }
