@@ -1,14 +1,17 @@
 // Clerks of a chain on one Firebird server: N client processes (this same
 // binary, started with --soak-client) post adjustments (50-500 lines),
-// transfers between two stores (20-200 lines) and receivings of one supplier
-// (20-100 lines) through the calls the windows use, over overlapping items,
-// against a server of the benchmark's own on 127.0.0.1, for a time set from
-// the environment (DRAVLIN_SOAK_SECONDS; unset, the benchmark is skipped, so
-// CI never runs it). At the end it checks that every posted document is
-// posted whole and once (the balances equal the opening figures plus the sums
-// of the posted lines), that no held document has a posted line and that
-// nothing is in limbo, and it reports what the clients met and the server's
-// largest memory.
+// transfers between two stores (20-200 lines), receivings of one supplier
+// (20-100 lines) and sales updates of a store's till receipts (a till's
+// upload of 5-20 receipts, then the Sales Update run over that store) through
+// the calls the windows use, over overlapping items, against a server of the
+// benchmark's own on 127.0.0.1, for a time set from the environment
+// (DRAVLIN_SOAK_SECONDS; unset, the benchmark is skipped, so CI never runs
+// it). At the end it checks that every posted document is posted whole and
+// once and every receipt a sales update took is posted once with all its
+// lines (the balances equal the opening figures plus the sums of the posted
+// ledger lines less the posted till lines), that no held document has a
+// posted line and that nothing is in limbo, and it reports what the clients
+// met and the server's largest memory.
 //
 //   DRAVLIN_SOAK_SECONDS=300 build/bin/soak_bench
 #include "BenchEnv.h"
@@ -16,8 +19,11 @@
 #include "documents/DocumentPosting.h"
 #include "movements/MovementKinds.h"
 #include "movements/dm_Movements.h"
+#include "period/SalesUpdateRun.h"
+#include "period/dm_StkUpdate.h"
 #include "platform/db/Limbo.h"
 #include "platform/db/Sql.h"
+#include "platform/db/StatementLog.h"
 #include "platform/ui/Dialogs.h"
 #include "receiving/ReceivingKind.h"
 #include "receiving/ReceivingPosting.h"
@@ -105,6 +111,11 @@ public:
         m_adjustment = std::make_unique<TdmAdjustment>(m_sys, m_app, m_stk);
         m_transfer = std::make_unique<TdmTransferOut>(m_sys, m_app, m_stk);
         m_receiving = std::make_unique<TdmReceiving>(m_sys, m_app, m_stk);
+        // the Sales Update window's module on this clerk's connections: each
+        // connection is one more socket the server's one listening thread
+        // polls for every request of every clerk
+        m_salesUpdate = std::make_unique<period::TdmStkUpdate>(m_sys, m_app, m_stk);
+        m_counter = "C" + tag;
     }
 
     void run(qint64 untilMs)
@@ -114,12 +125,14 @@ public:
         while (clock.elapsed() < untilMs) {
             const int pick = int(m_random.bounded(10));
             try {
-                if (pick < 5)
+                if (pick < 4)
                     adjustment();
-                else if (pick < 8)
+                else if (pick < 7)
                     transfer();
-                else
+                else if (pick < 9)
                     receipt();
+                else
+                    salesUpdate();
             } catch (const std::exception &e) {
                 m_tally.add("error_outside_posting");
                 std::fprintf(stderr, "%s\n", e.what());
@@ -241,6 +254,58 @@ private:
              [&] { return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, s, {}); });
     }
 
+    // A till's upload of receipts into the store's sales tables, then the
+    // Sales Update window's run over that store and today's close date.
+    void salesUpdate()
+    {
+        const QString store = this->store();
+        const QDateTime close = QDate::currentDate().startOfDay();
+        {
+            db::Transaction tx(m_stk);
+            const int receipts = count(5, 20);
+            for (int r = 0; r < receipts; ++r) {
+                const int transno = ++m_transno;
+                db::exec(m_stk, "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_CLOSEDATE,"
+                                " SALES_DATETIME, SALES_STATUS, SALES_UPDATE, SALES_COMPLETE) VALUES (?, ?, ?, ?, ?,"
+                                " 'NS', 'N', 'T')",
+                         {store, m_counter, transno, close, QDateTime::currentDateTime()});
+                const std::vector<documents::LineInput> sold = lines(count(1, 8), false, 1);
+                for (size_t i = 0; i < sold.size(); ++i)
+                    db::exec(m_stk,
+                             "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_PLUNO,"
+                             " SDTL_PLULINKID, SDTL_QTY, SDTL_NETPRICE, SDTL_DISCAMT, SDTL_DISCSUBTOTAL, SDTL_UNITCOST,"
+                             " SDTL_ITEMTYPE, SDTL_STATUS, SDTL_UPDATE, SDTL_CLOSEDATE) VALUES (?, ?, ?, ?, ?, ?, ?,"
+                             " ?, 0, 0, 1, 'NM', 'NS', 'N', ?)",
+                             {store, m_counter, transno, int(i + 1), sold[i].plucode, sold[i].plulinkid, sold[i].qty,
+                              sold[i].qty * 2, close});
+            }
+            tx.commit();
+            m_tally.add("receipts_written", receipts);
+        }
+        std::vector<period::RunStore> stores{{store, true}};
+        m_salesUpdate->PrepareStoreDates({store});
+        period::SalesUpdateRun run(*m_salesUpdate, stores);
+        run.from = run.thru = close.date();
+        run.user = "U" + m_counter;
+        run.storeDone = [&](const QString &, const period::StorePostingResult &r) {
+            switch (r.outcome) {
+            case period::StorePostingResult::Outcome::Posted:
+                m_tally.add("sales_update_posted");
+                m_tally.add("receipts_posted", r.receipts);
+                break;
+            case period::StorePostingResult::Outcome::Locked: m_tally.add("sales_update_store_busy"); break;
+            case period::StorePostingResult::Outcome::RolledBack:
+                m_tally.add(r.statusText.contains("Record Changed") ? "failed_by_shared_row"
+                                                                    : "sales_update_rolled_back");
+                std::fprintf(stderr, "%s\n", qPrintable(r.statusText));
+                break;
+            }
+        };
+        run.Passes(period::RerunSettings{});
+        if (!run.NotPosted().isEmpty())
+            m_tally.add("sales_update_left_unposted");
+    }
+
     ui::ScriptedDialogs m_dialogs;   // every message of the client, none shown
     int m_stores;
     QRandomGenerator m_random;
@@ -248,6 +313,9 @@ private:
     std::unique_ptr<TdmAdjustment> m_adjustment;
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
+    std::unique_ptr<period::TdmStkUpdate> m_salesUpdate;
+    QString m_counter;   // the till this client uploads as
+    int m_transno = 0;
     Tally m_tally;
 };
 
@@ -265,7 +333,11 @@ int runClient(int argc, char **argv)
         pointAliases(args[5], args[7], args[6]);
         Client client(args[2].toInt(), args[3].toInt(), args[7]);
         client.run(args[4].toLongLong() * 1000);
-        std::printf("%s\n", qPrintable(client.tally().line()));
+        Tally tally = client.tally();
+        const db::LockRefusals refused = db::lockRefusals();
+        tally.add("statements_met_changed_row", refused.changed);
+        tally.add("statements_waited_out", refused.waitedOut);
+        std::printf("%s\n", qPrintable(tally.line()));
         std::fflush(stdout);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "client: %s\n", e.what());
@@ -310,6 +382,8 @@ struct Check {
     qint64 wrongBalances = 0;
     qint64 halfPosted = 0;
     qint64 posted = 0;
+    qint64 receiptsPosted = 0;
+    qint64 receiptsHalfPosted = 0;
     qint64 limbo = 0;
 };
 
@@ -336,6 +410,17 @@ Check check(const QStringList &connectTexts, const QString &password)
             expected[store + "|" + key] += qty;
         }
     }
+    // a receipt is posted with all its lines or none of them
+    c.receiptsPosted = db::scalar(stk, "SELECT COUNT(*) FROM POS_SALES WHERE SALES_UPDATE = 'T'").toLongLong();
+    c.receiptsHalfPosted =
+        db::scalar(stk, "SELECT COUNT(*) FROM POS_SALES s WHERE EXISTS (SELECT 1 FROM POS_SALESDTL d"
+                        " WHERE d.SDTL_STORE = s.SALES_STORE AND d.SDTL_CTRNO = s.SALES_CTRNO"
+                        " AND d.SDTL_TRANSNO = s.SALES_TRANSNO AND ((d.SDTL_UPDATE = 'T' AND s.SALES_UPDATE <> 'T') OR (d.SDTL_UPDATE <> 'T' AND s.SALES_UPDATE = 'T')))")
+            .toLongLong();
+    // posted till lines leave the store's balance
+    for (const db::Row &r : db::rows(stk, "SELECT SDTL_STORE, SDTL_PLULINKID, SUM(SDTL_QTY) FROM POS_SALESDTL"
+                                          " WHERE SDTL_UPDATE = 'T' GROUP BY 1, 2"))
+        expected[r[0].toString().trimmed() + "|" + r[1].toString()] -= r[2].toDouble();
     for (const db::Row &r : db::rows(stk, "SELECT S_STORE, S_PLULINKID, S_BALANCE FROM STK_MOVEMENT")) {
         const double moved = expected.value(r[0].toString().trimmed() + "|" + r[1].toString());
         if (std::abs(r[2].toDouble() - Opening - moved) > 1e-6)
@@ -438,6 +523,10 @@ void BM_Soak(benchmark::State &state)
         state.counters["documents_per_minute"] = double(c.posted) * 60.0 / double(seconds);
         state.counters["wrong_balances"] = double(c.wrongBalances);
         state.counters["half_posted"] = double(c.halfPosted);
+        state.counters["receipts_half_posted"] = double(c.receiptsHalfPosted);
+        // each receipt a sales update took is posted once: as many as the runs said
+        if (total.counts["receipts_posted"] != c.receiptsPosted)
+            state.counters["receipts_count_mismatch"] = double(c.receiptsPosted - total.counts["receipts_posted"]);
         state.counters["in_limbo"] = double(c.limbo);
         state.counters["server_rss_max_MB"] = double(largestKb) / 1024.0;
         state.counters["load_average"] = samples ? load / samples : 0.0;

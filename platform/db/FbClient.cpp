@@ -32,10 +32,15 @@ using namespace Firebird;
 namespace db {
 namespace {
 std::atomic<qint64> statementsRunCounter{0};
+std::atomic<qint64> changedRowsCounter{0}, waitsRunOutCounter{0};
 }
 qint64 statementsRun()
 {
     return statementsRunCounter.load();
+}
+LockRefusals lockRefusals()
+{
+    return {changedRowsCounter.load(), waitsRunOutCounter.load()};
 }
 } // namespace db
 
@@ -400,20 +405,24 @@ int lockTimeout()
 }
 
 namespace {
-// When this thread's current call into the engine began (steady clock, ms).
+// When this thread's current call into the engine began (steady clock, ms),
+// and how long the engine may already have waited in an earlier call whose
+// refusal this call delivers (a cursor's earlier fetches).
 thread_local qint64 t_callStarted = 0;
+thread_local qint64 t_waitedBeforeMs = 0;
 qint64 steadyNowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-void callStarts()
+void callStarts(qint64 waitedBeforeMs = 0)
 {
     t_callStarted = steadyNowMs();
+    t_waitedBeforeMs = waitedBeforeMs;
 }
 qint64 callElapsedMs()
 {
-    return t_callStarted ? steadyNowMs() - t_callStarted : 0;
+    return std::max(t_callStarted ? steadyNowMs() - t_callStarted : 0, t_waitedBeforeMs);
 }
 } // namespace
 
@@ -429,12 +438,15 @@ void raise(const IStatus *failed, const QString &sql)
     // call took tells them apart, so the text says what happened. The engine
     // counts the wait in whole seconds from a tick of its own, so a wait of N
     // seconds can run out a little after N - 1 of them.
-    if (hasCode(vector, isc_update_conflict) || hasCode(vector, isc_lock_timeout) ||
-        hasCode(vector, isc_lock_conflict)) {
+    // A locking read (SELECT ... WITH LOCK) meets the row the same ways and
+    // says "read conflicts" where a write says "update conflicts".
+    const bool conflict = hasCode(vector, isc_update_conflict) || hasCode(vector, isc_read_conflict);
+    if (conflict || hasCode(vector, isc_lock_timeout) || hasCode(vector, isc_lock_conflict)) {
         const qint64 waitedMs = callElapsedMs();
         const bool waitedOut = lockTimeout() > 0 && waitedMs >= qint64(lockTimeout() - 1) * 1000 - 100;
+        ++(waitedOut || !conflict ? waitsRunOutCounter : changedRowsCounter);
         throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode,
-                          waitedOut || !hasCode(vector, isc_update_conflict) ? isc_lock_timeout : isc_update_conflict);
+                          waitedOut || !conflict ? isc_lock_timeout : isc_update_conflict);
     }
     if (hasCode(vector, isc_deadlock))
         throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode, isc_deadlock);
@@ -1064,6 +1076,10 @@ Statement::Statement(Attachment &attachment, ITransaction *transaction, const QS
         const unsigned type = m_handle->getType(st);
         m_dml = type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update
                 || type == isc_info_sql_stmt_delete;
+        static const QRegularExpression insertValues(R"(^\s*INSERT\s+INTO\b)", QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression select(R"(\bSELECT\b)", QRegularExpression::CaseInsensitiveOption);
+        m_oneRow = type == isc_info_sql_stmt_insert && insertValues.match(sql).hasMatch()
+                   && !select.match(sql).hasMatch();
         m_hasCursor = (m_handle->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
         m_outMeta = m_handle->getOutputMetadata(st);
         m_columns = describe(m_outMeta);
@@ -1321,6 +1337,8 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
                 for (const Column &c : m_columns)
                     *returned << readValue(m_attachment, transaction, c, m_outBuffer.constData());
             }
+            if (m_oneRow)
+                return 1;
             return m_dml ? qint64(m_handle->getAffectedRecords(st)) : 0;
         } catch (const FbException &e) {
             if (retried || !metLimbo(e.getStatus()))
@@ -1340,6 +1358,7 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
                                                   m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
             auto cursor = std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
             cursor->m_values = values;
+            cursor->m_longestCallMs = callElapsedMs();
             return cursor;
         } catch (const FbException &e) {
             if (retried || !metLimbo(e.getStatus()))
@@ -1387,8 +1406,10 @@ bool Cursor::fetchRaw()
         return false;
     for (bool retried = false;; retried = true) {
         try {
-            callStarts();
-            if (m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK) {
+            callStarts(m_longestCallMs);
+            const bool got = m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;
+            m_longestCallMs = callElapsedMs();
+            if (got) {
                 ++m_fetched;
                 return true;
             }

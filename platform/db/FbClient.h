@@ -203,6 +203,10 @@ private:
     std::vector<Column> m_columns;
     bool m_hasCursor = false;
     bool m_dml = false;
+    // A one-row INSERT (INSERT INTO ... VALUES, no SELECT) changes exactly
+    // one row when it does not fail: its count is known without asking the
+    // engine, which on a server would be one more round trip per insert.
+    bool m_oneRow = false;
     int m_openCursors = 0;
 
     // The input message is laid out by the values' own types (the engine
@@ -246,6 +250,10 @@ private:
     QByteArray m_buffer;
     QVariantList m_values;   // to open again
     qint64 m_fetched = 0;
+    // The longest call into the engine this cursor made (opening included):
+    // a server fetches rows in batches, so a row the engine waited for in
+    // one call can be refused at a later one that takes no time.
+    qint64 m_longestCallMs = 0;
 };
 
 // Reads one value of a row message (for raw readers and tests).

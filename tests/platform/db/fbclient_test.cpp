@@ -195,6 +195,23 @@ TEST_P(TwoDatabases, ColumnTypesRoundTrip)
     EXPECT_THROW(rows(*a, "SELECT ID FROM T WHERE V = ?", {QString(21, 'y')}), db::DbError);
 }
 
+// The rows a statement changed, which conditional writes act on: a one-row
+// insert is told without asking the engine, every other statement asks.
+TEST_P(TwoDatabases, StatementsGiveTheRowsTheyChanged)
+{
+    Transaction t({a.get()});
+    auto run = [&](const QString &sql) { return Statement(*a, t.handle(), sql).execute(t.handle(), {}); };
+    EXPECT_EQ(run("INSERT INTO T (ID, V) VALUES (1, 'a')"), 1);
+    EXPECT_EQ(run("insert into T values (2, 'b')"), 1);
+    EXPECT_EQ(run("INSERT INTO T (ID, V) SELECT ID + 10, V FROM T"), 2);
+    EXPECT_EQ(run("INSERT INTO T (ID, V) VALUES ((SELECT MAX(ID) + 1 FROM T), 'c')"), 1);
+    EXPECT_THROW(run("INSERT INTO T (ID, V) VALUES (1, 'again')"), db::KeyViolation);
+    EXPECT_EQ(run("UPDATE T SET V = 'u' WHERE ID > 10"), 3);
+    EXPECT_EQ(run("UPDATE T SET V = 'u' WHERE ID = 99"), 0);
+    EXPECT_EQ(run("DELETE FROM T WHERE ID >= 11"), 3);
+    t.rollback();
+}
+
 TEST_P(TwoDatabases, EngineErrorsKeepTheirCodes)
 {
     exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "x"});
@@ -250,10 +267,11 @@ TEST_P(TwoDatabases, OneTransactionOverTwoDatabasesIsAtomic)
 
 // A row changed by a transaction that ended while this one waited, and two
 // transactions waiting for each other's rows. Firebird 3 reports both the
-// same way ("deadlock", "update conflicts with concurrent update"), and it
-// does not look for a deadlock between waits that have a lock timeout: the
-// two that wait for each other both wait the lock wait out. Each text says
-// what happened: the first was not kept waiting, the two others were.
+// same way ("deadlock", "update conflicts with concurrent update"), and
+// neither the embedded engine nor a server looks for a deadlock between
+// waits that have a lock timeout: the two that wait for each other both wait
+// the lock wait out. Each text says what happened: the first was not kept
+// waiting, the two others were.
 TEST_P(TwoDatabases, AWriteMeetingAnotherUsersWriteSaysWhichWay)
 {
     db::fb::setLockTimeout(2);
@@ -303,15 +321,57 @@ TEST_P(TwoDatabases, AWriteMeetingAnotherUsersWriteSaysWhichWay)
     first.join();
     ta.rollback();
     tb.rollback();
-    // the embedded engine finds no deadlock between timed waits; a server
-    // may find it before the wait runs out (then the text is the changed-row one)
-    if (GetParam() == Mode::Embedded)
-        for (const QString &text : {saidA, saidB})
-            if (text != "through")
-                EXPECT_TRUE(text.startsWith("Record Locked !\r\nA row of table T is in use by another user. The "
-                                            "change waited 2 seconds"))
-                    << text.toStdString();
+    // neither engine pursues a wait that has a timeout in its deadlock scan
+    for (const QString &text : {saidA, saidB})
+        if (text != "through")
+            EXPECT_TRUE(text.startsWith("Record Locked !\r\nA row of table T is in use by another user. The "
+                                        "change waited 2 seconds"))
+                << text.toStdString();
     EXPECT_NE(saidA + saidB, "throughthrough");
+}
+
+// Two writers in opposite order where one takes its rows with a locking
+// read over several rows (SELECT ... WITH LOCK). The engine says "read
+// conflicts" there, and a server hands the rows over in batches: the engine
+// waits while it fills a batch, and the refusal reaches the program at a
+// later fetch that itself takes no time. Both waits ran out, and both texts
+// say so (not that the other went through, nor that a row was changed).
+TEST_P(TwoDatabases, ALockingReadInADeadlockSaysItsWaitRanOut)
+{
+    db::fb::setLockTimeout(2);
+    for (int id : {1, 2, 3})
+        exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {id, "x"});
+    Attachment other(paths[0], "SYSDBA", password);
+    Transaction ta({a.get()}), tb({&other});
+    Statement(*a, ta.handle(), "UPDATE T SET V = 'a' WHERE ID = 1").execute(ta.handle(), {});
+    Statement(other, tb.handle(), "UPDATE T SET V = 'b' WHERE ID = 3").execute(tb.handle(), {});
+    QString saidA, saidB;
+    std::thread first([&] {
+        try {
+            Statement read(*a, ta.handle(), "SELECT ID FROM T WHERE ID IN (1, 2, 3) WITH LOCK");
+            auto cursor = read.open(ta.handle(), {});
+            QVariantList row;
+            while (cursor->fetch(&row)) {
+            }
+            saidA = "through";
+        } catch (const db::DbError &e) {
+            saidA = e.text();
+        }
+    });
+    try {
+        Statement(other, tb.handle(), "UPDATE T SET V = 'b' WHERE ID = 1").execute(tb.handle(), {});
+        saidB = "through";
+    } catch (const db::DbError &e) {
+        saidB = e.text();
+    }
+    first.join();
+    ta.rollback();
+    tb.rollback();
+    for (const QString &text : {saidA, saidB})
+        EXPECT_TRUE(text.startsWith("Record Locked !\r\nA row of table T is in use by another user. The change "
+                                    "waited 2 seconds"))
+            << text.toStdString();
+    EXPECT_EQ(ids(*a), (QStringList{"1=x", "2=x", "3=x"}));
 }
 
 TEST_P(TwoDatabases, HeldRowFailsAfterTheLockWaitNamingTheTable)
