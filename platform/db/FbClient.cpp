@@ -1076,10 +1076,6 @@ Statement::Statement(Attachment &attachment, ITransaction *transaction, const QS
         const unsigned type = m_handle->getType(st);
         m_dml = type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update
                 || type == isc_info_sql_stmt_delete;
-        static const QRegularExpression insertValues(R"(^\s*INSERT\s+INTO\b)", QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression select(R"(\bSELECT\b)", QRegularExpression::CaseInsensitiveOption);
-        m_oneRow = type == isc_info_sql_stmt_insert && insertValues.match(sql).hasMatch()
-                   && !select.match(sql).hasMatch();
         m_hasCursor = (m_handle->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
         m_outMeta = m_handle->getOutputMetadata(st);
         m_columns = describe(m_outMeta);
@@ -1337,8 +1333,6 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
                 for (const Column &c : m_columns)
                     *returned << readValue(m_attachment, transaction, c, m_outBuffer.constData());
             }
-            if (m_oneRow)
-                return 1;
             return m_dml ? qint64(m_handle->getAffectedRecords(st)) : 0;
         } catch (const FbException &e) {
             if (retried || !metLimbo(e.getStatus()))

@@ -203,10 +203,6 @@ private:
     std::vector<Column> m_columns;
     bool m_hasCursor = false;
     bool m_dml = false;
-    // A one-row INSERT (INSERT INTO ... VALUES, no SELECT) changes exactly
-    // one row when it does not fail: its count is known without asking the
-    // engine, which on a server would be one more round trip per insert.
-    bool m_oneRow = false;
     int m_openCursors = 0;
 
     // The input message is laid out by the values' own types (the engine

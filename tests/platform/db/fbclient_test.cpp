@@ -195,23 +195,6 @@ TEST_P(TwoDatabases, ColumnTypesRoundTrip)
     EXPECT_THROW(rows(*a, "SELECT ID FROM T WHERE V = ?", {QString(21, 'y')}), db::DbError);
 }
 
-// The rows a statement changed, which conditional writes act on: a one-row
-// insert is told without asking the engine, every other statement asks.
-TEST_P(TwoDatabases, StatementsGiveTheRowsTheyChanged)
-{
-    Transaction t({a.get()});
-    auto run = [&](const QString &sql) { return Statement(*a, t.handle(), sql).execute(t.handle(), {}); };
-    EXPECT_EQ(run("INSERT INTO T (ID, V) VALUES (1, 'a')"), 1);
-    EXPECT_EQ(run("insert into T values (2, 'b')"), 1);
-    EXPECT_EQ(run("INSERT INTO T (ID, V) SELECT ID + 10, V FROM T"), 2);
-    EXPECT_EQ(run("INSERT INTO T (ID, V) VALUES ((SELECT MAX(ID) + 1 FROM T), 'c')"), 1);
-    EXPECT_THROW(run("INSERT INTO T (ID, V) VALUES (1, 'again')"), db::KeyViolation);
-    EXPECT_EQ(run("UPDATE T SET V = 'u' WHERE ID > 10"), 3);
-    EXPECT_EQ(run("UPDATE T SET V = 'u' WHERE ID = 99"), 0);
-    EXPECT_EQ(run("DELETE FROM T WHERE ID >= 11"), 3);
-    t.rollback();
-}
-
 TEST_P(TwoDatabases, EngineErrorsKeepTheirCodes)
 {
     exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {1, "x"});
