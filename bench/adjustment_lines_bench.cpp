@@ -4,7 +4,12 @@
 // Second arg: 1 with the rounding switch on (each balance row locked by an
 // update that changes nothing, as the engine locks it, then read and
 // written back), 0 with it off (one UPDATE per row). Repetitions run
-// interleaved, so both sides meet the same load.
+// interleaved, so both sides meet the same load. The whole path (a new
+// document, its lines and the posting) is measured beside raw inserts of the
+// header and lines and the balance updates in one transaction. Every side
+// counts the engine's page reads and writes of its timed part: on a loaded
+// machine they hold where wall time does not. Compare the sides in fresh
+// processes with scripts/bench-fresh.
 #include "MovementBenchData.h"
 
 #include "documents/DocumentPosting.h"
@@ -62,6 +67,30 @@ QString newDocument(TdmMovement &dm, const std::vector<documents::LineInput> &li
     return id;
 }
 
+// The engine's page reads, writes and fetches of the stock database over the
+// timed parts of a benchmark's runs: taken while the timing is paused.
+class TimedIo {
+public:
+    void start() { m_before = bench::engineIo(stkDb()); }
+    void stop()
+    {
+        const bench::EngineIo now = bench::engineIo(stkDb());
+        m_sum.reads += now.reads - m_before.reads;
+        m_sum.writes += now.writes - m_before.writes;
+        m_sum.fetches += now.fetches - m_before.fetches;
+    }
+    void report(benchmark::State &state) const
+    {
+        const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["page_reads"] = m_sum.reads / runs;
+        state.counters["page_writes"] = m_sum.writes / runs;
+        state.counters["page_fetches"] = m_sum.fetches / runs;
+    }
+
+private:
+    bench::EngineIo m_before, m_sum;
+};
+
 void BM_PostAdjustmentLines(benchmark::State &state)
 {
     prepare();
@@ -72,13 +101,19 @@ void BM_PostAdjustmentLines(benchmark::State &state)
     documents::PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;
+    TimedIo io;
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = newDocument(dm, lines);
+        io.start();
         state.ResumeTiming();
         if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
             state.SkipWithError("the posting failed");
+        state.PauseTiming();
+        io.stop();
+        state.ResumeTiming();
     }
+    io.report(state);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -104,9 +139,11 @@ void BM_RawAdjustmentLines(benchmark::State &state)
                           " S_YADJUST_COST = ?, S_UPDATE = ? WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     const auto qty = [](double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
     const auto cost = [](double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
+    TimedIo io;
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = newDocument(dm, lines);
+        io.start();
         state.ResumeTiming();
         db::Transaction tx(stkDb());
         db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_STATUS = 'P', S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'H'",
@@ -128,7 +165,91 @@ void BM_RawAdjustmentLines(benchmark::State &state)
         db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_EXPIRED = ?, S_STATUS = 'P' WHERE S_ID = ?",
                  {QDateTime::currentDateTime(), id});
         tx.commit();
+        state.PauseTiming();
+        io.stop();
+        state.ResumeTiming();
     }
+    io.report(state);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The whole path a clerk's bulk adjustment takes: a new document, its lines
+// added in one batch (each reading its item's texts and balance cost), the
+// posting.
+void BM_AdjustmentWholePath(benchmark::State &state)
+{
+    prepare();
+    GENERAL_ROUNDING_CALCULATION = false;
+    TdmAdjustment dm(sysDb(), appDb(), stkDb());
+    dm.Store = "S01";
+    const std::vector<documents::LineInput> lines = adjustmentLines(int(state.range(0)));
+    documents::PostingSettings s;
+    s.stockPost = "Y";
+    s.confirm = false;
+    TimedIo io;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::CollectOldVersions();
+        io.start();
+        state.ResumeTiming();
+        const QString id = dm.NewDocument();
+        dm.AddLines(id, "H", lines);
+        if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
+            state.SkipWithError("the posting failed");
+        state.PauseTiming();
+        io.stop();
+        state.ResumeTiming();
+    }
+    io.report(state);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// What the whole path must write, by prepared statements in one transaction:
+// the header, each line as posted (the item's texts and cost known in
+// advance), each balance row.
+void BM_RawAdjustmentWholePath(benchmark::State &state)
+{
+    prepare();
+    const std::vector<documents::LineInput> lines = adjustmentLines(int(state.range(0)));
+    const QString header = "INSERT INTO STK_MLEDGER (S_ID, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_STORE_KEY, S_DATE,"
+                           " S_STATUS, S_USER, S_UPDATE, S_QTY, S_COSTTOTAL, S_TOTAL)"
+                           " VALUES (?, 'S01', 'A', ?, 'S01', ?, 'P', 'BENCH', ?, ?, ?, 0)";
+    const QString line = "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_REFNO, S_STORE, S_DATE, S_STATUS,"
+                         " S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL, S_AVGCOST,"
+                         " S_PRICE, S_TOTAL, S_REASON, S_DESC, S_EXPIRED)"
+                         " VALUES (?, ?, 'A', ?, 'S01', ?, 'P', ?, ?, ?, ?, ?, ?, ?, 1.25, 0, 0, '', ?, ?)";
+    const QString add = "UPDATE STK_MOVEMENT SET S_BALANCE = S_BALANCE + ?, S_ADJUST = S_ADJUST + ?,"
+                        " S_ADJUST_COST = S_ADJUST_COST + ? * S_AVGCOST, S_YADJUST = S_YADJUST + ?,"
+                        " S_YADJUST_COST = S_YADJUST_COST + ? * S_AVGCOST, S_UPDATE = ?"
+                        " WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
+    static int documents = 0;
+    TimedIo io;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::CollectOldVersions();
+        const QString refNo = QStringLiteral("R%1").arg(++documents, 9, 10, QChar('0'));
+        const QString id = "S01-A-" + refNo + "-S01";
+        io.start();
+        state.ResumeTiming();
+        db::Transaction tx(stkDb());
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime day(now.date(), QTime(0, 0));
+        double qty = 0, cost = 0;
+        int seqNo = 0;
+        for (const documents::LineInput &l : lines) {
+            db::exec(stkDb(), line, {id, ++seqNo, refNo, day, l.plucode, l.linkcode, l.plulinkid, l.barcode, l.qty,
+                                     l.cost, l.qty * l.cost, "Item " + l.plucode, now});
+            db::exec(stkDb(), add, {l.qty, l.qty, l.qty, l.qty, l.qty, now, l.plulinkid});
+            qty += l.qty;
+            cost += l.qty * l.cost;
+        }
+        db::exec(stkDb(), header, {id, refNo, day, now, qty, cost});
+        tx.commit();
+        state.PauseTiming();
+        io.stop();
+        state.ResumeTiming();
+    }
+    io.report(state);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -136,7 +257,23 @@ void BM_RawAdjustmentLines(benchmark::State &state)
 // whole path (new document, its lines, the posting) of each, with the
 // engine's page reads and writes, and nothing swept in between. Run alone
 // (--benchmark_filter=Series); each repetition is the next posting of the
-// day, so the tenth is compared with the first.
+// day, so the tenth is compared with the first. Second arg: the postings of
+// the same items made before the series, uncounted.
+//
+// Where the later postings' extra cost comes from: a balance row that is
+// posted for the first time grows (its counters stop being zeros, which the
+// engine packs to almost nothing) and no longer fits on its full page; the
+// engine keeps its new part on another page. From then on each update of
+// such a row touches its page, the page of its remainder and the page of its
+// previous version, in both directions between the same few pages, and the
+// engine has to write a page at once to keep the order in which pages must
+// reach the disk: about one synchronous page write a line from the third
+// posting on, whoever does the updates (the raw statements alike). Neither
+// the old versions (collected before a posting, the writes stay) nor the
+// cache (16 times larger, the writes stay) is the cause; balance rows made
+// at their grown size keep the page writes flat. A store's rows that have
+// been posted before are in that state already, so after two postings made
+// beforehand the series shows a working database's day.
 void BM_AdjustmentSeries(benchmark::State &state)
 {
     prepare();
@@ -151,18 +288,28 @@ void BM_AdjustmentSeries(benchmark::State &state)
     documents::PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;
-    const bench::EngineIo before = bench::engineIo(stkDb());
-    for (auto _ : state) {
+    const auto post = [&] {
         const QString id = dm->NewDocument();
         dm->AddLines(id, "H", lines);
-        if (documents::DocumentPosting(*dm, s).Update(id) != documents::PostingResult::Done)
-            state.SkipWithError("the posting failed");
+        return documents::DocumentPosting(*dm, s).Update(id) == documents::PostingResult::Done;
+    };
+    static bool warmed = false;
+    if (!warmed) {
+        warmed = true;
+        for (int i = 0; i < state.range(1); ++i)
+            post();
     }
+    const bench::EngineIo before = bench::engineIo(stkDb());
+    for (auto _ : state)
+        if (!post())
+            state.SkipWithError("the posting failed");
     bench::countIo(state, stkDb(), before);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// Run one of the two per process: both post the same items.
 BENCHMARK(BM_AdjustmentSeries)
-    ->Arg(SeriesLines)
+    ->Args({SeriesLines, 0})
+    ->Args({SeriesLines, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
@@ -175,13 +322,23 @@ void sizes(benchmark::internal::Benchmark *b)
         for (int lines : {1000, 10000, 50000})
             if (lines <= MostLines)
                 b->Args({lines, rounding});
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3);
+}
+
+void wholeSizes(benchmark::internal::Benchmark *b)
+{
+    for (int lines : {1000, 10000, 50000})
+        if (lines <= MostLines)
+            b->Arg(lines);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3);
 }
 
 } // namespace
 
 BENCHMARK(BM_PostAdjustmentLines)->Apply(sizes);
 BENCHMARK(BM_RawAdjustmentLines)->Apply(sizes);
+BENCHMARK(BM_AdjustmentWholePath)->Apply(wholeSizes);
+BENCHMARK(BM_RawAdjustmentWholePath)->Apply(wholeSizes);
 
 int main(int argc, char **argv)
 {

@@ -214,6 +214,9 @@ struct PostingContext {
     PostingSettings settings;
     // The open document module the engine works on; nullptr outside a posting.
     TdmStkMain *document = nullptr;
+    // The document's lines as the engine read them, while it walks them
+    // (beginPosting, postLine); nullptr elsewhere.
+    const std::vector<LedgerLine> *lines = nullptr;
 };
 
 // How a new header is numbered: the letter of its numbering row, the letter

@@ -111,36 +111,73 @@ QString DocumentPdfFile(const QString &root, std::optional<int> year, const QStr
     return os::joinPath(folder, name + ".pdf");
 }
 
+namespace {
+QStringList distinctSorted(const QStringList &keys)
+{
+    QSet<QString> seen;
+    QStringList items;
+    for (const QString &key : keys)
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            items << key;
+        }
+    items.sort();
+    return items;
+}
+} // namespace
+
 QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const QString &id)
 {
     // Made distinct here, not by a DISTINCT: the engine sorts the whole key
     // column for it, and past its sort memory (some tens of thousands of
     // lines) that sort runs through temporary files.
-    QSet<QString> seen;
-    QStringList items;
-    for (const db::Row &row : db::rows(stk, "SELECT S_PLULINKID FROM " + lineTable + " WHERE S_ID = ?", {id})) {
-        const QString key = row.at(0).toString();
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            items << key;
-        }
-    }
-    items.sort();
-    return items;
+    QStringList keys;
+    for (const db::Row &row : db::rows(stk, "SELECT S_PLULINKID FROM " + lineTable + " WHERE S_ID = ?", {id}))
+        keys << row.at(0).toString();
+    return distinctSorted(keys);
+}
+
+QStringList DocumentLineItems(const PostingContext &context, const QString &lineTable)
+{
+    if (!context.lines)
+        return DocumentLineItems(context.stk, lineTable, context.header.id);
+    QStringList keys;
+    keys.reserve(qsizetype(context.lines->size()));
+    for (const LedgerLine &line : *context.lines)
+        keys << line.plulinkid;
+    return distinctSorted(keys);
 }
 
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
-                                 const QStringList &keys, const QString &tail, const QVariantList &leading)
+                                 const QStringList &keys, const QString &tail)
 {
     constexpr int KeysPerRead = 200;
     std::vector<db::Row> all;
-    const QString joint = leading.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
         // padded to one of a few list lengths, so a connection keeps few plans
         const db::InList in = db::inList(keys.mid(from, KeysPerRead));
-        const QVariantList values = leading + in.values;
         std::vector<db::Row> rows =
-            db::rows(connection, select + joint + keyColumn + " IN (" + in.marks + ")" + tail, values);
+            db::rows(connection, select + " WHERE " + keyColumn + " IN (" + in.marks + ")" + tail, in.values);
+        all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    return all;
+}
+
+std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &select, const QString &leadingColumn,
+                                     const QVariant &leading, const QString &keyColumn, const QStringList &keys)
+{
+    constexpr int KeysPerRead = 64;
+    const QString pair = "(" + leadingColumn + " = ? AND " + keyColumn + " = ?)";
+    std::vector<db::Row> all;
+    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
+        // padded like an IN list, so a connection keeps few plans
+        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        QVariantList values;
+        values.reserve(in.values.size() * 2);
+        for (const QVariant &key : in.values)
+            values << leading << key;
+        std::vector<db::Row> rows =
+            db::rows(connection, select + " WHERE " + QStringList(in.values.size(), pair).join(" OR "), values);
         all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     return all;
@@ -529,12 +566,14 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             m_doc.hooks().beforePostingLines(posting, post);
             if (post) {
                 const std::vector<LedgerLine> lines = m_doc.Lines(id);
+                posting.lines = &lines;
                 m_doc.hooks().beginPosting(posting);
                 int done = 0;
                 for (const LedgerLine &line : lines) {
                     m_doc.hooks().postLine(posting, line);
                     m_doc.ShowProgress(++done, int(lines.size()));
                 }
+                posting.lines = nullptr;
                 m_doc.HideProgress();
             }
             posting.header.id = header.id;

@@ -37,15 +37,23 @@ QString DocumentPdfFile(const QString &root, std::optional<int> year, const QStr
 
 // The distinct items (S_PLULINKID) of a document's lines, in key order.
 QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const QString &id);
+// The same of the document a posting walks: from the lines the engine read
+// for it while it walks them, else read from `lineTable`.
+QStringList DocumentLineItems(const PostingContext &context, const QString &lineTable);
 
 // Rows of a statement for many keys, a slice of keys at a time, so that a
-// batch of lines reads its items and balance rows set-wise rather than one
-// statement per key: select + " WHERE " + keyColumn + " IN (...)" + tail.
-// With `leading` values the select ends in a WHERE clause of its own whose
-// marks they fill, and the key list is joined to it with AND.
+// batch of lines reads its items set-wise rather than one statement per key:
+// select + " WHERE " + keyColumn + " IN (...)" + tail.
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
-                                 const QStringList &keys, const QString &tail = QString(),
-                                 const QVariantList &leading = {});
+                                 const QStringList &keys, const QString &tail = QString());
+// The same for rows keyed by two columns, the first given once (a store's
+// balance rows by item): select + " WHERE (" + leadingColumn + " = ? AND " +
+// keyColumn + " = ?) OR ...". Each pair names the whole key, so the engine
+// looks each row up; with the first column outside the list it may instead
+// read every row of that value and test the list on each, which makes a batch
+// cost its size times the store's rows.
+std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &select, const QString &leadingColumn,
+                                     const QVariant &leading, const QString &keyColumn, const QStringList &keys);
 
 // What the window holds unsaved: the engine refuses while either is true.
 struct EditState {

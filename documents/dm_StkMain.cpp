@@ -498,8 +498,8 @@ TdmStkMain::SnapshotCache TdmStkMain::readSnapshots(const QString &store, const 
         if (cache.emplace(key, ItemSnapshot{0, db::Row(7)}).second)
             keys << key;
     }
-    for (const db::Row &r : documents::RowsForKeys(m_stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ?",
-                                                   "S_PLULINKID", keys, QString(), {store}))
+    for (const db::Row &r : documents::RowsForKeyPairs(m_stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT",
+                                                       "S_STORE", store, "S_PLULINKID", keys))
         if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
             it->second.avgCost = roundCost(r.at(1).toDouble());
     for (const db::Row &r : documents::RowsForKeys(m_app, "SELECT M_PLULINKID, " + SnapshotItemColumns + " FROM MAS_STOCK",

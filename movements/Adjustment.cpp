@@ -604,7 +604,7 @@ std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(document
     QStringList packages;
     for (const db::Row &r : RowsForKeys(context.app,
                                         "SELECT M_PLULINKID, M_TYPE, M_SN, M_COST_EFFECT, M_UNITCOST FROM MAS_STOCK",
-                                        "M_PLULINKID", DocumentItems(context.stk, context.header.id))) {
+                                        "M_PLULINKID", DocumentItems(context))) {
         Item item{r.at(1).toString().trimmed(), r.at(2).toString().trimmed(), r.at(3).toString().trimmed(),
                   r.at(4).toDouble()};
         if (item.type == "HM")

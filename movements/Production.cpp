@@ -11,9 +11,9 @@
 
 namespace movements {
 
-QStringList DocumentItems(db::Database stk, const QString &id)
+QStringList DocumentItems(const documents::PostingContext &context)
 {
-    return documents::DocumentLineItems(stk, QStringLiteral("STK_SLEDGER"), id);
+    return documents::DocumentLineItems(context, QStringLiteral("STK_SLEDGER"));
 }
 
 QHash<QString, std::vector<PackageComponent>> ComponentsOf(db::Database app, const QStringList &packages)
@@ -94,7 +94,7 @@ std::shared_ptr<const ProductionHooks::Cache> ProductionHooks::cacheFor(document
     if (const auto *kept = std::any_cast<std::shared_ptr<const Cache>>(&context.kindState))
         return *kept;
     auto cache = std::make_shared<Cache>();
-    const QStringList keys = DocumentItems(context.stk, context.header.id);
+    const QStringList keys = DocumentItems(context);
     for (const db::Row &r : RowsForKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK", "M_PLULINKID", keys))
         cache->unitCosts.insert(r.at(0).toString(), r.at(1).toDouble());
     cache->components = ComponentsOf(context.app, keys);

@@ -27,8 +27,8 @@ struct PackageComponent {
 };
 // Rows of a statement for many keys, a slice of keys at a time.
 using documents::RowsForKeys;
-// The distinct items of a document's lines.
-QStringList DocumentItems(db::Database stk, const QString &id);
+// The distinct items of the lines of the document a posting walks.
+QStringList DocumentItems(const documents::PostingContext &context);
 
 // The parts of the packages given, by package key, in part-key order.
 QHash<QString, std::vector<PackageComponent>> ComponentsOf(db::Database app, const QStringList &packages);

@@ -1,6 +1,7 @@
 #include "stock/ReceivingLedger.h"
 
 #include "platform/db/Sql.h"
+#include "stock/StockLedger.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
@@ -186,7 +187,7 @@ double ReleaseCommitIn(db::Database stk, const QString &store, const QString &pl
     if (after < 0)
         after = 0;
     db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
-             {after, QDateTime::currentDateTime(), store, plulinkid});
+             {after, WriteTime(), store, plulinkid});
     return before - after;
 }
 

@@ -28,7 +28,7 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost, 
                                    "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST,"
                                    " S_UPDATE, " + columns + ") VALUES (?, ?, ?, ?, ?, ?, " + zeros + ")",
                                    {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost),
-                                    QDateTime::currentDateTime()});
+                                    WriteTime()});
 }
 
 bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,
@@ -38,7 +38,7 @@ bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,
     // over each other's figure
     const QString add = QStringLiteral("UPDATE STK_MOVEMENT SET S_COMMIT_OUT = COALESCE(S_COMMIT_OUT, 0) + ?,"
                                        " S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
-    const QVariantList values{quantity, QDateTime::currentDateTime(), key.store, key.plulinkid};
+    const QVariantList values{quantity, WriteTime(), key.store, key.plulinkid};
     if (db::exec(stk, add, values) > 0)
         return true;
     if (!costOfNewRow)
@@ -51,14 +51,14 @@ int ClearCommitOut(db::Database stk, const QString &store)
 {
     return db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_OUT = 0, S_UPDATE = ? WHERE S_STORE = ?"
                          " AND COALESCE(S_COMMIT_OUT, 0) <> 0",
-                    {QDateTime::currentDateTime(), store});
+                    {WriteTime(), store});
 }
 
 void PostDelivery(db::Database stk, const BalanceKey &key, const DeliveryMove &move, double unitCost)
 {
     QString sql = QStringLiteral("UPDATE STK_MOVEMENT SET S_LSDATE = ?, S_UPDATE = ?");
     QVariantList values{move.date.isValid() ? QVariant(QDateTime(move.date, QTime(0, 0))) : QVariant(),
-                        QDateTime::currentDateTime()};
+                        WriteTime()};
     if (move.movesBalance) {
         sql += QStringLiteral(", S_BALANCE = COALESCE(S_BALANCE, 0) - ?, S_DELIVERY = COALESCE(S_DELIVERY, 0) + ?,"
                               " S_DELIVERY_AMT = COALESCE(S_DELIVERY_AMT, 0) + ?,"

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 
 namespace stock {
 
@@ -58,6 +59,19 @@ QString writeStatement(const CounterColumns &c)
 
 } // namespace
 
+QDateTime WriteTime()
+{
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local int offset = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 s = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (s != second) {
+        offset = QDateTime::fromMSecsSinceEpoch(s * 1000).offsetFromUtc();
+        second = s;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offset);
+}
+
 bool LockRow(db::Database stk, const QString &store, const QString &plulinkid)
 {
     // an update that changes nothing still takes the row for the
@@ -99,7 +113,7 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost)
         stk,
         "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_UPDATE)"
         " VALUES (?, ?, ?, ?, 0, ?, ?)",
-        {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost), QDateTime::currentDateTime()});
+        {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost), WriteTime()});
 }
 
 void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, double quantity,
@@ -115,7 +129,7 @@ void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, doub
 void SetAverageCost(db::Database stk, const BalanceKey &key, double cost)
 {
     db::exec(stk, "UPDATE STK_MOVEMENT SET S_AVGCOST = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
-             {roundCost(cost), QDateTime::currentDateTime(), key.store, key.plulinkid});
+             {roundCost(cost), WriteTime(), key.store, key.plulinkid});
 }
 
 double Balance(db::Database stk, const QString &store, const QString &plulinkid)
@@ -280,7 +294,7 @@ void insertTransferRow(db::Database stk, const BalanceKey &key, double unitCost,
 bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow)
 {
     const CounterColumns &c = ColumnsOf(move.counter);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = WriteTime();
     const bool byRowAverage = !move.cost.has_value();
     const double cost = byRowAverage ? move.quantity : *move.cost;
     auto values = [&](bool withAverage, bool withCodes) {
@@ -306,7 +320,7 @@ bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, d
 
 bool TouchBalanceRow(db::Database stk, const BalanceKey &key, double unitCostOfNewRow)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = WriteTime();
     if (db::exec(stk, "UPDATE STK_MOVEMENT SET S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
                  {now, key.store, key.plulinkid}) > 0)
         return true;
@@ -366,7 +380,7 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
                  const std::function<double()> &unitCostOfNewRow)
 {
     const CounterColumns &c = ColumnsOf(move.counter);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = WriteTime();
     if (!move.rounded || !GENERAL_ROUNDING_CALCULATION) {
         QVariantList values{move.balance, move.quantity};
         if (move.withCost)
@@ -428,7 +442,7 @@ void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,
              {roundQty(balance - q), newAverage, roundQty(r.at(2).toDouble() + q),
               costs ? roundCost(r.at(3).toDouble() + cost) : r.at(3).toDouble(), roundQty(r.at(4).toDouble() + q),
               costs ? roundCost(r.at(5).toDouble() + cost) : r.at(5).toDouble(), key.plucode, key.linkcode,
-              QDateTime::currentDateTime(), key.store, key.plulinkid});
+              WriteTime(), key.store, key.plulinkid});
 }
 
 void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
@@ -438,7 +452,7 @@ void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
         // without rounding the sum is the database's, in one statement
         const QString add = QStringLiteral("UPDATE STK_MOVEMENT SET S_COMMIT_IN = COALESCE(S_COMMIT_IN, 0) + ?,"
                                            " S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
-        const QVariantList values{quantity, QDateTime::currentDateTime(), key.store, key.plulinkid};
+        const QVariantList values{quantity, WriteTime(), key.store, key.plulinkid};
         if (db::exec(stk, add, values) > 0)
             return;
         EnsureBalanceRow(stk, key, costOfNewRow ? costOfNewRow() : 0.0);
@@ -448,7 +462,7 @@ void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
     const std::vector<db::Row> rows = LockBalanceRow(
         stk, key, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?", costOfNewRow);
     db::exec(stk, "UPDATE STK_MOVEMENT SET S_COMMIT_IN = ?, S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
-             {roundQty(rows.front().at(0).toDouble() + quantity), QDateTime::currentDateTime(), key.store,
+             {roundQty(rows.front().at(0).toDouble() + quantity), WriteTime(), key.store,
               key.plulinkid});
 }
 
@@ -576,7 +590,7 @@ namespace stock {
 void CountStock(db::Database stk, const BalanceKey &key, double quantity, bool counts, const QDate &countDate,
                 const std::function<double()> &unitCostOfNewRow)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = WriteTime();
     const QVariant date = countDate.isValid() ? QVariant(QDateTime(countDate, QTime(0, 0))) : QVariant();
     if (!counts) {
         // a row that keeps no stock of its own takes only the store and date

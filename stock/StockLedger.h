@@ -49,6 +49,13 @@ struct CounterColumns {
 };
 const CounterColumns &ColumnsOf(Counter counter);
 
+// The local time a balance write stamps on its row (S_UPDATE). The zone's
+// offset is looked up once a second: the C library checks the zone file at
+// every conversion to local time, which a posting of many lines would pay
+// once a line. No offset changes within a second, so the time is the same as
+// QDateTime::currentDateTime() gives; it carries its offset from UTC.
+QDateTime WriteTime();
+
 // Makes a new item's balance row in a store: its codes and the change time;
 // every counter, cost and order level starts at the table's default (0).
 // Throws db::DbError when the row exists already, so that a save which
