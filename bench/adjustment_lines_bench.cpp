@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -91,6 +92,26 @@ private:
     bench::EngineIo m_before, m_sum;
 };
 
+// The runs of a benchmark: `make` (untimed) gives what `run` (timed, with
+// the engine's page counts) works on; a line a run.
+void TimedRuns(benchmark::State &state, const std::function<QString()> &make,
+               const std::function<void(const QString &)> &run)
+{
+    TimedIo io;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString made = make();
+        io.start();
+        state.ResumeTiming();
+        run(made);
+        state.PauseTiming();
+        io.stop();
+        state.ResumeTiming();
+    }
+    io.report(state);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_PostAdjustmentLines(benchmark::State &state)
 {
     prepare();
@@ -101,20 +122,12 @@ void BM_PostAdjustmentLines(benchmark::State &state)
     documents::PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;
-    TimedIo io;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString id = newDocument(dm, lines);
-        io.start();
-        state.ResumeTiming();
-        if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
-            state.SkipWithError("the posting failed");
-        state.PauseTiming();
-        io.stop();
-        state.ResumeTiming();
-    }
-    io.report(state);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    TimedRuns(
+        state, [&] { return newDocument(dm, lines); },
+        [&](const QString &id) {
+            if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
+                state.SkipWithError("the posting failed");
+        });
 }
 
 // The header's status, each line's balance row and adjustment counters
@@ -139,38 +152,30 @@ void BM_RawAdjustmentLines(benchmark::State &state)
                           " S_YADJUST_COST = ?, S_UPDATE = ? WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     const auto qty = [](double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
     const auto cost = [](double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, true, v); };
-    TimedIo io;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString id = newDocument(dm, lines);
-        io.start();
-        state.ResumeTiming();
-        db::Transaction tx(stkDb());
-        db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_STATUS = 'P', S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'H'",
-                 {QDateTime::currentDateTime(), id});
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const documents::LineInput &l : lines) {
-            const double q = l.qty;
-            if (!GENERAL_ROUNDING_CALCULATION) {
-                db::exec(stkDb(), add, {q, q, q, q, q, now, l.plulinkid});
-                continue;
+    TimedRuns(
+        state, [&] { return newDocument(dm, lines); },
+        [&](const QString &id) {
+            db::Transaction tx(stkDb());
+            db::exec(stkDb(), "UPDATE STK_MLEDGER SET S_STATUS = 'P', S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'H'",
+                     {QDateTime::currentDateTime(), id});
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const documents::LineInput &l : lines) {
+                const double q = l.qty;
+                if (!GENERAL_ROUNDING_CALCULATION) {
+                    db::exec(stkDb(), add, {q, q, q, q, q, now, l.plulinkid});
+                    continue;
+                }
+                db::exec(stkDb(), lock, {l.plulinkid});
+                const db::Row r = db::rows(stkDb(), read, {l.plulinkid}).front();
+                const double c = r.at(1).toDouble();
+                db::exec(stkDb(), write, {qty(r.at(0).toDouble() + q), qty(r.at(2).toDouble() + q),
+                                          cost(r.at(3).toDouble() + q * c), qty(r.at(4).toDouble() + q),
+                                          cost(r.at(5).toDouble() + q * c), now, l.plulinkid});
             }
-            db::exec(stkDb(), lock, {l.plulinkid});
-            const db::Row r = db::rows(stkDb(), read, {l.plulinkid}).front();
-            const double c = r.at(1).toDouble();
-            db::exec(stkDb(), write, {qty(r.at(0).toDouble() + q), qty(r.at(2).toDouble() + q),
-                                      cost(r.at(3).toDouble() + q * c), qty(r.at(4).toDouble() + q),
-                                      cost(r.at(5).toDouble() + q * c), now, l.plulinkid});
-        }
-        db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_EXPIRED = ?, S_STATUS = 'P' WHERE S_ID = ?",
-                 {QDateTime::currentDateTime(), id});
-        tx.commit();
-        state.PauseTiming();
-        io.stop();
-        state.ResumeTiming();
-    }
-    io.report(state);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+            db::exec(stkDb(), "UPDATE STK_SLEDGER SET S_EXPIRED = ?, S_STATUS = 'P' WHERE S_ID = ?",
+                     {QDateTime::currentDateTime(), id});
+            tx.commit();
+        });
 }
 
 // The whole path a clerk's bulk adjustment takes: a new document, its lines
@@ -186,22 +191,18 @@ void BM_AdjustmentWholePath(benchmark::State &state)
     documents::PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;
-    TimedIo io;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench::CollectOldVersions();
-        io.start();
-        state.ResumeTiming();
-        const QString id = dm.NewDocument();
-        dm.AddLines(id, "H", lines);
-        if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
-            state.SkipWithError("the posting failed");
-        state.PauseTiming();
-        io.stop();
-        state.ResumeTiming();
-    }
-    io.report(state);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    TimedRuns(
+        state,
+        [] {
+            bench::CollectOldVersions();
+            return QString();
+        },
+        [&](const QString &) {
+            const QString id = dm.NewDocument();
+            dm.AddLines(id, "H", lines);
+            if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
+                state.SkipWithError("the posting failed");
+        });
 }
 
 // What the whole path must write, by prepared statements in one transaction:
@@ -223,34 +224,29 @@ void BM_RawAdjustmentWholePath(benchmark::State &state)
                         " S_YADJUST_COST = S_YADJUST_COST + ? * S_AVGCOST, S_UPDATE = ?"
                         " WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     static int documents = 0;
-    TimedIo io;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench::CollectOldVersions();
-        const QString refNo = QStringLiteral("R%1").arg(++documents, 9, 10, QChar('0'));
-        const QString id = "S01-A-" + refNo + "-S01";
-        io.start();
-        state.ResumeTiming();
-        db::Transaction tx(stkDb());
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime day(now.date(), QTime(0, 0));
-        double qty = 0, cost = 0;
-        int seqNo = 0;
-        for (const documents::LineInput &l : lines) {
-            db::exec(stkDb(), line, {id, ++seqNo, refNo, day, l.plucode, l.linkcode, l.plulinkid, l.barcode, l.qty,
-                                     l.cost, l.qty * l.cost, "Item " + l.plucode, now});
-            db::exec(stkDb(), add, {l.qty, l.qty, l.qty, l.qty, l.qty, now, l.plulinkid});
-            qty += l.qty;
-            cost += l.qty * l.cost;
-        }
-        db::exec(stkDb(), header, {id, refNo, day, now, qty, cost});
-        tx.commit();
-        state.PauseTiming();
-        io.stop();
-        state.ResumeTiming();
-    }
-    io.report(state);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    TimedRuns(
+        state,
+        [] {
+            bench::CollectOldVersions();
+            return QStringLiteral("R%1").arg(++documents, 9, 10, QChar('0'));
+        },
+        [&](const QString &refNo) {
+            const QString id = "S01-A-" + refNo + "-S01";
+            db::Transaction tx(stkDb());
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime day(now.date(), QTime(0, 0));
+            double qty = 0, cost = 0;
+            int seqNo = 0;
+            for (const documents::LineInput &l : lines) {
+                db::exec(stkDb(), line, {id, ++seqNo, refNo, day, l.plucode, l.linkcode, l.plulinkid, l.barcode, l.qty,
+                                         l.cost, l.qty * l.cost, "Item " + l.plucode, now});
+                db::exec(stkDb(), add, {l.qty, l.qty, l.qty, l.qty, l.qty, now, l.plulinkid});
+                qty += l.qty;
+                cost += l.qty * l.cost;
+            }
+            db::exec(stkDb(), header, {id, refNo, day, now, qty, cost});
+            tx.commit();
+        });
 }
 
 // One posting after another in one process, as a clerk posts all day: the
