@@ -1,6 +1,7 @@
 #include "period/PeriodClose.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -459,6 +460,11 @@ QString ClosedPeriodText(const QString &store, const QDate &lastClosing)
 
 namespace {
 
+// Another workstation's closing of a store committed while this pass waited
+// for the store's last period row: the pass's snapshot no longer sees the
+// store as it stands, so the pass is run again from the start.
+struct ClosedMeanwhile {};
+
 // The stores' last closings as they stand in the pass's transaction, each
 // store's latest period row held until the pass ends: the window's list was
 // read when it opened, and another workstation may have closed a later
@@ -470,9 +476,15 @@ void refuseClosedPeriods(db::Database stk, const ClosingPass &pass, const QStrin
                                          {letter, store});
         if (last.isNull())
             continue;
-        db::rows(stk,
-                 "SELECT S_DATE FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ? AND S_STORE = ? AND S_DATE = ? WITH LOCK",
-                 {letter, store, last});
+        try {
+            db::rows(stk,
+                     "SELECT S_DATE FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ? AND S_STORE = ? AND S_DATE = ? WITH LOCK",
+                     {letter, store, last});
+        } catch (const db::DbError &e) {
+            if (db::isUpdateConflict(e))
+                throw ClosedMeanwhile{};
+            throw;
+        }
         const QDate lastDate = last.toDateTime().date();
         if (pass.closing <= lastDate)
             throw ClosingError(ClosedPeriodText(store, lastDate));
@@ -527,19 +539,24 @@ void RunClosingPass(const ClosingConnections &connections, const ClosingPass &pa
         if (!refusal.isEmpty())
             throw ClosingError(refusal);
     }
-    // Two first closings of a store (no snapshot rows yet) for two dates at
-    // the same moment both make its snapshot rows: the second waits for the
-    // first and meets its rows as a duplicate key. It is then run again from
-    // the start in a transaction that sees the other's closing: refused with
-    // the closed-period text when that closed this period or a later one,
-    // run as after it otherwise. Any other collision (a posting's change of
-    // a balance row, a lock wait that ran out) ends the pass as it is.
+    // Two closings of a store at the same moment: the second waits for the
+    // first and then meets what it committed, as a duplicate key of the
+    // snapshot rows when the store was never closed before (both make them),
+    // or as a conflict on the store's last period row when it was. It is
+    // then run again from the start in a transaction that sees the other's
+    // closing: refused with the closed-period text when that closed this
+    // period or a later one, run as after it otherwise. Any other collision
+    // (a posting's change of a balance row, a lock wait that ran out) ends
+    // the pass as it is.
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         try {
             runPassOnce(connections, pass, memo, observer);
             return;
         } catch (const db::KeyViolation &) {
+            if (attempt == Attempts)
+                throw ClosingError(CollidedText);
+        } catch (const ClosedMeanwhile &) {
             if (attempt == Attempts)
                 throw ClosingError(CollidedText);
         }

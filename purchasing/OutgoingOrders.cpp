@@ -1,6 +1,7 @@
 #include "OutgoingOrders.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/db/Sql.h"
 #include "platform/files/FtpClient.h"
 #include "platform/files/Workbook.h"
@@ -147,9 +148,27 @@ QString SendStamp(const QDateTime &when)
     return "+SEND " + when.toString("dd-MM-yy hh:mm:ss");
 }
 
-void StampOrderSent(db::Database stk, const QString &id, const QDateTime &when)
+const QString NotStampedText = QStringLiteral("   stamp. > not stamped: the order was erased or sent by another user meanwhile");
+
+bool StampOrderSent(db::Database stk, const QString &id, const QDateTime &when)
 {
-    db::exec(stk, "UPDATE STK_MLEDGER SET S_TRACKING = ? WHERE S_ID = ?", {SendStamp(when), id});
+    // Only while the order is still one waiting to go (as the files were
+    // chosen): an order erased meanwhile is not marked sent, and another
+    // workstation's stamp of the same order stays as it wrote it. A write
+    // that met another user's change of the header committed while it waited
+    // is made once more, now against what that change left.
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return db::exec(stk,
+                            "UPDATE STK_MLEDGER SET S_TRACKING = ? WHERE S_ID = ? AND S_DOCUMENT = ? AND S_STATUS <> ?"
+                            " AND COALESCE(S_TRACKING, '') = ?",
+                            {SendStamp(when), id, "P", "T", ""}) > 0;
+        } catch (const db::LockTimeout &e) {
+            if (!db::isUpdateConflict(e) || attempt == Attempts)
+                throw;
+        }
+    }
 }
 
 bool RunFtpSend(const FtpSendSettings &settings, const QStringList &entries, const QString &copyFolder,

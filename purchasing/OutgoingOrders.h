@@ -51,8 +51,12 @@ FtpSendSettings ReadFtpSendSettings(const QString &setupIni);
 
 // "+SEND dd-MM-yy hh:mm:ss" of that moment.
 QString SendStamp(const QDateTime &when);
-// Stamps the order as sent; throws db::DbError.
-void StampOrderSent(db::Database stk, const QString &id, const QDateTime &when);
+// Stamps the order as sent, in one conditional write: only a purchase order
+// not erased and not stamped yet. False (nothing written) otherwise; throws
+// db::DbError.
+bool StampOrderSent(db::Database stk, const QString &id, const QDateTime &when);
+// The log line of an order StampOrderSent left alone.
+extern const QString NotStampedText;
 
 // What the upload does with its surroundings: the log (one text per line,
 // without the time), the stamp of a sent order (its error text, empty when

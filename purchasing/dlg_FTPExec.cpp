@@ -62,7 +62,8 @@ void TdlgFTPExec::SendFiles(const QStringList &entries, const QStringList &skipp
         QString error;
         QMetaObject::invokeMethod(this, [this, id, &error] {
             try {
-                purchasing::StampOrderSent(m_stk, id, Now());
+                if (!purchasing::StampOrderSent(m_stk, id, Now()))
+                    error = purchasing::NotStampedText;
             } catch (const db::DbError &e) {
                 error = e.text();
             }

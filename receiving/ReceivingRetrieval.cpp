@@ -3,6 +3,7 @@
 #include "frm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/SourceSelection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -85,20 +86,17 @@ std::vector<OrderLine> PurchaseRetrieval::Lines() const
     return lines;
 }
 
-bool PurchaseRetrieval::Select(int seqNo, double typed)
+bool PurchaseRetrieval::Select(const OrderLine &shown, double typed)
 {
     const double selected = m_dm.Settings().rounding.qty(typed);
-    if (m_dm.Settings().is("RECV_QTY_NOT_MORE_THAN_PO_QTY")) {
-        const double due =
-            db::scalar(m_dm.stk(), "SELECT S_DUEQTY FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {m_orderId, seqNo})
-                .toDouble();
-        if (selected > due) {
-            ui::showError(QuantityDeniedText);
-            return false;
-        }
-    }
-    db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_SELQTY = ? WHERE S_ID = ? AND S_SEQNO = ?", {selected, m_orderId, seqNo});
-    return true;
+    // written over the selection the dialog showed, never over another
+    // user's typed since; the due quantity compared as it stands then
+    const documents::SelectionWrite written =
+        documents::WriteSelection(m_dm.stk(), m_orderId, shown.seqNo, shown.selected, selected,
+                                  m_dm.Settings().is("RECV_QTY_NOT_MORE_THAN_PO_QTY"));
+    if (written == documents::SelectionWrite::AboveDue)
+        ui::showError(QuantityDeniedText);
+    return written == documents::SelectionWrite::Written;
 }
 
 void PurchaseRetrieval::DueAll()

@@ -39,9 +39,11 @@ public:
     const QString &Prefix() const { return m_prefix; }
 
     std::vector<OrderLine> Lines() const;
-    // A typed selection, quantity-rounded; above the due quantity it is
-    // refused (shown) when the installation says so. False when refused.
-    bool Select(int seqNo, double typed);
+    // A typed selection over the line as the dialog showed it,
+    // quantity-rounded; above the due quantity it is refused (shown) when
+    // the installation says so, and refused (shown) when another user
+    // changed the line's selection since it was shown. False when refused.
+    bool Select(const OrderLine &shown, double typed);
     // Every line still due is selected at its due quantity.
     void DueAll();
     // Every selection of the order is cleared.

@@ -110,7 +110,7 @@ void TdlgPurchase::SelectionTyped(int row)
     bool ok = false;
     const double typed = QString(wwDBGrid1->item(row, SelColumn)->text()).remove(',').toDouble(&ok);
     if (ok)
-        m_retrieval.Select(m_lines[size_t(row)].seqNo, typed);
+        m_retrieval.Select(m_lines[size_t(row)], typed);
     Reload();
     wwDBGrid1->setCurrentCell(row, SelColumn);
 }

@@ -1,6 +1,8 @@
 #include "dlg_PurchaseUnretrv.h"
 
+#include "documents/SourceSelection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -118,7 +121,11 @@ TdlgPurchaseUnretrv::TdlgPurchaseUnretrv(TdmReceiving &dm, const QString &receiv
     // an order listed here is never added or removed through the dialog
     m_po->beforeInsert = m_po->beforeDelete = [](db::Dataset &) { throw db::Abort{}; };
 
-    m_lines = std::make_unique<db::Table>(dm.stk(), "STK_SLEDGER");
+    auto lines = std::make_unique<documents::LedgerTable>(dm.stk(), "STK_SLEDGER");
+    lines->aroundWrite = [this](documents::LedgerTable::Write kind, const std::function<void()> &write) {
+        writeLine(kind, write);
+    };
+    m_lines = std::move(lines);
     m_lines->setIndexFieldNames("S_ID;S_PLUCODE;S_LINKCODE;S_SEQNO");
     m_lines->setMasterSource(m_po.get(), "S_ID", "S_ID");
     for (const char *name : {"S_COST", "S_COSTTOTAL"})
@@ -429,6 +436,45 @@ void TdlgPurchaseUnretrv::refreshLines()
 {
     if (m_lines->active())
         m_lines->refresh();
+}
+
+void TdlgPurchaseUnretrv::writeLine(documents::LedgerTable::Write kind, const std::function<void()> &write)
+{
+    if (kind != documents::LedgerTable::Write::Update) {
+        write();
+        return;
+    }
+    // The selection, container description and stock number live in the
+    // order's line, where another user of this dialog or of the order's
+    // retrieval may have typed over them since the grid read the line: what
+    // is written goes only over what the grid showed, compared with the line
+    // held in the writing transaction.
+    std::vector<std::pair<QString, QVariant>> shown;
+    for (const char *name : {"S_SELQTY", "S_CONTAINERDESC", "S_STOCKNO"}) {
+        const db::Field &f = m_lines->fieldByName(name);
+        if (f.value() != f.oldValue())
+            shown.emplace_back(name, f.oldValue());
+    }
+    bool held = false;
+    {
+        db::Transaction tx(m_dm.stk());
+        held = documents::LineStillHolds(m_dm.stk(), m_lines->fieldByName("S_ID").asString(),
+                                         int(m_lines->fieldByName("S_SEQNO").asInteger()), shown);
+        if (held) {
+            write();
+            tx.commit();
+        }
+    }
+    if (held)
+        return;
+    ui::showError(documents::SelectionChangedText);
+    // the line as it stands, once the refused save has left edit mode
+    QTimer::singleShot(0, this, [this] {
+        if (m_lines->inEditMode())
+            m_lines->cancel();
+        refreshLines();
+    });
+    throw db::Abort{};
 }
 
 void TdlgPurchaseUnretrv::BtnDueAllClick()

@@ -7,6 +7,7 @@
 // clears the selections of the ticked orders.
 #include "InvoiceRetrieval.h"
 
+#include "documents/dm_StkMain.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ModalDialog.h"
@@ -95,6 +96,8 @@ private:
     void ticksChanged();
     void refreshLines();
     void writeAndFinish(const std::function<int()> &write);
+    // An edited order line written only over what the grid showed.
+    void writeLine(documents::LedgerTable::Write kind, const std::function<void()> &write);
 
     TdmReceiving &m_dm;
     QString m_receivingId;

@@ -151,4 +151,59 @@ TEST_F(ClosingRaceTest, TwoFirstClosingsOfOneStoreForTwoDatesAtOnceEndAsOneAfter
     }
 }
 
+// The same for a store closed before (its snapshot rows and a period row
+// already there): the two passes meet on the store's last period row, and
+// the second one, run again after the first, is refused with the window's
+// closed-period text when the first closed the same or a later date, or
+// closes its own later date after it; never the lock layer's "changed by
+// another user". Month and year end, two dates and one date.
+TEST_F(ClosingRaceTest, TwoClosingsOfAStoreClosedBeforeAtOnceEndAsOneAfterTheOther)
+{
+    for (int i = 1; i <= 30; ++i)
+        balanceRow("S01", "P" + QString::number(i), i);
+    struct Case {
+        const char *name;
+        ClosingKind kind;
+        QDate before, earlier, later;
+        QString counter;
+    } cases[] = {
+        {"two month ends", ClosingKind::Month, QDate(2025, 12, 31), QDate(2026, 1, 31), QDate(2026, 2, 28), "S_SALE"},
+        {"one month end", ClosingKind::Month, QDate(2025, 12, 31), QDate(2026, 1, 31), QDate(2026, 1, 31), "S_SALE"},
+        {"two year ends", ClosingKind::Year, QDate(2024, 12, 31), QDate(2025, 12, 31), QDate(2026, 12, 31), "S_YSALE"},
+        {"one year end", ClosingKind::Year, QDate(2024, 12, 31), QDate(2025, 12, 31), QDate(2025, 12, 31), "S_YSALE"},
+    };
+    for (const Case &c : cases) {
+        const QString letter = c.kind == ClosingKind::Month ? "M" : "Y";
+        const auto closed = [&](const QDate &d) {
+            return count(stk(), "SELECT COUNT(*) FROM STK_PERIOD_CLOSE WHERE S_PERIOD = ? AND S_STORE = 'S01'"
+                                " AND S_DATE = ?",
+                         {letter, d.startOfDay()});
+        };
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            db::exec(stk(), "DELETE FROM STK_PERIOD_CLOSE");
+            ASSERT_EQ(run(connections(), pass(c.kind, c.before)), "");
+            db::exec(stk(), "UPDATE STK_MOVEMENT SET " + c.counter + " = 7");   // sold since
+            const bool mineEarlier = round % 2 == 0;
+            QString mine, theirs;
+            testsupport::together(
+                [&] { mine = run(connections(), pass(c.kind, mineEarlier ? c.earlier : c.later)); },
+                [&] { theirs = run(other, pass(c.kind, mineEarlier ? c.later : c.earlier)); });
+            if (c.earlier == c.later) {
+                // one of the two closes it, the other is refused as closed
+                EXPECT_TRUE(mine.isEmpty() != theirs.isEmpty()) << mine.toStdString() << " | " << theirs.toStdString();
+                EXPECT_EQ((mine + theirs).toStdString(), period::ClosedPeriodText("S01", c.later).toStdString());
+            } else {
+                const QString earlier = mineEarlier ? mine : theirs, later = mineEarlier ? theirs : mine;
+                EXPECT_EQ(later.toStdString(), "");
+                if (!earlier.isEmpty())
+                    EXPECT_EQ(earlier.toStdString(), period::ClosedPeriodText("S01", c.later).toStdString());
+                EXPECT_EQ(closed(c.earlier), earlier.isEmpty() ? 1 : 0);
+            }
+            EXPECT_EQ(closed(c.later), 1);
+            EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT WHERE " + c.counter + " <> 0"), 0);
+        }
+    }
+}
+
 } // namespace

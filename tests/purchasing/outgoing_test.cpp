@@ -8,6 +8,7 @@
 #include "purchasing/dlg_OrderTool.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/Races.h"
 #include "tests/support/RunProbe.h"
 
 #include <QComboBox>
@@ -150,6 +151,40 @@ TEST_F(OutgoingTest, AFolderThatCannotBeMadeStopsBeforeAnyFile)
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   "Cannot create " + QDir::toNativeSeparators(SentCopyFolder(env.appPath(), "U1")));
     }
+}
+
+// The send stamp is one conditional write: an order erased, gone or stamped
+// by another workstation since its file was chosen is left as it stands,
+// and two workstations stamping one order at once stamp it once, the
+// winner's stamp kept.
+TEST_F(OutgoingTest, TheSendStampIsWrittenOnlyOnAnOrderStillWaitingToGo)
+{
+    const QString waiting = readyOrder({1});
+    const QString erased = readyOrder({1});
+    const QString sent = readyOrder({1});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'T' WHERE S_ID = ?", {erased});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRACKING = '+SEND 01-03-26 10:00:00' WHERE S_ID = ?", {sent});
+    const QDateTime now(QDate(2026, 3, 9), QTime(14, 5, 6));
+    EXPECT_TRUE(StampOrderSent(stk(), waiting, now));
+    EXPECT_FALSE(StampOrderSent(stk(), erased, now));
+    EXPECT_FALSE(StampOrderSent(stk(), sent, now));
+    EXPECT_FALSE(StampOrderSent(stk(), "S01-P-NOSUCHORDER", now));
+    EXPECT_EQ(tracking(waiting), "+SEND 09-03-26 14:05:06");
+    EXPECT_EQ(tracking(erased), "");
+    EXPECT_EQ(tracking(sent), "+SEND 01-03-26 10:00:00");
+
+    const db::Database other = db::connectDirect("CoStampOtherStk", env.dbFile("POSSTK"));
+    const QDateTime later = now.addSecs(60);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const QString id = readyOrder({1});
+        bool mine = false, theirs = false;
+        testsupport::together([&] { mine = StampOrderSent(stk(), id, now); },
+                              [&] { theirs = StampOrderSent(other, id, later); });
+        EXPECT_NE(mine, theirs);
+        EXPECT_EQ(tracking(id), SendStamp(mine ? now : later));
+    }
+    db::disconnect("CoStampOtherStk");
 }
 
 class FtpUploadTest : public OutgoingTest, public ::testing::WithParamInterface<bool> {

@@ -5,6 +5,7 @@
 #include "ReceivingFixture.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/SourceSelection.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Guard.h"
@@ -157,14 +158,21 @@ TEST_F(RetrievalTest, SelectionsAreKeptOnTheOrderLines)
     PurchaseRetrieval retrieval(*dm, id);
     retrieval.DueAll();
     EXPECT_EQ(selections(order), (QVariantList{10.0, 0.0, 4.5}));   // nothing due: nothing selected
+    // the line as the dialog shows it now
+    const auto line = [&](int seqNo) {
+        for (const OrderLine &l : retrieval.Lines())
+            if (l.seqNo == seqNo)
+                return l;
+        return OrderLine{};
+    };
 
     set([](ReceivingSettings &s) { s.setup["RECV_QTY_NOT_MORE_THAN_PO_QTY"] = "T"; });
-    EXPECT_FALSE(retrieval.Select(1, 11));
+    EXPECT_FALSE(retrieval.Select(line(1), 11));
     EXPECT_EQ(env.dialogs().last(), "Quantity Denied !\r\nSelect Quantity excess Due Quantity.");
-    EXPECT_TRUE(retrieval.Select(1, 3.12345));   // quantity-rounded
+    EXPECT_TRUE(retrieval.Select(line(1), 3.12345));   // quantity-rounded
     EXPECT_EQ(selections(order).front(), 3.123);
     set([](ReceivingSettings &s) { s.setup["RECV_QTY_NOT_MORE_THAN_PO_QTY"] = ""; });
-    EXPECT_TRUE(retrieval.Select(3, 5.5));
+    EXPECT_TRUE(retrieval.Select(line(3), 5.5));
     EXPECT_EQ(selections(order).back(), 5.5);
 
     retrieval.ClearSelections();
@@ -176,6 +184,49 @@ TEST_F(RetrievalTest, SelectionsAreKeptOnTheOrderLines)
     } shown[] = {{5.5, 4.5, true}, {5.4, 4.5, false}, {11, 10, true}, {0, 0, false}};
     for (const auto &c : shown)
         EXPECT_EQ(SelectionAboveDue(c.selected, c.due), c.red) << c.selected << " on " << c.due;
+}
+
+// Two users choose from one order at once, each typing over the selection
+// their own dialog showed: one choice is stored and the other refused with
+// the changed text (its dialog then shows the stored one). Written by key,
+// both were told their choice was kept while one of them was lost.
+TEST_F(RetrievalTest, TwoUsersChoosingFromOneOrderAtOnceNeverLoseAChoiceUnseen)
+{
+    const QString order = addOrder({{"P1", 10, 10, 0, 3, 0}, {"P2", 6, 6, 0, 3, 0}});
+    const QString id = noteOfOrder();
+    testsupport::ThreadSafeDialogs dialogs;
+    testsupport::Workstation<TdmReceiving> other(env, "other");
+    PurchaseRetrieval mine(*dm, id), theirs(*other.dm, id);
+    ASSERT_TRUE(mine.valid() && theirs.valid());
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_SELQTY = ? WHERE S_ID = ?", {round % 3, order});
+        const OrderLine shownMine = mine.Lines().front(), shownTheirs = theirs.Lines().front();
+        bool a = false, b = false;
+        testsupport::together([&] { a = mine.Select(shownMine, 3); }, [&] { b = theirs.Select(shownTheirs, 5); });
+        EXPECT_EQ(int(a) + int(b), 1);
+        EXPECT_EQ(selections(order), (QVariantList{a ? 3.0 : 5.0, round % 3 * 1.0}));
+    }
+    EXPECT_EQ(dialogs.all().count(documents::SelectionChangedText), Rounds);
+    EXPECT_EQ(dialogs.all().size(), Rounds);
+}
+
+// The due-quantity test is made against the line as it stands when the
+// choice is written: a receipt posted since the dialog read it lowered it.
+TEST_F(RetrievalTest, AChoiceAboveWhatIsStillDueAfterAReceiptIsRefused)
+{
+    const QString order = addOrder({{"P1", 10, 10, 0, 3, 0}});
+    const QString id = noteOfOrder();
+    set([](ReceivingSettings &s) { s.setup["RECV_QTY_NOT_MORE_THAN_PO_QTY"] = "T"; });
+    PurchaseRetrieval retrieval(*dm, id);
+    const OrderLine shown = retrieval.Lines().front();
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 4, S_SENTQTY = 6 WHERE S_ID = ?", {order});
+    EXPECT_FALSE(retrieval.Select(shown, 8));
+    EXPECT_EQ(env.dialogs().last(), QuantityDeniedText);
+    EXPECT_EQ(selections(order), QVariantList{0.0});
+    EXPECT_TRUE(retrieval.Select(shown, 4));
+    EXPECT_EQ(selections(order), QVariantList{4.0});
 }
 
 TEST_F(RetrievalTest, ItemsTakenFromAPurchaseInvoiceStopTheCopy)

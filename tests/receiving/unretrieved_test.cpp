@@ -4,6 +4,7 @@
 // rule, and the posted order lines that cannot be deleted.
 #include "ReceivingFixture.h"
 
+#include "documents/SourceSelection.h"
 #include "receiving/dlg_PurchaseUnretrv.h"
 
 #include <QCheckBox>
@@ -279,4 +280,48 @@ TEST_F(UnretrievedTest, TheOrderLinesTakeSelectionsButNoDeletion)
     } catch (const db::Abort &) {
     }
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {a}).toInt(), 1);
+}
+
+// The order lines' selection, container description and stock number are
+// shared by every user of the dialog: a value typed over one another user
+// changed since the grid read the line is refused, nothing written and the
+// command that saved it not run, and the line shows the other user's value.
+// A column nobody else changed is still written beside it.
+TEST_F(UnretrievedTest, AValueTypedOverAnotherUsersChangeIsRefusedAndShownAgain)
+{
+    const QString a = order("0000000072", "INV72", today, {{"P1", 5, 5, 0, 2, "C1"}});
+    auto d = dialog(emptyNote());
+    db::Table &lines = d->wwTablePODtl();
+    ASSERT_EQ(lines.recordCount(), 1);
+    d->cxButton3Click(true);
+    const struct {
+        const char *column;
+        QVariant theirs, mine;
+    } cases[] = {{"S_SELQTY", 3.0, 4.0}, {"S_CONTAINERDESC", "C-THEIRS", "C-MINE"}, {"S_STOCKNO", "SN-T", "SN-M"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        env.dialogs().clear();
+        // another user of the dialog, after this grid read the line
+        db::exec(stk(), QString("UPDATE STK_SLEDGER SET ") + c.column + " = ? WHERE S_ID = ? AND S_SEQNO = 1",
+                 {c.theirs, a});
+        lines.edit();
+        lines[c.column].setValue(c.mine);
+        d->BtnDueAll->click();   // the pending edit is saved first
+        EXPECT_EQ(env.dialogs().texts(), QStringList{documents::SelectionChangedText});
+        EXPECT_EQ(orderLine(a, 1, c.column).toString().trimmed(), c.theirs.toString());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(lines.inEditMode());
+        EXPECT_EQ(lines[c.column].value().toString().trimmed(), c.theirs.toString());
+    }
+    EXPECT_DOUBLE_EQ(orderLine(a, 1, "S_SELQTY").toDouble(), 3) << "Due All did not run";
+
+    // another user's selection stays beside a stock number typed here
+    env.dialogs().clear();
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_SELQTY = 2 WHERE S_ID = ? AND S_SEQNO = 1", {a});
+    lines.edit();
+    lines["S_STOCKNO"].setValue("SN-NEW");
+    lines.post();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(orderLine(a, 1, "S_STOCKNO").toString().trimmed(), "SN-NEW");
+    EXPECT_DOUBLE_EQ(orderLine(a, 1, "S_SELQTY").toDouble(), 2);
 }
