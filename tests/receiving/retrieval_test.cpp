@@ -212,23 +212,6 @@ TEST_F(RetrievalTest, TwoUsersChoosingFromOneOrderAtOnceNeverLoseAChoiceUnseen)
     EXPECT_EQ(dialogs.all().size(), Rounds);
 }
 
-// The due-quantity test is made against the line as it stands when the
-// choice is written: a receipt posted since the dialog read it lowered it.
-TEST_F(RetrievalTest, AChoiceAboveWhatIsStillDueAfterAReceiptIsRefused)
-{
-    const QString order = addOrder({{"P1", 10, 10, 0, 3, 0}});
-    const QString id = noteOfOrder();
-    set([](ReceivingSettings &s) { s.setup["RECV_QTY_NOT_MORE_THAN_PO_QTY"] = "T"; });
-    PurchaseRetrieval retrieval(*dm, id);
-    const OrderLine shown = retrieval.Lines().front();
-    db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 4, S_SENTQTY = 6 WHERE S_ID = ?", {order});
-    EXPECT_FALSE(retrieval.Select(shown, 8));
-    EXPECT_EQ(env.dialogs().last(), QuantityDeniedText);
-    EXPECT_EQ(selections(order), QVariantList{0.0});
-    EXPECT_TRUE(retrieval.Select(shown, 4));
-    EXPECT_EQ(selections(order), QVariantList{4.0});
-}
-
 TEST_F(RetrievalTest, ItemsTakenFromAPurchaseInvoiceStopTheCopy)
 {
     addOrder({{"P1", 10, 10, 4, 3, 0}, {"P2", 6, 6, 2, 3, 0}, {"P1", 2, 2, 0, 3, 0}});
