@@ -3,6 +3,7 @@
 #include "documents/DocumentPosting.h"
 #include "documents/OpenDocuments.h"
 #include "documents/RetrievalDialogParts.h"
+#include "documents/SourceSelection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -200,12 +201,15 @@ std::vector<SourceLine> DocumentRetrieval::Lines() const
     return lines;
 }
 
-bool DocumentRetrieval::Select(int seqNo, double typed)
+bool DocumentRetrieval::Select(const SourceLine &shown, double typed)
 {
     if (!(typed >= 0 && typed <= MaxSelQty))
         return false;
-    db::exec(m_target.stk(), "UPDATE STK_SLEDGER SET S_SELQTY = ? WHERE S_ID = ? AND S_SEQNO = ?",
-             {qtyGeneral(typed), m_sourceId, seqNo});
+    // written over the selection the dialog showed, never over another
+    // user's typed since
+    if (documents::WriteSelection(m_target.stk(), m_sourceId, shown.seqNo, shown.selected, qtyGeneral(typed)) !=
+        documents::SelectionWrite::Written)
+        return false;
     m_target.StampSourceHeader(m_sourceId);
     return true;
 }
@@ -505,7 +509,7 @@ void TdlgRetrieve::SelectionTyped(int row)
     bool ok = false;
     const double typed = QLocale::c().toDouble(QString(wwDBGrid1->item(row, SelColumn())->text()).remove(','), &ok);
     if (ok)
-        m_retrieval->Select(m_lines[size_t(row)].seqNo, typed);
+        m_retrieval->Select(m_lines[size_t(row)], typed);
     Reload();
     wwDBGrid1->setCurrentCell(row, SelColumn());
 }

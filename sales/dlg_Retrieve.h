@@ -67,10 +67,11 @@ public:
 
     // The source's lines in S_SEQNO order.
     std::vector<SourceLine> Lines() const;
-    // A typed Sel Qty, rounded to the quantity digits; outside 0 to
-    // MaxSelQty it is refused (false, nothing stored). The source header's
-    // S_UPDATE is stamped.
-    bool Select(int seqNo, double typed);
+    // A typed Sel Qty over the line as the dialog showed it, rounded to the
+    // quantity digits; outside 0 to MaxSelQty it is refused (false, nothing
+    // stored), and refused (shown) when another user changed the line's
+    // selection since it was shown. The source header's S_UPDATE is stamped.
+    bool Select(const SourceLine &shown, double typed);
     // Every line with a positive due quantity takes it as its Sel Qty.
     void DueAll();
     // Every Sel Qty of the source back to 0.

@@ -7,6 +7,7 @@
 #include "sales/dlg_Retrieve.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/SourceSelection.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
 #include "tests/support/Races.h"
@@ -97,15 +98,17 @@ TEST_F(RetrievalTest, SelectionsDueAllAndCancelLeaveTheSourceAsBefore)
     const QStringList before = sourceSnapshot(src);
     EXPECT_TRUE(header(src, "S_UPDATE").isNull());
 
+    // the line as the dialog shows it now
+    const auto line = [&](int seqNo) { return r.Lines()[size_t(seqNo - 1)]; };
     // a typed Sel Qty is rounded to the quantity digits; outside 0..9,999,999 refused
-    EXPECT_TRUE(r.Select(1, 2.345));
+    EXPECT_TRUE(r.Select(line(1), 2.345));
     EXPECT_DOUBLE_EQ(r.Lines()[0].selected, 2.35);
     EXPECT_FALSE(header(src, "S_UPDATE").isNull()) << "the header is stamped";
-    EXPECT_FALSE(r.Select(1, -1));
-    EXPECT_FALSE(r.Select(1, 10000000));
+    EXPECT_FALSE(r.Select(line(1), -1));
+    EXPECT_FALSE(r.Select(line(1), 10000000));
     EXPECT_DOUBLE_EQ(r.Lines()[0].selected, 2.35);
-    EXPECT_TRUE(r.Select(4, 9999999));
-    EXPECT_TRUE(r.Select(2, 1.5));
+    EXPECT_TRUE(r.Select(line(4), 9999999));
+    EXPECT_TRUE(r.Select(line(2), 1.5));
 
     // "Due All": only lines with a positive due; others keep their selection
     r.DueAll();
@@ -120,6 +123,34 @@ TEST_F(RetrievalTest, SelectionsDueAllAndCancelLeaveTheSourceAsBefore)
     // Cancel: every selection back to 0, the rest as before
     r.ClearSelections();
     EXPECT_EQ(sourceSnapshot(src), before);
+}
+
+// Two users choose from one sales order at once, each typing over the
+// selection their own dialog showed: one choice is stored and the other
+// refused with the changed text. Written by key, both were told their
+// choice was kept while one of them was lost.
+TEST_F(RetrievalTest, TwoUsersChoosingFromOneSourceAtOnceNeverLoseAChoiceUnseen)
+{
+    TdmSalesDocument &d = module("D");
+    const QString src = source("S", "0000000001", {{"P1", 5, 5, 0}, {"P2", 4, 4, 0}});
+    const QString id = target(d, "0000000001");
+    testsupport::ThreadSafeDialogs dialogs;
+    testsupport::Workstation<TdmSalesDocument> other(env, "other", QStringLiteral("D"));
+    other.dm->CurrentId = id;
+    DocumentRetrieval mine(SalesOrderRetrieval(), d), theirs(SalesOrderRetrieval(), *other.dm);
+    ASSERT_TRUE(mine.valid() && theirs.valid());
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_SELQTY = ? WHERE S_ID = ?", {round % 3, src});
+        const SourceLine shownMine = mine.Lines().front(), shownTheirs = theirs.Lines().front();
+        bool a = false, b = false;
+        testsupport::together([&] { a = mine.Select(shownMine, 3); }, [&] { b = theirs.Select(shownTheirs, 4); });
+        EXPECT_EQ(int(a) + int(b), 1);
+        EXPECT_DOUBLE_EQ(mine.Lines().front().selected, a ? 3.0 : 4.0);
+        EXPECT_DOUBLE_EQ(mine.Lines().back().selected, round % 3);
+    }
+    EXPECT_EQ(dialogs.all().count(documents::SelectionChangedText), Rounds);
 }
 
 TEST_F(RetrievalTest, QuotationLinesIntoASalesOrder)
