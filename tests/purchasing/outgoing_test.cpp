@@ -179,8 +179,8 @@ TEST_F(OutgoingTest, TheSendStampIsWrittenOnlyOnAnOrderStillWaitingToGo)
         SCOPED_TRACE(round);
         const QString id = readyOrder({1});
         bool mine = false, theirs = false;
-        testsupport::together([&] { mine = StampOrderSent(stk(), id, now); },
-                              [&] { theirs = StampOrderSent(other, id, later); });
+        testsupport::together(testsupport::guarded("mine", [&] { mine = StampOrderSent(stk(), id, now); }),
+                              testsupport::guarded("theirs", [&] { theirs = StampOrderSent(other, id, later); }));
         EXPECT_NE(mine, theirs);
         EXPECT_EQ(tracking(id), SendStamp(mine ? now : later));
     }

@@ -204,7 +204,8 @@ TEST_F(RetrievalTest, TwoUsersChoosingFromOneOrderAtOnceNeverLoseAChoiceUnseen)
         db::exec(stk(), "UPDATE STK_SLEDGER SET S_SELQTY = ? WHERE S_ID = ?", {round % 3, order});
         const OrderLine shownMine = mine.Lines().front(), shownTheirs = theirs.Lines().front();
         bool a = false, b = false;
-        testsupport::together([&] { a = mine.Select(shownMine, 3); }, [&] { b = theirs.Select(shownTheirs, 5); });
+        testsupport::together(testsupport::guarded("mine", [&] { a = mine.Select(shownMine, 3); }),
+                              testsupport::guarded("theirs", [&] { b = theirs.Select(shownTheirs, 5); }));
         EXPECT_EQ(int(a) + int(b), 1);
         EXPECT_EQ(selections(order), (QVariantList{a ? 3.0 : 5.0, round % 3 * 1.0}));
     }

@@ -6,6 +6,7 @@
 
 #include "documents/SourceSelection.h"
 #include "receiving/dlg_PurchaseUnretrv.h"
+#include "tests/support/Races.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -324,4 +325,54 @@ TEST_F(UnretrievedTest, AValueTypedOverAnotherUsersChangeIsRefusedAndShownAgain)
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     EXPECT_EQ(orderLine(a, 1, "S_STOCKNO").toString().trimmed(), "SN-NEW");
     EXPECT_DOUBLE_EQ(orderLine(a, 1, "S_SELQTY").toDouble(), 2);
+}
+
+// The grid's save and another workstation's choice on the same line at the
+// same moment, many times: one of them is stored and the other refused;
+// never both told they were kept.
+TEST_F(UnretrievedTest, TheGridsSaveAndAnotherUsersChoiceAtOnceKeepOneOfThem)
+{
+    const QString a = order("0000000073", "INV73", today, {{"P1", 5, 5, 0, 2}});
+    auto d = dialog(emptyNote());
+    db::Table &lines = d->wwTablePODtl();
+    ASSERT_EQ(lines.recordCount(), 1);
+    testsupport::ThreadSafeDialogs dialogs;
+    const db::Database other = db::connectDirect("CoUnretrvOtherStk", env.dbFile("POSSTK"));
+    constexpr int Rounds = 30;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_SELQTY = 0 WHERE S_ID = ?", {a});
+        lines.refresh();
+        lines.edit();
+        lines["S_SELQTY"].setValue(4);
+        std::atomic<int> ready{0};
+        documents::SelectionWrite theirs{};
+        std::thread second([&] {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            testsupport::guarded("the other user's choice", [&] { theirs = documents::WriteSelection(other, a, 1, 0, 3); })();
+        });
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+        bool mine = true;
+        try {
+            lines.post();
+        } catch (const db::Abort &) {
+            mine = false;
+        } catch (const std::exception &e) {
+            mine = false;
+            ADD_FAILURE() << "the grid's save: " << e.what();
+        }
+        second.join();
+        QCoreApplication::processEvents();   // the refused line shown again
+        const bool theirsKept = theirs == documents::SelectionWrite::Written;
+        EXPECT_NE(mine, theirsKept);
+        EXPECT_DOUBLE_EQ(orderLine(a, 1, "S_SELQTY").toDouble(), mine ? 4 : 3);
+        EXPECT_FALSE(lines.inEditMode());
+        EXPECT_DOUBLE_EQ(lines["S_SELQTY"].asFloat(), mine ? 4 : 3);
+    }
+    EXPECT_EQ(dialogs.all().count(documents::SelectionChangedText), Rounds);
+    db::disconnect("CoUnretrvOtherStk");
 }

@@ -145,7 +145,8 @@ TEST_F(RetrievalTest, TwoUsersChoosingFromOneSourceAtOnceNeverLoseAChoiceUnseen)
         db::exec(stk(), "UPDATE STK_SLEDGER SET S_SELQTY = ? WHERE S_ID = ?", {round % 3, src});
         const SourceLine shownMine = mine.Lines().front(), shownTheirs = theirs.Lines().front();
         bool a = false, b = false;
-        testsupport::together([&] { a = mine.Select(shownMine, 3); }, [&] { b = theirs.Select(shownTheirs, 4); });
+        testsupport::together(testsupport::guarded("mine", [&] { a = mine.Select(shownMine, 3); }),
+                              testsupport::guarded("theirs", [&] { b = theirs.Select(shownTheirs, 4); }));
         EXPECT_EQ(int(a) + int(b), 1);
         EXPECT_DOUBLE_EQ(mine.Lines().front().selected, a ? 3.0 : 4.0);
         EXPECT_DOUBLE_EQ(mine.Lines().back().selected, round % 3);
