@@ -1,8 +1,8 @@
 #include "period/PeriodClose.h"
 
 #include "platform/db/Errors.h"
-#include "platform/db/WriteConflicts.h"
 #include "platform/db/Sql.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "shell/DbUpgrade.h"

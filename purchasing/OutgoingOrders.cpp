@@ -1,8 +1,8 @@
 #include "OutgoingOrders.h"
 
 #include "platform/db/Errors.h"
-#include "platform/db/WriteConflicts.h"
 #include "platform/db/Sql.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/files/FtpClient.h"
 #include "platform/files/Workbook.h"
 #include "platform/ini/IniFile.h"
