@@ -1,5 +1,7 @@
 #include "SideBar.h"
 
+#include "platform/ui/RunGuard.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -42,6 +44,8 @@ QLabel *TSideBar::addEntry(const QString &name, const QString &caption)
     label->setObjectName(name);
     label->setCursor(Qt::PointingHandCursor);
     label->installEventFilter(this);
+    // an entry is a command: a run of the window disables it with the buttons
+    ui::markAsCommand(label);
     if (m_style == Style::Panels) {
         label->setMinimumHeight(30);
         label->setContentsMargins(8, 2, 8, 2);
