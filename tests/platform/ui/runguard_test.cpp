@@ -278,9 +278,14 @@ TEST(RunGuardTest, AWidgetMarkedAsACommandIsOffDuringTheRun)
     clicks.dialog = &dialog;
     link->installEventFilter(&clicks);
     dialog.show();
-    testsupport::RunProbe probe;
+    bool linkEnabled = true;
+    testsupport::RunProbe probe([&](QWidget *) {
+        linkEnabled = link->isEnabled();
+        QTest::mouseClick(link, Qt::LeftButton);
+    });
     QTest::mouseClick(dialog.start, Qt::LeftButton);
     probe.expectRefused(env.dialogs());
+    EXPECT_FALSE(linkEnabled);
     EXPECT_EQ(dialog.runs, 1);
     EXPECT_TRUE(link->isEnabled());
     EXPECT_TRUE(plain->isEnabled());
