@@ -11,6 +11,7 @@
 #include "ReceivingWindowFixture.h"
 #include "tests/support/RunProbe.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -129,12 +130,18 @@ TEST_F(ReceivingPostingWindowTest, TheReleaseOfAnOrdersDueRefusesEscCloseAndASec
     ASSERT_EQ(dm.CurrentId, note);
 
     env.dialogs().answer(ui::Yes);
+    bool releaseShown = false;
     {
-        testsupport::RunProbe probe;
+        // fired at the first pump: the release window's
+        testsupport::RunProbe probe([&](QWidget *) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                releaseShown = releaseShown || (w->objectName() == "dlgUpdDueQTY" && w->isVisible());
+        });
         QTest::mouseClick(form->bbtnPost1, Qt::LeftButton);
         probe.expectRefused(env.dialogs());
         EXPECT_TRUE(probe.window() && (probe.window() == form || probe.window()->isAncestorOf(form)));
     }
+    EXPECT_TRUE(releaseShown) << "the probe fired while the release showed its window";
     EXPECT_EQ(env.dialogs().texts().filter("Confirm To UPDATE The Document ?").size(), 1);
     EXPECT_EQ(status(note), "P") << env.dialogs().texts().join(" | ").toStdString();
     const auto orderLine = [&](const char *column) {
