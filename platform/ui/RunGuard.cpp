@@ -123,9 +123,7 @@ protected:
         } else if (e->type() == QEvent::EnabledChange && widget->isEnabled() && isCommand(widget)) {
             // the window (or the end of an inner run) enabled a command
             // while a run holds it: the outermost run gives it back
-            for (RunGuard *run : std::as_const(runs()))
-                if (run->holdBack(widget))
-                    break;
+            RunGuard::holdBack(widget);
         }
         return false;
     }
@@ -179,10 +177,11 @@ RunGuard::RunGuard(QWidget *window, QList<QWidget *> keepEnabled)
             if (owner && (runWindowOf(owner) != m_window || kept(owner)))
                 continue;
             // one the window enables during the run waits for its end too
-            m_watches << QObject::connect(a, &QAction::enabledChanged, a, [this, a](bool enabled) {
-                if (enabled)
-                    holdBack(a);
-            });
+            m_watches << QObject::connect(a, &QAction::enabledChanged, a,
+                                          [a, window = m_window.data()](bool enabled) {
+                                              if (enabled)
+                                                  holdBack(a, window);
+                                          });
             if (!a->isEnabled())
                 continue;
             a->setEnabled(false);
@@ -201,26 +200,41 @@ bool RunGuard::kept(const QWidget *w) const
     return false;
 }
 
+// The outermost run holding `window`, unless a run of it keeps `w` open.
+RunGuard *RunGuard::holderOf(const QWidget *window, const QWidget *w)
+{
+    RunGuard *outermost = nullptr;
+    for (RunGuard *run : std::as_const(runs())) {
+        if (!window || run->m_window != window)
+            continue;
+        if (w && run->kept(w))
+            return nullptr;
+        if (!outermost)
+            outermost = run;
+    }
+    return outermost;
+}
+
 bool RunGuard::holdBack(QWidget *command)
 {
-    if (!m_window || !command || runWindowOf(command) != m_window || kept(command))
+    RunGuard *run = command ? holderOf(runWindowOf(command), command) : nullptr;
+    if (!run)
         return false;
-    if (!m_disabledWidgets.contains(command))
-        m_disabledWidgets << command;
+    if (!run->m_disabledWidgets.contains(command))
+        run->m_disabledWidgets << command;
     command->setEnabled(false);
     return true;
 }
 
-void RunGuard::holdBack(QAction *action)
+bool RunGuard::holdBack(QAction *action, const QWidget *window)
 {
-    // an outer run on the same window gives it back at its own end
-    for (RunGuard *run : std::as_const(runs()))
-        if (run->m_window == m_window) {
-            if (!run->m_disabledActions.contains(action))
-                run->m_disabledActions << action;
-            break;
-        }
+    RunGuard *run = holderOf(window, qobject_cast<QWidget *>(action->parent()));
+    if (!run)
+        return false;
+    if (!run->m_disabledActions.contains(action))
+        run->m_disabledActions << action;
     action->setEnabled(false);
+    return true;
 }
 
 RunGuard::~RunGuard()

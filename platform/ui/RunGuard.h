@@ -65,13 +65,16 @@ public:
     // press keys and click commands from inside a run.
     static void setPumpHook(std::function<void(QWidget *window)> hook);
 
-    // A command of the held window enabled during the run: off again now,
-    // on at the run's end. False when the run does not hold it.
-    bool holdBack(QWidget *command);
+    // A command enabled while a run holds its window (by the window, or by
+    // the end of an inner run): off again now, on at the end of the
+    // outermost run of the window. False when no run holds it (or one keeps
+    // it open).
+    static bool holdBack(QWidget *command);
 
 private:
+    static RunGuard *holderOf(const QWidget *window, const QWidget *w);
+    static bool holdBack(QAction *action, const QWidget *window);
     bool kept(const QWidget *w) const;
-    void holdBack(QAction *action);
 
     QPointer<QWidget> m_window;
     QList<QPointer<QWidget>> m_kept;
