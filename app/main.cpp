@@ -4,6 +4,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/InterfaceFont.h"
+#include "platform/ui/RunGuard.h"
 #include "app/ProgramFeatures.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
     frmStartLoad = new TfrmStartLoad;
     frmStartLoad->setAttribute(Qt::WA_DeleteOnClose);
     frmStartLoad->show();
-    QApplication::processEvents();
+    ui::RunGuard(frmStartLoad).pump();   // the start window paints before the long load
 
     if (!mainWindow.FormCreate()) {
         delete frmStartLoad;

@@ -100,13 +100,6 @@ void TdlgBatchReturn::addLog(const QString &text, bool timed)
     memLog->appendPlainText(timed ? BatchLogTime(QDateTime::currentDateTime()) + text : text);
 }
 
-void TdlgBatchReturn::EnableButton(bool on)
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{cxBtnUpload, cxBtnClear, cxBtnCancel, edtFileName, cxBtnXls,
-                                                       cbDeleteFile, cbWriteLog})
-        w->setEnabled(on);
-}
-
 void TdlgBatchReturn::cxBtnXlsClick()
 {
     edtFileName->clear();
@@ -126,8 +119,7 @@ void TdlgBatchReturn::cxBtnUploadClick()
     const QString path = edtFileName->text().trimmed();
     if (path.isEmpty())
         return;   // nothing chosen
-    ui::RunGuard run(this);
-    EnableButton(false);
+    ui::RunGuard run(this);   // the controls are off until the upload ends
     auto keepResponsive = [] { ui::RunGuard::pumpMessages(); };
     struct AlreadyShown {};
     try {
@@ -175,7 +167,7 @@ void TdlgBatchReturn::cxBtnUploadClick()
         const std::exception_ptr failure = std::current_exception();
         ui::RunGuarded([&] { std::rethrow_exception(failure); });
     }
-    // always: the log saved, the name cleared, the controls back
+    // always: the log saved and the name cleared; the guard gives the controls back
     if (cbWriteLog->isChecked()) {
         try {
             m_logFile = SaveBatchLog(logLines(), QDateTime::currentDateTime());
@@ -185,7 +177,6 @@ void TdlgBatchReturn::cxBtnUploadClick()
     }
     ProgressBar1->setValue(0);
     edtFileName->clear();
-    EnableButton(true);
 }
 
 void TdlgBatchReturn::FormClose(bool &)

@@ -25,7 +25,6 @@ public:
     void cxBtnXlsClick();      // "..."
     void cxBtnUploadClick();   // "Import"
     void cxBtnClearClick();    // "Clear All"
-    void EnableButton(bool on);
 
     // ---- controls ----
     QLineEdit *edtFileName = nullptr;

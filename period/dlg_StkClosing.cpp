@@ -528,59 +528,60 @@ void TdlgStkClosing::BitBtnOKClick()
             rows.emplace_back(i + 1, lvStore->topLevelItem(i)->text(ColStore));
     const int total = lvStore->topLevelItemCount();
     m_running = true;
-    enableRunButtons(false);
-    BitBtnOK->setEnabled(false);
     const auto log = [this](const QString &line) {
         MemoLog->appendPlainText(line);
         ui::RunGuard::pumpMessages();
     };
-    ui::RunGuard run(this);
-    for (const auto &[number, code] : rows) {
-        Label8->setText(QString::number(number) + " of " + QString::number(total));
-        MemoLog->clear();
-        const QString list = storeList({code});
-        log("Store :- " + list + " [" + m_closing.toString("MM/yyyy") + "]");
-        log("... " + Now().toString("dd-MM-yyyy hh:mm:ss") + " ...");
-        Gauge->setRange(0, month ? 16 : 15);
-        Gauge->setValue(0);
-        m_start = Now();
-        period::ClosingObserver o;
-        o.step = [&](const QString &text) {
-            status(text);
-            // the year end logs its steps without their time
-            log(month ? text + nowText() : text);
-            Gauge->setValue(Gauge->value() + 1);
-        };
-        o.note = [&](const QString &text) { log(text); };
-        o.progress = [&](int done, int all) {
-            ProgressBar1->setRange(0, std::max(all, 1));
-            ProgressBar1->setValue(done);
-        };
-        const auto memo = [&] {
-            if (month) {
-                log(period::CompletedStatus(m_kind) + nowText());
-                log("...Normal End...");
-            } else {
-                log(period::CompletedStatus(m_kind));
-                log("... " + Now().toString("dd-MM-yyyy hh:mm:ss") + " ...");
+    {
+        // the guard disables the commands and gives them back at the end
+        ui::RunGuard run(this);
+        for (const auto &[number, code] : rows) {
+            Label8->setText(QString::number(number) + " of " + QString::number(total));
+            MemoLog->clear();
+            const QString list = storeList({code});
+            log("Store :- " + list + " [" + m_closing.toString("MM/yyyy") + "]");
+            log("... " + Now().toString("dd-MM-yyyy hh:mm:ss") + " ...");
+            Gauge->setRange(0, month ? 16 : 15);
+            Gauge->setValue(0);
+            m_start = Now();
+            period::ClosingObserver o;
+            o.step = [&](const QString &text) {
+                status(text);
+                // the year end logs its steps without their time
+                log(month ? text + nowText() : text);
+                Gauge->setValue(Gauge->value() + 1);
+            };
+            o.note = [&](const QString &text) { log(text); };
+            o.progress = [&](int done, int all) {
+                ProgressBar1->setRange(0, std::max(all, 1));
+                ProgressBar1->setValue(done);
+            };
+            const auto memo = [&] {
+                if (month) {
+                    log(period::CompletedStatus(m_kind) + nowText());
+                    log("...Normal End...");
+                } else {
+                    log(period::CompletedStatus(m_kind));
+                    log("... " + Now().toString("dd-MM-yyyy hh:mm:ss") + " ...");
+                }
+                return MemoLog->toPlainText().replace("\n", Crlf);
+            };
+            try {
+                period::RunClosingPass(m_db, passFor({code}, false), memo, o);
+                Gauge->setValue(Gauge->maximum());
+                stockLog("Update", QString());
+            } catch (const std::exception &e) {
+                stockLog("Roll Back", "Store : " + periodText());
+                MemoErrorLog->appendPlainText("Store :=" + list);
+                MemoErrorLog->appendPlainText(QString::fromUtf8(e.what()) + Crlf + "The database will be roll back." +
+                                              Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
             }
-            return MemoLog->toPlainText().replace("\n", Crlf);
-        };
-        try {
-            period::RunClosingPass(m_db, passFor({code}, false), memo, o);
-            Gauge->setValue(Gauge->maximum());
-            stockLog("Update", QString());
-        } catch (const std::exception &e) {
-            stockLog("Roll Back", "Store : " + periodText());
-            MemoErrorLog->appendPlainText("Store :=" + list);
-            MemoErrorLog->appendPlainText(QString::fromUtf8(e.what()) + Crlf + "The database will be roll back." +
-                                          Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
         }
     }
     m_running = false;
-    enableRunButtons(true);
     // The month end's OK stays off until the window is opened again.
-    BitBtnOK->setEnabled(!month);
+    if (month)
+        BitBtnOK->setEnabled(false);
     ListStore();
     fillLog();
 }

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QEventLoop>
 #include <QProgressBar>
 
 #include <QSet>

@@ -77,12 +77,13 @@ void TdlgFTPExec::SendFiles(const QStringList &entries, const QStringList &skipp
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    if (!done) {
+    {
         ui::RunGuard run(this);
-        loop.exec();
+        if (!done)
+            loop.exec();
+        worker.join();
+        QCoreApplication::sendPostedEvents(this);   // the last log lines
     }
-    worker.join();
-    QCoreApplication::sendPostedEvents(this);   // the last log lines
     NormalEnd = normal;
     if (!KeepOpen)
         close();

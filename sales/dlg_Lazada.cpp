@@ -588,7 +588,6 @@ void TdlgLazada::BtnDownloadClick()
     if (!QDir(folder).exists())
         return;
     ui::RunGuard run(this);
-    BtnDownload->setEnabled(false);
     DeleteErrorItems(m_stk, StoreCode);
     RefreshItems();
 
@@ -607,7 +606,6 @@ void TdlgLazada::BtnDownloadClick()
     client.request(items, OrderItemsAnswerFile, "download > getOrderItemsParser > ");
     runImport(OrderItemsAnswerFile, false);
 
-    BtnDownload->setEnabled(true);
     RefreshItems();
     ui::showInfo(DownloadDoneText);
 }

@@ -42,7 +42,6 @@ void TdlgSendCommit::BtnStartClick()
         ui::Ok)
         return;
     ui::RunGuard run(this);
-    BtnStart->setEnabled(false);
     sales::RebuildLog log;
     log.line = [this](const QString &line) {
         Memo1->appendPlainText(line);
@@ -53,6 +52,6 @@ void TdlgSendCommit::BtnStartClick()
     const sales::PackingResult result = sales::RebuildCommitOut(m_sys, m_stk, DEFAULT_STORE.trimmed(), log, &error);
     if (result != sales::PackingResult::Done)
         ui::showError(error);
-    // a rebuild that failed midway is rolled back whole: it may be started again
-    BtnStart->setEnabled(true);
+    // a rebuild that failed midway is rolled back whole: it may be started
+    // again once the guard gives Start back
 }

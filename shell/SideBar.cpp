@@ -1,5 +1,7 @@
 #include "SideBar.h"
 
+#include "platform/ui/RunGuard.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +15,9 @@ TSideBar::TSideBar(Style style, QWidget *parent) : QFrame(parent), m_style(style
     QPalette p = palette();
     p.setColor(QPalette::Window, style == Style::Links ? QColor(0xE8, 0xEE, 0xF7) : QColor(0x1F, 0x3A, 0x5F));
     p.setColor(QPalette::WindowText, style == Style::Links ? QColor(0x10, 0x30, 0x80) : QColor(Qt::white));
+    // entries a run holds look held
+    p.setColor(QPalette::Disabled, QPalette::WindowText,
+               style == Style::Links ? QColor(0x8A, 0x96, 0xB0) : QColor(0x8C, 0x9C, 0xB4));
     setPalette(p);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 10, 8, 10);
@@ -42,6 +47,8 @@ QLabel *TSideBar::addEntry(const QString &name, const QString &caption)
     label->setObjectName(name);
     label->setCursor(Qt::PointingHandCursor);
     label->installEventFilter(this);
+    // an entry is a command: a run of the window disables it with the buttons
+    ui::markAsCommand(label);
     if (m_style == Style::Panels) {
         label->setMinimumHeight(30);
         label->setContentsMargins(8, 2, 8, 2);

@@ -100,6 +100,8 @@ void TExchangeDialog::AddLog(const QString &text)
 void TExchangeDialog::runTransfer(const std::function<void(const LogSink &log)> &work, const LogSink &show)
 {
     QPointer<TExchangeDialog> self(this);
+    // the wait lets messages through: under the window's run whoever calls
+    ui::RunGuard run(this);
     QEventLoop wait;
     QThread *worker = QThread::create([&work, self, show] {
         work([self, show](const QString &text) {

@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,8 +85,6 @@ void TdlgFTPRecv::ImportWaiting()
     const QStringList names = stocktake::ReceivedFiles(tpl, DocumentKind);
     ListBox_FileList->clear();
     ListBox_FileList->addItems(names);
-    bbtnRecv->setEnabled(false);
-    bbtnDataIn->setEnabled(false);
     if (!names.isEmpty())
         pages->setCurrentWidget(pageLog);
     stocktake::ImportContext ctx;
@@ -109,8 +106,7 @@ void TdlgFTPRecv::ImportWaiting()
         stocktake::ImportReceivedFile(ctx, tpl, DocumentKind, name);
     }
     LabelMsg->setText(QString());
-    bbtnRecv->setEnabled(true);
-    bbtnDataIn->setEnabled(true);
+    // the guard gives the commands back as the import ends
 }
 
 void TdlgFTPRecv::bbtnRecvClick()
@@ -121,10 +117,6 @@ void TdlgFTPRecv::bbtnRecvClick()
     ui::RunGuard run(this);
     Memo_Ftp->clear();
     ListBox_FileList->clear();
-    bbtnRecv->setEnabled(false);
-    bbtnDataIn->setEnabled(false);
-    bbtnLog->setEnabled(false);
-    bbtnClose->setEnabled(false);
     pages->setCurrentWidget(pageLog);
 
     stocktake::ReceiveJob job;
@@ -139,8 +131,6 @@ void TdlgFTPRecv::bbtnRecvClick()
                     Memo_Ftp->appendPlainText(text);
                 });
 
-    bbtnLog->setEnabled(true);
-    bbtnClose->setEnabled(true);
     ImportWaiting();
     m_busy = false;
     if (!result.connected)

@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -219,13 +218,6 @@ void TdlgFTPSend::Tick(bool ticked)
         ListViewFtpSend->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void TdlgFTPSend::setBusy(bool busy)
-{
-    m_busy = busy;
-    for (QPushButton *b : {bbtnSend, bbtnLog, bbtnExtra, bbtnClose, btnTick, btnUntick, bbtnSearch})
-        b->setEnabled(!busy);
-}
-
 void TdlgFTPSend::bbtnSendClick()
 {
     const QString tpl = m_settings.templateFolder;
@@ -233,8 +225,8 @@ void TdlgFTPSend::bbtnSendClick()
         return;
     if (!ui::confirm("Are you sure want to [FtpSend] ?"))
         return;
-    setBusy(true);
-    ui::RunGuard run(this);
+    m_busy = true;
+    ui::RunGuard run(this);   // the commands are off until the send ends
     pages->setCurrentWidget(pageLog);
     for (const QString &sid : Ticked())
         WriteDocumentFile(sid);
@@ -257,7 +249,7 @@ void TdlgFTPSend::bbtnSendClick()
 
     ListBoxDir->clear();
     ListBoxDir->addItems(result.listing);
-    setBusy(false);
+    m_busy = false;
     if (!result.delivered) {
         // the window stays on the log page; the files wait for the next send
         ui::showError(result.error.isEmpty() ? QStringLiteral("FtpSend failed") : result.error);

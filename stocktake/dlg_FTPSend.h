@@ -53,6 +53,5 @@ public:
     int timeoutSeconds = 30;
 
 private:
-    void setBusy(bool busy);
     db::Database m_stk;
 };

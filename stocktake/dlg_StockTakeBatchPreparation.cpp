@@ -128,13 +128,6 @@ QStringList TdlgStockTakeBatchPreparation::Listed() const
     return stores;
 }
 
-void TdlgStockTakeBatchPreparation::EnableButton(bool enabled)
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{cxButton_Ok, cxButton_Cancel, GroupMonth, GroupStores, BitBtn9,
-                                                       BitBtn10})
-        w->setEnabled(enabled);
-}
-
 void TdlgStockTakeBatchPreparation::cxButton_OkClick()
 {
     if (ui::Dialogs::instance().message("Are you sure want to do batch preparation for selected Store?",
@@ -147,9 +140,8 @@ void TdlgStockTakeBatchPreparation::cxButton_OkClick()
         ui::showError("No record Specified !\r\nPlease select at least one store.");
         return;
     }
-    EnableButton(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ui::RunGuard run(this);
+    ui::RunGuard run(this);   // the commands are off until the batch ends
     for (int i = 0; i < lvStore->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = lvStore->topLevelItem(i);
         lvStore->setCurrentItem(item);
@@ -170,6 +162,5 @@ void TdlgStockTakeBatchPreparation::cxButton_OkClick()
     }
     ui::showInfo("Processing Completed !\r\nAll records updated.");
     btnSearchClick();
-    EnableButton(true);
     QApplication::restoreOverrideCursor();
 }

@@ -31,7 +31,6 @@ public:
     void BitBtn9Click();    // Tick All
     void BitBtn10Click();   // Un-tick
     void cxButton_OkClick();
-    void EnableButton(bool enabled);
 
     // The month end the last search used.
     QDate MonthEnd() const { return m_monthEnd; }

@@ -30,6 +30,15 @@ QList<QPointer<QWidget>> &runWindows()
     return windows;
 }
 
+// The runs under way, outermost first.
+QList<RunGuard *> &runs()
+{
+    static QList<RunGuard *> guards;
+    return guards;
+}
+
+const char *const CommandProperty = "dravlinRunCommand";
+
 std::function<void(QWidget *)> &pumpHook()
 {
     static std::function<void(QWidget *)> hook;
@@ -70,7 +79,7 @@ bool isCommand(const QWidget *w)
 {
     if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) ||
         qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
-        qobject_cast<const QTabBar *>(w))
+        qobject_cast<const QTabBar *>(w) || isMarkedCommand(w))
         return true;
     if (auto *edit = qobject_cast<const QLineEdit *>(w))
         return !edit->isReadOnly();
@@ -111,6 +120,10 @@ protected:
             e->ignore();
             refuse();
             return true;
+        } else if (e->type() == QEvent::EnabledChange && widget->isEnabled() && isCommand(widget)) {
+            // the window (or the end of an inner run) enabled a command
+            // while a run holds it: the outermost run gives it back
+            RunGuard::holdBack(widget);
         }
         return false;
     }
@@ -134,17 +147,24 @@ private:
 
 } // namespace
 
+void markAsCommand(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(CommandProperty, true);
+}
+
+bool isMarkedCommand(const QWidget *widget)
+{
+    return widget && widget->property(CommandProperty).toBool();
+}
+
 RunGuard::RunGuard(QWidget *window, QList<QWidget *> keepEnabled)
     : m_window(runWindowOf(window))
 {
     RunFilter::ensure();
+    for (QWidget *k : keepEnabled)
+        m_kept << k;
     if (m_window) {
-        const auto kept = [&keepEnabled](const QWidget *w) {
-            for (const QWidget *k : keepEnabled)
-                if (k && holds(k, w))
-                    return true;
-            return false;
-        };
         for (QWidget *w : m_window->findChildren<QWidget *>()) {
             if (runWindowOf(w) != m_window || !isCommand(w) || w->testAttribute(Qt::WA_ForceDisabled) ||
                 kept(w))
@@ -154,17 +174,74 @@ RunGuard::RunGuard(QWidget *window, QList<QWidget *> keepEnabled)
         }
         for (QAction *a : m_window->findChildren<QAction *>()) {
             auto *owner = qobject_cast<QWidget *>(a->parent());
-            if (!a->isEnabled() || (owner && (runWindowOf(owner) != m_window || kept(owner))))
+            if (owner && (runWindowOf(owner) != m_window || kept(owner)))
+                continue;
+            // one the window enables during the run waits for its end too
+            m_watches << QObject::connect(a, &QAction::enabledChanged, a,
+                                          [a, window = m_window.data()](bool enabled) {
+                                              if (enabled)
+                                                  holdBack(a, window);
+                                          });
+            if (!a->isEnabled())
                 continue;
             a->setEnabled(false);
             m_disabledActions << a;
         }
     }
     runWindows() << m_window;
+    runs() << this;
+}
+
+bool RunGuard::kept(const QWidget *w) const
+{
+    for (const QPointer<QWidget> &k : m_kept)
+        if (k && holds(k, w))
+            return true;
+    return false;
+}
+
+// The outermost run holding `window`, unless a run of it keeps `w` open.
+RunGuard *RunGuard::holderOf(const QWidget *window, const QWidget *w)
+{
+    RunGuard *outermost = nullptr;
+    for (RunGuard *run : std::as_const(runs())) {
+        if (!window || run->m_window != window)
+            continue;
+        if (w && run->kept(w))
+            return nullptr;
+        if (!outermost)
+            outermost = run;
+    }
+    return outermost;
+}
+
+bool RunGuard::holdBack(QWidget *command)
+{
+    RunGuard *run = command ? holderOf(runWindowOf(command), command) : nullptr;
+    if (!run)
+        return false;
+    if (!run->m_disabledWidgets.contains(command))
+        run->m_disabledWidgets << command;
+    command->setEnabled(false);
+    return true;
+}
+
+bool RunGuard::holdBack(QAction *action, const QWidget *window)
+{
+    RunGuard *run = holderOf(window, qobject_cast<QWidget *>(action->parent()));
+    if (!run)
+        return false;
+    if (!run->m_disabledActions.contains(action))
+        run->m_disabledActions << action;
+    action->setEnabled(false);
+    return true;
 }
 
 RunGuard::~RunGuard()
 {
+    for (const QMetaObject::Connection &c : std::as_const(m_watches))
+        QObject::disconnect(c);
+    runs().removeOne(this);
     runWindows().removeOne(m_window);
     runWindows().removeAll(nullptr);
     for (const QPointer<QWidget> &w : std::as_const(m_disabledWidgets))

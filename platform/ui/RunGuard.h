@@ -7,16 +7,20 @@
 //                                      // leaving the scope enables them again
 //
 // While a run holds a window:
-//   - its commands (buttons, actions, choosers, grids) are disabled, but for
-//     the ones named to stay (a Stop button, the wait window's Cancel);
+//   - its commands (buttons, actions, choosers, grids, and widgets marked by
+//     markAsCommand) are disabled, but for the ones named to stay (a Stop
+//     button, the wait window's Cancel); a command the window enables during
+//     the run stays off until the run ends, so no step of the run can open a
+//     command before its end;
 //   - Esc in it, a close of it (its Close, the title bar's close, reject() and
 //     done(), which close the dialog) and a close of any window holding it are
 //     refused with RunningText, so the window lives until the run ends;
 //   - messages are let through only by pump(): a window pumps under a guard
 //     or not at all.
 // Leaving the scope (also by an exception) enables again what the guard
-// disabled. A window's own changes of its commands after the run therefore
-// come after the guard's scope.
+// disabled and what the window enabled during the run: a window leaves the
+// enabling of its commands to the guard. A command that has to stay off
+// after the run is disabled after the guard's scope.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +29,12 @@
 class QAction;
 
 namespace ui {
+
+// A widget that acts as a command though it is no button, chooser or grid
+// (a clickable label of a side bar): runs disable it with the window's other
+// commands. Its click has to do nothing while it is disabled.
+void markAsCommand(QWidget *widget);
+bool isMarkedCommand(const QWidget *widget);
 
 // Shown when Esc or a close is refused during a run.
 extern const QString RunningText;   // "Please wait until the process is completed."
@@ -55,10 +65,22 @@ public:
     // press keys and click commands from inside a run.
     static void setPumpHook(std::function<void(QWidget *window)> hook);
 
+    // A command enabled while a run holds its window (by the window, or by
+    // the end of an inner run): off again now, on at the end of the
+    // outermost run of the window. False when no run holds it (or one keeps
+    // it open).
+    static bool holdBack(QWidget *command);
+
 private:
+    static RunGuard *holderOf(const QWidget *window, const QWidget *w);
+    static bool holdBack(QAction *action, const QWidget *window);
+    bool kept(const QWidget *w) const;
+
     QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_kept;
     QList<QPointer<QWidget>> m_disabledWidgets;
     QList<QPointer<QAction>> m_disabledActions;
+    QList<QMetaObject::Connection> m_watches;
 };
 
 // Runs `step` under a guard of `window` and returns what it returns: the guard

@@ -345,6 +345,10 @@ TEST_F(ClosingWindowTest, AStoreByStoreRunRefusesEscCloseAndASecondOk)
         }
         EXPECT_EQ(memos(month ? "M" : "Y").size(), 3) << memos(month ? "M" : "Y").join('|').toStdString();
         EXPECT_TRUE(w->isVisible());
+        // the run's end gives the commands back, but the month end's OK
+        EXPECT_EQ(w->BitBtnOK->isEnabled(), !month);
+        for (QPushButton *b : {w->BitBtn2, w->BitBtnTick, w->BitBtnUnTick})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         QTest::keyClick(w.get(), Qt::Key_Escape);
         EXPECT_FALSE(w->isVisible());
         EXPECT_TRUE(other.isEnabled()) << "Esc left the other windows disabled";

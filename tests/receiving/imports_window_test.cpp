@@ -5,6 +5,7 @@
 #include "receiving/dlg_ExcelContainerDESC.h"
 #include "receiving/frm_Receiving.h"
 
+#include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -12,12 +13,15 @@
 #include "tests/support/RunProbe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace receiving;
 
@@ -170,5 +174,48 @@ TEST_F(ReceivingImportsWindowTest, ContainerInAndTheHandOverFileRefuseEscCloseAn
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(form->findChild<QAction *>("ImportDetailsFrom1")->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
+}
+
+// "Details+Curr.Total": the file list shows the supplier's comma files of
+// the export folder and the one chosen (in the list, by a click on OK) is
+// imported; Esc, the close and every command fired while its lines are
+// written are refused: the lines come in once and the file goes.
+TEST_F(ReceivingImportsWindowTest, DetailsCurrTotalImportsTheChosenFileOnceAndRefusesEscCloseAndASecondCommand)
+{
+    window->show();
+    TdmReceiving &dm = form->dmReceiving();
+    ReceivingSettings settings = dm.Settings();
+    settings.setup["POSTING_EXPORT_FOLDERNAME"] = env.path("export");
+    dm.SetSettings(settings);
+    QDir().mkpath(env.path("export"));
+    env.writeFile("export/D1-SUP1.csv", "P1,2,3.00\r\nP1,1,4.00\r\n");
+    env.writeFile("export/D2-SUP2.csv", "P1,5,1.00\r\n");
+    // the user in the list: the first file, then OK
+    QStringList listed;
+    QTimer chooser;
+    chooser.setInterval(10);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *list = qobject_cast<TdlgExcelDocFileList *>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        chooser.stop();
+        for (int i = 0; i < list->ListBox1->count(); ++i)
+            listed << list->ListBox1->item(i)->text();
+        list->ListBox1->setCurrentRow(0);
+        QTest::mouseClick(list->BitBtn1, Qt::LeftButton);
+    });
+    chooser.start();
+    {
+        testsupport::RunProbe probe;
+        form->findChild<QAction *>("DetailsCurrTotal1")->trigger();
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(listed, QStringList{"D1-SUP1.csv"}) << "only the note's supplier's files";
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_FALSE(QFile::exists(env.path("export/D1-SUP1.csv"))) << "imported once, then gone";
+    EXPECT_TRUE(QFile::exists(env.path("export/D2-SUP2.csv")));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->findChild<QAction *>("DetailsCurrTotal1")->isEnabled());
     EXPECT_TRUE(window->isEnabled());
 }

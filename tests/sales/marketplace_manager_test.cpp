@@ -567,3 +567,40 @@ TEST_F(MarketplaceManagerTest, DownloadAndPostingRefuseEscCloseAndASecondClick)
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.BtnPosting->isEnabled());
 }
+
+// Esc, the close and a second click of every command fired while a
+// shipping label and an invoice are fetched from the service are refused:
+// each document is asked for and opened once, and the window works on.
+TEST_F(MarketplaceManagerTest, TheDocumentFetchRefusesEscCloseAndASecondClick)
+{
+    QTemporaryDir dir;
+    testsupport::MarketplaceServer server;
+    ASSERT_TRUE(server.start(dir.filePath("service")));
+    server.setRawAnswer("getDocumentParser", "%PDF-1.4\n%%EOF\n", "pdf");
+    env.writeFile("Setup.ini", "[GENERAL]\nAPI_URL=" + server.baseUrl() + "\n");
+    addOrder("S01", "100", "N100");
+    addLine("S01", "100", "A1", "pending", "T1");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T', S_SHIPPINGPROVIDERTYPE='LEX MY'");
+    TdlgLazada &m = open();
+    m.show();
+    choose(m, "pending");
+    db::exec(stk(), "UPDATE POS_ONLINESALESDTL SET S_TICK='T'");
+    m.cbLazadaInvC->setChecked(true);
+    for (QPushButton *command : {m.BtnPrintShip, m.btnPrintINVC}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        env.dialogs().clear();
+        testsupport::RunProbe probe;
+        QTest::mouseClick(command, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    const auto documents = server.requestsOf("getDocumentParser");
+    ASSERT_EQ(documents.size(), 2) << "one request per click";
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[0], "documentTYPE"), "shippingLabel");
+    EXPECT_EQ(testsupport::MarketplaceServer::value(documents[1], "documentTYPE"), "invoice");
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(server.requests().size(), 2) << "no other command reached the service";
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.BtnPrintShip->isEnabled());
+    EXPECT_TRUE(m.btnPrintINVC->isEnabled());
+    EXPECT_TRUE(m.BtnDownload->isEnabled());
+}

@@ -160,8 +160,10 @@ TEST_F(DbUpdateTest, TheUpgradeRefusesEscCloseAndASecondStart)
     env.dialogs().answer(ui::Yes);
     {
         testsupport::RunProbe probe([&d](QWidget *) {
-            for (const char *name : {"PanelStart", "PanelClose"})
+            for (const char *name : {"PanelStart", "PanelClose"}) {
+                EXPECT_FALSE(d->PanelSide->entry(name)->isEnabled()) << name << " is a command the run holds";
                 QTest::mouseClick(d->PanelSide->entry(name), Qt::LeftButton);
+            }
         });
         d->PanelStartClick("PanelStart");
         probe.expectRefused(env.dialogs());

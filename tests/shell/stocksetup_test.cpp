@@ -4,9 +4,11 @@
 #include "platform/ini/IniFile.h"
 #include "shell/Settings.h"
 #include "shell/SetupKeys.h"
+#include "shell/SideBar.h"
 #include "shell/dlg_StockSetup.h"
 #include "shell/uni_Common.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QApplication>
 #include <QKeyEvent>
@@ -328,4 +331,30 @@ TEST_F(StockSetupTest, TitleAndStatusBarFollowApply)
     EXPECT_EQ(setup("COST_METHOD"), "AVERAGE");
     EXPECT_EQ(COST_METHOD, "AVERAGE");
     EXPECT_EQ(window->statusPanel(3)->text(), "Dravlin Trading : S001");
+}
+
+// The side bar's entries are the window's commands: while a run holds the
+// window a click on one is refused (the page stays), and after it the same
+// click turns the page.
+TEST_F(StockSetupTest, TheSideBarsEntriesAreRefusedWhileARunHoldsTheWindow)
+{
+    auto d = open();
+    ASSERT_EQ(d->PageControl1->currentIndex(), int(TdlgStockSetup::PageStock));
+    QLabel *documentation = d->PanelLinks->entry(TdlgStockSetup::PageDocumentation);
+    ASSERT_NE(documentation, nullptr);
+    bool entryEnabled = true;
+    {
+        testsupport::RunProbe probe([&](QWidget *) {
+            entryEnabled = documentation->isEnabled();
+            QTest::mouseClick(documentation, Qt::LeftButton);
+        });
+        ui::RunGuard run(d.get());
+        run.pump();
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_FALSE(entryEnabled);
+    EXPECT_EQ(d->PageControl1->currentIndex(), int(TdlgStockSetup::PageStock)) << "the clicks did nothing";
+    EXPECT_TRUE(documentation->isEnabled());
+    QTest::mouseClick(documentation, Qt::LeftButton);
+    EXPECT_EQ(d->PageControl1->currentIndex(), int(TdlgStockSetup::PageDocumentation));
 }

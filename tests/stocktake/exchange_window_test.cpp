@@ -195,8 +195,9 @@ TEST_F(ExchangeWindowTest, APasswordTypedOnTheSettingsPageLogsIn)
 }
 
 // Esc, the close and a second click of every command fired while the send
-// uploads and while the receive fetches and imports are refused; one file
-// goes up and one document comes in, and both windows work on afterwards.
+// uploads, while the receive fetches and imports, and while Data In imports
+// are refused; one file goes up and one document comes in each time, and
+// both windows work on afterwards.
 TEST_F(ExchangeWindowTest, SendAndReceiveRefuseEscCloseAndASecondClick)
 {
     const QString a = posted(3);
@@ -228,9 +229,12 @@ TEST_F(ExchangeWindowTest, SendAndReceiveRefuseEscCloseAndASecondClick)
     recv.show();
     env.dialogs().answer(ui::Yes);
     {
+        // at every pump: the import's steps after the transfer too
         testsupport::RunProbe probe;
+        probe.atEveryPump();
         QTest::mouseClick(recv.bbtnRecv, Qt::LeftButton);
         probe.expectRefused(env.dialogs());
+        EXPECT_GT(probe.pumps(), 1);
     }
     const QString imported = a.left(a.lastIndexOf('-')) + "-HQ";
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", imported), "H");
@@ -239,6 +243,30 @@ TEST_F(ExchangeWindowTest, SendAndReceiveRefuseEscCloseAndASecondClick)
         << "the sent count and one import of it";
     EXPECT_EQ(recv.ListBox_FileList->count(), 1);
     EXPECT_TRUE(recv.isVisible());
+    for (QPushButton *b : {recv.bbtnRecv, recv.bbtnDataIn, recv.bbtnLog, recv.bbtnClose})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+
+    // "Data In" of the same file waiting again (its document gone): the same
+    // refusals, one import
+    const QString name = recv.ListBox_FileList->item(0)->text();
+    const QString waiting = tpl + "/FTP_RECV/" + name;
+    ASSERT_TRUE(QFile::copy(tpl + "/FTP_RECV/BKP/" + name, waiting));
+    for (const char *table : {"STK_SLEDGER", "STK_MLEDGER"})
+        db::exec(stk(), QString("DELETE FROM %1 WHERE S_ID = ?").arg(table), {imported});
+    env.dialogs().clear();
+    env.dialogs().answer(ui::Yes);
+    {
+        testsupport::RunProbe probe;
+        probe.atEveryPump();
+        QTest::mouseClick(recv.bbtnDataIn, Qt::LeftButton);
+        probe.expectRefused(env.dialogs());
+    }
+    EXPECT_EQ(env.dialogs().texts().filter("Are you sure want to [Data In]?").size(), 1);
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", imported), "H");
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_ID LIKE ?",
+                         {a.left(a.lastIndexOf('-')) + "-%"}).toInt(), 2);
+    EXPECT_FALSE(QFile::exists(waiting)) << "imported once, then moved to the backup";
+    EXPECT_EQ(recv.MemoLog->toPlainText().count("Loading... > " + name), 2) << "the receive's and Data In's";
     for (QPushButton *b : {recv.bbtnRecv, recv.bbtnDataIn, recv.bbtnLog, recv.bbtnClose})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     recv.close();

@@ -1,10 +1,11 @@
 #pragma once
 // What a user tries while a long run holds a window, fired from inside the
-// run (at its first pump): Esc, a close of the window (as its title bar
-// does), a click of every button shown and a trigger of every action of the
-// window (menus, tool bars, shortcuts), and whatever else the test names
-// (entries of a side bar, say). The probe notes what got through; the test
-// checks the run's result afterwards.
+// run (at its first pump, or at every pump with atEveryPump()): Esc, a close
+// of the window (as its title bar does), a click of every button and of
+// every widget marked as a command shown, a trigger of every action of the
+// window (menus, tool bars, shortcuts), and whatever else the test names.
+// The probe notes what got through; the test checks the run's result
+// afterwards.
 //
 //   testsupport::RunProbe probe;
 //   window.BitBtnStartClick();
@@ -35,7 +36,16 @@ public:
     RunProbe(const RunProbe &) = delete;
     RunProbe &operator=(const RunProbe &) = delete;
 
+    // Fires at every pump of the run, not only the first: for runs whose
+    // later steps change the window's commands.
+    RunProbe &atEveryPump()
+    {
+        m_every = true;
+        return *this;
+    }
+
     bool fired() const { return m_fired; }
+    int pumps() const { return m_pumps; }
     // The window the run held, while it lives.
     QWidget *window() const { return m_window; }
     // Commands found enabled during the run (each was clicked).
@@ -56,21 +66,23 @@ public:
 private:
     void fire(QWidget *window)
     {
-        if (m_fired || !window || !window->isVisible())
+        if ((m_fired && !m_every) || !window || !window->isVisible())
             return;
         m_fired = true;
+        ++m_pumps;
         m_window = window;
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus && window->isAncestorOf(focus) ? focus : window, Qt::Key_Escape);
-        m_closed = window->close() || !window->isVisible();
+        m_closed = window->close() || !window->isVisible() || m_closed;
         if (!m_window)
             return;
-        for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-            if (!b->isVisible() || b->window() != window->window())
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            auto *b = qobject_cast<QAbstractButton *>(w);
+            if ((!b && !ui::isMarkedCommand(w)) || !w->isVisible() || w->window() != window->window())
                 continue;
-            if (b->isEnabled())
-                m_enabled << (b->objectName().isEmpty() ? b->text() : b->objectName());
-            QTest::mouseClick(b, Qt::LeftButton);
+            if (w->isEnabled())
+                m_enabled << (w->objectName().isEmpty() && b ? b->text() : w->objectName());
+            QTest::mouseClick(w, Qt::LeftButton);
             if (!m_window)
                 return;
         }
@@ -91,6 +103,8 @@ private:
 
     std::function<void(QWidget *)> m_more;
     bool m_fired = false;
+    bool m_every = false;
+    int m_pumps = 0;
     bool m_closed = false;
     QPointer<QWidget> m_window;
     QStringList m_enabled;

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -202,6 +204,93 @@ TEST(RunGuardTest, OtherWindowsComeBackHoweverTheWindowEnds)
         EXPECT_FALSE(main.isEnabled());
         main.setEnabled(true);
     }
+}
+
+// A window whose run turns its own commands back on before the run ends
+// (a step that re-enables Start and the action, an inner run of the same
+// window ending, a command it had disabled itself), then pumps again: every
+// command stays refused to the run's last pump, and the guard's end turns
+// them all on.
+class EnablingDialog : public LoopDialog {
+public:
+    void runEnablingMidway()
+    {
+        ++runs;
+        closeButton->setEnabled(false);   // off by the window itself before the run
+        ui::RunGuard guard(this);
+        guard.pump();
+        start->setEnabled(true);
+        action->setEnabled(true);
+        closeButton->setEnabled(true);
+        guard.pump();
+        {
+            ui::RunGuard inner(this);
+            inner.pump();
+        }
+        guard.pump();
+    }
+};
+
+TEST(RunGuardTest, CommandsTheWindowEnablesDuringTheRunWaitForItsEnd)
+{
+    testsupport::TestEnv env(false);
+    EnablingDialog dialog;
+    QObject::disconnect(dialog.start, nullptr, nullptr, nullptr);
+    QObject::disconnect(dialog.action, nullptr, nullptr, nullptr);
+    QObject::connect(dialog.start, &QPushButton::clicked, &dialog, [&dialog] { dialog.runEnablingMidway(); });
+    QObject::connect(dialog.action, &QAction::triggered, &dialog, [&dialog] { dialog.runEnablingMidway(); });
+    dialog.show();
+    testsupport::RunProbe probe;
+    probe.atEveryPump();
+    QTest::mouseClick(dialog.start, Qt::LeftButton);
+    probe.expectRefused(env.dialogs());
+    EXPECT_EQ(probe.pumps(), 4);
+    EXPECT_EQ(dialog.runs, 1) << "no second run started from a later step";
+    EXPECT_TRUE(dialog.isVisible());
+    for (QWidget *w : QList<QWidget *>{dialog.start, dialog.closeButton, dialog.edit})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(dialog.action->isEnabled());
+    EXPECT_FALSE(dialog.already->isEnabled());
+}
+
+// A widget marked as a command (a side bar's clickable label) is off while
+// the run holds its window, its clicks do nothing, and it comes back.
+TEST(RunGuardTest, AWidgetMarkedAsACommandIsOffDuringTheRun)
+{
+    testsupport::TestEnv env(false);
+    LoopDialog dialog;
+    auto *link = new QLabel("Start again", &dialog);
+    link->setObjectName("lblLink");
+    dialog.layout()->addWidget(link);
+    ui::markAsCommand(link);
+    auto *plain = new QLabel("Caption", &dialog);
+    dialog.layout()->addWidget(plain);
+    // the label's click runs again, as a side bar's entry does
+    struct Clicks : QObject {
+        LoopDialog *dialog;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonRelease && static_cast<QWidget *>(watched)->isEnabled())
+                dialog->run();
+            return false;
+        }
+    } clicks;
+    clicks.dialog = &dialog;
+    link->installEventFilter(&clicks);
+    dialog.show();
+    bool linkEnabled = true;
+    testsupport::RunProbe probe([&](QWidget *) {
+        linkEnabled = link->isEnabled();
+        QTest::mouseClick(link, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.start, Qt::LeftButton);
+    probe.expectRefused(env.dialogs());
+    EXPECT_FALSE(linkEnabled);
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_TRUE(link->isEnabled());
+    EXPECT_TRUE(plain->isEnabled());
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(dialog.runs, 2) << "after the run the label works again";
 }
 
 } // namespace
