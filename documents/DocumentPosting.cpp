@@ -148,10 +148,17 @@ QStringList DocumentLineItems(const PostingContext &context, const QString &line
     return distinctSorted(keys);
 }
 
+namespace {
+// The engine tests a row it found against the list's keys one after the
+// other, so a row costs about half its slice in comparisons, and a slice
+// costs a statement: 10,000 items read in slices of 200 spent more on the
+// comparisons than on the lookups. Sixteen keys keep both small.
+constexpr int KeysPerRead = 16;
+} // namespace
+
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                                  const QStringList &keys, const QString &tail)
 {
-    constexpr int KeysPerRead = 200;
     std::vector<db::Row> all;
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
         // padded to one of a few list lengths, so a connection keeps few plans
@@ -166,7 +173,6 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
 std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &select, const QString &leadingColumn,
                                      const QVariant &leading, const QString &keyColumn, const QStringList &keys)
 {
-    constexpr int KeysPerRead = 64;
     const QString pair = "(" + leadingColumn + " = ? AND " + keyColumn + " = ?)";
     std::vector<db::Row> all;
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
