@@ -148,14 +148,6 @@ QStringList DocumentLineItems(const PostingContext &context, const QString &line
     return distinctSorted(keys);
 }
 
-namespace {
-// The engine tests a row it found against the list's keys one after the
-// other, so a row costs about half its slice in comparisons, and a slice
-// costs a statement: 10,000 items read in slices of 200 spent more on the
-// comparisons than on the lookups. Sixteen keys keep both small.
-constexpr int KeysPerRead = 16;
-} // namespace
-
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                                  const QStringList &keys, const QString &tail)
 {

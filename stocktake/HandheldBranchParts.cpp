@@ -99,9 +99,8 @@ bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
                 const std::function<void(const db::Row &)> &each)
 {
-    constexpr qsizetype perRead = 200;
-    for (qsizetype from = 0; from < keys.size(); from += perRead) {
-        const db::InList in = db::inList(keys.mid(from, perRead));
+    for (qsizetype from = 0; from < keys.size(); from += documents::KeysPerRead) {
+        const db::InList in = db::inList(keys.mid(from, documents::KeysPerRead));
         for (const db::Row &row : db::rows(connection, select.arg(in.marks), leading + in.values))
             each(row);
     }
