@@ -151,7 +151,6 @@ QStringList DocumentLineItems(const PostingContext &context, const QString &line
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                                  const QStringList &keys, const QString &tail)
 {
-    constexpr int KeysPerRead = 200;
     std::vector<db::Row> all;
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
         // padded to one of a few list lengths, so a connection keeps few plans
@@ -166,7 +165,6 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
 std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &select, const QString &leadingColumn,
                                      const QVariant &leading, const QString &keyColumn, const QStringList &keys)
 {
-    constexpr int KeysPerRead = 64;
     const QString pair = "(" + leadingColumn + " = ? AND " + keyColumn + " = ?)";
     std::vector<db::Row> all;
     for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {

@@ -41,6 +41,13 @@ QStringList DocumentLineItems(db::Database stk, const QString &lineTable, const 
 // for it while it walks them, else read from `lineTable`.
 QStringList DocumentLineItems(const PostingContext &context, const QString &lineTable);
 
+// The keys a read of many keys asks for in one statement. The engine tests a
+// row it found against the list's keys one after the other, so a row costs
+// about half its slice in comparisons, and a slice costs a statement: 10,000
+// items read in slices of 200 spent more on the comparisons than on the
+// lookups. Sixteen keep both small.
+constexpr int KeysPerRead = 16;
+
 // Rows of a statement for many keys, a slice of keys at a time, so that a
 // batch of lines reads its items set-wise rather than one statement per key:
 // select + " WHERE " + keyColumn + " IN (...)" + tail.

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <optional>
 #include <stdexcept>
 
 namespace documents {
@@ -509,8 +510,32 @@ TdmStkMain::SnapshotCache TdmStkMain::readSnapshots(const QString &store, const 
     return cache;
 }
 
+namespace {
+// The columns every line is written with, in the order of the bound values.
+const QStringList &LineColumns()
+{
+    static const QStringList columns{
+        "S_ID",     "S_SEQNO",  "S_DOCUMENT",  "S_REFNO",  "S_STORE", "S_DATE",     "S_STATUS",   "S_PLUCODE",
+        "S_LINKCODE", "S_PLULINKID", "S_BARCODE", "S_QTY", "S_COST",  "S_COSTTOTAL", "S_AVGCOST", "S_PRICE",
+        "S_TOTAL",  "S_REASON", "S_DESC",      "S_COLOR",  "S_SIZE",  "S_BRAND",    "S_CATEGORY", "S_DEPARTMENT",
+        "S_GROUP"};
+    return columns;
+}
+
+QString LineInsert(const QString &table, const QStringList &columns)
+{
+    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
+           QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+}
+} // namespace
+
+TdmStkMain::LineWriting::LineWriting(const QString &lineTable, const LedgerHeader &header)
+    : plainInsert(LineInsert(lineTable, LineColumns())), day(DayOf(header.date))
+{
+}
+
 int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line,
-                           SnapshotCache *cache)
+                           SnapshotCache *cache, const LineWriting *writing)
 {
     auto read = [&] {
         ItemSnapshot item;
@@ -534,20 +559,21 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
         item = &it->second;
     } else
         once = read();
-    const double avgCost = item->avgCost;
-    const QVariantList &snapshot = item->fields;
-    QStringList columns{"S_ID", "S_SEQNO", "S_DOCUMENT", "S_REFNO", "S_STORE", "S_DATE", "S_STATUS", "S_PLUCODE",
-                        "S_LINKCODE", "S_PLULINKID", "S_BARCODE", "S_QTY", "S_COST", "S_COSTTOTAL", "S_AVGCOST",
-                        "S_PRICE", "S_TOTAL", "S_REASON", "S_DESC", "S_COLOR", "S_SIZE", "S_BRAND", "S_CATEGORY",
-                        "S_DEPARTMENT", "S_GROUP"};
-    QVariantList bound = QVariantList{id, seqNo, header.letter, header.refNo, header.storeFrom, DayOf(header.date), "H",
-                                      line.plucode, line.linkcode, line.plulinkid, line.barcode, line.qty, line.cost,
-                                      roundCost(line.qty * line.cost), avgCost, line.price, line.qty * line.price,
-                                      line.reason} +
-                         snapshot;
-    // the statement of plain lines is built once
-    const QString plainInsert = "INSERT INTO " + m_kind.lineTable + " (" + columns.join(", ") + ") VALUES (" +
-                                       QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+    // a batch builds its statement and the day once, not once a line
+    std::optional<LineWriting> own;
+    if (!writing)
+        writing = &own.emplace(m_kind.lineTable, header);
+    QVariantList bound;
+    bound.reserve(LineColumns().size() + qsizetype(line.values.size()));
+    bound << id << seqNo << header.letter << header.refNo << header.storeFrom << writing->day << QStringLiteral("H")
+          << line.plucode << line.linkcode << line.plulinkid << line.barcode << line.qty << line.cost
+          << roundCost(line.qty * line.cost) << item->avgCost << line.price << line.qty * line.price << line.reason;
+    bound << item->fields;
+    if (line.values.empty()) {
+        db::exec(m_stk, writing->plainInsert, bound);
+        return seqNo;
+    }
+    QStringList columns = LineColumns();
     for (const auto &[column, value] : line.values) {
         const qsizetype at = columns.indexOf(column);
         if (at >= 0)
@@ -557,11 +583,7 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
             bound << value;
         }
     }
-    db::exec(m_stk,
-             line.values.empty() ? plainInsert
-                                 : "INSERT INTO " + m_kind.lineTable + " (" + columns.join(", ") + ") VALUES (" +
-                                       QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")",
-             bound);
+    db::exec(m_stk, LineInsert(m_kind.lineTable, columns), bound);
     return seqNo;
 }
 
@@ -617,8 +639,9 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
     return WriteLines(id, expectedStatus, [&] {
         int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
         SnapshotCache cache = readSnapshots(header.storeFrom, ruled);
+        const LineWriting writing(m_kind.lineTable, header);
         for (const LineInput &line : ruled)
-            insertLine(id, header, ++seqNo, line, &cache);
+            insertLine(id, header, ++seqNo, line, &cache, &writing);
         UpdateTotals(id);
     });
 }

@@ -11,6 +11,7 @@
 #include "platform/db/Table.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <map>
@@ -215,8 +216,15 @@ private:
 
     // The snapshots of a batch's items, read set-wise before its lines are written.
     SnapshotCache readSnapshots(const QString &store, const std::vector<documents::LineInput> &lines) const;
+    // What every line of a batch is written with: the statement and the day.
+    struct LineWriting {
+        LineWriting(const QString &lineTable, const documents::LedgerHeader &header);
+        QString plainInsert;
+        QDateTime day;
+    };
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
-                   const documents::LineInput &line, SnapshotCache *cache = nullptr);
+                   const documents::LineInput &line, SnapshotCache *cache = nullptr,
+                   const LineWriting *writing = nullptr);
     void writeBackNumber(const QString &refNo, bool unconditional);
     void writeBackNumber(const QString &refNo, bool unconditional, const QString &sequenceLetter);
     void log(const QString &action, const QString &text) const;

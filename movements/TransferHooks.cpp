@@ -38,19 +38,6 @@ struct PostingState {
     std::multimap<int, std::pair<QString, QString>> serials;   // line -> (item, serial)
 };
 
-constexpr int KeysPerRead = 200;
-
-// Runs `select` ("... IN (%1)") over the keys a slice at a time.
-void readByKeys(db::Database connection, const QString &select, const QStringList &keys,
-                const std::function<void(const db::Row &)> &each)
-{
-    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
-        for (const db::Row &row : db::rows(connection, select.arg(in.marks), in.values))
-            each(row);
-    }
-}
-
 } // namespace
 
 // The destination's rows move too, so no posting may run there meanwhile:
@@ -87,26 +74,26 @@ void TransferHooks::beginPosting(documents::PostingContext &context)
         }
     }
     QStringList packages;
-    readByKeys(context.app, "SELECT M_PLULINKID, M_TYPE, M_SN, M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID IN (%1)",
-               items, [&](const db::Row &r) {
-                   PostingState::Item &item = state.items[r.at(0).toString()];
-                   item = {r.at(1).toString().trimmed(), r.at(2).toString().trimmed() == "T", r.at(3).toDouble()};
-                   if (item.type == "HM")
-                       packages << r.at(0).toString();
-               });
+    for (const db::Row &r : documents::RowsForKeys(context.app, "SELECT M_PLULINKID, M_TYPE, M_SN, M_UNITCOST FROM MAS_STOCK",
+                                                   "M_PLULINKID", items)) {
+        PostingState::Item &item = state.items[r.at(0).toString()];
+        item = {r.at(1).toString().trimmed(), r.at(2).toString().trimmed() == "T", r.at(3).toDouble()};
+        if (item.type == "HM")
+            packages << r.at(0).toString();
+    }
     QStringList parts;
-    readByKeys(context.app,
-               "SELECT M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_HMPLULINKID, M_QTY FROM MAS_STOCK_HM"
-               " WHERE M_PLULINKID IN (%1) ORDER BY M_PLULINKID, M_HMPLULINKID",
-               packages, [&](const db::Row &r) {
-                   state.parts[r.at(0).toString()].push_back(
-                       {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble()});
-                   if (!state.items.count(r.at(3).toString()))
-                       parts << r.at(3).toString();
-               });
+    for (const db::Row &r : documents::RowsForKeys(
+             context.app, "SELECT M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_HMPLULINKID, M_QTY FROM MAS_STOCK_HM",
+             "M_PLULINKID", packages, " ORDER BY M_PLULINKID, M_HMPLULINKID")) {
+        state.parts[r.at(0).toString()].push_back(
+            {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble()});
+        if (!state.items.count(r.at(3).toString()))
+            parts << r.at(3).toString();
+    }
     // the components' unit costs, for a store that has no row of them yet
-    readByKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID IN (%1)", parts,
-               [&](const db::Row &r) { state.items[r.at(0).toString()].unitCost = r.at(1).toDouble(); });
+    for (const db::Row &r :
+         documents::RowsForKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK", "M_PLULINKID", parts))
+        state.items[r.at(0).toString()].unitCost = r.at(1).toDouble();
     if (transfer.serialNumber)
         for (const db::Row &r :
              db::rows(context.stk, "SELECT S_SEQNO, S_PLULINKID, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",

@@ -1,6 +1,7 @@
 #include "HandheldBranchParts.h"
 
 #include "platform/db/SharedRows.h"
+#include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
 #include "documents/dm_StkMain.h"
 #include "documents/uni_StockW.h"
@@ -98,12 +99,21 @@ bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
                 const std::function<void(const db::Row &)> &each)
 {
-    constexpr qsizetype perRead = 200;
-    for (qsizetype from = 0; from < keys.size(); from += perRead) {
-        const db::InList in = db::inList(keys.mid(from, perRead));
+    for (qsizetype from = 0; from < keys.size(); from += documents::KeysPerRead) {
+        const db::InList in = db::inList(keys.mid(from, documents::KeysPerRead));
         for (const db::Row &row : db::rows(connection, select.arg(in.marks), leading + in.values))
             each(row);
     }
+}
+
+std::map<QString, double> BalanceValues(db::Database stk, const QString &column, const QString &store,
+                                        const QStringList &keys)
+{
+    std::map<QString, double> values;
+    for (const db::Row &r : documents::RowsForKeyPairs(stk, "SELECT S_PLULINKID, " + column + " FROM STK_MOVEMENT",
+                                                       "S_STORE", store, "S_PLULINKID", keys))
+        values[r.at(0).toString()] = r.at(1).toDouble();
+    return values;
 }
 
 void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,

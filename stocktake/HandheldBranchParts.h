@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace handheld::branch {
@@ -69,6 +70,12 @@ bool UnresolvedUnderAllCodes(const Walk &walk, const PostingRun &run, int record
 // parameters) over the keys a slice at a time and hands every row to `each`.
 void ReadByKeys(db::Database connection, const QString &select, const QVariantList &leading, const QStringList &keys,
                 const std::function<void(const db::Row &)> &each);
+
+// A column of the items' balance rows at the store, by item key. Each row is
+// looked up by its whole key (store, item): a long item list beside the store
+// alone would have the engine read the store's every row once a slice.
+std::map<QString, double> BalanceValues(db::Database stk, const QString &column, const QString &store,
+                                        const QStringList &keys);
 
 // The rows of `select` whose first column is one of the keys. "%1" in the
 // select is where " AND <keyColumn> IN (...)" goes for a few keys; many keys

@@ -109,9 +109,7 @@ public:
         // the last purchase costs at the window's store
         std::map<QString, double> lastCosts;
         if (lastPurchaseCost(doc))
-            branch::ReadByKeys(stk, "SELECT S_PLULINKID, S_LPCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID IN (%1)",
-                               {doc.Store}, keys,
-                               [&](const db::Row &r) { lastCosts[r.at(0).toString()] = r.at(1).toDouble(); });
+            lastCosts = branch::BalanceValues(stk, "S_LPCOST", doc.Store, keys);
         const bool localCost =
             !allCodes && db::scalar(doc.sys(), "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {header.storeFrom})
                                  .toString()

@@ -77,9 +77,7 @@ public:
         const QStringList keys = branch::DistinctKeys(found);
         std::map<QString, double> avgCosts;
         if (doc->Settings().setAsAvgCost)
-            branch::ReadByKeys(stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID IN (%1)",
-                               {doc->Store}, keys,
-                               [&](const db::Row &r) { avgCosts[r.at(0).toString()] = r.at(1).toDouble(); });
+            avgCosts = branch::BalanceValues(stk, "S_AVGCOST", doc->Store, keys);
         // the customer's level, single-unit rows
         std::map<QString, double> prices;
         const QString level =

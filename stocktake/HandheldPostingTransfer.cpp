@@ -98,7 +98,7 @@ public:
         const QStringList keys = branch::DistinctKeys(found);
         std::map<QString, double> avgCosts;
         if (!exported)
-            avgCosts = readAvgCosts(stk, header.storeFrom, keys);
+            avgCosts = branch::BalanceValues(stk, "S_AVGCOST", header.storeFrom, keys);
         std::map<QString, PriceRow> prices;
         if (settings.showSellingPrice || settings.offerRemark)
             prices = readPrices(doc, header.storeTo, keys);
@@ -148,15 +148,6 @@ private:
         if (auto *hooks = dynamic_cast<movements::TransferHooks *>(&doc.hooks()))
             return hooks->transfer;
         return movements::TransferSettings::FromProgram();
-    }
-
-    static std::map<QString, double> readAvgCosts(db::Database stk, const QString &store, const QStringList &keys)
-    {
-        std::map<QString, double> costs;
-        branch::ReadByKeys(stk,
-                           "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID IN (%1)",
-                           {store}, keys, [&](const db::Row &r) { costs[r.at(0).toString()] = r.at(1).toDouble(); });
-        return costs;
     }
 
     // The destination's level (M_DEFAULTPRICE) and each item's first row on it.

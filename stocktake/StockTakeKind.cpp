@@ -4,6 +4,7 @@
 #include "dlg_StockTakeDoc.h"
 #include "dm_StockTake.h"
 
+#include "documents/DocumentPosting.h"
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
 #include "documents/SerialEntry.h"
@@ -108,21 +109,6 @@ bool StockTakeHooks::checkItemsBeforePosting(const documents::LedgerHeader &head
 
 namespace {
 
-constexpr int KeysPerRead = 200;
-
-// Rows of `select` + " WHERE <key> IN (...)" for many keys, a slice at a time.
-std::vector<db::Row> rowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
-                                 const QStringList &keys)
-{
-    std::vector<db::Row> all;
-    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
-        for (db::Row &r : db::rows(connection, select + " WHERE " + keyColumn + " IN (" + in.marks + ")", in.values))
-            all.push_back(std::move(r));
-    }
-    return all;
-}
-
 CountState &stateOf(documents::PostingContext &context)
 {
     return std::any_cast<CountState &>(context.kindState);
@@ -140,10 +126,10 @@ void StockTakeHooks::beginPosting(documents::PostingContext &context)
                                      {context.header.id}))
         keys << r.at(0).toString();
     QStringList packages;
-    for (const db::Row &r : rowsForKeys(context.app,
-                                        "SELECT M_PLULINKID, M_TYPE, M_SN, M_UNITCOST, M_PLUCODE, M_LINKCODE, M_DESC"
-                                        " FROM MAS_STOCK",
-                                        "M_PLULINKID", keys)) {
+    for (const db::Row &r : documents::RowsForKeys(context.app,
+                                                   "SELECT M_PLULINKID, M_TYPE, M_SN, M_UNITCOST, M_PLUCODE, M_LINKCODE, M_DESC"
+                                                   " FROM MAS_STOCK",
+                                                   "M_PLULINKID", keys)) {
         CountItem item{r.at(1).toString().trimmed(), r.at(2).toString().trimmed() == "T", r.at(3).toDouble(),
                        r.at(4).toString(), r.at(5).toString(), r.at(6).toString()};
         if (item.type == "HM")
@@ -151,15 +137,16 @@ void StockTakeHooks::beginPosting(documents::PostingContext &context)
         state.items.emplace(r.at(0).toString(), item);
     }
     QStringList parts;
-    for (const db::Row &r : rowsForKeys(context.app,
-                                        "SELECT M_PLULINKID, M_HMPLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_QTY FROM MAS_STOCK_HM",
-                                        "M_PLULINKID", packages)) {
+    for (const db::Row &r : documents::RowsForKeys(
+             context.app, "SELECT M_PLULINKID, M_HMPLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_QTY FROM MAS_STOCK_HM",
+             "M_PLULINKID", packages)) {
         state.components[r.at(0).toString()].push_back(
             {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble(), 0});
         parts << r.at(1).toString();
     }
     std::map<QString, double> partCosts;
-    for (const db::Row &r : rowsForKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK", "M_PLULINKID", parts))
+    for (const db::Row &r :
+         documents::RowsForKeys(context.app, "SELECT M_PLULINKID, M_UNITCOST FROM MAS_STOCK", "M_PLULINKID", parts))
         partCosts[r.at(0).toString()] = r.at(1).toDouble();
     for (auto &[package, list] : state.components)
         for (CountComponent &c : list)

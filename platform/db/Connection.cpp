@@ -319,11 +319,29 @@ namespace {
 // Changing the schema needs the tables free: prepared statements and the
 // transactions that read a table hold it in use. Every connection of the
 // process lets go of its idle statements and ends its read transaction.
+bool changesSchema(const QString &sql)
+{
+    // told by the first word: every statement run passes here, and a bulk
+    // write runs one a line
+    qsizetype from = 0;
+    while (from < sql.size() && sql.at(from).isSpace())
+        ++from;
+    qsizetype end = from;
+    while (end < sql.size() && end - from <= 8 && sql.at(end).isLetter())
+        ++end;
+    if (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == u'_'))
+        return false;
+    const QString word = sql.mid(from, end - from).toUpper();
+    static const QStringList ddl{"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "COMMENT", "GRANT", "REVOKE"};
+    if (ddl.contains(word))
+        return true;
+    static const QRegularExpression generator(R"(^\s*SET\s+GENERATOR\b)", QRegularExpression::CaseInsensitiveOption);
+    return word == "SET" && generator.match(sql).hasMatch();
+}
+
 bool beforeSchemaChange(const QString &sql)
 {
-    static const QRegularExpression ddl(R"(^\s*(CREATE|ALTER|DROP|RECREATE|DECLARE|COMMENT|GRANT|REVOKE|SET\s+GENERATOR)\b)",
-                                        QRegularExpression::CaseInsensitiveOption);
-    if (!ddl.match(sql).hasMatch())
+    if (!changesSchema(sql))
         return false;
     detail::schemaChanged();
     QMutexLocker lock(&g_connectionsLock);

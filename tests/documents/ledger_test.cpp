@@ -5,6 +5,7 @@
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/StatementLog.h"
+#include "tests/support/RowsRead.h"
 
 using namespace documents;
 
@@ -126,26 +127,6 @@ TEST_F(DocumentTest, LinesNumberCopyAndTotal)
                          {id, QDateTime(QDate(2024, 3, 2), QTime(0, 0))}).toInt(), 5);
 }
 
-namespace {
-// Rows of `table` the engine has read for this connection so far, by index
-// or in order. The monitoring tables hold still within a transaction, so
-// each count is read in one of its own.
-qint64 rowsReadOf(db::Database connection, const QString &table)
-{
-    db::Transaction tx(connection);
-    const qint64 rows =
-        db::scalar(connection,
-                   "SELECT COALESCE(SUM(r.MON$RECORD_IDX_READS + r.MON$RECORD_SEQ_READS), 0)"
-                   " FROM MON$TABLE_STATS t JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
-                   " JOIN MON$ATTACHMENTS a ON a.MON$STAT_ID = t.MON$STAT_ID"
-                   " WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND t.MON$TABLE_NAME = ?",
-                   {table})
-            .toLongLong();
-    tx.commit();
-    return rows;
-}
-} // namespace
-
 TEST_F(DocumentTest, ABatchOfLinesReadsItsItemsAndBalanceRowsSetWise)
 {
     // 450 items, each with a balance row in the issuing store and another
@@ -175,13 +156,13 @@ TEST_F(DocumentTest, ABatchOfLinesReadsItsItemsAndBalanceRowsSetWise)
     lines.push_back(testkind::Line("GONE", 1));
     const QString id = dm->NewDocument();
     const qint64 before = db::statementsRun();
-    const qint64 balanceRowsBefore = rowsReadOf(stk(), "STK_MOVEMENT");
+    const qint64 balanceRowsBefore = testsupport::RowsReadOf(stk(), "STK_MOVEMENT");
     ASSERT_TRUE(dm->AddLines(id, "H", lines));
     const qint64 statements = db::statementsRun() - before;
-    // one insert a line and a few statements a batch, not two reads an item
-    EXPECT_LT(statements, qint64(lines.size()) + 40) << statements << " statements for " << lines.size() << " lines";
+    // one insert a line and a read a slice of items, not two reads an item
+    EXPECT_LT(statements, qint64(lines.size()) + Items / 4) << statements << " statements for " << lines.size() << " lines";
     // each item's balance row looked up, not the store's every row read again for each slice of items
-    const qint64 balanceRows = rowsReadOf(stk(), "STK_MOVEMENT") - balanceRowsBefore;
+    const qint64 balanceRows = testsupport::RowsReadOf(stk(), "STK_MOVEMENT") - balanceRowsBefore;
     EXPECT_LT(balanceRows, 2 * Items) << balanceRows << " balance rows read for " << Items << " items";
 
     // each line has its item's snapshot and the issuing store's cost, as read one by one

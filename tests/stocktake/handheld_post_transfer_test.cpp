@@ -6,6 +6,7 @@
 
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/Races.h"
+#include "tests/support/RowsRead.h"
 
 #include "documents/uni_StockW.h"
 
@@ -106,6 +107,38 @@ TEST_F(HandheldTransferTest, EachWalkPostsTheRecordsFoundAndNamesTheOthersOnce)
     }
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 25)
         << "the header totals follow the lines";
+}
+
+// A long file's items have their balance rows looked up by key: a store
+// with many other rows is not read whole again for each slice of items.
+TEST_F(HandheldTransferTest, ALongFileReadsItsItemsBalanceRowsByKey)
+{
+    constexpr int Items = 450;
+    std::vector<handheld_dbf::Row> records;
+    {
+        db::Transaction tx({app(), stk()});
+        for (int i = 0; i < Items; ++i) {
+            const QString code = QString("L%1").arg(i, 3, 10, QChar('0'));
+            addItem(code, "NM", 1);
+            stockRow("S01", code, 100, 1 + i / 100.0);
+            stockRow("S02", code, 100, 99);
+            records.push_back(HandheldFolder::scan(code, 1));
+        }
+        // the issuing store's other items, none of them in the file
+        db::exec(stk(), "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN"
+                        " WHILE (i < 2000) DO BEGIN"
+                        " INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_AVGCOST) VALUES ('S01', 'X' || :i, 7);"
+                        " i = i + 1; END END");
+        tx.commit();
+    }
+    files->make("LONG.#DO", records);
+    const qint64 before = testsupport::RowsReadOf(stk(), "STK_MOVEMENT");
+    EXPECT_TRUE(files->post("O", "LONG.#DO").isEmpty());
+    const qint64 read = testsupport::RowsReadOf(stk(), "STK_MOVEMENT") - before;
+    ASSERT_EQ(lines().size(), Items);
+    EXPECT_LT(read, 4 * Items) << read << " balance rows read for " << Items << " items";
+    EXPECT_DOUBLE_EQ(lineValue(1, "S_AVGCOST").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(lineValue(Items, "S_AVGCOST").toDouble(), 5.49) << "the issuing store's cost";
 }
 
 TEST_F(HandheldTransferTest, ADoFileWithAnotherCodeKindPostsNothingSilently)
