@@ -6,14 +6,16 @@
 // the calls the windows use, over overlapping items, against a server of the
 // benchmark's own on 127.0.0.1, for a time set from the environment
 // (DRAVLIN_SOAK_SECONDS; unset, the benchmark is skipped, so CI never runs
-// it). At the end it checks that every posted document is posted whole and
+// it). A clerk whose posting finds a store busy keeps the document held and
+// posts it again a little later, going on with the next one meanwhile. At
+// the end it checks that every posted document is posted whole and
 // once and every receipt a sales update took is posted once with all its
 // lines (the balances equal the opening figures plus the sums of the posted
 // ledger lines less the posted till lines), that no held document has a
 // posted line and that nothing is in limbo, and it reports what the clients
 // met and the server's largest memory.
 //
-//   DRAVLIN_SOAK_SECONDS=300 build/bin/soak_bench
+//   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
 
 #include "documents/DocumentPosting.h"
