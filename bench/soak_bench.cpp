@@ -204,8 +204,10 @@ private:
         }
         if (r == documents::PostingResult::Refused && said.startsWith(documents::StoreLockedText)) {
             m_tally.add(kind + "_store_busy");
-            // a longer pause each time, up to about two seconds
-            const qint64 pause = qint64(100 + m_random.bounded(300)) * std::min(tries + 1, 6);
+            // he clicks Update again after a few seconds, a little later each
+            // time (1-3 s, then 2-6 s, then 3-9 s): clerks trying every few
+            // milliseconds would only keep the store's mark row busy
+            const qint64 pause = qint64(1000 + m_random.bounded(2000)) * std::min(tries + 1, 3);
             m_aside.push_back({kind, std::move(posting), m_clock.elapsed() + pause, tries + 1});
             return;
         }
