@@ -6,14 +6,16 @@
 // the calls the windows use, over overlapping items, against a server of the
 // benchmark's own on 127.0.0.1, for a time set from the environment
 // (DRAVLIN_SOAK_SECONDS; unset, the benchmark is skipped, so CI never runs
-// it). At the end it checks that every posted document is posted whole and
+// it). A clerk whose posting finds a store busy keeps the document held and
+// posts it again a little later, going on with the next one meanwhile. At
+// the end it checks that every posted document is posted whole and
 // once and every receipt a sales update took is posted once with all its
 // lines (the balances equal the opening figures plus the sums of the posted
 // ledger lines less the posted till lines), that no held document has a
 // posted line and that nothing is in limbo, and it reports what the clients
 // met and the server's largest memory.
 //
-//   DRAVLIN_SOAK_SECONDS=300 build/bin/soak_bench
+//   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
 
 #include "documents/DocumentPosting.h"
@@ -120,9 +122,12 @@ public:
 
     void run(qint64 untilMs)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < untilMs) {
+        m_clock.start();
+        while (m_clock.elapsed() < untilMs) {
+            // a document put aside for a busy store is tried again first
+            // once its pause is over
+            if (retryDue())
+                continue;
             const int pick = int(m_random.bounded(10));
             try {
                 if (pick < 4)
@@ -138,6 +143,10 @@ public:
                 std::fprintf(stderr, "%s\n", e.what());
             }
         }
+        // held documents whose store stayed busy until the end: posted by
+        // the clerk on the next round, not lost
+        for (const Aside &a : m_aside)
+            m_tally.add(a.kind + "_still_aside_at_end");
     }
     const Tally &tally() const { return m_tally; }
 
@@ -158,42 +167,62 @@ private:
     int count(int from, int to) { return from + int(m_random.bounded(to - from + 1)); }
     QString store() { return storeCode(int(m_random.bounded(m_stores))); }
 
-    void post(const QString &kind, const std::function<documents::PostingResult()> &posting)
+    // A held document refused because a store is busy with another posting.
+    // A clerk keeps it held, goes on with the next document, and posts it
+    // again a little later; it is never given up.
+    struct Aside {
+        QString kind;
+        std::function<documents::PostingResult()> posting;
+        qint64 dueMs = 0;
+        int tries = 0;
+    };
+
+    bool retryDue()
     {
-        ui::ScriptedDialogs &dialogs = m_dialogs;
-        // a store busy with another posting: tried again a few times, as a clerk would
-        for (int attempt = 1;; ++attempt) {
-            dialogs.clear();
-            const documents::PostingResult r = posting();
-            const QString said = dialogs.texts().join(" | ");
-            if (r == documents::PostingResult::Done) {
-                m_tally.add(kind + "_posted");
-                m_tally.add("documents_posted");
-                return;
-            }
-            if (r == documents::PostingResult::Refused && said.startsWith(documents::StoreLockedText)) {
-                m_tally.add(kind + "_store_busy");
-                if (attempt < 3) {
-                    QThread::msleep(50 + m_random.bounded(200));
-                    continue;
-                }
-                m_tally.add(kind + "_left_unposted");
-                return;
-            }
-            if (r == documents::PostingResult::RolledBack) {
-                if (said.contains("Record Changed") || said.contains("update conflicts"))
-                    m_tally.add("failed_by_shared_row");
-                else if (said.contains(documents::StoreLockedText))
-                    m_tally.add("rolled_back_by_busy_store");
-                else
-                    m_tally.add(kind + "_rolled_back");
-                std::fprintf(stderr, "%s\n", qPrintable(said));
-                return;
-            }
-            m_tally.add(kind + "_other_outcome");
-            std::fprintf(stderr, "%d %s\n", int(r), qPrintable(said));
+        auto due = m_aside.end();
+        for (auto it = m_aside.begin(); it != m_aside.end(); ++it)
+            if (it->dueMs <= m_clock.elapsed() && (due == m_aside.end() || it->dueMs < due->dueMs))
+                due = it;
+        if (due == m_aside.end())
+            return false;
+        Aside a = std::move(*due);
+        m_aside.erase(due);
+        m_tally.add("documents_tried_again");
+        post(a.kind, std::move(a.posting), a.tries);
+        return true;
+    }
+
+    void post(const QString &kind, std::function<documents::PostingResult()> posting, int tries = 0)
+    {
+        m_dialogs.clear();
+        const documents::PostingResult r = posting();
+        const QString said = m_dialogs.texts().join(" | ");
+        if (r == documents::PostingResult::Done) {
+            m_tally.add(kind + "_posted");
+            m_tally.add("documents_posted");
             return;
         }
+        if (r == documents::PostingResult::Refused && said.startsWith(documents::StoreLockedText)) {
+            m_tally.add(kind + "_store_busy");
+            // he clicks Update again after a few seconds, a little later each
+            // time (1-3 s, then 2-6 s, then 3-9 s): clerks trying every few
+            // milliseconds would only keep the store's mark row busy
+            const qint64 pause = qint64(1000 + m_random.bounded(2000)) * std::min(tries + 1, 3);
+            m_aside.push_back({kind, std::move(posting), m_clock.elapsed() + pause, tries + 1});
+            return;
+        }
+        if (r == documents::PostingResult::RolledBack) {
+            if (said.contains("Record Changed") || said.contains("update conflicts"))
+                m_tally.add("failed_by_shared_row");
+            else if (said.contains(documents::StoreLockedText))
+                m_tally.add("rolled_back_by_busy_store");
+            else
+                m_tally.add(kind + "_rolled_back");
+            std::fprintf(stderr, "%s\n", qPrintable(said));
+            return;
+        }
+        m_tally.add(kind + "_other_outcome");
+        std::fprintf(stderr, "%d %s\n", int(r), qPrintable(said));
     }
 
     documents::PostingSettings settings() const
@@ -221,7 +250,7 @@ private:
         if (id.isEmpty())
             return;
         m_adjustment->AddLines(id, "H", lines(count(50, 500), true, 1));
-        post("adjustment", [&] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
+        post("adjustment", [this, id] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
     }
 
     void transfer()
@@ -237,7 +266,7 @@ private:
             return;
         db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
         m_transfer->AddLines(id, "H", lines(count(20, 200), false, 1));
-        post("transfer", [&] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
+        post("transfer", [this, id] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
     }
 
     void receipt()
@@ -247,11 +276,12 @@ private:
             return;
         db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
         m_receiving->AddLines(id, "H", lines(count(20, 100), false, 2 + m_random.bounded(3)));
-        m_receiving->CurrentId = id;
-        documents::PostingSettings s = settings();
-        s.history = m_his;
-        post("receiving",
-             [&] { return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, s, {}); });
+        post("receiving", [this, id] {
+            m_receiving->CurrentId = id;
+            documents::PostingSettings s = settings();
+            s.history = m_his;
+            return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, s, {});
+        });
     }
 
     // A till's upload of receipts into the store's sales tables, then the
@@ -314,6 +344,8 @@ private:
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
     std::unique_ptr<period::TdmStkUpdate> m_salesUpdate;
+    QElapsedTimer m_clock;
+    std::vector<Aside> m_aside;
     QString m_counter;   // the till this client uploads as
     int m_transno = 0;
     Tally m_tally;
@@ -337,6 +369,8 @@ int runClient(int argc, char **argv)
         const db::LockRefusals refused = db::lockRefusals();
         tally.add("statements_met_changed_row", refused.changed);
         tally.add("statements_waited_out", refused.waitedOut);
+        // each statement is at least one round trip to the server
+        tally.add("statements_run", db::statementsRun());
         std::printf("%s\n", qPrintable(tally.line()));
         std::fflush(stdout);
     } catch (const std::exception &e) {

@@ -150,6 +150,7 @@ public:
     void post();
 
 private:
+    void rollBack(db::Transaction &tx, const std::exception &e);
     void select();
     void readMaster();
     void postGroups();
@@ -206,11 +207,20 @@ void Run::post()
     // The snapshot begins before the selection, so that the marking sees
     // the selected lines only. An error of the selection ends the run.
     db::Transaction tx(c.stk, db::Isolation::Snapshot);
+    // 7-15, guarded: a failure rolls back this store only.
+    try {
+        // The store's date row is taken first: a run at another workstation
+        // preparing this store then waits for this posting, instead of
+        // changing the row under it and failing it at its end.
+        db::exec(c.stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = S_SALES_UPDATE WHERE S_STORE = ?", {in.store});
+    } catch (const db::LockTimeout &e) {
+        rollBack(tx, e);
+        return;
+    }
     select();
     elapsed();
     readMaster();
 
-    // 7-15, guarded: a failure rolls back this store only.
     try {
         mark();
         status(QStringLiteral("Update Stock Inventory/Movement..."));
@@ -225,17 +235,7 @@ void Run::post()
             db::exec(c.stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = 'F' WHERE S_STORE = ?", {in.store});
         tx.commit();
     } catch (const std::exception &e) {
-        const auto *dbError = dynamic_cast<const db::DbError *>(&e);
-        const QString message = dbError ? dbError->text().trimmed() : QString::fromUtf8(e.what());
-        status((dbError ? QStringLiteral("EDatabaseError Error - Update Denied - ")
-                        : QStringLiteral("Exception Error - Update Denied - ")) +
-               message);
-        log(1, result.statusText);
-        TryWriteStockLog("#3  ", in.user, in.caption, "Roll Back", AppPath,
-                         (dbError ? QStringLiteral("Store [EDatabaseError] : ") : QStringLiteral("Store [Exception] : ")) +
-                             in.keyword);
-        tx.rollback();
-        result.outcome = StorePostingResult::Outcome::RolledBack;
+        rollBack(tx, e);
         return;
     }
     // 16-17. The flag goes with `flag`.
@@ -243,6 +243,21 @@ void Run::post()
     log(0, QStringLiteral("Update Completed"));
     elapsed();
     result.outcome = StorePostingResult::Outcome::Posted;
+}
+
+void Run::rollBack(db::Transaction &tx, const std::exception &e)
+{
+    const auto *dbError = dynamic_cast<const db::DbError *>(&e);
+    const QString message = dbError ? dbError->text().trimmed() : QString::fromUtf8(e.what());
+    status((dbError ? QStringLiteral("EDatabaseError Error - Update Denied - ")
+                    : QStringLiteral("Exception Error - Update Denied - ")) +
+           message);
+    log(1, result.statusText);
+    TryWriteStockLog("#3  ", in.user, in.caption, "Roll Back", AppPath,
+                     (dbError ? QStringLiteral("Store [EDatabaseError] : ") : QStringLiteral("Store [Exception] : ")) +
+                         in.keyword);
+    tx.rollback();
+    result.outcome = StorePostingResult::Outcome::RolledBack;
 }
 
 void Run::select()

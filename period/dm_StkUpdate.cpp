@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/WriteConflicts.h"
 #include "shell/StoreLock.h"
 
 namespace period {
@@ -9,6 +10,9 @@ namespace period {
 TdmStkUpdate *dmStkUpdate = nullptr;
 
 namespace {
+
+// A store's preparation met a posting of the same store that ended meanwhile.
+constexpr int PrepareAttempts = 3;
 
 QString inList(int n)
 {
@@ -100,19 +104,44 @@ std::optional<QDate> TdmStkUpdate::EarliestPending()
 
 void TdmStkUpdate::PrepareStoreDates(const QStringList &ticked)
 {
-    // Each statement commits by itself (no explicit transaction is open).
-    db::exec(m_stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = 'F'");
-    for (const QString &store : ticked)
-        db::exec(m_stk, "UPDATE OR INSERT INTO STK_DATE_UPDATE (S_STORE, S_SALES_UPDATE) VALUES (?, 'T')", {store});
-    db::exec(m_stk, "UPDATE STK_DATE_UPDATE SET S_UPDATE = ? WHERE S_UPDATE IS NULL",
-             {QDate(1900, 1, 1).startOfDay()});
+    // Only the rows of the stores this run posts are written. Another
+    // workstation posting other stores holds their rows in its transaction;
+    // setting every row here, as a run once did, failed one of the two. A row
+    // that already reads as this run wants it is not written at all, so a
+    // posting of the same store elsewhere is not disturbed. Each statement
+    // commits by itself (no explicit transaction is open).
+    static const QString prepare = QStringLiteral(
+        "MERGE INTO STK_DATE_UPDATE D USING (SELECT CAST(? AS VARCHAR(6)) AS S_STORE FROM RDB$DATABASE) N"
+        " ON D.S_STORE = N.S_STORE"
+        " WHEN MATCHED AND (D.S_SALES_UPDATE IS DISTINCT FROM 'T' OR D.S_UPDATE IS NULL)"
+        " THEN UPDATE SET S_SALES_UPDATE = 'T', S_UPDATE = COALESCE(D.S_UPDATE, ?)"
+        " WHEN NOT MATCHED THEN INSERT (S_STORE, S_SALES_UPDATE, S_UPDATE) VALUES (N.S_STORE, 'T', ?)");
+    const QDateTime never = QDate(1900, 1, 1).startOfDay();
+    m_prepared.clear();
+    for (const QString &store : ticked) {
+        m_prepared << store.trimmed();
+        // A posting of the store that ended while this statement waited for
+        // its row: the row is read again and written over what it left.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                db::exec(m_stk, prepare, {store, never, never});
+                break;
+            } catch (const db::LockTimeout &e) {
+                if (!db::isUpdateConflict(e) || attempt == PrepareAttempts)
+                    throw;
+            }
+        }
+    }
 }
 
 QString TdmStkUpdate::FlaggedStores()
 {
+    // The flags of this run's stores only: a row of another store may be
+    // flagged by a run at another workstation, or left from an earlier run.
     QString out;
-    for (const db::Row &r : db::rows(m_stk, "SELECT S_STORE FROM STK_DATE_UPDATE WHERE S_SALES_UPDATE = 'T'"))
-        out += "," + r.at(0).toString();
+    for (const db::Row &r : db::rows(m_stk, "SELECT S_STORE FROM STK_DATE_UPDATE WHERE S_SALES_UPDATE = 'T' ORDER BY S_STORE"))
+        if (m_prepared.contains(r.at(0).toString().trimmed()))
+            out += "," + r.at(0).toString();
     return out;
 }
 

@@ -67,10 +67,12 @@ public:
     QStringList Regions();
     // Close date of the earliest unposted receipt of any store.
     std::optional<QDate> EarliestPending();
-    // A run's store dates, each statement committed by itself: every row "F",
-    // the ticked stores "T" (inserted when missing), an empty date 1/1/1900.
+    // A run's store dates, each statement committed by itself: the ticked
+    // stores "T" (inserted when missing), an empty date of theirs 1/1/1900.
+    // No other store's row is written.
     void PrepareStoreDates(const QStringList &ticked);
-    // The stores still flagged in STK_DATE_UPDATE, each preceded by ",".
+    // The stores of the last prepared run still flagged in STK_DATE_UPDATE,
+    // each preceded by ",".
     QString FlaggedStores();
     // Per store, the earliest close date since 1/1/2013 of a receipt not yet "T".
     QMap<QString, QDate> CheckDates();
@@ -102,7 +104,8 @@ public:
 
 private:
     db::Database m_sys, m_app, m_stk;
-    QStringList m_own;   // connections this module opened
+    QStringList m_own;        // connections this module opened
+    QStringList m_prepared;   // the stores of the last PrepareStoreDates
 };
 
 extern TdmStkUpdate *dmStkUpdate;

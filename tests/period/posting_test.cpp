@@ -2,6 +2,7 @@
 #include "tests/period/SalesFixture.h"
 
 #include "period/SalesPosting.h"
+#include "period/dm_StkUpdate.h"
 #include "platform/db/Errors.h"
 
 using namespace salestest;
@@ -179,6 +180,27 @@ TEST_F(PostingTest, StoreWithoutQualifyingLinesStaysFlaggedForTheByDatePass)
     db::exec(stk(), "UPDATE POS_SALES SET SALES_UPDATE = 'N'");
     post(2, 2);
     EXPECT_EQ(db::scalar(stk(), "SELECT S_SALES_UPDATE FROM STK_DATE_UPDATE").toString(), "F");
+}
+
+// A run writes the date rows of its own stores only: S02's row, flagged by a
+// run at another workstation, is neither cleared nor rerun by this one.
+TEST_F(PostingTest, ARunPreparesAndRerunsOnlyTheDateRowsOfItsStores)
+{
+    db::exec(stk(), "INSERT INTO STK_DATE_UPDATE (S_STORE, S_UPDATE, S_SALES_UPDATE) VALUES ('S01', ?, 'F')",
+             {day(2)});
+    db::exec(stk(), "INSERT INTO STK_DATE_UPDATE (S_STORE, S_UPDATE, S_SALES_UPDATE) VALUES ('S02', NULL, 'T')");
+    period::TdmStkUpdate dm(sys(), app(), stk());
+    dm.PrepareStoreDates({"S01", "S03"});
+    auto row = [&](const char *store) {
+        const std::vector<db::Row> r =
+            db::rows(stk(), "SELECT S_SALES_UPDATE, S_UPDATE FROM STK_DATE_UPDATE WHERE S_STORE = ?", {store});
+        return r.empty() ? std::make_pair(QString("missing"), QDateTime())
+                         : std::make_pair(r[0].at(0).toString(), r[0].at(1).toDateTime());
+    };
+    EXPECT_EQ(row("S01"), std::make_pair(QString("T"), day(2))) << "flagged, its date kept";
+    EXPECT_EQ(row("S03"), std::make_pair(QString("T"), QDate(1900, 1, 1).startOfDay())) << "inserted";
+    EXPECT_EQ(row("S02"), std::make_pair(QString("T"), QDateTime())) << "another run's row untouched";
+    EXPECT_EQ(dm.FlaggedStores(), ",S01,S03");
 }
 
 TEST_F(PostingTest, PackagePartsLoseQuantityTimesPartQuantity)

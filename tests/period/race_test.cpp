@@ -3,11 +3,14 @@
 // against a store being posted, and a posting killed in the middle.
 #include "tests/period/SalesFixture.h"
 
+#include "period/SalesUpdateRun.h"
+#include "period/dm_StkUpdate.h"
 #include "shell/StoreLock.h"
 #include "tests/support/Races.h"
 
 #include <QProcess>
 #include <csignal>
+#include <stdexcept>
 
 using namespace salestest;
 using Outcome = period::StorePostingResult::Outcome;
@@ -181,4 +184,54 @@ TEST_F(SalesRaceTest, ADocumentPostingTakesOverTheFlagOfAKilledRun)
     db::disconnect(dead.names[0]);
     EXPECT_EQ(WriteDocumentUpdate(live.c.sys, "S01", "A").result, LockResult::Taken);
     EXPECT_EQ(salesFlag(), "F");
+}
+
+// Two clerks each run the Sales Update over a store of their own at the same
+// moment, preparation and passes as the window makes them: neither run
+// touches the other's rows, so each store is posted at its first attempt.
+TEST_F(SalesRaceTest, SalesUpdatesOfTwoStoresAtOnceNeitherFailsTheOther)
+{
+    store("S02");
+    item("A");
+    item("B");
+    const QStringList stores{"S01", "S02"};
+    constexpr int Rounds = 12;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (const QString &code : stores)
+            for (int t = round * 10 + 1; t <= round * 10 + 3; ++t) {
+                receipt(t, day(2), "N", "NS", code);
+                line(t, 1, day(2), {"A", 1}, code);
+                line(t, 2, day(2), {"B", 2}, code);
+            }
+        Other first(env, "First"), second(env, "Second");
+        // what each run met: one posting per store, each "Posted"
+        QStringList met[2];
+        auto run = [&](int clerk, const period::PostingConnections &c) {
+            try {
+                period::TdmStkUpdate dm(c.sys, c.app, c.stk);
+                dm.PrepareStoreDates({stores[clerk]});
+                std::vector<period::RunStore> list{{stores[clerk], true}};
+                period::SalesUpdateRun r(dm, list);
+                r.from = QDate(2026, 3, 1);
+                r.thru = QDate(2026, 3, 31);
+                r.storeDone = [&](const QString &, const period::StorePostingResult &p) {
+                    met[clerk] << (p.outcome == Outcome::Posted ? QStringLiteral("posted") : p.statusText);
+                };
+                r.Passes(period::RerunSettings{});
+            } catch (const std::exception &e) {
+                met[clerk] << QString::fromUtf8(e.what());
+            }
+        };
+        testsupport::together([&] { run(0, first.c); }, [&] { run(1, second.c); });
+        for (int clerk = 0; clerk < 2; ++clerk)
+            EXPECT_EQ(met[clerk].join(" | ").toStdString(), "posted") << stores[clerk].toStdString();
+        for (const QString &code : stores) {
+            EXPECT_DOUBLE_EQ(mv("A", "S_SALE", code).toDouble(), 3 * (round + 1)) << code.toStdString();
+            EXPECT_DOUBLE_EQ(mv("B", "S_SALE", code).toDouble(), 6 * (round + 1)) << code.toStdString();
+            EXPECT_EQ(db::scalar(stk(), "SELECT S_SALES_UPDATE FROM STK_DATE_UPDATE WHERE S_STORE = ?", {code})
+                          .toString(),
+                      "F");
+        }
+    }
 }
