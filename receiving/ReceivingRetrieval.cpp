@@ -283,7 +283,6 @@ int PurchaseRetrieval::Copy()
         // store's average there)
         db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
                  {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
-        m_dm.NextLineSeqNo = seqNo + 1;
         ++copied;
     }
     TryWriteStockLog("#3  ", m_dm.UserCode(), m_dm.kind().caption, "Retrieve", AppPath, m_orderId);
