@@ -218,8 +218,6 @@ private:
     SnapshotCache readSnapshots(const QString &store, const std::vector<documents::LineInput> &lines) const;
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
                    const documents::LineInput &line, SnapshotCache *cache = nullptr);
-    void writeBackNumber(const QString &refNo, bool unconditional);
-    void writeBackNumber(const QString &refNo, bool unconditional, const QString &sequenceLetter);
     void log(const QString &action, const QString &text) const;
 
     documents::DocumentKind m_kind;
