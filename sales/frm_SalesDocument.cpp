@@ -516,7 +516,7 @@ void TfrmSalesDocument::buildHeader()
     SalesPerson->setReadOnly(UserLinkType != 0);
     if (UserLinkType != 0)
         SalesPerson->setFocusPolicy(Qt::NoFocus);
-    headerField(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setReadOnly(true);
+    headerField(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setDatasetReadOnly(true);
     headerField(GroupBox3, customer, h, "S_MEMO", "Special Instruction", 20);
 
     QFormLayout *dates = headerForm(GroupBox5, "Dates");
@@ -533,8 +533,8 @@ void TfrmSalesDocument::buildHeader()
     if (m_kind.quotationLink) {
         DBEdit17 = headerField(GroupBox5, dates, h, "S_REFNO_CALL", "Quotation", 10);
         DBEdit17->setObjectName("DBEdit17");
-        DBEdit17->setReadOnly(true);   // chosen from the pick list, never typed
-        headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
+        DBEdit17->setDatasetReadOnly(true);   // chosen from the pick list, never typed
+        headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setDatasetReadOnly(true);
     }
 
     // the totals run across the window in rows of five, so that the line

@@ -901,6 +901,13 @@ TEST_F(SalesWindowTest, ANewHeadersNumberIsTypedOnlyWhereTheSetupAllowsIt)
         const QString drawn = h["S_REFNO"].asTrimmed();
         EXPECT_EQ(state->text(), "Insert");
         EXPECT_EQ(form->DBEdit2->isReadOnly(), !typed);
+        // the boxes the program fills are never typed into, also while the
+        // header is open
+        for (const char *box : {"edS_STORE_KEY", "edS_STORE_FROM", "edS_USER_POST", "edS_SETTLE", "DBEdit17"}) {
+            auto *edit = form->findChild<QLineEdit *>(box);
+            ASSERT_NE(edit, nullptr) << box;
+            EXPECT_TRUE(edit->isReadOnly()) << box;
+        }
         form->DBEdit2->setFocus();
         form->DBEdit2->selectAll();
         QTest::keyClicks(form->DBEdit2, typed ? "77" : "99");
@@ -919,12 +926,6 @@ TEST_F(SalesWindowTest, ANewHeadersNumberIsTypedOnlyWhereTheSetupAllowsIt)
         EXPECT_TRUE(form->DBEdit2->isReadOnly());
         h.cancel();
         EXPECT_EQ(state->text(), "Browse");
-        // the store boxes are never typed into
-        for (const char *box : {"edS_STORE_KEY", "edS_STORE_FROM"}) {
-            auto *edit = form->findChild<QLineEdit *>(box);
-            ASSERT_NE(edit, nullptr) << box;
-            EXPECT_TRUE(edit->isReadOnly()) << box;
-        }
     }
     NOT_ALLOW_CHANGE_REFERENCE_NO = keep;
 }
