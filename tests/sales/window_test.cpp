@@ -916,7 +916,10 @@ TEST_F(SalesWindowTest, ANewHeadersNumberIsTypedOnlyWhereTheSetupAllowsIt)
         EXPECT_FALSE(h.inEditMode());
         const QString refNo = typed ? QStringLiteral("0000000077") : drawn;
         EXPECT_EQ(h["S_REFNO"].asTrimmed(), refNo);
-        EXPECT_TRUE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ?", {"S01-S-" + refNo + "-S01"}))
+        // the key follows the number saved
+        EXPECT_TRUE(h["S_ID"].asString().contains("-" + refNo + "-")) << h["S_ID"].asString().toStdString();
+        EXPECT_TRUE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ? AND S_REFNO = ?",
+                               {h["S_ID"].asString(), refNo}))
             << refNo.toStdString();
         EXPECT_EQ(state->text(), "Browse");
         EXPECT_TRUE(form->DBEdit2->isReadOnly());
