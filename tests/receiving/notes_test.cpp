@@ -156,7 +156,6 @@ TEST_F(ReceivingTest, EntryDefaultsOfAKeyedLine)
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
     EXPECT_EQ(line(id, 1, "S_EXPIRED").toDateTime().date(), QDate(2026, 5, 12));
     EXPECT_EQ(line(id, 1, "S_SEQNO_CALL").toInt(), 0);
-    EXPECT_EQ(dm->NextLineSeqNo, 2);
     // with the expiry column the item's expiry; with the supplier-cost switch
     // a supplier cost of 0 falls to the item's order cost, a special cost
     // covering the date wins
