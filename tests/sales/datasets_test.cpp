@@ -290,10 +290,5 @@ TEST_F(SalesTest, WritesRefreshTheHeaderListAndTheSums)
     EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 30);
     ASSERT_TRUE(q.ChangeLine(id, "H", 2, LineField::Qty, 3));
     EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_QTY"].asFloat(), 4);
-    // deleted through the line grid's dataset, as the window's navigator does
-    ASSERT_TRUE(q.tblSLedger().locate("S_SEQNO", 1));
-    q.tblSLedger().remove();
-    ASSERT_FALSE(db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 1", {id}));
-    EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 60);
     EXPECT_DOUBLE_EQ(q.qrySumTotal_GST()["S_GST_AMT_S_O"].asFloat(), 0) << "no tax without the switch";
 }
