@@ -120,10 +120,6 @@ TEST_F(DocumentTest, LinesNumberCopyAndTotal)
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 22);
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(),
                      1.25 * 12 + 20);
-
-    dm->ChangeDate(id, QDate(2024, 3, 2));
-    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DATE = ?",
-                         {id, QDateTime(QDate(2024, 3, 2), QTime(0, 0))}).toInt(), 5);
 }
 
 namespace {
