@@ -111,10 +111,20 @@ TEST_F(SalesTest, NewHeaderDefaultsPerDocument)
         EXPECT_DOUBLE_EQ(value("S_ROUNDING").toDouble(), 0.0);
         EXPECT_EQ(value("S_DATE").toDateTime(), QDateTime(today, QTime(0, 0)));
     }
-    // with item links every document names the user as sales person
+    // with item links every document names the user as sales person; the
+    // header dataset's Insert (the navigator's) opens such a header for the
+    // window to write
     UserLinkType = 1;
-    EXPECT_EQ(header(module("Q", settings).NewSalesDocument(), "S_SALESPERSON").toString(), "U1");
-    EXPECT_EQ(form.states.last(), "Insert");
+    TdmSalesDocument &q = module("Q", settings);
+    q.SelectFolder(documents::Folder::Hold);
+    form.states.clear();
+    db::Table &h = q.tblMLedger();
+    h.insert();
+    ASSERT_TRUE(h.inEditMode());
+    EXPECT_EQ(h["S_SALESPERSON"].asTrimmed(), "U1");
+    EXPECT_EQ(header(h["S_ID"].asString(), "S_SALESPERSON").toString(), "U1");
+    EXPECT_EQ(form.states, QStringList{"Insert"});
+    h.cancel();
 }
 
 TEST_F(SalesTest, DaysThatAreNoNumberCountAsZeroWithOneWarning)
