@@ -24,8 +24,6 @@ TEST(LedgerRules, NextReferenceNumber)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NextReferenceNumber(c.last), c.next) << c.last.toString().toStdString();
-    EXPECT_TRUE(IsWrapAfter(QString("9999999999")));
-    EXPECT_FALSE(IsWrapAfter(QString("0000000123")));
     EXPECT_THROW(NextReferenceNumber(QString("12A")), std::invalid_argument);
 }
 

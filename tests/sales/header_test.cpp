@@ -119,7 +119,9 @@ TEST_F(SalesTest, NewHeaderDefaultsPerDocument)
     q.SelectFolder(documents::Folder::Hold);
     form.states.clear();
     db::Table &h = q.tblMLedger();
-    h.insert();
+    // the new header is saved and opened for editing in its place: the
+    // dataset's own insert ends silently
+    EXPECT_THROW(h.insert(), db::Abort);
     ASSERT_TRUE(h.inEditMode());
     EXPECT_EQ(h["S_SALESPERSON"].asTrimmed(), "U1");
     EXPECT_EQ(header(h["S_ID"].asString(), "S_SALESPERSON").toString(), "U1");
