@@ -204,13 +204,19 @@ TEST_F(SalesWindowTest, ReferenceNumberIsZeroFilledWhenLeft)
     auto *form = open("biQuotationClick", "QUOTAT");
     ASSERT_NE(form, nullptr);
     form->show();
-    held(*form);
+    // the number is typed only into a new header, where the setup allows it
+    const QString keep = NOT_ALLOW_CHANGE_REFERENCE_NO;
+    NOT_ALLOW_CHANGE_REFERENCE_NO = "F";
+    auto *insert = form->findChild<QToolButton *>("wwDBNavigator1Insert");
+    ASSERT_NE(insert, nullptr);
     struct Case {
         const char *typed, *kept;
     };
     for (const Case &c : {Case{"123", "0000000123"}, Case{"1234567890", "1234567890"}}) {
         db::Table &h = form->module().tblMLedger();
-        h.edit();
+        QTest::mouseClick(insert, Qt::LeftButton);
+        ASSERT_TRUE(h.inEditMode()) << env.dialogs().texts().join(" | ").toStdString();
+        ASSERT_FALSE(form->DBEdit2->isReadOnly());
         form->DBEdit2->setFocus();
         form->DBEdit2->selectAll();
         QTest::keyClicks(form->DBEdit2, c.typed);
@@ -218,6 +224,7 @@ TEST_F(SalesWindowTest, ReferenceNumberIsZeroFilledWhenLeft)
         EXPECT_EQ(h["S_REFNO"].asTrimmed(), c.kept);
         h.cancel();
     }
+    NOT_ALLOW_CHANGE_REFERENCE_NO = keep;
     EXPECT_EQ(ZeroFilledRefNo(" 45 "), "0000000045");
 }
 
