@@ -257,11 +257,6 @@ QString InvalidPercentText(const QString &text)
     return "Invalid Percentage !\r\n" + text.trimmed() + " is not a number.";
 }
 
-bool IsDiscountMode(const QString &mode)
-{
-    return modes().count(mode) > 0;
-}
-
 bool ModeOffersApplyToAll(const QString &mode)
 {
     const auto found = modes().find(mode);

@@ -17,8 +17,6 @@ std::optional<double> ParsePercent(const QString &text);
 // "Invalid Percentage !\r\n" + the text + " is not a number."
 QString InvalidPercentText(const QString &text);
 
-// The modes the dialog offers ("Q-S", "P-I", ...); false for unknown ones.
-bool IsDiscountMode(const QString &mode);
 // Whether an item mode offers "Discount Apply to ALL".
 bool ModeOffersApplyToAll(const QString &mode);
 

@@ -36,11 +36,6 @@ QString NextReferenceNumber(const QVariant &lastNumber)
     return QString::number(last + 1).rightJustified(10, QLatin1Char('0'));
 }
 
-bool IsWrapAfter(const QVariant &lastNumber)
-{
-    return lastValue(lastNumber) >= LastNumber;
-}
-
 QString PadReferenceNumber(const QString &refNo)
 {
     return PadL(refNo, 10, QLatin1Char('0'));

@@ -16,8 +16,6 @@ namespace documents {
 // "0000000001" again after 9999999999. Throws std::invalid_argument with the
 // conversion error's text when the last number is not a whole number.
 QString NextReferenceNumber(const QVariant &lastNumber);
-// True when next follows 9999999999 (or more): the counter starts again.
-bool IsWrapAfter(const QVariant &lastNumber);
 // Trimmed and padded on the left with "0" to ten characters.
 QString PadReferenceNumber(const QString &refNo);
 // S_ID: issuing store, "-", letter, "-", the padded number, "-", keying store.

@@ -22,12 +22,6 @@ QString PartyHistoryFilter(const HistoryMember &member, bool onlyStore, bool onl
                                  store);
 }
 
-QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
-                              const QString &supplier)
-{
-    return NarrowedHistoryFilter(PostedLinesFilter(letter), "S_Supplier", onlySupplier, supplier, onlyStore, store);
-}
-
 QString PostedLinesFilter(const QString &letter)
 {
     return "S_Document = " + db::quoted(letter) + " and S_Status = 'P'";

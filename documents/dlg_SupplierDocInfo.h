@@ -24,10 +24,6 @@ namespace documents {
 // party before the store.
 QString PartyHistoryFilter(const HistoryMember &member, bool onlyStore, bool onlyParty, const QString &store,
                            const QString &party);
-// The history filter: posted lines of the letter, the supplier before the
-// store.
-QString SupplierHistoryFilter(const QString &letter, bool onlyStore, bool onlySupplier, const QString &store,
-                              const QString &supplier);
 
 // ---- what the history dialogs on TdlgStkMainInfo share ----
 // "S_Document = '<letter>' and S_Status = 'P'": the posted lines of a kind.

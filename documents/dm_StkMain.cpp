@@ -283,35 +283,6 @@ QString TdmStkMain::NewDocument(const QString &typedRefNo)
     }
 }
 
-bool TdmStkMain::ChangeReferenceNumber(const QString &id, const QString &typedRefNo)
-{
-    const LedgerHeader header = Header(id);
-    const QString refNo = PadReferenceNumber(typedRefNo);
-    // the key keeps its letter part (a return numbered on another sequence)
-    QString keyLetter = header.letter;
-    if (id.startsWith(header.storeFrom + "-"))
-        keyLetter = id.mid(header.storeFrom.size() + 1).section('-', 0, 0);
-    const QString newId = DocumentKey(header.storeFrom, keyLetter, refNo, header.storeKey);
-    if (newId == id)
-        return true;
-    try {
-        const bool moved = WriteLines(id, ShownStatus(), [&] {
-            db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_ID = ?, S_REFNO = ?, S_UPDATE = ? WHERE S_ID = ?",
-                     {newId, refNo, QDateTime::currentDateTime(), id});
-            db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?", {newId, refNo, id});
-            db::exec(m_stk, "UPDATE STK_SLEDGER_SN SET S_ID = ? WHERE S_ID = ?", {newId, id});
-        });
-        if (!moved)
-            return false;
-    } catch (const db::KeyViolation &) {
-        ui::showError(ReferenceExistsText);
-        return false;
-    }
-    if (CurrentId == id)
-        CurrentId = newId;
-    return true;
-}
-
 QString TdmStkMain::EditDenied(Folder folder, const QString &id) const
 {
     if (folder != Folder::Hold)
@@ -321,16 +292,6 @@ QString TdmStkMain::EditDenied(Folder folder, const QString &id) const
     // the kind's own guard (a delivery being packed)
     const QString refusal = EditableRefusal(id, QStringLiteral("H"));
     return refusal == m_kind.editable.refusal ? refusal : QString();
-}
-
-bool TdmStkMain::ChangeDate(const QString &id, const QDate &date)
-{
-    return WriteLines(id, ShownStatus(), [&] {
-        db::exec(m_stk, "UPDATE " + m_kind.headerTable + " SET S_DATE = ?, S_UPDATE = ? WHERE S_ID = ?",
-                 {DayOf(date), QDateTime::currentDateTime(), id});
-        if (m_kind.linesFollowDate)
-            UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
-    });
 }
 
 bool TdmStkMain::DeleteDocument(const QString &id)
@@ -649,11 +610,22 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
 bool TdmStkMain::DeleteLine(const QString &id, const QString &expectedStatus, int seqNo)
 {
     return WriteLines(id, expectedStatus, [&] {
-        m_hooks->deletingLines(*this, id, seqNo);
-        db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-        db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-        UpdateTotals(id);
+        deleteLineWith(id, seqNo, [&] {
+            db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+        });
     });
+}
+
+void TdmStkMain::deleteLineWith(const QString &id, int seqNo, const std::function<void()> &deleteRow)
+{
+    m_hooks->deletingLines(*this, id, seqNo);
+    deleteRow();
+    // the serials of a deleted line go with it; left behind, a later line
+    // given the same number would inherit them
+    db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    // the header's totals in the same transaction: a line gone while its
+    // header kept the old totals is a document that lies
+    UpdateTotals(id);
 }
 
 bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)

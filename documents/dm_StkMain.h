@@ -92,18 +92,10 @@ public:
     // Returns its key; empty when refused (duplicate key: nothing stored, the
     // numbering row untouched) or when the numbering row is unreadable.
     QString NewDocument(const QString &typedRefNo = QString());
-    // A later save that changes the reference number: rebuilds S_ID and moves
-    // the lines and their serials to it. False (with the duplicate text) when
-    // another header has that key.
-    bool ChangeReferenceNumber(const QString &id, const QString &typedRefNo);
     // Header changes: refused outside the Hold folder, for a header not on
     // hold and where the kind's own condition does not hold (its text); gives
     // the refusal's text, empty when the change may go on.
     QString EditDenied(documents::Folder folder, const QString &id) const;
-    // Changes the document date and writes it into the lines (a kind whose
-    // lines take the date when they are saved leaves them), while the
-    // document may still change (see LinesMayChange); false when refused.
-    bool ChangeDate(const QString &id, const QDate &date);
     // Deletes an erased header with its lines and their serials in one
     // transaction and logs "Delete"; refused for any other status, also when
     // another user turned it back to hold meanwhile (the lines stay).
@@ -187,6 +179,11 @@ public:
     // current folder.
     void SelectStore(const QString &code);
 
+protected:
+    // A new header just numbered and saved (id empty: refused, nothing
+    // happens): the Hold folder lists it, and it is opened for editing.
+    void OpenNewHeader(const QString &id);
+
 private:
     // The item's average cost at the store and its description snapshot,
     // read once per item within one batch of lines.
@@ -208,6 +205,10 @@ private:
     void tblSLedgerBeforePost();
     void headerWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
     void lineWrite(documents::LedgerTable::Write kind, const std::function<void()> &write);
+    // One line's delete, by the data module or by the line dataset (whose
+    // own row delete is deleteRow): the kind's extras first, the line's
+    // serials with it and the header's totals, inside the caller's write.
+    void deleteLineWith(const QString &id, int seqNo, const std::function<void()> &deleteRow);
     QString m_postingFromId;     // the key a header had before the save being made
     QDate m_postingFromDate;     // and its date
     QString m_postingFromStatus; // and the status the window showed
@@ -225,8 +226,6 @@ private:
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
                    const documents::LineInput &line, SnapshotCache *cache = nullptr,
                    const LineWriting *writing = nullptr);
-    void writeBackNumber(const QString &refNo, bool unconditional);
-    void writeBackNumber(const QString &refNo, bool unconditional, const QString &sequenceLetter);
     void log(const QString &action, const QString &text) const;
 
     documents::DocumentKind m_kind;

@@ -126,16 +126,20 @@ void TdmStkMain::tblMLedgerBeforeInsert()
     // A new header is numbered and stored at once, so that the number is
     // taken; the dataset's own blank row gives way to it, and the new header
     // is opened for editing in the Hold folder.
-    const QString id = NewDocument();
-    if (!id.isEmpty()) {
-        if (m_folder != Folder::Hold)
-            SelectFolder(Folder::Hold);
-        m_tblMLedger->refresh();
-        m_tblMLedger->locate("S_ID", id);
-        CurrentId = id;
-        m_tblMLedger->edit();
-    }
+    OpenNewHeader(NewDocument());
     throw db::Abort{};
+}
+
+void TdmStkMain::OpenNewHeader(const QString &id)
+{
+    if (id.isEmpty())
+        return;
+    if (m_folder != Folder::Hold)
+        SelectFolder(Folder::Hold);
+    m_tblMLedger->refresh();
+    m_tblMLedger->locate("S_ID", id);
+    CurrentId = id;
+    m_tblMLedger->edit();
 }
 
 void TdmStkMain::tblMLedgerBeforeEdit()
@@ -308,13 +312,11 @@ void TdmStkMain::lineWrite(LedgerTable::Write kind, const std::function<void()> 
 {
     // the status the window shows, tested in the write's own transaction
     const bool written = WriteLines(CurrentId, ShownStatus(), [&] {
-        if (kind == LedgerTable::Write::Delete)
-            m_hooks->deletingLines(*this, CurrentId, m_deletingSeqNo);
+        if (kind == LedgerTable::Write::Delete) {
+            deleteLineWith(CurrentId, m_deletingSeqNo, write);
+            return;
+        }
         write();
-        // the serials of a deleted line go with it; left behind, a later
-        // line given the same number would inherit them
-        if (kind == LedgerTable::Write::Delete)
-            db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {CurrentId, m_deletingSeqNo});
         // the header's totals in the same transaction: a line kept while its
         // header was left with the old totals is a document that lies
         UpdateTotals(CurrentId);

@@ -544,14 +544,6 @@ QStringList ColourSizeMatrix::Sizes() const
                                          .toString());
 }
 
-QStringList ColourSizeMatrix::CoordinateItems(const QStringList &names)
-{
-    QStringList items;
-    for (int i = 0; i < names.size(); ++i)
-        items << names.at(i) + "\t" + QString::number(i + 1);
-    return items;
-}
-
 QString ColourSizeMatrix::ChildLinkCode(int col, int row) const
 {
     const QString link = m_parent.isNull() ? (*m_dm.tblStock)["M_LINKCODE"].asString() : m_parent.text("M_LINKCODE");

@@ -147,8 +147,6 @@ public:
     // The current item's own lists (its layout row; empty without one).
     QStringList Attributes() const;
     QStringList Sizes() const;
-    // "name<TAB>number" per line, for the coordinate lists.
-    static QStringList CoordinateItems(const QStringList &names);
 
     // The child at size `col`, attribute `row` (from 1): its link code, and
     // locating it in tblStock3 (false when it does not exist).

@@ -44,12 +44,6 @@ double PackageRules::TotalCost(double qty, double unitCost)
     return RoundValue(CosRoundDigits, RoundNearest, true, qty * unitCost);
 }
 
-double PackageRules::UnitCostOf(const QString &componentKey) const
-{
-    return db::scalar(m_dm.CoStockDB, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {componentKey})
-        .toDouble();
-}
-
 void PackageRules::Attach()
 {
     db::Table &hm = *m_dm.tblStockHM;

@@ -103,8 +103,7 @@ public:
     // each found; none counts 0) and the package price.
     double PriceAtLevel(const QString &level, std::vector<ComponentPrice> *rows = nullptr) const;
 
-    // A component's unit cost and its total for a quantity.
-    double UnitCostOf(const QString &componentKey) const;
+    // A component's cost total for a quantity.
     static double TotalCost(double qty, double unitCost);
 
 private:

@@ -39,14 +39,6 @@ QString userJoin(const char *userColumn)
 
 } // namespace
 
-QStringList RangeLabels(Kind kind)
-{
-    QStringList labels;
-    for (const Column &c : columns(kind))
-        labels << c.label;
-    return labels;
-}
-
 Statement Build(const Request &r)
 {
     Statement s;

@@ -27,8 +27,6 @@ struct Request {
     std::vector<Range> ranges;
 };
 
-// The captions of the ranges in their order ("Plu Code From " ...).
-QStringList RangeLabels(Kind kind);
 
 struct Statement {
     QString sql;                      // with named parameters

@@ -309,14 +309,6 @@ void StockListing::addBalances()
     };
 }
 
-void StockListing::OpenTables()
-{
-    tblList.Open();
-    tblListPrice.Open();
-    tblListS.Open();
-    tblListSPrice.Open();
-}
-
 void StockListing::CloseTables()
 {
     tblList.Close();

@@ -131,9 +131,8 @@ public:
     // key first, then the code or the description.
     static QString KeyFirstOrder(bool byDescription);
 
-    // Opens the four listing tables (items, price rows, item-supplier rows
-    // and their price rows) with their present conditions and orders.
-    void OpenTables();
+    // Closes the four listing tables (items, price rows, item-supplier rows
+    // and their price rows).
     void CloseTables();
     // Empties the conditions of the four tables and switches them off.
     void ClearListFilters();

@@ -52,13 +52,6 @@ void ExcelImportPriceLevel(TfrmStock &form)
         ImportPriceLines(form, lines);
 }
 
-void ImportPriceFile(TfrmStock &form, const QString &file)
-{
-    QStringList lines;
-    if (ui::RunGuarded([&] { lines = linesOf(file); }) && !lines.isEmpty())
-        ImportPriceLines(form, lines);
-}
-
 void ImportPriceLines(TfrmStock &form, const QStringList &lines)
 {
     QString folder;

@@ -15,8 +15,6 @@ priceimport::WriterContext PriceWriterContext(TfrmStock &form);
 // "Excel Import - Price Level"; needs CHGPRI. The lines come through the
 // import picker; lines with nothing but blanks do nothing.
 void ExcelImportPriceLevel(TfrmStock &form);
-// The same for a file already chosen (tests, the tool that fills the table).
-void ImportPriceFile(TfrmStock &form, const QString &file);
 // The same for lines already read (the first is the heading).
 void ImportPriceLines(TfrmStock &form, const QStringList &lines);
 

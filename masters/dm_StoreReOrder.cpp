@@ -121,11 +121,6 @@ bool TdmStoreReOrder::SearchItem(const QString &code)
     return m_stock->locate("M_PLUCODE", code.trimmed());
 }
 
-bool TdmStoreReOrder::LocateItem(const QString &key)
-{
-    return m_stock->locate("M_PLULINKID", key);
-}
-
 // A saved level row is mirrored into the item's balance row of its store.
 void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
 {

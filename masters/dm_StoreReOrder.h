@@ -50,8 +50,6 @@ public:
     QString ItemDescription() const;
     // Moves to the item of a code; false when there is none.
     bool SearchItem(const QString &code);
-    // Moves to the item of a key; false when there is none.
-    bool LocateItem(const QString &key);
 
     // The current item's levels to zero (previous ones kept in the _2 fields),
     // its balance rows' levels too. Nothing while a level row is being edited.

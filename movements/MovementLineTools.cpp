@@ -309,16 +309,6 @@ void MovementLineTools::LookupComboDg1KeyPress(QChar &key)
         key = QChar(0);
 }
 
-void MovementLineTools::MoveFocusOnEnter(QChar key)
-{
-    if (!m_tools.enterAsTab || key != QChar(13))
-        return;
-    // the Tab key's own move to the next control in tab order
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QWidget *focused = m_form.focusWidget();
-    QCoreApplication::sendEvent(focused ? focused : &m_form, &tab);
-}
-
 void MovementLineTools::LockPartyCombo(QWidget *partyBox, QWidget *next, bool focusNext)
 {
     if (!m_tools.partyLock || !partyBox)

@@ -133,8 +133,6 @@ public:
     // edit; any other key but Enter becomes the null character on a
     // serial-tracked line, whose item may not be typed over.
     void LookupComboDg1KeyPress(QChar &key);
-    // Enter moves the focus on as Tab does (the key itself passes on).
-    void MoveFocusOnEnter(QChar key);
     // The party box (partyBox) locks once the document has lines and the
     // installation forbids changing the party; focusNext moves the focus to
     // the party box, or to next while it is locked.

@@ -38,11 +38,6 @@ QString HistoryFilter(const HistoryMember &member, const QString &base, bool onl
     return documents::NarrowedHistoryFilter(base, member.partyLineField, onlyParty, party, onlyStore, store);
 }
 
-double HistoryPercentage(double costDisc, double costTotal)
-{
-    return documents::HistoryDiscountPercent(costDisc, costTotal);
-}
-
 } // namespace movements
 
 // ---- the dialog --------------------------------------------------------------------------

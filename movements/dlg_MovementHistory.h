@@ -28,8 +28,6 @@ QString HistoryBaseFilter(const HistoryMember &member, const QString &subDocumen
 // The filter with the check boxes: the party test before the store test.
 QString HistoryFilter(const HistoryMember &member, const QString &base, bool onlyStore, bool onlyParty,
                       const QString &store, const QString &party);
-// The return's depreciation percent of a history row.
-double HistoryPercentage(double costDisc, double costTotal);
 
 // What the document window shows that the dialog repeats.
 struct HistoryContext {

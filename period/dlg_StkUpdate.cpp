@@ -406,12 +406,6 @@ std::vector<period::RunStore> TdlgStkUpdate::runStores() const
     return out;
 }
 
-void TdlgStkUpdate::applyRunStores(const std::vector<period::RunStore> &stores)
-{
-    for (int i = 0; i < lvStore->topLevelItemCount() && i < int(stores.size()); ++i)
-        lvStore->topLevelItem(i)->setCheckState(ColStore, stores[size_t(i)].ticked ? Qt::Checked : Qt::Unchecked);
-}
-
 void TdlgStkUpdate::BitBtn9Click()
 {
     for (int i = 0; i < lvStore->topLevelItemCount(); ++i)

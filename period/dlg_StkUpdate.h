@@ -110,7 +110,6 @@ private:
     void setButtons(bool enabled);
     void ReapplyRegions();
     std::vector<period::RunStore> runStores() const;
-    void applyRunStores(const std::vector<period::RunStore> &stores);
 
     std::unique_ptr<period::TdmStkUpdate> m_dm;
     QString m_logPath;

@@ -229,12 +229,6 @@ void TdmStkUpdate::SaveErrorReceipt(const Receipt &receipt, const QString &flag)
     tx.commit();
 }
 
-void TdmStkUpdate::SaveReceipt(const Receipt &receipt, const QString &flag)
-{
-    db::exec(m_stk, "UPDATE POS_SALES SET SALES_UPDATE = ? WHERE SALES_STORE = ? AND SALES_CTRNO = ? AND SALES_TRANSNO = ?",
-             QVariantList{flag} + keyOf(receipt));
-}
-
 void TdmStkUpdate::SaveLine(const ReceiptLine &line, const QString &flag)
 {
     db::exec(m_stk,

@@ -90,8 +90,6 @@ public:
     // Saves a receipt's flag; its "E" and "e" lines turn "t" in the same
     // transaction, whatever the flag.
     void SaveErrorReceipt(const Receipt &receipt, const QString &flag);
-    // Saves a receipt's flag alone (the first page's grid).
-    void SaveReceipt(const Receipt &receipt, const QString &flag);
     // Saves one line's flag.
     void SaveLine(const ReceiptLine &line, const QString &flag);
     // "Clear Error": every receipt given and its error lines turn "t", in one

@@ -119,12 +119,6 @@ void StockFilterData::setStatement(db::Query &q, const QString &sql, const QVari
         q.paramByName(QStringLiteral("C%1").arg(i)).setValue(values.at(i));
 }
 
-void StockFilterData::OpenPriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r)
-{
-    PreparePriceGroup(grouping, filtered, r);
-    qryStkPriceR.open();
-}
-
 void StockFilterData::PreparePriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r)
 {
     static const char *links[] = {nullptr, "SELECT M_CODE, M_DESC FROM MAS_BRAND", "SELECT M_CODE, M_DESC FROM MAS_CATEGORY",

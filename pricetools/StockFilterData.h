@@ -34,11 +34,10 @@ public:
     // The last-user listing's statement and values.
     static QString LastUserSql(bool filtered, int sort, const FilterRanges &r, QVariantList &values);
 
-    // Sets and opens qryLink and qryStkPriceR (and the supplier list when closed).
-    void OpenPriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r);
-    // The same, leaving qryStkPriceR set but closed: the listing dialog opens
-    // it reading only what its template prints (NarrowPriceGroup), so that
-    // 600,000 rows are not first read with every column.
+    // Sets and opens qryLink (and the supplier list when closed) and sets
+    // qryStkPriceR, leaving it closed: the listing dialog opens it reading
+    // only what its template prints (NarrowPriceGroup), so that 600,000 rows
+    // are not first read with every column.
     void PreparePriceGroup(PriceGrouping grouping, bool filtered, const FilterRanges &r);
     // Reopens the grouped listing as last opened, reading only the columns of
     // these fields; nothing is read again when that is the open statement.

@@ -44,12 +44,6 @@ QString TemplateMissingText(const QString &folder)
     return "File not found !\n\r" + folder + "\\Template.dbf";
 }
 
-void OpenStoreOrderTool(QWidget *parent)
-{
-    TdlgOrderTool tool(dmMMGroupAccess->CoMainMenuDB(), AppPath, parent);
-    tool.exec();
-}
-
 } // namespace purchasing
 
 namespace {

@@ -54,7 +54,4 @@ namespace purchasing {
 QString HandheldTemplateFolder(const QString &appPath);
 // "File not found !\n\r" + folder + "\Template.dbf" when the folder lacks it; empty when there.
 QString TemplateMissingText(const QString &folder);
-// The main window's "Store &Order Tools": the tool shown modally on the
-// program's system connection.
-void OpenStoreOrderTool(QWidget *parent = nullptr);
 } // namespace purchasing

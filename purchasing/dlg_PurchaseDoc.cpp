@@ -115,11 +115,6 @@ report::Template PurchaseOrderLayout()
     return tpl;
 }
 
-QString PurchasePdfPath(const QString &root, int year, const QString &id, QString *refusal)
-{
-    return documents::DocumentPdfPath(root, year, "Purchase", id, refusal);
-}
-
 void AttachPurchasePrintHandlers(report::Report &report, documents::DocumentPrintData &data)
 {
     documents::AttachFooterHandlers(

@@ -24,9 +24,6 @@ using documents::DesignDefaultText;   // "Default Report Not Allow To Design !"
 // The built-in layout, also the content of the shipped "Purchase Order.rtm".
 report::Template PurchaseOrderLayout();
 
-// <root>/Y<year>/Purchase/<S_ID>.pdf; empty (with *refusal) when the id
-// cannot be a file name.
-QString PurchasePdfPath(const QString &root, int year, const QString &id, QString *refusal);
 
 // The report's handlers: "Continue To Next..." on every page but the last,
 // the three totals on the last page only; the store pictures it lacks

@@ -4,16 +4,6 @@
 
 namespace purchasing {
 
-QString PurchaseHistoryFilter(bool onlyStore, bool onlySupplier, const QString &store, const QString &supplier)
-{
-    return documents::SupplierHistoryFilter("P", onlyStore, onlySupplier, store, supplier);
-}
-
-double PurchaseHistoryPercentage(double costDisc, double costTotal)
-{
-    return documents::HistoryDiscountPercent(costDisc, costTotal);
-}
-
 bool ShowPurchaseHistory(QWidget *parent, TdmPurchase &dm, const QString &plulinkid)
 {
     if (plulinkid.trimmed().isEmpty())

@@ -8,13 +8,6 @@
 
 class TdmPurchase;
 
-namespace purchasing {
-// The history filter: posted order lines, the supplier before the store.
-QString PurchaseHistoryFilter(bool onlyStore, bool onlySupplier, const QString &store, const QString &supplier);
-// The line's discount percent of a history row.
-double PurchaseHistoryPercentage(double costDisc, double costTotal);
-} // namespace purchasing
-
 class TdlgPurchaseInfo : public TdlgSupplierDocInfo {
     Q_OBJECT
 public:

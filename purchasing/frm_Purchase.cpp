@@ -514,7 +514,7 @@ void TfrmPurchase::buildHeader()
     headerDate(GroupBox1, order, h, "S_DATE", "Doc.Date");
     headerField(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
     // a user with item links orders in his own name
-    headerField(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setReadOnly(UserLinkType != 0);
+    headerField(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setDatasetReadOnly(UserLinkType != 0);
 
     QFormLayout *supplier = headerForm(GroupBox3, "Supplier");
     m_suppliers = new db::Table(m_module->app(), "MAS_SUPPLIER", this);

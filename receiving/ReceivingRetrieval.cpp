@@ -243,7 +243,6 @@ int PurchaseRetrieval::Copy()
         const double price = r.price(prices.empty() ? 0.0 : prices.front().at(0).toDouble());
 
         lines.append();
-        int seqNo = 0;
         try {
             lines["S_PLUCODE"].setValue(o.at(1));
             lines["S_LINKCODE"].setValue(o.at(2));
@@ -276,7 +275,7 @@ int PurchaseRetrieval::Copy()
             // note is still held: a posting never comes between them.
             const bool written = m_dm.WriteLines(m_noteId, QStringLiteral("H"), [&] {
                 lines.post();
-                seqNo = lines["S_SEQNO"].asInteger();
+                const int seqNo = lines["S_SEQNO"].asInteger();
                 db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
                          {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
             });
@@ -287,7 +286,6 @@ int PurchaseRetrieval::Copy()
                 lines.cancel();
             throw;
         }
-        m_dm.NextLineSeqNo = seqNo + 1;
         ++copied;
     }
     TryWriteStockLog("#3  ", m_dm.UserCode(), m_dm.kind().caption, "Retrieve", AppPath, m_orderId);

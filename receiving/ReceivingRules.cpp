@@ -210,16 +210,6 @@ int NextHeaderHeight(int current, int recordedStep)
     return current >= 300 ? current - recordedStep : current + recordedStep;
 }
 
-QString CostMemoHeading()
-{
-    const QChar blank(' ');
-    return PadR("Date", 22, blank) + " " + PadR("User", 6, blank) + " " + PadL("Old", 10, blank) + " " +
-           PadL("New", 10, blank) + " " + PadR("From", 20, blank) + "\r\n" +
-           QStringList{QString(22, '-'), QString(6, '-'), QString(10, '-'), QString(10, '-'), QString(20, '-')}.join(
-               "-") +
-           "\r\n";
-}
-
 Amount4 Amount4::FromValue(double value)
 {
     Amount4 a;

@@ -182,9 +182,6 @@ QString ApprovalRefusal(const QString &status);
 // "&Grid Size": the header panel's next height.
 int NextHeaderHeight(int current, int recordedStep);
 
-// The heading of an item's cost memo.
-QString CostMemoHeading();
-
 // An amount kept to four decimals exactly.
 class Amount4 {
 public:

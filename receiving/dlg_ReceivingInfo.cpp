@@ -4,11 +4,6 @@
 
 namespace receiving {
 
-QString ReceivingHistoryFilter(bool onlyStore, bool onlySupplier, const QString &store, const QString &supplier)
-{
-    return documents::SupplierHistoryFilter("R", onlyStore, onlySupplier, store, supplier);
-}
-
 bool ShowReceivingHistory(QWidget *parent, TdmReceiving &dm, const QString &plulinkid)
 {
     if (plulinkid.trimmed().isEmpty())

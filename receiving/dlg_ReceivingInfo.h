@@ -17,8 +17,6 @@ public:
 };
 
 namespace receiving {
-// The history filter: posted receiving lines, the supplier before the store.
-QString ReceivingHistoryFilter(bool onlyStore, bool onlySupplier, const QString &store, const QString &supplier);
 // The stock information command: false when the line has no item key.
 bool ShowReceivingHistory(QWidget *parent, TdmReceiving &dm, const QString &plulinkid);
 } // namespace receiving

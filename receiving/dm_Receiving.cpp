@@ -19,7 +19,7 @@
 using namespace receiving;
 
 TdmReceiving::TdmReceiving(db::Database sys, db::Database app, db::Database stk)
-    : TdmStkMain("R", sys, app, stk), CostMemoHeading(receiving::CostMemoHeading())
+    : TdmStkMain("R", sys, app, stk)
 {
     m_hooks = std::dynamic_pointer_cast<ReceivingHooks>(documents::FindKind("R")->hooks);
     if (!m_hooks)
@@ -354,15 +354,6 @@ void TdmReceiving::chainDatasetRules()
     }
 }
 
-void TdmReceiving::CaptureOldCosts(const QString &plulinkid)
-{
-    const std::vector<db::Row> rows =
-        db::rows(app(), "SELECT M_UNITCOST, M_LOCALCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid});
-    const Rounding &r = Settings().rounding;
-    OldUnitCost = Amount4::FromValue(rows.empty() || rows.front().at(0).isNull() ? 0 : r.cost(rows.front().at(0).toDouble()));
-    OldLocalCost = Amount4::FromValue(rows.empty() || rows.front().at(1).isNull() ? 0 : r.cost(rows.front().at(1).toDouble()));
-}
-
 TdmReceiving::BulkUpdate::BulkUpdate(TdmReceiving &module) : m_module(module), m_previous(module.m_hooks->bulkUpdate)
 {
     m_module.m_hooks->bulkUpdate = true;
@@ -403,10 +394,7 @@ int TdmReceiving::AddItem(const QString &id, const QString &shownStatus, const Q
     const std::optional<documents::LineInput> line = ItemLine(id, plucode, csRow, csCol, pickedFromList);
     if (!line)
         return 0;
-    const int seqNo = AddLine(id, shownStatus, *line);
-    if (seqNo > 0)
-        NextLineSeqNo = seqNo + 1;
-    return seqNo;
+    return AddLine(id, shownStatus, *line);
 }
 
 std::optional<documents::LineInput> TdmReceiving::ItemLine(const QString &id, const QString &plucode, int csRow,
@@ -415,7 +403,6 @@ std::optional<documents::LineInput> TdmReceiving::ItemLine(const QString &id, co
     const ReceivingSettings &s = Settings();
     const Rounding &r = s.rounding;
     const QString code = plucode.trimmed();
-    ValidatedPluCode = code;
     if (!pickedFromList && csRow == 0 && csCol == 0) {
         const std::vector<db::Row> parent =
             db::rows(app(), "SELECT M_TYPE, M_CS FROM MAS_STOCK WHERE M_PLUCODE = ? AND M_TYPE = 'CS'", {code});
@@ -552,17 +539,6 @@ LineColumns TdmReceiving::Columns(const QString &id, int seqNo) const
     return CalculateLine(Figures(id, seqNo), Settings().showOtherCost, Settings().digits, Settings().rounding);
 }
 
-bool TdmReceiving::RemoveLine(const QString &id, const QString &shownStatus, int seqNo)
-{
-    if (Settings().readOnly) {
-        ui::showError(ReadOnlyText);
-        return false;
-    }
-    if (InTransit(id))
-        return false;
-    return DeleteLine(id, shownStatus, seqNo);
-}
-
 bool TdmReceiving::MayChangeItem(const QString &id, int seqNo)
 {
     const QVariant sn = db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
@@ -639,6 +615,16 @@ bool TdmReceiving::SupplierChosen(const QString &id, const QString &supplier, bo
             values.emplace_back("S_LOCAL", rates.front().at(0));
             values.emplace_back("S_FOREIGN", rates.front().at(1));
         }
+    }
+    // The window's choice goes into the header it is writing, which its save
+    // writes with the rest while the note is still held (a cancel drops it);
+    // a note not being written is saved at once.
+    db::Table &h = tblMLedger();
+    if (h.inEditMode() && (h.state() == db::Dataset::State::Insert || h["S_ID"].asString() == id)) {
+        for (const auto &[column, value] : values)
+            if (h[column].value() != value)
+                h[column].setValue(value);
+        return true;
     }
     return SaveHeader(id, values);
 }

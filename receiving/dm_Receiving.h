@@ -30,16 +30,9 @@ public:
     const receiving::ReceivingSettings &Settings() const { return m_hooks->settings; }
     void SetSettings(const receiving::ReceivingSettings &settings) { m_hooks->settings = settings; }
 
-    // ---- state other parts of the program read ----
-    // The item's unit and local cost as they were before a posting changed
-    // them (for the item's cost memo).
-    receiving::Amount4 OldUnitCost, OldLocalCost;
-    const QString CostMemoHeading;
+    // A header save changed the supplier (or the transit mark): the lines
+    // take it in the same save.
     bool SupplierChanged = false;
-    int NextLineSeqNo = 1;
-    QString ValidatedPluCode;
-    // Reads the item's costs before they are changed.
-    void CaptureOldCosts(const QString &plulinkid);
 
     // While one lives, lines are written by the retrieval or the posting:
     // the rule that keeps a note taken from an order from grid changes is
@@ -80,8 +73,6 @@ public:
     // the line's save rules and the header totals. False when refused.
     bool TypeFigure(const QString &id, const QString &shownStatus, int seqNo, receiving::Typed typed, double value);
     receiving::LineColumns Columns(const QString &id, int seqNo) const;
-    // Deletes a line with its serials.
-    bool RemoveLine(const QString &id, const QString &shownStatus, int seqNo);
     // The item of a saved line may change unless the item is serial-tracked.
     bool MayChangeItem(const QString &id, int seqNo);
 
@@ -93,7 +84,8 @@ public:
     // The other receiving note holding the supplier invoice; empty when none.
     QString DuplicateInvoice(const QString &id, const QString &invoiceNo) const;
     // A supplier chosen from the list: its tax number, terms and currency
-    // (with the currency's rates while the header is edited, not inserted).
+    // (with the currency's rates while the header is edited, not inserted),
+    // set into the header the window is writing, else saved at once.
     // False when the save is refused.
     bool SupplierChosen(const QString &id, const QString &supplier, bool inserting);
 

@@ -850,17 +850,9 @@ void TfrmReceiving::wwDBLookupCombo8CloseUp(bool modified)
     if (!modified || !h.inEditMode() || code.isEmpty())
         return;
     ui::RunGuarded([&] {
-        const TdmReceiving::SupplierInfo info = m_module->Supplier(code);
-        h["S_GST_NO"].setValue(info.gstNo);
-        h["S_TERMS"].setValue(info.terms);
-        h["S_CURRENCY"].setValue(info.currency);
         // an edited note takes the currency's rates; a new one keeps its defaults
-        if (h.state() != db::Dataset::State::Insert)
-            if (const std::optional<documents::CurrencyRate> rate = documents::FindCurrency(m_module->app(), info.currency)) {
-                h["S_LOCAL"].setValue(rate->local);
-                h["S_FOREIGN"].setValue(rate->foreign);
-            }
-        SupplierName->setText(info.name);
+        m_module->SupplierChosen(h["S_ID"].asString(), code, h.state() == db::Dataset::State::Insert);
+        SupplierName->setText(m_module->Supplier(code).name);
     });
 }
 

@@ -13,13 +13,6 @@
 
 namespace sales {
 
-QString SalesHistoryFilter(const QString &letter, bool onlyStore, bool onlyCustomer, const QString &store,
-                           const QString &customer)
-{
-    return documents::NarrowedHistoryFilter(documents::PostedLinesFilter(letter), "S_Customer", onlyCustomer,
-                                            customer, onlyStore, store);
-}
-
 bool ShowSalesHistory(TfrmSalesDocument &form, const QString &plulinkid)
 {
     if (plulinkid.trimmed().isEmpty())

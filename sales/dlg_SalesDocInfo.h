@@ -14,9 +14,6 @@ class TfrmSalesDocument;
 
 namespace sales {
 class TdmSalesDocument;
-// The history filter: posted lines of the letter, the customer before the store.
-QString SalesHistoryFilter(const QString &letter, bool onlyStore, bool onlyCustomer, const QString &store,
-                           const QString &customer);
 } // namespace sales
 
 class TdlgSalesDocInfo : public TdlgPartyDocInfo {

@@ -138,16 +138,6 @@ void TdmSalesDocument::DataModuleCreate()
     taxes();
 }
 
-void TdmSalesDocument::DocumentScrolled()
-{
-    if (!Form)
-        return;
-    if (differences().isDelivery)
-        Form->SetCustomerLock(false);
-    Form->ShowItemCount(
-        db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {CurrentId}).toInt());
-}
-
 void TdmSalesDocument::StampSourceHeader(const QString &sourceId)
 {
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), sourceId});
@@ -161,11 +151,6 @@ db::Query &TdmSalesDocument::qryStockR()
         m_qryStockR = std::make_unique<db::Query>(app(), documents::ItemListSql(QString(), byMasterCode, QString()));
     }
     return *m_qryStockR;
-}
-
-QString TdmSalesDocument::ItemSearchField() const
-{
-    return documents::ItemListSearchField(DEFAULT_TRIM_SEARCH);
 }
 
 bool TdmSalesDocument::storeUsesLocalCost(const QString &store)
@@ -197,12 +182,36 @@ QString TdmSalesDocument::NewSalesDocument(const QString &typedRefNo)
     state().LastDocId = CurrentId = id;
     state().NewRefNo = db::scalar(stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
     refreshAfterWrite(true);
-    if (Form) {
+    return id;
+}
+
+void TdmSalesDocument::InsertHeader()
+{
+    const QString id = NewSalesDocument();
+    OpenNewHeader(id);
+    // the edit's guard showed an edit; this is a new header, whose number
+    // may be typed only where the setup allows it
+    if (!id.isEmpty() && Form && tblMLedger().inEditMode()) {
         Form->SetHeaderEnabled(true);
         Form->SetReferenceEditable(NOT_ALLOW_CHANGE_REFERENCE_NO == "F");
         Form->ShowState("Insert");
     }
-    return id;
+    throw db::Abort{};
+}
+
+void TdmSalesDocument::showHeaderShut()
+{
+    if (!Form)
+        return;
+    Form->SetHeaderEnabled(false);
+    Form->SetReferenceEditable(false);
+    Form->ShowState("Browse");
+}
+
+void TdmSalesDocument::HeaderEditDropped()
+{
+    m_figuresTyped.clear();
+    showHeaderShut();
 }
 
 QString TdmSalesDocument::HeaderEditDenied(const QString &id) const
@@ -229,54 +238,6 @@ bool TdmSalesDocument::BeginHeaderEdit(const QString &id)
         Form->ShowState("Edit");
         Form->SetCustomerLock(true);
     }
-    return true;
-}
-
-bool TdmSalesDocument::ChangeCustomer(const QString &id, const QString &customer)
-{
-    if (!BeginHeaderEdit(id))
-        return false;
-    const auto found = db::rows(app(),
-                                "SELECT M_SHIPDESC, M_SHIP1, M_SHIP2, M_SHIP3, M_SHIPPOST, M_SHIPTEL, M_SHIPFAX,"
-                                " M_SHIPPTC, M_TERMS, M_SALESPERSON FROM MAS_CUSTOMER WHERE M_CODE = CAST(? AS VARCHAR(100))",
-                                {customer});
-    const db::Row c = found.empty() ? db::Row(10) : found.front();
-    QStringList sets{"S_CUSTOMER = ?", "S_SHIPDESC = ?", "S_SHIP1 = ?", "S_SHIP2 = ?", "S_SHIP3 = ?",
-                     "S_SHIPPOST = ?", "S_SHIPTEL = ?", "S_SHIPFAX = ?", "S_SHIPPTC = ?", "S_TERMS = ?",
-                     "S_UPDATE = ?"};
-    QVariantList values{customer};
-    for (int i = 0; i < 9; ++i)
-        values << (found.empty() ? QVariant(QString()) : c.at(i));
-    values << QDateTime::currentDateTime();
-    // saved only while the document may still change: a delivery posted or
-    // packed by another user since the edit began keeps its customer
-    const QString shown = ShownStatus();
-    const bool saved = WriteLines(id, shown, [&] {
-        if (UserLinkType == 0) {
-            // the header is held by the test: this is its current value
-            const QString current =
-                db::scalar(stk(), "SELECT S_SALESPERSON FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
-            if (!differences().customerSalesPersonOnlyEmpty || current.trimmed().isEmpty()) {
-                sets << "S_SALESPERSON = ?";
-                values << (found.empty() ? QVariant(QString()) : c.at(9));
-            }
-        }
-        values << id;
-        db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", values);
-    });
-    if (!saved) {
-        RefreshDatasets();
-        return false;
-    }
-    state().CustomerChanged = true;
-    // after the save
-    refreshAfterWrite(true);
-    if (Form) {
-        Form->SetHeaderEnabled(false);
-        Form->SetReferenceEditable(false);
-        Form->ShowState("Browse");
-    }
-    customerSaved(id, customer);
     return true;
 }
 
@@ -312,6 +273,7 @@ void TdmSalesDocument::HeaderFieldChanged(const QString &column)
 void TdmSalesDocument::HeaderSaved(const QString &id)
 {
     const QStringList typed = std::exchange(m_figuresTyped, {});
+    showHeaderShut();
     if (id.isEmpty())
         return;
     for (const QString &column : typed) {
@@ -758,14 +720,6 @@ TdmSalesDocument::ItemOutcome TdmSalesDocument::ChangeLineItem(const QString &id
     return ItemOutcome::Filled;
 }
 
-bool TdmSalesDocument::DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo)
-{
-    const bool deleted = DeleteLine(id, expectedStatus, seqNo);
-    if (deleted)
-        refreshAfterWrite(false);
-    return deleted;
-}
-
 bool TdmSalesDocument::ClearSalesLines(const QString &id, const QString &expectedStatus)
 {
     const bool cleared = ClearLines(id, expectedStatus);
@@ -796,12 +750,6 @@ bool TdmSalesDocument::IsStoreConnected(const QString &store)
         return false;
     ui::showError(ApiConnectedText);
     return true;
-}
-
-void TdmSalesDocument::SetStoreConnected(const QString &store, const QString &value)
-{
-    // the one write of this module on the system database
-    db::exec(sys(), "UPDATE MAS_STORE SET M_CONNECT = ? WHERE M_CODE = CAST(? AS VARCHAR(100))", {value, store});
 }
 
 std::unique_ptr<TdmSalesDocument> OpenSalesModule(const QString &letter)

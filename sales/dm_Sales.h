@@ -82,29 +82,26 @@ public:
     // Opens what the window shows first (the Hold folder's headers and
     // lines, the item search list) and gives the fields their pictures.
     void DataModuleCreate();
-    // The line count of the current document for the window (a delivery
-    // first sets its customer lock).
-    void DocumentScrolled();
     // A line picked from a source document (a sales order's quotation, a
     // delivery's sales order) was saved: the source header is stamped.
     void StampSourceHeader(const QString &sourceId);
 
-    // The window's item search list (opened on first use) and its search field.
+    // The window's item search list (opened on first use).
     db::Query &qryStockR();
-    QString ItemSearchField() const;
 
     // ---- headers ----
-    // A new header numbered, defaulted and saved at once; the window is told
-    // to show it for editing. Empty when refused.
+    // A new header numbered, defaulted and saved at once, remembered as the
+    // module's last document. Empty when refused.
     QString NewSalesDocument(const QString &typedRefNo = QString());
+    // The header dataset's Insert (the window's navigator): a new header as
+    // above, listed in the Hold folder and opened for editing; the window
+    // shows "Insert", its reference number writable only while
+    // NOT_ALLOW_CHANGE_REFERENCE_NO is "F". Ends the dataset's own insert.
+    void InsertHeader();
     // The edit guard: the folder, the status and (a delivery) the packing state.
     QString HeaderEditDenied(const QString &id) const;
     // Shows the refusal of HeaderEditDenied; true when the header may be edited.
     bool BeginHeaderEdit(const QString &id);
-    // The customer's defaults of a header being edited (ship-to, terms,
-    // sales person) and the customer itself, saved; then, with lines, the
-    // question whether to re-price them (No: the lines take the customer only).
-    bool ChangeCustomer(const QString &id, const QString &customer);
     // The header's S_TOTALDISC, S_ROUNDING (and a delivery's S_TAXABLE,
     // S_TAXRATE) typed: stored and S_NETTOTAL (S_TAXAMT) recomputed from
     // the header as it is, while the document may still change; false when
@@ -114,11 +111,13 @@ public:
     // above is kept for HeaderSaved, S_CUSTOMER marks the customer changed,
     // and a grand total set afterwards (copied from a source document) stands.
     void HeaderFieldChanged(const QString &column);
-    // The header's edit was dropped: the figures kept are forgotten.
-    void HeaderEditDropped() { m_figuresTyped.clear(); }
-    // The header the window edited was saved: each figure typed goes through
-    // ChangeHeaderFigure, and a changed customer asks whether to re-price
-    // the lines (No: the lines take the customer only).
+    // The header's edit was dropped: the figures kept are forgotten, and the
+    // window's header is shut again ("Browse").
+    void HeaderEditDropped();
+    // The header the window edited was saved: the window's header is shut
+    // ("Browse", the reference number read-only), each figure typed goes
+    // through ChangeHeaderFigure, and a changed customer asks whether to
+    // re-price the lines (No: the lines take the customer only).
     void HeaderSaved(const QString &id);
 
     // ---- lines ----
@@ -156,9 +155,6 @@ public:
     // leaves it too.
     ItemOutcome ChangeLineItem(const QString &id, const QString &expectedStatus, int seqNo, const QString &plucode,
                                std::optional<std::pair<int, int>> picked = std::nullopt);
-    // Deletes a line (a delivery's committed line gives its reservation
-    // back in the same transaction); false when refused.
-    bool DeleteSalesLine(const QString &id, const QString &expectedStatus, int seqNo);
     // A packed delivery's checked quantities (S_SELQTY) become its lines'
     // quantities: each line re-saved through the line rules (total
     // quantity x price - discount, cost, taxes), the header totals once, in
@@ -238,7 +234,6 @@ public:
 
     // ---- the marketplace flag of a store (delivery) ----
     bool IsStoreConnected(const QString &store);
-    void SetStoreConnected(const QString &store, const QString &value);
 
 private:
     void createDatasets();
@@ -248,6 +243,9 @@ private:
     // What follows a write made by statements: the headers of the
     // duplicate-key test after a header save, the sums of the lines.
     void refreshAfterWrite(bool headerSaved);
+    // The window's header shut after a save or a cancel: "Browse", the
+    // reference number read-only.
+    void showHeaderShut();
     // The lines of a saved header whose customer changed: re-priced or given the customer.
     void customerSaved(const QString &id, const QString &customer);
     db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);

@@ -184,8 +184,10 @@ void TdmSalesDocument::createDatasets()
         add("PrcStoreConnected", makeQuery(sys(), "SELECT M_CONNECT FROM MAS_STORE WHERE M_CODE = CAST(:M_CODE AS VARCHAR(100))"));
     }
     addCalculatedFields();
-    // a header saved or deleted through the grid
+    // a header inserted through the navigator is numbered and saved at once
     db::Table &h = tblMLedger();
+    h.beforeInsert = [this](db::Dataset &) { InsertHeader(); };
+    // a header saved or deleted through the grid
     // (the grid itself already shows it)
     const auto followers = [this] {
         if (tblMLedger2().active())
@@ -201,6 +203,15 @@ void TdmSalesDocument::createDatasets()
             previous(ds);
         followers();
     };
+    // a line saved or deleted through the grid: the sums follow, as they do
+    // after the module's own line writes
+    db::Table &l = tblSLedger();
+    for (auto *event : {&l.afterPost, &l.afterDelete})
+        *event = [this, previous = *event](db::Dataset &ds) {
+            if (previous)
+                previous(ds);
+            refreshAfterWrite(false);
+        };
 }
 
 void TdmSalesDocument::addCalculatedFields()

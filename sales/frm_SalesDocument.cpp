@@ -454,9 +454,14 @@ void TfrmSalesDocument::buildHeader()
     QFormLayout *doc = headerForm(GroupBox1, m_kind.banner);
     DBEdit2 = headerField(GroupBox1, doc, h, "S_REFNO", "Ref.No.", 10);
     DBEdit2->setObjectName("DBEdit2");
+    // the number is typed only into a new header, and only where the setup
+    // allows it (the module opens it then)
+    DBEdit2->setDatasetReadOnly(true);
     connect(DBEdit2, &QLineEdit::editingFinished, this, [this] { DBEdit2Exit(); });
-    headerField(GroupBox1, doc, h, "S_STORE_KEY", "Process At", 6)->setReadOnly(true);
-    headerField(GroupBox1, doc, h, "S_STORE_FROM", "Store", 6)->setReadOnly(true);
+    // (a data-aware box sets its own read-only state at every record: a
+    // plain setReadOnly would not last)
+    headerField(GroupBox1, doc, h, "S_STORE_KEY", "Process At", 6)->setDatasetReadOnly(true);
+    headerField(GroupBox1, doc, h, "S_STORE_FROM", "Store", 6)->setDatasetReadOnly(true);
     auto *statusBox = new TDBEdit(GroupBox1);
     statusBox->setObjectName("edS_STATUS");
     statusBox->setDataField(&h, "S_STATUS");
@@ -511,7 +516,7 @@ void TfrmSalesDocument::buildHeader()
     SalesPerson->setReadOnly(UserLinkType != 0);
     if (UserLinkType != 0)
         SalesPerson->setFocusPolicy(Qt::NoFocus);
-    headerField(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setReadOnly(true);
+    headerField(GroupBox3, customer, h, "S_USER_POST", "User Posting", 8)->setDatasetReadOnly(true);
     headerField(GroupBox3, customer, h, "S_MEMO", "Special Instruction", 20);
 
     QFormLayout *dates = headerForm(GroupBox5, "Dates");
@@ -528,8 +533,8 @@ void TfrmSalesDocument::buildHeader()
     if (m_kind.quotationLink) {
         DBEdit17 = headerField(GroupBox5, dates, h, "S_REFNO_CALL", "Quotation", 10);
         DBEdit17->setObjectName("DBEdit17");
-        DBEdit17->setReadOnly(true);   // chosen from the pick list, never typed
-        headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setReadOnly(true);
+        DBEdit17->setDatasetReadOnly(true);   // chosen from the pick list, never typed
+        headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setDatasetReadOnly(true);
     }
 
     // the totals run across the window in rows of five, so that the line
@@ -1140,7 +1145,7 @@ void TfrmSalesDocument::ShowItemCount(int lines)
 
 void TfrmSalesDocument::SetReferenceEditable(bool editable)
 {
-    DBEdit2->setReadOnly(!editable);
+    DBEdit2->setDatasetReadOnly(!editable);
 }
 
 void TfrmSalesDocument::SetCustomerLock(bool moveFocus)

@@ -31,11 +31,6 @@ TdmMMUser::~TdmMMUser()
     db::disconnect(CoMMUserDBName);
 }
 
-db::Database TdmMMUser::dbMMUser() const
-{
-    return db::connection(CoMMUserDBName);
-}
-
 QString TdmMMUser::DatabaseVersion()
 {
     db::Table &version = *m_dbVersion;

@@ -16,7 +16,6 @@ public:
     TdmMMUser(const TdmMMUser &) = delete;
     TdmMMUser &operator=(const TdmMMUser &) = delete;
 
-    db::Database dbMMUser() const;
     db::Table &tblMMUser() { return *m_tblMMUser; }
     db::Table &DB_VERSION() { return *m_dbVersion; }
 

@@ -1,7 +1,6 @@
 #include "dm_MMGroupAccess.h"
 
 #include "Session.h"
-#include "StoreLock.h"
 #include "uni_Common.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
@@ -38,13 +37,6 @@ const char *const CoMainMenuDBName = "CoMainMenuDB";
 const char *const CoMainMenuDBAppName = "CoMainMenuDBApp";
 const char *const CoMainMenuDBStkName = "CoMainMenuDBStk";
 const char *const CoBillPostDbName = "CoBillPostDb";
-
-void reportLockFailure(const StoreLockStatus &status, const QString &store)
-{
-    if (status.result == LockResult::Failed)
-        ui::showError("Store Lock Failed !\r\nThe process flags of store " + store +
-                      " could not be read or written.\r\n" + status.error);
-}
 } // namespace
 
 TdmMMGroupAccess::TdmMMGroupAccess(const QString &appPath)
@@ -154,27 +146,6 @@ int TdmMMGroupAccess::MasterRows(MasterCheck check) const
     if (!db::exists(connection, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", {table}))
         return 0;
     return int(db::rows(connection, "SELECT FIRST 2 M_CODE FROM " + table).size());
-}
-
-bool TdmMMGroupAccess::IsStoreFree(const QString &store)
-{
-    const StoreLockStatus status = CheckStoreFree(CoMainMenuDB(), store);
-    reportLockFailure(status, store);
-    return status.result == LockResult::Taken;
-}
-
-bool TdmMMGroupAccess::SetDocumentUpdate(const QString &store, const QString &value)
-{
-    const StoreLockStatus status = WriteDocumentUpdate(CoMainMenuDB(), store, value);
-    reportLockFailure(status, store);
-    return status.result == LockResult::Taken;
-}
-
-bool TdmMMGroupAccess::SetSalesUpdate(const QString &store, const QString &flag)
-{
-    const StoreLockStatus status = WriteSalesUpdate(CoMainMenuDB(), store, flag);
-    reportLockFailure(status, store);
-    return status.result == LockResult::Taken;
 }
 
 bool CheckDefaultStore(const QString &store)

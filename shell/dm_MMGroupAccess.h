@@ -1,8 +1,8 @@
 #pragma once
 // The one data module that lives as long as the program: the shared
 // connections to the system, application and stock databases, the access
-// rights every feature check consults, the log switches, the second stock
-// connection by file path, and the store process lock.
+// rights every feature check consults, the log switches and the second stock
+// connection by file path.
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
@@ -53,19 +53,6 @@ public:
     db::Table &tblSetting() { return *m_tblSetting; }           // MAS_SETTINGS
     // Reopens the three user queries for one user and group (bound values).
     void OpenUserQueries(const QString &user, const QString &group);
-
-    // ---- store process lock ----
-    // True when the store may be taken. A store not in MAS_STORE is free. A
-    // failed read counts as not free and is reported; a store another process
-    // holds, or is taking at this moment, is simply not free.
-    bool IsStoreFree(const QString &store);
-    // value non-empty takes the store for a posting (document letter, or "X"
-    // / "Y" for the stock-take preparation) and returns false when another
-    // process holds it or the write failed (reported); value empty releases it.
-    bool SetDocumentUpdate(const QString &store, const QString &value);
-    // "T" takes the store for the sales update (false when it is held or the
-    // write failed); "F" releases it.
-    bool SetSalesUpdate(const QString &store, const QString &flag);
 
 private:
     QString m_stockPath;

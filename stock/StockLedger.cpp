@@ -318,16 +318,6 @@ bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, d
     return false;
 }
 
-bool TouchBalanceRow(db::Database stk, const BalanceKey &key, double unitCostOfNewRow)
-{
-    const QDateTime now = WriteTime();
-    if (db::exec(stk, "UPDATE STK_MOVEMENT SET S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
-                 {now, key.store, key.plulinkid}) > 0)
-        return true;
-    insertTransferRow(stk, key, unitCostOfNewRow, now);
-    return false;
-}
-
 void SerialTransferOut(db::Database stk, const QString &plulinkid, const QString &serial, const QString &store,
                        const QDate &today)
 {

@@ -189,10 +189,6 @@ struct StoreMove {
 // `unitCostOfNewRow` as it is). True when the row existed before.
 bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow);
 
-// Saves the store's row of the item with its quantities unchanged (an item
-// that keeps no stock of its own); appended when missing. True when it existed.
-bool TouchBalanceRow(db::Database stk, const BalanceKey &key, double unitCostOfNewRow);
-
 // A serial leaving a store by a transfer: its row in that store turns "T".
 void SerialTransferOut(db::Database stk, const QString &plulinkid, const QString &serial, const QString &store,
                        const QDate &today);

@@ -29,17 +29,6 @@ CodeKind CodeKindOf(const QString &setting)
     return CodeKind::AllCodes;
 }
 
-QString CodeKindLetter(CodeKind kind)
-{
-    switch (kind) {
-    case CodeKind::Sku: return QStringLiteral("P");
-    case CodeKind::Barcode: return QStringLiteral("B");
-    case CodeKind::Alu: return QStringLiteral("A");
-    case CodeKind::AllCodes: break;
-    }
-    return QStringLiteral("Z");
-}
-
 QString CodeKindLabel(CodeKind kind)
 {
     switch (kind) {

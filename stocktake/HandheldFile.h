@@ -47,7 +47,6 @@ enum class CodeKind { Sku, Barcode, Alu, AllCodes };
 // An unknown or empty letter reads as all codes, the branch every "other value"
 // takes when a code is resolved.
 CodeKind CodeKindOf(const QString &setting);
-QString CodeKindLetter(CodeKind kind);
 // "Sku Code", "Barcode", "ALU", "All Code".
 QString CodeKindLabel(CodeKind kind);
 

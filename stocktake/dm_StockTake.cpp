@@ -156,35 +156,6 @@ TdmStockTake::SkuEntry TdmStockTake::ValidateSku(const QString &code) const
     return entry;
 }
 
-int TdmStockTake::EnterSku(const QString &id, const QString &code, double qty)
-{
-    const SkuEntry entry = ValidateSku(code);
-    if (!entry.refusal.isEmpty()) {
-        ui::showError(entry.refusal);
-        return 0;
-    }
-    if (entry.opensMatrix) {
-        if (openMatrix)
-            openMatrix(code.trimmed());
-        return 0;
-    }
-    documents::LineInput line{entry.plucode, entry.linkcode, entry.plulinkid, entry.barcode, qty, 0, 0, QString(), {}};
-    const int seqNo = AddLine(id, ShownStatus(), line);
-    PickedFromList = "N";
-    MatrixRow = MatrixCol = 0;
-    return seqNo;
-}
-
-bool TdmStockTake::SkuChangeRefused(const QString &id, int seqNo) const
-{
-    const QString key = db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})
-                            .toString();
-    if (key.isEmpty() || !IsSerialItem(key))
-        return false;
-    ui::showError(stocktake::SerialChangeDeniedText);
-    return true;
-}
-
 std::vector<StockTakeLookupRow> TdmStockTake::ItemLookup(bool byMaster) const
 {
     // Firebird joins no tables of two databases: the prepared list and the
@@ -229,19 +200,6 @@ std::vector<StockTakeLookupRow> TdmStockTake::ItemLookup(bool byMaster) const
         }
     }
     return rows;
-}
-
-QStringList TdmStockTake::LookupColumns(const QString &trimSearch)
-{
-    QStringList columns{"M_PLUCODE", "M_DESC", "M_ODESC", "M_BARCODE", "M_ALU", "M_COLOR", "M_SIZE"};
-    static const std::map<QString, QString> first{
-        {"P", "M_PLUCODE"}, {"D", "M_DESC"}, {"O", "M_ODESC"}, {"B", "M_BARCODE"}, {"A", "M_ALU"}};
-    const auto it = first.find(trimSearch.trimmed().toUpper());
-    if (it != first.end()) {
-        columns.removeOne(it->second);
-        columns.prepend(it->second);
-    }
-    return columns;
 }
 
 // ---- bulk line tools --------------------------------------------------------------------

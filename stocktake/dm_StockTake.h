@@ -58,26 +58,17 @@ public:
     };
     // The SKU validation of a typed (or picked) code.
     SkuEntry ValidateSku(const QString &code) const;
-    // A typed code saved as a new line of the open document; refusals shown.
-    // Returns the new line's number, 0 when nothing was added; a colour-size
-    // parent opens the matrix through `openMatrix` and adds no line here.
-    int EnterSku(const QString &id, const QString &code, double qty = 1);
+    // A colour-size parent typed or picked: the matrix entry takes over.
     std::function<void(const QString &plucode)> openMatrix;
     // Makes the SKU validation the line code's only rule (a window's own
     // rule for colour-size parents would skip the prepared test).
     void InstallLineCodeRule();
-
-    // Changing a saved line's SKU code: a serial-tracked line refuses it
-    // (shown); true when refused.
-    bool SkuChangeRefused(const QString &id, int seqNo) const;
 
     // The SKU lookup list of the store: the prepared list (history) joined
     // in memory with the item barcodes (application) by item key. byMaster:
     // Setup.ini SEARCH_ITEM_BY_MASTER_CODE "T" (plain items and matrix
     // parents); otherwise plain items and matrix cells.
     std::vector<StockTakeLookupRow> ItemLookup(bool byMaster) const;
-    // The lookup list's columns with the DEFAULT_TRIM_SEARCH column first.
-    static QStringList LookupColumns(const QString &trimSearch);
 
     // The item's M_TYPE ("HM" a package).
     QString ItemType(const QString &plulinkid) const;

@@ -244,7 +244,6 @@ TEST_F(EditableRaceTest, TheKindsOwnConditionRefusesEveryWriteInsideItsTransacti
         {"add", [](Workstation &w, const QString &id) { return w.dm->AddLine(id, "H", testkind::Line("P1", 5)) > 0; }},
         {"delete", [](Workstation &w, const QString &id) { return w.dm->DeleteLine(id, "H", 1); }},
         {"clear", [](Workstation &w, const QString &id) { return w.dm->ClearLines(id, "H"); }},
-        {"date", [](Workstation &w, const QString &id) { return w.dm->ChangeDate(id, QDate(2024, 2, 3)); }},
         {"serials",
          [this](Workstation &w, const QString &id) {
              auto entry = std::make_unique<SerialEntry>(w.app, w.stk, SerialRule::StockTake(), env.path("frozen.db"));
@@ -269,6 +268,34 @@ TEST_F(EditableRaceTest, TheKindsOwnConditionRefusesEveryWriteInsideItsTransacti
         EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER_SN WHERE S_ID = ?", {id}).toInt(), 0) << write.name;
         EXPECT_EQ(db::scalar(stk(), "SELECT S_DATE FROM STK_MLEDGER WHERE S_ID = ?", {id}), dateBefore) << write.name;
         EXPECT_EQ(status(id), "H") << write.name;
+    }
+    // the header's date, its edit begun before the other user froze it: the
+    // save is refused, and neither the header nor its lines take the date
+    {
+        const QString id = documentWith({1, 2});
+        const QVariant dateBefore = db::scalar(stk(), "SELECT S_DATE FROM STK_MLEDGER WHERE S_ID = ?", {id});
+        ThreadSafeDialogs dialogs;
+        Workstation writer(env, "Writer", "A");
+        writer.dm->SelectFolder(Folder::Hold);
+        db::Table &h = writer.dm->tblMLedger();
+        ASSERT_TRUE(h.locate("S_ID", id));
+        writer.dm->CurrentId = id;
+        h.edit();
+        h["S_DATE"].setValue(QDateTime(QDate(2024, 2, 3), QTime(0, 0)));
+        byOtherUser([&](Workstation &w) { freeze(w, id); });
+        bool refused = false;
+        try {
+            h.post();
+        } catch (const db::Abort &) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused || h.inEditMode());
+        EXPECT_EQ(dialogs.all(), QStringList{FrozenText});
+        if (h.inEditMode())
+            h.cancel();
+        EXPECT_EQ(db::scalar(stk(), "SELECT S_DATE FROM STK_MLEDGER WHERE S_ID = ?", {id}), dateBefore);
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DATE = ?",
+                             {id, QDateTime(QDate(2024, 2, 3), QTime(0, 0))}).toInt(), 0);
     }
     // a frozen document is still erased: Erase is no change of its contents
     const QString id = documentWith({1});

@@ -25,8 +25,6 @@ TEST(LedgerRules, NextReferenceNumber)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NextReferenceNumber(c.last), c.next) << c.last.toString().toStdString();
-    EXPECT_TRUE(IsWrapAfter(QString("9999999999")));
-    EXPECT_FALSE(IsWrapAfter(QString("0000000123")));
     EXPECT_THROW(NextReferenceNumber(QString("12A")), std::invalid_argument);
 }
 
@@ -121,10 +119,6 @@ TEST_F(DocumentTest, LinesNumberCopyAndTotal)
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 22);
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(),
                      1.25 * 12 + 20);
-
-    dm->ChangeDate(id, QDate(2024, 3, 2));
-    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_DATE = ?",
-                         {id, QDateTime(QDate(2024, 3, 2), QTime(0, 0))}).toInt(), 5);
 }
 
 TEST_F(DocumentTest, ABatchOfLinesReadsItsItemsAndBalanceRowsSetWise)

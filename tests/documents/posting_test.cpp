@@ -129,7 +129,9 @@ TEST_F(DocumentTest, AnErrorOnLineThreeOfFiveRollsEverythingBack)
 TEST_F(DocumentTest, TheDateReplacedByThePostingDateReachesEveryLine)
 {
     const QString id = documentWith({1, 1});
-    dm->ChangeDate(id, QDate(2024, 3, 1));
+    for (const char *table : {"STK_MLEDGER", "STK_SLEDGER"})
+        db::exec(stk(), QString("UPDATE %1 SET S_DATE = ? WHERE S_ID = ?").arg(table),
+                 {QDateTime(QDate(2024, 3, 1), QTime(0, 0)), id});
     PostingSettings s = settings();
     s.replaceDocDate = true;
     DocumentPosting posting(*dm, s);
@@ -144,7 +146,9 @@ TEST_F(DocumentTest, TheDateReplacedByThePostingDateReachesEveryLine)
 TEST_F(DocumentTest, ARolledBackPostingLeavesTheLinesDatesAndTextsAsTheyWere)
 {
     const QString id = documentWith({1, 1, 1});
-    dm->ChangeDate(id, QDate(2024, 3, 1));
+    for (const char *table : {"STK_MLEDGER", "STK_SLEDGER"})
+        db::exec(stk(), QString("UPDATE %1 SET S_DATE = ? WHERE S_ID = ?").arg(table),
+                 {QDateTime(QDate(2024, 3, 1), QTime(0, 0)), id});
     const QString before = db::scalar(stk(), "SELECT MIN(S_DESC) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString();
     db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = ? WHERE M_PLUCODE = 'P1'", {"Renamed 'P1'"});
     PostingSettings s = settings();

@@ -156,7 +156,8 @@ TEST_F(StoreReOrderTest, SetZeroKeepsThePreviousLevelsAndReCheckWritesThemAgain)
     levels("A100-A100", "001", 5, 10, 2, 20);
     levels("A100-A100", "003", 1.256, 2, 3, 4);
     TdlgProductStoreReOrder dlg;
-    dlg.data().LocateItem("A100-A100");
+    dlg.edtSearch->setText("A100");
+    dlg.btnSearchClick();
 
     env.dialogs().answer(ui::No);
     dlg.btnReCheckClick();
@@ -189,7 +190,8 @@ TEST_F(StoreReOrderTest, TheStoreGroupUpdateWritesEveryStoreOfAKnownGroup)
     levels("A100-A100", "001", 9, 9, 9, 9);
     levels("A100-A100", "004", 4, 4, 4, 4);
     TdlgProductStoreReOrder level;
-    level.data().LocateItem("A100-A100");
+    level.edtSearch->setText("A100");
+    level.btnSearchClick();
     level.data().ReCheck();
     TdlgStoreReordPdox dlg(level.data());
     EXPECT_EQ(dlg.windowTitle(), "Create All Store Re-Order");
@@ -246,7 +248,8 @@ TEST_F(StoreReOrderTest, AStoreDepartmentsOrderGroupComesBeforeTheStoresOwnGroup
     db::exec(sys(), "INSERT INTO MAS_STORE_ORDERGROUP (M_STORE, M_STORE_DEPARTMENT, M_STORE_GROUP) "
                     "VALUES ('001', 'D1', 'G2')");
     TdlgProductStoreReOrder level;
-    level.data().LocateItem("B200-B200");
+    level.edtSearch->setText("B200");
+    level.btnSearchClick();
     TdlgStoreReordPdox dlg(level.data());
     dlg.cbDepartment->setCurrentIndex(dlg.cbDepartment->findData("D1"));
     ASSERT_TRUE(dlg.model().setData(dlg.model().index(1, 1), "6"));   // G2
@@ -266,7 +269,8 @@ TEST_F(StoreReOrderTest, AnUpdateThatFailsPartWayWritesNothing)
                          "BEGIN IF (NEW.M_STORE = '003') THEN EXCEPTION E_NO_LEVELS; END^\n"
                          "SET TERM ; ^\n");
     TdlgProductStoreReOrder level;
-    level.data().LocateItem("A100-A100");
+    level.edtSearch->setText("A100");
+    level.btnSearchClick();
     level.data().ReCheck();
     TdlgStoreReordPdox dlg(level.data());
     dlg.btnUpdateClick();

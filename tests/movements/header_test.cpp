@@ -183,7 +183,15 @@ TEST_F(MovementTest, ADateChangeReachesTheStoredLinesExceptInTheNote)
         auto dm = module(letter);
         const QString id = dm->NewDocument();
         ASSERT_EQ(dm->AddLine(id, "H", line("P1", 1, 2)), 1);
-        dm->ChangeDate(id, QDate(2024, 5, 6));
+        // typed into the header, as the window's date box writes it
+        dm->SelectFolder(documents::Folder::Hold);
+        db::Table &h = dm->tblMLedger();
+        ASSERT_TRUE(h.locate("S_ID", id));
+        dm->CurrentId = id;
+        h.edit();
+        h["S_DATE"].setValue(QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+        h.post();
+        ASSERT_FALSE(h.inEditMode()) << letter.toStdString();
         const QDate lineDate =
             db::scalar(stk(), "SELECT S_DATE FROM " + dm->kind().lineTable + " WHERE S_ID = ?", {id}).toDate();
         EXPECT_EQ(lineDate == QDate(2024, 5, 6), letter != "N") << letter.toStdString();
@@ -194,7 +202,14 @@ TEST_F(MovementTest, TheNotesTypedReferenceIsPaddedToTenDigits)
 {
     auto dm = module("N");
     const QString id = dm->NewDocument();
-    ASSERT_TRUE(dm->ChangeReferenceNumber(id, "123"));
+    dm->SelectFolder(documents::Folder::Hold);
+    db::Table &h = dm->tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    dm->CurrentId = id;
+    h.edit();
+    h["S_REFNO"].setValue("123");
+    h.post();
+    ASSERT_FALSE(h.inEditMode());
     EXPECT_EQ(column("AP_SRF", "S_REFNO", "S01-N-0000000123-S01"), "0000000123");
     EXPECT_EQ(dm->CurrentId, "S01-N-0000000123-S01");
 }

@@ -3,6 +3,7 @@
 // package or a production line, the settings that hide columns, the sorting.
 #include "MovementFixture.h"
 
+#include "documents/HistoryMembers.h"
 #include "movements/dlg_MovementHistory.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -90,9 +91,9 @@ TEST_F(HistoryTest, TheFilterHoldsTheKindThePartyAndTheStoreInThatOrder)
     for (const auto &c : cases)
         EXPECT_EQ(movements::HistoryFilter(*c.m, base, c.store, c.party, "S01", "O'K"), base + c.tail)
             << c.m->letter.toStdString() << c.store << c.party;
-    EXPECT_EQ(movements::HistoryPercentage(2, 8), 20);
-    EXPECT_EQ(movements::HistoryPercentage(0, 8), 0);
-    EXPECT_EQ(movements::HistoryPercentage(2, -2), 0);
+    EXPECT_EQ(documents::HistoryDiscountPercent(2, 8), 20);
+    EXPECT_EQ(documents::HistoryDiscountPercent(0, 8), 0);
+    EXPECT_EQ(documents::HistoryDiscountPercent(2, -2), 0);
 }
 
 TEST_F(HistoryTest, EachAdjustmentShowsItsOwnSubDocumentsPostedLines)

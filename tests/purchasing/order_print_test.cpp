@@ -4,6 +4,7 @@
 // processing store, the design refusal and the store's letterhead pictures.
 #include "PurchaseFixture.h"
 
+#include "documents/dlg_DocumentPrint.h"
 #include "purchasing/dlg_PurchaseDoc.h"
 #include "tests/platform/report/ReportTestUtil.h"
 
@@ -167,9 +168,9 @@ TEST_F(PurchasePrintTest, TheDefaultFormatIsNotDesignedWhenTheInstallationForbid
 TEST_F(PurchasePrintTest, AnOrderIdThatCannotBeAFileNameWritesNoPdf)
 {
     QString refusal;
-    EXPECT_EQ(PurchasePdfPath("/pdf", 2026, "S01-P-0000000001", &refusal),
+    EXPECT_EQ(documents::DocumentPdfPath("/pdf", 2026, "Purchase", "S01-P-0000000001", &refusal),
               QDir::toNativeSeparators("/pdf/Y2026/Purchase/S01-P-0000000001.pdf"));
-    EXPECT_TRUE(PurchasePdfPath("/pdf", 2026, "../x", &refusal).isEmpty());
+    EXPECT_TRUE(documents::DocumentPdfPath("/pdf", 2026, "Purchase", "../x", &refusal).isEmpty());
     EXPECT_TRUE(refusal.contains("../x"));
 }
 

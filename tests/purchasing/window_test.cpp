@@ -3,6 +3,8 @@
 #include "tests/purchasing/PurchaseWindowFixture.h"
 #include "shell/FeatureRegistry.h"
 
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace purchasing;
@@ -84,4 +86,24 @@ TEST_F(PurchaseWindowTest, TheOrderDialogsAndFileCommandsAreReachedTheWaysTheFor
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->isVisible());
     EXPECT_TRUE(bool(FindFeature("TdlgOrderTool")));
+}
+
+// A user with item links orders in his own name: "Order By" stays read-only
+// whichever order the window stands on; a user without links types it.
+TEST_F(PurchaseWindowTest, OrderByIsTypedOnlyByAUserWithoutItemLinks)
+{
+    addSupplier();
+    for (const int linkType : {1, 0}) {
+        SCOPED_TRACE(linkType);
+        UserLinkType = linkType;
+        TfrmPurchase *form = open();
+        ASSERT_NE(form, nullptr);
+        order(*form, {});
+        order(*form, {});   // moved on to another order
+        auto *orderBy = form->findChild<QLineEdit *>("edS_SALESPERSON");
+        ASSERT_NE(orderBy, nullptr);
+        EXPECT_EQ(orderBy->isReadOnly(), linkType != 0);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

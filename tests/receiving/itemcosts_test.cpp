@@ -204,8 +204,7 @@ TEST_F(ReceivingItemCostFigures, CapturedCostIsCostRoundedToFourDecimals)
 TEST_F(ReceivingItemCostFigures, MemoLines)
 {
     // the heading of a new memo is the stock log's
-    EXPECT_EQ(CostMemoHeading(), stocklog::CostLogHeader());
-    const QStringList heading = CostMemoHeading().split("\r\n");
+    const QStringList heading = stocklog::CostLogHeader().split("\r\n");
     ASSERT_EQ(heading.size(), 3);
     EXPECT_EQ(heading[1], QString(72, '-'));
 
@@ -472,8 +471,8 @@ TEST_F(ReceivingItemCostsTest, ReceiptChangesTheUnitCostWithMemoAndPriceRows)
 
     // a memo that was null starts with the heading
     const QString m = memo("P1-1");
-    ASSERT_TRUE(m.startsWith(CostMemoHeading())) << m.toStdString();
-    const QStringList lines = m.mid(CostMemoHeading().size()).split("\r\n");
+    ASSERT_TRUE(m.startsWith(stocklog::CostLogHeader())) << m.toStdString();
+    const QStringList lines = m.mid(stocklog::CostLogHeader().size()).split("\r\n");
     ASSERT_EQ(lines.size(), 1);
     const MemoColumns c = columnsOf(lines[0]);
     EXPECT_EQ(c.user, "ADMIN ");
@@ -493,7 +492,7 @@ TEST_F(ReceivingItemCostsTest, ReceiptChangesTheUnitCostWithMemoAndPriceRows)
 
     // a second receipt appends its line after CR LF
     post(lineOf("P1", 10, 8));
-    const QStringList again = memo("P1-1").mid(CostMemoHeading().size()).split("\r\n");
+    const QStringList again = memo("P1-1").mid(stocklog::CostLogHeader().size()).split("\r\n");
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(columnsOf(again[1]).oldCost, "6.00");
     EXPECT_EQ(columnsOf(again[1]).newCost, "8.00");
@@ -562,7 +561,7 @@ TEST_F(ReceivingItemCostsTest, StoreWithLocalCostTakesTheW1CostForEveryLinkCode)
     EXPECT_DOUBLE_EQ(item("P1-1", "M_LOCALCOST").toDouble(), 6);
     EXPECT_DOUBLE_EQ(item("P1-1", "M_UNITCOST_OLD").toDouble(), 5);   // the old local cost
     EXPECT_EQ(item("P1-1", "M_UNITCOST_FROM").toString(), "Stock Receiving");
-    const QStringList lines = memo("P1-1").mid(CostMemoHeading().size()).split("\r\n");
+    const QStringList lines = memo("P1-1").mid(stocklog::CostLogHeader().size()).split("\r\n");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(columnsOf(lines[0]).from, "R0000000123.........WC..");
     EXPECT_EQ(columnsOf(lines[0]).oldCost, "5.00");
@@ -665,7 +664,7 @@ TEST_F(ReceivingItemCostsTest, ComponentOfAPackageTakesItsShareOfTheLine)
     EXPECT_DOUBLE_EQ(item("P2-1", "M_UNITCOST").toDouble(), 1);
     EXPECT_DOUBLE_EQ(item("P2-1", "M_UNITCOST_OLD").toDouble(), 2.5);
     EXPECT_EQ(item("P2-1", "M_UNITCOST_FROM").toString(), "Stock Receiving");
-    const QStringList lines = memo("P2-1").mid(CostMemoHeading().size()).split("\r\n");
+    const QStringList lines = memo("P2-1").mid(stocklog::CostLogHeader().size()).split("\r\n");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(columnsOf(lines[0]).oldCost, "2.50");
     EXPECT_EQ(columnsOf(lines[0]).newCost, "1.00");
@@ -678,7 +677,7 @@ TEST_F(ReceivingItemCostsTest, ComponentOfAPackageTakesItsShareOfTheLine)
     run([&](documents::PostingContext &c) { RegisteredPostingSteps().componentItemCosts(c, line, component); });
     EXPECT_DOUBLE_EQ(item("P2-1", "M_UNITCOST").toDouble(), 1);
     EXPECT_DOUBLE_EQ(item("P2-1", "M_LOCALCOST").toDouble(), 2);
-    const QStringList more = memo("P2-1").mid(CostMemoHeading().size()).split("\r\n");
+    const QStringList more = memo("P2-1").mid(stocklog::CostLogHeader().size()).split("\r\n");
     ASSERT_EQ(more.size(), 2);
     EXPECT_EQ(columnsOf(more[1]).oldCost, "1.75");
     EXPECT_EQ(columnsOf(more[1]).newCost, "2.00");

@@ -27,6 +27,21 @@ QStringList logLinesWith(const QString &folder, const QString &what)
     }
     return found;
 }
+
+// A line deleted through the line dataset, as the window's line navigator
+// deletes it: true when it is gone.
+bool removeLine(TdmReceiving &dm, const QString &id, int seqNo)
+{
+    dm.SelectFolder(documents::Folder::Hold);
+    if (!dm.tblMLedger().locate("S_ID", id))
+        return false;
+    dm.CurrentId = id;
+    db::Table &lines = dm.tblSLedger();
+    if (!lines.locate("S_SEQNO", seqNo))
+        return false;
+    ui::RunGuarded([&] { lines.remove(); });
+    return !db::exists(dm.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+}
 } // namespace
 
 TEST_F(ReceivingTest, NumberingDefaultsAndTheInsertLine)
@@ -141,7 +156,6 @@ TEST_F(ReceivingTest, EntryDefaultsOfAKeyedLine)
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
     EXPECT_EQ(line(id, 1, "S_EXPIRED").toDateTime().date(), QDate(2026, 5, 12));
     EXPECT_EQ(line(id, 1, "S_SEQNO_CALL").toInt(), 0);
-    EXPECT_EQ(dm->NextLineSeqNo, 2);
     // with the expiry column the item's expiry; with the supplier-cost switch
     // a supplier cost of 0 falls to the item's order cost, a special cost
     // covering the date wins
@@ -181,7 +195,7 @@ TEST_F(ReceivingTest, RefusalsOfLineChanges)
     env.dialogs().clear();
     EXPECT_EQ(dm->AddItem(id, "H", "P3"), 0);
     EXPECT_FALSE(dm->TypeFigure(id, "H", 2, Typed::Cost, 9));
-    EXPECT_FALSE(dm->RemoveLine(id, "H", 2));
+    EXPECT_FALSE(removeLine(*dm, id, 2));
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRANSIT = 'F' WHERE S_ID = ?", {id});
 
@@ -189,7 +203,7 @@ TEST_F(ReceivingTest, RefusalsOfLineChanges)
     set([](ReceivingSettings &s) { s.readOnly = true; });
     EXPECT_EQ(dm->AddItem(id, "H", "P3"), 0);
     EXPECT_EQ(env.dialogs().last(), "Access Denied -> Receiving Read-Only.");
-    EXPECT_FALSE(dm->RemoveLine(id, "H", 2));
+    EXPECT_FALSE(removeLine(*dm, id, 2));
     EXPECT_EQ(lines(id, "S_SEQNO").size(), 2);
 }
 
@@ -232,7 +246,7 @@ TEST_F(ReceivingTest, SerialItemsKeepTheirItemAndADeletedLineTakesItsSerials)
     EXPECT_FALSE(dm->MayChangeItem(id, 2));
     EXPECT_EQ(env.dialogs().last(), "Change Denied!\n\r\n\rSerial Number Items Not Allow to Change");
     EXPECT_TRUE(dm->MayChangeItem(id, 1));
-    ASSERT_TRUE(dm->RemoveLine(id, "H", 2));
+    ASSERT_TRUE(removeLine(*dm, id, 2));
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER_SN WHERE S_ID = ?", {id}).toInt(), 0);
 }
 
@@ -352,24 +366,6 @@ TEST_F(ReceivingTest, PurchaseOrdersOfferedAndThePickCopiesTheOrder)
     EXPECT_EQ(header(id, "S_TERMS").toString(), "60D");
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTTLDISC").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(header(id, "S_COSTNETTTL").toDouble(), -3.5);
-}
-
-TEST_F(ReceivingTest, SupplierChoiceAndOldItemCosts)
-{
-    db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_DESC, M_LOCAL, M_FOREIGN) VALUES ('USD', 'Dollar', 4.2, 1)");
-    db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_CURRENCY, M_INACTIVE) VALUES ('SUPX', 'X', 'USD', 'F')");
-    const QString id = dm->NewDocument();
-    dm->SupplierChosen(id, "SUPX", false);
-    EXPECT_EQ(header(id, "S_GST_NO").toString(), "");
-    EXPECT_EQ(header(id, "S_TERMS").toString(), "");
-    EXPECT_EQ(header(id, "S_CURRENCY").toString(), "USD");
-    EXPECT_DOUBLE_EQ(header(id, "S_LOCAL").toDouble(), 4.2);
-    EXPECT_DOUBLE_EQ(header(id, "S_FOREIGN").toDouble(), 1);
-
-    db::exec(app(), "UPDATE MAS_STOCK SET M_UNITCOST = 2.12345, M_LOCALCOST = NULL WHERE M_PLULINKID = 'P1-1'");
-    dm->CaptureOldCosts("P1-1");
-    EXPECT_EQ(dm->OldUnitCost.units(), 21200);   // cost-rounded, four decimals kept
-    EXPECT_EQ(dm->OldLocalCost.units(), 0);
 }
 
 // The line grid works on the line dataset: an item code typed takes the

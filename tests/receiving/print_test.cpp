@@ -238,7 +238,7 @@ TEST_F(ReceivingPrintTest, TheHistoryListsPostedReceivingLinesNarrowedByTheTicks
     dlg.CheckBox1->setChecked(true);
     dlg.CheckBox2->setChecked(true);
     EXPECT_EQ(quantities(), (QVariantList{1.0, 6.0})) << "the same supplier's receipts at the same store";
-    EXPECT_EQ(ReceivingHistoryFilter(true, true, "S01", "SUP1"),
+    EXPECT_EQ(documents::NarrowedHistoryFilter(documents::PostedLinesFilter("R"), "S_Supplier", true, "SUP1", true, "S01"),
               "S_Document = 'R' and S_Status = 'P' and S_Supplier = 'SUP1' and S_Store = 'S01'");
 
     // the discount percent only when other costs of receiving are shown

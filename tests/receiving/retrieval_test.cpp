@@ -105,7 +105,7 @@ TEST_F(RetrievalTest, TheCopyTakesTheSelectedShareOfTheOrderLine)
         for (const QVariant &v : lines(id, column))
             EXPECT_EQ(v.toDouble(), 0.0) << column;
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 14.00);
-    EXPECT_EQ(dm->NextLineSeqNo, 3);
+    EXPECT_EQ(lines(id, "S_SEQNO"), (QVariantList{1, 2})) << "numbered on from the last line";
     expectLineEventsAttached();
 
     // the events are back at work: a quantity typed moves the total

@@ -4,6 +4,7 @@
 #include "receiving/ReceivingKind.h"
 
 #include "shell/Settings.h"
+#include "stock/StockLog.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +268,8 @@ TEST(ReceivingWindowRules, PrintApprovalAndGridSize)
 
 TEST(ReceivingState, CostMemoHeadingAndFourDecimalAmounts)
 {
-    const QStringList lines = CostMemoHeading().split("\r\n");
+    // an item's cost memo starts with the stock log's heading
+    const QStringList lines = stocklog::CostLogHeader().split("\r\n");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "Date                   User          Old        New From                ");
     EXPECT_EQ(lines[1], QString(72, '-'));

@@ -3,6 +3,7 @@
 // the grid size, the purchase-order pick, the PDF folder, the print and
 // approval refusals and the commands of later parts.
 #include "receiving/frm_Receiving.h"
+#include "shell/LookCboDlg2.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Sql.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace receiving;
 
@@ -184,15 +186,39 @@ TEST_F(ReceivingWindowTest, SupplierChoiceStoreNameAndTheUsersOwnNotes)
     dm.RefreshDatasets();
     db::Table &h = dm.tblMLedger();
     ASSERT_TRUE(h.locate("S_ID", id));
-    h.edit();
-    h["S_SUPPLIER"].setValue("SUP2");
-    form->wwDBLookupCombo8CloseUp(true);
-    EXPECT_EQ(h["S_TERMS"].asTrimmed(), "60D");
-    EXPECT_EQ(h["S_GST_NO"].asTrimmed(), "GST-2");
-    EXPECT_EQ(h["S_CURRENCY"].asTrimmed(), "USD");
-    EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), 4.2);
-    EXPECT_EQ(form->SupplierName->text(), "Overseas Supply");
-    h.cancel();
+    const auto stored = [&](const char *column) {
+        return db::scalar(env.db("POSSTK"), QString("SELECT %1 FROM STK_MLEDGER WHERE S_ID = ?").arg(column), {id})
+            .toString()
+            .trimmed();
+    };
+    const QString supplierBefore = stored("S_SUPPLIER"), termsBefore = stored("S_TERMS"),
+                  currencyBefore = stored("S_CURRENCY");
+    ASSERT_NE(supplierBefore, "SUP2");
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "cancelled");
+        h.edit();
+        QLineEdit *box = form->wwDBLookupCombo8->edit();
+        box->selectAll();
+        QTest::keyClicks(box, "SUP2");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(h["S_SUPPLIER"].asTrimmed(), "SUP2");
+        EXPECT_EQ(h["S_TERMS"].asTrimmed(), "60D");
+        EXPECT_EQ(h["S_GST_NO"].asTrimmed(), "GST-2");
+        EXPECT_EQ(h["S_CURRENCY"].asTrimmed(), "USD");
+        EXPECT_DOUBLE_EQ(h["S_LOCAL"].asFloat(), 4.2);
+        EXPECT_EQ(form->SupplierName->text(), "Overseas Supply");
+        // the choice is the header's being written: stored with its save,
+        // dropped with its cancel
+        EXPECT_EQ(stored("S_TERMS"), termsBefore);
+        EXPECT_EQ(stored("S_SUPPLIER"), supplierBefore);
+        if (save)
+            h.post();
+        else
+            h.cancel();
+        EXPECT_EQ(stored("S_SUPPLIER"), save ? "SUP2" : supplierBefore);
+        EXPECT_EQ(stored("S_TERMS"), save ? "60D" : termsBefore);
+        EXPECT_EQ(stored("S_CURRENCY"), save ? "USD" : currencyBefore);
+    }
     // an untouched choice changes nothing
     h.edit();
     h["S_TERMS"].setValue("X");

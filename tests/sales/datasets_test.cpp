@@ -290,7 +290,5 @@ TEST_F(SalesTest, WritesRefreshTheHeaderListAndTheSums)
     EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 30);
     ASSERT_TRUE(q.ChangeLine(id, "H", 2, LineField::Qty, 3));
     EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_QTY"].asFloat(), 4);
-    ASSERT_TRUE(q.DeleteSalesLine(id, "H", 1));
-    EXPECT_DOUBLE_EQ(q.qrySumTotal()["S_TOTAL"].asFloat(), 60);
     EXPECT_DOUBLE_EQ(q.qrySumTotal_GST()["S_GST_AMT_S_O"].asFloat(), 0) << "no tax without the switch";
 }

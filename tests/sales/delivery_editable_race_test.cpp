@@ -109,7 +109,7 @@ TEST_F(DeliveryEditableRaceTest, EveryWriteOfADeliveryReadiedMeanwhileIsRefused)
         {"output tax", {}, [](Station &s, const QString &id) { return ChooseOutputTaxCode(*s.dm, id, 1, "SR"); }},
         {"line memo", {}, [](Station &s, const QString &id) { return WriteLineMemo(*s.dm, id, 1, "NOTE"); }},
         {"currency", {}, [](Station &s, const QString &id) { return RecalculateCurrency(*s.dm, id, "H"); }},
-        {"delete line", {}, [](Station &s, const QString &id) { return s.dm->DeleteSalesLine(id, "H", 1); }},
+        {"delete line", {}, [](Station &s, const QString &id) { return s.dm->DeleteLine(id, "H", 1); }},
         // the buffer is a local table of the thread that fills it
         {"serials", {},
          [this](Station &s, const QString &id) {

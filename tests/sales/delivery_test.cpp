@@ -63,7 +63,7 @@ TEST_F(DeliveryLineTest, DeletedLineReleasesOnlyItsOwnReservation)
         SCOPED_TRACE(c.name);
         setBalance("CS-11", 10, 5);
         const QString id = deliveryLine(c.foc, c.committed, c.mode);
-        ASSERT_TRUE(modules.back()->DeleteSalesLine(id, "H", 1));
+        ASSERT_TRUE(modules.back()->DeleteLine(id, "H", 1));
         EXPECT_FALSE(hasLine(id));
         EXPECT_EQ(serials(id), 0);
         EXPECT_DOUBLE_EQ(commitOut("CS-11"), c.ownAfter);
@@ -78,7 +78,7 @@ TEST_F(DeliveryLineTest, PackingStateKeepsLineSerialsAndReservation)
         const QString id = deliveryLine(2.5, true);
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = ? WHERE S_ID = ?", {settle, id});
         env.dialogs().clear();
-        EXPECT_FALSE(modules.back()->DeleteSalesLine(id, "H", 1));
+        EXPECT_FALSE(modules.back()->DeleteLine(id, "H", 1));
         EXPECT_FALSE(modules.back()->ClearSalesLines(id, "H"));
         EXPECT_EQ(env.dialogs().texts(), (QStringList{AccessDeniedText, AccessDeniedText}));
         EXPECT_TRUE(hasLine(id));
@@ -93,7 +93,7 @@ TEST_F(DeliveryLineTest, FailureAfterTheReleaseKeepsEverything)
     // the line's own delete fails after the reservation was given back
     db::exec(stk(), "CREATE EXCEPTION E_NO_DELETE 'line delete refused'");
     db::exec(stk(), "CREATE TRIGGER T_NO_DELETE FOR STK_SLEDGER BEFORE DELETE AS BEGIN EXCEPTION E_NO_DELETE; END");
-    EXPECT_THROW(modules.back()->DeleteSalesLine(id, "H", 1), db::DbError);
+    EXPECT_THROW(modules.back()->DeleteLine(id, "H", 1), db::DbError);
     EXPECT_TRUE(hasLine(id));
     EXPECT_EQ(serials(id), 2);
     EXPECT_DOUBLE_EQ(commitOut("CS-11"), 5.0);
@@ -130,7 +130,7 @@ TEST_F(DeliveryLineTest, QuotationDeleteTouchesNoBalance)
     q.LookupPicked = "Y";
     ASSERT_EQ(q.AddItem(id, "H", "CS", std::pair(1, 1)), 1);
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_FOC = 2, S_SUPPLIER = 'COMMIT' WHERE S_ID = ?", {id});
-    ASSERT_TRUE(q.DeleteSalesLine(id, "H", 1));
+    ASSERT_TRUE(q.DeleteLine(id, "H", 1));
     EXPECT_DOUBLE_EQ(commitOut("CS-11"), 5.0);
 }
 
@@ -142,7 +142,7 @@ TEST_F(SalesTest, MarketplaceFlagOfAStore)
         bool connected;
     };
     for (const Case &c : std::vector<Case>{{"T", true}, {"t", false}, {"F", false}, {"", false}}) {
-        d.SetStoreConnected("S01", c.flag);
+        db::exec(sys(), "UPDATE MAS_STORE SET M_CONNECT = ? WHERE M_CODE = 'S01'", {c.flag});
         env.dialogs().clear();
         EXPECT_EQ(d.IsStoreConnected("S01"), c.connected) << c.flag.toStdString();
         EXPECT_EQ(env.dialogs().texts(), c.connected ? QStringList{ApiConnectedText} : QStringList());

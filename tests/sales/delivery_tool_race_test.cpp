@@ -116,7 +116,7 @@ TEST_F(DeliveryToolRaceTest, EachToolWorksFromTheLineAndHeaderAsTheyStandWhenItW
         EXPECT_TRUE(s.dm->ChangeLine(id, "H", 1, LineField::Qty, 3));
         EXPECT_TRUE(s.dm->ChangeLine(id, "H", 1, LineField::Price, 12));
     };
-    const auto deleted = [](Station &s, const QString &id) { EXPECT_TRUE(s.dm->DeleteSalesLine(id, "H", 1)); };
+    const auto deleted = [](Station &s, const QString &id) { EXPECT_TRUE(s.dm->DeleteLine(id, "H", 1)); };
     const auto lineGone = [this](const QString &id, const std::string &where) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 1", {id}), 0) << where;
         EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 1) << where;
@@ -204,7 +204,7 @@ TEST_F(DeliveryToolRaceTest, AToolAndAnotherUsersChangeAtOnceLeaveTheDeliveryCon
         {"currency and a new rate", [](Station &s, const QString &id) { return RecalculateCurrency(*s.dm, id, "H"); },
          [](Station &s, const QString &id, int round) { headerRates(s, id, "EUR", 3 + round); }},
         {"F.O.C. and the line deleted", [](Station &s, const QString &id) { return FreeOfCharge(*s.dm, id, 1); },
-         [](Station &s, const QString &id, int) { s.dm->DeleteSalesLine(id, "H", 1); }},
+         [](Station &s, const QString &id, int) { s.dm->DeleteLine(id, "H", 1); }},
     };
     constexpr int Rounds = 6;
     for (const Pair &p : pairs) {

@@ -506,11 +506,11 @@ TEST_F(DeliveryWindowTest, MarketplaceEntryOnlyInHoldAndNotWhileConnected)
     form->Lazada1Click();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
     selectFolder(*form, Folder::Hold);
-    form->module().SetStoreConnected("S01", "T");
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_CONNECT = 'T' WHERE M_CODE = 'S01'");
     env.dialogs().clear();
     form->Lazada1Click();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"API connected by other user.\n\rPlease try again later."});
-    form->module().SetStoreConnected("S01", "F");
+    db::exec(env.db("POSSYS"), "UPDATE MAS_STORE SET M_CONNECT = 'F' WHERE M_CODE = 'S01'");
     env.dialogs().clear();
     form->Lazada1Click();
     EXPECT_EQ(env.dialogs().texts(), QStringList{NotAvailableText});

@@ -111,10 +111,22 @@ TEST_F(SalesTest, NewHeaderDefaultsPerDocument)
         EXPECT_DOUBLE_EQ(value("S_ROUNDING").toDouble(), 0.0);
         EXPECT_EQ(value("S_DATE").toDateTime(), QDateTime(today, QTime(0, 0)));
     }
-    // with item links every document names the user as sales person
+    // with item links every document names the user as sales person; the
+    // header dataset's Insert (the navigator's) opens such a header for the
+    // window to write
     UserLinkType = 1;
-    EXPECT_EQ(header(module("Q", settings).NewSalesDocument(), "S_SALESPERSON").toString(), "U1");
-    EXPECT_EQ(form.states.last(), "Insert");
+    TdmSalesDocument &q = module("Q", settings);
+    q.SelectFolder(documents::Folder::Hold);
+    form.states.clear();
+    db::Table &h = q.tblMLedger();
+    // the new header is saved and opened for editing in its place: the
+    // dataset's own insert ends silently
+    EXPECT_THROW(h.insert(), db::Abort);
+    ASSERT_TRUE(h.inEditMode());
+    EXPECT_EQ(h["S_SALESPERSON"].asTrimmed(), "U1");
+    EXPECT_EQ(header(h["S_ID"].asString(), "S_SALESPERSON").toString(), "U1");
+    EXPECT_EQ(form.states, QStringList{"Insert"});
+    h.cancel();
 }
 
 TEST_F(SalesTest, DaysThatAreNoNumberCountAsZeroWithOneWarning)
@@ -163,56 +175,18 @@ TEST_F(SalesTest, HeaderEditGuards)
     }
 }
 
-TEST_F(SalesTest, CustomerChangeAsksOnlyWithLines)
-{
-    addCustomer("C2", "P2");
-    addPrice("P1", "P2", 12);
-    TdmSalesDocument &m = module("S");
-    const QString empty = document(m);
-    // no lines: no question (an unexpected one fails the test)
-    EXPECT_TRUE(m.ChangeCustomer(empty, "C2"));
-    EXPECT_TRUE(env.dialogs().texts().isEmpty());
-    EXPECT_EQ(header(empty, "S_CUSTOMER").toString(), "C2");
-    EXPECT_EQ(header(empty, "S_SHIPDESC").toString(), "Ship to");
-    EXPECT_EQ(header(empty, "S_TERMS").toString(), "30 days");
-    EXPECT_EQ(header(empty, "S_SALESPERSON").toString(), "SP1");
-
-    const QString id = document(m);
-    ASSERT_EQ(m.AddItem(id, "H", "P1"), 1);
-    // No: only the lines' customer changes
-    env.dialogs().answer(ui::No);
-    EXPECT_TRUE(m.ChangeCustomer(id, "C2"));
-    EXPECT_EQ(env.dialogs().texts(), QStringList{RefreshPriceText});
-    EXPECT_EQ(line(id, 1, "S_CUSTOMER").toString(), "C2");
-    EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 10.0);
-    // Yes: re-priced at the new customer's level
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_CUSTOMER = 'C1' WHERE S_ID = ?", {id});
-    env.dialogs().answer(ui::Yes);
-    EXPECT_TRUE(m.ChangeCustomer(id, "C2"));
-    EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 12.0);
-    EXPECT_DOUBLE_EQ(header(id, "S_NETTOTAL").toDouble(), 12.0);
-    // a customer the master lacks empties the defaults
-    EXPECT_TRUE(m.ChangeCustomer(empty, "NONE"));
-    EXPECT_EQ(header(empty, "S_SHIPDESC").toString(), "");
-}
-
-TEST_F(SalesTest, DeliveryKeepsTheSalesPersonItHas)
-{
-    TdmSalesDocument &d = module("D");
-    const QString id = document(d);
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SALESPERSON = 'OWN' WHERE S_ID = ?", {id});
-    EXPECT_TRUE(d.ChangeCustomer(id, "C1"));
-    EXPECT_EQ(header(id, "S_SALESPERSON").toString(), "OWN");
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_SALESPERSON = ' ' WHERE S_ID = ?", {id});
-    EXPECT_TRUE(d.ChangeCustomer(id, "C1"));
-    EXPECT_EQ(header(id, "S_SALESPERSON").toString(), "SP1");
-}
-
 TEST_F(SalesTest, DateChangeReachesTheLines)
 {
     TdmSalesDocument &m = module("Q");
     const QString id = document(m);
     ASSERT_EQ(m.AddItem(id, "H", "P1"), 1);
-    m.ChangeDate(id, QDate(2026, 3, 4));
+    // typed into the header, as the window's date box writes it
+    m.SelectFolder(documents::Folder::Hold);
+    db::Table &h = m.tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    h.edit();
+    h["S_DATE"].setValue(QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    h.post();
+    ASSERT_FALSE(h.inEditMode());
     EXPECT_EQ(line(id, 1, "S_DATE").toDateTime(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
 }

@@ -5,6 +5,7 @@
 
 #include "sales/dlg_ApiIntgr_Pull.h"
 #include "sales/dlg_ChangeAddr.h"
+#include "documents/dlg_SupplierDocInfo.h"
 #include "sales/dlg_SalesDocInfo.h"
 
 #include "platform/db/Field.h"
@@ -202,9 +203,10 @@ TEST_F(SalesHistoryTest, CaptionsAndFilters)
         db::exec(app(), "DELETE FROM MAS_CUSTOMER WHERE M_CODE = 'C2'");
     }
     // the customer's condition before the store's
-    EXPECT_EQ(SalesHistoryFilter("Q", true, true, "S01", "C1"),
+    using documents::NarrowedHistoryFilter, documents::PostedLinesFilter;
+    EXPECT_EQ(NarrowedHistoryFilter(PostedLinesFilter("Q"), "S_Customer", true, "C1", true, "S01"),
               "S_Document = 'Q' and S_Status = 'P' and S_Customer = 'C1' and S_Store = 'S01'");
-    EXPECT_EQ(SalesHistoryFilter("S", false, true, "S01", "O'Neil"),
+    EXPECT_EQ(NarrowedHistoryFilter(PostedLinesFilter("S"), "S_Customer", true, "O'Neil", false, "S01"),
               "S_Document = 'S' and S_Status = 'P' and S_Customer = 'O''Neil'");
 }
 

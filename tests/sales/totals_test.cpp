@@ -79,7 +79,7 @@ TEST_F(SalesTest, LastLineDeletedLeavesZeroTotals)
     TdmSalesDocument &s = module("S", settings);
     const QString id = document(s);
     ASSERT_EQ(s.AddItem(id, "H", "P1"), 1);
-    ASSERT_TRUE(s.DeleteSalesLine(id, "H", 1));
+    ASSERT_TRUE(s.DeleteLine(id, "H", 1));
     for (const char *column : {"S_TOTAL", "S_NETTOTAL", "S_QTY", "S_COSTTOTAL", "S_DISCOUNT", "S_GST_AMT_S_O",
                                "S_GST_TAX_S_O"}) {
         EXPECT_FALSE(header(id, column).isNull()) << column;

@@ -204,13 +204,19 @@ TEST_F(SalesWindowTest, ReferenceNumberIsZeroFilledWhenLeft)
     auto *form = open("biQuotationClick", "QUOTAT");
     ASSERT_NE(form, nullptr);
     form->show();
-    held(*form);
+    // the number is typed only into a new header, where the setup allows it
+    const QString keep = NOT_ALLOW_CHANGE_REFERENCE_NO;
+    NOT_ALLOW_CHANGE_REFERENCE_NO = "F";
+    auto *insert = form->findChild<QToolButton *>("wwDBNavigator1Insert");
+    ASSERT_NE(insert, nullptr);
     struct Case {
         const char *typed, *kept;
     };
     for (const Case &c : {Case{"123", "0000000123"}, Case{"1234567890", "1234567890"}}) {
         db::Table &h = form->module().tblMLedger();
-        h.edit();
+        QTest::mouseClick(insert, Qt::LeftButton);
+        ASSERT_TRUE(h.inEditMode()) << env.dialogs().texts().join(" | ").toStdString();
+        ASSERT_FALSE(form->DBEdit2->isReadOnly());
         form->DBEdit2->setFocus();
         form->DBEdit2->selectAll();
         QTest::keyClicks(form->DBEdit2, c.typed);
@@ -218,6 +224,7 @@ TEST_F(SalesWindowTest, ReferenceNumberIsZeroFilledWhenLeft)
         EXPECT_EQ(h["S_REFNO"].asTrimmed(), c.kept);
         h.cancel();
     }
+    NOT_ALLOW_CHANGE_REFERENCE_NO = keep;
     EXPECT_EQ(ZeroFilledRefNo(" 45 "), "0000000045");
 }
 
@@ -797,7 +804,8 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
 {
     addCustomer();
     addItem("P1", 2, 5, "PCS");
-    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C2', 'Other', 'P2')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL, M_SHIPDESC, M_TERMS,"
+                               " M_SALESPERSON) VALUES ('C2', 'Other', 'P2', 'Ship to', '30 days', 'SP1')");
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_LEVEL, M_PRICE, M_PLULINKID,"
                                " M_QTY, M_OFQTY) VALUES ('P1', '00', 'P2', 7, 'P1-00', 1, 1)");
     window->show();
@@ -805,6 +813,30 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     auto *form = open("biQuotationClick", "QUOTAT");
     ASSERT_NE(form, nullptr);
+    const auto typeCustomer = [&](const char *code) {
+        editHeader(*form);
+        QLineEdit *customer = form->wwDBLookupCombo13->edit();
+        customer->setFocus();
+        customer->selectAll();
+        QTest::keyClicks(customer, code);
+        QTest::keyClick(customer, Qt::Key_Tab);
+        leaveHeader(*form);
+    };
+    // without lines nothing is asked (a question would fail the test); the
+    // header takes the customer's ship-to, terms and sales person
+    {
+        const QString id = held(*form);
+        env.dialogs().clear();
+        typeCustomer("C2");
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_EQ(header(id, "S_CUSTOMER").toString().trimmed(), "C2");
+        EXPECT_EQ(header(id, "S_SHIPDESC").toString().trimmed(), "Ship to");
+        EXPECT_EQ(header(id, "S_TERMS").toString().trimmed(), "30 days");
+        EXPECT_EQ(header(id, "S_SALESPERSON").toString().trimmed(), "SP1");
+        auto *terms = form->findChild<QLineEdit *>("edS_TERMS");
+        ASSERT_NE(terms, nullptr);
+        EXPECT_EQ(terms->text().trimmed(), "30 days");
+    }
     for (const int answer : {int(ui::Yes), int(ui::No)}) {
         SCOPED_TRACE(answer == ui::Yes ? "Yes" : "No");
         const QString id = held(*form);
@@ -812,13 +844,7 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
         ASSERT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 5);
         env.dialogs().clear();
         env.dialogs().answer(answer);
-        editHeader(*form);
-        QLineEdit *customer = form->wwDBLookupCombo13->edit();
-        customer->setFocus();
-        customer->selectAll();
-        QTest::keyClicks(customer, "C2");
-        QTest::keyClick(customer, Qt::Key_Tab);
-        leaveHeader(*form);
+        typeCustomer("C2");
         EXPECT_EQ(env.dialogs().texts().count(RefreshPriceText), 1) << env.dialogs().texts().join(" | ").toStdString();
         EXPECT_EQ(header(id, "S_CUSTOMER").toString().trimmed(), "C2");
         EXPECT_EQ(line(id, 1, "S_CUSTOMER").toString().trimmed(), "C2");
@@ -852,4 +878,64 @@ TEST_F(SalesWindowTest, ADeliveryBeingPackedRefusesTheEditOfItsHeader)
         leaveHeader(*form);
         EXPECT_EQ(header(id, "S_MEMO").toString().trimmed(), "");
     }
+}
+
+// The navigator's Insert numbers and saves a new header and opens it: the
+// window says "Insert", and its number may be typed only while the setup's
+// NOT_ALLOW_CHANGE_REFERENCE_NO is "F" (empty until the setup is applied).
+// Saved, the header shuts again: "Browse", the number read-only.
+TEST_F(SalesWindowTest, ANewHeadersNumberIsTypedOnlyWhereTheSetupAllowsIt)
+{
+    addCustomer();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *form = open("biSalesOrderClick", "SALESO");
+    ASSERT_NE(form, nullptr);
+    auto *insert = form->findChild<QToolButton *>("wwDBNavigator1Insert");
+    auto *state = form->findChild<QLabel *>("lbState");
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(state, nullptr);
+    const QString keep = NOT_ALLOW_CHANGE_REFERENCE_NO;
+    for (const char *setting : {"", "T", "F"}) {
+        SCOPED_TRACE(setting);
+        NOT_ALLOW_CHANGE_REFERENCE_NO = setting;
+        const bool typed = QString(setting) == "F";
+        env.dialogs().clear();
+        QTest::mouseClick(insert, Qt::LeftButton);
+        db::Table &h = form->module().tblMLedger();
+        ASSERT_TRUE(h.inEditMode()) << env.dialogs().texts().join(" | ").toStdString();
+        const QString drawn = h["S_REFNO"].asTrimmed();
+        EXPECT_EQ(state->text(), "Insert");
+        EXPECT_EQ(form->DBEdit2->isReadOnly(), !typed);
+        // the boxes the program fills are never typed into, also while the
+        // header is open
+        for (const char *box : {"edS_STORE_KEY", "edS_STORE_FROM", "edS_USER_POST", "edS_SETTLE", "DBEdit17"}) {
+            auto *edit = form->findChild<QLineEdit *>(box);
+            ASSERT_NE(edit, nullptr) << box;
+            EXPECT_TRUE(edit->isReadOnly()) << box;
+        }
+        form->DBEdit2->setFocus();
+        form->DBEdit2->selectAll();
+        QTest::keyClicks(form->DBEdit2, typed ? "77" : "99");
+        QTest::keyClick(form->DBEdit2, Qt::Key_Tab);
+        leaveHeader(*form);
+        EXPECT_FALSE(h.inEditMode());
+        const QString refNo = typed ? QStringLiteral("0000000077") : drawn;
+        EXPECT_EQ(h["S_REFNO"].asTrimmed(), refNo);
+        // the key follows the number saved
+        EXPECT_TRUE(h["S_ID"].asString().contains("-" + refNo + "-")) << h["S_ID"].asString().toStdString();
+        EXPECT_TRUE(db::exists(stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ? AND S_REFNO = ?",
+                               {h["S_ID"].asString(), refNo}))
+            << refNo.toStdString();
+        EXPECT_EQ(state->text(), "Browse");
+        EXPECT_TRUE(form->DBEdit2->isReadOnly());
+        // an edit of the saved header leaves the number alone
+        editHeader(*form);
+        EXPECT_EQ(state->text(), "Edit");
+        EXPECT_TRUE(form->DBEdit2->isReadOnly());
+        h.cancel();
+        EXPECT_EQ(state->text(), "Browse");
+    }
+    NOT_ALLOW_CHANGE_REFERENCE_NO = keep;
 }

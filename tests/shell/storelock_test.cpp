@@ -138,13 +138,11 @@ TEST(StoreLock, TwoWorkstationsRacingForOneStoreOnlyOneWins)
 }
 
 // The loser of a real collision (the row is being written by another
-// workstation when the take comes) is told "busy", with no error box.
-TEST(StoreLock, ACollisionWithAnotherWriterIsBusyWithoutAnErrorBox)
+// workstation when the take comes) is told "busy", not "failed".
+TEST(StoreLock, ACollisionWithAnotherWriterIsBusy)
 {
     TestEnv env;
-    env.writeFile("Register.ini", "[DATABASE]\r\nPOSSTK_FILE_R=" + env.dbFile("POSSTK") + "\r\n");
     addStore(env.db("POSSYS"), "S01", "F", "");
-    TdmMMGroupAccess dm(env.appPath());
     const QString file = env.dbFile("POSSYS");
     std::atomic<bool> writing{false};
     QThread *other = QThread::create([&] {
@@ -161,34 +159,26 @@ TEST(StoreLock, ACollisionWithAnotherWriterIsBusyWithoutAnErrorBox)
     other->start();
     while (!writing)
         QThread::yieldCurrentThread();
-    EXPECT_FALSE(dm.SetDocumentUpdate("S01", "R"));
+    EXPECT_EQ(WriteDocumentUpdate(env.db("POSSYS"), "S01", "R").result, LockResult::Busy);
     other->wait();
     delete other;
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
     EXPECT_EQ(flag(env.db("POSSYS"), "S01", "M_DOCUMENT_UPDATE").toString(), "O");
-    EXPECT_FALSE(dm.IsStoreFree("S01"));
+    EXPECT_EQ(CheckStoreFree(env.db("POSSYS"), "S01").result, LockResult::Busy);
 }
 
-TEST(StoreLock, AccessModuleReportsAFailedReadAsNotFree)
+// A database that cannot answer is a failure with the engine's text, never
+// a free store.
+TEST(StoreLock, AFailedReadIsNeitherFreeNorBusy)
 {
     TestEnv env;
-    env.writeFile("Register.ini", "[DATABASE]\r\nPOSSTK_FILE_R=" + env.dbFile("POSSTK") + "\r\n");
     addStore(env.db("POSSYS"), "S01", "F", "");
-    TdmMMGroupAccess dm(env.appPath());
-    EXPECT_TRUE(dm.BillPostConnected());
-    EXPECT_TRUE(dm.IsStoreFree("S01"));
-    EXPECT_TRUE(dm.SetDocumentUpdate("S01", "R"));
-    EXPECT_FALSE(dm.IsStoreFree("S01"));
-    EXPECT_FALSE(dm.SetDocumentUpdate("S01", "A"));
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
-
-    // The table gone (a database that cannot answer): not free, and said so.
     db::execSql(env.db("POSSYS"), "DROP TABLE MAS_STORE");
-    EXPECT_FALSE(dm.IsStoreFree("S01"));
-    ASSERT_EQ(env.dialogs().texts().size(), 1);
-    EXPECT_TRUE(env.dialogs().last().startsWith("Store Lock Failed !\r\n"));
-    EXPECT_FALSE(dm.SetSalesUpdate("S01", "T"));
-    EXPECT_EQ(env.dialogs().texts().size(), 2);
+    for (const StoreLockStatus &status : {CheckStoreFree(env.db("POSSYS"), "S01"),
+                                          WriteDocumentUpdate(env.db("POSSYS"), "S01", "R"),
+                                          WriteSalesUpdate(env.db("POSSYS"), "S01", "T")}) {
+        EXPECT_EQ(status.result, LockResult::Failed);
+        EXPECT_FALSE(status.error.isEmpty());
+    }
 }
 
 TEST(AccessModule, BillPostFailureIsShownOnceAndCreationGoesOn)

@@ -1,6 +1,7 @@
 // The stock-take data module: numbering by year and month, T's edit rule,
-// the SKU validation against the prepared list, the header quantity and the
-// lookup list joined over two databases.
+// the SKU validation against the prepared list (through the line dataset the
+// window's grid edits), the header quantity and the lookup list joined over
+// two databases.
 #include "StockTakeFixture.h"
 
 #include "documents/dm_StkMain.h"
@@ -137,9 +138,21 @@ TEST_F(StockTakeTest, TypedCodesAreCheckedAgainstThePreparedList)
         {"CS1", "", 0},                       // the matrix takes over
         {"P1", "", 1},
     };
+    // typed into a new line of the line dataset, as the window's grid does
+    dm->SelectFolder(Folder::Hold);
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    db::Table &lines = dm->tblSLedger();
     for (const auto &c : cases) {
         env.dialogs().clear();
-        dm->EnterSku(id, c.code);
+        lines.append();
+        try {
+            lines["S_PLUCODE"].setText(c.code);
+            lines.post();
+        } catch (const db::Abort &) {
+        }
+        if (lines.inEditMode())
+            lines.cancel();
         EXPECT_EQ(env.dialogs().texts(), c.text.isEmpty() ? QStringList{} : QStringList{c.text}) << c.code.toStdString();
         EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), c.lines)
             << c.code.toStdString();
@@ -160,13 +173,33 @@ TEST_F(StockTakeTest, ASerialItemsLineKeepsItsCode)
     addItem("P1", "NM", 2.0);
     setRow("SN", 1, 0, 0, "Y");
     setRow("P1", 1, 0, 0, "Y");
+    addItem("P2", "NM", 2.0);
+    setRow("P2", 1, 0, 0, "Y");
     const QString id = document({line("SN", 1), line("P1", 1)});
-    env.dialogs().clear();
-    EXPECT_TRUE(dm->SkuChangeRefused(id, 1));
-    EXPECT_EQ(env.dialogs().texts(), QStringList{"Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"});
-    env.dialogs().clear();
-    EXPECT_FALSE(dm->SkuChangeRefused(id, 2));
-    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    dm->SelectFolder(Folder::Hold);
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    db::Table &lines = dm->tblSLedger();
+    // a new code typed over each saved line's code
+    const auto retype = [&](const QString &from) {
+        env.dialogs().clear();
+        EXPECT_TRUE(lines.locate("S_PLUCODE", from));
+        lines.edit();
+        try {
+            lines["S_PLUCODE"].setText("P2");
+            lines.post();
+        } catch (const db::Abort &) {
+        }
+        if (lines.inEditMode())
+            lines.cancel();
+        return env.dialogs().texts();
+    };
+    EXPECT_EQ(retype("SN"), QStringList{"Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"});
+    EXPECT_TRUE(retype("P1").isEmpty());
+    const auto keys = db::rows(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id});
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].at(0).toString(), "SN-1");
+    EXPECT_EQ(keys[1].at(0).toString(), "P2-1");
 }
 
 TEST_F(StockTakeTest, TheHeaderQuantityIsTheRoundedSumAfterEverySaveAndDelete)
@@ -209,10 +242,4 @@ TEST_F(StockTakeTest, TheLookupListJoinsThePreparedListWithTheBarcodes)
     };
     EXPECT_EQ(codes(true), (QStringList{"A/111/0", "A/112/0", "B//0", "CS//-1"}));
     EXPECT_EQ(codes(false), (QStringList{"A/111/0", "A/112/0", "B//0", "CS//1"}));
-
-    const struct {
-        QString setting, first;
-    } cases[] = {{"P", "M_PLUCODE"}, {"D", "M_DESC"}, {"O", "M_ODESC"}, {"B", "M_BARCODE"}, {"A", "M_ALU"}, {"Z", "M_PLUCODE"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(TdmStockTake::LookupColumns(c.setting).first(), c.first) << c.setting.toStdString();
 }

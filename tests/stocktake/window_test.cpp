@@ -12,6 +12,7 @@
 #include "documents/dlg_SNEntry.h"
 #include "platform/db/MemoryDataset.h"
 #include "shell/LookCboDlg2.h"
+#include "shell/LookDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/UserLinkFilter.h"
 
@@ -587,4 +588,24 @@ TEST_F(StockTakeWindowTest, EachFolderOffersItsCommands)
         for (QAction *a : {w.RetrieveFromPDAPalm1, w.ImportDetailsCombine1, w.PreparedItemEntry1})
             EXPECT_EQ(a->isEnabled(), c.imports) << what << " " << a->objectName().toStdString();
     }
+}
+
+// The item list of the line grid shows the default search's column first
+// and searches it.
+TEST_F(StockTakeWindowTest, TheItemListsFirstColumnIsTheDefaultSearch)
+{
+    const QString keep = DEFAULT_TRIM_SEARCH;
+    const struct {
+        QString setting, first;
+    } cases[] = {{"P", "M_PLUCODE"}, {"D", "M_DESC"},  {"O", "M_ODESC"}, {"B", "M_BARCODE"},
+                 {"A", "M_ALU"},     {"Z", "M_PLUCODE"}};
+    TfrmStockTake &w = open();
+    for (const auto &c : cases) {
+        DEFAULT_TRIM_SEARCH = c.setting;
+        TLookupComboDg box;
+        w.PrepareItemBox(box);
+        EXPECT_EQ(box.DefaultFieldSearch, c.first) << c.setting.toStdString();
+        EXPECT_EQ(ParseSelectedLine(box.Selected().first()).field, c.first) << c.setting.toStdString();
+    }
+    DEFAULT_TRIM_SEARCH = keep;
 }
