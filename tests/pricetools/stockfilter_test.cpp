@@ -4,7 +4,9 @@
 
 #include "items/ItemCommands.h"
 #include "items/frm_Stock.h"
+#include "platform/db/StatementLog.h"
 #include "platform/report/Report.h"
+#include "pricetools/StockFilterData.h"
 
 #include <QCheckBox>
 #include <map>
@@ -546,6 +548,50 @@ TEST_F(ListingTest, ANameJoinIsLeftOutOnlyWhenNothingNamesItAndTheRowsStayTheSam
         c.ds->setOrder(ownOrder);
         c.ds->Close();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The grouped listing reads the default store's balances only when it
+// prints one, and then has them, opened narrowed or with every field.
+TEST_F(ListingTest, TheGroupedListingReadsTheBalancesOnlyWhenItPrintsOne)
+{
+    master("MAS_BRAND", "B1", "Brand One");
+    item("A1", "B1");
+    price("A1", "L1", 1, 9.5);
+    db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST) "
+                  "VALUES (?, 'A1', 'A1', 'A1-A1', 7.25, 1.5)", {DEFAULT_STORE});
+    TdmStock &dm = module();
+    StockFilterData data(dm.CoStockDB, dm.CoStockStkDB, dm.CoStockSysDB);
+    db::Query &q = data.qryStkPriceR;
+    data.OpenStores();   // the supplier list, read once whatever is printed
+    const QStringList printed = {"M_GROUPBY", "M_PLUCODE", "M_PRICE"};
+    // statements sent to open the listing reading these fields, and the row's balance
+    const auto open = [&](const QStringList &fields) {
+        const qint64 before = db::statementsRun();
+        data.PreparePriceGroup(PriceGrouping::Brand, false, FilterRanges());
+        data.NarrowPriceGroup(fields);
+        const qint64 sent = db::statementsRun() - before;
+        q.first();
+        EXPECT_EQ(q.fieldByName("M_PLUCODE").asString().trimmed(), "A1");
+        return std::pair{sent, q.fieldByName("M_Balance_Qty").asFloat()};
+    };
+    const auto [without, none] = open(printed);
+    const auto [with, balance] = open(printed + QStringList{"M_BALANCE_QTY"});
+    EXPECT_EQ(with, without + 1);
+    EXPECT_EQ(none, 0);
+    EXPECT_DOUBLE_EQ(balance, 7.25);
+    // the same columns, a balance now printed: read again with the balances
+    open(printed);
+    data.NarrowPriceGroup(printed + QStringList{"M_AVGCOST"});
+    q.first();
+    EXPECT_DOUBLE_EQ(q.fieldByName("M_AvgCost").asFloat(), 1.5);
+    // every field
+    data.OpenPriceGroup(PriceGrouping::Brand, false, FilterRanges());
+    q.first();
+    EXPECT_DOUBLE_EQ(q.fieldByName("M_Balance_Qty").asFloat(), 7.25);
 }
 
 } // namespace
