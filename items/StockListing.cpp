@@ -249,8 +249,10 @@ void addCost(db::Query &prices)
 {
     prices.addCalculatedField("Cost", QMetaType::Double);
     prices.onCalcFields = [](db::Dataset &d) {
-        const double cost = d.fieldByName("M_QTY").asFloat() * d.fieldByName("M_ITEM_UNITCOST").asFloat();
-        d.fieldByName("Cost").setValue(
+        // once a price row: the fields by their stored (upper-case) names
+        const double cost = d.fieldByName(QStringLiteral("M_QTY")).asFloat() *
+                            d.fieldByName(QStringLiteral("M_ITEM_UNITCOST")).asFloat();
+        d.fieldByName(QStringLiteral("COST")).setValue(
             RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, cost));
     };
 }
@@ -323,11 +325,11 @@ void StockListing::addBalances()
     items.onCalcFields = [this](db::Dataset &d) {
         if (m_balances.isEmpty())
             return;
-        const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
+        const auto it = m_balances.constFind(d.fieldByName(QStringLiteral("M_PLULINKID")).asString().trimmed());
         if (it == m_balances.constEnd())
             return;
-        d.fieldByName("M_Avg_Cost").setValue(it->first);
-        d.fieldByName("M_Balance_Qty").setValue(it->second);
+        d.fieldByName(QStringLiteral("M_AVG_COST")).setValue(it->first);
+        d.fieldByName(QStringLiteral("M_BALANCE_QTY")).setValue(it->second);
     };
 }
 

@@ -41,16 +41,20 @@ StockFilterData::StockFilterData(db::Database app, db::Database stock, db::Datab
                                            {DEFAULT_STORE}))
             m_balances.insert(row.at(0).toString().trimmed(), {row.at(1).toDouble(), row.at(2).toDouble()});
     };
+    // once a row of 600,000: the fields by their stored (upper-case) names,
+    // found at the first look without a name made or converted
     qryStkPriceR.onCalcFields = [this](db::Dataset &d) {
-        d.fieldByName("M_GROUPBY_NAME")
-            .setValue(m_link.value(d.fieldByName("M_GROUPBY").asString().trimmed(), QStringLiteral("<Not Found>")));
-        d.fieldByName("M_SupplierName").setValue(m_suppliers.value(d.fieldByName("M_DEFAULT_SUPPLIER").asString().trimmed()));
+        d.fieldByName(QStringLiteral("M_GROUPBY_NAME"))
+            .setValue(m_link.value(d.fieldByName(QStringLiteral("M_GROUPBY")).asString().trimmed(),
+                                   QStringLiteral("<Not Found>")));
+        d.fieldByName(QStringLiteral("M_SUPPLIERNAME"))
+            .setValue(m_suppliers.value(d.fieldByName(QStringLiteral("M_DEFAULT_SUPPLIER")).asString().trimmed()));
         if (m_balances.isEmpty())
             return;
-        const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
+        const auto it = m_balances.constFind(d.fieldByName(QStringLiteral("M_PLULINKID")).asString().trimmed());
         if (it != m_balances.constEnd()) {
-            d.fieldByName("M_AvgCost").setValue(it->first);
-            d.fieldByName("M_Balance_Qty").setValue(it->second);
+            d.fieldByName(QStringLiteral("M_AVGCOST")).setValue(it->first);
+            d.fieldByName(QStringLiteral("M_BALANCE_QTY")).setValue(it->second);
         }
     };
 }
