@@ -1,7 +1,14 @@
-// Saving 1,000 new items through the item record rules on a catalogue of
-// 200,000 items: each save checks the key, barcode and ALU against the
-// catalogue and writes the item row, its balance row in the default store and
-// a cost log line in one transaction over three databases.
+// Saving new items through the item record rules on a catalogue: each save
+// checks the key, barcode and ALU against the catalogue and writes the item
+// row, its balance row in the default store and a cost log line in one
+// transaction over three databases. Each save commits on its own, so the
+// time is mostly the engine's synchronous page writes, and grows with the
+// items saved far more than with the catalogue.
+//
+// Sizes from the environment. By default a quick run (100 items a batch on
+// a catalogue of 20,000, under a minute); the full size, 1,000 items a batch
+// on a catalogue of 200,000:
+//   ITEMSAVE_BENCH_CATALOGUE=200000 ITEMSAVE_BENCH_ITEMS=1000 build/bench/itemsave_bench
 #include "bench/BenchEnv.h"
 #include "items/ItemRules.h"
 #include "items/dm_Stock.h"
@@ -16,8 +23,8 @@
 
 namespace {
 
-const int CatalogueRows = bench::setting("ITEMSAVE_BENCH_CATALOGUE", 200000);
-const int SavedItems = bench::setting("ITEMSAVE_BENCH_ITEMS", 1000);
+const int CatalogueRows = bench::setting("ITEMSAVE_BENCH_CATALOGUE", 20000);
+const int SavedItems = bench::setting("ITEMSAVE_BENCH_ITEMS", 100);
 
 void prepare()
 {
@@ -33,7 +40,7 @@ void prepare()
     built = true;
 }
 
-void BM_SaveThousandNewItems(benchmark::State &state)
+void BM_SaveNewItems(benchmark::State &state)
 {
     prepare();
     ItemSwitches switches;
@@ -58,7 +65,7 @@ void BM_SaveThousandNewItems(benchmark::State &state)
         state.SkipWithError("not every item was saved");
     state.counters["items"] = double(saved);
 }
-BENCHMARK(BM_SaveThousandNewItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveNewItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,7 +1,11 @@
-// The price-level import on a full-size master: a CSV file of 50,000 lines
-// (half of them meeting a price row already there, so those prices change
-// and are logged) read into the work table and written in one transaction.
-// The target for the whole import is under 10 s.
+// The price-level import: a CSV file (half of its lines meeting a price row
+// already there, so those prices change and are logged) read into the work
+// table and written in one transaction.
+//
+// Sizes from the environment. By default a quick run (5,000 lines over a
+// master of 20,000 items, under a minute); the full size, whose target for
+// the whole import is under 10 s, 50,000 lines over 200,000 items:
+//   PRICEIMPORT_BENCH_ITEMS=200000 PRICEIMPORT_BENCH_LINES=50000 build/bench/priceimport_bench
 #include "bench/BenchEnv.h"
 #include "items/PriceImport.h"
 #include "platform/db/Sql.h"
@@ -16,8 +20,8 @@
 
 namespace {
 
-const int CatalogueItems = bench::setting("PRICEIMPORT_BENCH_ITEMS", 200000);
-const int FileLines = std::min(CatalogueItems, bench::setting("PRICEIMPORT_BENCH_LINES", 50000));
+const int CatalogueItems = bench::setting("PRICEIMPORT_BENCH_ITEMS", 20000);
+const int FileLines = std::min(CatalogueItems, bench::setting("PRICEIMPORT_BENCH_LINES", 5000));
 
 QString itemCode(int i)
 {
@@ -81,7 +85,7 @@ priceimport::WriterContext context()
     return c;
 }
 
-void BM_PriceImportFiftyThousandLines(benchmark::State &state)
+void BM_PriceImport(benchmark::State &state)
 {
     fill();
     const QString folder = priceimport::WorkTable::Folder(bench::env().appPath(), "BENCH");
@@ -117,7 +121,7 @@ void BM_PriceImportLoadOnly(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PriceImportFiftyThousandLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PriceImport)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PriceImportLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

@@ -1,10 +1,12 @@
-// The bulk price tools on a full-size master of 200,000 items, each with a
-// quantity-one price row at the retail level: price presetting task 0 with
-// the price memos on, and the profit recalculation's "START" over every row,
-// each against raw prepared statements of the same writes in one transaction.
+// The bulk price tools on a master whose items each have a quantity-one
+// price row at the retail level: price presetting task 0 with the price
+// memos on, and the profit recalculation's "START" over every row, each
+// against raw prepared statements of the same writes in one transaction.
 // Target: each tool within 2x of its raw writes.
 //
-//   build/bench/pricetools_bench --benchmark_filter='.*'
+// Size from the environment. By default a quick run over 2,000 items (under
+// a minute); the full size, 200,000 items:
+//   PRICETOOLS_BENCH_ITEMS=200000 build/bench/pricetools_bench
 #include "bench/BenchEnv.h"
 #include "platform/db/Sql.h"
 #include "pricetools/PricePreset.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-const int Items = bench::setting("PRICETOOLS_BENCH_ITEMS", 200000);
+const int Items = bench::setting("PRICETOOLS_BENCH_ITEMS", 2000);
 
 db::Database app()
 {

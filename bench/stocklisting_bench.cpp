@@ -1,7 +1,7 @@
-// The item listings over a catalogue of 200,000 items with three price rows
-// each, from reading the listing's data to the PDF file: "Stock Listing"
-// (200,000 rows), "Stock Listing With Price" (200,000 items and their
-// 600,000 price rows) and the grouped price listing (600,000 rows), each read
+// The item listings over a catalogue of items with three price rows each,
+// from reading the listing's data to the PDF file: "Stock Listing" (a row
+// an item), "Stock Listing With Price" (the items and their price rows) and
+// the grouped price listing (a row a price row), each read
 // as the filter window and the listing dialog read it (the filter leaves the
 // datasets closed, the dialog opens them once with the columns its template
 // prints). Beside them the report
@@ -11,9 +11,13 @@
 //
 // Counters: CPU time of reading the rows, laying out and painting, the
 // statements sent, and the peak memory of each benchmark (started anew for
-// each). Run on its own:
-//   build/bench/stocklisting_bench
-// DRAVLIN_LISTING_ITEMS sets another item count (20000 for profiling),
+// each).
+//
+// Size from the environment. By default a quick run over 20,000 items (the
+// binary within a minute or two); the full size, 200,000 items, each
+// listing beside its reference in a fresh process:
+//   DRAVLIN_LISTING_ITEMS=200000 scripts/bench-fresh build/bench/stocklisting_bench
+//     'BM_StockListing/' 'BM_EngineReference/0/'   (one command line)
 // DRAVLIN_LISTING_PDF_DIR keeps the PDFs in that folder.
 #include "bench/BenchEnv.h"
 #include "items/StockListing.h"
@@ -37,12 +41,7 @@
 
 namespace {
 
-// 200,000 items; DRAVLIN_LISTING_ITEMS sets another count (a smaller one
-// for profiling).
-const int Items = [] {
-    const int n = qEnvironmentVariableIntValue("DRAVLIN_LISTING_ITEMS");
-    return n > 0 ? n : 200000;
-}();
+const int Items = bench::setting("DRAVLIN_LISTING_ITEMS", 20000);
 
 QString reportsDir()
 {

@@ -1,4 +1,4 @@
-// Vouchers, point adjustments and the loyalty export at size:
+// Vouchers, point adjustments and the loyalty export (at full size):
 //   - the usage update over 1,000,000 payment rows of which 10,000 lie in the
 //     range (1,000 vouchers used 10 times each), against the same writes made
 //     by plain prepared statements in one transaction;
@@ -12,9 +12,11 @@
 //   build/bench/voucher_bench --benchmark_filter='Point'
 //   build/bench/voucher_bench --benchmark_filter='Export'
 //
-// Sizes from the environment (VOUCHER_BENCH_PAYMENTS, _RANGE, _CUSTOMERS,
-// _RECEIPTS): a quick first run with, say, VOUCHER_BENCH_PAYMENTS=50000
-// VOUCHER_BENCH_RANGE=10000.
+// Sizes from the environment. By default a quick run (50,000 payments, a
+// range of 10,000, 2,000 customers, 1,000 receipts: the binary within a
+// minute); the full sizes, on one command line:
+//   VOUCHER_BENCH_PAYMENTS=1000000 VOUCHER_BENCH_RANGE=100000
+//   VOUCHER_BENCH_CUSTOMERS=20000 VOUCHER_BENCH_RECEIPTS=10000 build/bench/voucher_bench
 //
 // Every run puts its tables back (outside the timing) so that each run does
 // the same work.
@@ -36,10 +38,10 @@ namespace {
 constexpr int Vouchers = 1000;
 constexpr int UsesPerVoucher = 10;
 // the day's 10,000 voucher uses are among them
-const int PaymentRows = std::max(Vouchers * UsesPerVoucher, bench::setting("VOUCHER_BENCH_PAYMENTS", 1000000));
-const int RangeSize = bench::setting("VOUCHER_BENCH_RANGE", 100000);
-const int Customers = bench::setting("VOUCHER_BENCH_CUSTOMERS", 20000);
-const int Receipts = bench::setting("VOUCHER_BENCH_RECEIPTS", 10000);
+const int PaymentRows = std::max(Vouchers * UsesPerVoucher, bench::setting("VOUCHER_BENCH_PAYMENTS", 50000));
+const int RangeSize = bench::setting("VOUCHER_BENCH_RANGE", 10000);
+const int Customers = bench::setting("VOUCHER_BENCH_CUSTOMERS", 2000);
+const int Receipts = bench::setting("VOUCHER_BENCH_RECEIPTS", 1000);
 constexpr int LinesPerReceipt = 5;
 
 const QDate UsageDay(2024, 6, 4);
@@ -86,7 +88,7 @@ void resetUsage()
     db::scalar(stk(), "SELECT COUNT(*) FROM MAS_VOUCHER");
 }
 
-void BM_VoucherUsage10kOf1M(benchmark::State &state)
+void BM_VoucherUsage(benchmark::State &state)
 {
     makePayments();
     for (auto _ : state) {
@@ -99,7 +101,7 @@ void BM_VoucherUsage10kOf1M(benchmark::State &state)
     }
 }
 
-void BM_RawUsageWrites10k(benchmark::State &state)
+void BM_RawUsageWrites(benchmark::State &state)
 {
     makePayments();
     std::vector<std::pair<int, QString>> uses;
@@ -131,7 +133,7 @@ void dropRange()
     db::scalar(stk(), "SELECT COUNT(*) FROM MAS_VOUCHER");
 }
 
-void BM_VoucherRange100k(benchmark::State &state)
+void BM_VoucherRange(benchmark::State &state)
 {
     VoucherRangeInput in;
     in.prefix = "7700000";
@@ -150,7 +152,7 @@ void BM_VoucherRange100k(benchmark::State &state)
     }
 }
 
-void BM_RawRangeInsert100k(benchmark::State &state)
+void BM_RawRangeInsert(benchmark::State &state)
 {
     const QDateTime day(QDate(2024, 6, 5), QTime(0, 0));
     for (auto _ : state) {
@@ -202,7 +204,7 @@ void resetLog()
     db::scalar(stk(), "SELECT COUNT(*) FROM SAL_CUSTOMER_BAL");
 }
 
-void BM_PointAdjust20k(benchmark::State &state)
+void BM_PointAdjust(benchmark::State &state)
 {
     const QStringList codes = makeCustomers();
     const PointAdjustment a{QDate(2024, 6, 5), "S01", "ANN", "", "ZZZ", "Bench", 50};
@@ -215,7 +217,7 @@ void BM_PointAdjust20k(benchmark::State &state)
     }
 }
 
-void BM_RawPointWrites20k(benchmark::State &state)
+void BM_RawPointWrites(benchmark::State &state)
 {
     const QStringList codes = makeCustomers();
     const QDateTime day(QDate(2024, 6, 5), QTime(0, 0));
@@ -280,7 +282,7 @@ void makeReceipts()
                     "'BONUSLINK', 'G1'); i = i + 1; END END");
 }
 
-void BM_ExportReceipts10k(benchmark::State &state)
+void BM_ExportReceipts(benchmark::State &state)
 {
     makeReceipts();
     testsupport::TestEnv &env = bench::env();
@@ -295,13 +297,13 @@ void BM_ExportReceipts10k(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_VoucherUsage10kOf1M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_RawUsageWrites10k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_VoucherRange100k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_RawRangeInsert100k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_PointAdjust20k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_RawPointWrites20k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ExportReceipts10k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_VoucherUsage)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RawUsageWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_VoucherRange)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RawRangeInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PointAdjust)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RawPointWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ExportReceipts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char **argv)
 {

@@ -4,6 +4,7 @@
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <stdexcept>
 
@@ -32,12 +33,13 @@ ListDataset::ListDataset(const QString &name, db::Database connection, QString s
 }
 
 ListDataset::ListDataset(const QString &name, db::Database connection, QStringList columns, QString from,
-                         QString defaultOrder, QStringList alwaysRead)
+                         QString defaultOrder, QStringList alwaysRead, std::vector<ListLookup> lookups)
     : ListDataset(name, connection, QString(), std::move(defaultOrder))
 {
     m_columns = std::move(columns);
     m_from = std::move(from);
     m_always = std::move(alwaysRead);
+    m_lookups = std::move(lookups);
 }
 
 ListDataset::~ListDataset() = default;
@@ -73,7 +75,23 @@ QString ListDataset::selectText() const
 {
     if (m_columns.isEmpty())
         return m_select;
-    return "SELECT " + NarrowedColumns(m_columns, m_fields, m_always).join(", ") + "\n" + m_from;
+    const QString columns = NarrowedColumns(m_columns, m_fields, m_always).join(", ");
+    QString from = m_from;
+    if (!m_lookups.empty()) {
+        // what the statement names besides its joins: the columns read, the
+        // conditions when they apply, the order
+        QString named = columns + ' ' + m_order;
+        if (m_filtered)
+            for (const ListCondition &c : m_conditions)
+                named += ' ' + c.column;
+        for (const ListLookup &l : m_lookups) {
+            const QRegularExpression alias("(?<![A-Z0-9_$.])" + QRegularExpression::escape(l.alias) + "\\.",
+                                           QRegularExpression::CaseInsensitiveOption);
+            if (named.contains(alias))
+                from += '\n' + l.join;
+        }
+    }
+    return "SELECT " + columns + "\n" + from;
 }
 
 QStringList ListDataset::allFields() const
@@ -174,14 +192,15 @@ QStringList itemSelectColumns()
                 << "SH.M_DESC SHELFDESC" << "SUP.M_DESC DEFAULTSUPPLIERNAME";
 }
 
-const QString ItemFrom = QStringLiteral(
-    "FROM MAS_STOCK S\n"
-    "LEFT JOIN MAS_BRAND B ON B.M_CODE = S.M_BRAND\n"
-    "LEFT JOIN MAS_CATEGORY C ON C.M_CODE = S.M_CATEGORY\n"
-    "LEFT JOIN MAS_GROUP G ON G.M_CODE = S.M_GROUP\n"
-    "LEFT JOIN MAS_DEPARTMENT D ON D.M_CODE = S.M_DEPARTMENT\n"
-    "LEFT JOIN MAS_SHELF SH ON SH.M_CODE = S.M_SHELF\n"
-    "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = S.M_DEFAULT_SUPPLIER");
+const QString ItemFrom = QStringLiteral("FROM MAS_STOCK S");
+// the names of the item's codes, each table's primary key being its code
+const std::vector<ListLookup> ItemLookups = {
+    {"B", "LEFT JOIN MAS_BRAND B ON B.M_CODE = S.M_BRAND"},
+    {"C", "LEFT JOIN MAS_CATEGORY C ON C.M_CODE = S.M_CATEGORY"},
+    {"G", "LEFT JOIN MAS_GROUP G ON G.M_CODE = S.M_GROUP"},
+    {"D", "LEFT JOIN MAS_DEPARTMENT D ON D.M_CODE = S.M_DEPARTMENT"},
+    {"SH", "LEFT JOIN MAS_SHELF SH ON SH.M_CODE = S.M_SHELF"},
+    {"SUP", "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = S.M_DEFAULT_SUPPLIER"}};
 
 // Price rows with the item's unit cost (for `Cost`) and the level's name.
 const QStringList PriceColumns = {
@@ -192,8 +211,8 @@ const QStringList PriceColumns = {
     "S.M_UNITCOST M_ITEM_UNITCOST", "L.M_DESC \"Price Level\""};
 const QString PriceFrom = QStringLiteral(
     "FROM MAS_STOCK_PRICE P\n"
-    "JOIN MAS_STOCK S ON S.M_PLULINKID = P.M_PLULINKID\n"
-    "LEFT JOIN MAS_PRICELEVEL L ON L.M_CODE = P.M_LEVEL");
+    "JOIN MAS_STOCK S ON S.M_PLULINKID = P.M_PLULINKID");
+const std::vector<ListLookup> PriceLookups = {{"L", "LEFT JOIN MAS_PRICELEVEL L ON L.M_CODE = P.M_LEVEL"}};
 // what `Cost` and the link to the items need
 const QStringList PriceAlwaysRead = {"M_PLULINKID", "M_QTY", "M_ITEM_UNITCOST"};
 
@@ -203,10 +222,11 @@ const QStringList SupplierColumns = {
     "SS.M_SUPPLIER", "SS.M_PLUCODE", "SS.M_LINKCODE", "SS.M_PLULINKID", "S.M_DESC", "S.M_COLOR", "S.M_SIZE",
     "S.M_ACTIVE", "S.M_DISCOUNT", "S.M_ODESC", "S.M_BRAND", "S.M_CATEGORY", "S.M_GROUP", "S.M_DEPARTMENT",
     "S.M_UNITCOST", "S.M_BARCODE", "S.M_ALU", "SUP.M_DESC SUPPDESC", "SUP.M_ODESC SUPPODESC"};
-const QString SupplierFrom = QStringLiteral(
-    "FROM MAS_STOCK_SUPP SS\n"
-    "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = SS.M_PLULINKID\n"
-    "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = SS.M_SUPPLIER");
+const QString SupplierFrom = QStringLiteral("FROM MAS_STOCK_SUPP SS");
+// the item's key and the supplier's code are the primary keys of their tables
+const std::vector<ListLookup> SupplierLookups = {
+    {"S", "LEFT JOIN MAS_STOCK S ON S.M_PLULINKID = SS.M_PLULINKID"},
+    {"SUP", "LEFT JOIN MAS_SUPPLIER SUP ON SUP.M_CODE = SS.M_SUPPLIER"}};
 
 // The barcode and price change texts of the item data module; M_PluCode of
 // the price change text is the item table's.
@@ -229,8 +249,10 @@ void addCost(db::Query &prices)
 {
     prices.addCalculatedField("Cost", QMetaType::Double);
     prices.onCalcFields = [](db::Dataset &d) {
-        const double cost = d.fieldByName("M_QTY").asFloat() * d.fieldByName("M_ITEM_UNITCOST").asFloat();
-        d.fieldByName("Cost").setValue(
+        // once a price row: the fields by their stored (upper-case) names
+        const double cost = d.fieldByName(QStringLiteral("M_QTY")).asFloat() *
+                            d.fieldByName(QStringLiteral("M_ITEM_UNITCOST")).asFloat();
+        d.fieldByName(QStringLiteral("COST")).setValue(
             RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, cost));
     };
 }
@@ -263,11 +285,13 @@ QString StockListing::KeyFirstOrder(bool byDescription)
 }
 
 StockListing::StockListing(db::Database connection, db::Database stock)
-    : tblList("tblList", connection, itemSelectColumns(), ItemFrom, ItemOrder("M_PluCode;M_Desc"), {"M_PLULINKID"}),
-      tblListPrice("tblListPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead),
+    : tblList("tblList", connection, itemSelectColumns(), ItemFrom, ItemOrder("M_PluCode;M_Desc"), {"M_PLULINKID"},
+              ItemLookups),
+      tblListPrice("tblListPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead, PriceLookups),
       tblListS("tblListS", connection, SupplierColumns, SupplierFrom, "SS.M_SUPPLIER, SS.M_PLULINKID",
-               {"M_PLULINKID"}),
-      tblListSPrice("tblListSPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead),
+               {"M_PLULINKID"}, SupplierLookups),
+      tblListSPrice("tblListSPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead,
+                    PriceLookups),
       qryListB("qryListB", connection, BarcodeSelect, KeyFirstOrder(false)),
       qryListPriceChange("qryListPriceChange", connection, PriceChangeSelect, KeyFirstOrder(false)),
       m_stock(stock)
@@ -301,11 +325,11 @@ void StockListing::addBalances()
     items.onCalcFields = [this](db::Dataset &d) {
         if (m_balances.isEmpty())
             return;
-        const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
+        const auto it = m_balances.constFind(d.fieldByName(QStringLiteral("M_PLULINKID")).asString().trimmed());
         if (it == m_balances.constEnd())
             return;
-        d.fieldByName("M_Avg_Cost").setValue(it->first);
-        d.fieldByName("M_Balance_Qty").setValue(it->second);
+        d.fieldByName(QStringLiteral("M_AVG_COST")).setValue(it->first);
+        d.fieldByName(QStringLiteral("M_BALANCE_QTY")).setValue(it->second);
     };
 }
 

@@ -48,6 +48,16 @@ QString ColumnReadName(const QString &expression);
 // one of `always`, in their order; every column when `fields` is empty.
 QStringList NarrowedColumns(const QStringList &columns, const QStringList &fields, const QStringList &always);
 
+// A LEFT JOIN that finds at most one row by the joined table's whole
+// primary key (a brand's name by the item's brand code): it neither adds nor
+// drops rows, so a statement that reads, filters and orders by nothing of
+// its table leaves it out. Six such joins over 200,000 items cost the plain
+// listing more than reading its own columns.
+struct ListLookup {
+    QString alias;   // "B"
+    QString join;    // "LEFT JOIN MAS_BRAND B ON B.M_CODE = S.M_BRAND"
+};
+
 // A listing dataset: a query over a fixed statement whose conditions and
 // order the filter sets.
 //
@@ -58,9 +68,10 @@ QStringList NarrowedColumns(const QStringList &columns, const QStringList &field
 class ListDataset {
 public:
     ListDataset(const QString &name, db::Database connection, QString select, QString defaultOrder);
-    // select: "SELECT " + the columns, narrowed + "\n" + from
+    // select: "SELECT " + the columns, narrowed + "\n" + from + the lookups
+    // something of the statement names
     ListDataset(const QString &name, db::Database connection, QStringList columns, QString from,
-                QString defaultOrder, QStringList alwaysRead);
+                QString defaultOrder, QStringList alwaysRead, std::vector<ListLookup> lookups = {});
     ~ListDataset();
 
     // Reads only the columns of these fields (upper-case names) from the next
@@ -104,6 +115,7 @@ private:
     QString m_select;
     QStringList m_columns, m_always, m_fields;
     QString m_from;
+    std::vector<ListLookup> m_lookups;
     void openNow();
     QString m_openStatement;   // the statement the open query runs, and its values
     QVariantList m_openValues;

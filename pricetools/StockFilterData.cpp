@@ -6,6 +6,15 @@
 
 #include <tuple>
 
+namespace {
+// whether a listing reading these fields (empty: every field) prints a
+// balance of the default store
+bool readsBalances(const QStringList &fields)
+{
+    return fields.isEmpty() || fields.contains("M_AVGCOST") || fields.contains("M_BALANCE_QTY");
+}
+} // namespace
+
 StockFilterData::StockFilterData(db::Database app, db::Database stock, db::Database sys)
     : qryStkPriceR(app), qryLink(app), qrySupplier(app, "Select M_Code, M_Desc From Mas_Supplier"),
       qryLastUserR(app), qryStore(sys, "Select M_Code, M_Desc, M_ODesc From Mas_Store"), m_stock(stock)
@@ -20,14 +29,32 @@ StockFilterData::StockFilterData(db::Database app, db::Database stock, db::Datab
     qryStkPriceR.addCalculatedField("M_SupplierName", QMetaType::QString, 40);
     qryStkPriceR.addCalculatedField("M_AvgCost", QMetaType::Double);
     qryStkPriceR.addCalculatedField("M_Balance_Qty", QMetaType::Double);
+    // the default store's balances, read at each opening, and only when
+    // the listing prints one: 200,000 rows read and held for nothing
+    // otherwise
+    qryStkPriceR.beforeOpen = [this](db::Dataset &) {
+        m_balances.clear();
+        if (!m_stock.isValid() || !readsBalances(m_fields))
+            return;
+        for (const db::Row &row : db::rows(m_stock,
+                                           "SELECT S_PLULINKID, S_AVGCOST, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ?",
+                                           {DEFAULT_STORE}))
+            m_balances.insert(row.at(0).toString().trimmed(), {row.at(1).toDouble(), row.at(2).toDouble()});
+    };
+    // once a row of 600,000: the fields by their stored (upper-case) names,
+    // found at the first look without a name made or converted
     qryStkPriceR.onCalcFields = [this](db::Dataset &d) {
-        d.fieldByName("M_GROUPBY_NAME")
-            .setValue(m_link.value(d.fieldByName("M_GROUPBY").asString().trimmed(), QStringLiteral("<Not Found>")));
-        d.fieldByName("M_SupplierName").setValue(m_suppliers.value(d.fieldByName("M_DEFAULT_SUPPLIER").asString().trimmed()));
-        const auto it = m_balances.constFind(d.fieldByName("M_PLULINKID").asString().trimmed());
+        d.fieldByName(QStringLiteral("M_GROUPBY_NAME"))
+            .setValue(m_link.value(d.fieldByName(QStringLiteral("M_GROUPBY")).asString().trimmed(),
+                                   QStringLiteral("<Not Found>")));
+        d.fieldByName(QStringLiteral("M_SUPPLIERNAME"))
+            .setValue(m_suppliers.value(d.fieldByName(QStringLiteral("M_DEFAULT_SUPPLIER")).asString().trimmed()));
+        if (m_balances.isEmpty())
+            return;
+        const auto it = m_balances.constFind(d.fieldByName(QStringLiteral("M_PLULINKID")).asString().trimmed());
         if (it != m_balances.constEnd()) {
-            d.fieldByName("M_AvgCost").setValue(it->first);
-            d.fieldByName("M_Balance_Qty").setValue(it->second);
+            d.fieldByName(QStringLiteral("M_AVGCOST")).setValue(it->first);
+            d.fieldByName(QStringLiteral("M_BALANCE_QTY")).setValue(it->second);
         }
     };
 }
@@ -137,14 +164,8 @@ void StockFilterData::PreparePriceGroup(PriceGrouping grouping, bool filtered, c
     for (qrySupplier.first(); !qrySupplier.eof(); qrySupplier.next())
         m_suppliers.insert(qrySupplier.fieldByName("M_CODE").asString().trimmed(),
                            qrySupplier.fieldByName("M_DESC").asString());
-    m_balances.clear();
-    if (m_stock.isValid())
-        for (const db::Row &row : db::rows(m_stock,
-                                           "SELECT S_PLULINKID, S_AVGCOST, S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = ?",
-                                           {DEFAULT_STORE}))
-            m_balances.insert(row.at(0).toString().trimmed(), {row.at(1).toDouble(), row.at(2).toDouble()});
-
     m_grouping = grouping;
+    m_fields.clear();
     m_filtered = filtered;
     m_ranges = r;
     QVariantList values;
@@ -156,8 +177,10 @@ void StockFilterData::NarrowPriceGroup(const QStringList &fields)
 {
     QVariantList values;
     const QString sql = PriceGroupSql(m_grouping, m_filtered, m_ranges, values, fields);
-    if (qryStkPriceR.active() && qryStkPriceR.sql() == sql)
+    // the balances are no column: a listing printing one needs them read
+    if (qryStkPriceR.active() && qryStkPriceR.sql() == sql && readsBalances(m_fields) >= readsBalances(fields))
         return;
+    m_fields = fields;
     setStatement(qryStkPriceR, sql, values);
     qryStkPriceR.open();
 }

@@ -54,6 +54,7 @@ private:
     FilterRanges m_ranges;
     QHash<QString, QString> m_link, m_suppliers;
     QHash<QString, std::pair<double, double>> m_balances;
+    QStringList m_fields;   // what the open grouped listing reads; empty: every field
 };
 
 class TdmStock;

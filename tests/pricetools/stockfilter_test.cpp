@@ -4,7 +4,9 @@
 
 #include "items/ItemCommands.h"
 #include "items/frm_Stock.h"
+#include "platform/db/StatementLog.h"
 #include "platform/report/Report.h"
+#include "pricetools/StockFilterData.h"
 
 #include <QCheckBox>
 #include <map>
@@ -468,4 +470,128 @@ TEST_F(ListingTest, FilterTickedAndUnchangedListsEveryItemAndTheDisabledSupplier
     EXPECT_TRUE(f.wwDBLookupCombo11->isEnabled());
     EXPECT_EQ(run().rows, QStringList({"I1"}));
 }
+} // namespace
+
+namespace {
+
+// The joins that only name a code (brand, shelf, supplier, price level ...)
+// are left out of a listing's statement when nothing read, filtered or
+// ordered names them, and the rows stay the rows of the full statement:
+// an item whose code has no name, or none at all, is still listed once.
+TEST_F(ListingTest, ANameJoinIsLeftOutOnlyWhenNothingNamesItAndTheRowsStayTheSame)
+{
+    master("MAS_BRAND", "B1", "Brand One");
+    master("MAS_SHELF", "SH1", "Shelf One");
+    master("MAS_SUPPLIER", "SU1", "Supplier One");
+    master("MAS_PRICELEVEL", "L1", "Level One");
+    item("A1", "B1", "Apple", "SH1");
+    item("A2", "B9", "Banana");   // a brand with no name
+    item("A3", {}, "Cherry");    // no brand
+    price("A1", "L1", 1, 9.5);
+    price("A2", "L7", 1, 4);      // a level with no name
+    for (const QString &code : {"A1", "A2"})
+        db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER) VALUES (?, ?, ?, ?)",
+                 {code, code, code + "-" + code, code == "A1" ? "SU1" : "SU9"});
+    StockListing &L = module().listing();
+    const QStringList allLookups = {"MAS_BRAND", "MAS_CATEGORY", "MAS_GROUP", "MAS_DEPARTMENT", "MAS_SHELF",
+                                    "MAS_SUPPLIER", "MAS_PRICELEVEL", "LEFT JOIN MAS_STOCK"};
+    struct Case {
+        ListDataset *ds;
+        QStringList fields;     // read, narrowed
+        QString order;          // empty: the dataset's own
+        ListConditions filter;  // applied when not empty
+        QStringList joined;     // the lookups the statement keeps
+    };
+    const Case cases[] = {
+        {&L.tblList, {"M_PLUCODE", "M_DESC"}, {}, {}, {}},
+        {&L.tblList, {"M_PLUCODE", "BRANDDESC"}, {}, {}, {"MAS_BRAND"}},
+        {&L.tblList, {"M_PLUCODE", "SHELFDESC", "DEFAULTSUPPLIERNAME"}, {}, {}, {"MAS_SHELF", "MAS_SUPPLIER"}},
+        // ordered or filtered by a name, read or not
+        {&L.tblList, {"M_PLUCODE"}, "B.M_DESC, S.M_PLULINKID", {}, {"MAS_BRAND"}},
+        {&L.tblList, {"M_PLUCODE"}, {}, {{"SH.M_DESC", ListCondition::Op::AtLeast, QString("S")}}, {"MAS_SHELF"}},
+        {&L.tblListPrice, {"M_LEVEL", "M_PRICE"}, {}, {}, {}},
+        {&L.tblListPrice, {"M_LEVEL", "PRICE LEVEL"}, {}, {}, {"MAS_PRICELEVEL"}},
+        // "SS." is the item-supplier table itself, not the item's "S."
+        {&L.tblListS, {"M_SUPPLIER"}, "SS.M_SUPPLIER, SS.M_PLULINKID", {}, {}},
+        {&L.tblListS, {"M_SUPPLIER", "SUPPDESC"}, "S.M_DESC, SS.M_PLULINKID", {}, {"LEFT JOIN MAS_STOCK", "MAS_SUPPLIER"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ds->name().toStdString() + " " + c.fields.join(",").toStdString() + " " +
+                     c.order.toStdString());
+        const QString ownOrder = c.ds->order();
+        if (!c.order.isEmpty())
+            c.ds->setOrder(c.order);
+        c.ds->setConditions(c.filter);
+        c.ds->setFiltered(!c.filter.empty());
+        const auto rows = [&] {
+            QStringList out;
+            db::Dataset &q = c.ds->query();
+            for (q.first(); !q.eof(); q.next()) {
+                QStringList row;
+                for (const QString &f : c.fields)
+                    row << q.fieldByName(f).asString().trimmed();
+                out << row.join('|');
+            }
+            return out;
+        };
+        c.ds->Close();
+        c.ds->OpenWith(c.fields);
+        const QString sql = c.ds->statement();
+        for (const QString &lookup : allLookups)
+            EXPECT_EQ(sql.contains(lookup), c.joined.contains(lookup)) << lookup.toStdString() << "\n"
+                                                                        << sql.toStdString();
+        const QStringList narrowed = rows();
+        EXPECT_FALSE(narrowed.isEmpty());
+        c.ds->Open();   // every column and join
+        EXPECT_EQ(narrowed, rows());
+        c.ds->clearFilter();
+        c.ds->setOrder(ownOrder);
+        c.ds->Close();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The grouped listing reads the default store's balances only when it
+// prints one, and then has them, opened narrowed or with every field.
+TEST_F(ListingTest, TheGroupedListingReadsTheBalancesOnlyWhenItPrintsOne)
+{
+    master("MAS_BRAND", "B1", "Brand One");
+    item("A1", "B1");
+    price("A1", "L1", 1, 9.5);
+    db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST) "
+                  "VALUES (?, 'A1', 'A1', 'A1-A1', 7.25, 1.5)", {DEFAULT_STORE});
+    TdmStock &dm = module();
+    StockFilterData data(dm.CoStockDB, dm.CoStockStkDB, dm.CoStockSysDB);
+    db::Query &q = data.qryStkPriceR;
+    data.OpenStores();   // the supplier list, read once whatever is printed
+    const QStringList printed = {"M_GROUPBY", "M_PLUCODE", "M_PRICE"};
+    // statements sent to open the listing reading these fields, and the row's balance
+    const auto open = [&](const QStringList &fields) {
+        const qint64 before = db::statementsRun();
+        data.PreparePriceGroup(PriceGrouping::Brand, false, FilterRanges());
+        data.NarrowPriceGroup(fields);
+        const qint64 sent = db::statementsRun() - before;
+        q.first();
+        EXPECT_EQ(q.fieldByName("M_PLUCODE").asString().trimmed(), "A1");
+        return std::pair{sent, q.fieldByName("M_Balance_Qty").asFloat()};
+    };
+    const auto [without, none] = open(printed);
+    const auto [with, balance] = open(printed + QStringList{"M_BALANCE_QTY"});
+    EXPECT_EQ(with, without + 1);
+    EXPECT_EQ(none, 0);
+    EXPECT_DOUBLE_EQ(balance, 7.25);
+    // the same columns, a balance now printed: read again with the balances
+    open(printed);
+    data.NarrowPriceGroup(printed + QStringList{"M_AVGCOST"});
+    q.first();
+    EXPECT_DOUBLE_EQ(q.fieldByName("M_AvgCost").asFloat(), 1.5);
+    // every field
+    data.OpenPriceGroup(PriceGrouping::Brand, false, FilterRanges());
+    q.first();
+    EXPECT_DOUBLE_EQ(q.fieldByName("M_Balance_Qty").asFloat(), 7.25);
+}
+
 } // namespace
