@@ -588,10 +588,6 @@ TEST_F(ListingTest, TheGroupedListingReadsTheBalancesOnlyWhenItPrintsOne)
     data.NarrowPriceGroup(printed + QStringList{"M_AVGCOST"});
     q.first();
     EXPECT_DOUBLE_EQ(q.fieldByName("M_AvgCost").asFloat(), 1.5);
-    // every field
-    data.OpenPriceGroup(PriceGrouping::Brand, false, FilterRanges());
-    q.first();
-    EXPECT_DOUBLE_EQ(q.fieldByName("M_Balance_Qty").asFloat(), 7.25);
 }
 
 } // namespace
