@@ -271,11 +271,6 @@ QString DecimalFormat(int decimals)
 
 // ---- One-liners -------------------------------------------------------------------
 
-QVariant IfThenVar(bool condition, const QVariant &a, const QVariant &b)
-{
-    return condition ? a : b;
-}
-
 bool IsFloat(const QString &text)
 {
     // The system's decimal separator stands for the point; digit grouping is
@@ -303,29 +298,6 @@ bool IsStrongPassword(const QString &password)
             capital = true;
     }
     return password.size() >= 8 && digit && capital;
-}
-
-// ---- Sibling programs ----------------------------------------------------------------
-
-namespace {
-std::function<void(const QString &)> g_hintHook;
-}
-
-void SetApplicationHintHook(std::function<void(const QString &)> hook)
-{
-    g_hintHook = std::move(hook);
-}
-
-int ExecAndWait(const QString &file, const QString &parameters, unsigned, int)
-{
-    if (g_hintHook)
-        g_hintHook(QStringLiteral("Starting ") + file + QStringLiteral("..."));
-    return os::execAndWait(file, parameters, [] { ui::RunGuard::pumpMessages(); });
-}
-
-bool RunAndWait(const QString &file, const QString &parameters, int)
-{
-    return os::runAndWait(file, parameters);
 }
 
 void DeleteFolderFiles(const QString &folder)

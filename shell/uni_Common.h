@@ -72,27 +72,10 @@ QString DecimalFormat(int decimals);
 
 // ---- One-liners -------------------------------------------------------------------
 
-QVariant IfThenVar(bool condition, const QVariant &a, const QVariant &b);
 // Whether the text is a number with the system's decimal separator.
 bool IsFloat(const QString &text);
 // At least 8 characters, a digit and a capital letter.
 bool IsStrongPassword(const QString &password);
-
-// ---- Sibling programs ----------------------------------------------------------------
-
-// The main window installs a function that shows a text as the application's
-// hint; without one the hint goes nowhere.
-void SetApplicationHintHook(std::function<void(const QString &)> hook);
-
-// Starts the program with the parameters in its own folder and keeps the user
-// interface alive until it ends; returns its exit code, 99 when it cannot be
-// started. The creation flags and show-window value of the Windows call have
-// no meaning here and are ignored.
-int ExecAndWait(const QString &file, const QString &parameters,
-                unsigned creationFlags = 0, int showWindow = 0);
-// Starts the program and waits without limit and without processing events;
-// returns whether it was started.
-bool RunAndWait(const QString &file, const QString &parameters, int showWindow = 0);
 
 // Deletes every file of the folder (hidden ones too); subfolders stay; failures are ignored.
 void DeleteFolderFiles(const QString &folder);

@@ -134,10 +134,8 @@ TEST(Pictures, DecimalsAndFormats)
     EXPECT_EQ(DecimalFormat(-1), "##0");
 }
 
-TEST(OneLiners, IfThenVarIsFloatIsStrongPassword)
+TEST(OneLiners, IsFloatIsStrongPassword)
 {
-    EXPECT_EQ(IfThenVar(true, 1, "b"), QVariant(1));
-    EXPECT_EQ(IfThenVar(false, 1, "b"), QVariant("b"));
     EXPECT_TRUE(IsFloat("1.5"));
     EXPECT_TRUE(IsFloat("-3"));
     EXPECT_FALSE(IsFloat("1,000.5"));
@@ -147,22 +145,6 @@ TEST(OneLiners, IfThenVarIsFloatIsStrongPassword)
     EXPECT_FALSE(IsStrongPassword("abcdefg1"));
     EXPECT_FALSE(IsStrongPassword("ABCDEFG"));
     EXPECT_FALSE(IsStrongPassword("Abcdef1"));
-}
-
-TEST(SiblingPrograms, ExecAndWaitShowsTheHintAndReturnsTheExitCode)
-{
-    testsupport::TestEnv env(false);
-    const QString script = env.path("Tool.sh");
-    env.writeFile("Tool.sh", "#!/bin/sh\nexit $1\n");
-    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QStringList hints;
-    SetApplicationHintHook([&](const QString &hint) { hints << hint; });
-    EXPECT_EQ(ExecAndWait(script, "5"), 5);
-    EXPECT_EQ(ExecAndWait(env.path("missing"), ""), 99);
-    SetApplicationHintHook({});
-    EXPECT_EQ(hints, QStringList({"Starting " + script + "...", "Starting " + env.path("missing") + "..."}));
-    EXPECT_TRUE(RunAndWait(script, " 0"));
-    EXPECT_FALSE(RunAndWait(env.path("missing"), ""));
 }
 
 TEST(Folders, DeleteFolderFilesKeepsSubfolders)
