@@ -5,7 +5,6 @@
 #include "platform/os/Process.h"
 #include "platform/report/Barcode.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/RunGuard.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
