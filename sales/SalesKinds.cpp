@@ -59,7 +59,6 @@ std::vector<SalesDifferences> table()
     d.taxFields = true;
     d.salesPersonAlways = true;
     d.emptyShipTo = true;
-    d.customerSalesPersonOnlyEmpty = true;
     d.seqNoCall = true;
     d.taxNeedsNumber = true;
     d.lineTaxInCost = false;

@@ -25,7 +25,6 @@ struct SalesDifferences {
     bool taxFields = false;       // S_TAXABLE, S_TAXAMT 0, S_TAXRATE the window's TAX_RATE (D)
     bool salesPersonAlways = false;   // S_SALESPERSON the user always (D), else only with item links
     bool emptyShipTo = false;     // the ship-to block and S_INVOICENO empty (D)
-    bool customerSalesPersonOnlyEmpty = false;   // the customer's sales person only into an empty one (D)
     // Lines
     bool dueQuantities = false;   // S_SENTQTY 0, S_DUEQTY 1 at entry, S_DUEQTY follows (Q, S)
     bool seqNoCall = false;       // S_SEQNO_CALL 0 at entry (S, D)
