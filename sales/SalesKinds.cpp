@@ -105,13 +105,6 @@ SalesSettings SalesSettings::FromProgram(const QString &letter)
 
 bool ReturnNumberingOn(const QString &newReturnRefNo) { return newReturnRefNo.trimmed().toUpper() == "T"; }
 
-QString DeliveryPdfFolder(const QString &subDocument, bool invoice)
-{
-    if (subDocument.trimmed().toUpper() == "DR")
-        return QStringLiteral("DeliveryReturn");
-    return invoice ? QStringLiteral("Invoice") : QStringLiteral("Delivery");
-}
-
 QString NotANumberText(const QString &key, const QString &value)
 {
     return key + " \"" + value + "\" is not a number: 0 is used.";

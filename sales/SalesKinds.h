@@ -55,9 +55,6 @@ struct SalesSettings {
 
 // The delivery return's own numbering: on when the switch, upper-cased, is "T".
 bool ReturnNumberingOn(const QString &newReturnRefNo);
-// The PDF folder of a delivery: "DeliveryReturn" for a return, "Invoice"
-// for its invoice, else "Delivery".
-QString DeliveryPdfFolder(const QString &subDocument, bool invoice);
 
 // A whole-number setting of a new header (VALID_DAYS, CUST_SHIP_DAYS,
 // TAX_RATE): a value that is not a number counts as 0, with a warning naming

@@ -2,6 +2,7 @@
 #include "SalesFixture.h"
 
 #include "documents/SerialRule.h"
+#include "sales/dlg_DeliveryPrint.h"
 
 using namespace sales;
 
@@ -33,9 +34,10 @@ TEST_F(SalesTest, RegisteredKinds)
     ret.subDocument = "DR";
     const documents::SerialRule back = documents::FindKind("D")->hooks->serialRule(ret, true);
     EXPECT_EQ(back.storeRow, documents::SerialRule::DeliveryReturn().storeRow);
-    EXPECT_EQ(DeliveryPdfFolder("DR", false), "DeliveryReturn");
-    EXPECT_EQ(DeliveryPdfFolder("", true), "Invoice");
-    EXPECT_EQ(DeliveryPdfFolder("", false), "Delivery");
+    // the print dialog files the PDF by the type chosen in it
+    EXPECT_EQ(DeliveryTypePdfFolder(DeliveryReturnType), "DeliveryReturn");
+    EXPECT_EQ(DeliveryTypePdfFolder(DeliveryInvoiceType), "Invoice");
+    EXPECT_EQ(DeliveryTypePdfFolder(DeliveryOrderType), "Delivery");
     for (const auto &[value, on] : std::vector<std::pair<QString, bool>>{{"T", true}, {"t", true}, {" T ", true},
                                                                          {"F", false}, {"", false}, {"Y", false}})
         EXPECT_EQ(ReturnNumberingOn(value), on) << value.toStdString();
