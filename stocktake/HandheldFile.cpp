@@ -77,8 +77,7 @@ QString DeliveryPrefix(const QString &store, const QString &customer)
 
 QString UpperExtension(const QString &fileName)
 {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot).toUpper();
+    return fileName.right(4).toUpper();
 }
 
 namespace {

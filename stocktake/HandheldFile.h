@@ -81,8 +81,8 @@ const HandheldKind *HandheldKindOf(const QString &letter);
 // with the store code; every other kind's with the store code.
 QString DeliveryPrefix(const QString &store, const QString &customer);
 
-// The extension in upper case, as the kinds compare it (".#DT"); "" when the
-// name has none.
+// The four-character extension in upper case, as the kinds compare it
+// (".#DT"): the handheld files always end in one.
 QString UpperExtension(const QString &fileName);
 
 // The file name's target code by the kind's rule; "" when it carries none.

@@ -1,5 +1,6 @@
 #include "dlg_PdaPalm.h"
 
+#include "HandheldFile.h"
 #include "dlg_PdaDataDetail.h"
 
 #include "documents/DocumentKind.h"
@@ -229,7 +230,7 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
     m_run.letter = letter;
     m_run.path = path;
     m_run.fileName = fileName;
-    m_run.extension = fileName.right(4).toUpper();
+    m_run.extension = stocktake::UpperExtension(fileName);
     m_run.codeKind = pdaIni.readString("GENERAL", "SOURCE_ITEMS_OUTPUT", "P").trimmed().toUpper();
     m_run.targetCode = TargetCode(*entry, fileName, doc->Store, &m_run.fileRemark);
     m_run.captionCode = stocktake::CaptionCode(fileName);
