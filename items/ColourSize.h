@@ -141,8 +141,6 @@ public:
     // new line's children, all in one transaction. An empty name is refused
     // with its message. The item window stays on the record it was on.
     bool AddLine(Axis axis, const QString &name);
-    bool AddAttribute(const QString &name) { return AddLine(Axis::Attribute, name); }
-    bool AddSize(const QString &name) { return AddLine(Axis::Size, name); }
 
     // The current item's own lists (its layout row; empty without one).
     QStringList Attributes() const;

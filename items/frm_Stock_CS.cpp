@@ -519,6 +519,8 @@ void TfrmStock_CS::buildSetup(QWidget *page)
     mmColumn = ui::make<QPlainTextEdit>(Panel12, "mmColumn");
     g->addWidget(mmRow, 1, 1);
     g->addWidget(mmColumn, 1, 2);
+    mmRow->installEventFilter(this);
+    mmColumn->installEventFilter(this);
     BitBtn17 = ui::makeButton(Panel12, "BitBtn17", "Create");
     BitBtn17->setToolTip("Create Colour && Size");
     connect(BitBtn17, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BitBtn17Click(); }); });
@@ -938,6 +940,21 @@ void TfrmStock_CS::LockColumn(QTableView *grid, QLineEdit *count, int step)
 
 bool TfrmStock_CS::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == mmRow || watched == mmColumn) && event->type() == QEvent::FocusOut) {
+        // leaving a list cleans both: long names cut (with the warning), blank lines dropped
+        for (QPlainTextEdit *memo : {mmRow, mmColumn}) {
+            const QString text = memo->toPlainText();
+            const QString cut = coloursize::CutLongLines(text);
+            if (cut != text)
+                memo->setPlainText(cut);
+        }
+        for (QPlainTextEdit *memo : {mmRow, mmColumn}) {
+            const QString text = memo->toPlainText();
+            const QString kept = coloursize::DropBlankLines(text);
+            if (kept != text)
+                memo->setPlainText(kept);
+        }
+    }
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
         const auto key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter)) {

@@ -237,7 +237,7 @@ TEST_F(ColourSizeTest, AddingASizeMakesOnlyItsChildrenAndKeepsTheOthers)
     QList<QPair<int, int>> made;
     m.childCreated = [&made](int row, int col) { made << qMakePair(col, row); };
 
-    ASSERT_TRUE(m.AddSize("XL"));
+    ASSERT_TRUE(m.AddLine(ColourSizeMatrix::Axis::Size, "XL"));
     EXPECT_EQ(made, (QList<QPair<int, int>>{{4, 1}, {4, 2}}));
     EXPECT_EQ(children().size(), 8);
     EXPECT_EQ(childValue("1001-A-004-002", "M_SIZE").toString(), "XL");
@@ -245,7 +245,7 @@ TEST_F(ColourSizeTest, AddingASizeMakesOnlyItsChildrenAndKeepsTheOthers)
     EXPECT_EQ(m.Sizes(), QStringList({"S", "M", "L", "XL"}));
 
     made.clear();
-    ASSERT_TRUE(m.AddAttribute("GREEN"));
+    ASSERT_TRUE(m.AddLine(ColourSizeMatrix::Axis::Attribute, "GREEN"));
     EXPECT_EQ(made, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}, {4, 3}}));
     EXPECT_EQ(childValue("1001-A-004-003", "M_COLOR").toString(), "GREEN");
     EXPECT_EQ(dm->tblStock->fieldByName("M_PLULINKID").asString(), "1001-A");
@@ -257,9 +257,9 @@ TEST_F(ColourSizeTest, AddingIsRefusedWithoutAMatrixOrAName)
     EXPECT_FALSE(m.CanAddLine());
     EXPECT_EQ(env.dialogs().last(), ListsBlankMessage);
     ASSERT_TRUE(create());
-    EXPECT_FALSE(m.AddAttribute(""));
+    EXPECT_FALSE(m.AddLine(ColourSizeMatrix::Axis::Attribute, ""));
     EXPECT_EQ(env.dialogs().last(), AttributeNotSetMessage);
-    EXPECT_FALSE(m.AddSize("  "));
+    EXPECT_FALSE(m.AddLine(ColourSizeMatrix::Axis::Size, "  "));
     EXPECT_EQ(env.dialogs().last(), SizeNotSetMessage);
     EXPECT_EQ(children().size(), 6);
     EXPECT_EQ(m.Sizes().size(), 3);
@@ -270,7 +270,7 @@ TEST_F(ColourSizeTest, AFailedAddLeavesTheListsAndChildrenAsTheyWere)
     ColourSizeMatrix &m = onParent();
     ASSERT_TRUE(create());
     addItem("1001", "NM", 0, 0, "A-004-002");   // in the way of the new size's second child
-    EXPECT_ANY_THROW(m.AddSize("XL"));
+    EXPECT_ANY_THROW(m.AddLine(ColourSizeMatrix::Axis::Size, "XL"));
     EXPECT_EQ(children().size(), 6);
     EXPECT_EQ(db::scalar(app, "SELECT M_COLUMN FROM MAS_STOCK_CS").toString(), "S\r\nM\r\nL\r\n");
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -202,6 +203,29 @@ TEST_F(StockCSWindowTest, NewAttributeOnAnItemWithoutMatrixIsRefused)
     w.pmiAddRowClick(true);
     EXPECT_EQ(env.dialogs().texts().last(),
               "Attribute And Size Blank !\r\nYou should assign the Attribute and Size first.");
+}
+
+TEST_F(StockCSWindowTest, LeavingASetupListCutsLongNamesAndDropsBlankLines)
+{
+    addItem("3001", "CS", -1, -1);
+    db::exec(app, "INSERT INTO MAS_COLORSIZE (M_CODE, M_DESC, M_ROW, M_COLUMN) VALUES ('M1', 'Shoes', ?, ?)",
+             {"Tan\r\n   \r\nGrey", "40\r\n\r\n41"});
+    TfrmStock_CS &w = openMatrix({"CHGMAS", "CHGPRI", "STKPRI"}, "3001-3001");
+    ASSERT_TRUE(w.Panel12->isVisible());
+    w.mmRow->moveCursor(QTextCursor::End);
+    QTest::keyClick(w.mmRow, Qt::Key_Return);
+    QTest::keyClicks(w.mmRow, "Dark Green X");
+    const int before = int(env.dialogs().texts().size());
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w.mmRow, &leave);
+    EXPECT_EQ(env.dialogs().texts().mid(before),
+              QStringList({"The Attribute && Size Items Are Restricted To 10 Chars Per Item.\r\nExtra Chars Are "
+                           "Truncated.\r\n\r\nDark Green X To Dark Green"}));
+    EXPECT_EQ(coloursize::MemoLines(w.mmRow->toPlainText()), QStringList({"Tan", "Grey", "Dark Green"}));
+    EXPECT_EQ(coloursize::MemoLines(w.mmColumn->toPlainText()), QStringList({"40", "41"})) << "both lists are cleaned";
+    env.dialogs().answer(ui::Yes);
+    w.BitBtn17->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MAS_STOCK WHERE M_REMARK = '3001'"), 6);
 }
 
 TEST_F(StockCSWindowTest, CreateFromTheSetupFaceShowsTheNewMatrix)
