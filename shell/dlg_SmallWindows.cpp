@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-QPointer<TdlgMessage> dlgMessage;
 QPointer<TdlgStatusBar> dlgStatusBar;
 QPointer<TdlgProgressBar> dlgProgressBar;
 QPointer<TdlgNote> dlgNote;
@@ -49,44 +48,6 @@ QPlainTextEdit *makeMemo(QWidget *parent, bool fixedFont)
 }
 
 } // namespace
-
-// ---- wait message ----------------------------------------------------------------
-
-TdlgMessage::TdlgMessage(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
-{
-    setObjectName(QStringLiteral("dlgMessage"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(210, 49);
-    setStyleSheet(QStringLiteral("TdlgMessage { background: black; } #Panel1 { background: silver; }"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    auto *panel = ui::make<QFrame>(this, QStringLiteral("Panel1"));
-    panel->setAutoFillBackground(true);
-    outer->addWidget(panel);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(4, 2, 4, 2);
-    Label1 = ui::makeLabel(panel, QStringLiteral("Label1"), QStringLiteral("...Loading..."));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    ProgressBar1 = ui::make<QProgressBar>(panel, QStringLiteral("ProgressBar1"));
-    ProgressBar1->setFixedWidth(150);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    layout->addWidget(Label1);
-    layout->addWidget(ProgressBar1, 0, Qt::AlignHCenter);
-    centreOnScreen(this);
-}
-
-void ShowWaitMessage(const QString &text)
-{
-    ui::RunGuard::pumpMessages();
-    if (!dlgMessage)
-        dlgMessage = new TdlgMessage;
-    dlgMessage->Label1->setText(text);
-    dlgMessage->show();
-    dlgMessage->raise();
-    dlgMessage->repaint();
-}
 
 // ---- status line -----------------------------------------------------------------
 

@@ -14,16 +14,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-// Borderless wait message: "Label1" in a silver panel with a black frame,
-// "ProgressBar1" hidden until a feature shows it. Frees itself when closed.
-class TdlgMessage : public QWidget {
-    Q_OBJECT
-public:
-    explicit TdlgMessage(QWidget *parent = nullptr);
-    QLabel *Label1 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-};
-
 // Status line window ("Status"): Panel1's caption is the status text.
 class TdlgStatusBar : public QDialog {
     Q_OBJECT
@@ -77,13 +67,9 @@ public:
     void AddLine(const QString &text);
 };
 
-extern QPointer<TdlgMessage> dlgMessage;
 extern QPointer<TdlgStatusBar> dlgStatusBar;
 extern QPointer<TdlgProgressBar> dlgProgressBar;
 extern QPointer<TdlgNote> dlgNote;
 extern QPointer<TdlgMemo> dlgMemo;
 extern QPointer<TdlgMemoLog> dlgMemoLog;
 
-// Shows the wait message with the text, creating dlgMessage on first use,
-// in front and painted at once.
-void ShowWaitMessage(const QString &text);

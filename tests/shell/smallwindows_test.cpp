@@ -11,26 +11,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-TEST(SmallWindows, WaitMessageUsesOneWindowForEveryText)
-{
-    ShowWaitMessage("...Please Wait...");
-    QPointer<TdlgMessage> first = dlgMessage;
-    ASSERT_TRUE(first);
-    ShowWaitMessage("...Please Wait 12");
-    EXPECT_EQ(dlgMessage, first);
-    EXPECT_TRUE(dlgMessage->isVisible());
-    EXPECT_EQ(dlgMessage->Label1->text(), "...Please Wait 12");
-    EXPECT_TRUE(dlgMessage->ProgressBar1->isHidden());
-    dlgMessage->close();   // frees itself; the next use makes a new one
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dlgMessage.isNull());
-    ShowWaitMessage("again");
-    ASSERT_TRUE(dlgMessage);
-    EXPECT_EQ(dlgMessage->Label1->text(), "again");
-    dlgMessage->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 TEST(SmallWindows, MemoLogShowsEachLineWhileTheLoopRuns)
 {
     dlgMemoLog = new TdlgMemoLog;
