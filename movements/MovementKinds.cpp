@@ -11,7 +11,6 @@
 #include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
 
-#include "platform/db/Sql.h"
 
 namespace movements {
 
@@ -170,14 +169,6 @@ const MovementDescription *Description(const QString &letter)
         if (d.kind.letter == letter)
             return &d;
     return nullptr;
-}
-
-QString FolderFilter(const MovementDescription &description, const QString &status, const QString &store)
-{
-    QString filter = "S_Document = " + db::quoted(description.kind.letter);
-    if (!status.isEmpty())
-        filter += " and S_Status = " + db::quoted(status);
-    return filter + " and S_Store_From = " + db::quoted(store);
 }
 
 void RegisterMovementKinds()

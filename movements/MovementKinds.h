@@ -60,9 +60,6 @@ const std::vector<MovementDescription> &Descriptions();
 // The description of a letter; nullptr for any other letter.
 const MovementDescription *Description(const QString &letter);
 
-// The folder bar's header filter of a kind for a store; status empty: the in-box.
-QString FolderFilter(const MovementDescription &description, const QString &status, const QString &store);
-
 // Registers the five kinds and their hooks with the document framework.
 void RegisterMovementKinds();
 

@@ -214,11 +214,8 @@ TEST_F(MovementTest, TheNotesTypedReferenceIsPaddedToTenDigits)
     EXPECT_EQ(dm->CurrentId, "S01-N-0000000123-S01");
 }
 
-TEST_F(MovementTest, TheFolderFiltersQuoteTheStore)
+TEST_F(MovementTest, OnlyTheMovementLettersHaveADescription)
 {
-    const movements::MovementDescription &a = *movements::Description("A");
-    EXPECT_EQ(movements::FolderFilter(a, "", "S01"), "S_Document = 'A' and S_Store_From = 'S01'");
-    EXPECT_EQ(movements::FolderFilter(*movements::Description("O"), "H", "S'1"),
-              "S_Document = 'O' and S_Status = 'H' and S_Store_From = 'S''1'");
+    EXPECT_EQ(movements::Description("A")->kind.letter, "A");
     EXPECT_EQ(movements::Description("X"), nullptr);
 }
