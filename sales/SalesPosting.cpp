@@ -276,17 +276,6 @@ PickCondition QuotationPickFilter(const QString &store, bool onlyValid, const QD
     return c;
 }
 
-QStringList PickListQuotations(db::Database stk, const QString &store, bool onlyValid, const QDate &today,
-                               const PickListUser &user, bool afterPosting)
-{
-    const PickCondition c = QuotationPickFilter(store, onlyValid, today, user, afterPosting);
-    QStringList refNos;
-    for (const db::Row &r : db::rows(stk, "SELECT S_REFNO FROM STK_MLEDGER WHERE " + c.sql + " ORDER BY S_REFNO",
-                                     c.values))
-        refNos << text(r.at(0));
-    return refNos;
-}
-
 // ---- the quotation link ----------------------------------------------------------------
 
 std::vector<std::pair<QString, QVariant>> QuotationHeaderValues(db::Database stk, const QString &quotationId,

@@ -164,10 +164,6 @@ struct PickCondition {
 PickCondition QuotationPickFilter(const QString &store, bool onlyValid, const QDate &today, const PickListUser &user,
                                   bool afterPosting = false);
 
-// The reference numbers of the pick list's quotations, in number order.
-QStringList PickListQuotations(db::Database stk, const QString &store, bool onlyValid, const QDate &today,
-                               const PickListUser &user, bool afterPosting = false);
-
 // What an order's header takes from its quotation (column -> value): the
 // customer, the preparer, the remarks, the ship-to block, the terms and the
 // sales person. Chosen from the lookup (withTotals) it also takes the

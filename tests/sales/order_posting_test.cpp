@@ -23,6 +23,19 @@ using documents::DocumentPosting;
 using documents::PostingResult;
 
 namespace {
+
+// The pick list's quotations by reference number, read with the condition the
+// sales order window's pick list uses.
+QStringList PickListQuotations(db::Database stk, const QString &store, bool onlyValid, const QDate &today,
+                               const PickListUser &user, bool afterPosting = false)
+{
+    const PickCondition c = QuotationPickFilter(store, onlyValid, today, user, afterPosting);
+    QStringList refNos;
+    for (const db::Row &r : db::rows(stk, "SELECT S_REFNO FROM STK_MLEDGER WHERE " + c.sql + " ORDER BY S_REFNO",
+                                     c.values))
+        refNos << r.at(0).toString().trimmed();
+    return refNos;
+}
 struct Ordered {
     QString plucode;
     double qty;
