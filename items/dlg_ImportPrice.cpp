@@ -17,17 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-// The file's lines; an empty list when it holds nothing but blanks.
-QStringList linesOf(const QString &file)
-{
-    const QStringList lines = priceimport::ReadLines(file);
-    return lines.join(QString()).trimmed().isEmpty() ? QStringList() : lines;
-}
-
-} // namespace
-
 priceimport::WriterContext PriceWriterContext(TfrmStock &form)
 {
     priceimport::WriterContext c;
@@ -87,13 +76,6 @@ void ExcelInShelves(TfrmStock &form)
     }
     const QStringList lines = PickImportLines(&form);
     if (HasImportLines(lines))
-        ImportShelfLines(form, lines);
-}
-
-void ImportShelfFile(TfrmStock &form, const QString &file)
-{
-    QStringList lines;
-    if (ui::RunGuarded([&] { lines = linesOf(file); }))
         ImportShelfLines(form, lines);
 }
 

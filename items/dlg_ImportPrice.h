@@ -20,5 +20,4 @@ void ImportPriceLines(TfrmStock &form, const QStringList &lines);
 
 // "Excel In" of the shelves; needs CHGMAS.
 void ExcelInShelves(TfrmStock &form);
-void ImportShelfFile(TfrmStock &form, const QString &file);
 void ImportShelfLines(TfrmStock &form, const QStringList &lines);

@@ -3,6 +3,7 @@
 #include "items/PriceImport.h"
 #include "items/dlg_DataDetail.h"
 #include "items/dlg_ImportPrice.h"
+#include "items/dlg_PluExcel_Import.h"
 #include "items/dm_Stock.h"
 #include "stock/StockLog.h"
 #include "platform/db/TextWidth.h"
@@ -508,6 +509,15 @@ TEST_F(PriceImportTest, ImportsNeedTheirRights)
 
 class ShelfImportTest : public PriceImportTest {
 protected:
+    // "Excel In" on the shelf page, the file's lines picked
+    void importShelves(TfrmStock &form, const QString &path)
+    {
+        SetImportPickerForTests([path](QWidget *) { return ReadLines(path); });
+        auto *button = form.findChild<QPushButton *>("btnExcelIn");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        SetImportPickerForTests({});
+    }
     QStringList shelves()
     {
         QStringList out;
@@ -543,13 +553,13 @@ TEST_F(ShelfImportTest, FailingLineLeavesNothingWrittenAndIsShown)
     grant({"CHGMAS"});
     TfrmStock &f = open();
     const QString path = file("shelves.csv", "STORE,SHELF,CODE\r\nS001,SH1,A100\r\nSTORE-TOO-LONG,SH2,B200\r\n");
-    ImportShelfFile(f, path);
+    importShelves(f, path);
     EXPECT_TRUE(shelves().isEmpty());
     ASSERT_EQ(env.dialogs().texts().size(), 1);
     EXPECT_NE(env.dialogs().last(), ShelfDoneMessage);
 
     env.dialogs().clear();
-    ImportShelfFile(f, file("ok.csv", "STORE,SHELF,CODE\nS001,SH1,A100\n"));
+    importShelves(f, file("ok.csv", "STORE,SHELF,CODE\nS001,SH1,A100\n"));
     EXPECT_EQ(env.dialogs().texts(), QStringList{ShelfDoneMessage});
     EXPECT_EQ(f.Label_Excel_In_Log->text(), ShelfDoneMessage);
     EXPECT_EQ(shelves(), QStringList{"A100-A100/S001/SH1"});
@@ -576,7 +586,7 @@ TEST_F(ShelfImportTest, ATextLongerThanItsColumnStopsTheImportNamingRowColumnAnd
     };
     for (const auto &c : cases) {
         env.dialogs().clear();
-        ImportShelfFile(f, file("long.csv", ("STORE,SHELF,CODE\r\nS001,SH1,A100\r\n" + c.row + "\r\n").toUtf8()));
+        importShelves(f, file("long.csv", ("STORE,SHELF,CODE\r\nS001,SH1,A100\r\n" + c.row + "\r\n").toUtf8()));
         EXPECT_EQ(env.dialogs().texts(), QStringList{c.text + ". Nothing was written."});
         EXPECT_TRUE(shelves().isEmpty()) << "rows written: " << shelves().size();
     }
