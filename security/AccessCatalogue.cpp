@@ -397,15 +397,6 @@ QStringList AllAccessCodes()
     return codes;
 }
 
-const AccessList *FindAccessList(const QString &code)
-{
-    for (const AccessList &list : AccessCatalogue())
-        for (const AccessEntry &e : list.entries)
-            if (code == QLatin1String(e.code))
-                return &list;
-    return nullptr;
-}
-
 QString AccessPageCaption(AccessPage page)
 {
     switch (page) {

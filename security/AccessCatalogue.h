@@ -35,8 +35,6 @@ struct AccessList {
 const std::vector<AccessList> &AccessCatalogue();
 // Every code in catalogue order (324).
 QStringList AllAccessCodes();
-// The list holding the code, or nullptr.
-const AccessList *FindAccessList(const QString &code);
 
 // Caption of a page ("System Configure") and the pages of an area, in order.
 QString AccessPageCaption(AccessPage page);

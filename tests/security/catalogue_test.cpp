@@ -84,9 +84,6 @@ TEST(AccessCatalogueTest, CaptionsAndOrderAreThoseOfTheEditor)
 
     EXPECT_EQ(AccessCodeOfCaption("REGION | Region"), "REGION");
     EXPECT_EQ(AccessCodeOfCaption(" 40CRCP | 40 Column | Receipt"), "40CRCP");
-    ASSERT_NE(FindAccessList("GROUPA"), nullptr);
-    EXPECT_STREQ(FindAccessList("GROUPA")->listName, "lvFMSecurity");
-    EXPECT_EQ(FindAccessList("NOPE01"), nullptr);
 
     EXPECT_EQ(AccessAreaPages(AccessArea::System),
               (std::vector<AccessPage>{AccessPage::SystemConfigure, AccessPage::DravlinSystem,
