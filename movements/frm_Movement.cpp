@@ -564,13 +564,6 @@ bool TfrmMovement::CheckDocumentSaved()
     return documents::EditsSaved(*module);
 }
 
-void TfrmMovement::EnableDocumentControls(bool enabled)
-{
-    Panel1->setEnabled(enabled);
-    GroupBox4->setEnabled(enabled);
-    lvStockMainOL->setEnabled(enabled);
-}
-
 void TfrmMovement::reselectFolder()
 {
     const int row = lvStockMainOL->currentRow();

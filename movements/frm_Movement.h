@@ -144,10 +144,8 @@ public:
 
     // ---- operations ----
     void ApplyLineGridEditability() override;
-    void ApplyLineEditability() { ApplyLineGridEditability(); }
     // False (after its message) while the header or a line is unsaved.
     bool CheckDocumentSaved();
-    void EnableDocumentControls(bool enabled);
     // The folder chosen; nullopt while none is.
     std::optional<documents::Folder> CurrentFolder() const;
 

@@ -397,13 +397,6 @@ TEST_F(MovementWindowTest, UnsavedWorkOrNoDocumentStopsBackAndEraseWithTheirText
     f.dmMovement().tblMLedger().cancel();
     EXPECT_EQ(status("STK_MLEDGER", id), "H");
     EXPECT_TRUE(f.CheckDocumentSaved());
-
-    f.EnableDocumentControls(false);
-    EXPECT_FALSE(f.Panel1->isEnabled());
-    EXPECT_FALSE(f.GroupBox4->isEnabled());
-    EXPECT_FALSE(f.lvStockMainOL->isEnabled());
-    f.EnableDocumentControls(true);
-    EXPECT_TRUE(f.lvStockMainOL->isEnabled());
 }
 
 TEST_F(MovementWindowTest, TheLinesOfAReturnWaitForItsSupplier)
@@ -415,7 +408,7 @@ TEST_F(MovementWindowTest, TheLinesOfAReturnWaitForItsSupplier)
     EXPECT_EQ(f.wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP' WHERE S_ID = ?", {id});
     f.dmMovement().RefreshDatasets();
-    f.ApplyLineEditability();
+    f.ApplyLineGridEditability();
     EXPECT_NE(f.wwDBGrid2->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(f.CEdit1->text(), "1");
 }
