@@ -299,6 +299,13 @@ bool IsStrongPassword(const QString &password)
     return password.size() >= 8 && digit && capital;
 }
 
+// ---- Sibling programs ----------------------------------------------------------------
+
+bool RunAndWait(const QString &file, const QString &parameters, int)
+{
+    return os::runAndWait(file, parameters);
+}
+
 void DeleteFolderFiles(const QString &folder)
 {
     QDir dir(os::findFile(folder));

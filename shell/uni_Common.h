@@ -77,6 +77,12 @@ bool IsFloat(const QString &text);
 // At least 8 characters, a digit and a capital letter.
 bool IsStrongPassword(const QString &password);
 
+// ---- Sibling programs ----------------------------------------------------------------
+
+// Starts the program and waits without limit and without processing events;
+// returns whether it was started.
+bool RunAndWait(const QString &file, const QString &parameters, int showWindow = 0);
+
 // Deletes every file of the folder (hidden ones too); subfolders stay; failures are ignored.
 void DeleteFolderFiles(const QString &folder);
 

@@ -147,6 +147,16 @@ TEST(OneLiners, IsFloatIsStrongPassword)
     EXPECT_FALSE(IsStrongPassword("Abcdef1"));
 }
 
+TEST(SiblingPrograms, RunAndWaitSaysWhetherTheProgramStarted)
+{
+    testsupport::TestEnv env(false);
+    const QString script = env.path("Tool.sh");
+    env.writeFile("Tool.sh", "#!/bin/sh\nexit $1\n");
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(RunAndWait(script, " 0"));
+    EXPECT_FALSE(RunAndWait(env.path("missing"), ""));
+}
+
 TEST(Folders, DeleteFolderFilesKeepsSubfolders)
 {
     testsupport::TestEnv env(false);
