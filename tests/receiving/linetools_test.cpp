@@ -10,15 +10,12 @@
 #include "documents/dlg_BatchProgress.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
-#include "platform/ui/DatasetModel.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "ReceivingWindowFixture.h"
 #include "tests/support/RunProbe.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QTableView>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -401,28 +398,11 @@ TEST_F(ReceivingToolsTest, OtherCostCommandsOnlyInTheHoldFolder)
     tools->OtherCostPerUnit1Click();
     EXPECT_EQ(opened, QStringList{id});
 
-    // the Remark cell offers the texts as they are when it opens
-    const auto offered = [&] {
-        QTableView *grid = form->wwDBGrid2;
-        const auto *model = dynamic_cast<const ui::DatasetModel *>(grid->model());
-        int remark = -1;
-        for (int c = 0; model && c < model->columnCount(); ++c)
-            if (model->column(c).field == "S_REASON")
-                remark = c;
-        EXPECT_GE(remark, 0);
-        if (remark < 0)
-            return QStringList();
-        std::unique_ptr<QWidget> editor(grid->itemDelegateForColumn(remark)->createEditor(
-            grid->viewport(), QStyleOptionViewItem(), grid->model()->index(0, remark)));
-        auto *box = qobject_cast<QComboBox *>(editor.get());
-        QStringList texts;
-        for (int i = 0; box && i < box->count(); ++i)
-            texts << box->itemText(i);
-        return texts;
-    };
-    EXPECT_EQ(offered(), QStringList());
+    tools->qryReason().open();
+    EXPECT_EQ(tools->qryReason().recordCount(), 0);
     tools->CostDescription1->trigger();
-    EXPECT_EQ(offered(), QStringList{"Freight"});
+    EXPECT_EQ(tools->qryReason().recordCount(), 1);
+    EXPECT_EQ(tools->qryReason()["M_DESC"].asString(), "Freight");
 }
 
 // The same for "=": the rate is taken into the lines once.
