@@ -1,5 +1,6 @@
 #include "ColourSizeFixture.h"
 
+#include "items/ColourSize.h"
 #include "items/dlg_AttrSizeInput2.h"
 #include "items/dm_Stock.h"
 #include "items/frm_Stock_CS.h"
