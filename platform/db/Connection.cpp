@@ -316,9 +316,6 @@ int lockTimeout()
 }
 
 namespace {
-// Changing the schema needs the tables free: prepared statements and the
-// transactions that read a table hold it in use. Every connection of the
-// process lets go of its idle statements and ends its read transaction.
 bool changesSchema(const QString &sql)
 {
     // told by the first word: every statement run passes here, and a bulk
@@ -339,6 +336,9 @@ bool changesSchema(const QString &sql)
     return word == "SET" && generator.match(sql).hasMatch();
 }
 
+// Changing the schema needs the tables free: prepared statements and the
+// transactions that read a table hold it in use. Every connection of the
+// process lets go of its idle statements and ends its read transaction.
 bool beforeSchemaChange(const QString &sql)
 {
     if (!changesSchema(sql))
