@@ -736,7 +736,7 @@ struct ProgressWindow {
         };
         return o;
     }
-    ~ProgressWindow() { window.close(); }
+    ~ProgressWindow() { window.hide(); }
     ui::RunGuard run;
     TdlgProgressBar window;
 };

@@ -58,7 +58,7 @@ ImportOutcome importWithProgress(TfrmReceiving &form, ImportMember member,
     TdlgProgressBar window(&form);
     const ImportOutcome outcome =
         ImportLines(dm, dm.CurrentId, member, rows, [&window](int percent) { showProgress(window, percent); });
-    window.close();
+    window.hide();
     refreshWindow(form);
     return outcome;
 }
@@ -173,7 +173,7 @@ void DetailsCurrTotalClick(TfrmReceiving &form)
     TdlgProgressBar window(&form);
     ImportDetailsFile(dm, dm.CurrentId, QDir(folder).filePath(QFileInfo(chosen).fileName()),
                       [&window](int percent) { showProgress(window, percent); });
-    window.close();
+    window.hide();
     refreshWindow(form);
 }
 
@@ -199,7 +199,7 @@ bool ImportHandOverFile(TfrmReceiving &form, const QString &path)
     TdlgProgressBar window(&form);
     const ImportOutcome outcome = ImportCommaFile(dm, dm.CurrentId, ImportMember::AllCodeFile, path,
                                                   [&window](int percent) { showProgress(window, percent); });
-    window.close();
+    window.hide();
     refreshWindow(form);
     return outcome.result == ImportOutcome::Done;
 }

@@ -13,6 +13,8 @@ TdlgUpdDueQTY::TdlgUpdDueQTY(QWidget *parent) : QDialog(parent)
     setObjectName("dlgUpdDueQTY");
     setWindowTitle(receiving::UpdateDueCaption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // closing it would not stop the release it shows
+    ui::markAsRunDisplay(this);
     auto *layout = new QVBoxLayout(this);
     auto *panel = new QFrame(this);
     panel->setObjectName("Panel1");
@@ -48,5 +50,5 @@ void TdlgUpdDueQTY::step(int done, int lines)
 
 void TdlgUpdDueQTY::finish()
 {
-    close();
+    hide();   // still inside the posting's run, which refuses a close
 }

@@ -263,7 +263,7 @@ void SalesDocTools::ExcelInClick()
             ui::RunGuard::pumpMessages();
         });
     });
-    progress.close();
+    progress.hide();
 }
 
 void SalesDocTools::RefreshClick()

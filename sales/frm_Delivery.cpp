@@ -1464,7 +1464,7 @@ void TfrmDelivery::cxButton1Click()
             ui::RunGuard::pumpMessages();
         });
     });
-    progress.close();
+    progress.hide();
     ShowItemCount(dm.tblSLedger().active() ? dm.tblSLedger().recordCount() : 0);
 }
 

@@ -54,6 +54,8 @@ QPlainTextEdit *makeMemo(QWidget *parent, bool fixedFont)
 TdlgStatusBar::TdlgStatusBar(QWidget *parent) : QDialog(parent)
 {
     plainDialog(*this, QStringLiteral("dlgStatusBar"), QStringLiteral("Status"), 199, 46);
+    // it shows a run's step: the user cannot close it while the run goes on
+    ui::markAsRunDisplay(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     Panel1 = ui::makeLabel(this, QStringLiteral("Panel1"), QString());
@@ -75,6 +77,8 @@ void TdlgStatusBar::ShowStatus(const QString &text)
 TdlgProgressBar::TdlgProgressBar(QWidget *parent) : QDialog(parent)
 {
     plainDialog(*this, QStringLiteral("dlgProgressBar"), QStringLiteral("Progress"), 375, 74);
+    // a gauge without a Cancel: closing it would not stop the run it shows
+    ui::markAsRunDisplay(this);
     auto *layout = new QVBoxLayout(this);
     auto *panel = ui::make<QFrame>(this, QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -38,6 +38,7 @@ QList<RunGuard *> &runs()
 }
 
 const char *const CommandProperty = "dravlinRunCommand";
+const char *const DisplayProperty = "dravlinRunDisplay";
 
 std::function<void(QWidget *)> &pumpHook()
 {
@@ -72,6 +73,12 @@ bool heldByRun(const QWidget *window)
         if (held && holds(window, held))
             return true;
     return false;
+}
+
+// A run's own progress window, while a run is under way.
+bool displayOfARun(const QWidget *window)
+{
+    return window && window->property(DisplayProperty).toBool() && !runWindows().isEmpty();
 }
 
 // A control the user could start something with or move a dataset by.
@@ -112,17 +119,20 @@ protected:
         auto *widget = static_cast<QWidget *>(watched);
         if (e->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(e);
-            if (key->key() == Qt::Key_Escape && heldByRun(runWindowOf(widget))) {
+            QWidget *window = runWindowOf(widget);
+            if (key->key() == Qt::Key_Escape && (heldByRun(window) || displayOfARun(window))) {
                 refuse();
                 return true;
             }
-        } else if (e->type() == QEvent::Close && heldByRun(widget)) {
+        } else if (e->type() == QEvent::Close && (heldByRun(widget) || displayOfARun(widget))) {
             e->ignore();
             refuse();
             return true;
-        } else if (e->type() == QEvent::EnabledChange && widget->isEnabled() && isCommand(widget)) {
-            // the window (or the end of an inner run) enabled a command
-            // while a run holds it: the outermost run gives it back
+        } else if ((e->type() == QEvent::EnabledChange || e->type() == QEvent::Show) && widget->isEnabled() &&
+                   isCommand(widget)) {
+            // the window (or the end of an inner run) enabled a command, or
+            // a step of the run made and showed a new one, while a run holds
+            // it: the outermost run gives it back
             RunGuard::holdBack(widget);
         }
         return false;
@@ -156,6 +166,14 @@ void markAsCommand(QWidget *widget)
 bool isMarkedCommand(const QWidget *widget)
 {
     return widget && widget->property(CommandProperty).toBool();
+}
+
+void markAsRunDisplay(QWidget *window)
+{
+    if (window) {
+        RunFilter::ensure();
+        window->setProperty(DisplayProperty, true);
+    }
 }
 
 RunGuard::RunGuard(QWidget *window, QList<QWidget *> keepEnabled)

@@ -15,6 +15,7 @@
 //   - Esc in it, a close of it (its Close, the title bar's close, reject() and
 //     done(), which close the dialog) and a close of any window holding it are
 //     refused with RunningText, so the window lives until the run ends;
+//   - a command the window creates or shows during the run is off too;
 //   - messages are let through only by pump(): a window pumps under a guard
 //     or not at all.
 // Leaving the scope (also by an exception) enables again what the guard
@@ -35,6 +36,13 @@ namespace ui {
 // commands. Its click has to do nothing while it is disabled.
 void markAsCommand(QWidget *widget);
 bool isMarkedCommand(const QWidget *widget);
+
+// A window of its own that only shows how far a run has come (a progress
+// gauge shown beside the window the run holds): while any run is under way,
+// Esc in it and the user's close of it are refused as the held window's are,
+// so the gauge stays up to the run's end. The run's own code puts it away
+// with hide() (or by deleting it): a close() is refused like the user's.
+void markAsRunDisplay(QWidget *window);
 
 // Shown when Esc or a close is refused during a run.
 extern const QString RunningText;   // "Please wait until the process is completed."

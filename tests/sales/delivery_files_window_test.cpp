@@ -176,8 +176,12 @@ TEST_F(DeliveryFilesWindowTest, FileCommandsAnswerTheirKeys)
         grid->setFocus();
         grid->setCurrentIndex(entry->model()->index(0, StockEntryModel::Qty));
         QTest::keyClick(grid, '-');   // opens the cell's editor, which takes the rest
-        QTest::keyClicks(QApplication::focusWidget(), "2");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // typed into the editor itself: under load a late activation of the
+        // main window can take the focus away from the range screen
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, "2");
+        QTest::keyClick(editor, Qt::Key_Tab);
         QCoreApplication::processEvents();
         QTest::keyClick(entry->BitBtn2, Qt::Key_Space);
 

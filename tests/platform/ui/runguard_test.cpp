@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -291,6 +292,56 @@ TEST(RunGuardTest, AWidgetMarkedAsACommandIsOffDuringTheRun)
     EXPECT_TRUE(plain->isEnabled());
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(dialog.runs, 2) << "after the run the label works again";
+}
+
+// A run's own progress window beside the held window: Esc in it and the
+// user's close of it are refused while the run goes on, the run's code
+// puts it away at the end, and afterwards it closes as any dialog does.
+// A command a step of the run makes and shows is off until the run's end.
+TEST(RunGuardTest, ARunsProgressWindowAndACommandMadeDuringTheRunWaitForItsEnd)
+{
+    testsupport::TestEnv env(false);
+    LoopDialog dialog;
+    dialog.show();
+    QDialog gauge(&dialog);
+    ui::markAsRunDisplay(&gauge);
+    QPushButton *made = nullptr;
+    bool madeEnabled = true, gaugeUp = false, escLeftIt = false;
+    int madeClicks = 0;
+    ui::RunGuard::setPumpHook([&](QWidget *) {
+        if (!made) {
+            made = new QPushButton("Made", &dialog);
+            QObject::connect(made, &QPushButton::clicked, [&madeClicks] { ++madeClicks; });
+            dialog.layout()->addWidget(made);
+            made->show();
+            gauge.show();
+            return;
+        }
+        madeEnabled = made->isEnabled();
+        QTest::mouseClick(made, Qt::LeftButton);
+        QTest::keyClick(&gauge, Qt::Key_Escape);
+        escLeftIt = gauge.isVisible();
+        gauge.windowHandle()->close();   // as the title bar's close does
+        gaugeUp = gauge.isVisible();
+    });
+    {
+        ui::RunGuard run(&dialog);
+        for (int i = 0; i < 3; ++i)
+            run.pump();
+        gauge.hide();   // the run's own code puts its gauge away
+        EXPECT_FALSE(gauge.isVisible());
+    }
+    ui::RunGuard::setPumpHook({});
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(madeEnabled);
+    EXPECT_EQ(madeClicks, 0);
+    EXPECT_TRUE(escLeftIt) << "Esc left the gauge up";
+    EXPECT_TRUE(gaugeUp) << "the title bar's close left the gauge up";
+    EXPECT_GE(env.dialogs().texts().count(ui::RunningText), 2);
+    EXPECT_TRUE(made->isEnabled()) << "the command made during the run comes back";
+    gauge.show();
+    QTest::keyClick(&gauge, Qt::Key_Escape);
+    EXPECT_FALSE(gauge.isVisible()) << "outside a run Esc closes it";
 }
 
 } // namespace
