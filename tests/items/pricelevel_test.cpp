@@ -218,6 +218,9 @@ TEST_F(PriceLevelTest, ThePriceGridShowsEachPricesTaxByTheInclusiveBox)
         EXPECT_EQ(cell(grid, "M_PRICE"), c.typed + ".00");
         EXPECT_EQ(cell(grid, "M_GST"), c.typedGst);
         EXPECT_EQ(cell(grid, "M_GST_PRICE"), c.typedGstPrice);
+        // without an offer price the whole price is the discount, tax and all
+        EXPECT_EQ(cell(grid, "M_DISCAMT"), c.typed + ".00");
+        EXPECT_DOUBLE_EQ(cell(grid, "M_DISCPERC").toDouble(), 100);
         EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, gridColumn(grid, "M_GST"))) & Qt::ItemIsEditable);
         QTest::mouseClick(f.wwDBNavigator1->button(TDBNavigator::Post), Qt::LeftButton);
         EXPECT_DOUBLE_EQ(stored("RETAIL", "M_PRICE"), c.typed.toDouble()) << shown().toStdString();
