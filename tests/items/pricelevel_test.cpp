@@ -230,14 +230,15 @@ TEST_F(PriceLevelTest, ThePriceGridShowsEachPricesTaxByTheInclusiveBox)
 }
 
 // The price listing the item window prints from carries the same pair, also
-// when a layout reads nothing but the tax columns.
+// when a layout reads nothing but the tax columns, and the deal's cost.
 TEST_F(PriceLevelTest, ThePriceListingFiguresTheTaxByTheWindowsBox)
 {
     db::exec(app,
              "INSERT INTO MAS_TAX (M_CODE, M_DESC, M_TAX_SYSTEM, M_RATE, M_ACTIVE, M_CALCULATION) "
              "VALUES ('TAX1', 'Sales tax', '2', 7, 'T', '3')");
     addItem("A100");
-    priceRow("A100", "RETAIL", 107);
+    costs("A100", 0.333);
+    priceRow("A100", "RETAIL", 107, 2, 2);
     prices();
     ASSERT_TRUE(frm->cbInclGST->isChecked());
     ListDataset &rows = frm->dm().listing().tblListPrice;
@@ -250,6 +251,11 @@ TEST_F(PriceLevelTest, ThePriceListingFiguresTheTaxByTheWindowsBox)
         EXPECT_DOUBLE_EQ(q.fieldByName("M_GST").asFloat(), 7);
         EXPECT_DOUBLE_EQ(q.fieldByName("M_GST_PRICE").asFloat(), 100);
     }
+    // the deal's cost is rounded to the cost digits whatever the general rounding switch says
+    GENERAL_ROUNDING_CALCULATION = false;
+    rows.Open();
+    rows.query().first();
+    EXPECT_DOUBLE_EQ(rows.query().fieldByName("Cost").asFloat(), 0.67);
 }
 
 TEST_F(PriceLevelTest, RefusedQuantitiesAndMarkUpWithoutCostDropTheWholeEdit)
