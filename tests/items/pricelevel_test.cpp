@@ -227,6 +227,21 @@ TEST_F(PriceLevelTest, ThePriceGridShowsEachPricesTaxByTheInclusiveBox)
         EXPECT_EQ(cell(grid, "M_GST"), c.typedGst);
         frm.reset();
     }
+
+    // moving to the next item shows its own rows by its own tax 1
+    addItem("B100");
+    priceRow("B100", "RETAIL", 107);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TAX1 = CASE M_PLUCODE WHEN 'B100' THEN 'T' ELSE 'F' END");
+    db::exec(app, "UPDATE MAS_TAX SET M_ACTIVE = 'T'");
+    TfrmStock &f = open();
+    QTest::mouseClick(f.btnPriceLevel, Qt::LeftButton);
+    ASSERT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asTrimmed(), "A100");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST"), "0.00");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST_PRICE"), "50.00");
+    QTest::mouseClick(f.DBNavigator1->button(TDBNavigator::Next), Qt::LeftButton);
+    ASSERT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asTrimmed(), "B100");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST"), "7.00");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST_PRICE"), "100.00");
 }
 
 // The price listing the item window prints from carries the same pair, also
