@@ -2,6 +2,7 @@
 
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
+#include "shell/uni_Common.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -248,11 +249,11 @@ void addCost(db::Query &prices, std::function<void(db::Dataset &)> more = {})
 {
     prices.addCalculatedField("Cost", QMetaType::Double);
     prices.onCalcFields = [more = std::move(more)](db::Dataset &d) {
-        // once a price row: the fields by their stored (upper-case) names; the
-        // deal's cost at unit cost, rounded as the item window's total cost is
-        d.fieldByName(QStringLiteral("COST"))
-            .setValue(pricemath::TotalCost("U", d.fieldByName(QStringLiteral("M_ITEM_UNITCOST")).asFloat(), 0,
-                                           d.fieldByName(QStringLiteral("M_QTY")).asFloat(), CosRoundDigits));
+        // once a price row: the fields by their stored (upper-case) names
+        const double cost = d.fieldByName(QStringLiteral("M_QTY")).asFloat() *
+                            d.fieldByName(QStringLiteral("M_ITEM_UNITCOST")).asFloat();
+        d.fieldByName(QStringLiteral("COST")).setValue(
+            RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, cost));
         if (more)
             more(d);
     };

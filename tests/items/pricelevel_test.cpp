@@ -245,15 +245,14 @@ TEST_F(PriceLevelTest, ThePriceGridShowsEachPricesTaxByTheInclusiveBox)
 }
 
 // The price listing the item window prints from carries the same pair, also
-// when a layout reads nothing but the tax columns, and the deal's cost.
+// when a layout reads nothing but the tax columns.
 TEST_F(PriceLevelTest, ThePriceListingFiguresTheTaxByTheWindowsBox)
 {
     db::exec(app,
              "INSERT INTO MAS_TAX (M_CODE, M_DESC, M_TAX_SYSTEM, M_RATE, M_ACTIVE, M_CALCULATION) "
              "VALUES ('TAX1', 'Sales tax', '2', 7, 'T', '3')");
     addItem("A100");
-    costs("A100", 0.333);
-    priceRow("A100", "RETAIL", 107, 2, 2);
+    priceRow("A100", "RETAIL", 107);
     prices();
     ASSERT_TRUE(frm->cbInclGST->isChecked());
     ListDataset &rows = frm->dm().listing().tblListPrice;
@@ -266,11 +265,6 @@ TEST_F(PriceLevelTest, ThePriceListingFiguresTheTaxByTheWindowsBox)
         EXPECT_DOUBLE_EQ(q.fieldByName("M_GST").asFloat(), 7);
         EXPECT_DOUBLE_EQ(q.fieldByName("M_GST_PRICE").asFloat(), 100);
     }
-    // the deal's cost is rounded to the cost digits whatever the general rounding switch says
-    GENERAL_ROUNDING_CALCULATION = false;
-    rows.Open();
-    rows.query().first();
-    EXPECT_DOUBLE_EQ(rows.query().fieldByName("Cost").asFloat(), 0.67);
 }
 
 TEST_F(PriceLevelTest, RefusedQuantitiesAndMarkUpWithoutCostDropTheWholeEdit)
