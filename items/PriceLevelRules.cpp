@@ -232,7 +232,14 @@ PriceLevelRules::PriceLevelRules(TdmStock &dm) : m_dm(dm)
     m_item = std::make_unique<Side>(
         Side{Kind::Item, dm.tblStockPrice, dm.tblStock, &EditStartPrice, &EditStartDiscPrice});
     bindRows(*m_item);
-    dm.tblStockPrice->onCalcFields = [this](db::Dataset &p) { p.fieldByName("M_COST").setValue(ItemRowCost(p)); };
+    dm.tblStockPrice->onCalcFields = [this](db::Dataset &p) {
+        p.fieldByName("M_COST").setValue(ItemRowCost(p));
+        if (!taxBox)
+            return;
+        const pricemath::Gst gst = ItemRowGst(p);
+        p.fieldByName("M_GST").setValue(gst.gst);
+        p.fieldByName("M_GST_PRICE").setValue(gst.otherPrice);
+    };
     // both costs drive the cascade; whatever the item rules do with them runs first
     for (const char *cost : {"M_UNITCOST", "M_LOCALCOST"}) {
         db::Field &f = dm.tblStock->defineField(cost);
@@ -268,6 +275,14 @@ double PriceLevelRules::ItemRowCost(const db::Dataset &row) const
     return pricemath::TotalCost(type, item.fieldByName("M_UNITCOST").asFloat(),
                                 item.fieldByName("M_LOCALCOST").asFloat(), row.fieldByName("M_QTY").asFloat(),
                                 CosRoundDigits);
+}
+
+pricemath::Gst PriceLevelRules::ItemRowGst(const db::Dataset &row) const
+{
+    const db::Table &item = *m_dm.tblStock;
+    const bool taxable = item.active() && item.row() >= 0 && item.fieldByName("M_TAX1").asTrimmed() == "T";
+    const pricemath::TaxBox box = taxBox();
+    return pricemath::GstOf(row.fieldByName("M_PRICE").asFloat(), taxable, box.inclusive, box.rate);
 }
 
 double PriceLevelRules::ChildRowCost(const db::Dataset &row) const

@@ -82,6 +82,10 @@ public:
     // rate of its EditGST box), the caption of the window in use for the
     // activity log, and its detail panels for PRESS_EDIT_TO_CHANGE_DETAIL.
     std::function<pricemath::Tax()> itemTax;
+    // Its "Incl. VAT/GST" box and rate, which the tax columns of the item's
+    // price rows (M_GST, M_GST_PRICE) and of the price listing show; unset,
+    // those columns stay empty.
+    std::function<pricemath::TaxBox()> taxBox;
     std::function<QString()> windowCaption;
     std::function<void(bool editable)> detailEditable;
 
@@ -97,6 +101,9 @@ public:
     // The total cost of a row's deal (item rows by their level's cost kind).
     double ItemRowCost(const db::Dataset &row) const;
     double ChildRowCost(const db::Dataset &row) const;
+    // The tax columns of an item row by the window's box: no tax and the price
+    // itself for an item without tax 1. Only while taxBox is set.
+    pricemath::Gst ItemRowGst(const db::Dataset &row) const;
 
     // The price log of a row whose prices moved from the starting ones (0
     // for a new row), with STOCK_LOG "T": the row's fields to store with it

@@ -108,6 +108,15 @@ void offerPriceChanged(const Offer &o, double p, const Rounding &r)
     o.percent = r.rate(percentOf(o.amount, p));
 }
 
+// The first offer against the price as it now stands: the offer price is a
+// price the till charges, so its discount and percentage are measured on the
+// price itself, never on the price without its tax.
+void firstOfferOnPrice(Row &row, const Rounding &r)
+{
+    row.discAmt = r.amount(row.price - row.discPrice);
+    row.discPerc = row.price == 0 ? 0 : r.rate(percentOf(row.discAmt, row.price));
+}
+
 // Profit, mark-up and mark-down against a total cost (0 and 0 without one).
 void marginsOf(Row &row, double net, double cost, const Rounding &r)
 {
@@ -153,8 +162,7 @@ Outcome Changed(Column changed, Row &in, double c, const Tax &taxIn, const Round
         const double n = tax.net(p);
         row.profit = r.cost(n - c);
         marginsOf(row, n, c, r);
-        row.discAmt = r.amount(p - row.discPrice);
-        row.discPerc = p == 0 ? 0 : r.rate(percentOf(row.discAmt, n));
+        firstOfferOnPrice(row, r);
         break;
     }
     case Column::Profit: {
@@ -162,8 +170,7 @@ Outcome Changed(Column changed, Row &in, double c, const Tax &taxIn, const Round
         p = r.price(tax.gross(n));
         const double base = child ? p : n;   // children measure against the rounded price
         marginsOf(row, base, c, r);
-        row.discAmt = r.amount(base - row.discPrice);
-        row.discPerc = p == 0 ? 0 : r.rate(percentOf(row.discAmt, base));
+        firstOfferOnPrice(row, r);
         break;
     }
     case Column::MarkUp: {
@@ -174,8 +181,7 @@ Outcome Changed(Column changed, Row &in, double c, const Tax &taxIn, const Round
         row.profit = r.cost((child ? p : n) - c);
         const double base = child ? p : n;
         row.markDown = p == 0 ? 0 : r.rate(percentOf(row.profit, base));
-        row.discAmt = r.amount(base - row.discPrice);
-        row.discPerc = r.rate(percentOf(row.discAmt, p));
+        firstOfferOnPrice(row, r);
         break;
     }
     case Column::MarkDown: {
@@ -187,10 +193,8 @@ Outcome Changed(Column changed, Row &in, double c, const Tax &taxIn, const Round
         const double n = c * row.markDown / (100 - row.markDown) + c;
         p = r.price(tax.gross(n));
         row.profit = r.cost((child ? p : n) - c);
-        const double base = child ? p : n;
         row.markUp = child && p == 0 ? 0 : r.rate(percentOf(row.profit, c));
-        row.discAmt = r.amount(base - row.discPrice);
-        row.discPerc = p == 0 ? 0 : r.rate(percentOf(row.discAmt, base));
+        firstOfferOnPrice(row, r);
         break;
     }
     case Column::DiscAmt: offerAmountChanged(first(row), p, r); break;
@@ -208,14 +212,17 @@ Outcome Changed(Column changed, Row &in, double c, const Tax &taxIn, const Round
         if (!child)
             offerPriceChanged(second(row), p, r);
         break;
-    case Column::Qty:
+    case Column::Qty: {
         if (row.qty == 0)
             return Outcome::QtyZero;
         if (row.qty > row.ofQty)
             return Outcome::QtyOverOfQty;
-        row.profit = r.cost(p - c);
-        marginsOf(row, p, c, r);
+        // measured as a price change measures it: without the tax a taxable price includes
+        const double n = tax.net(p);
+        row.profit = r.cost(n - c);
+        marginsOf(row, n, c, r);
         break;
+    }
     case Column::OfQty:
         if (row.ofQty == 0)
             return Outcome::QtyZero;

@@ -83,6 +83,13 @@ void CostChanged(Row &row, double cost, const Tax &tax, const Rounding &r);
 // other kind none) times the quantity, rounded to the cost digits.
 double TotalCost(const QString &costType, double unitCost, double warehouseCost, double qty, int costDigits);
 
+// The item window's "Incl. VAT/GST" box and the rate beside it: whether the
+// prices include the tax, and its percentage.
+struct TaxBox {
+    bool inclusive = false;
+    double rate = 0;
+};
+
 // The tax columns of a row: the tax in (or on) the price and the price on the
 // other side of the tax, for the item window's "Incl. VAT/GST" box.
 struct Gst {

@@ -245,15 +245,17 @@ const QString PriceChangeSelect = QStringLiteral(
     "From Mas_Stock S \n"
     "Inner Join Mas_Stock_Price P on (P.M_PluLinkID=S.M_PluLinkID) ");
 
-void addCost(db::Query &prices)
+void addCost(db::Query &prices, std::function<void(db::Dataset &)> more = {})
 {
     prices.addCalculatedField("Cost", QMetaType::Double);
-    prices.onCalcFields = [](db::Dataset &d) {
+    prices.onCalcFields = [more = std::move(more)](db::Dataset &d) {
         // once a price row: the fields by their stored (upper-case) names
         const double cost = d.fieldByName(QStringLiteral("M_QTY")).asFloat() *
                             d.fieldByName(QStringLiteral("M_ITEM_UNITCOST")).asFloat();
         d.fieldByName(QStringLiteral("COST")).setValue(
             RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, cost));
+        if (more)
+            more(d);
     };
 }
 
@@ -287,7 +289,8 @@ QString StockListing::KeyFirstOrder(bool byDescription)
 StockListing::StockListing(db::Database connection, db::Database stock)
     : tblList("tblList", connection, itemSelectColumns(), ItemFrom, ItemOrder("M_PluCode;M_Desc"), {"M_PLULINKID"},
               ItemLookups),
-      tblListPrice("tblListPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead, PriceLookups),
+      tblListPrice("tblListPrice", connection, PriceColumns, PriceFrom, PriceOrder,
+                   PriceAlwaysRead + QStringList{"M_PRICE"}, PriceLookups),
       tblListS("tblListS", connection, SupplierColumns, SupplierFrom, "SS.M_SUPPLIER, SS.M_PLULINKID",
                {"M_PLULINKID"}, SupplierLookups),
       tblListSPrice("tblListSPrice", connection, PriceColumns, PriceFrom, PriceOrder, PriceAlwaysRead,
@@ -296,7 +299,19 @@ StockListing::StockListing(db::Database connection, db::Database stock)
       qryListPriceChange("qryListPriceChange", connection, PriceChangeSelect, KeyFirstOrder(false)),
       m_stock(stock)
 {
-    addCost(tblListPrice.query());
+    db::Query &prices = tblListPrice.query();
+    prices.addCalculatedField("M_GST", QMetaType::Double);
+    prices.addCalculatedField("M_GST_PRICE", QMetaType::Double);
+    addCost(prices, [this](db::Dataset &d) {
+        const std::optional<pricemath::TaxBox> box = taxBox ? taxBox() : std::nullopt;
+        if (!box)
+            return;
+        // the listing's rows are figured whether the item carries tax or not
+        const pricemath::Gst gst =
+            pricemath::GstOf(d.fieldByName(QStringLiteral("M_PRICE")).asFloat(), true, box->inclusive, box->rate);
+        d.fieldByName(QStringLiteral("M_GST")).setValue(gst.gst);
+        d.fieldByName(QStringLiteral("M_GST_PRICE")).setValue(gst.otherPrice);
+    });
     addCost(tblListSPrice.query());
     addBalances();
 }

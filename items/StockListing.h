@@ -13,13 +13,16 @@
 // Every dataset is one read of the whole set, however many items it holds:
 // the price rows of all listed items come in one statement, ordered by item
 // key, and the report finds an item's rows by that key in memory.
+#include "items/PriceMath.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The class name the item window's Print opens through its tool registry.
@@ -134,6 +137,11 @@ public:
     ~StockListing();
 
     ListDataset tblList, tblListPrice, tblListS, tblListSPrice, qryListB, qryListPriceChange;
+
+    // The item window's "Incl. VAT/GST" box and rate, asked as each price row
+    // of tblListPrice is read: its tax (`M_GST`) and the price on the other
+    // side of the tax (`M_GST_PRICE`). Without a box the two stay empty.
+    std::function<std::optional<pricemath::TaxBox>()> taxBox;
 
     // The order of the item table from the listing's index fields
     // ("M_Brand;M_Desc;M_PluCode"); fields are checked against the known

@@ -262,14 +262,11 @@ void TdmStock::DefineShownValues()
     // the price row's level, its profit cost kind and the cost of its quantity
     tblStockPrice->addLookupField("M_LEVEL_DESC", QMetaType::QString, tblPriceLevel, "M_LEVEL", "M_CODE", "M_DESC");
     tblStockPrice->addLookupField("M_COSTTYPE", QMetaType::QString, tblPriceLevel, "M_LEVEL", "M_CODE", "M_COSTTYPE");
+    // (the price rules compute them, the tax pair by the item window's tax box)
     tblStockPrice->addCalculatedField("M_COST", QMetaType::Double).setDisplayFormat(COS_PICTURE);
-    tblStockPrice->onCalcFields = [this](db::Dataset &p) {
-        const bool warehouse = p.fieldByName("M_COSTTYPE").asString() == "W";
-        const double cost = tblStock->active() && !tblStock->isEmpty()
-                                ? tblStock->fieldByName(warehouse ? "M_LOCALCOST" : "M_UNITCOST").asFloat()
-                                : 0.0;
-        p.fieldByName("M_COST").setValue(cost * p.fieldByName("M_QTY").asFloat());
-    };
+    tblStockPrice->addCalculatedField("M_GST", QMetaType::Double).setDisplayFormat(AMT_PICTURE);
+    tblStockPrice->fieldByName("M_GST").setDisplayLabel("VAT/GST");
+    tblStockPrice->addCalculatedField("M_GST_PRICE", QMetaType::Double).setDisplayFormat(AMT_PICTURE);
     tblStockSupp->addLookupField("M_SUPP_DESC", QMetaType::QString, qrySupplier, "M_SUPPLIER", "M_CODE", "M_DESC");
     tblStockSupp->addLookupField("M_CONS_RATE", QMetaType::Double, qrySupplier, "M_SUPPLIER", "M_CODE",
                                  "M_CONS_RATE");
@@ -444,7 +441,14 @@ QStringList TdmStock::AutoPriceLevels() const
 
 StockListing &TdmStock::listing()
 {
-    if (!m_listing)
+    if (!m_listing) {
         m_listing = std::make_unique<StockListing>(CoStockDB, CoStockStkDB);
+        // the price rows' tax columns follow the item window's box while it supplies one
+        m_listing->taxBox = [this]() -> std::optional<pricemath::TaxBox> {
+            if (!m_priceRules->taxBox)
+                return std::nullopt;
+            return m_priceRules->taxBox();
+        };
+    }
     return *m_listing;
 }

@@ -187,9 +187,11 @@ TfrmStock::TfrmStock() : TfrmFileMain("Product Master")
     setDataSource(&stock);
     LDlgTrim->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
 
-    // the price columns name the side of the tax the price is on
+    // the price columns name the side of the tax each price is on
     const Tax1Rate tax = m_dm->ReadTax1();
     m_dm->tblStockPrice->fieldByName("M_PRICE").setDisplayLabel(tax.inclusive ? "Price Incl.TAX" : "Price Excl.TAX");
+    m_dm->tblStockPrice->fieldByName("M_GST_PRICE")
+        .setDisplayLabel(tax.inclusive ? "Price Excl.TAX" : "Price Incl.TAX");
 
     buildBrowsePage();
     buildRecordPage();
@@ -721,6 +723,8 @@ QWidget *TfrmStock::buildPriceLevelPage()
         ui::column("M_QTY", "Qty", 7),
         ui::column("M_OFQTY", "Of Qty", 7),
         ui::column("M_PRICE", price.fieldByName("M_PRICE").displayLabel(), 11),
+        ro("M_GST", price.fieldByName("M_GST").displayLabel(), 9),
+        ro("M_GST_PRICE", price.fieldByName("M_GST_PRICE").displayLabel(), 11),
         ui::column("M_PROFIT", "Profit Amt", 10),
         ui::column("M_MARKUP", "Mark Up %", 9),
         ui::column("M_MARKDOWN", "Mark Dw %", 9),
@@ -755,6 +759,7 @@ QWidget *TfrmStock::buildPriceLevelPage()
            "M_TIMEFROM2", "M_TIMETO2"},
           ui::fromBgr(4707838));
     shade(dbgStockPrice2, {"M_PROFIT", "M_MARKUP", "M_MARKDOWN"}, QColor(), QColor(Qt::blue));
+    shade(dbgStockPrice2, {"M_GST", "M_GST_PRICE"}, dbgStockPrice2->palette().color(QPalette::Button));
 
     wwDBNavigator1 = new TDBNavigator("wwDBNavigator1", TabSheet9);
     wwDBNavigator1->setDataSource(&price);
@@ -1509,12 +1514,14 @@ void TfrmStock::cxButton2Click()
 void TfrmStock::ConnectPriceRules()
 {
     PriceLevelRules &rules = m_dm->priceRules();
+    rules.taxBox = [this] { return pricemath::TaxBox{cbInclGST->isChecked(), EditGST->text().trimmed().toDouble()}; };
     // a taxable item's tax-inclusive prices are measured net unless profit includes the tax
-    rules.itemTax = [this] {
+    rules.itemTax = [this, &rules] {
+        const pricemath::TaxBox box = rules.taxBox();
         pricemath::Tax tax;
         tax.adjust = m_dm->tblStock->active() && m_dm->tblStock->fieldByName("M_TAX1").asTrimmed() == "T" &&
-                     cbInclGST->isChecked() && !ProfitInclTax;
-        tax.rate = EditGST->text().trimmed().toDouble();
+                     box.inclusive && !ProfitInclTax;
+        tax.rate = box.rate;
         return tax;
     };
     rules.windowCaption = [this] { return windowTitle(); };

@@ -1,15 +1,23 @@
 #include "ItemFixture.h"
 
 #include "items/PriceLevelRules.h"
+#include "items/StockListing.h"
 #include "items/dlg_StockOfferPrice.h"
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
 #include "shell/Settings.h"
 #include "stock/StockLog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -117,6 +125,146 @@ TEST_F(PriceLevelTest, TaxInclusivePricesOfTheWindowAreMeasuredNet)
     frm->ProfitInclTax = true;
     p["M_PRICE"].setText("107");
     EXPECT_DOUBLE_EQ(p["M_PROFIT"].asFloat(), 27);
+}
+
+namespace {
+
+// A column of the item window's price grid by its field: its title and the
+// text of a cell as the grid shows them.
+int gridColumn(QTableView *grid, const QString &field)
+{
+    const ui::DatasetModel *model = ui::gridModel(grid);
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->column(c).field == field)
+            return c;
+    ADD_FAILURE() << "no column " << field.toStdString();
+    return -1;
+}
+
+QString title(QTableView *grid, const QString &field)
+{
+    return grid->model()->headerData(gridColumn(grid, field), Qt::Horizontal).toString();
+}
+
+QString cell(QTableView *grid, const QString &field, int row = 0)
+{
+    return grid->model()->index(row, gridColumn(grid, field)).data().toString();
+}
+
+// Types a figure into a cell with the keyboard and leaves the cell by Tab.
+void typeInto(QTableView *grid, const QString &field, const QString &text, int row = 0)
+{
+    grid->window()->activateWindow();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, gridColumn(grid, field)));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr) << "no editor opened on " << field.toStdString();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// The price grid shows the tax in or on each price and the price on the other
+// side of the tax, by the "Incl. VAT/GST" box the active tax 1 sets, and the
+// two price columns are titled by the side of the tax they are on.
+TEST_F(PriceLevelTest, ThePriceGridShowsEachPricesTaxByTheInclusiveBox)
+{
+    struct Case {
+        const char *name;
+        QString taxActive, calculation, itemTax1;
+        bool inclusive;
+        double price;
+        QString gst, gstPrice;        // shown for the stored price
+        QString typed, typedGst, typedGstPrice;
+    };
+    const Case cases[] = {
+        {"inclusive", "T", "3", "T", true, 107, "7.00", "100.00", "214", "14.00", "200.00"},
+        {"exclusive", "T", "1", "T", false, 100, "7.00", "107.00", "200", "14.00", "214.00"},
+        {"item without tax 1", "T", "3", "F", true, 107, "0.00", "107.00", "50", "0.00", "50.00"},
+        {"tax 1 not active", "F", "3", "T", false, 100, "0.00", "100.00", "50", "0.00", "50.00"},
+    };
+    grant({"CHGMAS", "CHGPRI", "STKINF", "STKPRI"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::exec(app, "DELETE FROM MAS_STOCK_PRICE");
+        db::exec(app, "DELETE FROM MAS_STOCK");
+        db::exec(app, "DELETE FROM MAS_TAX");
+        db::exec(app,
+                 "INSERT INTO MAS_TAX (M_CODE, M_DESC, M_TAX_SYSTEM, M_RATE, M_ACTIVE, M_CALCULATION) "
+                 "VALUES ('TAX1', 'Sales tax', '2', 7, ?, ?)",
+                 {c.taxActive, c.calculation});
+        addItem("A100");
+        db::exec(app, "UPDATE MAS_STOCK SET M_TAX1 = ?", {c.itemTax1});
+        priceRow("A100", "RETAIL", c.price);
+        TfrmStock &f = open();
+        QTest::mouseClick(f.btnPriceLevel, Qt::LeftButton);
+        ASSERT_EQ(f.PageControl3->currentWidget(), f.TabSheet9);
+        QTableView *grid = f.dbgStockPrice2;
+        EXPECT_EQ(f.cbInclGST->isChecked(), c.inclusive);
+        EXPECT_EQ(title(grid, "M_GST"), "VAT/GST");
+        EXPECT_EQ(title(grid, "M_PRICE"), c.inclusive ? "Price Incl.TAX" : "Price Excl.TAX");
+        EXPECT_EQ(title(grid, "M_GST_PRICE"), c.inclusive ? "Price Excl.TAX" : "Price Incl.TAX");
+        EXPECT_EQ(cell(grid, "M_GST"), c.gst);
+        EXPECT_EQ(cell(grid, "M_GST_PRICE"), c.gstPrice);
+        // a price typed into the grid moves both figures at once, and they are not stored
+        typeInto(grid, "M_PRICE", c.typed);
+        EXPECT_EQ(cell(grid, "M_PRICE"), c.typed + ".00");
+        EXPECT_EQ(cell(grid, "M_GST"), c.typedGst);
+        EXPECT_EQ(cell(grid, "M_GST_PRICE"), c.typedGstPrice);
+        // without an offer price the whole price is the discount, tax and all
+        EXPECT_EQ(cell(grid, "M_DISCAMT"), c.typed + ".00");
+        EXPECT_DOUBLE_EQ(cell(grid, "M_DISCPERC").toDouble(), 100);
+        EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, gridColumn(grid, "M_GST"))) & Qt::ItemIsEditable);
+        QTest::mouseClick(f.wwDBNavigator1->button(TDBNavigator::Post), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(stored("RETAIL", "M_PRICE"), c.typed.toDouble()) << shown().toStdString();
+        EXPECT_EQ(cell(grid, "M_GST"), c.typedGst);
+        frm.reset();
+    }
+
+    // moving to the next item shows its own rows by its own tax 1
+    addItem("B100");
+    priceRow("B100", "RETAIL", 107);
+    db::exec(app, "UPDATE MAS_STOCK SET M_TAX1 = CASE M_PLUCODE WHEN 'B100' THEN 'T' ELSE 'F' END");
+    db::exec(app, "UPDATE MAS_TAX SET M_ACTIVE = 'T'");
+    TfrmStock &f = open();
+    QTest::mouseClick(f.btnPriceLevel, Qt::LeftButton);
+    ASSERT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asTrimmed(), "A100");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST"), "0.00");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST_PRICE"), "50.00");
+    QTest::mouseClick(f.DBNavigator1->button(TDBNavigator::Next), Qt::LeftButton);
+    ASSERT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asTrimmed(), "B100");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST"), "7.00");
+    EXPECT_EQ(cell(f.dbgStockPrice2, "M_GST_PRICE"), "100.00");
+}
+
+// The price listing the item window prints from carries the same pair, also
+// when a layout reads nothing but the tax columns.
+TEST_F(PriceLevelTest, ThePriceListingFiguresTheTaxByTheWindowsBox)
+{
+    db::exec(app,
+             "INSERT INTO MAS_TAX (M_CODE, M_DESC, M_TAX_SYSTEM, M_RATE, M_ACTIVE, M_CALCULATION) "
+             "VALUES ('TAX1', 'Sales tax', '2', 7, 'T', '3')");
+    addItem("A100");
+    priceRow("A100", "RETAIL", 107);
+    prices();
+    ASSERT_TRUE(frm->cbInclGST->isChecked());
+    ListDataset &rows = frm->dm().listing().tblListPrice;
+    for (const QStringList &fields : {QStringList(), QStringList{"M_GST", "M_GST_PRICE"}}) {
+        SCOPED_TRACE(fields.join(",").toStdString());
+        rows.OpenWith(fields);
+        db::Query &q = rows.query();
+        ASSERT_EQ(q.recordCount(), 1);
+        q.first();
+        EXPECT_DOUBLE_EQ(q.fieldByName("M_GST").asFloat(), 7);
+        EXPECT_DOUBLE_EQ(q.fieldByName("M_GST_PRICE").asFloat(), 100);
+    }
 }
 
 TEST_F(PriceLevelTest, RefusedQuantitiesAndMarkUpWithoutCostDropTheWholeEdit)

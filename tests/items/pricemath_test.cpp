@@ -128,6 +128,44 @@ TEST(PriceMath, ChangingThePriceKeepsBothOfferPrices)
     EXPECT_DOUBLE_EQ(row.discPerc2, 5);
 }
 
+// The offer price is what the till charges, tax and all: whichever figure
+// moved the price, the offer's discount is the price less the offer price and
+// its percentage is of the price, as if the offer price had been typed.
+TEST(PriceMath, AnOffersDiscountIsMeasuredOnThePriceTheTillCharges)
+{
+    const Tax tax{true, 7};
+    struct Case {
+        Column typed;
+        double value, offer;
+        double price, discAmt, discPerc;
+    };
+    const Case cases[] = {
+        {Column::Price, 107, 0, 107, 107, 100},
+        {Column::Price, 107, 90, 107, 17, 15.89},
+        {Column::Profit, 30, 90, 117.7, 27.7, 23.53},
+        {Column::MarkUp, 25, 90, 107, 17, 15.89},
+        {Column::MarkDown, 20, 90, 107, 17, 15.89},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(FieldName(c.typed).toStdString() + " " + std::to_string(c.offer));
+        Row row = withPrice(c.typed == Column::Price ? c.value : 0, c.offer);
+        if (c.typed == Column::Profit)
+            row.profit = c.value;
+        if (c.typed == Column::MarkUp)
+            row.markUp = c.value;
+        if (c.typed == Column::MarkDown)
+            row.markDown = c.value;
+        ASSERT_EQ(Changed(c.typed, row, 80, tax, twoDecimals(), Kind::Item), Outcome::Done);
+        EXPECT_DOUBLE_EQ(row.price, c.price);
+        EXPECT_DOUBLE_EQ(row.discAmt, c.discAmt);
+        EXPECT_DOUBLE_EQ(row.discPerc, c.discPerc);
+        Row typedOffer = row;
+        ASSERT_EQ(Changed(Column::DiscPrice, typedOffer, 80, tax, twoDecimals(), Kind::Item), Outcome::Done);
+        EXPECT_DOUBLE_EQ(typedOffer.discAmt, row.discAmt);
+        EXPECT_DOUBLE_EQ(typedOffer.discPerc, row.discPerc);
+    }
+}
+
 TEST(PriceMath, ZeroCostAndZeroPriceGiveDefinedFigures)
 {
     // a typed price on a row without cost: the whole net price is profit, no margins
@@ -210,14 +248,15 @@ TEST(PriceMath, RefusedChangesLeaveTheRowAsItWas)
         EXPECT_EQ(Changed(c.typed, row, c.cost, Tax{}, twoDecimals(), Kind::Item), c.outcome);
         EXPECT_EQ(std::memcmp(&row, &before, sizeof row), 0);
     }
-    // equal quantities pass; a new quantity re-measures the margins on the price
-    Row row = withPrice(40);
+    // equal quantities pass; a new quantity re-measures the margins as a typed
+    // price does, on the price without the tax it includes
+    Row row = withPrice(107);
     row.qty = 2;
     row.ofQty = 2;
-    ASSERT_EQ(Changed(Column::Qty, row, 30, Tax{true, 7}, twoDecimals(), Kind::Item), Outcome::Done);
-    EXPECT_DOUBLE_EQ(row.profit, 10);
-    EXPECT_DOUBLE_EQ(row.markUp, 33.33);
-    EXPECT_DOUBLE_EQ(row.markDown, 25);
+    ASSERT_EQ(Changed(Column::Qty, row, 80, Tax{true, 7}, twoDecimals(), Kind::Item), Outcome::Done);
+    EXPECT_DOUBLE_EQ(row.profit, 20);
+    EXPECT_DOUBLE_EQ(row.markUp, 25);
+    EXPECT_DOUBLE_EQ(row.markDown, 20);
     EXPECT_EQ(Changed(Column::OfQty, row, 30, Tax{}, twoDecimals(), Kind::Item), Outcome::Done);
 }
 

@@ -41,9 +41,12 @@ TEST_F(Shots, PriceLevels)
           "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC, M_COSTTYPE) VALUES ('2.MEMB', 'Member price', 'U')",
           "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC, M_COSTTYPE) VALUES ('3.WHSL', 'Wholesale', 'W')"})
         db::exec(app, sql);
+    // prices include a 7 % tax 1, so the tax columns show what is in each price
+    db::exec(app, "INSERT INTO MAS_TAX (M_CODE, M_DESC, M_TAX_SYSTEM, M_RATE, M_ACTIVE, M_CALCULATION) "
+                  "VALUES ('TAX1', 'Sales tax', '2', 7, 'T', '3')");
     addItem("A100");
     db::exec(app, "UPDATE MAS_STOCK SET M_DESC = 'Apple juice 1 litre carton', M_UNITCOST = 3.2, "
-                  "M_LOCALCOST = 2.9");
+                  "M_LOCALCOST = 2.9, M_TAX1 = 'T'");
     setup("STOCK_LOG=T");
     TfrmStock &f = open();
     f.resize(1366, 768);
