@@ -249,27 +249,50 @@ void BM_RawAdjustmentWholePath(benchmark::State &state)
         });
 }
 
+// The engine's record work on the stock database so far: old versions
+// removed and pieces of split rows read (in a transaction of its own).
+struct RecordWork {
+    double purges = 0, fragmentReads = 0;
+};
+RecordWork recordWork()
+{
+    db::Transaction tx(stkDb());
+    const db::Row r = db::rows(stkDb(), "SELECT SUM(r.MON$RECORD_PURGES), SUM(r.MON$FRAGMENT_READS)"
+                                        " FROM MON$RECORD_STATS r JOIN MON$ATTACHMENTS a ON a.MON$STAT_ID = r.MON$STAT_ID")
+                          .front();
+    tx.commit();
+    return {r.at(0).toDouble(), r.at(1).toDouble()};
+}
+
 // One posting after another in one process, as a clerk posts all day: the
 // whole path (new document, its lines, the posting) of each, with the
 // engine's page reads and writes, and nothing swept in between. Run alone
 // (--benchmark_filter=Series); each repetition is the next posting of the
 // day, so the tenth is compared with the first. Second arg: the postings of
-// the same items made before the series, uncounted.
+// the same items made before the series, uncounted. Besides the page counts
+// of the whole path, `posting_writes` counts the posting step's own page
+// writes, and `purges` and `fragment_reads` the engine's record work (old
+// versions removed, pieces of split rows read) over the series.
 //
 // Where the later postings' extra cost comes from: a balance row that is
 // posted for the first time grows (its counters stop being zeros, which the
 // engine packs to almost nothing) and no longer fits on its full page; the
 // engine keeps its new part on another page. From then on each update of
-// such a row touches its page, the page of its remainder and the page of its
-// previous version, in both directions between the same few pages, and the
-// engine has to write a page at once to keep the order in which pages must
-// reach the disk: about one synchronous page write a line from the third
-// posting on, whoever does the updates (the raw statements alike). Neither
-// the old versions (collected before a posting, the writes stay) nor the
-// cache (16 times larger, the writes stay) is the cause; balance rows made
-// at their grown size keep the page writes flat. A store's rows that have
-// been posted before are in that state already, so after two postings made
-// beforehand the series shows a working database's day.
+// such a row writes its remainder anew, its old version beside it, and
+// frees the space of the last posting's remainder and old version (the
+// purges): the same few pages end up in both orders of writing, and the
+// engine writes a page at once, synchronously with forced writes, wherever
+// that order cannot be kept. How many such writes a posting needs depends
+// on where the freed space falls, not on the hour: after the two postings
+// made first, the posting step wrote 1,700 to 13,600 pages for 10,000
+// lines, in no rising order, while the record work stayed the same for
+// every posting (10,002 purges, about 35,700 fragment reads). Measured and
+// ruled out: a page cache of 2,048 or 4,096 pages (the page reads go, the
+// writes stay to the page), 16 KB pages, and collecting the old versions
+// before the posting. Whoever does the updates (the raw statements alike)
+// meets the same. Balance rows made at their grown size posted three times
+// at about 700 page writes and no fragment reads, until changing values
+// split some of them again.
 void BM_AdjustmentSeries(benchmark::State &state)
 {
     prepare();
@@ -284,22 +307,40 @@ void BM_AdjustmentSeries(benchmark::State &state)
     documents::PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;
-    const auto post = [&] {
+    // the posting step's page writes of the counted postings, read with the
+    // timing paused
+    double postingWrites = 0;
+    const auto stockWrites = [&] {
+        state.PauseTiming();
+        const double writes = bench::engineIo(stkDb()).writes;
+        state.ResumeTiming();
+        return writes;
+    };
+    const auto post = [&](bool counted) {
         const QString id = dm->NewDocument();
         dm->AddLines(id, "H", lines);
-        return documents::DocumentPosting(*dm, s).Update(id) == documents::PostingResult::Done;
+        const double writesBefore = counted ? stockWrites() : 0;
+        const bool done = documents::DocumentPosting(*dm, s).Update(id) == documents::PostingResult::Done;
+        if (counted)
+            postingWrites += stockWrites() - writesBefore;
+        return done;
     };
     static bool warmed = false;
     if (!warmed) {
         warmed = true;
         for (int i = 0; i < state.range(1); ++i)
-            post();
+            post(false);
     }
     const bench::EngineIo before = bench::engineIo(stkDb());
+    const RecordWork workBefore = recordWork();
     for (auto _ : state)
-        if (!post())
+        if (!post(true))
             state.SkipWithError("the posting failed");
     bench::countIo(state, stkDb(), before);
+    const RecordWork workAfter = recordWork();
+    state.counters["posting_writes"] = postingWrites;
+    state.counters["purges"] = workAfter.purges - workBefore.purges;
+    state.counters["fragment_reads"] = workAfter.fragmentReads - workBefore.fragmentReads;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 // Run one of the two per process: both post the same items.

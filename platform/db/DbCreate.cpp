@@ -68,6 +68,11 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
     }
     // SuperClassic lets several processes (two copies of the program, isql-fb,
     // tests) share one database file; the default Super mode locks it per process.
+    // Nothing else is set: in this mode garbage collection is cooperative
+    // only, and a larger page cache saves a long posting its page re-reads but
+    // none of its writes. Those are synchronous (forced writes) and come from
+    // balance rows split over two pages once posted, which no engine setting
+    // changes (a 4,096-page cache and 16 KB pages were measured alike).
     const QString conf = root.filePath("firebird.conf");
     const QByteArray wanted = "ServerMode = SuperClassic\n";
     QFile confFile(conf);
