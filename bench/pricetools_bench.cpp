@@ -8,14 +8,17 @@
 // a minute); the full size, 200,000 items:
 //   PRICETOOLS_BENCH_ITEMS=200000 build/bench/pricetools_bench
 #include "bench/BenchEnv.h"
+#include "items/frm_Stock.h"
 #include "platform/db/Sql.h"
 #include "pricetools/PricePreset.h"
 #include "pricetools/PriceProfitCalc.h"
+#include "pricetools/dlg_PriceProfitCalc.h"
 #include "shell/Settings.h"
 #include "stock/StockLog.h"
 #include "tests/items/ItemCatalogue.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QDateTime>
 #include <benchmark/benchmark.h>
 
@@ -122,6 +125,34 @@ void BM_ProfitRecalculationStart(benchmark::State &state)
     }
 }
 
+// START as the user runs it: the window shown, its log page taking each
+// statement and the window's messages let through after every row.
+void BM_ProfitRecalculationStartInTheWindow(benchmark::State &state)
+{
+    fill();
+    static std::unique_ptr<TfrmStock> form;
+    if (!form) {
+        form = std::make_unique<TfrmStock>();
+        bench::clearBeforeExit([] { form.reset(); });
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        TdlgPriceProfitCalc dialog(*form);
+        dialog.cboLevel->setCurrentText("U,RETAIL");
+        dialog.show();
+        dialog.bbtnSearchClick();
+        bench::env().dialogs().answer(ui::Yes);
+        state.ResumeTiming();
+        dialog.bbtnStartClick();
+        state.PauseTiming();
+        if (dialog.MemoLog->document()->blockCount() != Items) {
+            state.SkipWithError("not every row was logged");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
 void BM_ProfitRecalculationRawWrites(benchmark::State &state)
 {
     fill();
@@ -144,9 +175,10 @@ void BM_ProfitRecalculationRawWrites(benchmark::State &state)
 BENCHMARK(BM_PresetTaskZeroWithMemos)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PresetRawWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProfitRecalculationStart)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProfitRecalculationStartInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProfitRecalculationRawWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks<QCoreApplication>(argc, argv);
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

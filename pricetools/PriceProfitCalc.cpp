@@ -1,5 +1,6 @@
 #include "pricetools/PriceProfitCalc.h"
 
+#include "items/PriceMath.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -54,20 +55,13 @@ QString CostType(const QString &entry)
 
 void ComputeTax(Row &row, int taxMode, const QHash<QString, double> &rates)
 {
+    // an item without tax, or whose output code names no active rate, shows
+    // no tax and its price on both sides
     const auto rate = rates.constFind(row.gstCode);
-    if (row.tax1 != "T" || rate == rates.constEnd()) {
-        row.gst = 0;
-        row.priceGst = row.price;
-        return;
-    }
-    const double r = *rate / 100.0;
-    if (taxMode == 2) {
-        row.gst = row.price * r;
-        row.priceGst = row.price + row.gst;
-    } else {
-        row.priceGst = row.price / (1 + r);
-        row.gst = row.price - row.priceGst;
-    }
+    const bool taxable = row.tax1 == "T" && rate != rates.constEnd();
+    const pricemath::Gst g = pricemath::GstOf(row.price, taxable, taxMode != 2, taxable ? *rate : 0.0);
+    row.gst = g.gst;
+    row.priceGst = g.otherPrice;
 }
 
 std::vector<Row> Search(db::Database app, const QString &entry, const Ranges &ranges, int taxMode,
