@@ -116,6 +116,7 @@ void BM_ProfitRecalculationStart(benchmark::State &state)
     fill();
     const auto rates = profitcalc::OutputRates(app());
     const auto rows = profitcalc::Search(app(), "U,RETAIL", {}, 0, rates);
+    const bench::EngineIo before = bench::engineIo(app());
     for (auto _ : state) {
         const int written = profitcalc::Start(app(), rows, false, 0, rates, {});
         if (written != Items) {
@@ -123,6 +124,7 @@ void BM_ProfitRecalculationStart(benchmark::State &state)
             break;
         }
     }
+    bench::countIo(state, app(), before);
 }
 
 // START as the user runs it: the window shown, its log page taking each
@@ -135,6 +137,7 @@ void BM_ProfitRecalculationStartInTheWindow(benchmark::State &state)
         form = std::make_unique<TfrmStock>();
         bench::clearBeforeExit([] { form.reset(); });
     }
+    const bench::EngineIo before = bench::engineIo(app());
     for (auto _ : state) {
         state.PauseTiming();
         TdlgPriceProfitCalc dialog(*form);
@@ -151,6 +154,7 @@ void BM_ProfitRecalculationStartInTheWindow(benchmark::State &state)
         }
         state.ResumeTiming();
     }
+    bench::countIo(state, app(), before);
 }
 
 void BM_ProfitRecalculationRawWrites(benchmark::State &state)
@@ -158,6 +162,7 @@ void BM_ProfitRecalculationRawWrites(benchmark::State &state)
     fill();
     const db::Database app = ::app();
     const auto rows = profitcalc::Search(app, "U,RETAIL", {}, 0, profitcalc::OutputRates(app));
+    const bench::EngineIo before = bench::engineIo(app);
     for (auto _ : state) {
         db::Transaction t(app);
         for (const profitcalc::Row &r : rows)
@@ -168,6 +173,7 @@ void BM_ProfitRecalculationRawWrites(benchmark::State &state)
                      {r.price - r.priceCost, 50.0, 33.3333, r.key, r.level, r.qty, r.ofQty});
         t.commit();
     }
+    bench::countIo(state, app, before);
 }
 
 } // namespace
