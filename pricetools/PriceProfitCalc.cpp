@@ -244,10 +244,10 @@ int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax, in
             figured = true;
             // The write takes the row only over the price the figures come
             // from, in one statement: a row locked by a read and then
-            // updated was changed twice, which left the engine twice the
-            // old versions to clear and made the next run many times slower.
-            // A price another user committed since the read is read again,
-            // locked, and the figures worked out anew.
+            // updated is changed twice, which leaves the engine twice the
+            // old versions to clear and makes the next run many times
+            // slower. A price another user committed since the read is read
+            // again, locked, and the figures worked out anew.
             if (writeFigures(app, row, r, &stored) == 0) {
                 figured = false;
                 if (!currentRow(app, listed, taxMode, rates, true, &row, &stored)) {
