@@ -1,8 +1,11 @@
 // The bulk price tools on a master whose items each have a quantity-one
 // price row at the retail level: price presetting task 0 with the price
-// memos on, and the profit recalculation's "START" over every row, each
+// memos on, and the profit recalculation's "START" over every row (on its
+// own and in its window, the log page filling as the user sees it), each
 // against raw prepared statements of the same writes in one transaction.
-// Target: each tool within 2x of its raw writes.
+// Target: each tool within 2x of its raw writes. A second repetition in one
+// process (--benchmark_repetitions=2) runs over rows the first one wrote, as
+// a user's second run does.
 //
 // Size from the environment. By default a quick run over 2,000 items (under
 // a minute); the full size, 200,000 items:
