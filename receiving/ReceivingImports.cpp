@@ -71,9 +71,14 @@ const QStringList FixedColumns{"S_ID",      "S_SEQNO",     "S_DOCUMENT",  "S_REF
 ImportItems ItemsByCode(db::Database app, const QStringList &codes)
 {
     ImportItems items;
-    for (const db::Row &r : documents::RowsForKeys(app, ItemColumns, "M_PLUCODE", distinctKeys(codes),
-                                                   " ORDER BY M_PLUCODE, M_LINKCODE"))
-        items.emplace(r.at(0).toString(), itemOf(r));   // the first link code wins
+    // The first link code of a code wins, chosen here: ordered by the
+    // engine, each short slice of codes would walk the whole code index.
+    for (const db::Row &r : documents::RowsForKeys(app, ItemColumns, "M_PLUCODE", distinctKeys(codes))) {
+        ImportItem item = itemOf(r);
+        const auto [it, added] = items.try_emplace(item.plucode, item);
+        if (!added && item.linkcode < it->second.linkcode)
+            it->second = std::move(item);
+    }
     return items;
 }
 

@@ -360,12 +360,16 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
     for (const db::Row &r : documents::RowsForKeys(context.app,
                                                    "SELECT M_PLULINKID, M_HMPLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_QTY"
                                                    " FROM MAS_STOCK_HM",
-                                                   "M_PLULINKID", packages, " ORDER BY M_PLULINKID, M_HMPLULINKID")) {
+                                                   "M_PLULINKID", packages)) {
         st.components[r.at(0).toString()].push_back(
             {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble()});
         if (!st.items.count(r.at(1).toString()))
             addOnce(componentKeys, seenComponents, r.at(1).toString());
     }
+    // each package's parts in key order, sorted here: ordered by the engine,
+    // each short slice of packages would walk the whole key index
+    for (auto &[package, parts] : st.components)
+        std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.plulinkid < b.plulinkid; });
     readItems(componentKeys);
     if (serialsOn())
         for (const db::Row &r : db::rows(context.stk,
