@@ -72,7 +72,7 @@ ImportItems ItemsByCode(db::Database app, const QStringList &codes)
 {
     ImportItems items;
     // The first link code of a code wins, chosen here: ordered by the
-    // engine, each short slice of codes would walk the whole code index.
+    // engine, each short slice of codes may walk the whole code index.
     for (const db::Row &r : documents::RowsForKeys(app, ItemColumns, "M_PLUCODE", distinctKeys(codes))) {
         ImportItem item = itemOf(r);
         const auto [it, added] = items.try_emplace(item.plucode, item);

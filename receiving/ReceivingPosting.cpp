@@ -367,7 +367,7 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
             addOnce(componentKeys, seenComponents, r.at(1).toString());
     }
     // each package's parts in key order, sorted here: ordered by the engine,
-    // each short slice of packages would walk the whole key index
+    // each short slice of packages may walk the whole key index
     for (auto &[package, parts] : st.components)
         std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.plulinkid < b.plulinkid; });
     readItems(componentKeys);
