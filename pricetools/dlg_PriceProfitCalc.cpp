@@ -261,14 +261,20 @@ void TdlgPriceProfitCalc::bbtnStartClick()
             MemoLog->appendPlainText(pending.join('\n'));
             pending.clear();
         };
-        profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates, [&](const QString &line) {
-            pending << line;
-            if (sincePump.isValid() && sincePump.elapsed() < ui::ProgressScope::PumpIntervalMs)
-                return;
-            flush();
-            run.pump();
-            sincePump.start();
-        });
+        try {
+            profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates,
+                              [&](const QString &line) {
+                                  pending << line;
+                                  if (sincePump.isValid() && sincePump.elapsed() < ui::ProgressScope::PumpIntervalMs)
+                                      return;
+                                  flush();
+                                  run.pump();
+                                  sincePump.start();
+                              });
+        } catch (...) {
+            flush();   // the lines of the rows before a failed commit stay on the log page
+            throw;
+        }
         flush();
     }
     // The list is not read again: it shows the figures from before the run
