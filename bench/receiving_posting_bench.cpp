@@ -103,6 +103,8 @@ void BM_PostReceiving(benchmark::State &state)
     TdmReceiving &dm = module();
     documents::PostingSettings settings;
     settings.stockPost = "Y";
+    // the application database serves the posting's item reads
+    const bench::EngineIo before = bench::engineIo(appDb());
     for (auto _ : state) {
         state.PauseTiming();
         const auto [note, order] = prepareNote(int(state.range(0)));
@@ -113,6 +115,7 @@ void BM_PostReceiving(benchmark::State &state)
         if (r != documents::PostingResult::Done)
             state.SkipWithError("the posting failed");
     }
+    bench::countIo(state, appDb(), before);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
