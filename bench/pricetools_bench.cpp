@@ -1,21 +1,27 @@
 // The bulk price tools on a master whose items each have a quantity-one
 // price row at the retail level: price presetting task 0 with the price
-// memos on, and the profit recalculation's "START" over every row, each
+// memos on, and the profit recalculation's "START" over every row (on its
+// own and in its window, the log page filling as the user sees it), each
 // against raw prepared statements of the same writes in one transaction.
-// Target: each tool within 2x of its raw writes.
+// Target: each tool within 2x of its raw writes. A second repetition in one
+// process (--benchmark_repetitions=2) runs over rows the first one wrote, as
+// a user's second run does.
 //
 // Size from the environment. By default a quick run over 2,000 items (under
 // a minute); the full size, 200,000 items:
 //   PRICETOOLS_BENCH_ITEMS=200000 build/bench/pricetools_bench
 #include "bench/BenchEnv.h"
+#include "items/frm_Stock.h"
 #include "platform/db/Sql.h"
 #include "pricetools/PricePreset.h"
 #include "pricetools/PriceProfitCalc.h"
+#include "pricetools/dlg_PriceProfitCalc.h"
 #include "shell/Settings.h"
 #include "stock/StockLog.h"
 #include "tests/items/ItemCatalogue.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QDateTime>
 #include <benchmark/benchmark.h>
 
@@ -113,6 +119,7 @@ void BM_ProfitRecalculationStart(benchmark::State &state)
     fill();
     const auto rates = profitcalc::OutputRates(app());
     const auto rows = profitcalc::Search(app(), "U,RETAIL", {}, 0, rates);
+    const bench::EngineIo before = bench::engineIo(app());
     for (auto _ : state) {
         const int written = profitcalc::Start(app(), rows, false, 0, rates, {});
         if (written != Items) {
@@ -120,6 +127,37 @@ void BM_ProfitRecalculationStart(benchmark::State &state)
             break;
         }
     }
+    bench::countIo(state, app(), before);
+}
+
+// START as the user runs it: the window shown, its log page taking each
+// statement and the window's messages let through after every row.
+void BM_ProfitRecalculationStartInTheWindow(benchmark::State &state)
+{
+    fill();
+    static std::unique_ptr<TfrmStock> form;
+    if (!form) {
+        form = std::make_unique<TfrmStock>();
+        bench::clearBeforeExit([] { form.reset(); });
+    }
+    const bench::EngineIo before = bench::engineIo(app());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TdlgPriceProfitCalc dialog(*form);
+        dialog.cboLevel->setCurrentText("U,RETAIL");
+        dialog.show();
+        dialog.bbtnSearchClick();
+        bench::env().dialogs().answer(ui::Yes);
+        state.ResumeTiming();
+        dialog.bbtnStartClick();
+        state.PauseTiming();
+        if (dialog.MemoLog->document()->blockCount() != Items) {
+            state.SkipWithError("not every row was logged");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    bench::countIo(state, app(), before);
 }
 
 void BM_ProfitRecalculationRawWrites(benchmark::State &state)
@@ -127,6 +165,7 @@ void BM_ProfitRecalculationRawWrites(benchmark::State &state)
     fill();
     const db::Database app = ::app();
     const auto rows = profitcalc::Search(app, "U,RETAIL", {}, 0, profitcalc::OutputRates(app));
+    const bench::EngineIo before = bench::engineIo(app);
     for (auto _ : state) {
         db::Transaction t(app);
         for (const profitcalc::Row &r : rows)
@@ -137,6 +176,7 @@ void BM_ProfitRecalculationRawWrites(benchmark::State &state)
                      {r.price - r.priceCost, 50.0, 33.3333, r.key, r.level, r.qty, r.ofQty});
         t.commit();
     }
+    bench::countIo(state, app, before);
 }
 
 } // namespace
@@ -144,9 +184,10 @@ void BM_ProfitRecalculationRawWrites(benchmark::State &state)
 BENCHMARK(BM_PresetTaskZeroWithMemos)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PresetRawWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProfitRecalculationStart)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProfitRecalculationStartInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProfitRecalculationRawWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks<QCoreApplication>(argc, argv);
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -89,6 +89,7 @@ QString newNote()
 void BM_WriteSelectedInvoiceLines(benchmark::State &state)
 {
     prepare();
+    const bench::EngineIo before = bench::engineIo(appDb());   // the item and price reads
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = newNote();
@@ -99,6 +100,7 @@ void BM_WriteSelectedInvoiceLines(benchmark::State &state)
         db::exec(stkDb(), "DELETE FROM STK_SLEDGER WHERE S_ID = ?", {id});
         state.ResumeTiming();
     }
+    bench::countIo(state, appDb(), before);
 }
 
 void BM_ValidateContainerWorkbook(benchmark::State &state)
@@ -122,6 +124,7 @@ void BM_ExcelInRows(benchmark::State &state)
     std::vector<documents::ImportRow> rows{documents::ImportRow::parse("1,SKU,QTY,COST,")};
     for (int i = 0; i < 10000; ++i)
         rows.push_back(documents::ImportRow::parse(QString("%1,R%2,2,%3,").arg(i + 2).arg(i).arg(i % 2 ? "1.25" : "")));
+    const bench::EngineIo before = bench::engineIo(appDb());   // the item and price reads
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = newNote();
@@ -134,13 +137,14 @@ void BM_ExcelInRows(benchmark::State &state)
         db::exec(stkDb(), "DELETE FROM STK_SLEDGER WHERE S_ID = ?", {id});
         state.ResumeTiming();
     }
+    bench::countIo(state, appDb(), before);
 }
 
 } // namespace
 
-BENCHMARK(BM_WriteSelectedInvoiceLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ValidateContainerWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExcelInRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteSelectedInvoiceLines)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ValidateContainerWorkbook)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExcelInRows)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -103,6 +103,8 @@ void BM_PostReceiving(benchmark::State &state)
     TdmReceiving &dm = module();
     documents::PostingSettings settings;
     settings.stockPost = "Y";
+    // the application database serves the posting's item reads
+    const bench::EngineIo before = bench::engineIo(appDb());
     for (auto _ : state) {
         state.PauseTiming();
         const auto [note, order] = prepareNote(int(state.range(0)));
@@ -113,6 +115,7 @@ void BM_PostReceiving(benchmark::State &state)
         if (r != documents::PostingResult::Done)
             state.SkipWithError("the posting failed");
     }
+    bench::countIo(state, appDb(), before);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -167,8 +170,8 @@ void BM_RawReceivingWrites(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PostReceiving)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_RawReceivingWrites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PostReceiving)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RawReceivingWrites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,6 @@
 #include "pricetools/PriceProfitCalc.h"
 
+#include "items/PriceMath.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -54,20 +55,13 @@ QString CostType(const QString &entry)
 
 void ComputeTax(Row &row, int taxMode, const QHash<QString, double> &rates)
 {
+    // an item without tax, or whose output code names no active rate, shows
+    // no tax and its price on both sides
     const auto rate = rates.constFind(row.gstCode);
-    if (row.tax1 != "T" || rate == rates.constEnd()) {
-        row.gst = 0;
-        row.priceGst = row.price;
-        return;
-    }
-    const double r = *rate / 100.0;
-    if (taxMode == 2) {
-        row.gst = row.price * r;
-        row.priceGst = row.price + row.gst;
-    } else {
-        row.priceGst = row.price / (1 + r);
-        row.gst = row.price - row.priceGst;
-    }
+    const bool taxable = row.tax1 == "T" && rate != rates.constEnd();
+    const pricemath::Gst g = pricemath::GstOf(row.price, taxable, taxMode != 2, taxable ? *rate : 0.0);
+    row.gst = g.gst;
+    row.priceGst = g.otherPrice;
 }
 
 std::vector<Row> Search(db::Database app, const QString &entry, const Ranges &ranges, int taxMode,
@@ -164,21 +158,27 @@ QString StatementText(const Row &row, const Result &r)
 
 namespace {
 
-// The row as it stands now, its price row and its item read WITH LOCK in the
-// writing transaction: the figures are worked out from the price and costs
-// they are written beside, never from those SEARCH listed, and another
-// user's change of either waits for the run. False when the row is gone.
-bool lockedRow(db::Database app, const Row &listed, int taxMode, const QHash<QString, double> &rates, Row *out)
+// The row as it stands now in the writing transaction: its price (WITH LOCK
+// when `lockPrice`) and its item read WITH LOCK, so the figures are worked
+// out from the price and costs they are written beside, never from those
+// SEARCH listed, and another user's change of the item waits for the run.
+// `stored` gets the price as stored, for the conditional write. False when
+// the row is gone.
+bool currentRow(db::Database app, const Row &listed, int taxMode, const QHash<QString, double> &rates,
+                bool lockPrice, Row *out, QVariant *stored)
 {
     const auto price = db::rows(app,
-                                "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ? AND M_LEVEL = ?"
-                                " AND M_QTY = ? AND M_OFQTY = ? WITH LOCK",
+                                lockPrice ? QStringLiteral("SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?"
+                                                           " AND M_LEVEL = ? AND M_QTY = ? AND M_OFQTY = ? WITH LOCK")
+                                          : QStringLiteral("SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = ?"
+                                                           " AND M_LEVEL = ? AND M_QTY = ? AND M_OFQTY = ?"),
                                 {listed.key, listed.level, listed.qty, listed.ofQty});
     if (price.empty())
         return false;
     Row &r = *out;
     r = listed;
-    r.price = price.front().at(0).toDouble();
+    *stored = price.front().at(0);
+    r.price = stored->toDouble();
     const auto item = db::rows(app,
                                "SELECT M_LOCALCOST, M_UNITCOST, M_TAX1, M_GST_CODE_OUTPUT FROM MAS_STOCK"
                                " WHERE M_PLULINKID = ? WITH LOCK",
@@ -198,36 +198,72 @@ bool lockedRow(db::Database app, const Row &listed, int taxMode, const QHash<QSt
     return true;
 }
 
+// Writes the figures of the row; with `price` given, only over that price
+// (0 when the row's price is another now).
+int writeFigures(db::Database app, const Row &row, const Result &r, const QVariant *price)
+{
+    const QVariantList key{r.profit, r.markUp, r.markDown, row.key, row.level, row.qty, row.ofQty};
+    if (!price)
+        return db::exec(app,
+                        "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?, "
+                        "M_UPDATE_PRICE = CURRENT_TIMESTAMP WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? "
+                        "AND M_OFQTY = ?",
+                        key);
+    return db::exec(app,
+                    "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?, "
+                    "M_UPDATE_PRICE = CURRENT_TIMESTAMP WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? "
+                    "AND M_OFQTY = ? AND M_PRICE IS NOT DISTINCT FROM ?",
+                    key + QVariantList{*price});
+}
+
 } // namespace
 
 int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax, int taxMode,
           const QHash<QString, double> &rates, const std::function<void(const QString &)> &log)
 {
+    const auto say = [&log](const QString &text) {
+        if (log)
+            log(text.trimmed());
+    };
     int written = 0;
     db::Transaction transaction(app);
     for (const Row &listed : rows) {
         // One row at a time: the engine undoes a failed statement by its own
         // savepoint, and the transaction goes on with the next row.
+        Row row;
+        Result r;
+        bool figured = false;
         try {
-            Row row;
-            if (!lockedRow(app, listed, taxMode, rates, &row)) {
+            QVariant stored;
+            if (!currentRow(app, listed, taxMode, rates, false, &row, &stored)) {
                 // deleted since SEARCH: nothing to write, as the update finds no row
-                if (log)
-                    log(StatementText(listed, Recalculate(listed, profitInclTax)).trimmed());
+                say(StatementText(listed, Recalculate(listed, profitInclTax)));
                 continue;
             }
-            const Result r = Recalculate(row, profitInclTax);
-            if (log)
-                log(StatementText(row, r).trimmed());
-            db::exec(app,
-                     "UPDATE MAS_STOCK_PRICE SET M_PROFIT = ?, M_MARKUP = ?, M_MARKDOWN = ?, "
-                     "M_UPDATE_PRICE = CURRENT_TIMESTAMP WHERE M_PLULINKID = ? AND M_LEVEL = ? AND M_QTY = ? "
-                     "AND M_OFQTY = ?",
-                     {r.profit, r.markUp, r.markDown, row.key, row.level, row.qty, row.ofQty});
+            r = Recalculate(row, profitInclTax);
+            figured = true;
+            // The write takes the row only over the price the figures come
+            // from, in one statement: a row locked by a read and then
+            // updated is changed twice, which leaves the engine twice the
+            // old versions to clear and makes the next run many times
+            // slower. A price another user committed since the read is read
+            // again, locked, and the figures worked out anew.
+            if (writeFigures(app, row, r, &stored) == 0) {
+                figured = false;
+                if (!currentRow(app, listed, taxMode, rates, true, &row, &stored)) {
+                    say(StatementText(listed, Recalculate(listed, profitInclTax)));
+                    continue;
+                }
+                r = Recalculate(row, profitInclTax);
+                figured = true;
+                writeFigures(app, row, r, nullptr);
+            }
+            say(StatementText(row, r));
             ++written;
         } catch (const db::DbError &e) {
-            if (log)
-                log(e.text().trimmed());
+            if (figured)
+                say(StatementText(row, r));
+            say(e.text());
         }
     }
     transaction.commit();

@@ -61,10 +61,12 @@ QString StatementText(const Row &row, const Result &r);
 
 // Rewrites the three figures (and the change time) of every row in one
 // transaction, each worked out from the row's price and its item's costs as
-// they stand in that transaction (read WITH LOCK), not as listed; a row that
+// they stand in that transaction, not as listed: the item read WITH LOCK,
+// the price row written only while it holds the price the figures come from
+// (read again WITH LOCK when another user changed it meanwhile). A row that
 // fails is left as it was and its error goes to the log with the others
-// written. `log` gets each statement's text, then any error's text. Returns
-// the rows written.
+// written. `log` gets each row's statement text once it is written (or
+// before its error's text). Returns the rows written.
 int Start(db::Database app, const std::vector<Row> &rows, bool profitInclTax, int taxMode,
           const QHash<QString, double> &rates, const std::function<void(const QString &)> &log);
 

@@ -8,12 +8,14 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/RunGuard.h"
+#include "platform/ui/WaitWindow.h"
 #include "pricetools/PricePreset.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -247,10 +249,33 @@ void TdlgPriceProfitCalc::bbtnStartClick()
     {
         // SEARCH replaces the rows Start walks: it waits with every other command
         ui::RunGuard run(this);
-        profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates, [this, &run](const QString &line) {
-            MemoLog->appendPlainText(line);
-            run.pump();
-        });
+        // The log page takes the statements in batches and the window's
+        // messages run at most every pump interval: a paint and an append for
+        // each row cost many times the row's own writing, and more as the log
+        // grew.
+        QStringList pending;
+        QElapsedTimer sincePump;
+        const auto flush = [&] {
+            if (pending.isEmpty())
+                return;
+            MemoLog->appendPlainText(pending.join('\n'));
+            pending.clear();
+        };
+        try {
+            profitcalc::Start(m_form.dm().CoStockDB, m_rows, m_profitInclTax, m_taxMode, m_rates,
+                              [&](const QString &line) {
+                                  pending << line;
+                                  if (sincePump.isValid() && sincePump.elapsed() < ui::ProgressScope::PumpIntervalMs)
+                                      return;
+                                  flush();
+                                  run.pump();
+                                  sincePump.start();
+                              });
+        } catch (...) {
+            flush();   // the lines of the rows before a failed commit stay on the log page
+            throw;
+        }
+        flush();
     }
     // The list is not read again: it shows the figures from before the run
     // until the next search.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace receiving {
 
@@ -28,24 +30,11 @@ double ImportNumber(const QString &text)
 
 namespace {
 
-// Runs read for each slice of the keys with "?, ?, ..." for its IN list:
-// the engine takes a bounded number of values in one list.
-void inSlices(const QStringList &keys, const std::function<void(const QString &marks, const QVariantList &values)> &read)
+// Each key once, in key order.
+QStringList distinctKeys(const QStringList &keys)
 {
     const std::set<QString> distinct(keys.begin(), keys.end());
-    QVariantList values;
-    const auto flush = [&] {
-        if (values.isEmpty())
-            return;
-        read(QStringList(values.size(), QStringLiteral("?")).join(", "), values);
-        values.clear();
-    };
-    for (const QString &key : distinct) {
-        values << key;
-        if (values.size() == 500)
-            flush();
-    }
-    flush();
+    return QStringList(distinct.begin(), distinct.end());
 }
 
 const QString ItemColumns = QStringLiteral(
@@ -82,21 +71,22 @@ const QStringList FixedColumns{"S_ID",      "S_SEQNO",     "S_DOCUMENT",  "S_REF
 ImportItems ItemsByCode(db::Database app, const QStringList &codes)
 {
     ImportItems items;
-    inSlices(codes, [&](const QString &marks, const QVariantList &values) {
-        for (const db::Row &r :
-             db::rows(app, ItemColumns + " WHERE M_PLUCODE IN (" + marks + ") ORDER BY M_PLUCODE, M_LINKCODE", values))
-            items.emplace(r.at(0).toString(), itemOf(r));   // the first link code wins
-    });
+    // The first link code of a code wins, chosen here: ordered by the
+    // engine, each short slice of codes may walk the whole code index.
+    for (const db::Row &r : documents::RowsForKeys(app, ItemColumns, "M_PLUCODE", distinctKeys(codes))) {
+        ImportItem item = itemOf(r);
+        const auto [it, added] = items.try_emplace(item.plucode, item);
+        if (!added && item.linkcode < it->second.linkcode)
+            it->second = std::move(item);
+    }
     return items;
 }
 
 ImportItems ItemsByKey(db::Database app, const QStringList &plulinkids)
 {
     ImportItems items;
-    inSlices(plulinkids, [&](const QString &marks, const QVariantList &values) {
-        for (const db::Row &r : db::rows(app, ItemColumns + " WHERE M_PLULINKID IN (" + marks + ")", values))
-            items.emplace(r.at(2).toString(), itemOf(r));
-    });
+    for (const db::Row &r : documents::RowsForKeys(app, ItemColumns, "M_PLULINKID", distinctKeys(plulinkids)))
+        items.emplace(r.at(2).toString(), itemOf(r));
     return items;
 }
 
@@ -321,19 +311,26 @@ int ImportPercent(int index, int count)
 
 namespace {
 
-// The first price of each item at the price level.
+// The first price of each item at the price level: its row of the least
+// quantity, then of-quantity (both are part of the row's key, never empty).
 std::unordered_map<QString, double> pricesOf(db::Database app, const QString &level, const QStringList &keys)
 {
+    struct First {
+        double qty, ofQty, price;
+    };
+    std::unordered_map<QString, First> first;
+    for (const db::Row &r : documents::RowsForKeyPairs(app,
+                                                       "SELECT M_PLULINKID, M_QTY, M_OFQTY, M_PRICE FROM MAS_STOCK_PRICE",
+                                                       "M_LEVEL", level, "M_PLULINKID", distinctKeys(keys))) {
+        const First row{r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble()};
+        const auto [it, added] = first.try_emplace(r.at(0).toString(), row);
+        if (!added && std::pair(row.qty, row.ofQty) < std::pair(it->second.qty, it->second.ofQty))
+            it->second = row;
+    }
     std::unordered_map<QString, double> prices;
-    inSlices(keys, [&](const QString &marks, const QVariantList &values) {
-        QVariantList bound{level};
-        bound += values;
-        for (const db::Row &r : db::rows(app,
-                                         "SELECT M_PLULINKID, M_PRICE FROM MAS_STOCK_PRICE WHERE M_LEVEL = ?"
-                                         " AND M_PLULINKID IN (" + marks + ") ORDER BY M_PLULINKID, M_QTY, M_OFQTY",
-                                         bound))
-            prices.emplace(r.at(0).toString(), r.at(1).toDouble());
-    });
+    prices.reserve(first.size());
+    for (const auto &[key, row] : first)
+        prices.emplace(key, row.price);
     return prices;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/SharedRows.h"
 #include "dm_Receiving.h"
 
+#include "documents/DocumentPosting.h"
 #include "documents/SerialEntry.h"
 #include "documents/dm_StkMain.h"
 #include "platform/os/Paths.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <any>
@@ -79,14 +81,12 @@ int ReleaseDueQuantities(db::Database stk, const QString &orderId, const stock::
 
 namespace {
 
-constexpr int KeysPerRead = 200;
-
-// Runs a query with "IN (?, ...)" over the keys, a slice at a time.
-void forSlices(const QStringList &keys, const std::function<void(const QString &marks, const QVariantList &values)> &run)
+// Adds key to keys unless it is there already, in the order first met.
+void addOnce(QStringList &keys, QSet<QString> &seen, const QString &key)
 {
-    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
-        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
-        run(in.marks, in.values);
+    if (!seen.contains(key)) {
+        seen.insert(key);
+        keys << key;
     }
 }
 
@@ -226,19 +226,16 @@ bool ReceivingPostingHooks::checkItemsBeforePosting(const documents::LedgerHeade
     if (!serialsOn())
         return true;
     QStringList keys;
+    QSet<QString> seen;
     const std::vector<db::Row> lines =
         db::rows(stk, "SELECT S_SEQNO, S_PLUCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
                  {header.id});
     for (const db::Row &l : lines)
-        if (!keys.contains(l.at(2).toString()))
-            keys << l.at(2).toString();
+        addOnce(keys, seen, l.at(2).toString());
     std::map<QString, QString> serialTypes;   // serial-tracked items and their type
-    forSlices(keys, [&](const QString &marks, const QVariantList &values) {
-        for (const db::Row &r : db::rows(app, "SELECT M_PLULINKID, M_TYPE FROM MAS_STOCK WHERE M_SN = 'T' AND"
-                                              " M_PLULINKID IN (" + marks + ")",
-                                         values))
-            serialTypes[r.at(0).toString()] = r.at(1).toString().trimmed();
-    });
+    for (const db::Row &r :
+         documents::RowsForKeys(app, "SELECT M_PLULINKID, M_TYPE FROM MAS_STOCK", "M_PLULINKID", keys, " AND M_SN = 'T'"))
+        serialTypes[r.at(0).toString()] = r.at(1).toString().trimmed();
     if (serialTypes.empty())
         return true;
     // the buffer is this machine's and user's work table, as for the entry
@@ -314,6 +311,7 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
     }
 
     QStringList keys;
+    QSet<QString> seenKeys;
     for (const db::Row &r : db::rows(context.stk,
                                      "SELECT S_SEQNO, S_STORE, S_DATE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY, S_FOC,"
                                      " S_COST, S_COSTTOTAL, S_COSTDISC, S_AVGCOST, S_EXPIRED, S_SEQNO_CALL,"
@@ -340,39 +338,38 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
         n.seqNoCall = r.at(13).toInt();
         n.invoiceNoCall = r.at(14).toString().trimmed();
         n.containerDesc = r.at(15).toString();
-        if (!keys.contains(l.plulinkid))
-            keys << l.plulinkid;
+        addOnce(keys, seenKeys, l.plulinkid);
         if (!n.invoiceNoCall.isEmpty() && !st.invoices.contains(n.invoiceNoCall))
             st.invoices << n.invoiceNoCall;
         st.lines.emplace(r.at(0).toInt(), std::move(n));
     }
     const auto readItems = [&](const QStringList &wanted) {
-        forSlices(wanted, [&](const QString &marks, const QVariantList &values) {
-            for (const db::Row &r : db::rows(context.app,
-                                             "SELECT M_PLULINKID, M_TYPE, M_COST_EFFECT, M_SN, M_UNITCOST FROM MAS_STOCK"
-                                             " WHERE M_PLULINKID IN (" + marks + ")",
-                                             values))
-                st.items[r.at(0).toString()] = {r.at(1).toString().trimmed(), r.at(2).toString().trimmed(),
-                                                r.at(3).toString().trimmed() == "T", r.at(4).toDouble()};
-        });
+        for (const db::Row &r : documents::RowsForKeys(context.app,
+                                                       "SELECT M_PLULINKID, M_TYPE, M_COST_EFFECT, M_SN, M_UNITCOST"
+                                                       " FROM MAS_STOCK",
+                                                       "M_PLULINKID", wanted))
+            st.items[r.at(0).toString()] = {r.at(1).toString().trimmed(), r.at(2).toString().trimmed(),
+                                            r.at(3).toString().trimmed() == "T", r.at(4).toDouble()};
     };
     readItems(keys);
     QStringList packages, componentKeys;
+    QSet<QString> seenComponents;
     for (const auto &[key, item] : st.items)
         if (item.type == "HM")
             packages << key;
-    forSlices(packages, [&](const QString &marks, const QVariantList &values) {
-        for (const db::Row &r : db::rows(context.app,
-                                         "SELECT M_PLULINKID, M_HMPLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_QTY"
-                                         " FROM MAS_STOCK_HM WHERE M_PLULINKID IN (" + marks + ")"
-                                         " ORDER BY M_PLULINKID, M_HMPLULINKID",
-                                         values)) {
-            st.components[r.at(0).toString()].push_back(
-                {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble()});
-            if (!st.items.count(r.at(1).toString()) && !componentKeys.contains(r.at(1).toString()))
-                componentKeys << r.at(1).toString();
-        }
-    });
+    for (const db::Row &r : documents::RowsForKeys(context.app,
+                                                   "SELECT M_PLULINKID, M_HMPLULINKID, M_HMPLUCODE, M_HMLINKCODE, M_QTY"
+                                                   " FROM MAS_STOCK_HM",
+                                                   "M_PLULINKID", packages)) {
+        st.components[r.at(0).toString()].push_back(
+            {r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toDouble()});
+        if (!st.items.count(r.at(1).toString()))
+            addOnce(componentKeys, seenComponents, r.at(1).toString());
+    }
+    // each package's parts in key order, sorted here: ordered by the engine,
+    // each short slice of packages may walk the whole key index
+    for (auto &[package, parts] : st.components)
+        std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.plulinkid < b.plulinkid; });
     readItems(componentKeys);
     if (serialsOn())
         for (const db::Row &r : db::rows(context.stk,

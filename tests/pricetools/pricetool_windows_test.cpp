@@ -242,6 +242,64 @@ TEST_F(PriceToolWindows, RecalculationListsTheLevelLogsItsStatementsAndGoesToThe
     EXPECT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asString(), "A100");
 }
 
+// The "VAT/GST" and companion price cells by the tax mode: tax taken out of a
+// price that includes it, or added on top of one that does not; an item
+// without tax, or whose output code names no active rate, shows none. START
+// measures profit against the companion shown.
+TEST_F(PriceToolWindows, RecalculationShowsTheTaxAndTheOtherPriceByTheTaxMode)
+{
+    setup("ITEM_PROFIT_INCL_TAX=F");
+    level("RETAIL", "U");
+    for (const char *code : {"A100", "B200", "C300"}) {
+        addItem(code);
+        costs(code, 8);
+        priceRow(code, "RETAIL", 12);
+    }
+    db::exec(app, "UPDATE MAS_STOCK SET M_TAX1 = 'T', M_GST_CODE_OUTPUT = 'SR'");
+    db::exec(app, "UPDATE MAS_STOCK SET M_TAX1 = 'F' WHERE M_PLUCODE = 'B200'");
+    db::exec(app, "UPDATE MAS_STOCK SET M_GST_CODE_OUTPUT = 'ZR' WHERE M_PLUCODE = 'C300'");
+    db::exec(app, "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_RATE, M_CALCULATION, M_ACTIVE) "
+                  "VALUES ('TAX1', '1', 'SR', 6, '1', 'T')");
+    db::exec(app, "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_RATE, M_CALCULATION, M_ACTIVE) "
+                  "VALUES ('ZERO', '1', 'ZR', 5, '1', 'F')");
+    struct Mode {
+        const char *calculation, *storedCaption;
+        QStringList a100;         // price, tax, companion
+        const char *a100Profit;   // the companion less the cost, as START stores it
+    } modes[] = {{"1", "Price Incl.Tax", {"12.00", "0.68", "11.32"}, "3.3208"},
+                 {"2", "Price Excl.Tax", {"12.00", "0.72", "12.72"}, "4.72"}};
+    TfrmStock &f = open();
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.calculation);
+        db::exec(app, "UPDATE MAS_TAX SET M_CALCULATION = ? WHERE M_CODE = 'TAX1'", {QString(mode.calculation)});
+        TdlgPriceProfitCalc dialog(f);
+        dialog.show();
+        EXPECT_EQ(dialog.wwDBGrid1->horizontalHeaderItem(7)->text(), mode.storedCaption);
+        dialog.cboLevel->setFocus();
+        dialog.cboLevel->clearEditText();
+        QTest::keyClicks(dialog.cboLevel, "U,RETAIL");
+        QTest::mouseClick(dialog.bbtnSearch, Qt::LeftButton);
+        ASSERT_EQ(dialog.wwDBGrid1->rowCount(), 3);
+        const auto cells = [&](int row) {
+            return QStringList{dialog.wwDBGrid1->item(row, 7)->text(), dialog.wwDBGrid1->item(row, 8)->text(),
+                               dialog.wwDBGrid1->item(row, 9)->text()};
+        };
+        EXPECT_EQ(cells(0), mode.a100);
+        EXPECT_EQ(cells(1), (QStringList{"12.00", "0.00", "12.00"}));   // no tax on the item
+        EXPECT_EQ(cells(2), (QStringList{"12.00", "0.00", "12.00"}));   // its rate is not active
+        EXPECT_EQ(dialog.lblTaxBar->text(), "VAT/GST: SR   [x] TAX1   [ ] TAX2");
+        dialog.wwDBGrid1->setFocus();
+        QTest::keyClick(dialog.wwDBGrid1, Qt::Key_Down);
+        EXPECT_EQ(dialog.lblTaxBar->text(), "VAT/GST: SR   [ ] TAX1   [ ] TAX2");
+
+        env.dialogs().answer(ui::Yes);
+        QTest::mouseClick(dialog.bbtnStart, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(priceField("A100", "RETAIL", "M_PROFIT").toDouble(), QString(mode.a100Profit).toDouble());
+        EXPECT_DOUBLE_EQ(priceField("B200", "RETAIL", "M_PROFIT").toDouble(), 4);
+        EXPECT_DOUBLE_EQ(priceField("C300", "RETAIL", "M_PROFIT").toDouble(), 4);
+    }
+}
+
 // ---- price from average cost -----------------------------------------------------------------------
 
 TEST_F(PriceToolWindows, AverageCostWizardReadsReviewsAndHandsOverToTheImport)

@@ -3,6 +3,10 @@
 #include "pricetools/PriceProfitCalc.h"
 #include "tests/support/Races.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <atomic>
+
 using namespace profitcalc;
 
 namespace {
@@ -199,6 +203,82 @@ TEST_F(ProfitCalcTest, StartWorksFromThePricesAsTheyStandWhenItWrites)
         }
     db::setLockTimeout(timeout);
     db::disconnect("CoRaceProfitApp");
+}
+
+} // namespace
+
+namespace {
+
+// START has read a row's price and waits for its item, which another user
+// holds; meanwhile a third user changes that price and commits, and the
+// holder lets the item go. START writes the row's figures only over the
+// price they come from, so it works them out again from the price the row
+// has now; written over whatever price stood there, they would be those of
+// a price the row no longer has.
+TEST_F(ProfitCalcTest, APriceChangedBetweenStartsReadAndItsWriteIsWorkedOutAgain)
+{
+    priceRow("A100", "RETAIL", 12);
+    priceRow("B200", "RETAIL", 10);
+    priceRow("C300", "RETAIL", 3);
+    const QHash<QString, double> rates = OutputRates(app);
+    db::Database holder = db::connectDirect("CoRaceProfitHolder", env.dbFile("POSAPP"));
+    db::Database third = db::connectDirect("CoRaceProfitThird", env.dbFile("POSAPP"));
+    db::Database watcher = db::connectDirect("CoRaceProfitWatcher", env.dbFile("POSAPP"));
+    // START waiting for the item: its locked item read is under way
+    const auto startWaits = [&] {
+        db::Transaction t(watcher);   // the monitoring tables hold still within one transaction
+        const bool waiting = db::exists(watcher,
+                                        "SELECT 1 FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT"
+                                        " CONTAINING 'FROM MAS_STOCK WHERE M_PLULINKID = ? WITH LOCK'");
+        t.commit();
+        return waiting;
+    };
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(60);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PRICE = 10, M_PROFIT = 0 WHERE M_PLULINKID = 'B200-B200'");
+        const std::vector<Row> listed = Search(app, "U,RETAIL", {}, 2, rates);
+        std::atomic<bool> done{false};
+        int written = 0;
+        {
+            db::Transaction hold(holder);
+            db::exec(holder, "UPDATE MAS_STOCK SET M_DESC = M_DESC WHERE M_PLULINKID = 'B200-B200'");
+            testsupport::together(
+                [&] {
+                    written = Start(app, listed, true, 2, rates, {});
+                    done = true;
+                },
+                testsupport::guarded("the other users", [&] {
+                    QDeadlineTimer limit(60000);
+                    bool waited = false;
+                    while (!done && !limit.hasExpired() && !(waited = startWaits()))
+                        QThread::msleep(20);
+                    EXPECT_TRUE(waited);
+                    try {
+                        db::exec(third, "UPDATE MAS_STOCK_PRICE SET M_PRICE = 20 WHERE M_PLULINKID = 'B200-B200'");
+                    } catch (const db::DbError &e) {
+                        ADD_FAILURE() << "the price change waited for START: " << e.text().toStdString();
+                    }
+                    hold.rollback();
+                }));
+        }
+        EXPECT_EQ(written, 3);
+        const std::vector<Row> now = Search(app, "U,RETAIL", {}, 2, rates);
+        ASSERT_EQ(now.size(), 3u);
+        EXPECT_DOUBLE_EQ(now[1].price, 20);
+        EXPECT_DOUBLE_EQ(now[1].profit, 16);   // 20 less the unit cost 4
+        for (const Row &row : now) {
+            SCOPED_TRACE(row.plucode.toStdString());
+            const Result expected = Recalculate(row, true);
+            EXPECT_DOUBLE_EQ(row.profit, expected.profit);
+            EXPECT_DOUBLE_EQ(row.markUp, expected.markUp);
+            EXPECT_DOUBLE_EQ(row.markDown, expected.markDown);
+        }
+    }
+    db::setLockTimeout(timeout);
+    for (const char *name : {"CoRaceProfitHolder", "CoRaceProfitThird", "CoRaceProfitWatcher"})
+        db::disconnect(name);
 }
 
 } // namespace

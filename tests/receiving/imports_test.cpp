@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFile>
+#include <tuple>
 
 using namespace receiving;
 using documents::ImportRow;
@@ -46,8 +47,13 @@ protected:
 TEST_F(ImportTest, ExcelInSkipsTheHeadingNumbersAfterTheLinesAndTakesTheCostRule)
 {
     db::exec(app(), "UPDATE MAS_STOCK SET M_UNITCOST = 2.555, M_LOCALCOST = 1.754 WHERE M_PLUCODE IN ('P1', 'P3')");
-    db::exec(app(), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY, M_PRICE)"
-                    " VALUES ('P1', '1', 'P1-1', 'P1', 0, 0, 4.5)");
+    // the level's first row by quantity gives the price: not a quantity
+    // break written before it, nor another level's row
+    for (const auto &[level, qty, ofQty, price] : {std::tuple{"P1", 2, 1, 9.9}, std::tuple{"P1", 0, 1, 8.8},
+                                                   std::tuple{"P1", 0, 0, 4.5}, std::tuple{"P2", 0, 0, 1.1}})
+        db::exec(app(), "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY,"
+                        " M_PRICE) VALUES ('P1', '1', 'P1-1', ?, ?, ?, ?)",
+                 {QString(level), qty, ofQty, price});
     const QString id = note({1, 1, 1, 1, 1});
     const std::vector<ImportRow> rows =
         rowsOf({"1,SKU,QTY,COST,", "2,P1,3,,", "3,P2,2,1.2345,", "4,NOPE,1,,", "5,P3,1,,"});
