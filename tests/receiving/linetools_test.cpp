@@ -399,7 +399,7 @@ TEST_F(ReceivingToolsTest, OtherCostCommandsOnlyInTheHoldFolder)
 
 }
 
-// The lines' Remark cell, opened by the keyboard, offers the note's remark
+// The lines' Remark cell, opened by a double click, offers the note's remark
 // texts as they are at that moment (a text added through "Other Cost
 // Description" at once, another code's never) and takes the one chosen.
 TEST_F(ReceivingToolsTest, TheRemarkCellOffersTheRemarkTextsAsTheyAreNow)
@@ -422,7 +422,7 @@ TEST_F(ReceivingToolsTest, TheRemarkCellOffersTheRemarkTextsAsTheyAreNow)
     form->activateWindow();
     QTableView *grid = form->wwDBGrid2;
     ASSERT_GE(ColumnTitled(*grid, "Remark"), 0) << "SHOW_ITEM_REMARK_RECEIVE shows the column";
-    // F2 on the cell opens its list
+    // a double click on the cell opens its list
     const auto openCell = [&] { return OpenCell<QComboBox>(*grid, 0, "Remark"); };
     const auto texts = [](QComboBox *box) {
         QStringList offered;

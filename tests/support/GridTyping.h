@@ -1,6 +1,7 @@
 #pragma once
 // A grid worked as a user works it: a cell found by its column's title,
-// opened with F2, typed over and left with Enter; and the text a cell shows.
+// opened by a double click, typed over and left with Enter; and the text a
+// cell shows.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
@@ -36,17 +37,20 @@ Editor *OpenEditor(const QTableView &grid)
     return nullptr;
 }
 
-// Goes to the cell, presses F2 and gives the editor that opened (null when
-// the cell takes no typing).
+// Double-clicks the cell and gives the editor that opened (null when the
+// cell takes no typing). A click, not F2: a window may give F2 a command.
 template <class Editor = QWidget>
 Editor *OpenCell(QTableView &grid, int row, const QString &title)
 {
     const int column = ColumnTitled(grid, title);
     if (column < 0)
         return nullptr;
+    const QModelIndex cell = grid.model()->index(row, column);
     grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(row, column));
-    QTest::keyClick(&grid, Qt::Key_F2);
+    grid.scrollTo(cell);
+    const QPoint at = grid.visualRect(cell).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
     return OpenEditor<Editor>(grid);
 }
 
