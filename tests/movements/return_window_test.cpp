@@ -3,7 +3,7 @@
 // tax number and currency (its rates only to a saved header), the currency
 // box its rates, the line tax box its symbol's values, and the receive-note
 // and batch commands are offered, the former refusing without the trading
-// database.
+// database, and a discount typed into a line shows its Dprc (%).
 #include "movements/ReturnPosting.h"
 #include "movements/ReturnRetrieve.h"
 #include "movements/frm_Movement.h"

@@ -2,7 +2,8 @@
 // the depreciation entries' wording and guard, the issue-tax "=" only on a
 // held note, the "Grid Size" button, the supplier, currency and line-tax
 // pickers with the currency "=", the cost boxes, the header's figures and
-// tax groups, and the item picked from the line's list.
+// tax groups, the item picked from the line's list, and a discount typed
+// into a line showing its Dprc (%).
 #include "movements/frm_Movement.h"
 #include "movements/ReturnPosting.h"
 

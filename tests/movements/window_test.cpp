@@ -3,7 +3,8 @@
 // offers, whose documents a user with an item link sees, the line-grid rule,
 // Back and Erase through the posting engine (the supplier return note's
 // ledger copy too), a stale view losing to another user's change, Clear
-// All, the PDF folder that cannot be made, and the issue-tax setting.
+// All, the PDF folder that cannot be made, the issue-tax setting, and the
+// packages production's lines take, typed or picked.
 #include "movements/frm_Movement.h"
 
 #include "documents/DocumentPosting.h"

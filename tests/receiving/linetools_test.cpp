@@ -1,7 +1,8 @@
 // The Stock Receive window's line tools as a user reaches them: F.O.C., the
 // serial entry and check, the memo, copy, the Clear All commands, "Batch
 // Update > Hold" over three held notes, the tax and currency choosers,
-// "GST Total", "=" and the other-cost commands.
+// "GST Total", "=", the other-cost commands and the texts the Remark cell
+// offers.
 #include "receiving/ReceivingLineTools.h"
 #include "receiving/ReceivingPostingSteps.h"
 #include "receiving/frm_Receiving.h"
