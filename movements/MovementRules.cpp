@@ -27,6 +27,7 @@ MovementSettings MovementSettings::FromProgram()
     const ini::IniFile setup(os::joinPath(AppPath, "Setup.ini"));
     s.showCurrency = setup.readString("GENERAL", "SHOW_CURRENCY_DELIVERY", "F") == "T";
     s.notAllowSuppInvcReturn = setup.readString("GENERAL", "NOT_ALLOW_SUPP_INVC_RETURN", "F") == "T";
+    s.showOtherCost = setup.readString("GENERAL", "SHOW_OTHER_COST_RECEIVE", "F").trimmed().toUpper() == "T";
     return s;
 }
 

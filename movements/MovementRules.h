@@ -27,6 +27,7 @@ struct MovementSettings {
     bool notAcceptItem = false;          // NOT_ACCEPT_THE_ITEM "T"
     bool showCurrency = false;           // SHOW_CURRENCY_DELIVERY "T" (Setup.ini, when the window opens)
     bool notAllowSuppInvcReturn = false; // NOT_ALLOW_SUPP_INVC_RETURN "T" (Setup.ini, when the window opens)
+    bool showOtherCost = false;          // SHOW_OTHER_COST_RECEIVE "T" (Setup.ini, upper-cased): the returns' Dprc (%)
     static MovementSettings FromProgram();
 };
 

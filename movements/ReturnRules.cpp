@@ -155,7 +155,6 @@ ReturnSettings ReturnSettings::FromProgram(db::Database sys, const QString &stor
     s.showGstAll = flag("SHOW_GST_ALL");
     s.showCurrency = setup.readString("GENERAL", "SHOW_CURRENCY_DELIVERY", "F") == "T";
     s.lastPurchaseCost = setup.readString("GENERAL", "ITEM_WITH_LPCOST_RETURN", "F") == "T";
-    s.showOtherCost = flag("SHOW_OTHER_COST_RECEIVE");
     s.notAllowInactive = NOT_ALLOW_KEY_INACTIVE_ITEM == "T";
     s.warehouseCosting =
         db::scalar(sys, "SELECT M_LOCALCOST FROM MAS_STORE WHERE M_CODE = ?", {store}).toString().trimmed() == "T";
@@ -189,6 +188,19 @@ double LinePercentage(double discount, double total, bool showOtherCost)
 }
 
 double ItemDprc(double discount, double qty) { return qty == 0 ? 0 : fixedRound(CosRoundDigits, discount / qty); }
+
+void AddReturnLineFigures(db::Table &lines, std::function<bool()> showOtherCost)
+{
+    lines.addCalculatedField("Percentage", QMetaType::Double);
+    lines.addCalculatedField("ItemDprc", QMetaType::Double);
+    lines.onCalcFields = [showOtherCost = std::move(showOtherCost), previous = lines.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const double discount = ds["S_COSTDISC"].asFloat();
+        ds["Percentage"].setValue(LinePercentage(discount, ds["S_COSTTOTAL"].asFloat(), showOtherCost()));
+        ds["ItemDprc"].setValue(ItemDprc(discount, ds["S_QTY"].asFloat()));
+    };
+}
 
 double HeaderPercentage(double totalDiscount, double netTotal)
 {

@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,7 +39,6 @@ struct ReturnSettings {
     bool showGstAll = false;        // SHOW_GST_ALL "T": entry fills the input tax
     bool showCurrency = false;      // SHOW_CURRENCY_DELIVERY "T"
     bool lastPurchaseCost = false;  // ITEM_WITH_LPCOST_RETURN "T" (cbLPCOST ticked)
-    bool showOtherCost = false;     // SHOW_OTHER_COST_RECEIVE "T": the lines' Percentage
     bool notAllowInactive = false;  // NOT_ALLOW_KEY_INACTIVE_ITEM "T"
     bool warehouseCosting = false;  // the working store's M_LOCALCOST "T"
     // posting
@@ -70,6 +70,11 @@ double ItemDprc(double discount, double qty);
 double HeaderPercentage(double totalDiscount, double netTotal);
 // S_COSTNETTTL after a change of S_COSTTTLDISC.
 double NetTotal(double costTotal, double totalDiscount);
+// The lines' calculated "Dprc (%)" (Percentage) and "@ Dprc(-)" (ItemDprc)
+// by the two rules above, worked out on every row shown; showOtherCost is
+// asked at each row. Added before the lines first open, chained to the
+// handler already there.
+void AddReturnLineFigures(db::Table &lines, std::function<bool()> showOtherCost);
 
 // The line rules on the line dataset: a change of quantity, cost or discount
 // recomputes the total, a typed total the unit cost; chained to the

@@ -4,6 +4,7 @@
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/Settings.h"
 
 #include <stdexcept>
 
@@ -108,9 +109,87 @@ QString TdmMovement::HeaderEditDenied(documents::Folder folder, const QString &i
     return documents::OnlyHoldText;
 }
 
+TdmProduction::TdmProduction(db::Database sys, db::Database app, db::Database stk) : TdmMovement("C", sys, app, stk)
+{
+    // the code's rule, once the line fields exist (they stay across reopening)
+    db::Table &lines = tblSLedger();
+    lines.afterOpen = [this, previous = lines.afterOpen, attached = std::make_shared<bool>(false)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        if (!*attached) {
+            *attached = true;
+            attachPackageEntry();
+        }
+    };
+}
+
+void TdmProduction::attachPackageEntry()
+{
+    // A code keyed into a line must be a countable package at the cell
+    // looked for; a refusal keeps the field's previous value.
+    db::Field &code = tblSLedger()["S_PLUCODE"];
+    code.onValidate = [this, previous = code.onValidate](db::Field &field) {
+        if (previous)
+            previous(field);
+        const QString typed = field.asTrimmed();
+        if (m_enteringPackage || typed.isEmpty())
+            return;
+        const auto [row, col] = keyedPosition ? keyedPosition() : std::pair<int, int>{0, 0};
+        const PackageEntry entry =
+            KeyedPackage(app(), stk(), Store, Settings(), typed, row, col, NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+        if (!entry.accepted)
+            throw db::Abort{};
+        takePackage(entry, false);
+    };
+}
+
+bool TdmProduction::PackagePicked(const QString &plulinkid)
+{
+    db::Table &lines = tblSLedger();
+    const PackageEntry entry =
+        PickedPackage(app(), stk(), Store, Settings(), plulinkid, NOT_ALLOW_KEY_INACTIVE_ITEM == "T");
+    if (!entry.accepted) {
+        if (lines.inEditMode())
+            lines.cancel();
+        return false;
+    }
+    if (!lines.inEditMode())
+        lines.edit();
+    takePackage(entry, true);
+    return true;
+}
+
+void TdmProduction::takePackage(const PackageEntry &entry, bool withCode)
+{
+    db::Table &lines = tblSLedger();
+    db::Field &qty = lines["S_QTY"];
+    const auto qtyRule = qty.onValidate;
+    qty.onValidate = nullptr;
+    m_enteringPackage = true;
+    try {
+        if (withCode)
+            lines["S_PLUCODE"].setValue(entry.plucode);
+        lines["S_LINKCODE"].setValue(entry.linkcode);
+        lines["S_PLULINKID"].setValue(entry.plulinkid);
+        qty.setValue(entry.qty);
+    } catch (...) {
+        qty.onValidate = qtyRule;
+        m_enteringPackage = false;
+        throw;
+    }
+    qty.onValidate = qtyRule;
+    m_enteringPackage = false;
+}
+
+TdmReturn::TdmReturn(db::Database sys, db::Database app, db::Database stk) : TdmMovement("E", sys, app, stk)
+{
+    AddReturnLineFigures(tblSLedger(), [this] { return Settings().showOtherCost; });
+}
+
 TdmSupplierReturn::TdmSupplierReturn(db::Database sys, db::Database app, db::Database stk)
     : TdmMovement("N", sys, app, stk)
 {
+    AddReturnLineFigures(tblSLedger(), [this] { return Settings().showOtherCost; });
     db::Table &header = tblMLedger();
     header.beforePost = [this, previous = header.beforePost](db::Dataset &ds) {
         if (previous)

@@ -3,10 +3,13 @@
 // base with the kind's rules attached to its datasets. Other dialogs reach
 // the open one through the registry of open documents by its letter.
 #include "MovementHooks.h"
+#include "Production.h"
 
 #include "documents/dm_StkMain.h"
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class TdmMovement : public TdmStkMain {
 public:
@@ -40,14 +43,31 @@ public:
     TdmAdjustment(db::Database sys, db::Database app, db::Database stk) : TdmMovement("A", sys, app, stk) {}
 };
 
+// Production: a line takes a countable package only, keyed or picked, its
+// parts checked against the store at one unit.
 class TdmProduction : public TdmMovement {
 public:
-    TdmProduction(db::Database sys, db::Database app, db::Database stk) : TdmMovement("C", sys, app, stk) {}
+    TdmProduction(db::Database sys, db::Database app, db::Database stk);
+
+    // The attribute-size cell a keyed code is looked for at: the row picked
+    // from the item list, (0, 0) otherwise (unset: always (0, 0)).
+    std::function<std::pair<int, int>()> keyedPosition;
+    // A package picked from the item list (its key): the current line takes
+    // it with quantity 1. A refusal (shown) cancels the line's edit; false then.
+    bool PackagePicked(const QString &plulinkid);
+
+private:
+    void attachPackageEntry();
+    // Writes the package into the current line, the code's own rule and the
+    // quantity's test kept silent (the entry checked at one unit).
+    void takePackage(const movements::PackageEntry &entry, bool withCode);
+    bool m_enteringPackage = false;
 };
 
+// The return outwards: its lines' depreciation figures.
 class TdmReturn : public TdmMovement {
 public:
-    TdmReturn(db::Database sys, db::Database app, db::Database stk) : TdmMovement("E", sys, app, stk) {}
+    TdmReturn(db::Database sys, db::Database app, db::Database stk);
 };
 
 // The supplier return note: the return's line arithmetic on its lines, and

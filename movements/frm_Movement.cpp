@@ -69,6 +69,29 @@ const MovementWindowExtras *FindMovementWindowExtras(const QString &letter)
     return documents::FindWindowCommand<MovementWindowExtras>(windowOf(letter), ExtrasName);
 }
 
+void RegisterProductionWindow()
+{
+    MovementWindowExtras extras;
+    // a code keyed after the list was dropped is looked for at the picked row's cell
+    extras.onCreate = [](TfrmMovement &form) {
+        if (auto *dm = dynamic_cast<TdmProduction *>(&form.dmMovement()))
+            dm->keyedPosition = [&form] {
+                return form.PickedFromList == "Y" ? std::pair{form.PickedCsRow, form.PickedCsCol} : std::pair{0, 0};
+            };
+    };
+    extras.itemListClosed = [](TfrmMovement &form, const PickedListItem *picked) {
+        db::Table &lines = form.dmMovement().tblSLedger();
+        if (!picked) {
+            if (lines.inEditMode())
+                lines.cancel();
+            return;
+        }
+        if (auto *dm = dynamic_cast<TdmProduction *>(&form.dmMovement()))
+            dm->PackagePicked(picked->plulinkid);
+    };
+    RegisterMovementWindowExtras("C", std::move(extras));
+}
+
 void RegisterMovementWindows()
 {
     RegisterFeature("TfrmAdjustment", GuardedFactory<TfrmAdjustment>());
@@ -80,6 +103,7 @@ void RegisterMovementWindows()
     RegisterAdjustmentWindow();
     RegisterReturnWindow();
     RegisterSupplierReturnWindow();
+    RegisterProductionWindow();
 }
 
 } // namespace movements
@@ -719,7 +743,7 @@ void TfrmMovement::showFiguresByPictures()
         format(lines, {"S_PRICE", "S_TOTAL", "S_GST_AMT_O", "S_GST_TAX_O", "S_GST_PRICE", "S_GST_TAX_I", "S_GST_COST"},
                AMT_PICTURE);
         format(lines, {"S_DEFAULT_PRICE"}, QStringLiteral("#0.00"));
-        format(lines, {"S_GST_PCN_O", "S_GST_PCN_I"}, RAT_PICTURE);
+        format(lines, {"S_GST_PCN_O", "S_GST_PCN_I", "Percentage", "ItemDprc"}, RAT_PICTURE);
         format(header, {"S_QTY"}, QTY_PICTURE);
         format(header, {"S_COSTTOTAL", "S_COSTDISC", "S_COSTTTLDISC", "S_COSTNETTTL"}, COS_PICTURE);
         format(header, {"S_TOTAL"}, AMT_PICTURE);

@@ -66,6 +66,8 @@ void RegisterAdjustmentWindow();
 void RegisterReturnWindow();
 // The supplier return note's own parts (its settings, credit notes, depreciation, Excel In).
 void RegisterSupplierReturnWindow();
+// Production's item list: a pick goes through the package rule, no pick cancels the line.
+void RegisterProductionWindow();
 
 } // namespace movements
 

@@ -148,9 +148,6 @@ ReceivingLineTools::ReceivingLineTools(TfrmReceiving &form) : QObject(&form), m_
         TdlgExtraDesc dialog(m_form.dmReceiving().app(), &m_form);
         dialog.ShowCode(RemarkCode);
     };
-    m_qryReason = std::make_unique<db::Query>(dm.app(), "SELECT M_DESC FROM MAS_REASON WHERE M_CODE = :M_CODE"
-                                                        " ORDER BY M_DESC");
-    m_qryReason->paramByName("M_CODE") = RemarkCode;
     buildCommands();
     buildTaxAndCurrency();
     buildRemarks();
@@ -300,15 +297,13 @@ void ReceivingLineTools::buildRemarks()
     const int remark = columnOf(m_form.wwDBGrid2, "S_REASON");
     if (remark < 0)
         return;
+    // read as the cell opens: texts added through "Cost Description" are offered at once
     m_form.wwDBGrid2->setItemDelegateForColumn(remark, new RemarkEditor(
                                                            [this] {
                                                                QStringList texts;
                                                                ui::RunGuarded([&] {
-                                                                   if (!m_qryReason->active())
-                                                                       m_qryReason->open();
-                                                                   for (m_qryReason->first(); !m_qryReason->eof();
-                                                                        m_qryReason->next())
-                                                                       texts << (*m_qryReason)["M_DESC"].asString();
+                                                                   texts = RemarkTexts(m_form.dmReceiving().app(),
+                                                                                       RemarkCode);
                                                                });
                                                                return texts;
                                                            },
@@ -765,11 +760,6 @@ void ReceivingLineTools::CostDescription1Click()
     if (refusedReadOnly())
         return;
     ui::RunGuarded([&] { extraDescDialog(); });
-    // the lines' Remark column offers the texts as they are now
-    ui::RunGuarded([&] {
-        m_qryReason->close();
-        m_qryReason->open();
-    });
 }
 
 // ---- installation ---------------------------------------------------------------------------

@@ -50,8 +50,6 @@ public:
     TLookupComboDg *wwDBLookupComboTaxI = nullptr;    // input tax of the current line
     TLookupComboDg *wwDBLookupComboDlgCurr = nullptr; // the note's currency
     QPushButton *SpeedButton2 = nullptr;              // "=" beside the currency
-    // The remark texts the lines' Remark column offers.
-    db::Query &qryReason() { return *m_qryReason; }
     // The batch window while a batch that stopped early leaves it open.
     TdlgBatchProgress *BatchProgress = nullptr;
 
@@ -112,7 +110,6 @@ private:
 
     TfrmReceiving &m_form;
     std::unique_ptr<db::Table> m_taxes, m_currencies;
-    std::unique_ptr<db::Query> m_qryReason;
 };
 
 // At start, after the note's kind and window are registered: the note's

@@ -3,6 +3,7 @@
 #include "DeliveryFiles.h"
 #include "SalesPosting.h"
 #include "dm_Sales.h"
+#include "frm_Delivery.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentPrintParts.h"
@@ -363,14 +364,20 @@ QString DeliveryPrintData::SkuOrder() const
     return m_serialDialog ? QStringLiteral("S_ID, S_PLUCODE, S_LINKCODE") : QStringLiteral("S_ID, S_PLUCODE, S_SEQNO");
 }
 
+namespace {
+// The window's printed line values, in the order AddLineValues gives them.
+const QStringList PrintedFigures = {"NetUnitPrice", "ItemDisc",   "Percentage", "Price_ExclGST",
+                                    "Profit",       "S_RSPTOTAL", "BALANCEWH"};
+} // namespace
+
 QStringList DeliveryPrintData::ExtraLineColumns() const
 {
-    return {"PluDesc", "PluAttr", "PluSize", "PluUom", "Price_ExclGST", "SerialMemo"};
+    return QStringList{"PluDesc", "PluAttr", "PluSize", "PluUom"} + PrintedFigures + QStringList{"SerialMemo"};
 }
 
 QMetaType::Type DeliveryPrintData::ExtraLineColumnType(const QString &column) const
 {
-    return column == "Price_ExclGST" ? QMetaType::Double : QMetaType::QString;
+    return PrintedFigures.contains(column) ? QMetaType::Double : QMetaType::QString;
 }
 
 void DeliveryPrintData::AddLineValues(const PrintLine &line, db::Row &out)
@@ -384,13 +391,31 @@ void DeliveryPrintData::AddLineValues(const PrintLine &line, db::Row &out)
                                          " ORDER BY S_SEQNO, S_PLULINKID, S_SN",
                                          {line.id}))
             m_lineSerials[r.at(0).toString() + "|" + r.at(1).toString().trimmed()] << r.at(2).toString();
+        // the store's balances of the document's items, in the same read
+        m_itemBalances.clear();
+        for (const db::Row &r : db::rows(m_stk,
+                                         "SELECT S_PLULINKID, S_BALANCE, S_TRANSIT_OUT FROM STK_MOVEMENT"
+                                         " WHERE S_STORE = ? AND S_PLULINKID IN"
+                                         " (SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?)",
+                                         {HeaderValue("S_STORE_FROM"), line.id}))
+            m_itemBalances.insert(r.at(0).toString().trimmed(), {r.at(1).toDouble(), r.at(2).toDouble()});
     }
-    // the price without the output tax when the header's prices include it
-    double exclusive = line.value ? line.value("S_TOTAL").toDouble() : 0;
-    if (HeaderValue("S_INCL_GST") == "T" && line.value)
-        exclusive = exclusive / ((line.value("S_GST_PCN_O").toDouble() + 100) / 100);
-    out << line.description << line.color << line.size << line.unit
-        << RoundValue(AmtRoundDigits, 0, true, exclusive)
+    const auto stored = [&line](const char *column) { return line.value ? line.value(column).toDouble() : 0.0; };
+    PrintedLineInput in;
+    in.qty = stored("S_QTY");
+    in.total = stored("S_TOTAL");
+    in.discount = stored("S_DISCOUNT");
+    in.costTotal = stored("S_COSTTOTAL");
+    in.gstPercent = stored("S_GST_PCN_O");
+    in.defaultPrice = stored("S_DEFAULT_PRICE");
+    const std::pair<double, double> balance = m_itemBalances.value(line.plulinkid);
+    in.balance = balance.first;
+    in.transitOut = balance.second;
+    in.inclGst = HeaderValue("S_INCL_GST");
+    in.gstNo = HeaderValue("S_GST_NO");
+    const PrintedLineValues v = DeliveryPrintedLine(in);
+    out << line.description << line.color << line.size << line.unit << v.netUnitPrice << v.itemDisc << v.percentage
+        << v.priceExclGst << v.profit << v.rspTotal << v.balanceWh
         << documents::SerialMemo(m_lineSerials.value(QString::number(line.seqNo) + "|" + line.plulinkid), m_column,
                                  m_length)
                .printed();

@@ -58,9 +58,12 @@ report::Template DeliveryPrintLayout(bool serialDialog, int type, const QString 
 
 // The printed delivery: the sales documents' datasets with the sales
 // order's date (SALESORDERDATE), and on every line the item columns of the
-// window's lines (PluDesc, PluAttr, PluSize, PluUom), the price without
-// tax (Price_ExclGST) and its serials as printed (SerialMemo: SN_COLUMN a
-// row, each SN_LENGTH wide). The serials are read once for the document.
+// window's lines (PluDesc, PluAttr, PluSize, PluUom), the window's printed
+// line values (NetUnitPrice, ItemDisc, Percentage, Price_ExclGST, Profit,
+// S_RSPTOTAL, BALANCEWH, as DeliveryPrintedLine gives them, over the
+// store's balance of the item) and its serials as printed (SerialMemo:
+// SN_COLUMN a row, each SN_LENGTH wide). The serials and balances are read
+// once for the document.
 class DeliveryPrintData : public SalesPrintData {
 public:
     DeliveryPrintData(db::Database sys, db::Database app, db::Database stk, bool serialDialog, int snColumn,
@@ -78,6 +81,7 @@ private:
     int m_column, m_length;
     QString m_serialsOf;
     QHash<QString, QStringList> m_lineSerials;   // "seq|key" -> serials in order
+    QHash<QString, std::pair<double, double>> m_itemBalances;   // key -> store balance, transit out
 };
 
 // The installation's pictures of the layouts' quantities, amounts and tax sums.

@@ -200,9 +200,16 @@ TEST_F(MovementTest, TypedLinesAreTestedAndAnEditedLineKeepsItsSerialFreeItem)
     addItem("SN1", "NM", 1, "T");
     setBalance("P1", 2);
     setBalance("SN1", 5);
+    // production's lines take countable packages only
+    addItem("PK1", "CP", 1);
+    addItem("PK2", "CP", 1);
+    addItem("SNK", "CP", 1, "T");
     PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "T";
     NOT_ACCEPT_THE_ITEM = "T";
     for (const QString &letter : {QString("E"), QString("C")}) {
+        const bool production = letter == "C";
+        const QString plain = production ? "PK1" : "P1", serial = production ? "SNK" : "SN1",
+                      other = production ? "PK2" : "P2";
         auto dm = module(letter);
         const QString id = dm->NewDocument();
         dm->SelectFolder(Folder::Hold);
@@ -210,9 +217,9 @@ TEST_F(MovementTest, TypedLinesAreTestedAndAnEditedLineKeepsItsSerialFreeItem)
         db::Table &l = dm->tblSLedger();
         // a typed quantity beyond the balance is refused and the field keeps its value
         l.append();
-        l["S_PLUCODE"].setValue("P1");
+        l["S_PLUCODE"].setValue(plain);
         l["S_LINKCODE"].setValue("1");
-        l["S_PLULINKID"].setValue("P1-1");
+        l["S_PLULINKID"].setValue(plain + "-1");
         l["S_QTY"].setValue(1.0);
         env.dialogs().clear();
         if (letter == "E") {
@@ -223,24 +230,24 @@ TEST_F(MovementTest, TypedLinesAreTestedAndAnEditedLineKeepsItsSerialFreeItem)
         l.post();
         // a new line may take a serial-tracked item; a stored line may not change to one
         l.append();
-        l["S_PLULINKID"].setValue("SN1-1");
+        l["S_PLULINKID"].setValue(serial + "-1");
         l["S_LINKCODE"].setValue("1");
-        EXPECT_NO_THROW(l["S_PLUCODE"].setValue("SN1"));
+        EXPECT_NO_THROW(l["S_PLUCODE"].setValue(serial));
         l["S_QTY"].setValue(1.0);
         l.post();
         l.first();
         l.edit();
-        l["S_PLULINKID"].setValue("SN1-1");
+        l["S_PLULINKID"].setValue(serial + "-1");
         env.dialogs().clear();
         if (letter == "E") {
-            EXPECT_THROW(l["S_PLUCODE"].setValue("SN1"), db::Abort);
+            EXPECT_THROW(l["S_PLUCODE"].setValue(serial), db::Abort);
             EXPECT_EQ(env.dialogs().texts(), QStringList{"Change Denied!\n\r\n\rSerial Number Items Not Allow to Change"});
         } else {
-            EXPECT_NO_THROW(l["S_PLUCODE"].setValue("SN1")) << "production has no such rule";
+            EXPECT_NO_THROW(l["S_PLUCODE"].setValue(serial)) << "production has no such rule";
         }
         // changing to an item without serials is accepted
-        l["S_PLULINKID"].setValue("P2-1");
-        EXPECT_NO_THROW(l["S_PLUCODE"].setValue("P2"));
+        l["S_PLULINKID"].setValue(other + "-1");
+        EXPECT_NO_THROW(l["S_PLUCODE"].setValue(other));
         l.cancel();
     }
 }

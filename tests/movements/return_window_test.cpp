@@ -3,7 +3,7 @@
 // tax number and currency (its rates only to a saved header), the currency
 // box its rates, the line tax box its symbol's values, and the receive-note
 // and batch commands are offered, the former refusing without the trading
-// database.
+// database, and a discount typed into a line shows its Dprc (%).
 #include "movements/ReturnPosting.h"
 #include "movements/ReturnRetrieve.h"
 #include "movements/frm_Movement.h"
@@ -15,6 +15,7 @@
 #include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QAction>
@@ -323,4 +324,43 @@ TEST_F(ReturnWindowTest, ThePopUpClearAllAsksThenEmptiesTheHeldReturn)
     clear->trigger();
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 0.0);
+}
+
+// A discount typed into a line's "Dprc (-)" cell brings its total down and
+// shows in its "Dprc (%)" cell as a share of the line before it, where
+// SHOW_OTHER_COST_RECEIVE asks for it (0 otherwise); the line's
+// "@ Dprc(-)" is the discount a unit.
+TEST_F(ReturnWindowTest, ADiscountTypedIntoALineShowsItsDepreciationPercentage)
+{
+    struct Kept {
+        int cos = CosRoundDigits, rat = RatRoundDigits;
+        QString picture = RAT_PICTURE, cosPicture = COS_PICTURE;
+        ~Kept()
+        {
+            CosRoundDigits = cos;
+            RatRoundDigits = rat;
+            RAT_PICTURE = picture;
+            COS_PICTURE = cosPicture;
+        }
+    } kept;
+    CosRoundDigits = RatRoundDigits = -2;
+    RAT_PICTURE = COS_PICTURE = "#,##0.00";
+    for (const auto &[otherCost, shownPercent] : {std::pair{true, "10.00"}, std::pair{false, "0.00"}}) {
+        SCOPED_TRACE(otherCost ? "SHOW_OTHER_COST_RECEIVE=T" : "without it");
+        form.reset();
+        env.writeFile("Setup.ini", QString("[GENERAL]\r\nSHOW_PERCENTAGE_FIGURE_ALL=T\r\n") +
+                                       (otherCost ? "SHOW_OTHER_COST_RECEIVE=T\r\n" : ""));
+        form = std::make_unique<TfrmReturn>();
+        form->resize(1366, 700);
+        form->show();
+        const QString id = held();
+        TdmMovement &dm = form->dmMovement();
+        ASSERT_TRUE(dm.AddLines(id, "H", {{"P1", "1", "P1-1", "BC1", 4, 25.0, 0, QString(), {}}}));
+        dm.RefreshDatasets();
+        ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
+        ASSERT_TRUE(TypeIntoCell(*form->wwDBGrid2, 0, "Dprc (-)", "10"));
+        EXPECT_EQ(CellText(*form->wwDBGrid2, 0, "Total"), "90.00");
+        EXPECT_EQ(CellText(*form->wwDBGrid2, 0, "Dprc (%)"), shownPercent);
+        EXPECT_DOUBLE_EQ(dm.tblSLedger()["ItemDprc"].asFloat(), 2.5);
+    }
 }

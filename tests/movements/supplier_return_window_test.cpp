@@ -2,7 +2,8 @@
 // the depreciation entries' wording and guard, the issue-tax "=" only on a
 // held note, the "Grid Size" button, the supplier, currency and line-tax
 // pickers with the currency "=", the cost boxes, the header's figures and
-// tax groups, and the item picked from the line's list.
+// tax groups, the item picked from the line's list, and a discount typed
+// into a line showing its Dprc (%).
 #include "movements/frm_Movement.h"
 #include "movements/ReturnPosting.h"
 
@@ -11,6 +12,7 @@
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 
 #include "shell/LookCboDlg2.h"
@@ -492,4 +494,37 @@ TEST_F(SupplierReturnWindowTest, TheSupplierPickerLocksOnceTheNoteHasLinesAndRet
     header.edit();
     EXPECT_TRUE(supplier->isEnabled()) << "the installation lets the supplier change";
     header.cancel();
+}
+
+// A discount typed into a line's "Dprc (-)" cell shows in its "Dprc (%)"
+// cell as a share of the line before it, where SHOW_OTHER_COST_RECEIVE
+// asks for it (0 otherwise); the line's "@ Dprc(-)" is the discount a unit.
+TEST_F(SupplierReturnWindowTest, ADiscountTypedIntoALineShowsItsDepreciationPercentage)
+{
+    struct Kept {
+        int cos = CosRoundDigits;
+        QString picture = RAT_PICTURE;
+        ~Kept()
+        {
+            CosRoundDigits = cos;
+            RAT_PICTURE = picture;
+        }
+    } kept;
+    CosRoundDigits = RatRoundDigits = -2;
+    RAT_PICTURE = COS_PICTURE = "#,##0.00";
+    for (const auto &[otherCost, shownPercent] : {std::pair{true, "10.00"}, std::pair{false, "0.00"}}) {
+        SCOPED_TRACE(otherCost ? "SHOW_OTHER_COST_RECEIVE=T" : "without it");
+        reopen(QString("SHOW_PERCENTAGE_FIGURE_ALL=T\r\nSHOW_ITEM_DISCOUNT_DEPRECIATE=1\r\n") +
+               (otherCost ? "SHOW_OTHER_COST_RECEIVE=t\r\n" : ""));
+        TdmMovement &dm = form->dmMovement();
+        const QString id = dm.NewDocument();
+        db::exec(env.db("POSSTK"), "UPDATE AP_SRF SET S_SUPPLIER = 'SUP' WHERE S_ID = ?", {id});
+        ASSERT_TRUE(dm.AddLines(id, "H", {{"P1", "1", "P1-1", "P1", 4, 25, 0, QString(), {}}}));
+        form->lvStockMainOL->setCurrentRow(int(documents::Folder::Hold));
+        ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
+        ASSERT_TRUE(TypeIntoCell(*form->wwDBGrid2, 0, "Dprc (-)", "10"));
+        EXPECT_EQ(CellText(*form->wwDBGrid2, 0, "Total"), "90.00");
+        EXPECT_EQ(CellText(*form->wwDBGrid2, 0, "Dprc (%)"), shownPercent);
+        EXPECT_DOUBLE_EQ(dm.tblSLedger()["ItemDprc"].asFloat(), 2.5);
+    }
 }

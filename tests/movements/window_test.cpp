@@ -3,7 +3,8 @@
 // offers, whose documents a user with an item link sees, the line-grid rule,
 // Back and Erase through the posting engine (the supplier return note's
 // ledger copy too), a stale view losing to another user's change, Clear
-// All, the PDF folder that cannot be made, and the issue-tax setting.
+// All, the PDF folder that cannot be made, the issue-tax setting, and the
+// packages production's lines take, typed or picked.
 #include "movements/frm_Movement.h"
 
 #include "documents/DocumentPosting.h"
@@ -23,6 +24,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
+#include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/StockLogLines.h"
 
@@ -998,4 +1000,87 @@ TEST_F(MovementItemListTest, TheLineToolsWorkOnTheWindowsOwnControls)
     rows.append();
     QTest::keyClick(box->edit(), Qt::Key_Escape);
     EXPECT_FALSE(rows.inEditMode());
+}
+
+// Production's lines take countable packages only. A code typed into the
+// code cell goes through the package rule: a plain item is refused, a
+// package's parts short in the store (or without a row there) are warned of
+// at one unit, and with NOT_ACCEPT_THE_ITEM the first refuses it. A pick
+// from the list goes through the same rule by its key: the line takes the
+// package with quantity 1, and an inactive one is refused and drops the line.
+TEST_F(MovementItemListTest, ProductionLinesTakeOnlyPackagesTypedOrPicked)
+{
+    struct Kept {
+        QString prompt = PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH, notAccept = NOT_ACCEPT_THE_ITEM,
+                inactive = NOT_ALLOW_KEY_INACTIVE_ITEM;
+        ~Kept()
+        {
+            PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = prompt;
+            NOT_ACCEPT_THE_ITEM = notAccept;
+            NOT_ALLOW_KEY_INACTIVE_ITEM = inactive;
+        }
+    } kept;
+    for (const auto &[part, qty] : {std::pair<QString, double>{"P1", 2}, {"P3", 1}})
+        db::exec(app(), "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                        " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, ?)",
+                 {part, part + "-1", qty});
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_BALANCE = 1 WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'");
+    const QString shortP1 = movements::PackageNotEnoughText + "P1", shortP3 = movements::PackageNotEnoughText + "P3";
+    const auto openProduction = [&]() -> TfrmMovement & {
+        form = std::make_unique<TfrmProduction>();
+        form->resize(1366, 700);
+        form->show();
+        form->activateWindow();
+        return *form;
+    };
+    const struct {
+        const char *what, *typed, *prompt, *notAccept, *key;
+        QStringList texts;
+    } cases[] = {
+        {"a plain item", "P1", "F", "F", "", {movements::SkuNotFoundText}},
+        {"a package, unchecked", "PK", "F", "F", "PK-1", {}},
+        {"a package whose two parts are short", "PK", "T", "F", "PK-1", {shortP1, shortP3}},
+        {"the first short part refuses it", "PK", "T", "T", "", {shortP1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = c.prompt;
+        NOT_ACCEPT_THE_ITEM = c.notAccept;
+        TfrmMovement &p = openProduction();
+        const QString id = newLine(p, "");
+        env.dialogs().clear();
+        ASSERT_TRUE(TypeIntoCell(*p.wwDBGrid2, p.dmMovement().tblSLedger().row(), "Plu Code", c.typed));
+        // the entry's own texts come first (Enter then saves the line, where
+        // the quantity's test and the empty-code refusal have their say)
+        EXPECT_EQ(env.dialogs().texts().mid(0, c.texts.size()), c.texts)
+            << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_EQ(line(p, "S_PLULINKID").toString().trimmed(), c.key);
+        const QString saved =
+            db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed();
+        EXPECT_EQ(saved, c.key) << "a refused code leaves no line";
+        if (!QString(c.key).isEmpty()) {
+            EXPECT_EQ(line(p, "S_LINKCODE").toString().trimmed(), "1");
+            EXPECT_DOUBLE_EQ(line(p, "S_QTY").toDouble(), 1);
+        }
+    }
+
+    // picked from the list: the package's key, through the same rule
+    PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "F";
+    TfrmMovement &p = openProduction();
+    newLine(p, "");
+    const movements::PickedListItem pick{"PK", "PK-1", QString(), 0, 0};
+    p.LookupComboDg1DropDown();
+    p.LookupComboDg1CloseUp(&pick);
+    EXPECT_EQ(line(p, "S_PLUCODE").toString().trimmed(), "PK");
+    EXPECT_EQ(line(p, "S_PLULINKID").toString().trimmed(), "PK-1");
+    EXPECT_DOUBLE_EQ(line(p, "S_QTY").toDouble(), 1);
+    p.dmMovement().tblSLedger().cancel();
+    db::exec(app(), "UPDATE MAS_STOCK SET M_ACTIVE = 'F' WHERE M_PLULINKID = 'PK-1'");
+    NOT_ALLOW_KEY_INACTIVE_ITEM = "T";
+    env.dialogs().clear();
+    p.dmMovement().tblSLedger().append();
+    p.LookupComboDg1DropDown();
+    p.LookupComboDg1CloseUp(&pick);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{movements::InactiveItemText});
+    EXPECT_FALSE(p.dmMovement().tblSLedger().inEditMode()) << "the line is dropped";
 }

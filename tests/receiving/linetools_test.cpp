@@ -1,7 +1,8 @@
 // The Stock Receive window's line tools as a user reaches them: F.O.C., the
 // serial entry and check, the memo, copy, the Clear All commands, "Batch
 // Update > Hold" over three held notes, the tax and currency choosers,
-// "GST Total", "=" and the other-cost commands.
+// "GST Total", "=", the other-cost commands and the texts the Remark cell
+// offers.
 #include "receiving/ReceivingLineTools.h"
 #include "receiving/ReceivingPostingSteps.h"
 #include "receiving/frm_Receiving.h"
@@ -13,9 +14,11 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "ReceivingWindowFixture.h"
+#include "tests/support/GridTyping.h"
 #include "tests/support/RunProbe.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -386,9 +389,6 @@ TEST_F(ReceivingToolsTest, OtherCostCommandsOnlyInTheHoldFolder)
     showNote(id);
     QStringList opened;
     tools->otherCostDialog = [&](const QString &docId) { opened << docId; };
-    tools->extraDescDialog = [&] {
-        db::exec(app(), "INSERT INTO MAS_REASON (M_CODE, M_DESC) VALUES ('RECEIV', 'Freight')");
-    };
     form->RunCommand("OtherCost");
     EXPECT_EQ(opened, QStringList{id});
     dm().tblSLedger().edit();
@@ -398,11 +398,55 @@ TEST_F(ReceivingToolsTest, OtherCostCommandsOnlyInTheHoldFolder)
     tools->OtherCostPerUnit1Click();
     EXPECT_EQ(opened, QStringList{id});
 
-    tools->qryReason().open();
-    EXPECT_EQ(tools->qryReason().recordCount(), 0);
+}
+
+// The lines' Remark cell, opened by a double click, offers the note's remark
+// texts as they are at that moment (a text added through "Other Cost
+// Description" at once, another code's never) and takes the one chosen.
+TEST_F(ReceivingToolsTest, TheRemarkCellOffersTheRemarkTextsAsTheyAreNow)
+{
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    env.writeFile("Setup.ini", "[GENERAL]\r\nSHOW_ITEM_REMARK_RECEIVE=T\r\n");
+    form = open();
+    ASSERT_NE(form, nullptr);
+    tools = LineToolsOf(*form);
+    ASSERT_NE(tools, nullptr);
+    db::exec(app(), "INSERT INTO MAS_REASON (M_CODE, M_DESC) VALUES ('RECEIV', 'Handling')");
+    db::exec(app(), "INSERT INTO MAS_REASON (M_CODE, M_DESC) VALUES ('ADJUST', 'Broken')");
+    tools->extraDescDialog = [&] {
+        db::exec(app(), "INSERT INTO MAS_REASON (M_CODE, M_DESC) VALUES ('RECEIV', 'Freight')");
+    };
+    const QString id = note({2});
+    showNote(id);
+    window->show();   // the window on screen, as a user has it
+    form->activateWindow();
+    QTableView *grid = form->wwDBGrid2;
+    ASSERT_GE(ColumnTitled(*grid, "Remark"), 0) << "SHOW_ITEM_REMARK_RECEIVE shows the column";
+    // a double click on the cell opens its list
+    const auto openCell = [&] { return OpenCell<QComboBox>(*grid, 0, "Remark"); };
+    const auto texts = [](QComboBox *box) {
+        QStringList offered;
+        for (int i = 0; box && i < box->count(); ++i)
+            offered << box->itemText(i);
+        return offered;
+    };
+    QComboBox *box = openCell();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(texts(box), QStringList{"Handling"});
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     tools->CostDescription1->trigger();
-    EXPECT_EQ(tools->qryReason().recordCount(), 1);
-    EXPECT_EQ(tools->qryReason()["M_DESC"].asString(), "Freight");
+    box = openCell();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(texts(box), (QStringList{"Freight", "Handling"}));
+    // a text chosen by the keyboard (Down: the next one offered) goes into the line
+    QTest::keyClick(box->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();   // the cell takes the text once the key is handled
+    EXPECT_EQ(CellText(*grid, 0, "Remark"), "Handling");
+    EXPECT_EQ(dm().tblSLedger()["S_REASON"].asTrimmed(), "Handling");
 }
 
 // The same for "=": the rate is taken into the lines once.

@@ -285,6 +285,52 @@ TEST_F(DeliveryPrintTest, SerialsPrintInRowsOfTheColumnCountUnderTheirLine)
     EXPECT_LT(lineOf("Item P1"), first);
 }
 
+// Every line carries the window's printed line values for the templates,
+// worked out over the store's balance of its item: the net and tax-free
+// prices of a tax-inclusive line, its discount a unit and as a share, its
+// profit, its RSP total and the balance less what is in transit. The
+// invoice prints the tax-free price.
+TEST_F(DeliveryPrintTest, TheLinesCarryTheWindowsPrintedLineValues)
+{
+    struct Kept {
+        int amt = AmtRoundDigits, cos = CosRoundDigits, rat = RatRoundDigits;
+        ~Kept()
+        {
+            AmtRoundDigits = amt;
+            CosRoundDigits = cos;
+            RatRoundDigits = rat;
+        }
+    } kept;
+    AmtRoundDigits = CosRoundDigits = RatRoundDigits = -2;
+    TdmSalesDocument &d = module("D");
+    const QString id = delivery({{"P1", 4}, {"P2", 1}});
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_INCL_GST = 'T', S_GST_NO = 'GST1' WHERE S_ID = ?", {id});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_TOTAL = 132, S_DISCOUNT = 12, S_COSTTOTAL = 70, S_GST_PCN_O = 10,"
+                    " S_DEFAULT_PRICE = 35 WHERE S_ID = ? AND S_SEQNO = 1",
+             {id});
+    db::exec(stk(), "UPDATE OR INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                    " S_TRANSIT_OUT) VALUES ('S01', 'P1', '00', 'P1-00', 9, 2) MATCHING (S_STORE, S_PLULINKID)");
+    for (const bool serialDialog : {false, true}) {
+        SCOPED_TRACE(serialDialog ? "serial dialog" : "document dialog");
+        DeliveryPrintData data(sys(), app(), stk(), serialDialog, 4, 20);
+        data.Load(id, false);
+        db::MemoryDataset &lines = data.lines();
+        lines.first();
+        const struct {
+            const char *field;
+            double value;
+        } cases[] = {{"NetUnitPrice", 120}, {"ItemDisc", 3},    {"Percentage", 8.33}, {"Price_ExclGST", 120},
+                     {"Profit", 50},        {"S_RSPTOTAL", 140}, {"BALANCEWH", 7}};
+        for (const auto &c : cases)
+            EXPECT_DOUBLE_EQ(lines.fieldByName(c.field).asFloat(), c.value) << c.field;
+        lines.next();
+        EXPECT_DOUBLE_EQ(lines.fieldByName("BALANCEWH").asFloat(), 0) << "no balance row in the store";
+    }
+    const QString text = reporttest::pdfText(printPdf(*std::make_unique<TdlgDeliveryInvoiceN>(d, id, pdfRoot()),
+                                                      DeliveryInvoiceType));
+    EXPECT_TRUE(text.contains("120.00")) << text.toStdString();
+}
+
 TEST_F(DeliveryPrintTest, SerialDeliveryOrderPrintsASalesOrderOnlyWhenItHasOne)
 {
     TdmSalesDocument &d = module("D");
