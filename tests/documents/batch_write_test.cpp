@@ -4,6 +4,7 @@
 // keeps none of its rows half-written.
 #include "DocumentFixture.h"
 
+#include "documents/KeyReads.h"
 #include "platform/db/BatchStatement.h"
 #include "platform/db/Errors.h"
 #include "platform/db/StatementLog.h"
@@ -199,4 +200,18 @@ TEST_F(BatchWriteTest, ABlockThatMeetsAnotherUsersRowKeepsNoneOfItsRows)
     db::setLockTimeout(wait);
     for (const db::Row &r : stored(stk()))
         EXPECT_EQ(r.at(3).toInt(), 0);
+}
+
+TEST(KeyReadsTest, AServerIsAskedForFourTimesTheKeysAStatement)
+{
+    const struct {
+        const char *connectText;
+        int keys;
+    } cases[] = {{"/data/POSSTK.FDB", documents::KeysPerRead},
+                 {"C:\\DATA\\POSSTK.FDB", documents::KeysPerRead},
+                 {"127.0.0.1:/data/POSSTK.FDB", documents::KeysPerRemoteRead},
+                 {"shop-server/3051:C:\\DATA\\POSSTK.FDB", documents::KeysPerRemoteRead}};
+    for (const auto &c : cases)
+        EXPECT_EQ(documents::KeysPerReadFor(c.connectText), c.keys) << c.connectText;
+    EXPECT_EQ(documents::KeysPerRemoteRead, 4 * documents::KeysPerRead);
 }
