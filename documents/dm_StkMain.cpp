@@ -566,8 +566,7 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
 int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line)
 {
     const LineRow row = lineRow(id, header, seqNo, line);
-    db::exec(m_stk, row.columns.isEmpty() ? LineInsert(m_kind.lineTable, LineColumns()) : LineInsert(m_kind.lineTable, row.columns),
-             row.values);
+    db::exec(m_stk, LineInsert(m_kind.lineTable, row.columns.isEmpty() ? LineColumns() : row.columns), row.values);
     return seqNo;
 }
 
@@ -636,8 +635,8 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
                 if (batch)
                     batch->flush();
                 batchColumns = columns;
-                batch.emplace(m_stk, LineInsert(m_kind.lineTable, columns), ColumnTypes(m_kind.lineTable, columns),
-                              LinesPerStatement);
+                batch.emplace(m_stk, row.columns.isEmpty() ? writing.plainInsert : LineInsert(m_kind.lineTable, columns),
+                              ColumnTypes(m_kind.lineTable, columns), LinesPerStatement);
             }
             batch->add(row.values);
         }
