@@ -136,8 +136,11 @@ public:
                     transfer();
                 else if (pick < 9)
                     receipt();
-                else
+                else {
+                    const qint64 from = db::statementsRun();
                     salesUpdate();
+                    spent("sales_update", from);
+                }
             } catch (const std::exception &e) {
                 m_tally.add("error_outside_posting");
                 std::fprintf(stderr, "%s\n", e.what());
@@ -188,7 +191,9 @@ private:
         Aside a = std::move(*due);
         m_aside.erase(due);
         m_tally.add("documents_tried_again");
+        const qint64 from = db::statementsRun();
         post(a.kind, std::move(a.posting), a.tries);
+        spent("tried_again", from);
         return true;
     }
 
@@ -244,13 +249,31 @@ private:
         return id;
     }
 
+    // Statements a step of a document sent (each at least one round trip to
+    // the server), by kind and step, and the lines they wrote: the report
+    // divides them into statements a document and a line.
+    void spent(const QString &step, qint64 from, qint64 lines = 0)
+    {
+        m_tally.add("stmts_" + step, db::statementsRun() - from);
+        m_tally.add("steps_" + step);
+        if (lines)
+            m_tally.add("lines_" + step, lines);
+    }
+
     void adjustment()
     {
+        qint64 from = db::statementsRun();
         const QString id = started(*m_adjustment, store());
+        spent("adjustment_new", from);
         if (id.isEmpty())
             return;
-        m_adjustment->AddLines(id, "H", lines(count(50, 500), true, 1));
+        const std::vector<documents::LineInput> added = lines(count(50, 500), true, 1);
+        from = db::statementsRun();
+        m_adjustment->AddLines(id, "H", added);
+        spent("adjustment_lines", from, qint64(added.size()));
+        from = db::statementsRun();
         post("adjustment", [this, id] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
+        spent("adjustment_update", from, qint64(added.size()));
     }
 
     void transfer()
@@ -261,27 +284,41 @@ private:
         QString to = store();
         while (to == from)
             to = store();
+        qint64 sent = db::statementsRun();
         const QString id = started(*m_transfer, from);
         if (id.isEmpty())
             return;
         db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
-        m_transfer->AddLines(id, "H", lines(count(20, 200), false, 1));
+        spent("transfer_new", sent);
+        const std::vector<documents::LineInput> added = lines(count(20, 200), false, 1);
+        sent = db::statementsRun();
+        m_transfer->AddLines(id, "H", added);
+        spent("transfer_lines", sent, qint64(added.size()));
+        sent = db::statementsRun();
         post("transfer", [this, id] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
+        spent("transfer_update", sent, qint64(added.size()));
     }
 
     void receipt()
     {
+        qint64 from = db::statementsRun();
         const QString id = started(*m_receiving, store());
         if (id.isEmpty())
             return;
         db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
-        m_receiving->AddLines(id, "H", lines(count(20, 100), false, 2 + m_random.bounded(3)));
+        spent("receiving_new", from);
+        const std::vector<documents::LineInput> added = lines(count(20, 100), false, 2 + m_random.bounded(3));
+        from = db::statementsRun();
+        m_receiving->AddLines(id, "H", added);
+        spent("receiving_lines", from, qint64(added.size()));
+        from = db::statementsRun();
         post("receiving", [this, id] {
             m_receiving->CurrentId = id;
             documents::PostingSettings s = settings();
             s.history = m_his;
             return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, s, {});
         });
+        spent("receiving_update", from, qint64(added.size()));
     }
 
     // A till's upload of receipts into the store's sales tables, then the
@@ -492,13 +529,14 @@ void BM_Soak(benchmark::State &state)
         return;
     }
     testsupport::TestEnv::prepareEngine();
+    // the server's folder is made in it: a fresh build has none yet
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
     testsupport::TestServer server;
     QString reason;
     if (!server.start(&reason)) {
         state.SkipWithError(("No Firebird server: " + reason).toStdString().c_str());
         return;
     }
-    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
     QTemporaryDir folder(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/soak-XXXXXX");
     QStringList connectTexts;
     for (const QString &alias : Aliases) {
@@ -566,6 +604,8 @@ void BM_Soak(benchmark::State &state)
         state.counters["load_average"] = samples ? load / samples : 0.0;
         for (const auto &[key, n] : total.counts)
             state.counters[key.toStdString()] = double(n);
+        if (c.posted)
+            state.counters["statements_per_document"] = double(total.counts["statements_run"]) / double(c.posted);
         if (total.counts["documents_posted"] != c.posted)
             state.counters["posted_count_mismatch"] = double(c.posted - total.counts["documents_posted"]);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/db/SharedRows.h"
 #include "platform/db/WriteConflicts.h"
+#include "KeyReads.h"
 #include "LedgerRules.h"
 #include "StoreMarks.h"
 #include "dm_StkMain.h"
@@ -148,13 +149,19 @@ QStringList DocumentLineItems(const PostingContext &context, const QString &line
     return distinctSorted(keys);
 }
 
+int KeysPerReadFor(const QString &connectText)
+{
+    return db::parseConnectText(connectText).host.isEmpty() ? KeysPerRead : KeysPerRemoteRead;
+}
+
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                                  const QStringList &keys, const QString &tail)
 {
     std::vector<db::Row> all;
-    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
+    const int slice = KeysPerReadFor(connection.databaseName());
+    for (qsizetype from = 0; from < keys.size(); from += slice) {
         // padded to one of a few list lengths, so a connection keeps few plans
-        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        const db::InList in = db::inList(keys.mid(from, slice));
         std::vector<db::Row> rows =
             db::rows(connection, select + " WHERE " + keyColumn + " IN (" + in.marks + ")" + tail, in.values);
         all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -167,9 +174,10 @@ std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &sel
 {
     const QString pair = "(" + leadingColumn + " = ? AND " + keyColumn + " = ?)";
     std::vector<db::Row> all;
-    for (qsizetype from = 0; from < keys.size(); from += KeysPerRead) {
+    const int slice = KeysPerReadFor(connection.databaseName());
+    for (qsizetype from = 0; from < keys.size(); from += slice) {
         // padded like an IN list, so a connection keeps few plans
-        const db::InList in = db::inList(keys.mid(from, KeysPerRead));
+        const db::InList in = db::inList(keys.mid(from, slice));
         QVariantList values;
         values.reserve(in.values.size() * 2);
         for (const QVariant &key : in.values)

@@ -5,6 +5,7 @@
 #include "OpenDocuments.h"
 #include "uni_StockW.h"
 
+#include "platform/db/BatchStatement.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -488,6 +489,22 @@ QString LineInsert(const QString &table, const QStringList &columns)
     return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
            QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
 }
+
+// Each value of a block of lines is declared as its column is, so it is
+// converted exactly as the single insert converts it.
+QStringList ColumnTypes(const QString &table, const QStringList &columns)
+{
+    QStringList types;
+    types.reserve(columns.size());
+    for (const QString &column : columns)
+        types << "TYPE OF COLUMN " + table + "." + column;
+    return types;
+}
+
+// Lines written a statement: a line's values take about 1.5 KB of the
+// statement's message (at most 64 KB), and sixteen cut the round trips of a
+// document's lines to a sixteenth.
+constexpr int LinesPerStatement = 16;
 } // namespace
 
 TdmStkMain::LineWriting::LineWriting(const QString &lineTable, const LedgerHeader &header)
@@ -495,8 +512,8 @@ TdmStkMain::LineWriting::LineWriting(const QString &lineTable, const LedgerHeade
 {
 }
 
-int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line,
-                           SnapshotCache *cache, const LineWriting *writing)
+TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &header, int seqNo,
+                                        const LineInput &line, SnapshotCache *cache, const LineWriting *writing)
 {
     auto read = [&] {
         ItemSnapshot item;
@@ -524,27 +541,32 @@ int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int se
     std::optional<LineWriting> own;
     if (!writing)
         writing = &own.emplace(m_kind.lineTable, header);
-    QVariantList bound;
+    LineRow row;
+    QVariantList &bound = row.values;
     bound.reserve(LineColumns().size() + qsizetype(line.values.size()));
     bound << id << seqNo << header.letter << header.refNo << header.storeFrom << writing->day << QStringLiteral("H")
           << line.plucode << line.linkcode << line.plulinkid << line.barcode << line.qty << line.cost
           << roundCost(line.qty * line.cost) << item->avgCost << line.price << line.qty * line.price << line.reason;
     bound << item->fields;
-    if (line.values.empty()) {
-        db::exec(m_stk, writing->plainInsert, bound);
-        return seqNo;
-    }
-    QStringList columns = LineColumns();
+    if (line.values.empty())
+        return row;
+    row.columns = LineColumns();
     for (const auto &[column, value] : line.values) {
-        const qsizetype at = columns.indexOf(column);
+        const qsizetype at = row.columns.indexOf(column);
         if (at >= 0)
             bound[at] = value;
         else {
-            columns << column;
+            row.columns << column;
             bound << value;
         }
     }
-    db::exec(m_stk, LineInsert(m_kind.lineTable, columns), bound);
+    return row;
+}
+
+int TdmStkMain::insertLine(const QString &id, const LedgerHeader &header, int seqNo, const LineInput &line)
+{
+    const LineRow row = lineRow(id, header, seqNo, line);
+    db::exec(m_stk, LineInsert(m_kind.lineTable, row.columns.isEmpty() ? LineColumns() : row.columns), row.values);
     return seqNo;
 }
 
@@ -601,8 +623,25 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
         int seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
         SnapshotCache cache = readSnapshots(header.storeFrom, ruled);
         const LineWriting writing(m_kind.lineTable, header);
-        for (const LineInput &line : ruled)
-            insertLine(id, header, ++seqNo, line, &cache, &writing);
+        // Several lines a statement (one round trip to a server for a block
+        // of lines), in the order of their numbers. Lines with further
+        // columns of their own go in blocks of lines with the same columns.
+        std::optional<db::BatchStatement> batch;
+        QStringList batchColumns;
+        for (const LineInput &line : ruled) {
+            LineRow row = lineRow(id, header, ++seqNo, line, &cache, &writing);
+            const QStringList &columns = row.columns.isEmpty() ? LineColumns() : row.columns;
+            if (!batch || columns != batchColumns) {
+                if (batch)
+                    batch->flush();
+                batchColumns = columns;
+                batch.emplace(m_stk, row.columns.isEmpty() ? writing.plainInsert : LineInsert(m_kind.lineTable, columns),
+                              ColumnTypes(m_kind.lineTable, columns), LinesPerStatement);
+            }
+            batch->add(row.values);
+        }
+        if (batch)
+            batch->flush();
         UpdateTotals(id);
     });
 }

@@ -223,9 +223,17 @@ private:
         QString plainInsert;
         QDateTime day;
     };
+    // A line's row: its values, in the order of the line columns, followed
+    // by its further columns (columns: empty when it has none).
+    struct LineRow {
+        QStringList columns;
+        QVariantList values;
+    };
+    LineRow lineRow(const QString &id, const documents::LedgerHeader &header, int seqNo,
+                    const documents::LineInput &line, SnapshotCache *cache = nullptr,
+                    const LineWriting *writing = nullptr);
     int insertLine(const QString &id, const documents::LedgerHeader &header, int seqNo,
-                   const documents::LineInput &line, SnapshotCache *cache = nullptr,
-                   const LineWriting *writing = nullptr);
+                   const documents::LineInput &line);
     void log(const QString &action, const QString &text) const;
 
     documents::DocumentKind m_kind;
