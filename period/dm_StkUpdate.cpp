@@ -122,15 +122,7 @@ void TdmStkUpdate::PrepareStoreDates(const QStringList &ticked)
         m_prepared << store.trimmed();
         // A posting of the store that ended while this statement waited for
         // its row: the row is read again and written over what it left.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                db::exec(m_stk, prepare, {store, never, never});
-                break;
-            } catch (const db::LockTimeout &e) {
-                if (!db::isUpdateConflict(e) || attempt == PrepareAttempts)
-                    throw;
-            }
-        }
+        db::againOverCommittedChange(PrepareAttempts, [&] { db::exec(m_stk, prepare, {store, never, never}); });
     }
 }
 

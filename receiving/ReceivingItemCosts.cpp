@@ -1,6 +1,7 @@
 #include "ReceivingItemCosts.h"
 
 #include "platform/db/SharedRows.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -362,16 +363,27 @@ void setCosts(ItemChange &change, const ReplacedCosts &costs, const ItemCostFiel
         change.set("M_UNITCOST_OLD", *costs.unitCostOld);
 }
 
+// Runs of one write of a supplier row that met another store's committed change.
+constexpr int ChangedRowAttempts = 5;
+
 // The item's supplier row and the last receipt of the item from the supplier.
 void supplierRows(documents::PostingContext &context, const ReceivedLine &line, const QString &supplier,
                   const std::optional<ItemRow> &item, const ItemCostSettings &s)
 {
     const Rounding &r = s.rounding;
     const double cost = r.cost(line.cost);
+    // the order cost and the last receipt are the latest receiving's: another
+    // store's receiving of the item from the supplier that commits while this
+    // one waits for the row is written over, not a reason to roll back
+    int updated = 0;
+    if (s.replaceSupplierOrderCostRecv)
+        db::againOverCommittedChange(ChangedRowAttempts, [&] {
+            updated = db::exec(context.app,
+                               "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
+                               {cost, line.plulinkid, supplier});
+        });
     const bool known = s.replaceSupplierOrderCostRecv
-                           ? db::exec(context.app,
-                                      "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
-                                      {cost, line.plulinkid, supplier}) > 0
+                           ? updated > 0
                            : db::exists(context.app,
                                         "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
                                         {line.plulinkid, supplier});
@@ -386,8 +398,11 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                  {line.plulinkid, line.plucode, line.linkcode, supplier, item ? item->csRow : QVariant(0),
                   item ? item->csCol : QVariant(0), cost, never, always, always}) &&
             s.replaceSupplierOrderCostRecv)
-            db::exec(context.app, "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
-                     {cost, line.plulinkid, supplier});
+            db::againOverCommittedChange(ChangedRowAttempts, [&] {
+                db::exec(context.app,
+                         "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
+                         {cost, line.plulinkid, supplier});
+            });
     }
     const QString lastReceipt =
         "UPDATE OR INSERT INTO STK_STOCK_SUPP (S_PLULINKID, S_SUPPLIER, S_PLUCODE, S_LINKCODE, S_LPDATE, S_LPCOST,"
@@ -396,8 +411,10 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                                cost, line.store.trimmed(), r.qty(line.qty), line.refNo, QDateTime::currentDateTime()};
     // the statement inserts what it does not see: another store's receiving
     // may have inserted the row meanwhile, and then this receipt is written over it
-    if (!db::insertUnlessPresent(context.stk, lastReceipt, receipt))
-        db::exec(context.stk, lastReceipt, receipt);
+    db::againOverCommittedChange(ChangedRowAttempts, [&] {
+        if (!db::insertUnlessPresent(context.stk, lastReceipt, receipt))
+            db::exec(context.stk, lastReceipt, receipt);
+    });
 }
 
 } // namespace

@@ -16,4 +16,25 @@ namespace db {
 bool isUpdateConflict(const DbError &error);
 bool isDeadlock(const DbError &error);
 
+// Runs `write` again, up to `attempts` runs in all, when the row it wrote had
+// been changed by a transaction that committed while it waited (the second
+// case above). Only for writes that set a row from their own values and read
+// nothing of it first (a last-receipt row, a flag): run again over the
+// committed row they do what running after it would have done, and the
+// transaction they run in goes on instead of being rolled back whole. Any
+// other error, and the last conflict, go to the caller.
+template <class Write>
+void againOverCommittedChange(int attempts, Write &&write)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            write();
+            return;
+        } catch (const LockTimeout &e) {
+            if (!isUpdateConflict(e) || attempt >= attempts)
+                throw;
+        }
+    }
+}
+
 } // namespace db

@@ -810,3 +810,66 @@ TEST_F(ReceivingItemCostsTest, TwoStoresReceivingASuppliersNewItemAtOnceBothGetT
         for (const char *db : {"Sys", "App", "Stk", "His"})
             db::disconnect("CoSupp" + store + db);
 }
+
+// Two stores' receivings of an item the supplier has delivered before, each
+// run once in a transaction of its own: the last receipt the other store
+// commits while this one waits for the row is written over,
+// and neither store's transaction is refused for it.
+TEST_F(ReceivingItemCostsTest, TwoStoresReceivingOneSuppliersItemAtOnceNeitherIsRefusedForItsSupplierRows)
+{
+    set([](ReceivingSettings &s) {
+        s.setup.insert("REPLACE_SUPPLIER_ORDERCOST_RECV", "T");
+        s.setup.insert("REPLACE_UNIT_COST_RECV", "F");
+        s.setup.insert("UPDATE_DEFAULT_SUPPLIER", "F");
+    });
+    post(lineOf("P1", 2, 3));   // the supplier rows are there before the race
+    struct Side {
+        QString store;
+        db::Database sys, app, stk, his;
+    };
+    std::vector<Side> sides;
+    for (const QString store : {"S01", "S02"}) {
+        Side s{store};
+        s.sys = db::connectDirect("OnceSupp" + store + "Sys", env.dbFile("POSSYS"));
+        s.app = db::connectDirect("OnceSupp" + store + "App", env.dbFile("POSAPP"));
+        s.stk = db::connectDirect("OnceSupp" + store + "Stk", env.dbFile("POSSTK"));
+        s.his = db::connectDirect("OnceSupp" + store + "His", env.dbFile("POSHIS"));
+        sides.push_back(s);
+    }
+    constexpr int Rounds = 30;
+    QStringList refusals;
+    QMutex lock;
+    for (int round = 0; round < Rounds; ++round) {
+        const auto post = [&](const Side &side, double cost) {
+            try {
+                db::Transaction transaction({side.stk, side.app, side.his});
+                documents::PostingContext c = context();
+                c.sys = side.sys;
+                c.app = side.app;
+                c.stk = side.stk;
+                c.his = side.his;
+                c.header.storeFrom = side.store;
+                ReceivedLine line = lineOf("P1", 2, cost);
+                line.store = side.store;
+                RegisteredPostingSteps().itemAndSupplierCosts(c, line);
+                QThread::msleep(3);
+                transaction.commit();
+            } catch (const db::DbError &e) {
+                QMutexLocker locked(&lock);
+                refusals << side.store + ": " + e.text();
+            }
+        };
+        testsupport::together([&] { post(sides[0], 10 + round); }, [&] { post(sides[1], 50 + round); });
+        ASSERT_EQ(refusals, QStringList()) << "round " << round;
+        // one row each, holding one of the two receipts whole
+        const std::vector<db::Row> last =
+            db::rows(stk(), "SELECT S_STORE, S_LPCOST FROM STK_STOCK_SUPP WHERE S_PLULINKID = 'P1-1'");
+        ASSERT_EQ(last.size(), 1u);
+        const QString store = last[0][0].toString().trimmed();
+        ASSERT_TRUE(store == "S01" || store == "S02") << store.toStdString();
+        EXPECT_DOUBLE_EQ(last[0][1].toDouble(), store == "S01" ? 10 + round : 50 + round);
+    }
+    for (const QString store : {"S01", "S02"})
+        for (const char *db : {"Sys", "App", "Stk", "His"})
+            db::disconnect("OnceSupp" + store + db);
+}
