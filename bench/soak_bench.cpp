@@ -515,7 +515,8 @@ void BM_Soak(benchmark::State &state)
     }
     testsupport::TestEnv::prepareEngine();
     testsupport::TestServer server;
-    // other server settings to try, "Key = value" lines split by ';'
+    // other server settings to try, "Key = value" lines split by ';', in
+    // place of the test server's own
     // (DRAVLIN_SOAK_SERVER_SETTINGS="ServerMode = Classic;DefaultDbCachePages = 256")
     if (const QString settings = qEnvironmentVariable("DRAVLIN_SOAK_SERVER_SETTINGS"); !settings.isEmpty())
         server.setSettings(settings.split(';').join('\n'));

@@ -29,7 +29,7 @@ public:
     ~TestServer() { stop(); }
 
     // Lines of firebird.conf besides the port and the logins ("Key = value"),
-    // set before start(); the server mode is one of them.
+    // set before start(), in place of the ones below.
     void setSettings(const QString &lines) { m_settings = lines; }
 
     bool start(QString *reason)
@@ -189,7 +189,13 @@ private:
     }
 
     QProcessEnvironment m_extra, m_env;
-    QString m_settings = "ServerMode = Super";
+    // Super: one process, one page cache shared by every attachment; with
+    // eight clerks SuperClassic and Classic posted fewer documents, and
+    // Classic's process per attachment took more memory. The wire is not
+    // encrypted: the server listens on 127.0.0.1 only, and encrypting every
+    // request and answer cost eight clerks about a quarter of their
+    // statements a second.
+    QString m_settings = "ServerMode = Super\nWireCrypt = Disabled";
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
