@@ -103,7 +103,6 @@ public:
         m_sys = db::connect("CoSoakSys" + tag, "POSSYS");
         m_app = db::connect("CoSoakApp" + tag, "POSAPP");
         m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
-        m_his = db::connect("CoSoakHis" + tag, "POSHIS");
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         for (const QString &text : m_dialogs.texts())
             std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -314,9 +313,9 @@ private:
         from = db::statementsRun();
         post("receiving", [this, id] {
             m_receiving->CurrentId = id;
-            documents::PostingSettings s = settings();
-            s.history = m_his;
-            return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, s, {});
+            // the posting writes the history on the receiving module's own
+            // connection to it, as the window's does
+            return receiving::PostReceiving(*m_receiving, receiving::PostSender::Batch, settings(), {});
         });
         spent("receiving_update", from, qint64(added.size()));
     }
@@ -376,7 +375,7 @@ private:
     ui::ScriptedDialogs m_dialogs;   // every message of the client, none shown
     int m_stores;
     QRandomGenerator m_random;
-    db::Database m_sys, m_app, m_stk, m_his;
+    db::Database m_sys, m_app, m_stk;
     std::unique_ptr<TdmAdjustment> m_adjustment;
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
@@ -408,6 +407,11 @@ int runClient(int argc, char **argv)
         tally.add("statements_waited_out", refused.waitedOut);
         // each statement is at least one round trip to the server
         tally.add("statements_run", db::statementsRun());
+        // each connection is one more socket, and in Classic mode one more
+        // server process: say which the clerk held
+        const QStringList connections = db::connectionNames();
+        tally.add("connections_open", connections.size());
+        std::fprintf(stderr, "connections: %s\n", qPrintable(connections.join(' ')));
         std::printf("%s\n", qPrintable(tally.line()));
         std::fflush(stdout);
     } catch (const std::exception &e) {
@@ -503,15 +507,33 @@ Check check(const QStringList &connectTexts, const QString &password)
     return c;
 }
 
-qint64 residentKb(qint64 pid)
+// A figure in kB of /proc/<pid>/<file> ("VmRSS:" of status, "Pss:" of smaps_rollup).
+qint64 memoryKb(qint64 pid, const char *file, const QByteArray &key)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(file));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// The server's memory, all its processes added up (Classic runs one for
+// each attachment): resident, counting what they share once per process,
+// and proportional, sharing it out.
+struct ServerMemory {
+    qint64 residentKb = 0, proportionalKb = 0, processes = 0;
+};
+ServerMemory serverMemory(const testsupport::TestServer &server)
+{
+    ServerMemory m;
+    for (const qint64 pid : server.processIds()) {
+        m.residentKb += memoryKb(pid, "status", "VmRSS:");
+        m.proportionalKb += memoryKb(pid, "smaps_rollup", "Pss:");
+        ++m.processes;
+    }
+    return m;
 }
 
 double loadAverage()
@@ -532,6 +554,11 @@ void BM_Soak(benchmark::State &state)
     // the server's folder is made in it: a fresh build has none yet
     QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
     testsupport::TestServer server;
+    // other server settings to try, "Key = value" lines split by ';', in
+    // place of the test server's own
+    // (DRAVLIN_SOAK_SERVER_SETTINGS="ServerMode = Classic;DefaultDbCachePages = 256")
+    if (const QString settings = qEnvironmentVariable("DRAVLIN_SOAK_SERVER_SETTINGS"); !settings.isEmpty())
+        server.setSettings(settings.split(';').join('\n'));
     QString reason;
     if (!server.start(&reason)) {
         state.SkipWithError(("No Firebird server: " + reason).toStdString().c_str());
@@ -558,7 +585,7 @@ void BM_Soak(benchmark::State &state)
                       server.prefix(), server.password(), folder.path()});
             running.push_back(std::move(p));
         }
-        qint64 largestKb = 0;
+        ServerMemory largest;
         double load = 0;
         int samples = 0;
         QElapsedTimer clock;
@@ -569,7 +596,10 @@ void BM_Soak(benchmark::State &state)
             for (auto &p : running)
                 if (p->state() != QProcess::NotRunning && !p->waitForFinished(200))
                     all = false;
-            largestKb = std::max(largestKb, residentKb(server.pid()));
+            const ServerMemory now = serverMemory(server);
+            largest.residentKb = std::max(largest.residentKb, now.residentKb);
+            largest.proportionalKb = std::max(largest.proportionalKb, now.proportionalKb);
+            largest.processes = std::max(largest.processes, now.processes);
             load += loadAverage();
             ++samples;
         }
@@ -600,12 +630,15 @@ void BM_Soak(benchmark::State &state)
         if (total.counts["receipts_posted"] != c.receiptsPosted)
             state.counters["receipts_count_mismatch"] = double(c.receiptsPosted - total.counts["receipts_posted"]);
         state.counters["in_limbo"] = double(c.limbo);
-        state.counters["server_rss_max_MB"] = double(largestKb) / 1024.0;
+        state.counters["server_rss_max_MB"] = double(largest.residentKb) / 1024.0;
+        state.counters["server_pss_max_MB"] = double(largest.proportionalKb) / 1024.0;
+        state.counters["server_processes_max"] = double(largest.processes);
         state.counters["load_average"] = samples ? load / samples : 0.0;
         for (const auto &[key, n] : total.counts)
             state.counters[key.toStdString()] = double(n);
         if (c.posted)
             state.counters["statements_per_document"] = double(total.counts["statements_run"]) / double(c.posted);
+        state.counters["statements_per_second"] = double(total.counts["statements_run"]) / double(seconds);
         if (total.counts["documents_posted"] != c.posted)
             state.counters["posted_count_mismatch"] = double(c.posted - total.counts["documents_posted"]);
     }

@@ -28,6 +28,10 @@ public:
     explicit TestServer(const QProcessEnvironment &extra) : m_extra(extra) {}
     ~TestServer() { stop(); }
 
+    // Lines of firebird.conf besides the port and the logins ("Key = value"),
+    // set before start(), in place of the ones below.
+    void setSettings(const QString &lines) { m_settings = lines; }
+
     bool start(QString *reason)
     {
         if (m_process)
@@ -45,17 +49,24 @@ public:
             *reason = "no free port on 127.0.0.1";
             return false;
         }
+        // without its folder the server's files would land in the file
+        // system's root and the server would read another firebird.conf
+        QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
         m_dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/fbserver-XXXXXX");
+        if (!m_dir->isValid()) {
+            *reason = "cannot make the server's folder: " + m_dir->errorString();
+            return false;
+        }
         const QString root = m_dir->path();
         for (const char *entry : {"plugins", "intl", "UDF", "plugins.conf", "firebird.msg"})
             QFile::link(system + "/" + entry, root + "/" + entry);
         QDir().mkpath(root + "/lock");
         QFile conf(root + "/firebird.conf");
         conf.open(QIODevice::WriteOnly);
-        conf.write(QString("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\n"
-                           "SecurityDatabase = %2/security3.fdb\nAuthServer = Srp\nUserManager = Srp\n")
+        conf.write(QString("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n%2\n"
+                           "SecurityDatabase = %3/security3.fdb\nAuthServer = Srp\nUserManager = Srp\n")
                        .arg(m_port)
-                       .arg(root)
+                       .arg(m_settings, root)
                        .toUtf8());
         conf.close();
         m_password = "T" + QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -107,6 +118,25 @@ public:
     QString prefix() const { return QString("127.0.0.1/%1:").arg(m_port); }
     // The server's process id; 0 when it does not run.
     qint64 pid() const { return m_process ? m_process->processId() : 0; }
+    // The server's process and those it started: in Classic mode one more
+    // for each attachment.
+    QList<qint64> processIds() const
+    {
+        QList<qint64> ids;
+        if (!pid())
+            return ids;
+        ids << pid();
+        for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + entry + "/stat");
+            // "pid (name) state ppid ...": the name may hold spaces, so read after its ")"
+            if (entry.toLongLong() > 0 && stat.open(QIODevice::ReadOnly)) {
+                const QByteArray text = stat.readAll();
+                if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == pid())
+                    ids << entry.toLongLong();
+            }
+        }
+        return ids;
+    }
     const QString &password() const { return m_password; }
 
 private:
@@ -159,6 +189,13 @@ private:
     }
 
     QProcessEnvironment m_extra, m_env;
+    // Super: one process, one page cache shared by every attachment; with
+    // eight clerks SuperClassic and Classic posted fewer documents, and
+    // Classic's process per attachment took more memory. The wire is not
+    // encrypted: the server listens on 127.0.0.1 only, and encrypting every
+    // request and answer cost eight clerks about a quarter of their
+    // statements a second.
+    QString m_settings = "ServerMode = Super\nWireCrypt = Disabled";
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
