@@ -9,9 +9,11 @@
 // with nothing computed (BM_EngineReference/0, /1, /2), the figure each
 // listing is held to (within 1.2x).
 //
-// Counters: CPU time of reading the rows, laying out and painting, the
-// statements sent, and the peak memory of each benchmark (started anew for
-// each).
+// Counters: CPU time of starting the statement (open_cpu_ms: a grouped
+// listing's rows are sorted by the server there, before the first is read),
+// of reading the rows, laying out and painting, the statements sent, and the
+// peak memory of each benchmark (started anew for each). Each listing prints
+// with the display formats its dialog sets.
 //
 // Size from the environment. By default a quick run over 20,000 items (the
 // binary within a minute or two); the full size, 200,000 items, each

@@ -696,9 +696,8 @@ void Engine::layoutPass(int knownPageCount)
 // ---- painting -----------------------------------------------------------------------
 
 // A page changes fonts several times (titles, headers, lines, footer): each
-// font is made once for the painting, and the same font object keeps what
-// the text engine found for it, instead of a new font looked up again on
-// every change of every page.
+// font is made once for the device painted on, not anew at every change of
+// every page.
 const QFont &Engine::paintFontFor(const Font &f)
 {
     for (const auto &[font, made] : m_paintFonts)
