@@ -9,9 +9,11 @@
 // with nothing computed (BM_EngineReference/0, /1, /2), the figure each
 // listing is held to (within 1.2x).
 //
-// Counters: CPU time of reading the rows, laying out and painting, the
-// statements sent, and the peak memory of each benchmark (started anew for
-// each).
+// Counters: CPU time of starting the statement (open_cpu_ms: a grouped
+// listing's rows are sorted by the server there, before the first is read),
+// of reading the rows, laying out and painting, the statements sent, and the
+// peak memory of each benchmark (started anew for each). Each listing prints
+// with the display formats its dialog sets.
 //
 // Size from the environment. By default a quick run over 20,000 items (the
 // binary within a minute or two); the full size, 200,000 items, each
@@ -26,6 +28,7 @@
 #include "platform/db/StatementLog.h"
 #include "platform/report/Report.h"
 #include "pricetools/StockFilterData.h"
+#include "pricetools/dlg_StockDoc.h"
 #include "shell/Settings.h"
 #include "tests/pricetools/ListingCatalogue.h"
 
@@ -108,8 +111,10 @@ double cpuMs()
 }
 
 // Renders the listing, with the process CPU time of each step as counters:
-// reading the rows, laying out the pages and painting the PDF.
-void render(benchmark::State &state, report::Template tpl, db::Dataset *main,
+// reading the rows, laying out the pages and painting the PDF. A listing
+// (`dialog` names its dialog class) gets the display formats its dialog sets
+// at print; the engine's reference keeps those of its columns.
+void render(benchmark::State &state, report::Template tpl, db::Dataset *main, const char *dialog = nullptr,
             const QString &detailName = QString(), db::Dataset *detail = nullptr)
 {
     QTemporaryDir dir;
@@ -123,8 +128,13 @@ void render(benchmark::State &state, report::Template tpl, db::Dataset *main,
         r.addDetail(detailName, detail);
     r.setLabel("ppLblName", "Kivo Stores");
     r.setLabel("ppVSort", "Sku Code");
-    for (const char *e : {"ppDBTQty", "ppDBTOfQty", "ppDBText8", "ppDBText9", "ppDBText10", "ppDBText11"})
-        r.setDisplayFormat(e, QTY_PICTURE);
+    if (dialog) {
+        const StockListingDef &def = StockListingDefOf(QLatin1String(dialog));
+        for (const auto &[names, picture] : {std::pair{&def.qty, QTY_PICTURE}, std::pair{&def.cos, COS_PICTURE},
+                                             std::pair{&def.amt, AMT_PICTURE}, std::pair{&def.rat, RAT_PICTURE}})
+            for (const QString &e : *names)
+                r.setDisplayFormat(e, picture);
+    }
     t = cpuMs();
     state.counters["pages"] = r.pageCount();
     state.counters["layout_cpu_ms"] = cpuMs() - t;
@@ -148,7 +158,7 @@ void BM_StockListing(benchmark::State &state)
         L.tblList.Close();
         const report::Template tpl = report::loadTemplate(reportsDir() + "Stock.rtm");
         L.tblList.OpenWith(report::fieldsUsed(tpl));
-        render(state, tpl, &L.tblList.query());
+        render(state, tpl, &L.tblList.query(), "TdlgStockDoc");
         state.counters["statements"] = double(db::statementsRun() - before);
     }
     state.counters["rows"] = Items;
@@ -167,7 +177,7 @@ void BM_StockListingWithPrice(benchmark::State &state)
         const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price.rtm");
         L.tblList.OpenWith(report::fieldsUsed(tpl));
         L.tblListPrice.OpenWith(report::fieldsUsed(tpl, "ListPrice"));
-        render(state, tpl, &L.tblList.query(), "ListPrice", &L.tblListPrice.query());
+        render(state, tpl, &L.tblList.query(), "TdlgStockDocP", "ListPrice", &L.tblListPrice.query());
         state.counters["statements"] = double(db::statementsRun() - before);
     }
     state.counters["rows"] = Items * 4;
@@ -182,10 +192,13 @@ void BM_StockListingGroupedPrice(benchmark::State &state)
     resetPeakMemory();
     for (auto _ : state) {
         const qint64 before = db::statementsRun();
+        const double t = cpuMs();
         data.PreparePriceGroup(PriceGrouping::Brand, false, FilterRanges());
         const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price Group.rtm");
         data.NarrowPriceGroup(report::fieldsUsed(tpl));
-        render(state, tpl, &data.qryStkPriceR);
+        // the statement's start: the server sorts the rows by their group here
+        state.counters["open_cpu_ms"] = cpuMs() - t;
+        render(state, tpl, &data.qryStkPriceR, "TdlgStockPriceR");
         state.counters["statements"] = double(db::statementsRun() - before);
     }
     state.counters["rows"] = Items * 3;
@@ -239,8 +252,10 @@ void BM_EngineReference(benchmark::State &state)
     TdmStock &dm = module();
     resetPeakMemory();
     for (auto _ : state) {
+        const double t = cpuMs();
         db::Query q(dm.CoStockDB, QLatin1String(ref.select));
         q.open();
+        state.counters["open_cpu_ms"] = cpuMs() - t;
         render(state, report::defaultListing(QStringLiteral("Reference %1").arg(state.range(0)), ref.columns), &q);
     }
     state.counters["rows"] = ref.rows;

@@ -54,21 +54,30 @@ bool truthy(const QVariant &v)
     return s == "T" || s == "Y" || s == "1" || s == "TRUE" || s == "YES";
 }
 
-QString rightTrimmed(QString s)
+QStringView withoutTrailingSpace(QStringView s)
 {
-    int n = int(s.size());
+    qsizetype n = s.size();
     while (n > 0 && s[n - 1].isSpace())
         --n;
-    s.truncate(n);
+    return s.first(n);
+}
+
+QString rightTrimmed(QString s)
+{
+    s.truncate(withoutTrailingSpace(s).size());
     return s;
 }
 
+// Compared for every row of a listing: the padded texts of fixed-width
+// columns are compared in place, without trimmed copies.
 bool sameGroupValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() != b.isNull())
         return false;
-    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-        return rightTrimmed(a.toString()) == rightTrimmed(b.toString());
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) {
+        const QString sa = a.toString(), sb = b.toString();
+        return withoutTrailingSpace(sa) == withoutTrailingSpace(sb);
+    }
     return a == b;
 }
 
@@ -211,6 +220,7 @@ struct Engine::Flow {
         qint64 count = 0;
     };
     std::vector<Agg> aggs;
+    std::vector<std::pair<const Element *, QString>> printed;
 
     std::vector<Item> &items() { return eng.m_pages.back().items; }
 
@@ -490,16 +500,26 @@ struct Engine::Flow {
         items().push_back(std::move(it));
     }
 
+    // The print time's text of an element, the same on every page: made on
+    // its first page only.
+    QString printedText(const Element &e, const QString &defaultFormat)
+    {
+        for (const auto &[element, text] : printed)
+            if (element == &e)
+                return text;
+        printed.emplace_back(&e, db::formatDateTime(e.format.isEmpty() ? defaultFormat : e.format, eng.m_printed));
+        return printed.back().second;
+    }
+
     QString systemText(const Element &e, bool &needsCount)
     {
         switch (e.system) {
         case SystemValue::PrintDate:
-            return db::formatDateTime(e.format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : e.format, eng.m_printed);
+            return printedText(e, QStringLiteral("dd/mm/yyyy"));
         case SystemValue::PrintTime:
-            return db::formatDateTime(e.format.isEmpty() ? QStringLiteral("hh:nn:ss") : e.format, eng.m_printed);
+            return printedText(e, QStringLiteral("hh:nn:ss"));
         case SystemValue::PrintDateTime:
-            return db::formatDateTime(e.format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : e.format,
-                                      eng.m_printed);
+            return printedText(e, QStringLiteral("dd/mm/yyyy hh:nn:ss"));
         case SystemValue::PageNumber: {
             QString pattern = e.text.isEmpty() ? QStringLiteral("%1") : e.text;
             return pattern.replace(QLatin1String("%1"), QString::number(page));
@@ -555,7 +575,7 @@ struct Engine::Flow {
 void Engine::layoutPass(int knownPageCount)
 {
     m_pages.clear();
-    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}};
+    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}, {}};
     f.pageCount = knownPageCount;
     const Band *detail = nullptr, *summary = nullptr;
     struct Group {
@@ -612,15 +632,25 @@ void Engine::layoutPass(int knownPageCount)
         for (auto &a : f.aggs)
             aggFields.push_back(a.e->aggregate == Aggregate::Sum ? fieldFor(*a.e, *main) : nullptr);
         bool firstRow = true;
+        // The group values of the row about to print: read once a row, when
+        // the row before ended its groups, and kept for the row's own turn.
+        std::vector<QVariant> next(groups.size());
+        bool nextRead = false;
+        auto readNext = [&](int r) {
+            for (size_t i = 0; i < groups.size(); ++i)
+                next[i] = main->rowValue(r, groups[i].dsField->index());
+            nextRead = true;
+        };
         while (!main->eof()) {
             const int row = main->row();
+            if (!nextRead)
+                readNext(row);
+            nextRead = false;
             size_t changed = groups.size();
             for (size_t i = 0; i < groups.size(); ++i) {
-                const QVariant v = main->rowValue(row, groups[i].dsField->index());
-                if (firstRow || !sameGroupValue(v, groups[i].value)) {
-                    changed = std::min(changed, i);
-                }
-                groups[i].value = v;
+                if (changed == groups.size() && (firstRow || !sameGroupValue(next[i], groups[i].value)))
+                    changed = i;
+                groups[i].value = std::move(next[i]);
             }
             for (size_t i = changed; i < groups.size(); ++i)
                 if (groups[i].header)
@@ -638,9 +668,10 @@ void Engine::layoutPass(int knownPageCount)
             size_t ending = groups.size();
             if (main->eof() || main->row() == row) {
                 ending = 0;
-            } else {
+            } else if (!groups.empty()) {
+                readNext(main->row());
                 for (size_t i = 0; i < groups.size(); ++i)
-                    if (!sameGroupValue(main->rowValue(main->row(), groups[i].dsField->index()), groups[i].value)) {
+                    if (!sameGroupValue(next[i], groups[i].value)) {
                         ending = i;
                         break;
                     }
@@ -664,12 +695,28 @@ void Engine::layoutPass(int knownPageCount)
 
 // ---- painting -----------------------------------------------------------------------
 
+// A page changes fonts several times (titles, headers, lines, footer): each
+// font is made once for the device painted on, not anew at every change of
+// every page.
+const QFont &Engine::paintFontFor(const Font &f)
+{
+    for (const auto &[font, made] : m_paintFonts)
+        if (font == f)
+            return made;
+    m_paintFonts.emplace_back(f, paintFont(f, m_paintFontsDpi));
+    return m_paintFonts.back().second;
+}
+
 void Engine::paintPage(QPainter &p, int index)
 {
     const auto &all = pages();
     if (index < 0 || index >= int(all.size()))
         return;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    if (dpi != m_paintFontsDpi) {
+        m_paintFonts.clear();
+        m_paintFontsDpi = dpi;
+    }
     const Font *lastFont = nullptr;
     double lastPen = -1;
     p.setBrush(Qt::NoBrush);
@@ -680,8 +727,8 @@ void Engine::paintPage(QPainter &p, int index)
         case Item::Memo: {
             if (it.text.isEmpty())
                 break;
-            if (!lastFont || !(*lastFont == e.font)) {
-                p.setFont(paintFont(e.font, dpi));
+            if (!lastFont || (lastFont != &e.font && !(*lastFont == e.font))) {
+                p.setFont(paintFontFor(e.font));
                 lastFont = &e.font;
             }
             if (lastPen != -2) {

@@ -5,13 +5,13 @@
 #include "platform/report/Report.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <map>
 
-class QFont;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -76,6 +76,7 @@ private:
     db::Dataset *datasetFor(const Element &e, db::Dataset *bandDataset);
     db::Field *fieldFor(const Element &e, db::Dataset &ds);
     QImage imageFile(const QString &path);
+    const QFont &paintFontFor(const Font &f);   // for painting at m_paintFontsDpi
 
     std::vector<LaidPage> m_pages;
     bool m_laidOut = false;
@@ -86,6 +87,8 @@ private:
     // sub-report's first use in a layout, so that each master row finds its
     // detail rows at once instead of walking the whole detail dataset.
     QHash<const SubReport *, QHash<QString, std::vector<int>>> m_linkIndex;
+    std::vector<std::pair<Font, QFont>> m_paintFonts;
+    double m_paintFontsDpi = 0;
 };
 
 // Measures the height in mm of text wrapped in a width in mm.
