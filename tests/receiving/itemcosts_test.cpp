@@ -372,6 +372,45 @@ protected:
         c.his = his();
         return c;
     }
+    // A store's receiving on connections of its own, as another workstation's.
+    struct Side {
+        QString store;
+        db::Database sys, app, stk, his;
+    };
+    std::vector<Side> storeSides(const QString &prefix)
+    {
+        std::vector<Side> sides;
+        for (const QString store : {"S01", "S02"}) {
+            Side s{store};
+            s.sys = db::connectDirect(prefix + store + "Sys", env.dbFile("POSSYS"));
+            s.app = db::connectDirect(prefix + store + "App", env.dbFile("POSAPP"));
+            s.stk = db::connectDirect(prefix + store + "Stk", env.dbFile("POSSTK"));
+            s.his = db::connectDirect(prefix + store + "His", env.dbFile("POSHIS"));
+            sides.push_back(s);
+        }
+        return sides;
+    }
+    static void disconnectSides(const QString &prefix)
+    {
+        for (const QString store : {"S01", "S02"})
+            for (const char *db : {"Sys", "App", "Stk", "His"})
+                db::disconnect(prefix + store + db);
+    }
+    // The item and supplier step of a line of P1 at `cost`, in the side's
+    // transaction.
+    void receiveOn(const Side &side, double cost)
+    {
+        documents::PostingContext c = context();
+        c.sys = side.sys;
+        c.app = side.app;
+        c.stk = side.stk;
+        c.his = side.his;
+        c.header.storeFrom = side.store;
+        ReceivedLine line = lineOf("P1", 2, cost);
+        line.store = side.store;
+        RegisteredPostingSteps().itemAndSupplierCosts(c, line);
+    }
+
     ReceivedLine lineOf(const QString &plucode, double qty, double cost, double foc = 0, double w1 = 0)
     {
         ReceivedLine l = received(qty, foc, cost, qty * cost, 0, w1);
@@ -757,19 +796,7 @@ TEST_F(ReceivingItemCostsTest, LineOfAnItemTheMasterNoLongerHas)
 TEST_F(ReceivingItemCostsTest, TwoStoresReceivingASuppliersNewItemAtOnceBothGetThrough)
 {
     set([](ReceivingSettings &s) { s.setup.insert("REPLACE_SUPPLIER_ORDERCOST_RECV", "T"); });
-    struct Side {
-        QString store;
-        db::Database sys, app, stk, his;
-    };
-    std::vector<Side> sides;
-    for (const QString store : {"S01", "S02"}) {
-        Side s{store};
-        s.sys = db::connectDirect("CoSupp" + store + "Sys", env.dbFile("POSSYS"));
-        s.app = db::connectDirect("CoSupp" + store + "App", env.dbFile("POSAPP"));
-        s.stk = db::connectDirect("CoSupp" + store + "Stk", env.dbFile("POSSTK"));
-        s.his = db::connectDirect("CoSupp" + store + "His", env.dbFile("POSHIS"));
-        sides.push_back(s);
-    }
+    const std::vector<Side> sides = storeSides("CoSupp");
     constexpr int Rounds = 30;
     QStringList refusals;
     QMutex lock;
@@ -778,15 +805,7 @@ TEST_F(ReceivingItemCostsTest, TwoStoresReceivingASuppliersNewItemAtOnceBothGetT
             for (int attempt = 0; attempt < 50; ++attempt) {
                 try {
                     db::Transaction transaction({side.stk, side.app, side.his});
-                    documents::PostingContext c = context();
-                    c.sys = side.sys;
-                    c.app = side.app;
-                    c.stk = side.stk;
-                    c.his = side.his;
-                    c.header.storeFrom = side.store;
-                    ReceivedLine line = lineOf("P1", 2, 3 + round);
-                    line.store = side.store;
-                    RegisteredPostingSteps().itemAndSupplierCosts(c, line);
+                    receiveOn(side, 3 + round);
                     QThread::msleep(3);
                     transaction.commit();
                     return;
@@ -806,9 +825,7 @@ TEST_F(ReceivingItemCostsTest, TwoStoresReceivingASuppliersNewItemAtOnceBothGetT
         db::exec(app(), "DELETE FROM MAS_STOCK_SUPP");
         db::exec(stk(), "DELETE FROM STK_STOCK_SUPP");
     }
-    for (const QString store : {"S01", "S02"})
-        for (const char *db : {"Sys", "App", "Stk", "His"})
-            db::disconnect("CoSupp" + store + db);
+    disconnectSides("CoSupp");
 }
 
 // Two stores' receivings of an item the supplier has delivered before, each
@@ -823,19 +840,7 @@ TEST_F(ReceivingItemCostsTest, TwoStoresReceivingOneSuppliersItemAtOnceNeitherIs
         s.setup.insert("UPDATE_DEFAULT_SUPPLIER", "F");
     });
     post(lineOf("P1", 2, 3));   // the supplier rows are there before the race
-    struct Side {
-        QString store;
-        db::Database sys, app, stk, his;
-    };
-    std::vector<Side> sides;
-    for (const QString store : {"S01", "S02"}) {
-        Side s{store};
-        s.sys = db::connectDirect("OnceSupp" + store + "Sys", env.dbFile("POSSYS"));
-        s.app = db::connectDirect("OnceSupp" + store + "App", env.dbFile("POSAPP"));
-        s.stk = db::connectDirect("OnceSupp" + store + "Stk", env.dbFile("POSSTK"));
-        s.his = db::connectDirect("OnceSupp" + store + "His", env.dbFile("POSHIS"));
-        sides.push_back(s);
-    }
+    const std::vector<Side> sides = storeSides("OnceSupp");
     constexpr int Rounds = 30;
     QStringList refusals;
     QMutex lock;
@@ -843,15 +848,7 @@ TEST_F(ReceivingItemCostsTest, TwoStoresReceivingOneSuppliersItemAtOnceNeitherIs
         const auto post = [&](const Side &side, double cost) {
             try {
                 db::Transaction transaction({side.stk, side.app, side.his});
-                documents::PostingContext c = context();
-                c.sys = side.sys;
-                c.app = side.app;
-                c.stk = side.stk;
-                c.his = side.his;
-                c.header.storeFrom = side.store;
-                ReceivedLine line = lineOf("P1", 2, cost);
-                line.store = side.store;
-                RegisteredPostingSteps().itemAndSupplierCosts(c, line);
+                receiveOn(side, cost);
                 QThread::msleep(3);
                 transaction.commit();
             } catch (const db::DbError &e) {
@@ -869,7 +866,5 @@ TEST_F(ReceivingItemCostsTest, TwoStoresReceivingOneSuppliersItemAtOnceNeitherIs
         ASSERT_TRUE(store == "S01" || store == "S02") << store.toStdString();
         EXPECT_DOUBLE_EQ(last[0][1].toDouble(), store == "S01" ? 10 + round : 50 + round);
     }
-    for (const QString store : {"S01", "S02"})
-        for (const char *db : {"Sys", "App", "Stk", "His"})
-            db::disconnect("OnceSupp" + store + db);
+    disconnectSides("OnceSupp");
 }
