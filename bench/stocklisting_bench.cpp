@@ -65,6 +65,7 @@ TdmStock &module()
         DEFAULT_STORE = "S001";
         QTY_PICTURE = "0.000";
         COS_PICTURE = AMT_PICTURE = RAT_PICTURE = "0.00";
+        DerivePictureDigits();   // the rounding digits follow the pictures, as at sign-in
         testsupport::FillListingCatalogue(env.db("POSAPP"), env.db("POSSTK"), Items, DEFAULT_STORE);
         dm = new TdmStock(switches());
         // The first PDF of a process loads the font database: done here, so

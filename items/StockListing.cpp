@@ -252,8 +252,10 @@ void addCost(db::Query &prices, std::function<void(db::Dataset &)> more = {})
         // once a price row: the fields by their stored (upper-case) names
         const double cost = d.fieldByName(QStringLiteral("M_QTY")).asFloat() *
                             d.fieldByName(QStringLiteral("M_ITEM_UNITCOST")).asFloat();
-        d.fieldByName(QStringLiteral("COST")).setValue(
-            RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, cost));
+        // a row's cost is always to the cost digits, to the nearest, as the
+        // price rows' own figures are: the general rounding switch and method
+        // rule typed costs, not this product
+        d.fieldByName(QStringLiteral("COST")).setValue(RoundValue(CosRoundDigits, RoundNearest, true, cost));
         if (more)
             more(d);
     };

@@ -75,6 +75,9 @@ protected:
         testsupport::FillListingCatalogue(app, stk, Items, DEFAULT_STORE);
         QTY_PICTURE = "0.000";
         COS_PICTURE = AMT_PICTURE = RAT_PICTURE = "0.00";
+        // the rounding digits follow the pictures, as at sign-in: a row's
+        // cost is rounded to the cost digits
+        DerivePictureDigits();
         LICENSEE_NAME = "Kivo Stores";
         LICENSEE_REG = "REG-77";
     }

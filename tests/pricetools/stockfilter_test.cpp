@@ -18,7 +18,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
+#include <optional>
 
 namespace {
 
@@ -590,4 +592,69 @@ TEST_F(ListingTest, TheGroupedListingReadsTheBalancesOnlyWhenItPrintsOne)
     EXPECT_DOUBLE_EQ(q.fieldByName("M_AvgCost").asFloat(), 1.5);
 }
 
+} // namespace
+
+namespace {
+// A price row's "TTL COST" in the price listings is the quantity times the
+// item's unit cost, always to the cost digits and to the nearest, whatever
+// the general rounding switch and method say: with the switch off a cost
+// with more digits than the setting reached the report (and the sums and
+// templates that read it) unrounded, and with it on the general method
+// (up or down) moved it away from the nearest.
+TEST_F(ListingTest, ThePriceListingsCostIsAlwaysRoundedToTheCostDigitsToTheNearest)
+{
+    COS_PICTURE = "0.00";
+    QTY_PICTURE = "0.000";
+    DerivePictureDigits();
+    ASSERT_EQ(CosRoundDigits, -2);
+    item("A1");
+    price("A1", "L1", 3, 9.5);
+    master("MAS_SUPPLIER", "SU1", "Supplier one");
+    db::exec(app, "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER) "
+                  "VALUES ('A1', 'A1', 'A1-A1', 'SU1')");
+    struct Case {
+        double unitCost;
+        bool generalRounding;
+        int generalMethod;
+        double cost;      // of the row's 3 units
+        const char *printed;
+    };
+    const Case cases[] = {
+        {1.23456, false, RoundNearest, 3.70, "3.70"},   // 3.70368
+        {0.335, false, RoundNearest, 1.01, "1.01"},     // 1.005: a half, to the nearest is up
+        {0.167, true, RoundUp, 0.50, "0.50"},           // 0.501: up would give 0.51
+        {0.1697, true, RoundDown, 0.51, "0.51"},        // 0.5091: down would give 0.50
+        {0.5, false, RoundNearest, 1.50, "1.50"},       // nothing to round
+    };
+    TextOutput output(env.path("listing.txt"));
+    StockListing &L = module().listing();
+    openFilter();
+    // the plain price listing and the supplier one, each with its price rows
+    for (const auto &[entry, prices] : {std::pair{1, &L.tblListPrice}, std::pair{6, &L.tblListSPrice}}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "listing " << entry << " cost " << c.unitCost << " general "
+                                            << c.generalRounding << "/" << c.generalMethod);
+            db::exec(app, "UPDATE MAS_STOCK SET M_UNITCOST = ? WHERE M_PLUCODE = 'A1'", {c.unitCost});
+            GENERAL_ROUNDING_CALCULATION = c.generalRounding;
+            GENERAL_ROUNDING_METHOD = c.generalMethod;
+            std::optional<double> cost;
+            onListing = [&](TdlgStockListing &d) {
+                d.BitBtn1->click();
+                db::Query &q = prices->query();
+                if (q.active() && q.locate("M_LEVEL", "L1"))
+                    cost = q.fieldByName("COST").asFloat();
+            };
+            const qsizetype printedBefore = output.texts.size();
+            choose(entry);
+            run();
+            onListing = nullptr;
+            ASSERT_TRUE(cost.has_value());
+            EXPECT_NEAR(*cost, c.cost, 1e-9);
+            ASSERT_EQ(output.texts.size(), printedBefore + 1);
+            EXPECT_TRUE(output.texts.last().contains(QRegularExpression(
+                QStringLiteral("L1\\s+%1\\s+3\\.000").arg(QRegularExpression::escape(c.printed)))))
+                << output.texts.last().toStdString();
+        }
+    }
+}
 } // namespace
