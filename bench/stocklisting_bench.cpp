@@ -10,7 +10,10 @@
 // listing is held to (within 1.2x).
 //
 // Counters: CPU time of starting the statement (open_cpu_ms: a grouped
-// listing's rows are sorted by the server there, before the first is read),
+// listing's rows are sorted by the server there, before the first is read;
+// walking the items by an index on (group, key) instead, with their price
+// rows joined, moved more time into reading the rows than it saved there at
+// 200,000 items, through the items' and price rows' pages read out of order),
 // of reading the rows, laying out and painting, the statements sent, and the
 // peak memory of each benchmark (started anew for each). Each listing prints
 // with the display formats its dialog sets.
