@@ -1,5 +1,6 @@
 #include "ReceivingItemCosts.h"
 
+#include "documents/KeyReads.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/db/Field.h"
@@ -382,11 +383,15 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                                "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
                                {cost, line.plulinkid, supplier});
         });
-    const bool known = s.replaceSupplierOrderCostRecv
-                           ? updated > 0
-                           : db::exists(context.app,
-                                        "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
-                                        {line.plulinkid, supplier});
+    // the posting's read of the supplier's rows stands for a read of this one
+    ItemCostPostingReads *reads = PostingReadsOf(context);
+    if (reads && reads->supplier != supplier)
+        reads = nullptr;
+    const bool known = s.replaceSupplierOrderCostRecv ? updated > 0
+                       : reads ? reads->supplierItems.contains(line.plulinkid)
+                               : db::exists(context.app,
+                                            "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
+                                            {line.plulinkid, supplier});
     if (!known) {
         const QDateTime never(QDate(2050, 1, 1), QTime(0, 0)), always(QDate(1980, 1, 1), QTime(0, 0));
         // another store's receiving of the item may make the row first: then
@@ -403,6 +408,8 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                          "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
                          {cost, line.plulinkid, supplier});
             });
+        if (reads)
+            reads->supplierItems.insert(line.plulinkid);
     }
     const QString lastReceipt =
         "UPDATE OR INSERT INTO STK_STOCK_SUPP (S_PLULINKID, S_SUPPLIER, S_PLUCODE, S_LINKCODE, S_LPDATE, S_LPCOST,"
@@ -421,6 +428,8 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
 
 ItemCostSettings ItemCostSettingsOf(const documents::PostingContext &context)
 {
+    if (const ItemCostPostingReads *reads = PostingReadsOf(context); reads && reads->settings)
+        return *reads->settings;
     const documents::RegisteredKind *kind = documents::FindKind("R");
     const std::shared_ptr<ReceivingHooks> hooks =
         kind ? std::dynamic_pointer_cast<ReceivingHooks>(kind->hooks) : nullptr;
@@ -434,6 +443,28 @@ ItemCostSettings ItemCostSettingsOf(const documents::PostingContext &context)
                                .toString()
                                .trimmed() == "T";
     return s;
+}
+
+ItemCostPostingReads ReadItemCostPostingReads(const documents::PostingContext &context, const QString &supplier,
+                                              const QStringList &items)
+{
+    ItemCostPostingReads reads;
+    reads.settings = ItemCostSettingsOf(context);
+    reads.supplier = supplier.trimmed();
+    if (reads.supplier.isEmpty())
+        return reads;
+    // the supplier's rows of the items, a slice of keys a statement (the
+    // key's leading column in the list, so each is looked up)
+    const int slice = documents::KeysPerReadFor(context.app.databaseName());
+    for (qsizetype from = 0; from < items.size(); from += slice) {
+        const db::InList in = db::inList(items.mid(from, slice));
+        for (const db::Row &r : db::rows(context.app,
+                                         "SELECT M_PLULINKID FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = ? AND M_PLULINKID IN (" +
+                                             in.marks + ")",
+                                         QVariantList{reads.supplier} + in.values))
+            reads.supplierItems.insert(r.at(0).toString());
+    }
+    return reads;
 }
 
 void ItemAndSupplierCosts(documents::PostingContext &context, const ReceivedLine &line)

@@ -1,6 +1,7 @@
 #include "ReceivingPosting.h"
 
 #include "platform/db/SharedRows.h"
+#include "ReceivingItemCosts.h"
 #include "dm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
@@ -138,6 +139,7 @@ struct PostingState {
     std::map<QString, stock::ReceiptRow> unwritten;
     QSet<QString> lockedUnwritten;   // every item asked for, with a row or without
     std::unique_ptr<stock::CostLogWriter> costLog;
+    ItemCostPostingReads itemCosts;   // what the item-cost steps read once
 };
 
 // The store's row of the item as this line finds it: the row read and locked
@@ -161,6 +163,16 @@ PostingState &stateOf(documents::PostingContext &context)
         context.kindState = std::make_shared<PostingState>();
     return *std::any_cast<std::shared_ptr<PostingState>>(context.kindState);
 }
+
+} // namespace
+
+ItemCostPostingReads *PostingReadsOf(const documents::PostingContext &context)
+{
+    const auto *state = std::any_cast<std::shared_ptr<PostingState>>(&context.kindState);
+    return state && *state ? &(*state)->itemCosts : nullptr;
+}
+
+namespace {
 
 stock::ReceiptRounding roundingOf(const Rounding &r)
 {
@@ -402,6 +414,8 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
                                           documents::KeysPerReadFor(context.stk.databaseName()));
     st.lockedUnwritten = seenBalances;
     st.costLog = std::make_unique<stock::CostLogWriter>(context.his);
+    if (RegisteredPostingSteps().itemAndSupplierCosts || RegisteredPostingSteps().componentItemCosts)
+        st.itemCosts = ReadItemCostPostingReads(context, h.supplier, keys);
     if (serialsOn())
         for (const db::Row &r : db::rows(context.stk,
                                          "SELECT S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN FROM STK_SLEDGER_SN"

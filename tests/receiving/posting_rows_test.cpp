@@ -7,6 +7,7 @@
 #include "PostingFixture.h"
 
 #include "platform/db/Connection.h"
+#include "receiving/ReceivingItemCosts.h"
 
 #include <QThread>
 #include <atomic>
@@ -198,4 +199,25 @@ TEST_F(ReceivingPostingRowsTest, IncrementsOfAnotherWorkstationDuringPostingsAre
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STATUS = 'P'").toInt(), posted);
     const double balances = movement("P1-1", "S_BALANCE").toDouble() + movement("P2-1", "S_BALANCE").toDouble();
     EXPECT_DOUBLE_EQ(balances, 200 + 5.0 * posted + added) << posted << " posted, " << added << " added";
+}
+
+// The item-cost step finds the supplier's rows of the note's items as read
+// before the first line: an item twice without a row gets one row, made by
+// its first line; a row there before is left as it was; the store's local
+// cost switch read once still decides the step.
+TEST_F(ReceivingPostingRowsTest, TheItemCostStepFindsTheSupplierRowsReadBeforeTheFirstLine)
+{
+    RegisterReceivingItemCosts();
+    db::exec(app(), "INSERT INTO MAS_STOCK_SUPP (M_PLULINKID, M_PLUCODE, M_LINKCODE, M_SUPPLIER, M_ORDERCOST)"
+                    " VALUES ('P2-1', 'P2', '1', 'SUP1', 4.25)");
+    db::exec(app(), "INSERT INTO MAS_STOCK_SUPP (M_PLULINKID, M_PLUCODE, M_LINKCODE, M_SUPPLIER, M_ORDERCOST)"
+                    " VALUES ('P1-1', 'P1', '1', 'SUP2', 1)");
+    const QString note = noteOfLines({{"P1", 2, 3}, {"P2", 1, 5}, {"P1", 1, 6}});
+    ASSERT_EQ(post(note), PostingResult::Done) << env.dialogs().texts().join(" | ").toStdString();
+    const std::vector<db::Row> rows = db::rows(app(), "SELECT M_PLULINKID, M_SUPPLIER, M_ORDERCOST FROM MAS_STOCK_SUPP"
+                                                      " ORDER BY M_PLULINKID, M_SUPPLIER");
+    EXPECT_EQ(rows, (std::vector<db::Row>{{"P1-1", "SUP1", 3.0}, {"P1-1", "SUP2", 1.0}, {"P2-1", "SUP1", 4.25}}));
+    // the last receipt of each item is its last line's
+    EXPECT_EQ(db::rows(stk(), "SELECT S_PLULINKID, S_LPCOST, S_QTY FROM STK_STOCK_SUPP ORDER BY S_PLULINKID"),
+              (std::vector<db::Row>{{"P1-1", 6.0, 1.0}, {"P2-1", 5.0, 1.0}}));
 }
