@@ -1,6 +1,6 @@
 #include "ReceivingItemCosts.h"
 
-#include "documents/KeyReads.h"
+#include "documents/DocumentPosting.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/db/Field.h"
@@ -453,17 +453,11 @@ ItemCostPostingReads ReadItemCostPostingReads(const documents::PostingContext &c
     reads.supplier = supplier.trimmed();
     if (reads.supplier.isEmpty())
         return reads;
-    // the supplier's rows of the items, a slice of keys a statement (the
-    // key's leading column in the list, so each is looked up)
-    const int slice = documents::KeysPerReadFor(context.app.databaseName());
-    for (qsizetype from = 0; from < items.size(); from += slice) {
-        const db::InList in = db::inList(items.mid(from, slice));
-        for (const db::Row &r : db::rows(context.app,
-                                         "SELECT M_PLULINKID FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = ? AND M_PLULINKID IN (" +
-                                             in.marks + ")",
-                                         QVariantList{reads.supplier} + in.values))
-            reads.supplierItems.insert(r.at(0).toString());
-    }
+    // the supplier's rows of the items, each looked up by its whole key (with
+    // the supplier outside the list the engine reads all the supplier's rows)
+    for (const db::Row &r : documents::RowsForKeyPairs(context.app, "SELECT M_PLULINKID FROM MAS_STOCK_SUPP",
+                                                       "M_SUPPLIER", reads.supplier, "M_PLULINKID", items))
+        reads.supplierItems.insert(r.at(0).toString());
     return reads;
 }
 
