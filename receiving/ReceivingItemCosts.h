@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -181,6 +182,11 @@ struct ItemCostPostingReads {
     // rows the steps made since. Empty `supplier`: not read.
     QString supplier;
     QSet<QString> supplierItems;
+    // The item rows of the lines as read before the first line, each taken
+    // by the first line of it (`itemsAsked`: the items asked for, found or
+    // not); only for postings whose steps save no item.
+    std::map<QString, db::Row> items;
+    QSet<QString> itemsAsked;
 };
 // Reads them for the items of a note of `supplier`.
 ItemCostPostingReads ReadItemCostPostingReads(const documents::PostingContext &context, const QString &supplier,

@@ -201,10 +201,10 @@ TEST_F(ReceivingPostingRowsTest, IncrementsOfAnotherWorkstationDuringPostingsAre
     EXPECT_DOUBLE_EQ(balances, 200 + 5.0 * posted + added) << posted << " posted, " << added << " added";
 }
 
-// The item-cost step finds the supplier's rows of the note's items as read
-// before the first line: an item twice without a row gets one row, made by
-// its first line; a row there before is left as it was; the store's local
-// cost switch read once still decides the step.
+// The item-cost step finds the supplier's rows and the items of the note as
+// read before the first line: an item twice without a row gets one row,
+// made by its first line with the item's size grid; a row there before is
+// left as it was.
 TEST_F(ReceivingPostingRowsTest, TheItemCostStepFindsTheSupplierRowsReadBeforeTheFirstLine)
 {
     RegisterReceivingItemCosts();
@@ -213,10 +213,15 @@ TEST_F(ReceivingPostingRowsTest, TheItemCostStepFindsTheSupplierRowsReadBeforeTh
     db::exec(app(), "INSERT INTO MAS_STOCK_SUPP (M_PLULINKID, M_PLUCODE, M_LINKCODE, M_SUPPLIER, M_ORDERCOST)"
                     " VALUES ('P1-1', 'P1', '1', 'SUP2', 1)");
     const QString note = noteOfLines({{"P1", 2, 3}, {"P2", 1, 5}, {"P1", 1, 6}});
+    db::exec(app(), "UPDATE MAS_STOCK SET M_CS_ROW = 3, M_CS_COL = 4 WHERE M_PLULINKID = 'P1-1'");
     ASSERT_EQ(post(note), PostingResult::Done) << env.dialogs().texts().join(" | ").toStdString();
-    const std::vector<db::Row> rows = db::rows(app(), "SELECT M_PLULINKID, M_SUPPLIER, M_ORDERCOST FROM MAS_STOCK_SUPP"
-                                                      " ORDER BY M_PLULINKID, M_SUPPLIER");
-    EXPECT_EQ(rows, (std::vector<db::Row>{{"P1-1", "SUP1", 3.0}, {"P1-1", "SUP2", 1.0}, {"P2-1", "SUP1", 4.25}}));
+    const std::vector<db::Row> rows =
+        db::rows(app(), "SELECT M_PLULINKID, M_SUPPLIER, M_ORDERCOST, M_CS_ROW, M_CS_COL FROM MAS_STOCK_SUPP"
+                        " ORDER BY M_PLULINKID, M_SUPPLIER");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (db::Row{"P1-1", "SUP1", 3.0, 3, 4}));
+    EXPECT_EQ(rows[1].mid(0, 3), (db::Row{"P1-1", "SUP2", 1.0}));
+    EXPECT_EQ(rows[2].mid(0, 3), (db::Row{"P2-1", "SUP1", 4.25}));
     // the last receipt of each item is its last line's
     EXPECT_EQ(db::rows(stk(), "SELECT S_PLULINKID, S_LPCOST, S_QTY FROM STK_STOCK_SUPP ORDER BY S_PLULINKID"),
               (std::vector<db::Row>{{"P1-1", 6.0, 1.0}, {"P2-1", 5.0, 1.0}}));
