@@ -26,9 +26,15 @@ class BatchStatement;
 
 namespace stock {
 
+// The rows a block of the writer takes on this connection: 16 on a server,
+// where each statement is a round trip; 1 (each row its own statement, as
+// PostSale) on the embedded engine, where a statement costs little and a
+// store's 100,000 till lines posted in blocks took half as long again.
+int SaleRowsPerBlockFor(const db::Database &stk);
+
 class SaleWriter {
 public:
-    explicit SaleWriter(db::Database stk);
+    SaleWriter(db::Database stk, int rowsPerBlock);
     ~SaleWriter();
     SaleWriter(const SaleWriter &) = delete;
     SaleWriter &operator=(const SaleWriter &) = delete;

@@ -99,7 +99,7 @@ QString typeOf(const QString &column)
 // PostSale's increment: the sale counters with their cost and year twins,
 // the second sales accumulator, discount and amount, the balance, and the
 // last-sale date raised to the close date.
-std::unique_ptr<db::BatchStatement> saleRows(db::Database stk)
+std::unique_ptr<db::BatchStatement> saleRows(db::Database stk, int rowsPerBlock)
 {
     const CounterColumns &s = ColumnsOf(Counter::Sale);
     const CounterColumns &d = ColumnsOf(Counter::SecondSale);
@@ -118,13 +118,13 @@ std::unique_ptr<db::BatchStatement> saleRows(db::Database stk)
     types << typeOf("S_SALE_DISC") << typeOf("S_YSALE_DISC") << typeOf("S_SALE_AMT") << typeOf("S_YSALE_AMT")
           << typeOf("S_BALANCE") << typeOf("S_LSDATE") << typeOf("S_LSDATE") << typeOf("S_STORE")
           << typeOf("S_PLULINKID");
-    auto rows = std::make_unique<db::BatchStatement>(stk, statement, types);
+    auto rows = std::make_unique<db::BatchStatement>(stk, statement, types, rowsPerBlock);
     rows->checkRows();
     return rows;
 }
 
 // PostPackagePartSale's increment.
-std::unique_ptr<db::BatchStatement> partRows(db::Database stk)
+std::unique_ptr<db::BatchStatement> partRows(db::Database stk, int rowsPerBlock)
 {
     const CounterColumns &h = ColumnsOf(Counter::PackageSale);
     const QString statement =
@@ -134,17 +134,23 @@ std::unique_ptr<db::BatchStatement> partRows(db::Database stk)
     auto rows = std::make_unique<db::BatchStatement>(
         stk, statement,
         QStringList{typeOf(QLatin1String(h.quantity)), typeOf(QLatin1String(h.yearQuantity)), typeOf("S_BALANCE"),
-                    typeOf("S_UPDATE"), typeOf("S_STORE"), typeOf("S_PLULINKID")});
+                    typeOf("S_UPDATE"), typeOf("S_STORE"), typeOf("S_PLULINKID")},
+        rowsPerBlock);
     rows->checkRows();
     return rows;
 }
 
 } // namespace
 
-SaleWriter::SaleWriter(db::Database stk) : m_db(stk)
+int SaleRowsPerBlockFor(const db::Database &stk)
 {
-    m_sales.rows = saleRows(stk);
-    m_parts.rows = partRows(stk);
+    return db::parseConnectText(stk.databaseName()).host.isEmpty() ? 1 : 16;
+}
+
+SaleWriter::SaleWriter(db::Database stk, int rowsPerBlock) : m_db(stk)
+{
+    m_sales.rows = saleRows(stk, rowsPerBlock);
+    m_parts.rows = partRows(stk, rowsPerBlock);
 }
 
 SaleWriter::~SaleWriter() = default;

@@ -2,10 +2,11 @@
 // (stock::SaleWriter): each sequence of writes leaves a store's balance rows
 // exactly as the single writes leave another store's (an item twice, rows
 // missing, a part of a package beside the item sold alone, a partial last
-// block), with fewer statements; and a group failing in a later block rolls
+// block), sixteen a statement; and a group failing in a later block rolls
 // the whole store back.
 #include "SalesFixture.h"
 
+#include "platform/db/Errors.h"
 #include "platform/db/StatementLog.h"
 #include "stock/SaleGroups.h"
 
@@ -114,7 +115,7 @@ TEST_F(SaleRowsTest, BatchedWritesLeaveTheRowsTheSingleWritesLeave)
         }
         {
             db::Transaction tx(stk());
-            stock::SaleWriter writer(stk());
+            stock::SaleWriter writer(stk(), 16);
             for (const Write &w : c.writes)
                 if (w.part)
                     writer.packagePart(key("S02", w.item), w.qty, w.movesBalance, 1.5, now);
@@ -136,7 +137,7 @@ TEST_F(SaleRowsTest, RowsPresentGoSixteenAStatement)
     for (const Write &w : writes)
         balance(w.item, 5);
     db::Transaction tx(stk());
-    stock::SaleWriter writer(stk());
+    stock::SaleWriter writer(stk(), 16);
     const qint64 before = db::statementsRun();
     for (const Write &w : writes)
         writer.sale(key("S01", w.item), group(w), 1.5);
@@ -161,6 +162,19 @@ TEST_F(SaleRowsTest, AGroupFailingInALaterBlockRollsTheWholeStoreBack)
                          "CREATE TRIGGER T_FAIL FOR STK_MOVEMENT BEFORE UPDATE AS BEGIN"
                          " IF (NEW.S_PLULINKID = 'I17') THEN EXCEPTION E_FAIL; END^\n"
                          "SET TERM ; ^\n");
+    // in blocks of 16 the write of I17 fails in the second block, at the end
+    {
+        db::Transaction tx(stk());
+        stock::SaleWriter writer(stk(), 16);
+        for (int i = 0; i < 20; ++i)
+            writer.sale(key("S01", "I" + QString::number(i)), group({"I", 1}), 2);
+        EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_PLULINKID = 'I0'").toDouble(), 9)
+            << "the first block ran when it was full";
+        EXPECT_THROW(writer.flush(), db::DbError);
+        tx.rollback();
+    }
+    EXPECT_DOUBLE_EQ(mv("I0", "S_BALANCE").toDouble(), 10);
+    // and through the store's posting, in the blocks of its connection
     const auto failed = post(2, 2);
     EXPECT_EQ(failed.outcome, Outcome::RolledBack);
     EXPECT_TRUE(failed.statusText.contains("balance write refused")) << failed.statusText.toStdString();
