@@ -28,8 +28,9 @@ namespace stock {
 
 // The rows a block of the writer takes on this connection: 16 on a server,
 // where each statement is a round trip; 1 (each row its own statement, as
-// PostSale) on the embedded engine, where a statement costs little and a
-// store's 100,000 till lines posted in blocks took half as long again.
+// PostSale) on the embedded engine, where a statement costs little: there
+// a store's 100,000 till lines posted in blocks took 12 % more CPU and 1.4
+// times as long (medians of three runs).
 int SaleRowsPerBlockFor(const db::Database &stk);
 
 class SaleWriter {
