@@ -7,6 +7,7 @@
 #include "shell/Settings.h"
 #include "shell/StoreLock.h"
 #include "shell/uni_Common.h"
+#include "stock/SaleGroups.h"
 #include "stock/StockLedger.h"
 
 #include <QHash>
@@ -321,6 +322,9 @@ void Run::readMaster()
 
 void Run::postGroups()
 {
+    // several groups a statement; the lines and receipts are marked after
+    // the last group is written
+    stock::SaleWriter writer(c.stk, stock::SaleRowsPerBlockFor(c.stk));
     const int n = int(m_groups.size());
     for (int i = 0; i < n; ++i) {
         const Group &g = m_groups[size_t(i)];
@@ -341,20 +345,21 @@ void Run::postGroups()
         sale.amount = in.subtotalDiscount ? g.net - g.subtotal : g.net;
         sale.movesBalance = g.itemType != "SI" && g.itemType != "HM";
         sale.closeDate = g.closeDate.date();
-        stock::PostSale(c.stk, {in.store, item->plucode, item->linkcode, g.plulinkid}, sale, item->unitCost);
+        writer.sale({in.store, item->plucode, item->linkcode, g.plulinkid}, sale, item->unitCost);
         if (g.itemType == "HM") {
             const QDateTime now = Now();
             for (const Part &p : m_parts.value(g.plulinkid)) {
                 const auto part = m_items.constFind(p.plulinkid);
                 if (part == m_items.cend())
                     continue;
-                stock::PostPackagePartSale(c.stk, {in.store, part->plucode, part->linkcode, p.plulinkid},
-                                           g.qty * p.quantity, part->type != "SI", part->unitCost, now);
+                writer.packagePart({in.store, part->plucode, part->linkcode, p.plulinkid}, g.qty * p.quantity,
+                                   part->type != "SI", part->unitCost, now);
             }
         }
         if (o.pump)
             o.pump();
     }
+    writer.flush();
 }
 
 // The store's latest posted close date rises to the latest receipt selected;

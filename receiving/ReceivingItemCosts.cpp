@@ -1,5 +1,6 @@
 #include "ReceivingItemCosts.h"
 
+#include "documents/DocumentPosting.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/db/Field.h"
@@ -234,19 +235,16 @@ struct ItemRow {
     QVariant csRow, csCol;
 };
 
-std::optional<ItemRow> readItem(db::Database app, const QString &plulinkid)
+// The item row's columns as the steps read them, S the item.
+const QString ItemSelect = QStringLiteral(
+    "SELECT S.M_PLUCODE, S.M_UNITCOST, S.M_LOCALCOST, S.M_TAX1, S.M_CS_ROW, S.M_CS_COL,"
+    " (SELECT FIRST 1 COALESCE(T.M_RATE, 0) FROM MAS_TAX T WHERE T.M_TAX_SYMBOL = S.M_GST_CODE_OUTPUT"
+    "  AND T.M_TAX_SYSTEM = '1' AND T.M_TAX_TRANSACTION = 'O' AND T.M_ACTIVE = 'T'),"
+    " (SELECT FIRST 1 X.M_CALCULATION FROM MAS_TAX X WHERE X.M_CODE = 'TAX1'), S.M_PLULINKID"
+    " FROM MAS_STOCK S");
+
+ItemRow itemOf(const db::Row &r)
 {
-    const std::vector<db::Row> rows =
-        db::rows(app,
-                 "SELECT S.M_PLUCODE, S.M_UNITCOST, S.M_LOCALCOST, S.M_TAX1, S.M_CS_ROW, S.M_CS_COL,"
-                 " (SELECT FIRST 1 COALESCE(T.M_RATE, 0) FROM MAS_TAX T WHERE T.M_TAX_SYMBOL = S.M_GST_CODE_OUTPUT"
-                 "  AND T.M_TAX_SYSTEM = '1' AND T.M_TAX_TRANSACTION = 'O' AND T.M_ACTIVE = 'T'),"
-                 " (SELECT FIRST 1 X.M_CALCULATION FROM MAS_TAX X WHERE X.M_CODE = 'TAX1')"
-                 " FROM MAS_STOCK S WHERE S.M_PLULINKID = ?",
-                 {plulinkid});
-    if (rows.empty())
-        return std::nullopt;
-    const db::Row &r = rows.front();
     ItemRow item;
     item.plucode = r.at(0).toString();
     item.unitCost = r.at(1);
@@ -257,6 +255,30 @@ std::optional<ItemRow> readItem(db::Database app, const QString &plulinkid)
     if (!r.at(6).isNull())
         item.outputCodeRate = r.at(6).toDouble();
     item.tax1Calculation = r.at(7).toString().trimmed().toInt();
+    return item;
+}
+
+std::optional<ItemRow> readItem(db::Database app, const QString &plulinkid)
+{
+    const std::vector<db::Row> rows = db::rows(app, ItemSelect + " WHERE S.M_PLULINKID = ?", {plulinkid});
+    if (rows.empty())
+        return std::nullopt;
+    return itemOf(rows.front());
+}
+
+// The line's item as the posting read it before its first line, once; read
+// again when a line of it comes again (an earlier line may have saved it),
+// and outside a posting.
+std::optional<ItemRow> lineItem(const documents::PostingContext &context, const QString &plulinkid)
+{
+    ItemCostPostingReads *reads = PostingReadsOf(context);
+    if (!reads || !reads->itemsAsked.remove(plulinkid))
+        return readItem(context.app, plulinkid);
+    const auto it = reads->items.find(plulinkid);
+    if (it == reads->items.end())
+        return std::nullopt;
+    const ItemRow item = itemOf(it->second);
+    reads->items.erase(it);
     return item;
 }
 
@@ -382,11 +404,15 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                                "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
                                {cost, line.plulinkid, supplier});
         });
-    const bool known = s.replaceSupplierOrderCostRecv
-                           ? updated > 0
-                           : db::exists(context.app,
-                                        "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
-                                        {line.plulinkid, supplier});
+    // the posting's read of the supplier's rows stands for a read of this one
+    ItemCostPostingReads *reads = PostingReadsOf(context);
+    if (reads && reads->supplier != supplier)
+        reads = nullptr;
+    const bool known = s.replaceSupplierOrderCostRecv ? updated > 0
+                       : reads ? reads->supplierItems.contains(line.plulinkid)
+                               : db::exists(context.app,
+                                            "SELECT 1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
+                                            {line.plulinkid, supplier});
     if (!known) {
         const QDateTime never(QDate(2050, 1, 1), QTime(0, 0)), always(QDate(1980, 1, 1), QTime(0, 0));
         // another store's receiving of the item may make the row first: then
@@ -403,6 +429,8 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
                          "UPDATE MAS_STOCK_SUPP SET M_ORDERCOST = ? WHERE M_PLULINKID = ? AND M_SUPPLIER = ?",
                          {cost, line.plulinkid, supplier});
             });
+        if (reads)
+            reads->supplierItems.insert(line.plulinkid);
     }
     const QString lastReceipt =
         "UPDATE OR INSERT INTO STK_STOCK_SUPP (S_PLULINKID, S_SUPPLIER, S_PLUCODE, S_LINKCODE, S_LPDATE, S_LPCOST,"
@@ -421,6 +449,8 @@ void supplierRows(documents::PostingContext &context, const ReceivedLine &line, 
 
 ItemCostSettings ItemCostSettingsOf(const documents::PostingContext &context)
 {
+    if (const ItemCostPostingReads *reads = PostingReadsOf(context); reads && reads->settings)
+        return *reads->settings;
     const documents::RegisteredKind *kind = documents::FindKind("R");
     const std::shared_ptr<ReceivingHooks> hooks =
         kind ? std::dynamic_pointer_cast<ReceivingHooks>(kind->hooks) : nullptr;
@@ -436,6 +466,31 @@ ItemCostSettings ItemCostSettingsOf(const documents::PostingContext &context)
     return s;
 }
 
+ItemCostPostingReads ReadItemCostPostingReads(const documents::PostingContext &context, const QString &supplier,
+                                              const QStringList &items)
+{
+    ItemCostPostingReads reads;
+    reads.settings = ItemCostSettingsOf(context);
+    reads.supplier = supplier.trimmed();
+    // items the step saves are read by their line, just before the figures
+    // written back are worked out from them; the others (read for their
+    // supplier row's size grid only) are read here
+    const ItemCostSettings &s = *reads.settings;
+    if (!s.replaceUnitCostRecv && !(s.updateDefaultSupplier && !reads.supplier.isEmpty())) {
+        for (const db::Row &r : documents::RowsForKeys(context.app, ItemSelect, "S.M_PLULINKID", items))
+            reads.items[r.at(8).toString()] = r;
+        reads.itemsAsked = QSet<QString>(items.begin(), items.end());
+    }
+    if (reads.supplier.isEmpty())
+        return reads;
+    // the supplier's rows of the items, each looked up by its whole key (with
+    // the supplier outside the list the engine reads all the supplier's rows)
+    for (const db::Row &r : documents::RowsForKeyPairs(context.app, "SELECT M_PLULINKID FROM MAS_STOCK_SUPP",
+                                                       "M_SUPPLIER", reads.supplier, "M_PLULINKID", items))
+        reads.supplierItems.insert(r.at(0).toString());
+    return reads;
+}
+
 void ItemAndSupplierCosts(documents::PostingContext &context, const ReceivedLine &line)
 {
     ItemAndSupplierCosts(context, line, ItemCostSettingsOf(context));
@@ -443,7 +498,7 @@ void ItemAndSupplierCosts(documents::PostingContext &context, const ReceivedLine
 
 void ItemAndSupplierCosts(documents::PostingContext &context, const ReceivedLine &line, const ItemCostSettings &s)
 {
-    const std::optional<ItemRow> item = readItem(context.app, line.plulinkid);
+    const std::optional<ItemRow> item = lineItem(context, line.plulinkid);
     const QString supplier = line.supplier.trimmed();
     ItemChange change;
     ReplacedCosts costs;

@@ -13,9 +13,11 @@
 #include "ReceivingPostingSteps.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -167,8 +169,31 @@ PriceRowFigures PriceRowMargins(double price, double rowQty, bool localCostLevel
 // ---- the posting steps ------------------------------------------------------------
 
 // The settings of a posting: the switches of the registered receiving
-// note's hooks and the working store's M_LOCALCOST.
+// note's hooks and the working store's M_LOCALCOST (read once a posting
+// when the posting keeps ItemCostPostingReads).
 ItemCostSettings ItemCostSettingsOf(const documents::PostingContext &context);
+
+// What the steps of one receiving posting read once, before its first line,
+// rather than a line at a time: on a server each statement is a round trip.
+struct ItemCostPostingReads {
+    std::optional<ItemCostSettings> settings;
+    // The note's supplier and the items of its lines that have a supplier
+    // row of it (MAS_STOCK_SUPP): as read before the first line, with the
+    // rows the steps made since. Empty `supplier`: not read.
+    QString supplier;
+    QSet<QString> supplierItems;
+    // The item rows of the lines as read before the first line, each taken
+    // by the first line of it (`itemsAsked`: the items asked for, found or
+    // not); only for postings whose steps save no item.
+    std::map<QString, db::Row> items;
+    QSet<QString> itemsAsked;
+};
+// Reads them for the items of a note of `supplier`.
+ItemCostPostingReads ReadItemCostPostingReads(const documents::PostingContext &context, const QString &supplier,
+                                              const QStringList &items);
+// Those the receiving posting under way on `context` keeps (defined by the
+// posting); nullptr when the steps run outside one.
+ItemCostPostingReads *PostingReadsOf(const documents::PostingContext &context);
 
 // The item master's costs, expiry and order cost, the supplier rows and the
 // default supplier of a received line (app, stk and his of the context).

@@ -1,9 +1,11 @@
 #include "ReceivingPosting.h"
 
 #include "platform/db/SharedRows.h"
+#include "ReceivingItemCosts.h"
 #include "dm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/KeyReads.h"
 #include "documents/SerialEntry.h"
 #include "documents/dm_StkMain.h"
 #include "platform/os/Paths.h"
@@ -132,7 +134,28 @@ struct PostingState {
     std::optional<FoundOrder> order;
     QStringList invoices;   // the purchase invoices the lines came from
     bool anyOrderLine = false;
+    // the balance rows read and locked before the first line, until a line
+    // writes them (a row written once is read again by the next line of it)
+    std::map<QString, stock::ReceiptRow> unwritten;
+    QSet<QString> lockedUnwritten;   // every item asked for, with a row or without
+    std::unique_ptr<stock::CostLogWriter> costLog;
+    ItemCostPostingReads itemCosts;   // what the item-cost steps read once
 };
+
+// The store's row of the item as this line finds it: the row read and locked
+// with the others before the first line, or, once a line of this posting
+// wrote it, read again.
+stock::ReceiptRow receiptRowOf(PostingState &st, db::Database stk, const QString &plulinkid)
+{
+    if (!st.lockedUnwritten.remove(plulinkid))
+        return stock::ReadReceiptRow(stk, st.store, plulinkid, 0);
+    const auto it = st.unwritten.find(plulinkid);
+    if (it == st.unwritten.end())
+        return stock::ReceiptRow{};
+    const stock::ReceiptRow row = it->second;
+    st.unwritten.erase(it);
+    return row;
+}
 
 PostingState &stateOf(documents::PostingContext &context)
 {
@@ -140,6 +163,16 @@ PostingState &stateOf(documents::PostingContext &context)
         context.kindState = std::make_shared<PostingState>();
     return *std::any_cast<std::shared_ptr<PostingState>>(context.kindState);
 }
+
+} // namespace
+
+ItemCostPostingReads *PostingReadsOf(const documents::PostingContext &context)
+{
+    const auto *state = std::any_cast<std::shared_ptr<PostingState>>(&context.kindState);
+    return state && *state ? &(*state)->itemCosts : nullptr;
+}
+
+namespace {
 
 stock::ReceiptRounding roundingOf(const Rounding &r)
 {
@@ -371,6 +404,18 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
     for (auto &[package, parts] : st.components)
         std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.plulinkid < b.plulinkid; });
     readItems(componentKeys);
+    // every balance row the lines write, read and locked a slice at a time
+    QStringList balanceKeys = keys;
+    QSet<QString> seenBalances = seenKeys;
+    for (const auto &[package, parts] : st.components)
+        for (const PackageComponent &c : parts)
+            addOnce(balanceKeys, seenBalances, c.plulinkid);
+    st.unwritten = stock::ReadReceiptRows(context.stk, st.store, balanceKeys,
+                                          documents::KeysPerReadFor(context.stk.databaseName()));
+    st.lockedUnwritten = seenBalances;
+    st.costLog = std::make_unique<stock::CostLogWriter>(context.his);
+    if (RegisteredPostingSteps().itemAndSupplierCosts || RegisteredPostingSteps().componentItemCosts)
+        st.itemCosts = ReadItemCostPostingReads(context, h.supplier, keys);
     if (serialsOn())
         for (const db::Row &r : db::rows(context.stk,
                                          "SELECT S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN FROM STK_SLEDGER_SN"
@@ -458,7 +503,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
     }
 
     try {
-        const stock::ReceiptRow before = stock::ReadReceiptRow(context.stk, st.store, line.plulinkid, 0);
+        const stock::ReceiptRow before = receiptRowOf(st, context.stk, line.plulinkid);
         stock::ReceiptRow row = before;
         if (!row.exists)
             row.average = unitCostOf(line.plulinkid, line.plucode);
@@ -472,7 +517,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
                     stock::PlainItemAverage(row.balance, row.average, figures, averageMethod(), r);
                 write.average = a.average;
                 if (a.log)
-                    stock::WriteCostLog(context.his, logKey, *a.log);
+                    st.costLog->add(logKey, *a.log);
             }
             write.received = line.qty + line.foc;
             write.receivedCost = line.costTotal;
@@ -488,7 +533,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
             stock::WriteReceipt(context.stk, key, row, write, r, now);
             const bool bearsCost = line.costEffect == "T";
             for (const PackageComponent &c : st.components[line.plulinkid]) {
-                stock::ReceiptRow comp = stock::ReadReceiptRow(context.stk, st.store, c.plulinkid, 0);
+                stock::ReceiptRow comp = receiptRowOf(st, context.stk, c.plulinkid);
                 if (!comp.exists)
                     comp.average = unitCostOf(c.plulinkid, c.plucode);
                 stock::ReceiptWrite w;
@@ -499,7 +544,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
                             comp.balance, comp.average, c.unitsPerPackage, figures, averageMethod(), r);
                         w.average = a.average;
                         if (a.log)
-                            stock::WriteCostLog(context.his, logKey, *a.log);
+                            st.costLog->add(logKey, *a.log);
                     }
                     w.receivedCost = line.costTotal;
                 }
@@ -556,6 +601,8 @@ void ReceivingPostingHooks::afterPostingLines(documents::PostingContext &context
     if (!posts)
         return;
     PostingState &st = stateOf(context);
+    if (st.costLog)
+        st.costLog->flush();
     const stock::ReceiptRounding r = roundingOf(settings.rounding);
     if (st.order) {
         bool complete = !db::exists(context.stk,

@@ -1,5 +1,7 @@
 #include "stock/ReceivingLedger.h"
 
+#include "platform/db/BatchStatement.h"
+#include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "stock/StockLedger.h"
 #include "shell/Settings.h"
@@ -89,6 +91,28 @@ AverageOutcome ComponentAverage(double balance, double average, double unitsPerP
     return {a, logOf(balance, average, line, a, r)};
 }
 
+namespace {
+
+// The columns a receipt reads of its row, in the order rowOf takes them.
+const QString ReceiptColumns = QStringLiteral(
+    "S_BALANCE, S_AVGCOST, S_COMMIT_IN, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST");
+
+ReceiptRow rowOf(const db::Row &v, int from)
+{
+    ReceiptRow row;
+    row.exists = true;
+    row.balance = v.at(from).toDouble();
+    row.average = v.at(from + 1).toDouble();
+    row.commitIn = v.at(from + 2).toDouble();
+    row.receive = v.at(from + 3).toDouble();
+    row.yearReceive = v.at(from + 4).toDouble();
+    row.receiveCost = v.at(from + 5).toDouble();
+    row.yearReceiveCost = v.at(from + 6).toDouble();
+    return row;
+}
+
+} // namespace
+
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow)
 {
     ReceiptRow row;
@@ -96,22 +120,31 @@ ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString 
     if (!LockRow(stk, store, plulinkid))
         return row;
     const std::vector<db::Row> found =
-        db::rows(stk,
-                 "SELECT S_BALANCE, S_AVGCOST, S_COMMIT_IN, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST"
-                 " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+        db::rows(stk, "SELECT " + ReceiptColumns + " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                  {store, plulinkid});
-    if (found.empty())
-        return row;
-    const db::Row &v = found.front();
-    row.exists = true;
-    row.balance = v.at(0).toDouble();
-    row.average = v.at(1).toDouble();
-    row.commitIn = v.at(2).toDouble();
-    row.receive = v.at(3).toDouble();
-    row.yearReceive = v.at(4).toDouble();
-    row.receiveCost = v.at(5).toDouble();
-    row.yearReceiveCost = v.at(6).toDouble();
-    return row;
+    return found.empty() ? row : rowOf(found.front(), 0);
+}
+
+std::map<QString, ReceiptRow> ReadReceiptRows(db::Database stk, const QString &store, const QStringList &plulinkids,
+                                              int keysPerRead)
+{
+    // each pair names the whole key, so every row is looked up by it; the
+    // list is padded to a few lengths, so a connection keeps few plans
+    static const QString pair = QStringLiteral("(S_STORE = ? AND S_PLULINKID = ?)");
+    std::map<QString, ReceiptRow> found;
+    for (qsizetype from = 0; from < plulinkids.size(); from += keysPerRead) {
+        const db::InList in = db::inList(plulinkids.mid(from, keysPerRead));
+        QVariantList values;
+        values.reserve(in.values.size() * 2);
+        for (const QVariant &key : in.values)
+            values << store << key;
+        for (const db::Row &r : db::rows(stk,
+                                         "SELECT S_PLULINKID, " + ReceiptColumns + " FROM STK_MOVEMENT WHERE " +
+                                             QStringList(in.values.size(), pair).join(" OR ") + " WITH LOCK",
+                                         values))
+            found[r.at(0).toString()] = rowOf(r, 1);
+    }
+    return found;
 }
 
 void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
@@ -191,15 +224,44 @@ double ReleaseCommitIn(db::Database stk, const QString &store, const QString &pl
     return before - after;
 }
 
+namespace {
+const QString CostLogStatement = QStringLiteral(
+    "UPDATE OR INSERT INTO STK_STOCKCOST_LOG (S_ID, S_STORE, S_SEQNO, S_DATE, S_LINKCODE, S_PRIORQTY,"
+    " S_PRIORCOST, S_RECVQTY, S_RECVCOST, S_CALCAVGCOST, S_UPDATE)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP)"
+    " MATCHING (S_ID, S_STORE, S_SEQNO, S_LINKCODE)");
+
+QVariantList costLogValues(const CostLogKey &key, const CostLogFigures &f)
+{
+    return {key.id, key.store, std::round(key.seqNo), QDateTime(key.date, QTime()), key.linkcode, f.priorQty,
+            f.priorCost, f.recvQty, f.recvCost, f.newCost};
+}
+} // namespace
+
 void WriteCostLog(db::Database his, const CostLogKey &key, const CostLogFigures &f)
 {
-    db::exec(his,
-             "UPDATE OR INSERT INTO STK_STOCKCOST_LOG (S_ID, S_STORE, S_SEQNO, S_DATE, S_LINKCODE, S_PRIORQTY,"
-             " S_PRIORCOST, S_RECVQTY, S_RECVCOST, S_CALCAVGCOST, S_UPDATE)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP)"
-             " MATCHING (S_ID, S_STORE, S_SEQNO, S_LINKCODE)",
-             {key.id, key.store, std::round(key.seqNo), QDateTime(key.date, QTime()), key.linkcode, f.priorQty,
-              f.priorCost, f.recvQty, f.recvCost, f.newCost});
+    db::exec(his, CostLogStatement, costLogValues(key, f));
+}
+
+CostLogWriter::CostLogWriter(db::Database his)
+{
+    QStringList types;
+    for (const char *column : {"S_ID", "S_STORE", "S_SEQNO", "S_DATE", "S_LINKCODE", "S_PRIORQTY", "S_PRIORCOST",
+                               "S_RECVQTY", "S_RECVCOST", "S_CALCAVGCOST"})
+        types << QStringLiteral("TYPE OF COLUMN STK_STOCKCOST_LOG.") + QLatin1String(column);
+    m_rows = std::make_unique<db::BatchStatement>(his, CostLogStatement, types);
+}
+
+CostLogWriter::~CostLogWriter() = default;
+
+void CostLogWriter::add(const CostLogKey &key, const CostLogFigures &figures)
+{
+    m_rows->add(costLogValues(key, figures));
+}
+
+void CostLogWriter::flush()
+{
+    m_rows->flush();
 }
 
 } // namespace stock

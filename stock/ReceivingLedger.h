@@ -7,8 +7,15 @@
 // given, inside the posting's transaction, and throw db::DbError.
 #include "stock/StockLedger.h"
 
+namespace db {
+class BatchStatement;
+}
+
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -92,6 +99,13 @@ struct ReceiptRow {
 // row in between); a missing row is what a new one would be (balance 0,
 // average `unitCostOfNewRow`).
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
+// The same for many items of the store, `keysPerRead` items a statement
+// (SELECT ... WITH LOCK: each row found is locked until the transaction
+// ends, as LockRow would). On a server each statement is a round trip, and a
+// posting read and locked its rows two statements a line. Items without a
+// row are left out of the answer.
+std::map<QString, ReceiptRow> ReadReceiptRows(db::Database stk, const QString &store, const QStringList &plulinkids,
+                                              int keysPerRead);
 
 // What a receipt writes into one balance row.
 struct ReceiptWrite {
@@ -127,5 +141,23 @@ struct CostLogKey {
 // Writes the row of the line (history database), replacing one of the same
 // key; S_UPDATE is the server's time.
 void WriteCostLog(db::Database his, const CostLogKey &key, const CostLogFigures &figures);
+
+// The rows of WriteCostLog for a whole posting, held back and written
+// several a statement (db::BatchStatement), in the order given. Nothing of
+// the posting reads the log, so the rows wait until `flush`, which the
+// posting calls before it ends; a posting that fails drops what waits, and
+// its transaction takes back what was written.
+class CostLogWriter {
+public:
+    explicit CostLogWriter(db::Database his);
+    ~CostLogWriter();
+    CostLogWriter(const CostLogWriter &) = delete;
+    CostLogWriter &operator=(const CostLogWriter &) = delete;
+    void add(const CostLogKey &key, const CostLogFigures &figures);
+    void flush();
+
+private:
+    std::unique_ptr<db::BatchStatement> m_rows;
+};
 
 } // namespace stock

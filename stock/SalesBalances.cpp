@@ -1,5 +1,7 @@
 #include "StockLedger.h"
+#include "SaleGroups.h"
 
+#include "platform/db/BatchStatement.h"
 #include "platform/db/SharedRows.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -85,6 +87,131 @@ void SetSerialStatus(db::Database stk, const QString &plulinkid, const QString &
              "UPDATE STK_MOVEMENT_SN SET S_STATUS = ?, S_MODIFY_DATE = ?"
              " WHERE S_PLULINKID = ? AND S_SN = ? AND S_STORE_IN = ?",
              {status, today, plulinkid, serial, storeIn});
+}
+
+namespace {
+
+QString typeOf(const QString &column)
+{
+    return QStringLiteral("TYPE OF COLUMN STK_MOVEMENT.") + column;
+}
+
+// PostSale's increment: the sale counters with their cost and year twins,
+// the second sales accumulator, discount and amount, the balance, and the
+// last-sale date raised to the close date.
+std::unique_ptr<db::BatchStatement> saleRows(db::Database stk, int rowsPerBlock)
+{
+    const CounterColumns &s = ColumnsOf(Counter::Sale);
+    const CounterColumns &d = ColumnsOf(Counter::SecondSale);
+    const QString statement =
+        QStringLiteral("UPDATE STK_MOVEMENT SET %1 = %1 + ?, %3 = %3 + ?, %5 = %5 + ?,"
+                       " %2 = %2 + ?, %4 = %4 + ?, %6 = %6 + ?,"
+                       " S_SALE_DISC = S_SALE_DISC + ?, S_YSALE_DISC = S_YSALE_DISC + ?,"
+                       " S_SALE_AMT = S_SALE_AMT + ?, S_YSALE_AMT = S_YSALE_AMT + ?,"
+                       " S_BALANCE = S_BALANCE - ?, S_UPDATE = CURRENT_TIMESTAMP,"
+                       " S_LSDATE = CASE WHEN S_LSDATE IS NULL OR S_LSDATE < ? THEN ? ELSE S_LSDATE END"
+                       " WHERE S_STORE = ? AND S_PLULINKID = ?")
+            .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
+    QStringList types;
+    for (const char *column : {s.quantity, s.yearQuantity, d.quantity, s.cost, s.yearCost, d.cost})
+        types << typeOf(QLatin1String(column));
+    types << typeOf("S_SALE_DISC") << typeOf("S_YSALE_DISC") << typeOf("S_SALE_AMT") << typeOf("S_YSALE_AMT")
+          << typeOf("S_BALANCE") << typeOf("S_LSDATE") << typeOf("S_LSDATE") << typeOf("S_STORE")
+          << typeOf("S_PLULINKID");
+    auto rows = std::make_unique<db::BatchStatement>(stk, statement, types, rowsPerBlock);
+    rows->checkRows();
+    return rows;
+}
+
+// PostPackagePartSale's increment.
+std::unique_ptr<db::BatchStatement> partRows(db::Database stk, int rowsPerBlock)
+{
+    const CounterColumns &h = ColumnsOf(Counter::PackageSale);
+    const QString statement =
+        QStringLiteral("UPDATE STK_MOVEMENT SET %1 = %1 + ?, %2 = %2 + ?, S_BALANCE = S_BALANCE - ?, S_UPDATE = ?"
+                       " WHERE S_STORE = ? AND S_PLULINKID = ?")
+            .arg(h.quantity, h.yearQuantity);
+    auto rows = std::make_unique<db::BatchStatement>(
+        stk, statement,
+        QStringList{typeOf(QLatin1String(h.quantity)), typeOf(QLatin1String(h.yearQuantity)), typeOf("S_BALANCE"),
+                    typeOf("S_UPDATE"), typeOf("S_STORE"), typeOf("S_PLULINKID")},
+        rowsPerBlock);
+    rows->checkRows();
+    return rows;
+}
+
+} // namespace
+
+int SaleRowsPerBlockFor(const db::Database &stk)
+{
+    return db::parseConnectText(stk.databaseName()).host.isEmpty() ? 1 : 16;
+}
+
+SaleWriter::SaleWriter(db::Database stk, int rowsPerBlock) : m_db(stk)
+{
+    m_sales.rows = saleRows(stk, rowsPerBlock);
+    m_parts.rows = partRows(stk, rowsPerBlock);
+}
+
+SaleWriter::~SaleWriter() = default;
+
+void SaleWriter::sale(const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
+{
+    const double balance = g.movesBalance ? g.quantity : 0.0;
+    const QVariant date = g.closeDate.startOfDay();
+    // PostSale's update; a row it did not find is made by PostSale itself
+    add(m_sales, m_parts, key.plulinkid,
+        {g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount, g.amount, g.amount,
+         balance, date, date, key.store, key.plulinkid},
+        [this, key, g, unitCostOfNewRow] { PostSale(m_db, key, g, unitCostOfNewRow); });
+}
+
+void SaleWriter::packagePart(const BalanceKey &part, double quantity, bool movesBalance, double unitCostOfNewRow,
+                             const QDateTime &now)
+{
+    add(m_parts, m_sales, part.plulinkid,
+        {quantity, quantity, movesBalance ? quantity : 0.0, now, part.store, part.plulinkid},
+        [this, part, quantity, movesBalance, unitCostOfNewRow, now] {
+            PostPackagePartSale(m_db, part, quantity, movesBalance, unitCostOfNewRow, now);
+        });
+}
+
+void SaleWriter::flush()
+{
+    flush(m_sales);
+    flush(m_parts);
+}
+
+void SaleWriter::add(Kind &kind, Kind &other, const QString &plulinkid, const QVariantList &values,
+                     std::function<void()> alone)
+{
+    // the other kind's waiting write of the same row goes first
+    if (other.waiting.contains(plulinkid))
+        flush(other);
+    kind.alone.push_back(std::move(alone));
+    kind.waiting.insert(plulinkid);
+    const qint64 before = kind.rows->rowsRun();
+    kind.rows->add(values);
+    if (kind.rows->rowsRun() != before)
+        afterRun(kind);
+}
+
+void SaleWriter::flush(Kind &kind)
+{
+    kind.rows->flush();
+    afterRun(kind);
+}
+
+void SaleWriter::afterRun(Kind &kind)
+{
+    // every row added has run: those whose balance row was missing are
+    // written alone, in their order, before anything else of the store
+    kind.waiting.clear();
+    const std::vector<qint64> &missed = kind.rows->missedRows();
+    for (; kind.missedDone < missed.size(); ++kind.missedDone)
+        kind.alone[size_t(missed[kind.missedDone] - kind.base)]();
+    kind.alone.clear();
+    kind.base = kind.rows->rowsRun();
 }
 
 } // namespace stock
