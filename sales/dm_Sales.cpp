@@ -752,6 +752,11 @@ bool TdmSalesDocument::IsStoreConnected(const QString &store)
     return true;
 }
 
+QString CustomerName(db::Database app, const QString &code)
+{
+    return text(db::scalar(app, "SELECT M_DESC FROM MAS_CUSTOMER WHERE M_CODE = ?", {code}));
+}
+
 QHash<QString, QStringList> DocumentLineSerials(db::Database stk, const QString &id)
 {
     QHash<QString, QStringList> serials;

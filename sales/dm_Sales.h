@@ -278,6 +278,9 @@ public:
     TdmDelivery(db::Database sys, db::Database app, db::Database stk) : TdmSalesDocument("D", sys, app, stk) {}
 };
 
+// The customer's name (M_DESC, trimmed); empty for an unknown code.
+QString CustomerName(db::Database app, const QString &code);
+
 // ---- what the delivery's printout reads beside its lines ----
 // The serials entered on a document's lines, keyed "<S_SEQNO>|<S_PLULINKID>"
 // (the link key trimmed), each line's in the order of their numbers.
