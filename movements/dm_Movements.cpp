@@ -259,6 +259,7 @@ void TdmSupplierReturn::attachItemEntry()
             l["S_BARCODE"].setValue(entry.line.barcode);
             l["S_COST"].setValue(entry.line.cost);
             qty.setValue(entry.line.qty);
+            QuantityTested(entry.line.plulinkid, entry.line.qty);
             for (const auto &[column, value] : entry.line.values)
                 if (db::Field *f = l.findField(column))
                     f->setValue(value);

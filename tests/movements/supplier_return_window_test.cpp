@@ -528,3 +528,30 @@ TEST_F(SupplierReturnWindowTest, ADiscountTypedIntoALineShowsItsDepreciationPerc
         EXPECT_DOUBLE_EQ(dm.tblSLedger()["ItemDprc"].asFloat(), 2.5);
     }
 }
+
+// An item short in the store is warned of once as it is typed into the note:
+// the entry tests its one unit, and the line's save does not test it again.
+TEST_F(SupplierReturnWindowTest, AnItemShortInTheStoreIsWarnedOfOnceWhenTypedAndSaved)
+{
+    struct Kept {
+        QString prompt = PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH, notAccept = NOT_ACCEPT_THE_ITEM;
+        ~Kept()
+        {
+            PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = prompt;
+            NOT_ACCEPT_THE_ITEM = notAccept;
+        }
+    } kept;
+    PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "T";
+    NOT_ACCEPT_THE_ITEM = "F";
+    reopen("");
+    addItem("P1", "NM", 2.5, 1.75);   // no balance in the store
+    const QString id = note();
+    db::Table &lines = form->dmMovement().tblSLedger();
+    lines.append();
+    env.dialogs().clear();
+    ASSERT_TRUE(TypeIntoCell(*form->wwDBGrid2, lines.row(), "Sku Code", "P1"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{movements::QtyNotEnoughText})
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_FALSE(lines.inEditMode()) << "Enter saved the line";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM AP_SRF_DETAIL WHERE S_ID = ?", id), "2");
+}
