@@ -12,6 +12,7 @@
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "tests/movements/OnHandSwitches.h"
 #include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -533,16 +534,7 @@ TEST_F(SupplierReturnWindowTest, ADiscountTypedIntoALineShowsItsDepreciationPerc
 // the entry tests its one unit, and the line's save does not test it again.
 TEST_F(SupplierReturnWindowTest, AnItemShortInTheStoreIsWarnedOfOnceWhenTypedAndSaved)
 {
-    struct Kept {
-        QString prompt = PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH, notAccept = NOT_ACCEPT_THE_ITEM;
-        ~Kept()
-        {
-            PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = prompt;
-            NOT_ACCEPT_THE_ITEM = notAccept;
-        }
-    } kept;
-    PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "T";
-    NOT_ACCEPT_THE_ITEM = "F";
+    const OnHandSwitches warnOnly("T", "F");
     reopen("");
     addItem("P1", "NM", 2.5, 1.75);   // no balance in the store
     const QString id = note();

@@ -24,6 +24,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
+#include "tests/movements/OnHandSwitches.h"
 #include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/StockLogLines.h"
@@ -1091,16 +1092,7 @@ TEST_F(MovementItemListTest, ProductionLinesTakeOnlyPackagesTypedOrPicked)
 // entered and once each time its quantity changes, never again at the save.
 TEST_F(MovementItemListTest, ARefusedProductionCodeKeepsItsCellAndShortPartsAreWarnedOfOnceAChange)
 {
-    struct Kept {
-        QString prompt = PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH, notAccept = NOT_ACCEPT_THE_ITEM;
-        ~Kept()
-        {
-            PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = prompt;
-            NOT_ACCEPT_THE_ITEM = notAccept;
-        }
-    } kept;
-    PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = "T";
-    NOT_ACCEPT_THE_ITEM = "F";
+    const OnHandSwitches warnOnly("T", "F");
     for (const auto &[part, qty] : {std::pair<QString, double>{"P1", 2}, {"P3", 1}})
         db::exec(app(), "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
                         " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, ?)",
