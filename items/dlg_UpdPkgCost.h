@@ -37,8 +37,6 @@ public:
 
     PackageUtilities &utilities() { return m_utilities; }
     PackageViews &views() { return *m_views; }
-    // The item the form returns to when the dialog goes.
-    const QString &ReturnKey() const { return m_returnKey; }
 
     // ---- handlers ----
     void FillList();

@@ -57,12 +57,25 @@ void TdmMovement::attachLineFieldRules()
     db::Field &qty = lines["S_QTY"];
     qty.onValidate = [this, previous = qty.onValidate](db::Field &field) {
         db::Table &l = tblSLedger();
-        QString plulinkid = l["S_PLULINKID"].asTrimmed();
-        if (!QuantityAccepted(CurrentId, plulinkid, field.asFloat()))
-            throw db::Abort{};
+        // the test runs once a change of the quantity: the line's save sets
+        // the quantity again, and its warnings were already said
+        const std::pair<QString, double> now{l["S_PLULINKID"].asTrimmed(), field.asFloat()};
+        if (m_testedQty != now) {
+            if (!QuantityAccepted(CurrentId, now.first, now.second))
+                throw db::Abort{};
+            m_testedQty = now;
+        }
         if (previous)
             previous(field);
     };
+    // what was tested belongs to the line being entered only
+    for (std::function<void(db::Dataset &)> *event : {&lines.afterInsert, &lines.afterEdit, &lines.afterPost,
+                                                       &lines.afterCancel})
+        *event = [this, previous = *event](db::Dataset &ds) {
+            m_testedQty.reset();
+            if (previous)
+                previous(ds);
+        };
     db::Field &code = lines["S_PLUCODE"];
     code.onChange = [this, previous = code.onChange](db::Field &field) {
         if (previous)
@@ -172,6 +185,8 @@ void TdmProduction::takePackage(const PackageEntry &entry, bool withCode)
         lines["S_LINKCODE"].setValue(entry.linkcode);
         lines["S_PLULINKID"].setValue(entry.plulinkid);
         qty.setValue(entry.qty);
+        // the package rule tested its parts at this quantity
+        QuantityTested(entry.plulinkid, entry.qty);
     } catch (...) {
         qty.onValidate = qtyRule;
         m_enteringPackage = false;
@@ -244,6 +259,7 @@ void TdmSupplierReturn::attachItemEntry()
             l["S_BARCODE"].setValue(entry.line.barcode);
             l["S_COST"].setValue(entry.line.cost);
             qty.setValue(entry.line.qty);
+            QuantityTested(entry.line.plulinkid, entry.line.qty);
             for (const auto &[column, value] : entry.line.values)
                 if (db::Field *f = l.findField(column))
                     f->setValue(value);

@@ -32,10 +32,19 @@ public:
     // a document whose current line is locked.
     QString HeaderEditDenied(documents::Folder folder, const QString &id, const QString &currentLineStatus) const;
 
+protected:
+    // An entry that tested the current line's quantity itself (with the
+    // quantity's own test kept silent) says so here, so that the line's save
+    // setting the same quantity again does not warn a second time.
+    void QuantityTested(const QString &plulinkid, double qty) { m_testedQty = std::pair{plulinkid.trimmed(), qty}; }
+
 private:
     void attachLineFieldRules();
     bool m_lineRulesAttached = false;
     std::shared_ptr<movements::MovementHooks> m_movementHooks;
+    // The item and quantity of the line being entered that the on-hand test
+    // last let through; forgotten as a line's edit begins or ends.
+    std::optional<std::pair<QString, double>> m_testedQty;
 };
 
 class TdmAdjustment : public TdmMovement {

@@ -177,22 +177,10 @@ public:
     {
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = documents::ItemBoxDelegate::createEditor(parent, option, index);
-        if (auto *box = qobject_cast<TLookupComboDg *>(editor))
-            box->edit()->installEventFilter(const_cast<LineGridDelegate *>(this));
-        return editor;
-    }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool itemEdit = watched->parent() && qobject_cast<TLookupComboDg *>(watched->parent()) &&
-                              !qobject_cast<TLookupComboDg *>(watched);
-        if (itemEdit && event->type() != QEvent::KeyPress)
-            return false;
-        if (itemEdit) {
+        if (codeBoxOf(watched) && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (movements::MovementLineTools *tools = movements::LineToolsOfWindow(m_form)) {
                 QChar typed = key->key() == Qt::Key_Escape                                  ? QChar(27)
@@ -205,9 +193,8 @@ protected:
                         return true;   // the item of a serial-tracked line is not typed over
                 }
             }
-            return false;
         }
-        return ui::FieldTextDelegate::eventFilter(watched, event);
+        return documents::ColouredItemBoxDelegate::eventFilter(watched, event);
     }
 
 private:

@@ -3,7 +3,6 @@
 #include "dm_Sales.h"
 
 #include "documents/dlg_SupplierDocInfo.h"
-#include "platform/db/Sql.h"
 
 #include <QCheckBox>
 
@@ -35,13 +34,10 @@ TdlgDeliveryInfo::TdlgDeliveryInfo(sales::TdmSalesDocument &dm, const QString &s
 
 void TdlgDeliveryInfo::Fill(const QString &plulinkid)
 {
-    const auto h = db::rows(m_delivery.stk(),
-                            "SELECT S_STORE_FROM, S_CUSTOMER, S_SUB_DOCUMENT FROM STK_MLEDGER WHERE S_ID = ?",
-                            {m_delivery.CurrentId});
-    const auto at = [&](int i) { return h.empty() ? QString() : h.front().at(i).toString().trimmed(); };
-    m_storeFrom = at(0);
-    m_customer = at(1);
-    m_return = at(2).toUpper() == "DR";
+    const documents::LedgerHeader h = m_delivery.Header(m_delivery.CurrentId);
+    m_storeFrom = h.storeFrom.trimmed();
+    m_customer = h.customer.trimmed();
+    m_return = h.subDocument.trimmed().toUpper() == "DR";
     m_itemKey = plulinkid;
     TdlgSalesDocInfo::Fill(plulinkid);
     setWindowTitle(member().caption + " : " + (m_return ? QStringLiteral("Return") : QStringLiteral("Supply")));

@@ -385,20 +385,9 @@ void DeliveryPrintData::AddLineValues(const PrintLine &line, db::Row &out)
     // the document's serials are read once, then taken line by line
     if (m_serialsOf != line.id) {
         m_serialsOf = line.id;
-        m_lineSerials.clear();
-        for (const db::Row &r : db::rows(m_stk,
-                                         "SELECT S_SEQNO, S_PLULINKID, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ?"
-                                         " ORDER BY S_SEQNO, S_PLULINKID, S_SN",
-                                         {line.id}))
-            m_lineSerials[r.at(0).toString() + "|" + r.at(1).toString().trimmed()] << r.at(2).toString();
-        // the store's balances of the document's items, in the same read
-        m_itemBalances.clear();
-        for (const db::Row &r : db::rows(m_stk,
-                                         "SELECT S_PLULINKID, S_BALANCE, S_TRANSIT_OUT FROM STK_MOVEMENT"
-                                         " WHERE S_STORE = ? AND S_PLULINKID IN"
-                                         " (SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?)",
-                                         {HeaderValue("S_STORE_FROM"), line.id}))
-            m_itemBalances.insert(r.at(0).toString().trimmed(), {r.at(1).toDouble(), r.at(2).toDouble()});
+        m_lineSerials = DocumentLineSerials(m_stk, line.id);
+        // the store's balances of the document's items, once too
+        m_itemBalances = DocumentItemBalances(m_stk, HeaderValue("S_STORE_FROM"), line.id);
     }
     const auto stored = [&line](const char *column) { return line.value ? line.value(column).toDouble() : 0.0; };
     PrintedLineInput in;

@@ -4,7 +4,6 @@
 #include "frm_SalesDocument.h"
 
 #include "documents/dlg_SupplierDocInfo.h"
-#include "platform/db/Sql.h"
 #include "shell/Settings.h"
 
 #include <QCheckBox>
@@ -41,17 +40,14 @@ TdlgSalesDocInfo::~TdlgSalesDocInfo() = default;
 
 TdlgPartyDocInfo::PartyHeader TdlgSalesDocInfo::ReadHeader() const
 {
-    const auto header = db::rows(m_dm.stk(), "SELECT S_STORE_FROM, S_STORE_KEY, S_CUSTOMER FROM STK_MLEDGER WHERE S_ID = ?",
-                                 {m_dm.CurrentId});
-    const auto at = [&](int i) { return header.empty() ? QString() : header.front().at(i).toString().trimmed(); };
+    const documents::LedgerHeader header = m_dm.Header(m_dm.CurrentId);
     PartyHeader h;
-    h.storeFrom = at(0);
+    h.storeFrom = header.storeFrom.trimmed();
     // the store named beside the code: the issuing store (Q), the processing store (S)
-    h.namedStore = m_member.letter == "S" ? at(1) : at(0);
+    h.namedStore = m_member.letter == "S" ? header.storeKey.trimmed() : h.storeFrom;
     h.balanceStore = m_store;
-    h.partyCode = at(2);
-    h.partyName =
-        db::scalar(m_dm.app(), "SELECT M_DESC FROM MAS_CUSTOMER WHERE M_CODE = ?", {h.partyCode}).toString().trimmed();
+    h.partyCode = header.customer.trimmed();
+    h.partyName = sales::CustomerName(m_dm.app(), h.partyCode);
     return h;
 }
 

@@ -752,6 +752,35 @@ bool TdmSalesDocument::IsStoreConnected(const QString &store)
     return true;
 }
 
+QString CustomerName(db::Database app, const QString &code)
+{
+    return text(db::scalar(app, "SELECT M_DESC FROM MAS_CUSTOMER WHERE M_CODE = ?", {code}));
+}
+
+QHash<QString, QStringList> DocumentLineSerials(db::Database stk, const QString &id)
+{
+    QHash<QString, QStringList> serials;
+    for (const db::Row &r : db::rows(stk,
+                                     "SELECT S_SEQNO, S_PLULINKID, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ?"
+                                     " ORDER BY S_SEQNO, S_PLULINKID, S_SN",
+                                     {id}))
+        serials[r.at(0).toString() + "|" + text(r.at(1))] << r.at(2).toString();
+    return serials;
+}
+
+QHash<QString, std::pair<double, double>> DocumentItemBalances(db::Database stk, const QString &store,
+                                                                const QString &id)
+{
+    QHash<QString, std::pair<double, double>> balances;
+    for (const db::Row &r : db::rows(stk,
+                                     "SELECT S_PLULINKID, S_BALANCE, S_TRANSIT_OUT FROM STK_MOVEMENT"
+                                     " WHERE S_STORE = ? AND S_PLULINKID IN"
+                                     " (SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?)",
+                                     {store, id}))
+        balances.insert(text(r.at(0)), {r.at(1).toDouble(), r.at(2).toDouble()});
+    return balances;
+}
+
 std::unique_ptr<TdmSalesDocument> OpenSalesModule(const QString &letter)
 {
     const SalesDifferences &d = Differences(letter);

@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
+#include <QHash>
 #include <map>
 #include <memory>
 #include <optional>
@@ -276,6 +277,19 @@ class TdmDelivery : public TdmSalesDocument {
 public:
     TdmDelivery(db::Database sys, db::Database app, db::Database stk) : TdmSalesDocument("D", sys, app, stk) {}
 };
+
+// The customer's name (M_DESC, trimmed); empty for an unknown code.
+QString CustomerName(db::Database app, const QString &code);
+
+// ---- what the delivery's printout reads beside its lines ----
+// The serials entered on a document's lines, keyed "<S_SEQNO>|<S_PLULINKID>"
+// (the link key trimmed), each line's in the order of their numbers.
+QHash<QString, QStringList> DocumentLineSerials(db::Database stk, const QString &id);
+// A store's balance and quantity in transit out (STK_MOVEMENT's S_BALANCE,
+// S_TRANSIT_OUT) of each item on a document's lines, keyed by the trimmed
+// link key; an item without a balance row in the store is absent.
+QHash<QString, std::pair<double, double>> DocumentItemBalances(db::Database stk, const QString &store,
+                                                                const QString &id);
 
 // The module of the letter on connections of its own (its database names,
 // the program's aliases and their logins).

@@ -12,6 +12,7 @@
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "tests/movements/OnHandSwitches.h"
 #include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -527,4 +528,22 @@ TEST_F(SupplierReturnWindowTest, ADiscountTypedIntoALineShowsItsDepreciationPerc
         EXPECT_EQ(CellText(*form->wwDBGrid2, 0, "Dprc (%)"), shownPercent);
         EXPECT_DOUBLE_EQ(dm.tblSLedger()["ItemDprc"].asFloat(), 2.5);
     }
+}
+
+// An item short in the store is warned of once as it is typed into the note:
+// the entry tests its one unit, and the line's save does not test it again.
+TEST_F(SupplierReturnWindowTest, AnItemShortInTheStoreIsWarnedOfOnceWhenTypedAndSaved)
+{
+    const OnHandSwitches warnOnly("T", "F");
+    reopen("");
+    addItem("P1", "NM", 2.5, 1.75);   // no balance in the store
+    const QString id = note();
+    db::Table &lines = form->dmMovement().tblSLedger();
+    lines.append();
+    env.dialogs().clear();
+    ASSERT_TRUE(TypeIntoCell(*form->wwDBGrid2, lines.row(), "Sku Code", "P1"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{movements::QtyNotEnoughText})
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_FALSE(lines.inEditMode()) << "Enter saved the line";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM AP_SRF_DETAIL WHERE S_ID = ?", id), "2");
 }

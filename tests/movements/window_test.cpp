@@ -24,6 +24,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
+#include "tests/movements/OnHandSwitches.h"
 #include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/StockLogLines.h"
@@ -1050,10 +1051,10 @@ TEST_F(MovementItemListTest, ProductionLinesTakeOnlyPackagesTypedOrPicked)
         const QString id = newLine(p, "");
         env.dialogs().clear();
         ASSERT_TRUE(TypeIntoCell(*p.wwDBGrid2, p.dmMovement().tblSLedger().row(), "Plu Code", c.typed));
-        // the entry's own texts come first (Enter then saves the line, where
-        // the quantity's test and the empty-code refusal have their say)
-        EXPECT_EQ(env.dialogs().texts().mid(0, c.texts.size()), c.texts)
-            << env.dialogs().texts().join(" | ").toStdString();
+        // each refusal or warning is said once: the save that follows an
+        // accepted code does not test the quantity the entry tested, and a
+        // refused code is not followed by a save
+        EXPECT_EQ(env.dialogs().texts(), c.texts) << env.dialogs().texts().join(" | ").toStdString();
         EXPECT_EQ(line(p, "S_PLULINKID").toString().trimmed(), c.key);
         const QString saved =
             db::scalar(stk(), "SELECT S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString().trimmed();
@@ -1083,4 +1084,61 @@ TEST_F(MovementItemListTest, ProductionLinesTakeOnlyPackagesTypedOrPicked)
     p.LookupComboDg1CloseUp(&pick);
     EXPECT_EQ(env.dialogs().texts(), QStringList{movements::InactiveItemText});
     EXPECT_FALSE(p.dmMovement().tblSLedger().inEditMode()) << "the line is dropped";
+}
+
+// A code the production line refuses stops at its cell: the message is
+// said once, nothing is saved, and the cell stays open with the focus for
+// the next code. A package's short parts are warned of once when it is
+// entered and once each time its quantity changes, never again at the save.
+TEST_F(MovementItemListTest, ARefusedProductionCodeKeepsItsCellAndShortPartsAreWarnedOfOnceAChange)
+{
+    const OnHandSwitches warnOnly("T", "F");
+    for (const auto &[part, qty] : {std::pair<QString, double>{"P1", 2}, {"P3", 1}})
+        db::exec(app(), "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE,"
+                        " M_HMPLULINKID, M_QTY) VALUES ('PK', '1', 'PK-1', ?, '1', ?, ?)",
+                 {part, part + "-1", qty});
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_BALANCE = 1 WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'");
+    const QStringList shortParts{movements::PackageNotEnoughText + "P1", movements::PackageNotEnoughText + "P3"};
+    form = std::make_unique<TfrmProduction>();
+    form->resize(1366, 700);
+    form->show();
+    form->activateWindow();
+    TfrmMovement &p = *form;
+    db::Table &lines = p.dmMovement().tblSLedger();
+    const QString id = newLine(p, "");
+    const auto savedLines = [&] {
+        QStringList rows;
+        for (const db::Row &r : db::rows(stk(), "SELECT S_PLULINKID, S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}))
+            rows << r.at(0).toString().trimmed() + " x " + QString::number(r.at(1).toDouble());
+        return rows;
+    };
+    const auto said = [&] { return env.dialogs().texts().join(" | "); };
+
+    // a plain item: one refusal, the line not saved, the code cell still open
+    env.dialogs().clear();
+    ASSERT_TRUE(TypeIntoCell(*p.wwDBGrid2, lines.row(), "Plu Code", "P1"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{movements::SkuNotFoundText}) << said().toStdString();
+    EXPECT_TRUE(savedLines().isEmpty());
+    EXPECT_EQ(lines.state(), db::Dataset::State::Insert) << "the new line waits for its code";
+    auto *codeEdit = OpenEditor<QLineEdit>(*p.wwDBGrid2);
+    ASSERT_NE(codeEdit, nullptr) << "the code cell stays open";
+    EXPECT_EQ(QApplication::focusWidget(), codeEdit);
+
+    // the package typed over it: its short parts once, then saved at one unit
+    env.dialogs().clear();
+    codeEdit->selectAll();
+    QTest::keyClicks(codeEdit, "PK");
+    QTest::keyClick(codeEdit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(env.dialogs().texts(), shortParts) << said().toStdString();
+    EXPECT_EQ(savedLines(), QStringList{"PK-1 x 1"});
+
+    // a new quantity is tested once, as it is typed
+    env.dialogs().clear();
+    // the closed code box goes as the event loop's deferred deletions run
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(TypeIntoCell(*p.wwDBGrid2, lines.row(), "Quantity", "3"));
+    EXPECT_FALSE(lines.inEditMode()) << "Enter saved the line";
+    EXPECT_EQ(env.dialogs().texts(), shortParts) << said().toStdString();
+    EXPECT_EQ(savedLines(), QStringList{"PK-1 x 3"});
 }
