@@ -9,6 +9,7 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/OpenDocuments.h"
+#include "documents/dlg_AttrSizeInput.h"
 #include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
@@ -40,6 +41,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <QImage>
 #include <QPainter>
@@ -1141,4 +1144,59 @@ TEST_F(MovementItemListTest, ARefusedProductionCodeKeepsItsCellAndShortPartsAreW
     EXPECT_FALSE(lines.inEditMode()) << "Enter saved the line";
     EXPECT_EQ(env.dialogs().texts(), shortParts) << said().toStdString();
     EXPECT_EQ(savedLines(), QStringList{"PK-1 x 3"});
+}
+
+// A family parent's code typed with Enter opens its matrix; whether the
+// matrix is cancelled or its cells are written, nothing is said and no code
+// cell is left open over the lines.
+TEST_F(MovementItemListTest, AParentCodeTypedWithEnterOpensItsMatrixAndLeavesNoCellOpen)
+{
+    db::exec(app(), "UPDATE MAS_STOCK SET M_CS = 'CS1' WHERE M_PLUCODE = 'CS'");
+    db::exec(app(), "UPDATE MAS_STOCK SET M_CS_ROW = 1, M_CS_COL = CAST(M_LINKCODE AS INTEGER)"
+                    " WHERE M_PLUCODE = 'CS' AND M_LINKCODE <> '0'");
+    db::exec(app(), "INSERT INTO MAS_STOCK_CS (M_CS, M_PLUCODE, M_ROW, M_COLUMN, M_LINKCODE, M_PLULINKID)"
+                    " VALUES ('CS1', 'CS', 'Red', ?, '0', 'CS-0')",
+             {"S\r\nM"});
+    TfrmMovement &a = open("A");
+    const QString id = newLine(a);
+    db::Table &lines = a.dmMovement().tblSLedger();
+    const auto saved = [&] {
+        QStringList rows;
+        for (const db::Row &r :
+             db::rows(stk(), "SELECT S_PLULINKID, S_QTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_PLULINKID", {id}))
+            rows << r.at(0).toString().trimmed() + " x " + QString::number(r.at(1).toDouble());
+        return rows;
+    };
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "OK" : "Cancel");
+        if (!lines.inEditMode())
+            lines.append();
+        env.dialogs().clear();
+        bool opened = false;
+        QTimer::singleShot(50, &a, [&] {
+            TdlgAttrSizeInput *matrix = a.findChild<TdlgAttrSizeInput *>();
+            opened = matrix != nullptr;
+            if (!matrix)
+                return;
+            if (!write) {
+                matrix->BitBtn2Click();
+                return;
+            }
+            for (int r = 0; r < matrix->StringGrid1->rowCount(); ++r)
+                for (int c = 0; c < matrix->StringGrid1->columnCount(); ++c)
+                    if (QTableWidgetItem *cell = matrix->StringGrid1->item(r, c))
+                        if (cell->flags() & Qt::ItemIsEditable)
+                            cell->setText("2");
+            matrix->BitBtn1Click();
+        });
+        // a closed editor of the round before goes first, as the event loop would
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(TypeIntoCell(*a.wwDBGrid2, lines.row(), "Plu Code", "CS"));
+        QTRY_VERIFY(opened);
+        QTRY_VERIFY(!lines.inEditMode());
+        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+        // no code cell left open over the lines
+        QTRY_COMPARE(OpenEditor<QLineEdit>(*a.wwDBGrid2), nullptr);
+        EXPECT_EQ(saved(), write ? QStringList({"CS-1 x 2", "CS-2 x 2"}) : QStringList());
+    }
 }
