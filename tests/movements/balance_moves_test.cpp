@@ -109,12 +109,20 @@ std::vector<Case> cases()
                    {adjust("E0", 4), part("E0", 2), adjust("E0", 1, false), part("E1", 3), adjust("E1", 2),
                     part("M0", 1), adjust("M0", 6), part("M0", 2)}});
     // the part is priced by the destination row's average, which the line
-    // before it set: the two must not swap
+    // before it set: the two must not swap; a row made for its first move
+    // takes the next one whole, with its average
     all.push_back({"transfer sides, the destination row missing",
                    {"E0"},
                    {side(0, "E0", 4, 10.0), side(1, "E0", 4, 10.0, 2.5), side(1, "E0", 2, std::nullopt, 1.75, true),
                     side(0, "M1", 3, 6.0), side(1, "M1", 3, 6.0, 2.0), side(1, "M1", 1, 2.0, 2.2, true),
-                    side(1, "M2", 2, std::nullopt, 3.0, true), side(0, "E0", 1, std::nullopt, {}, true)}});
+                    side(1, "M2", 2, std::nullopt, 3.0, true), side(0, "E0", 1, std::nullopt, {}, true),
+                    side(1, "M4", 3, 6.0, 2.0), side(1, "M4", 1, 2.0, 2.2)}});
+    // the line's statement is met first on another row: the row's part
+    // must still run before its line
+    all.push_back({"a part's move before a line's of the same row",
+                   {"E0", "E1"},
+                   {side(1, "E1", 1, 2.0, 2.2), side(1, "E0", 2, std::nullopt, 1.75, true), side(1, "E0", 4, 10.0, 2.5),
+                    side(0, "E0", 1, std::nullopt, {}, true), side(0, "E0", 3, 4.5)}});
     // the locked read of the rounded path comes between plain moves of its row
     all.push_back({"rounded moves among plain ones",
                    {"E0", "E1"},
@@ -183,8 +191,8 @@ protected:
         tx.commit();
     }
 
-    // The side's rows, store by store, without the side's letter.
-    QStringList rowsOf(const QString &sideName)
+    // The side's rows, store by store, without the side's letter, a line each.
+    std::string rowsOf(const QString &sideName)
     {
         QStringList all;
         for (const db::Row &r : db::rows(stk(),
@@ -196,7 +204,7 @@ protected:
                 values << (v.isNull() ? QStringLiteral("null") : v.toString());
             all << values.join(' ');
         }
-        return all;
+        return all.join('\n').toStdString();
     }
 };
 
@@ -213,10 +221,10 @@ TEST_F(BalanceMovesTest, HeldMovesLeaveEveryRowAsTheSingleStatementsDo)
         db::exec(stk(), "DELETE FROM STK_MOVEMENT");
         seed("A", c.existing);
         seed("B", c.existing);
-        const QStringList seeded = rowsOf("A");
+        const std::string seeded = rowsOf("A");
         runSingly(c.steps);
         runHeld(c.steps);
-        const QStringList single = rowsOf("A");
+        const std::string single = rowsOf("A");
         EXPECT_NE(single, seeded) << "the case moves rows";
         EXPECT_EQ(rowsOf("B"), single);
     }
@@ -251,7 +259,7 @@ TEST_F(BalanceMovesTest, AFailingLaterBlockLeavesNoBalanceChanged)
     seed("B", items("E", 20));
     // its cost twin (quantity x average) overflows the engine's doubles
     db::exec(stk(), "UPDATE STK_MOVEMENT SET S_AVGCOST = 1e303 WHERE S_PLULINKID = 'E18-1'");
-    const QStringList before = rowsOf("B");
+    const std::string before = rowsOf("B");
     bool failed = false;
     {
         db::Transaction tx(stk());
