@@ -6,8 +6,12 @@
 
 #include "platform/db/Errors.h"
 #include "stock/StockLedger.h"
+#include "tests/support/Races.h"
 
+#include <QMutex>
+#include <atomic>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -281,4 +285,63 @@ TEST_F(BalanceMovesTest, AFailingLaterBlockLeavesNoBalanceChanged)
         tx.rollback();
     }
     EXPECT_EQ(rowsOf("B"), before);
+}
+
+// Two writers holding back moves of the same rows, each round its own
+// transaction on its own connection, some rows missing at the start (made
+// by whichever writer comes first): every row ends with exactly the moves
+// of the rounds that committed, whichever writer won each row.
+TEST_F(BalanceMovesTest, TwoWritersHoldingMovesOfTheSameRowsEndWithTheExactSums)
+{
+    constexpr int Rounds = 15, Rows = 21;
+    const QStringList missing{"E0", "E10", "E15"};
+    QStringList existing = items("E", Rows);
+    for (const QString &m : missing)
+        existing.removeAll(m);
+    seed("B", existing);
+    std::map<QString, double> start;
+    for (const QString &item : items("E", Rows))
+        start[item] = db::scalar(stk(), "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'B0' AND S_PLULINKID = ?",
+                                 {item + "-1"})
+                          .toDouble();
+    const auto moveOf = [](int i) { return 0.25 * (i + 1); };
+    std::atomic<int> committed{0};
+    QStringList failures;
+    QMutex failuresLock;
+    const auto run = [&](const QString &name) {
+        const db::Database other = db::connectDirect(name, env.dbFile("POSSTK"));
+        for (int round = 0; round < Rounds; ++round) {
+            try {
+                db::Transaction tx(other);
+                stock::BalanceMoves moves(other);
+                for (int i = 0; i < Rows; ++i) {
+                    const QString item = "E" + QString::number(i);
+                    moves.move({"B0", item, "1", item + "-1"}, *adjust(item, moveOf(i)).balance, 1.0);
+                }
+                moves.flush();
+                tx.commit();
+                ++committed;
+            } catch (const db::LockTimeout &) {
+                // refused by the other writer's change: rolled back, nothing moved
+            } catch (const std::exception &e) {
+                QMutexLocker lock(&failuresLock);
+                failures << QString::fromUtf8(e.what());
+            }
+        }
+    };
+    testsupport::together([&] { run("CoHeldMovesA"); }, [&] { run("CoHeldMovesB"); });
+    for (const char *name : {"CoHeldMovesA", "CoHeldMovesB"})
+        db::disconnect(name);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+    EXPECT_GT(committed, 0);
+    for (int i = 0; i < Rows; ++i) {
+        const QString item = "E" + QString::number(i);
+        SCOPED_TRACE(item.toStdString());
+        const db::Row r = db::rows(stk(), "SELECT S_BALANCE, S_YADJUST FROM STK_MOVEMENT WHERE S_STORE = 'B0'"
+                                          " AND S_PLULINKID = ?",
+                                   {item + "-1"})
+                              .at(0);
+        EXPECT_NEAR(r.at(0).toDouble(), start[item] + committed * moveOf(i), 1e-9) << committed;
+        EXPECT_NEAR(r.at(1).toDouble(), (missing.contains(item) ? 0 : 3) + committed * moveOf(i), 1e-9);
+    }
 }
