@@ -12,6 +12,8 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 
 namespace stock {
 
@@ -295,8 +297,9 @@ void insertTransferRow(db::Database stk, const BalanceKey &key, double unitCost,
 namespace {
 
 // One balance statement with its values and, for each mark, the type it is
-// bound as in a block of several rows.
+// bound as in a block of several rows; `shape` tells its text apart.
 struct Increment {
+    int shape = 0;
     QString sql;
     QStringList types;
     QVariantList values;
@@ -305,6 +308,17 @@ struct Increment {
 QString typeOf(const char *column)
 {
     return QStringLiteral("TYPE OF COLUMN STK_MOVEMENT.") + QLatin1String(column);
+}
+
+// The text and mark types of a statement shape, built once a thread: a
+// posting asks for them once a line.
+const std::pair<QString, QStringList> &textOf(int shape, const std::function<std::pair<QString, QStringList>()> &build)
+{
+    thread_local std::map<int, std::pair<QString, QStringList>> texts;
+    auto it = texts.find(shape);
+    if (it == texts.end())
+        it = texts.emplace(shape, build()).first;
+    return it->second;
 }
 
 // The statement of one side of a transfer; `full` with the average and the
@@ -317,25 +331,28 @@ Increment stockIncrement(const BalanceKey &key, const StoreMove &move, const QDa
     const bool setsAverage = full && move.average.has_value();
     const bool writesCodes = full && move.writesCodes;
     Increment i;
-    i.sql = moveStatement(c, byRowAverage, setsAverage, writesCodes);
-    // a mark multiplied by the average is typed like it
-    const char *costType = byRowAverage ? "S_AVGCOST" : c.cost;
+    i.shape = 1000 + int(move.counter) * 8 + (byRowAverage ? 4 : 0) + (setsAverage ? 2 : 0) + (writesCodes ? 1 : 0);
+    std::tie(i.sql, i.types) = textOf(i.shape, [&] {
+        // a mark multiplied by the average is typed like it
+        const char *costType = byRowAverage ? "S_AVGCOST" : c.cost;
+        QStringList types{typeOf("S_BALANCE"), typeOf(c.quantity), typeOf(costType)};
+        if (c.yearQuantity)
+            types << typeOf(c.yearQuantity) << typeOf(byRowAverage ? "S_AVGCOST" : c.yearCost);
+        if (setsAverage)
+            types << typeOf("S_AVGCOST");
+        if (writesCodes)
+            types << typeOf("S_PLUCODE") << typeOf("S_LINKCODE");
+        types << typeOf("S_UPDATE") << typeOf("S_STORE") << typeOf("S_PLULINKID");
+        return std::make_pair(moveStatement(c, byRowAverage, setsAverage, writesCodes), types);
+    });
     i.values = {move.balance, move.quantity, cost};
-    i.types = QStringList{typeOf("S_BALANCE"), typeOf(c.quantity), typeOf(costType)};
-    if (c.yearQuantity) {
+    if (c.yearQuantity)
         i.values << move.quantity << cost;
-        i.types << typeOf(c.yearQuantity) << typeOf(byRowAverage ? "S_AVGCOST" : c.yearCost);
-    }
-    if (setsAverage) {
+    if (setsAverage)
         i.values << *move.average;
-        i.types << typeOf("S_AVGCOST");
-    }
-    if (writesCodes) {
+    if (writesCodes)
         i.values << key.plucode << key.linkcode;
-        i.types << typeOf("S_PLUCODE") << typeOf("S_LINKCODE");
-    }
     i.values << now << key.store << key.plulinkid;
-    i.types << typeOf("S_UPDATE") << typeOf("S_STORE") << typeOf("S_PLULINKID");
     return i;
 }
 
@@ -413,24 +430,29 @@ Increment balanceIncrement(const BalanceKey &key, const BalanceMove &move, const
 {
     const CounterColumns &c = ColumnsOf(move.counter);
     Increment i;
-    i.sql = moveStatement(c, move.withCost);
+    i.shape = int(move.counter) * 2 + (move.withCost ? 1 : 0);
+    std::tie(i.sql, i.types) = textOf(i.shape, [&] {
+        QStringList types{typeOf("S_BALANCE"), typeOf(c.quantity)};
+        // the cost twins' marks are multiplied by the average
+        if (move.withCost)
+            types << typeOf("S_AVGCOST");
+        if (c.yearQuantity) {
+            types << typeOf(c.yearQuantity);
+            if (move.withCost)
+                types << typeOf("S_AVGCOST");
+        }
+        types << typeOf("S_UPDATE") << typeOf("S_STORE") << typeOf("S_PLULINKID");
+        return std::make_pair(moveStatement(c, move.withCost), types);
+    });
     i.values = {move.balance, move.quantity};
-    i.types = QStringList{typeOf("S_BALANCE"), typeOf(c.quantity)};
-    // the cost twins' marks are multiplied by the average
-    if (move.withCost) {
+    if (move.withCost)
         i.values << move.quantity;
-        i.types << typeOf("S_AVGCOST");
-    }
     if (c.yearQuantity) {
         i.values << move.quantity;
-        i.types << typeOf(c.yearQuantity);
-        if (move.withCost) {
+        if (move.withCost)
             i.values << move.quantity;
-            i.types << typeOf("S_AVGCOST");
-        }
     }
     i.values << now << key.store << key.plulinkid;
-    i.types << typeOf("S_UPDATE") << typeOf("S_STORE") << typeOf("S_PLULINKID");
     return i;
 }
 
@@ -478,11 +500,12 @@ struct BalanceMoves::Pending {
 };
 
 struct BalanceMoves::Shape {
-    Shape(db::Database stk, const QString &sql, const QStringList &types) : sql(sql), batch(stk, sql, types)
+    Shape(db::Database stk, int number, const QString &sql, const QStringList &types)
+        : number(number), batch(stk, sql, types)
     {
         batch.checkRows();
     }
-    QString sql;
+    int number;
     db::BatchStatement batch;
     std::vector<Pending> pending;   // the moves added since the last flush, in order
     qint64 first = 0;               // the batch's number of pending.front()
@@ -509,12 +532,12 @@ BalanceMoves::BalanceMoves(db::Database stk) : m_stk(stk) {}
 
 BalanceMoves::~BalanceMoves() = default;
 
-BalanceMoves::Shape &BalanceMoves::shapeOf(const QString &sql, const QStringList &types)
+BalanceMoves::Shape &BalanceMoves::shapeOf(int number, const QString &sql, const QStringList &types)
 {
     for (const auto &shape : m_shapes)
-        if (shape->sql == sql)
+        if (shape->number == number)
             return *shape;
-    m_shapes.push_back(std::make_unique<Shape>(m_stk, sql, types));
+    m_shapes.push_back(std::make_unique<Shape>(m_stk, number, sql, types));
     return *m_shapes.back();
 }
 
@@ -539,7 +562,7 @@ void BalanceMoves::move(const BalanceKey &key, const BalanceMove &move, double u
         return;
     }
     Pending p{key, balanceIncrement(key, move, WriteTime()), unitCostOfNewRow, std::nullopt, {}};
-    Shape &shape = shapeOf(p.increment.sql, p.increment.types);
+    Shape &shape = shapeOf(p.increment.shape, p.increment.sql, p.increment.types);
     hold(key, shape, std::move(p));
 }
 
@@ -547,7 +570,7 @@ void BalanceMoves::move(const BalanceKey &key, const StoreMove &move, double uni
 {
     const QDateTime now = WriteTime();
     Pending p{key, stockIncrement(key, move, now, true), unitCostOfNewRow, move, now};
-    Shape &shape = shapeOf(p.increment.sql, p.increment.types);
+    Shape &shape = shapeOf(p.increment.shape, p.increment.sql, p.increment.types);
     hold(key, shape, std::move(p));
 }
 

@@ -265,7 +265,7 @@ public:
 private:
     struct Shape;
     struct Pending;
-    Shape &shapeOf(const QString &sql, const QStringList &types);
+    Shape &shapeOf(int number, const QString &sql, const QStringList &types);
     void hold(const BalanceKey &key, Shape &shape, Pending pending);
 
     db::Database m_stk;
