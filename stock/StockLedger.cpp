@@ -500,8 +500,8 @@ struct BalanceMoves::Pending {
 };
 
 struct BalanceMoves::Shape {
-    Shape(db::Database stk, int number, const QString &sql, const QStringList &types)
-        : number(number), batch(stk, sql, types)
+    Shape(db::Database stk, int number, const QString &sql, const QStringList &types, int rowsPerBlock)
+        : number(number), batch(stk, sql, types, rowsPerBlock)
     {
         batch.checkRows();
     }
@@ -528,7 +528,13 @@ QString rowOf(const BalanceKey &key)
 
 } // namespace
 
-BalanceMoves::BalanceMoves(db::Database stk) : m_stk(stk) {}
+BalanceMoves::BalanceMoves(db::Database stk, int rowsPerBlock)
+    : m_stk(stk),
+      m_rowsPerBlock(rowsPerBlock > 0                                              ? rowsPerBlock
+                     : db::parseConnectText(stk.databaseName()).host.isEmpty() ? 1
+                                                                                 : 16)
+{
+}
 
 BalanceMoves::~BalanceMoves() = default;
 
@@ -537,7 +543,7 @@ BalanceMoves::Shape &BalanceMoves::shapeOf(int number, const QString &sql, const
     for (const auto &shape : m_shapes)
         if (shape->number == number)
             return *shape;
-    m_shapes.push_back(std::make_unique<Shape>(m_stk, number, sql, types));
+    m_shapes.push_back(std::make_unique<Shape>(m_stk, number, sql, types, m_rowsPerBlock));
     return *m_shapes.back();
 }
 

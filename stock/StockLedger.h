@@ -242,9 +242,16 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
 //
 // The moves run in the caller's transaction; a failing block throws as the
 // single statement would, and the caller's roll-back undoes every block.
+//
+// On a server every statement is a round trip, and the moves run 16 rows a
+// statement. On the embedded engine a statement costs little and a checked
+// block costs more than its rows run one by one, so there each move runs as
+// its own statement when added (`rowsPerBlock` 1); a row it missed is made
+// at the next settle or flush, as above.
 class BalanceMoves {
 public:
-    explicit BalanceMoves(db::Database stk);
+    // rowsPerBlock 0: by where the database is (16 on a server, 1 embedded).
+    explicit BalanceMoves(db::Database stk, int rowsPerBlock = 0);
     ~BalanceMoves();
     BalanceMoves(const BalanceMoves &) = delete;
     BalanceMoves &operator=(const BalanceMoves &) = delete;
@@ -269,6 +276,7 @@ private:
     void hold(const BalanceKey &key, Shape &shape, Pending pending);
 
     db::Database m_stk;
+    int m_rowsPerBlock;
     std::vector<std::unique_ptr<Shape>> m_shapes;
     QHash<QString, Shape *> m_held;   // row -> the statement holding its moves
 };

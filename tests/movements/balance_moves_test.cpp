@@ -3,13 +3,12 @@
 // one row's moves in the order they came, the rounded path's locked read
 // after the row's earlier moves), and a failing block keeps nothing.
 #include "MovementFixture.h"
+#include "RacingRounds.h"
 
 #include "platform/db/Errors.h"
 #include "stock/StockLedger.h"
 #include "tests/support/Races.h"
 
-#include <QMutex>
-#include <atomic>
 #include <functional>
 #include <map>
 
@@ -179,11 +178,11 @@ protected:
         tx.commit();
     }
 
-    // The same moves held back and run several rows a statement.
-    void runHeld(const std::vector<Step> &steps)
+    // The same moves held back and run `rowsPerBlock` rows a statement.
+    void runHeld(const std::vector<Step> &steps, int rowsPerBlock)
     {
         db::Transaction tx(stk());
-        stock::BalanceMoves moves(stk());
+        stock::BalanceMoves moves(stk(), rowsPerBlock);
         for (const Step &s : steps) {
             if (s.balance)
                 moves.move(keyOf("B", s), *s.balance, s.unitCost);
@@ -219,19 +218,21 @@ TEST_F(BalanceMovesTest, HeldMovesLeaveEveryRowAsTheSingleStatementsDo)
     QtyRoundDigits = -2;
     CosRoundDigits = -2;
     GENERAL_ROUNDING_METHOD = 0;
-    for (const Case &c : cases()) {
-        SCOPED_TRACE(c.name);
-        GENERAL_ROUNDING_CALCULATION = c.rounding;
-        db::exec(stk(), "DELETE FROM STK_MOVEMENT");
-        seed("A", c.existing);
-        seed("B", c.existing);
-        const std::string seeded = rowsOf("A");
-        runSingly(c.steps);
-        runHeld(c.steps);
-        const std::string single = rowsOf("A");
-        EXPECT_NE(single, seeded) << "the case moves rows";
-        EXPECT_EQ(rowsOf("B"), single);
-    }
+    // blocks as on a server, and one statement a move as on the embedded engine
+    for (const int rowsPerBlock : {16, 1})
+        for (const Case &c : cases()) {
+            SCOPED_TRACE(std::string(c.name) + ", rows a block " + std::to_string(rowsPerBlock));
+            GENERAL_ROUNDING_CALCULATION = c.rounding;
+            db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+            seed("A", c.existing);
+            seed("B", c.existing);
+            const std::string seeded = rowsOf("A");
+            runSingly(c.steps);
+            runHeld(c.steps, rowsPerBlock);
+            const std::string single = rowsOf("A");
+            EXPECT_NE(single, seeded) << "the case moves rows";
+            EXPECT_EQ(rowsOf("B"), single);
+        }
 }
 
 // Held moves are run before anything else touches their row: what a locked
@@ -241,7 +242,7 @@ TEST_F(BalanceMovesTest, ARowIsSettledBeforeItIsReadOrWrittenOtherwise)
     db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
                     " VALUES ('B0', 'E0', '1', 'E0-1', 10, 2)");
     db::Transaction tx(stk());
-    stock::BalanceMoves moves(stk());
+    stock::BalanceMoves moves(stk(), 16);
     const stock::BalanceKey e0{"B0", "E0", "1", "E0-1"}, other{"B0", "E1", "1", "E1-1"};
     moves.move(e0, adjust("E0", 5).balance.value(), 1.0);
     moves.move(other, adjust("E1", 1).balance.value(), 1.0);
@@ -267,7 +268,7 @@ TEST_F(BalanceMovesTest, AFailingLaterBlockLeavesNoBalanceChanged)
     bool failed = false;
     {
         db::Transaction tx(stk());
-        stock::BalanceMoves moves(stk());
+        stock::BalanceMoves moves(stk(), 16);
         try {
             for (int i = 0; i < 20; ++i) {
                 stock::BalanceMove m = *adjust("E", 1e6).balance;
@@ -305,33 +306,22 @@ TEST_F(BalanceMovesTest, TwoWritersHoldingMovesOfTheSameRowsEndWithTheExactSums)
                                  {item + "-1"})
                           .toDouble();
     const auto moveOf = [](int i) { return 0.25 * (i + 1); };
-    std::atomic<int> committed{0};
-    QStringList failures;
-    QMutex failuresLock;
+    RacingRounds rounds;
     const auto run = [&](const QString &name) {
-        const db::Database other = db::connectDirect(name, env.dbFile("POSSTK"));
-        for (int round = 0; round < Rounds; ++round) {
-            try {
-                db::Transaction tx(other);
-                stock::BalanceMoves moves(other);
-                for (int i = 0; i < Rows; ++i) {
-                    const QString item = "E" + QString::number(i);
-                    moves.move({"B0", item, "1", item + "-1"}, *adjust(item, moveOf(i)).balance, 1.0);
-                }
-                moves.flush();
-                tx.commit();
-                ++committed;
-            } catch (const db::LockTimeout &) {
-                // refused by the other writer's change: rolled back, nothing moved
-            } catch (const std::exception &e) {
-                QMutexLocker lock(&failuresLock);
-                failures << QString::fromUtf8(e.what());
+        rounds.run(name, env.dbFile("POSSTK"), Rounds, [&](db::Database other) {
+            stock::BalanceMoves moves(other, 16);
+            for (int i = 0; i < Rows; ++i) {
+                const QString item = "E" + QString::number(i);
+                moves.move({"B0", item, "1", item + "-1"}, *adjust(item, moveOf(i)).balance, 1.0);
             }
-        }
+            moves.flush();
+        });
     };
     testsupport::together([&] { run("CoHeldMovesA"); }, [&] { run("CoHeldMovesB"); });
     for (const char *name : {"CoHeldMovesA", "CoHeldMovesB"})
         db::disconnect(name);
+    const int committed = rounds.committed;
+    const QStringList &failures = rounds.failures;
     EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
     EXPECT_GT(committed, 0);
     for (int i = 0; i < Rows; ++i) {
