@@ -616,8 +616,15 @@ std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(document
                                        "SELECT S_SEQNO, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",
                                        {context.header.id}))
         cache->serials[row.at(0).toInt()] << row.at(1).toString();
+    cache->moves = std::make_shared<stock::BalanceMoves>(context.stk);
     context.kindState = std::shared_ptr<const Cache>(cache);
     return cache;
+}
+
+void AdjustmentHooks::afterPostingLines(documents::PostingContext &context, bool)
+{
+    if (const auto *kept = std::any_cast<std::shared_ptr<const Cache>>(&context.kindState))
+        (*kept)->moves->flush();
 }
 
 void AdjustmentHooks::postLine(documents::PostingContext &context, const documents::LedgerLine &line)
@@ -626,18 +633,28 @@ void AdjustmentHooks::postLine(documents::PostingContext &context, const documen
     const QString store = context.header.storeFrom.trimmed();
     const stock::BalanceKey key{store, line.plucode, line.linkcode, line.plulinkid};
     const Item item = cache->items.value(line.plulinkid);
-    const auto unitCost = [&] { return item.unitCost; };
     const bool byCost = IsAverageCostAdjustment(context.header.subDocument);
     const double q = line.qty;
 
+    // The increments are held back and run several rows a statement; every
+    // other write of a row runs its held moves first (settle), and the last
+    // line runs them all, so each row sees its moves in the lines' order.
+    // Serials live in a table of their own and need no such care.
+    stock::BalanceMoves &moves = *cache->moves;
     if (byCost) {
+        moves.settle(key);
         stock::EnsureBalanceRow(context.stk, key, item.unitCost);
         stock::SetAverageCost(context.stk, key, line.cost);
     } else if (item.type == "SI" || item.type == "HM") {
         // the row exists afterwards; its figures stay
+        moves.settle(key);
         stock::EnsureBalanceRow(context.stk, key, item.unitCost);
     } else {
-        stock::AddToBalance(context.stk, key, stock::Counter::Adjust, q, unitCost);
+        stock::BalanceMove move;
+        move.counter = stock::Counter::Adjust;
+        move.balance = q;
+        move.quantity = q;
+        moves.move(key, move, item.unitCost);
     }
 
     // serials follow the quantity; an average-cost line moves none
@@ -659,10 +676,12 @@ void AdjustmentHooks::postLine(documents::PostingContext &context, const documen
             move.balance = part.qty * q;
             move.quantity = part.qty * q;
             move.withCost = item.costEffect == "T";
-            stock::MoveBalance(context.stk, {store, part.plucode, part.linkcode, part.plulinkid}, move,
-                               [&] { return part.unitCost; });
+            moves.move({store, part.plucode, part.linkcode, part.plulinkid}, move, part.unitCost);
         }
     }
+    // outside the engine's walk each line's moves run with it
+    if (!context.lines || &line == &context.lines->back())
+        moves.flush();
 
     if (byCost) {
         // the item's costs and its price rows are written in the posting's

@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace stock {
+class BalanceMoves;
+}
+
 class TdmStkMain;
 class TdmMovement;
 
@@ -178,6 +182,8 @@ public:
     // The serial numbers of a quantity adjustment's lines (SERIAL_NUMBER "T").
     bool checkItemsBeforePosting(const documents::LedgerHeader &header, db::Database app,
                                  db::Database stk) override;
+    // Runs the balance moves the lines held back (before the commit).
+    void afterPostingLines(documents::PostingContext &context, bool posts) override;
 
     // Where the serial check keeps its work table; the program's log folder
     // when empty.
@@ -193,6 +199,8 @@ private:
         QHash<QString, Item> items;
         QHash<QString, std::vector<PackageComponent>> components;
         QHash<int, QStringList> serials;   // by line number
+        // the lines' balance increments, several rows a statement
+        std::shared_ptr<stock::BalanceMoves> moves;
     };
     // The posting's cache, read at its first line and kept in its context.
     std::shared_ptr<const Cache> cacheFor(documents::PostingContext &context);

@@ -36,6 +36,8 @@ struct PostingState {
     std::map<QString, Item> items;
     std::map<QString, std::vector<Part>> parts;
     std::multimap<int, std::pair<QString, QString>> serials;   // line -> (item, serial)
+    // both stores' balance increments, several rows a statement
+    std::shared_ptr<stock::BalanceMoves> moves;
 };
 
 } // namespace
@@ -99,6 +101,7 @@ void TransferHooks::beginPosting(documents::PostingContext &context)
              db::rows(context.stk, "SELECT S_SEQNO, S_PLULINKID, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",
                       {id}))
             state.serials.emplace(r.at(0).toInt(), std::make_pair(r.at(1).toString(), r.at(2).toString()));
+    state.moves = std::make_shared<stock::BalanceMoves>(context.stk);
     context.kindState = std::move(state);
 }
 
@@ -117,6 +120,12 @@ void TransferHooks::postLine(documents::PostingContext &context, const documents
     const double c = values.costTotal, a = values.avgCost;
     const PostingState::Item item = state->items[line.plulinkid];
     const bool keepsStock = item.type != "SI" && item.type != "HM";
+    // Every side's increment is held back and run several rows a statement.
+    // Nothing here reads a balance row: the destination's average comes from
+    // the line (S_AVGCOST read at the start), a part's cost is priced by the
+    // row's own average inside its statement, and one row's moves run in the
+    // lines' order (BalanceMoves). Serials live in a table of their own.
+    stock::BalanceMoves &moves = *state->moves;
 
     // from side: an item that keeps no stock of its own still gets its row
     stock::StoreMove out;
@@ -127,7 +136,7 @@ void TransferHooks::postLine(documents::PostingContext &context, const documents
         out.cost = c;
     } else
         out.cost = 0.0;
-    stock::MoveStock(context.stk, {from, line.plucode, line.linkcode, line.plulinkid}, out, item.unitCost);
+    moves.move(stock::BalanceKey{from, line.plucode, line.linkcode, line.plulinkid}, out, item.unitCost);
 
     const bool serials = transfer.serialNumber && item.serial;
     const auto lineSerials = state->serials.equal_range(line.seqNo);
@@ -146,7 +155,7 @@ void TransferHooks::postLine(documents::PostingContext &context, const documents
         in.cost = 0.0;
     if (transfer.updateAvgCostStore && a != 0)
         in.average = a;
-    stock::MoveStock(context.stk, {to, line.plucode, line.linkcode, line.plulinkid}, in, item.unitCost);
+    moves.move(stock::BalanceKey{to, line.plucode, line.linkcode, line.plulinkid}, in, item.unitCost);
 
     if (serials)
         for (auto it = lineSerials.first; it != lineSerials.second; ++it)
@@ -154,28 +163,37 @@ void TransferHooks::postLine(documents::PostingContext &context, const documents
                                     {it->second.first, it->second.second, to, h.date, h.refNo, QStringLiteral("O")},
                                     h.storeFrom, context.today);
 
-    if (item.type != "HM")
-        return;
-    for (const PostingState::Part &part : state->parts[line.plulinkid]) {
-        const double k = q * part.qty;
-        const double unitCost = state->items[part.plulinkid].unitCost;
-        stock::StoreMove partOut;
-        partOut.counter = stock::Counter::TransferOut;
-        partOut.balance = -k;
-        partOut.quantity = k;   // cost: k x the row's own average
-        partOut.writesCodes = true;   // the codes the package names its part by
-        stock::MoveStock(context.stk, {from, part.plucode, part.linkcode, part.plulinkid}, partOut, unitCost);
+    if (item.type == "HM") {
+        for (const PostingState::Part &part : state->parts[line.plulinkid]) {
+            const double k = q * part.qty;
+            const double unitCost = state->items[part.plulinkid].unitCost;
+            stock::StoreMove partOut;
+            partOut.counter = stock::Counter::TransferOut;
+            partOut.balance = -k;
+            partOut.quantity = k;   // cost: k x the row's own average
+            partOut.writesCodes = true;   // the codes the package names its part by
+            moves.move(stock::BalanceKey{from, part.plucode, part.linkcode, part.plulinkid}, partOut, unitCost);
 
-        stock::StoreMove partIn;
-        partIn.counter = stock::Counter::TransferIn;
-        partIn.balance = k;
-        partIn.quantity = k;
-        partIn.writesCodes = true;
-        const qint64 m = stock::WholeLevel(part.qty);
-        if (transfer.updateAvgCostStore && a > 0 && m != 0)
-            partIn.average = RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, a / m);
-        stock::MoveStock(context.stk, {to, part.plucode, part.linkcode, part.plulinkid}, partIn, unitCost);
+            stock::StoreMove partIn;
+            partIn.counter = stock::Counter::TransferIn;
+            partIn.balance = k;
+            partIn.quantity = k;
+            partIn.writesCodes = true;
+            const qint64 m = stock::WholeLevel(part.qty);
+            if (transfer.updateAvgCostStore && a > 0 && m != 0)
+                partIn.average = RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, a / m);
+            moves.move(stock::BalanceKey{to, part.plucode, part.linkcode, part.plulinkid}, partIn, unitCost);
+        }
     }
+    // outside the engine's walk each line's moves run with it
+    if (!context.lines || &line == &context.lines->back())
+        moves.flush();
+}
+
+void TransferHooks::afterPostingLines(documents::PostingContext &context, bool)
+{
+    if (auto *state = std::any_cast<PostingState>(&context.kindState))
+        state->moves->flush();
 }
 
 void TransferHooks::updateTotals(const QString &id, db::Database stk)

@@ -27,6 +27,8 @@ public:
     bool checkHeaderBeforeLines(const documents::PostingContext &context) override;
     void beginPosting(documents::PostingContext &context) override;
     void postLine(documents::PostingContext &context, const documents::LedgerLine &line) override;
+    // Runs the balance moves the lines held back (before the commit).
+    void afterPostingLines(documents::PostingContext &context, bool posts) override;
     void updateTotals(const QString &id, db::Database stk) override;
     bool repricesLines() const override { return entry != nullptr; }
     std::vector<std::pair<QString, QVariant>> repriceLine(const documents::LedgerHeader &header,

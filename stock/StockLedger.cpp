@@ -1,5 +1,6 @@
 #include "stock/StockLedger.h"
 
+#include "platform/db/BatchStatement.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -11,6 +12,8 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 
 namespace stock {
 
@@ -291,30 +294,80 @@ void insertTransferRow(db::Database stk, const BalanceKey &key, double unitCost,
 
 } // namespace
 
-bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow)
+namespace {
+
+// One balance statement with its values and, for each mark, the type it is
+// bound as in a block of several rows; `shape` tells its text apart.
+struct Increment {
+    int shape = 0;
+    QString sql;
+    QStringList types;
+    QVariantList values;
+};
+
+QString typeOf(const char *column)
+{
+    return QStringLiteral("TYPE OF COLUMN STK_MOVEMENT.") + QLatin1String(column);
+}
+
+// The text and mark types of a statement shape, built once a thread: a
+// posting asks for them once a line.
+const std::pair<QString, QStringList> &textOf(int shape, const std::function<std::pair<QString, QStringList>()> &build)
+{
+    thread_local std::map<int, std::pair<QString, QStringList>> texts;
+    auto it = texts.find(shape);
+    if (it == texts.end())
+        it = texts.emplace(shape, build()).first;
+    return it->second;
+}
+
+// The statement of one side of a transfer; `full` with the average and the
+// item codes the move asks for (a row made just now takes neither).
+Increment stockIncrement(const BalanceKey &key, const StoreMove &move, const QDateTime &now, bool full)
 {
     const CounterColumns &c = ColumnsOf(move.counter);
-    const QDateTime now = WriteTime();
     const bool byRowAverage = !move.cost.has_value();
     const double cost = byRowAverage ? move.quantity : *move.cost;
-    auto values = [&](bool withAverage, bool withCodes) {
-        QVariantList v{move.balance, move.quantity, cost};
+    const bool setsAverage = full && move.average.has_value();
+    const bool writesCodes = full && move.writesCodes;
+    Increment i;
+    i.shape = 1000 + int(move.counter) * 8 + (byRowAverage ? 4 : 0) + (setsAverage ? 2 : 0) + (writesCodes ? 1 : 0);
+    std::tie(i.sql, i.types) = textOf(i.shape, [&] {
+        // a mark multiplied by the average is typed like it
+        const char *costType = byRowAverage ? "S_AVGCOST" : c.cost;
+        QStringList types{typeOf("S_BALANCE"), typeOf(c.quantity), typeOf(costType)};
         if (c.yearQuantity)
-            v << move.quantity << cost;
-        if (withAverage)
-            v << *move.average;
-        if (withCodes)
-            v << key.plucode << key.linkcode;
-        v << now << key.store << key.plulinkid;
-        return v;
-    };
-    const bool setsAverage = move.average.has_value();
-    if (db::exec(stk, moveStatement(c, byRowAverage, setsAverage, move.writesCodes),
-                 values(setsAverage, move.writesCodes)) > 0)
+            types << typeOf(c.yearQuantity) << typeOf(byRowAverage ? "S_AVGCOST" : c.yearCost);
+        if (setsAverage)
+            types << typeOf("S_AVGCOST");
+        if (writesCodes)
+            types << typeOf("S_PLUCODE") << typeOf("S_LINKCODE");
+        types << typeOf("S_UPDATE") << typeOf("S_STORE") << typeOf("S_PLULINKID");
+        return std::make_pair(moveStatement(c, byRowAverage, setsAverage, writesCodes), types);
+    });
+    i.values = {move.balance, move.quantity, cost};
+    if (c.yearQuantity)
+        i.values << move.quantity << cost;
+    if (setsAverage)
+        i.values << *move.average;
+    if (writesCodes)
+        i.values << key.plucode << key.linkcode;
+    i.values << now << key.store << key.plulinkid;
+    return i;
+}
+
+} // namespace
+
+bool MoveStock(db::Database stk, const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow)
+{
+    const QDateTime now = WriteTime();
+    const Increment full = stockIncrement(key, move, now, true);
+    if (db::exec(stk, full.sql, full.values) > 0)
         return true;
     // a new row keeps the unit cost it starts with
     insertTransferRow(stk, key, unitCostOfNewRow, now);
-    db::exec(stk, moveStatement(c, byRowAverage, false), values(false, false));
+    const Increment plain = stockIncrement(key, move, now, false);
+    db::exec(stk, plain.sql, plain.values);
     return false;
 }
 
@@ -366,27 +419,57 @@ QString moveStatement(const CounterColumns &c, bool withCost)
 
 } // namespace
 
+namespace {
+
+bool plainMove(const BalanceMove &move)
+{
+    return !move.rounded || !GENERAL_ROUNDING_CALCULATION;
+}
+
+Increment balanceIncrement(const BalanceKey &key, const BalanceMove &move, const QDateTime &now)
+{
+    const CounterColumns &c = ColumnsOf(move.counter);
+    Increment i;
+    i.shape = int(move.counter) * 2 + (move.withCost ? 1 : 0);
+    std::tie(i.sql, i.types) = textOf(i.shape, [&] {
+        QStringList types{typeOf("S_BALANCE"), typeOf(c.quantity)};
+        // the cost twins' marks are multiplied by the average
+        if (move.withCost)
+            types << typeOf("S_AVGCOST");
+        if (c.yearQuantity) {
+            types << typeOf(c.yearQuantity);
+            if (move.withCost)
+                types << typeOf("S_AVGCOST");
+        }
+        types << typeOf("S_UPDATE") << typeOf("S_STORE") << typeOf("S_PLULINKID");
+        return std::make_pair(moveStatement(c, move.withCost), types);
+    });
+    i.values = {move.balance, move.quantity};
+    if (move.withCost)
+        i.values << move.quantity;
+    if (c.yearQuantity) {
+        i.values << move.quantity;
+        if (move.withCost)
+            i.values << move.quantity;
+    }
+    i.values << now << key.store << key.plulinkid;
+    return i;
+}
+
+} // namespace
+
 void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &move,
                  const std::function<double()> &unitCostOfNewRow)
 {
     const CounterColumns &c = ColumnsOf(move.counter);
     const QDateTime now = WriteTime();
-    if (!move.rounded || !GENERAL_ROUNDING_CALCULATION) {
-        QVariantList values{move.balance, move.quantity};
-        if (move.withCost)
-            values << move.quantity;
-        if (c.yearQuantity) {
-            values << move.quantity;
-            if (move.withCost)
-                values << move.quantity;
-        }
-        values << now << key.store << key.plulinkid;
-        const QString sql = moveStatement(c, move.withCost);
+    if (plainMove(move)) {
+        const Increment i = balanceIncrement(key, move, now);
         // most lines meet an existing row: one statement for them
-        if (db::exec(stk, sql, values) > 0)
+        if (db::exec(stk, i.sql, i.values) > 0)
             return;
         EnsureBalanceRow(stk, key, unitCostOfNewRow ? unitCostOfNewRow() : 0.0);
-        db::exec(stk, sql, values);
+        db::exec(stk, i.sql, i.values);
         return;
     }
     // the row stays locked from this read to the commit: a posting that
@@ -402,6 +485,150 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
                << (move.withCost ? roundCost(r.at(5).toDouble() + cost) : r.at(5));
     values << now << key.store << key.plulinkid;
     db::exec(stk, writeStatement(c), values);
+}
+
+// ---- BalanceMoves -----------------------------------------------------------------------
+
+struct BalanceMoves::Pending {
+    BalanceKey key;
+    Increment increment;
+    double unitCostOfNewRow = 0;
+    // a transfer's side: a missing row is made as a transfer makes it, and
+    // the move then runs without the average and the codes
+    std::optional<StoreMove> transfer;
+    QDateTime now;
+};
+
+struct BalanceMoves::Shape {
+    Shape(db::Database stk, int number, const QString &sql, const QStringList &types, int rowsPerBlock)
+        : number(number), batch(stk, sql, types, rowsPerBlock)
+    {
+        batch.checkRows();
+    }
+    int number;
+    db::BatchStatement batch;
+    std::vector<Pending> pending;   // the moves added since the last flush, in order
+    qint64 first = 0;               // the batch's number of pending.front()
+    size_t missedSeen = 0;          // missed rows already made
+};
+
+namespace {
+
+QString rowOf(const BalanceKey &key)
+{
+    // the engine compares codes without their trailing blanks
+    auto bare = [](const QString &s) {
+        qsizetype n = s.size();
+        while (n > 0 && s.at(n - 1) == u' ')
+            --n;
+        return s.left(n);
+    };
+    return bare(key.store) + QChar(0x1f) + bare(key.plulinkid);
+}
+
+} // namespace
+
+BalanceMoves::BalanceMoves(db::Database stk, int rowsPerBlock)
+    : m_stk(stk),
+      m_rowsPerBlock(rowsPerBlock > 0                                              ? rowsPerBlock
+                     : db::parseConnectText(stk.databaseName()).host.isEmpty() ? 1
+                                                                                 : 16)
+{
+}
+
+BalanceMoves::~BalanceMoves() = default;
+
+BalanceMoves::Shape &BalanceMoves::shapeOf(int number, const QString &sql, const QStringList &types)
+{
+    for (const auto &shape : m_shapes)
+        if (shape->number == number)
+            return *shape;
+    m_shapes.push_back(std::make_unique<Shape>(m_stk, number, sql, types, m_rowsPerBlock));
+    return *m_shapes.back();
+}
+
+void BalanceMoves::hold(const BalanceKey &key, Shape &shape, Pending pending)
+{
+    const QString row = rowOf(key);
+    // one row's moves stay in one statement, in the order added
+    if (Shape *holding = m_held.value(row); holding && holding != &shape)
+        flush();
+    m_held.insert(row, &shape);
+    const QVariantList values = pending.increment.values;
+    shape.pending.push_back(std::move(pending));
+    shape.batch.add(values);
+}
+
+void BalanceMoves::move(const BalanceKey &key, const BalanceMove &move, double unitCostOfNewRow)
+{
+    if (!plainMove(move)) {
+        // the locked read must see every earlier move of the row
+        settle(key);
+        MoveBalance(m_stk, key, move, [unitCostOfNewRow] { return unitCostOfNewRow; });
+        return;
+    }
+    Pending p{key, balanceIncrement(key, move, WriteTime()), unitCostOfNewRow, std::nullopt, {}};
+    Shape &shape = shapeOf(p.increment.shape, p.increment.sql, p.increment.types);
+    hold(key, shape, std::move(p));
+}
+
+void BalanceMoves::move(const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow)
+{
+    const QDateTime now = WriteTime();
+    Pending p{key, stockIncrement(key, move, now, true), unitCostOfNewRow, move, now};
+    Shape &shape = shapeOf(p.increment.shape, p.increment.sql, p.increment.types);
+    hold(key, shape, std::move(p));
+}
+
+void BalanceMoves::settle(const BalanceKey &key)
+{
+    if (m_held.contains(rowOf(key)))
+        flush();
+}
+
+int BalanceMoves::held() const
+{
+    int n = 0;
+    for (const auto &shape : m_shapes)
+        n += int(shape->pending.size());
+    return n;
+}
+
+void BalanceMoves::flush()
+{
+    m_held.clear();
+    for (const auto &shape : m_shapes) {
+        Shape &s = *shape;
+        if (s.pending.empty())
+            continue;
+        std::vector<Pending> pending = std::move(s.pending);
+        s.pending.clear();
+        const qint64 first = s.first;
+        s.first += qint64(pending.size());
+        s.batch.flush();
+        // rows without a balance row yet, made in the order their moves
+        // came, each move then run as the single path runs it: the first
+        // of a row after the row is made, the next ones whole
+        QSet<QString> made;
+        const std::vector<qint64> &missed = s.batch.missedRows();
+        for (; s.missedSeen < missed.size(); ++s.missedSeen) {
+            const Pending &p = pending.at(size_t(missed.at(s.missedSeen) - first));
+            if (!p.transfer) {
+                EnsureBalanceRow(m_stk, p.key, p.unitCostOfNewRow);
+                db::exec(m_stk, p.increment.sql, p.increment.values);
+                continue;
+            }
+            const QString row = rowOf(p.key);
+            if (made.contains(row)) {
+                db::exec(m_stk, p.increment.sql, p.increment.values);
+                continue;
+            }
+            insertTransferRow(m_stk, p.key, p.unitCostOfNewRow, p.now);
+            made.insert(row);
+            const Increment plain = stockIncrement(p.key, *p.transfer, p.now, false);
+            db::exec(m_stk, plain.sql, plain.values);
+        }
+    }
 }
 
 void TakeReturned(db::Database stk, const BalanceKey &key, const ReturnOut &out,

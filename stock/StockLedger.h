@@ -9,8 +9,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace stock {
@@ -217,6 +219,67 @@ struct BalanceMove {
 };
 void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &move,
                  const std::function<double()> &unitCostOfNewRow);
+
+// ---- a posting's balance moves, several rows a statement ---------------------------
+
+// Collects a posting's plain balance increments (MoveBalance without
+// rounding, MoveStock) and runs them several rows a statement; each row ends
+// exactly as the single statements would leave it. A move whose row is
+// missing is made afterwards, in the order added, as the single path does
+// (the row inserted, then the same increment).
+//
+// Why the order holds: every statement touches one balance row, picked by
+// its key, so held-back moves of different rows commute, and those of one
+// row run in the order added (one row's moves are always held in one
+// statement: a move of another shape for a row already held runs them all
+// first). Anything else that writes or reads a held row (the rounded path's
+// locked read, an average cost set, a row made) goes through `settle` first,
+// and the posting calls `flush` after its last line, before its commit and
+// before anything else reads the rows. A missed row is replayed only after
+// its block, but every move of that row in the block missed as well (the
+// posting holds its stores, so nobody makes the row in between), so the
+// replay keeps their order too.
+//
+// The moves run in the caller's transaction; a failing block throws as the
+// single statement would, and the caller's roll-back undoes every block.
+//
+// On a server every statement is a round trip, and the moves run 16 rows a
+// statement. On the embedded engine a statement costs little and a checked
+// block costs more than its rows run one by one, so there each move runs as
+// its own statement when added (`rowsPerBlock` 1); a row it missed is made
+// at the next settle or flush, as above.
+class BalanceMoves {
+public:
+    // rowsPerBlock 0: by where the database is (16 on a server, 1 embedded).
+    explicit BalanceMoves(db::Database stk, int rowsPerBlock = 0);
+    ~BalanceMoves();
+    BalanceMoves(const BalanceMoves &) = delete;
+    BalanceMoves &operator=(const BalanceMoves &) = delete;
+
+    // MoveBalance, held back unless it takes the rounded path (which runs at
+    // once, after the row's held moves).
+    void move(const BalanceKey &key, const BalanceMove &move, double unitCostOfNewRow);
+    // MoveStock, held back.
+    void move(const BalanceKey &key, const StoreMove &move, double unitCostOfNewRow);
+    // Runs the row's held moves (all of them, when it has any): call before
+    // any other write or read of the row.
+    void settle(const BalanceKey &key);
+    // Runs every held move and makes the missing rows.
+    void flush();
+    // Moves held now (for the tests).
+    int held() const;
+
+private:
+    struct Shape;
+    struct Pending;
+    Shape &shapeOf(int number, const QString &sql, const QStringList &types);
+    void hold(const BalanceKey &key, Shape &shape, Pending pending);
+
+    db::Database m_stk;
+    int m_rowsPerBlock;
+    std::vector<std::unique_ptr<Shape>> m_shapes;
+    QHash<QString, Shape *> m_held;   // row -> the statement holding its moves
+};
 
 // ---- goods sent back to a supplier ----------------------------------------------------
 

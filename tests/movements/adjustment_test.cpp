@@ -10,6 +10,7 @@
 #include "platform/db/TextWidth.h"
 
 #include <cmath>
+#include <map>
 
 using namespace documents;
 using namespace movements;
@@ -466,4 +467,97 @@ TEST_F(AdjustmentTest, WorkbookRowsBecomeLinesUntilAValueIsNoNumber)
                                   .arg(db::textWidth(app(), "MAS_STOCK", "M_PLUCODE"))});
         EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0);
     }
+}
+
+// Without rounding a posting's increments run several rows a statement: a
+// document longer than a few blocks, one item on several lines, rows missing
+// among existing ones and packages whose parts are lines' items too ends
+// with each row's figures summed line by line, in the lines' order.
+TEST_F(AdjustmentTest, ALongDocumentWithoutRoundingSumsEveryLineIntoItsRow)
+{
+    GENERAL_ROUNDING_CALCULATION = false;
+    struct Figures {
+        double balance = 0, average = 0, adjust = 0, adjustCost = 0;
+    };
+    std::map<QString, Figures> expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString code = "E" + QString::number(i);
+        addItem(code, "NM", 1.0 + i / 8.0);
+        // every seventh item has no row in the store yet: made at its unit cost
+        if (i % 7 == 3) {
+            expected[code] = {0, 1.0 + i / 8.0, 0, 0};
+            continue;
+        }
+        setRow(code, 100 + i, 0.3 + i / 3.0);
+        expected[code] = {100.0 + i, 0.3 + i / 3.0, 0, 0};
+    }
+    addItem("HM1", "HM", 9.0);
+    addItem("HM2", "HM", 9.0);
+    db::exec(app(), "UPDATE MAS_STOCK SET M_COST_EFFECT = 'T' WHERE M_PLUCODE = 'HM2'");
+    addParts("HM1", {{"E2", 2}, {"E10", 0.5}});
+    addParts("HM2", {{"E3", 3}, {"E17", 1}});
+    const auto moveRow = [&](const QString &code, double q, bool withCost) {
+        Figures &f = expected[code];
+        f.balance += q;
+        f.adjust += q;
+        if (withCost)
+            f.adjustCost += q * f.average;
+    };
+    std::vector<LineInput> lines;
+    for (int n = 0; n < 45; ++n) {
+        if (n == 16 || n == 44) {
+            // HM1's parts move without cost; only HM2 carries its cost
+            lines.push_back(line(n == 16 ? "HM1" : "HM2", 3));
+            if (n == 16) {
+                moveRow("E2", 6, false);
+                moveRow("E10", 1.5, false);
+            } else {
+                moveRow("E3", 9, true);
+                moveRow("E17", 3, true);
+            }
+            continue;
+        }
+        const QString code = "E" + QString::number((n * 7) % 20);
+        const double q = (n % 3 == 0 ? -1 : 1) * (0.25 + n);
+        lines.push_back(line(code, q));
+        moveRow(code, q, true);
+    }
+    const QString id = document("AQ", lines);
+    ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done)
+        << env.dialogs().texts().join("|").toStdString();
+    for (const auto &[code, f] : expected) {
+        SCOPED_TRACE(code.toStdString());
+        const std::vector<double> r = row(code);
+        ASSERT_EQ(r.size(), 6u);
+        EXPECT_DOUBLE_EQ(r[0], f.balance);
+        EXPECT_DOUBLE_EQ(r[1], f.average);
+        EXPECT_DOUBLE_EQ(r[2], f.adjust);
+        EXPECT_DOUBLE_EQ(r[3], f.adjust);
+        EXPECT_DOUBLE_EQ(r[4], f.adjustCost);
+        EXPECT_DOUBLE_EQ(r[5], f.adjustCost);
+    }
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_STATUS = 'P'", {id}).toInt(), 45);
+}
+
+// A later block that fails (a cost overflowing the engine's doubles) rolls
+// back the posting whole: the earlier blocks' rows and the status included.
+TEST_F(AdjustmentTest, ALaterBlockFailingLeavesEveryBalanceAsItWas)
+{
+    GENERAL_ROUNDING_CALCULATION = false;
+    std::vector<LineInput> lines;
+    for (int i = 0; i < 20; ++i) {
+        const QString code = "E" + QString::number(i);
+        addItem(code, "NM", 1.0);
+        setRow(code, 10, i == 18 ? 1e303 : 2.0);
+        lines.push_back(line(code, 1e6));
+    }
+    const auto balances = [&] {
+        return db::rows(stk(), "SELECT S_PLULINKID, S_BALANCE, S_ADJUST, S_ADJUST_COST, S_UPDATE FROM STK_MOVEMENT"
+                               " ORDER BY S_PLULINKID");
+    };
+    const QString id = document("AQ", lines);
+    const auto before = balances();
+    EXPECT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::RolledBack);
+    EXPECT_EQ(balances(), before);
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", id), "H");
 }

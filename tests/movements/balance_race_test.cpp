@@ -13,6 +13,7 @@
 #include "stock/ReceivingLedger.h"
 #include "stock/StockLedger.h"
 
+#include "RacingRounds.h"
 #include "tests/support/Races.h"
 
 #include <QMutex>
@@ -119,28 +120,13 @@ TEST_F(BalanceRaceTest, TwoWritersOfOneBalanceRowEndWithTheExactSum)
                         " VALUES ('S01', 'P1', '1', 'P1-1', 100, 3.5)");
         db::exec(stk(), QStringLiteral("UPDATE STK_MOVEMENT SET %1 = ?").arg(w.column), {w.start});
         const QStringList names{"CoBalanceRaceA", "CoBalanceRaceB"};
-        std::atomic<int> committed{0};
-        QStringList failures;
-        QMutex failuresLock;
-        auto run = [&](const QString &name) {
-            const db::Database stk = db::connectDirect(name, env.dbFile("POSSTK"));
-            for (int round = 0; round < Rounds; ++round) {
-                try {
-                    db::Transaction tx(stk);
-                    w.write(stk);
-                    tx.commit();
-                    ++committed;
-                } catch (const db::LockTimeout &) {
-                    // refused by the lock wait: rolled back, nothing moved
-                } catch (const std::exception &e) {
-                    QMutexLocker lock(&failuresLock);
-                    failures << QString::fromUtf8(e.what());
-                }
-            }
-        };
+        RacingRounds rounds;
+        const auto run = [&](const QString &name) { rounds.run(name, env.dbFile("POSSTK"), Rounds, w.write); };
         testsupport::together([&] { run(names[0]); }, [&] { run(names[1]); });
         for (const QString &n : names)
             db::disconnect(n);
+        const int committed = rounds.committed;
+        const QStringList &failures = rounds.failures;
         EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
         EXPECT_GT(committed, Rounds) << "most rounds commit";
         EXPECT_NEAR(value(w.column), w.start + committed * w.perRound, 1e-6) << committed;

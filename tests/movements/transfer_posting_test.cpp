@@ -4,6 +4,7 @@
 // leaves both stores untouched.
 #include "TransferFixture.h"
 
+#include <map>
 #include <stdexcept>
 
 using namespace documents;
@@ -227,4 +228,93 @@ TEST_F(TransferTest, EraseAndBackMoveNoStock)
     EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 15);
     EXPECT_EQ(engine.Erase(id), PostingResult::Changed) << "a posted transfer is not erased";
     EXPECT_DOUBLE_EQ(row("S02", "P1").at(0).toDouble(), 5);
+}
+
+// A transfer of more lines than a block of statements holds: items on two
+// lines each, destination rows missing (made by their first line at the
+// unit cost, averaged by the next), and a package whose part is a later
+// line's item at the destination, priced by the average its package left.
+TEST_F(TransferTest, ALongTransferSumsEveryLineIntoBothStoresRowsInTheLinesOrder)
+{
+    struct Figures {
+        double balance = 0, out = 0, outCost = 0, in = 0, inCost = 0, average = 0;
+    };
+    std::map<QString, Figures> from, to;
+    for (int i = 0; i < 12; ++i) {
+        const QString code = "T" + QString::number(i);
+        addItem(code, "NM", 0.5 + i / 10.0);
+        stockRow("S01", code, 100, 1 + i / 4.0);
+        from[code] = {100, 0, 0, 0, 0, 1 + i / 4.0};
+        if (i < 9) {
+            stockRow("S02", code, 5, 2 + i / 5.0);
+            to[code] = {5, 0, 0, 0, 0, 2 + i / 5.0};
+        }
+    }
+    stockRow("S01", "C1", 30, 1.2);
+    stockRow("S02", "C1", 4, 0.9);
+    from["C1"] = {30, 0, 0, 0, 0, 1.2};
+    to["C1"] = {4, 0, 0, 0, 0, 0.9};
+
+    std::vector<TransferLine> lines;
+    const auto moveOut = [&](const QString &code, double q, double cost) {
+        Figures &f = from[code];
+        f.balance -= q;
+        f.out += q;
+        f.outCost += cost;
+    };
+    const auto moveIn = [&](const QString &code, double q, double cost, double average) {
+        if (!to.count(code)) {
+            // a row made by the move keeps the unit cost it starts with
+            to[code] = {0, 0, 0, 0, 0, 0.5 + code.mid(1).toInt() / 10.0};
+            average = 0;
+        }
+        Figures &f = to[code];
+        f.balance += q;
+        f.in += q;
+        f.inCost += cost;
+        if (average != 0)
+            f.average = average;
+    };
+    for (int n = 0; n < 26; ++n) {
+        if (n == 10) {
+            lines.push_back({"K1", 1, 9, 9});
+            moveOut("C1", 2, 2 * from["C1"].average);
+            moveIn("C1", 2, 2 * to["C1"].average, 9.0 / 2);
+            continue;
+        }
+        if (n == 20) {
+            lines.push_back({"C1", 3, 2.4, 0.8});
+            moveOut("C1", 3, 2.4);
+            moveIn("C1", 3, 2.4, 0.8);
+            continue;
+        }
+        const QString code = "T" + QString::number(n % 12);
+        const double q = 1 + n % 5, cost = q * (1.5 + n / 8.0), average = 1.5 + n / 8.0;
+        lines.push_back({code, q, cost, average});
+        moveOut(code, q, cost);
+        moveIn(code, q, cost, average);
+    }
+    const QString id = transferWith(lines);
+    ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done)
+        << env.dialogs().texts().join("|").toStdString();
+    const auto check = [&](const QString &store, const std::map<QString, Figures> &rows) {
+        for (const auto &[code, f] : rows) {
+            SCOPED_TRACE((store + " " + code).toStdString());
+            const db::Row r = row(store, code);
+            ASSERT_EQ(r.size(), 10);
+            EXPECT_DOUBLE_EQ(r[0].toDouble(), f.balance);
+            EXPECT_DOUBLE_EQ(r[1].toDouble(), f.out);
+            EXPECT_DOUBLE_EQ(r[2].toDouble(), f.outCost);
+            EXPECT_DOUBLE_EQ(r[3].toDouble(), f.out);
+            EXPECT_DOUBLE_EQ(r[4].toDouble(), f.outCost);
+            EXPECT_DOUBLE_EQ(r[5].toDouble(), f.in);
+            EXPECT_DOUBLE_EQ(r[6].toDouble(), f.inCost);
+            EXPECT_DOUBLE_EQ(r[7].toDouble(), f.in);
+            EXPECT_DOUBLE_EQ(r[8].toDouble(), f.inCost);
+            EXPECT_DOUBLE_EQ(r[9].toDouble(), f.average);
+        }
+    };
+    check("S01", from);
+    check("S02", to);
+    EXPECT_EQ(lineStatuses(id), QStringList(26, "P"));
 }
