@@ -227,7 +227,11 @@ void BM_AdjustmentWholePath(benchmark::State &state)
 
 // What the whole path must write, by prepared statements in one transaction:
 // the header, each line as posted (the item's texts and cost known in
-// advance), each balance row.
+// advance), each balance row. Each side's first run in a fresh process
+// carries about 100 ms of CPU that does not grow with the lines (the
+// engine's first reads of its metadata and pages), alike on both sides: the
+// ratio of the sides rises with the lines towards that of their costs a
+// line, without either side growing faster than its lines.
 void BM_RawAdjustmentWholePath(benchmark::State &state)
 {
     prepare();
