@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -178,9 +179,20 @@ void BM_RawAdjustmentLines(benchmark::State &state)
         });
 }
 
+// The process's CPU time so far, in milliseconds (the engine's work
+// included: it runs in the process).
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 // The whole path a clerk's bulk adjustment takes: a new document, its lines
 // added in one batch (each reading its item's texts and balance cost), the
-// posting.
+// posting. `lines_cpu_ms` and `posting_cpu_ms` split its CPU between the
+// new document with its lines and the posting, so a change shows on which
+// side of the path it lands.
 void BM_AdjustmentWholePath(benchmark::State &state)
 {
     prepare();
@@ -191,6 +203,7 @@ void BM_AdjustmentWholePath(benchmark::State &state)
     documents::PostingSettings s;
     s.stockPost = "Y";
     s.confirm = false;
+    double linesCpu = 0, postingCpu = 0;
     TimedRuns(
         state,
         [] {
@@ -198,16 +211,27 @@ void BM_AdjustmentWholePath(benchmark::State &state)
             return QString();
         },
         [&](const QString &) {
+            const double start = processCpuMs();
             const QString id = dm.NewDocument();
             dm.AddLines(id, "H", lines);
+            const double added = processCpuMs();
             if (documents::DocumentPosting(dm, s).Update(id) != documents::PostingResult::Done)
                 state.SkipWithError("the posting failed");
+            linesCpu += added - start;
+            postingCpu += processCpuMs() - added;
         });
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["lines_cpu_ms"] = linesCpu / runs;
+    state.counters["posting_cpu_ms"] = postingCpu / runs;
 }
 
 // What the whole path must write, by prepared statements in one transaction:
 // the header, each line as posted (the item's texts and cost known in
-// advance), each balance row.
+// advance), each balance row. Each side's first run in a fresh process
+// carries about 100 ms of CPU that does not grow with the lines (the
+// engine's first reads of its metadata and pages), alike on both sides: the
+// ratio of the sides rises with the lines towards that of their costs a
+// line, without either side growing faster than its lines.
 void BM_RawAdjustmentWholePath(benchmark::State &state)
 {
     prepare();

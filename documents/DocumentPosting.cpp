@@ -154,6 +154,11 @@ int KeysPerReadFor(const QString &connectText)
     return db::parseConnectText(connectText).host.isEmpty() ? KeysPerRead : KeysPerRemoteRead;
 }
 
+int RowsPerWriteFor(const QString &connectText)
+{
+    return db::parseConnectText(connectText).host.isEmpty() ? 1 : RowsPerRemoteWrite;
+}
+
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                                  const QStringList &keys, const QString &tail)
 {

@@ -1,6 +1,7 @@
 #include "dm_StkMain.h"
 
 #include "DocumentPosting.h"
+#include "KeyReads.h"
 #include "LedgerRules.h"
 #include "OpenDocuments.h"
 #include "uni_StockW.h"
@@ -79,6 +80,7 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_kind = registered->kind;
     m_hooks = registered->hooks;
     Store = DEFAULT_STORE;
+    LinesPerStatement = RowsPerWriteFor(m_stk.databaseName());
     m_tblMLedger = std::make_unique<LedgerTable>(m_stk, m_kind.headerTable);
     m_tblMLedger->setIndexFieldNames("S_REFNO");
     m_tblSLedger = std::make_unique<LedgerTable>(m_stk, m_kind.lineTable);
@@ -500,11 +502,6 @@ QStringList ColumnTypes(const QString &table, const QStringList &columns)
         types << "TYPE OF COLUMN " + table + "." + column;
     return types;
 }
-
-// Lines written a statement: a line's values take about 1.5 KB of the
-// statement's message (at most 64 KB), and sixteen cut the round trips of a
-// document's lines to a sixteenth.
-constexpr int LinesPerStatement = 16;
 } // namespace
 
 TdmStkMain::LineWriting::LineWriting(const QString &lineTable, const LedgerHeader &header)

@@ -144,6 +144,11 @@ public:
     // A line's further columns travel in its LineInput::values.
     bool AddLines(const QString &id, const QString &expectedStatus,
                   const std::vector<documents::LineInput> &lines);
+    // The lines AddLines writes a statement (1 to 63; a line's values take
+    // about 1.5 KB of a statement's message, at most 64 KB): by where the
+    // stock database is (documents::RowsPerWriteFor). The lines stored are
+    // the same whatever the number.
+    int LinesPerStatement = 1;
     bool DeleteLine(const QString &id, const QString &expectedStatus, int seqNo);
     // Clear All: deletes every line with its serials in one transaction, so
     // that a later line given a freed number inherits no serials.

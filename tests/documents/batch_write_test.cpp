@@ -71,22 +71,26 @@ std::vector<documents::LineInput> mixedLines(int count)
 TEST_F(BatchWriteTest, LinesAddedInBlocksAreStoredAsLinesAddedOneByOne)
 {
     // whole blocks, a partial last one, the quarter blocks and singles, and
-    // runs of lines broken by lines with columns of their own
+    // runs of lines broken by lines with columns of their own; in a server's
+    // blocks and in the embedded engine's one line a statement
     for (int count : {1, 3, 4, 15, 16, 17, 37, 70}) {
-        SCOPED_TRACE(count);
-        const std::vector<documents::LineInput> input = mixedLines(count);
-        const QString single = dm->NewDocument();
-        for (const documents::LineInput &line : input)
-            ASSERT_GT(dm->AddLine(single, "H", line), 0);
-        const QString batched = dm->NewDocument();
-        ASSERT_TRUE(dm->AddLines(batched, "H", input));
-        const std::vector<db::Row> expected = lines(single), got = lines(batched);
-        ASSERT_EQ(int(expected.size()), count);
-        ASSERT_EQ(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
-        const QString totals = "SELECT S_QTY, S_COSTTOTAL, S_TOTAL FROM STK_MLEDGER WHERE S_ID = ?";
-        EXPECT_EQ(db::rows(stk(), totals, {batched}), db::rows(stk(), totals, {single}));
+        for (int perStatement : {documents::RowsPerRemoteWrite, 1}) {
+            SCOPED_TRACE(QStringLiteral("%1 lines, %2 a statement").arg(count).arg(perStatement).toStdString());
+            dm->LinesPerStatement = perStatement;
+            const std::vector<documents::LineInput> input = mixedLines(count);
+            const QString single = dm->NewDocument();
+            for (const documents::LineInput &line : input)
+                ASSERT_GT(dm->AddLine(single, "H", line), 0);
+            const QString batched = dm->NewDocument();
+            ASSERT_TRUE(dm->AddLines(batched, "H", input));
+            const std::vector<db::Row> expected = lines(single), got = lines(batched);
+            ASSERT_EQ(int(expected.size()), count);
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
+            const QString totals = "SELECT S_QTY, S_COSTTOTAL, S_TOTAL FROM STK_MLEDGER WHERE S_ID = ?";
+            EXPECT_EQ(db::rows(stk(), totals, {batched}), db::rows(stk(), totals, {single}));
+        }
     }
 }
 
@@ -96,10 +100,11 @@ TEST_F(BatchWriteTest, ADocumentsLinesTakeAFractionOfTheStatementsOfItsLines)
     for (int i = 0; i < 160; ++i)
         input.push_back(testkind::Line(i % 2 ? "P2" : "P1", 1, 1));
     const QString id = dm->NewDocument();
+    dm->LinesPerStatement = documents::RowsPerWriteFor("shop-server:/data/POSSTK.FDB");
     const qint64 before = db::statementsRun();
     ASSERT_TRUE(dm->AddLines(id, "H", input));
-    // 10 blocks of lines, the two items' reads, the status test, the number
-    // and the totals: far below one statement a line
+    // as on a server: 10 blocks of lines, the two items' reads, the status
+    // test, the number and the totals: far below one statement a line
     EXPECT_LT(db::statementsRun() - before, 30);
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 160);
 }
@@ -110,12 +115,15 @@ TEST_F(BatchWriteTest, ALineThatFailsInABlockLeavesTheDocumentAsItWas)
     const std::vector<db::Row> before = lines(id);
     const db::Row totals = db::rows(stk(), "SELECT S_QTY, S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).front();
     for (int failing : {0, 15, 20, 36}) {
-        SCOPED_TRACE(failing);
-        std::vector<documents::LineInput> input = mixedLines(37);
-        input[size_t(failing)].plucode = QString(40, QChar('X'));   // longer than its column
-        EXPECT_THROW(dm->AddLines(id, "H", input), db::DbError);
-        EXPECT_EQ(lines(id), before);
-        EXPECT_EQ(db::rows(stk(), "SELECT S_QTY, S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).front(), totals);
+        for (int perStatement : {documents::RowsPerRemoteWrite, 1}) {
+            SCOPED_TRACE(QStringLiteral("line %1 fails, %2 a statement").arg(failing).arg(perStatement).toStdString());
+            dm->LinesPerStatement = perStatement;
+            std::vector<documents::LineInput> input = mixedLines(37);
+            input[size_t(failing)].plucode = QString(40, QChar('X'));   // longer than its column
+            EXPECT_THROW(dm->AddLines(id, "H", input), db::DbError);
+            EXPECT_EQ(lines(id), before);
+            EXPECT_EQ(db::rows(stk(), "SELECT S_QTY, S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).front(), totals);
+        }
     }
 }
 
@@ -202,16 +210,19 @@ TEST_F(BatchWriteTest, ABlockThatMeetsAnotherUsersRowKeepsNoneOfItsRows)
         EXPECT_EQ(r.at(3).toInt(), 0);
 }
 
-TEST(KeyReadsTest, AServerIsAskedForFourTimesTheKeysAStatement)
+TEST(KeyReadsTest, AServerIsAskedForFourTimesTheKeysAndSentBlocksOfLinesAStatement)
 {
     const struct {
         const char *connectText;
         int keys;
-    } cases[] = {{"/data/POSSTK.FDB", documents::KeysPerRead},
-                 {"C:\\DATA\\POSSTK.FDB", documents::KeysPerRead},
-                 {"127.0.0.1:/data/POSSTK.FDB", documents::KeysPerRemoteRead},
-                 {"shop-server/3051:C:\\DATA\\POSSTK.FDB", documents::KeysPerRemoteRead}};
-    for (const auto &c : cases)
+        int lines;
+    } cases[] = {{"/data/POSSTK.FDB", documents::KeysPerRead, 1},
+                 {"C:\\DATA\\POSSTK.FDB", documents::KeysPerRead, 1},
+                 {"127.0.0.1:/data/POSSTK.FDB", documents::KeysPerRemoteRead, documents::RowsPerRemoteWrite},
+                 {"shop-server/3051:C:\\DATA\\POSSTK.FDB", documents::KeysPerRemoteRead, documents::RowsPerRemoteWrite}};
+    for (const auto &c : cases) {
         EXPECT_EQ(documents::KeysPerReadFor(c.connectText), c.keys) << c.connectText;
+        EXPECT_EQ(documents::RowsPerWriteFor(c.connectText), c.lines) << c.connectText;
+    }
     EXPECT_EQ(documents::KeysPerRemoteRead, 4 * documents::KeysPerRead);
 }
