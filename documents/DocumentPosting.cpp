@@ -3,6 +3,7 @@
 #include "platform/db/SharedRows.h"
 #include "platform/db/WriteConflicts.h"
 #include "KeyReads.h"
+#include "platform/db/BatchStatement.h"
 #include "LedgerRules.h"
 #include "StoreMarks.h"
 #include "dm_StkMain.h"
@@ -156,7 +157,7 @@ int KeysPerReadFor(const QString &connectText)
 
 int RowsPerWriteFor(const QString &connectText)
 {
-    return db::parseConnectText(connectText).host.isEmpty() ? 1 : RowsPerRemoteWrite;
+    return db::RowsPerBlockFor(connectText);
 }
 
 std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select, const QString &keyColumn,

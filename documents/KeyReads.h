@@ -15,13 +15,9 @@ constexpr int KeysPerRemoteRead = 64;
 int KeysPerReadFor(const QString &connectText);
 
 // The rows a bulk write of lines sends a statement, by where the database
-// is. On a server a block of sixteen lines is one round trip instead of
-// sixteen. The embedded engine has no round trips to save, and there a
-// block, run as a procedure block that first copies each value into a
-// variable of its column's type, cost about a sixth more CPU than the same
-// lines inserted one a statement (10,000 lines added: 685 against 585 ms,
-// medians of seven runs).
-constexpr int RowsPerRemoteWrite = 16;
+// is (db::RowsPerBlockFor). On the embedded engine a block of lines cost
+// about a sixth more CPU than the same lines inserted one a statement
+// (10,000 lines added: 685 against 585 ms, medians of seven runs).
 int RowsPerWriteFor(const QString &connectText);
 
 } // namespace documents

@@ -144,7 +144,7 @@ std::unique_ptr<db::BatchStatement> partRows(db::Database stk, int rowsPerBlock)
 
 int SaleRowsPerBlockFor(const db::Database &stk)
 {
-    return db::parseConnectText(stk.databaseName()).host.isEmpty() ? 1 : 16;
+    return db::RowsPerBlockFor(stk);
 }
 
 SaleWriter::SaleWriter(db::Database stk, int rowsPerBlock) : m_db(stk)

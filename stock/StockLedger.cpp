@@ -530,9 +530,7 @@ QString rowOf(const BalanceKey &key)
 
 BalanceMoves::BalanceMoves(db::Database stk, int rowsPerBlock)
     : m_stk(stk),
-      m_rowsPerBlock(rowsPerBlock > 0                                              ? rowsPerBlock
-                     : db::parseConnectText(stk.databaseName()).host.isEmpty() ? 1
-                                                                                 : 16)
+      m_rowsPerBlock(rowsPerBlock > 0 ? rowsPerBlock : db::RowsPerBlockFor(stk))
 {
 }
 

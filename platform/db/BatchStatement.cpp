@@ -41,6 +41,11 @@ QString parameter(int row, int column)
 
 } // namespace
 
+int RowsPerBlockFor(const QString &connectText)
+{
+    return parseConnectText(connectText).host.isEmpty() ? 1 : RowsPerRemoteBlock;
+}
+
 BatchStatement::BatchStatement(Database connection, const QString &statement, const QStringList &types,
                                int rowsPerBlock)
     : m_db(connection), m_statement(statement), m_parts(splitAtMarks(statement)), m_types(types),

@@ -26,6 +26,17 @@
 
 namespace db {
 
+// The rows a block should carry on a connection, by where its database is.
+// On a server a block of sixteen rows is one round trip instead of sixteen.
+// The embedded engine has no round trips to save, and there a block (a
+// procedure block that first copies each value into a variable of its
+// column's type) costs more CPU than the same rows run one a statement, so
+// there each row goes alone (1). `connectText`: "host:path",
+// "host/port:path", or a plain path for the embedded engine.
+constexpr int RowsPerRemoteBlock = 16;
+int RowsPerBlockFor(const QString &connectText);
+inline int RowsPerBlockFor(const Database &connection) { return RowsPerBlockFor(connection.databaseName()); }
+
 class BatchStatement {
 public:
     // `statement`: one INSERT, UPDATE or DELETE with a "?" for each value of

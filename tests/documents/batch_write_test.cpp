@@ -74,7 +74,7 @@ TEST_F(BatchWriteTest, LinesAddedInBlocksAreStoredAsLinesAddedOneByOne)
     // runs of lines broken by lines with columns of their own; in a server's
     // blocks and in the embedded engine's one line a statement
     for (int count : {1, 3, 4, 15, 16, 17, 37, 70}) {
-        for (int perStatement : {documents::RowsPerRemoteWrite, 1}) {
+        for (int perStatement : {db::RowsPerRemoteBlock, 1}) {
             SCOPED_TRACE(QStringLiteral("%1 lines, %2 a statement").arg(count).arg(perStatement).toStdString());
             dm->LinesPerStatement = perStatement;
             const std::vector<documents::LineInput> input = mixedLines(count);
@@ -115,7 +115,7 @@ TEST_F(BatchWriteTest, ALineThatFailsInABlockLeavesTheDocumentAsItWas)
     const std::vector<db::Row> before = lines(id);
     const db::Row totals = db::rows(stk(), "SELECT S_QTY, S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).front();
     for (int failing : {0, 15, 20, 36}) {
-        for (int perStatement : {documents::RowsPerRemoteWrite, 1}) {
+        for (int perStatement : {db::RowsPerRemoteBlock, 1}) {
             SCOPED_TRACE(QStringLiteral("line %1 fails, %2 a statement").arg(failing).arg(perStatement).toStdString());
             dm->LinesPerStatement = perStatement;
             std::vector<documents::LineInput> input = mixedLines(37);
@@ -218,8 +218,8 @@ TEST(KeyReadsTest, AServerIsAskedForFourTimesTheKeysAndSentBlocksOfLinesAStateme
         int lines;
     } cases[] = {{"/data/POSSTK.FDB", documents::KeysPerRead, 1},
                  {"C:\\DATA\\POSSTK.FDB", documents::KeysPerRead, 1},
-                 {"127.0.0.1:/data/POSSTK.FDB", documents::KeysPerRemoteRead, documents::RowsPerRemoteWrite},
-                 {"shop-server/3051:C:\\DATA\\POSSTK.FDB", documents::KeysPerRemoteRead, documents::RowsPerRemoteWrite}};
+                 {"127.0.0.1:/data/POSSTK.FDB", documents::KeysPerRemoteRead, db::RowsPerRemoteBlock},
+                 {"shop-server/3051:C:\\DATA\\POSSTK.FDB", documents::KeysPerRemoteRead, db::RowsPerRemoteBlock}};
     for (const auto &c : cases) {
         EXPECT_EQ(documents::KeysPerReadFor(c.connectText), c.keys) << c.connectText;
         EXPECT_EQ(documents::RowsPerWriteFor(c.connectText), c.lines) << c.connectText;
