@@ -33,6 +33,12 @@ namespace stock {
 // times as long (medians of three runs).
 int SaleRowsPerBlockFor(const db::Database &stk);
 
+// PostSale's increment of a balance row (its marks: the sale counter, its
+// year twin and the second accumulator's quantity, their three costs, the
+// discount and amount with their year twins, the quantity off the balance,
+// the close date twice, the store and the item).
+QString SaleUpdateStatement();
+
 class SaleWriter {
 public:
     SaleWriter(db::Database stk, int rowsPerBlock);

@@ -103,15 +103,7 @@ std::unique_ptr<db::BatchStatement> saleRows(db::Database stk, int rowsPerBlock)
 {
     const CounterColumns &s = ColumnsOf(Counter::Sale);
     const CounterColumns &d = ColumnsOf(Counter::SecondSale);
-    const QString statement =
-        QStringLiteral("UPDATE STK_MOVEMENT SET %1 = %1 + ?, %3 = %3 + ?, %5 = %5 + ?,"
-                       " %2 = %2 + ?, %4 = %4 + ?, %6 = %6 + ?,"
-                       " S_SALE_DISC = S_SALE_DISC + ?, S_YSALE_DISC = S_YSALE_DISC + ?,"
-                       " S_SALE_AMT = S_SALE_AMT + ?, S_YSALE_AMT = S_YSALE_AMT + ?,"
-                       " S_BALANCE = S_BALANCE - ?, S_UPDATE = CURRENT_TIMESTAMP,"
-                       " S_LSDATE = CASE WHEN S_LSDATE IS NULL OR S_LSDATE < ? THEN ? ELSE S_LSDATE END"
-                       " WHERE S_STORE = ? AND S_PLULINKID = ?")
-            .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
+    const QString statement = SaleUpdateStatement();
     QStringList types;
     for (const char *column : {s.quantity, s.yearQuantity, d.quantity, s.cost, s.yearCost, d.cost})
         types << typeOf(QLatin1String(column));

@@ -1,6 +1,7 @@
 #include "stock/StockLedger.h"
 
 #include "platform/db/BatchStatement.h"
+#include "stock/SaleGroups.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -717,12 +718,10 @@ void StoreHold::release()
 
 namespace stock {
 
-namespace {
-
 // The sale group's columns: the sale counter with its cost twin and year
 // twins, the second sales accumulator with its cost twin, and the discount
 // and amount with their year twins.
-QString saleUpdateStatement()
+QString SaleUpdateStatement()
 {
     const CounterColumns &s = ColumnsOf(Counter::Sale);
     const CounterColumns &d = ColumnsOf(Counter::SecondSale);
@@ -735,6 +734,8 @@ QString saleUpdateStatement()
                           " WHERE S_STORE = ? AND S_PLULINKID = ?")
         .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
 }
+
+namespace {
 
 QString saleInsertStatement(bool withBalance)
 {
@@ -752,7 +753,7 @@ QString saleInsertStatement(bool withBalance)
 
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
 {
-    static const QString update = saleUpdateStatement();
+    static const QString update = SaleUpdateStatement();
     static const QString insertWithBalance = saleInsertStatement(true);
     static const QString insertWithoutBalance = saleInsertStatement(false);
     const double balance = g.movesBalance ? g.quantity : 0.0;
