@@ -176,7 +176,8 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
 }
 
 std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &select, const QString &leadingColumn,
-                                     const QVariant &leading, const QString &keyColumn, const QStringList &keys)
+                                     const QVariant &leading, const QString &keyColumn, const QStringList &keys,
+                                     const QString &tail)
 {
     const QString pair = "(" + leadingColumn + " = ? AND " + keyColumn + " = ?)";
     std::vector<db::Row> all;
@@ -189,7 +190,7 @@ std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &sel
         for (const QVariant &key : in.values)
             values << leading << key;
         std::vector<db::Row> rows =
-            db::rows(connection, select + " WHERE " + QStringList(in.values.size(), pair).join(" OR "), values);
+            db::rows(connection, select + " WHERE " + QStringList(in.values.size(), pair).join(" OR ") + tail, values);
         all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     return all;

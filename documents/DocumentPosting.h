@@ -58,9 +58,11 @@ std::vector<db::Row> RowsForKeys(db::Database connection, const QString &select,
 // keyColumn + " = ?) OR ...". Each pair names the whole key, so the engine
 // looks each row up; with the first column outside the list it may instead
 // read every row of that value and test the list on each, which makes a batch
-// cost its size times the store's rows.
+// cost its size times the store's rows. `tail` follows the list (such as
+// " WITH LOCK").
 std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &select, const QString &leadingColumn,
-                                     const QVariant &leading, const QString &keyColumn, const QStringList &keys);
+                                     const QVariant &leading, const QString &keyColumn, const QStringList &keys,
+                                     const QString &tail = QString());
 
 // What the window holds unsaved: the engine refuses while either is true.
 struct EditState {

@@ -5,7 +5,6 @@
 #include "dm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
-#include "documents/KeyReads.h"
 #include "documents/SerialEntry.h"
 #include "documents/dm_StkMain.h"
 #include "platform/os/Paths.h"
@@ -410,8 +409,9 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
     for (const auto &[package, parts] : st.components)
         for (const PackageComponent &c : parts)
             addOnce(balanceKeys, seenBalances, c.plulinkid);
-    st.unwritten = stock::ReadReceiptRows(context.stk, st.store, balanceKeys,
-                                          documents::KeysPerReadFor(context.stk.databaseName()));
+    for (const db::Row &r : documents::RowsForKeyPairs(context.stk, stock::ReceiptRowsSelect(), "S_STORE", st.store,
+                                                       "S_PLULINKID", balanceKeys, " WITH LOCK"))
+        st.unwritten[r.at(0).toString()] = stock::ReceiptRowOf(r);
     st.lockedUnwritten = seenBalances;
     st.costLog = std::make_unique<stock::CostLogWriter>(context.his);
     if (RegisteredPostingSteps().itemAndSupplierCosts || RegisteredPostingSteps().componentItemCosts)

@@ -125,26 +125,14 @@ ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString 
     return found.empty() ? row : rowOf(found.front(), 0);
 }
 
-std::map<QString, ReceiptRow> ReadReceiptRows(db::Database stk, const QString &store, const QStringList &plulinkids,
-                                              int keysPerRead)
+QString ReceiptRowsSelect()
 {
-    // each pair names the whole key, so every row is looked up by it; the
-    // list is padded to a few lengths, so a connection keeps few plans
-    static const QString pair = QStringLiteral("(S_STORE = ? AND S_PLULINKID = ?)");
-    std::map<QString, ReceiptRow> found;
-    for (qsizetype from = 0; from < plulinkids.size(); from += keysPerRead) {
-        const db::InList in = db::inList(plulinkids.mid(from, keysPerRead));
-        QVariantList values;
-        values.reserve(in.values.size() * 2);
-        for (const QVariant &key : in.values)
-            values << store << key;
-        for (const db::Row &r : db::rows(stk,
-                                         "SELECT S_PLULINKID, " + ReceiptColumns + " FROM STK_MOVEMENT WHERE " +
-                                             QStringList(in.values.size(), pair).join(" OR ") + " WITH LOCK",
-                                         values))
-            found[r.at(0).toString()] = rowOf(r, 1);
-    }
-    return found;
+    return "SELECT S_PLULINKID, " + ReceiptColumns + " FROM STK_MOVEMENT";
+}
+
+ReceiptRow ReceiptRowOf(const db::Row &itemAndValues)
+{
+    return rowOf(itemAndValues, 1);
 }
 
 void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,

@@ -14,7 +14,6 @@ class BatchStatement;
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -99,13 +98,13 @@ struct ReceiptRow {
 // row in between); a missing row is what a new one would be (balance 0,
 // average `unitCostOfNewRow`).
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
-// The same for many items of the store, `keysPerRead` items a statement
-// (SELECT ... WITH LOCK: each row found is locked until the transaction
-// ends, as LockRow would). On a server each statement is a round trip, and a
-// posting read and locked its rows two statements a line. Items without a
-// row are left out of the answer.
-std::map<QString, ReceiptRow> ReadReceiptRows(db::Database stk, const QString &store, const QStringList &plulinkids,
-                                              int keysPerRead);
+// The same for many items of the store: this select, its rows looked up by
+// store and item and read WITH LOCK (each row found is locked until the
+// transaction ends, as LockRow would), gives the item and then the row's
+// values, which ReceiptRowOf takes. On a server each statement is a round
+// trip, and a posting read and locked its rows two statements a line.
+QString ReceiptRowsSelect();
+ReceiptRow ReceiptRowOf(const db::Row &itemAndValues);
 
 // What a receipt writes into one balance row.
 struct ReceiptWrite {
