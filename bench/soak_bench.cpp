@@ -15,6 +15,16 @@
 // posted line and that nothing is in limbo, and it reports what the clients
 // met and the server's largest memory.
 //
+// It also reports what bounds a run: the server's page writes a document and
+// a second, against the synchronous 8 KB writes a second the disk takes from
+// one writer and from as many writers as clerks. With forced writes each page
+// write waits for the disk, and a document costs some hundreds of them
+// whatever the number of clerks; so eight clerks can post at most about what
+// the disk's eight-writer figure over its one-writer figure allows, times one
+// clerk's documents. DRAVLIN_SOAK_ASYNC_WRITES=1 runs the databases without
+// forced writes, as a diagnostic only (the program never does): what is left
+// then is the engine's own sharing of pages between the clerks.
+//
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
 
@@ -46,8 +56,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -507,8 +521,9 @@ Check check(const QStringList &connectTexts, const QString &password)
     return c;
 }
 
-// A figure in kB of /proc/<pid>/<file> ("VmRSS:" of status, "Pss:" of smaps_rollup).
-qint64 memoryKb(qint64 pid, const char *file, const QByteArray &key)
+// A figure of /proc/<pid>/<file>: kB of "VmRSS:" of status or "Pss:" of
+// smaps_rollup, a count of "syscw:" of io.
+qint64 procFigure(qint64 pid, const char *file, const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(file));
     if (!status.open(QIODevice::ReadOnly))
@@ -529,11 +544,59 @@ ServerMemory serverMemory(const testsupport::TestServer &server)
 {
     ServerMemory m;
     for (const qint64 pid : server.processIds()) {
-        m.residentKb += memoryKb(pid, "status", "VmRSS:");
-        m.proportionalKb += memoryKb(pid, "smaps_rollup", "Pss:");
+        m.residentKb += procFigure(pid, "status", "VmRSS:");
+        m.proportionalKb += procFigure(pid, "smaps_rollup", "Pss:");
         ++m.processes;
     }
     return m;
+}
+
+// Write calls of the server's processes so far ("syscw:" of io): with forced
+// writes each page write is one call, and the caller waits for the disk.
+qint64 serverWriteCalls(const testsupport::TestServer &server)
+{
+    qint64 calls = 0;
+    for (const qint64 pid : server.processIds())
+        calls += procFigure(pid, "io", "syscw:");
+    return calls;
+}
+
+// Synchronous 8 KB writes a second the disk under `folder` takes from
+// `writers` threads at once, each writing pages at random places of a file
+// made beforehand, as the engine writes pages with forced writes. The
+// server's page writes a document against this say how far the disk bounds a
+// run.
+double diskSyncWritesPerSecond(const QString &folder, int writers)
+{
+    const QByteArray path = QFile::encodeName(folder + "/disk-probe.dat");
+    constexpr qint64 Pages = 12800;   // 100 MB
+    const int made = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (made < 0)
+        return 0;
+    const bool ready = ::posix_fallocate(made, 0, Pages * 8192) == 0 && ::fsync(made) == 0;
+    ::close(made);
+    std::atomic<qint64> written{0};
+    if (ready) {
+        std::vector<std::thread> threads;
+        QElapsedTimer clock;
+        clock.start();
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&, w] {
+                const int fd = ::open(path.constData(), O_RDWR | O_DSYNC);
+                if (fd < 0)
+                    return;
+                std::vector<char> page(8192, char(w));
+                QRandomGenerator random(quint32(w + 1));
+                while (clock.elapsed() < 3000)
+                    if (::pwrite(fd, page.data(), page.size(), off_t(random.bounded(Pages)) * 8192) == 8192)
+                        ++written;
+                ::close(fd);
+            });
+        for (std::thread &t : threads)
+            t.join();
+    }
+    ::unlink(path.constData());
+    return double(written.load()) / 3.0;
 }
 
 double loadAverage()
@@ -572,8 +635,32 @@ void BM_Soak(benchmark::State &state)
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         connectTexts << server.prefix() + file;
     }
+    // A diagnostic only, never the program's way: the databases without
+    // synchronous page writes (DRAVLIN_SOAK_ASYNC_WRITES=1), to show how much
+    // of a run the disk's synchronous writes take.
+    if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_ASYNC_WRITES") == 1) {
+        for (const QString &text : connectTexts) {
+            QProcess gfix;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ISC_USER", "SYSDBA");
+            env.insert("ISC_PASSWORD", server.password());
+            gfix.setProcessEnvironment(env);
+            gfix.start("gfix", {"-write", "async", text});
+            if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0) {
+                state.SkipWithError(("gfix -write async failed: " + QString::fromUtf8(gfix.readAllStandardError()))
+                                        .toStdString()
+                                        .c_str());
+                return;
+            }
+        }
+    }
     pointAliases(server.prefix(), folder.path(), server.password());
     seed(stores);
+
+    // the disk alone, before any clerk: one writer, and as many as the clerks
+    const double diskAlone = diskSyncWritesPerSecond(folder.path(), 1);
+    const double diskTogether = clients > 1 ? diskSyncWritesPerSecond(folder.path(), clients) : diskAlone;
+    const qint64 writesBefore = serverWriteCalls(server);
 
     for (auto _ : state) {
         std::vector<std::unique_ptr<QProcess>> running;
@@ -620,6 +707,7 @@ void BM_Soak(benchmark::State &state)
             for (const auto &[key, n] : Tally::parse(QString::fromUtf8(p->readAllStandardOutput())).counts)
                 total.add(key, n);
         }
+        const qint64 writesAfter = serverWriteCalls(server);
         const Check c = check(connectTexts, server.password());
         state.counters["documents_posted"] = double(c.posted);
         state.counters["documents_per_minute"] = double(c.posted) * 60.0 / double(seconds);
@@ -630,6 +718,13 @@ void BM_Soak(benchmark::State &state)
         if (total.counts["receipts_posted"] != c.receiptsPosted)
             state.counters["receipts_count_mismatch"] = double(c.receiptsPosted - total.counts["receipts_posted"]);
         state.counters["in_limbo"] = double(c.limbo);
+        // the clerks' page writes (the seed's went before)
+        const double writes = double(writesAfter - writesBefore);
+        state.counters["server_writes_per_second"] = writes / double(seconds);
+        if (c.posted)
+            state.counters["server_writes_per_document"] = writes / double(c.posted);
+        state.counters["disk_sync_writes_per_second_1"] = diskAlone;
+        state.counters["disk_sync_writes_per_second_" + std::to_string(clients)] = diskTogether;
         state.counters["server_rss_max_MB"] = double(largest.residentKb) / 1024.0;
         state.counters["server_pss_max_MB"] = double(largest.proportionalKb) / 1024.0;
         state.counters["server_processes_max"] = double(largest.processes);
