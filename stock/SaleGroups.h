@@ -26,7 +26,7 @@ class BatchStatement;
 
 namespace stock {
 
-// The rows a block of the writer takes on this connection: 16 on a server,
+// The rows a block of the writer takes on this connection: 8 on a server,
 // where each statement is a round trip; 1 (each row its own statement, as
 // PostSale) on the embedded engine, where a statement costs little: there
 // a store's 100,000 till lines posted in blocks took 12 % more CPU and 1.4

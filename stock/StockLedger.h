@@ -243,14 +243,14 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
 // The moves run in the caller's transaction; a failing block throws as the
 // single statement would, and the caller's roll-back undoes every block.
 //
-// On a server every statement is a round trip, and the moves run 16 rows a
-// statement. On the embedded engine a statement costs little and a checked
+// On a server every statement is a round trip, and the moves run
+// `db::RowsPerRemoteBlock` rows a statement. On the embedded engine a statement costs little and a checked
 // block costs more than its rows run one by one, so there each move runs as
 // its own statement when added (`rowsPerBlock` 1); a row it missed is made
 // at the next settle or flush, as above.
 class BalanceMoves {
 public:
-    // rowsPerBlock 0: by where the database is (16 on a server, 1 embedded).
+    // rowsPerBlock 0: by where the database is (db::RowsPerBlockFor).
     explicit BalanceMoves(db::Database stk, int rowsPerBlock = 0);
     ~BalanceMoves();
     BalanceMoves(const BalanceMoves &) = delete;

@@ -27,13 +27,17 @@
 namespace db {
 
 // The rows a block should carry on a connection, by where its database is.
-// On a server a block of sixteen rows is one round trip instead of sixteen.
+// On a server a block of eight rows is one round trip instead of eight. The
+// server keeps each block's plan for the connection, and a plan's memory
+// grows with its rows (a block of sixteen line inserts held about 1 MB):
+// eight rows a block kept a server with eight clerks about 45 MB smaller
+// than sixteen, for a few more round trips a document.
 // The embedded engine has no round trips to save, and there a block (a
 // procedure block that first copies each value into a variable of its
 // column's type) costs more CPU than the same rows run one a statement, so
 // there each row goes alone (1). `connectText`: "host:path",
 // "host/port:path", or a plain path for the embedded engine.
-constexpr int RowsPerRemoteBlock = 16;
+constexpr int RowsPerRemoteBlock = 8;
 int RowsPerBlockFor(const QString &connectText);
 inline int RowsPerBlockFor(const Database &connection) { return RowsPerBlockFor(connection.databaseName()); }
 
