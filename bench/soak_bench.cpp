@@ -573,7 +573,13 @@ double diskSyncWritesPerSecond(const QString &folder, int writers)
     const int made = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (made < 0)
         return 0;
-    const bool ready = ::posix_fallocate(made, 0, Pages * 8192) == 0 && ::fsync(made) == 0;
+    // written through once, as a database's pages are, so that no write below
+    // first has to make its block
+    bool ready = true;
+    const std::vector<char> zeros(1 << 20, 0);
+    for (qint64 at = 0; ready && at < Pages * 8192; at += qint64(zeros.size()))
+        ready = ::pwrite(made, zeros.data(), zeros.size(), off_t(at)) == ssize_t(zeros.size());
+    ready = ready && ::fsync(made) == 0;
     ::close(made);
     std::atomic<qint64> written{0};
     if (ready) {
