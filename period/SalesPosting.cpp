@@ -1,5 +1,6 @@
 #include "period/SalesPosting.h"
 
+#include "platform/db/BatchStatement.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -324,7 +325,7 @@ void Run::postGroups()
 {
     // several groups a statement; the lines and receipts are marked after
     // the last group is written
-    stock::SaleWriter writer(c.stk, stock::SaleRowsPerBlockFor(c.stk));
+    stock::SaleWriter writer(c.stk, db::RowsPerBlockFor(c.stk));
     const int n = int(m_groups.size());
     for (int i = 0; i < n; ++i) {
         const Group &g = m_groups[size_t(i)];

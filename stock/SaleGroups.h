@@ -26,19 +26,12 @@ class BatchStatement;
 
 namespace stock {
 
-// The rows a block of the writer takes on this connection: 8 on a server,
-// where each statement is a round trip; 1 (each row its own statement, as
-// PostSale) on the embedded engine, where a statement costs little: there
-// a store's 100,000 till lines posted in blocks took 12 % more CPU and 1.4
-// times as long (medians of three runs).
-int SaleRowsPerBlockFor(const db::Database &stk);
-
-// PostSale's increment of a balance row (its marks: the sale counter, its
-// year twin and the second accumulator's quantity, their three costs, the
-// discount and amount with their year twins, the quantity off the balance,
-// the close date twice, the store and the item).
-QString SaleUpdateStatement();
-
+// The sale groups and package parts of a sales update, several rows a
+// statement. Its callers take the rows a block by where the database is
+// (db::RowsPerBlockFor): one row a statement, as PostSale, on the embedded
+// engine, where a statement costs little and a store's 100,000 till lines
+// posted in blocks took 12 % more CPU and 1.4 times as long (medians of
+// three runs).
 class SaleWriter {
 public:
     SaleWriter(db::Database stk, int rowsPerBlock);

@@ -134,11 +134,6 @@ std::unique_ptr<db::BatchStatement> partRows(db::Database stk, int rowsPerBlock)
 
 } // namespace
 
-int SaleRowsPerBlockFor(const db::Database &stk)
-{
-    return db::RowsPerBlockFor(stk);
-}
-
 SaleWriter::SaleWriter(db::Database stk, int rowsPerBlock) : m_db(stk)
 {
     m_sales.rows = saleRows(stk, rowsPerBlock);

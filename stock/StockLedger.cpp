@@ -1,7 +1,6 @@
 #include "stock/StockLedger.h"
 
 #include "platform/db/BatchStatement.h"
-#include "stock/SaleGroups.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"

@@ -244,10 +244,11 @@ void MoveBalance(db::Database stk, const BalanceKey &key, const BalanceMove &mov
 // single statement would, and the caller's roll-back undoes every block.
 //
 // On a server every statement is a round trip, and the moves run
-// `db::RowsPerRemoteBlock` rows a statement. On the embedded engine a statement costs little and a checked
-// block costs more than its rows run one by one, so there each move runs as
-// its own statement when added (`rowsPerBlock` 1); a row it missed is made
-// at the next settle or flush, as above.
+// `db::RowsPerRemoteBlock` rows a statement. On the embedded engine a
+// statement costs little and a checked block costs more than its rows run
+// one by one, so there each move runs as its own statement when added
+// (`rowsPerBlock` 1); a row it missed is made at the next settle or flush,
+// as above.
 class BalanceMoves {
 public:
     // rowsPerBlock 0: by where the database is (db::RowsPerBlockFor).
@@ -364,6 +365,11 @@ struct SaleGroup {
 // `unitCostOfNewRow`; no balance written for a group that moves none).
 // True when the row existed.
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &group, double unitCostOfNewRow);
+// PostSale's increment of a balance row (its marks: the sale counter, its
+// year twin and the second accumulator's quantity, their three costs, the
+// discount and amount with their year twins, the quantity off the balance,
+// the close date twice, the store and the item).
+QString SaleUpdateStatement();
 
 // A part of a package sold: the package counters gain `quantity` (the
 // package's quantity x the part's quantity), the balance loses it unless
