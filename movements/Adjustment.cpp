@@ -180,12 +180,14 @@ bool ReasonsComplete(db::Database stk, const QString &id)
     }
 }
 
-bool ReasonToAllLines(db::Database stk, const QString &id, const QString &status, bool editing, const QString &reason)
+bool ReasonToAllLines(TdmStkMain &doc, const QString &id, const QString &status, bool editing, const QString &reason)
 {
     if (status != "H" || id.isEmpty() || editing)
         return false;
     try {
-        db::exec(stk, "UPDATE STK_SLEDGER SET S_REASON = ? WHERE S_ID = ?", {reason, id});
+        return doc.WriteLines(id, status, [&] {
+            db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_REASON = ? WHERE S_ID = ?", {reason, id});
+        });
     } catch (const db::DbError &e) {
         ui::showError(e.text());
         return false;

@@ -50,9 +50,11 @@ QStringList Reasons(db::Database app, const QString &list = AdjustReasonList);
 bool ReasonsComplete(db::Database stk, const QString &id);
 
 // Gives every line of a held document the reason (possibly empty), outside
-// any posting. False (nothing written) when the document is not on hold or
-// something is being edited; a database error is shown and gives false.
-bool ReasonToAllLines(db::Database stk, const QString &id, const QString &status, bool editing,
+// any posting. False (nothing written) when the document is not on hold
+// (as the window shows it, and again inside the write, where a document
+// posted meanwhile is refused with the ledger's text) or something is being
+// edited; a database error is shown and gives false.
+bool ReasonToAllLines(TdmStkMain &doc, const QString &id, const QString &status, bool editing,
                       const QString &reason);
 
 // ---- item entry -----------------------------------------------------------

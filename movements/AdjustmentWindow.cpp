@@ -103,7 +103,7 @@ void ApplyReasonToAllClick(TfrmStkMain &form, const QString &reason)
     const bool editing = dm.tblMLedger().inEditMode() || dm.tblSLedger().inEditMode();
     QString status;
     ui::RunGuarded([&] { status = dm.CurrentId.isEmpty() ? QString() : dm.Header(dm.CurrentId).status; });
-    if (!ReasonToAllLines(dm.stk(), dm.CurrentId, status, editing, reason))
+    if (!ReasonToAllLines(dm, dm.CurrentId, status, editing, reason))
         return;
     ui::RunGuarded([&] { dm.RefreshDatasets(); });
 }

@@ -325,7 +325,11 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
                 bound << value;
             }
             bound << id;
-            db::exec(doc.stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+            // through the ledger's write test, as every write of a document
+            doc.WriteLines(id, QStringLiteral("H"), [&] {
+                db::exec(doc.stk(), "UPDATE " + doc.kind().headerTable + " SET " + sets.join(", ") + " WHERE S_ID = ?",
+                         bound);
+            });
             for (const auto &[column, value] : values)
                 if (column == "S_GST_NO")
                     gstNo = value.toString();

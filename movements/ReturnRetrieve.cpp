@@ -70,16 +70,19 @@ std::vector<ReceiveRow> SearchReceiveNotes(db::Database trading, db::Database ap
     return result;
 }
 
-void SaveReceiveNote(db::Database stk, const ReturnLineKey &line, const ReceiveRow &source, const QString &letter,
+bool SaveReceiveNote(TdmMovement &doc, const ReturnLineKey &line, const ReceiveRow &source, const QString &letter,
                      bool eFaktor)
 {
     const QString reference = eFaktor ? source.eFaktor : source.invoiceNo;
     const QVariant day = source.date.isValid() ? QVariant(QDateTime(source.date.date(), QTime(0, 0))) : QVariant();
-    db::exec(stk,
-             "UPDATE STK_SLEDGER SET S_INVOICENO_CALL = ?, S_RECEIVE_TOTAL = ?, S_RECEIVE_DATE = ?, S_RECEIVE_DOC = ?"
-             " WHERE S_ID = ? AND S_PLUCODE = ? AND S_SEQNO = ?",
-             {reference, std::round(source.total * 10000) / 10000, day, letter.left(1), line.id, line.plucode,
-              line.seqNo});
+    return doc.WriteLines(line.id, QStringLiteral("H"), [&] {
+        db::exec(doc.stk(),
+                 "UPDATE " + doc.kind().lineTable +
+                     " SET S_INVOICENO_CALL = ?, S_RECEIVE_TOTAL = ?, S_RECEIVE_DATE = ?, S_RECEIVE_DOC = ?"
+                     " WHERE S_ID = ? AND S_PLUCODE = ? AND S_SEQNO = ?",
+                 {reference, std::round(source.total * 10000) / 10000, day, letter.left(1), line.id, line.plucode,
+                  line.seqNo});
+    });
 }
 
 ReturnLineKey CurrentReturnLine(TdmMovement &doc)

@@ -48,8 +48,10 @@ struct ReturnLineKey {
     int seqNo = 0;
 };
 // Writes the chosen source line into the return line: its invoice (or its
-// E-Faktor number when eFaktor), total, day and the letter chosen now.
-void SaveReceiveNote(db::Database stk, const ReturnLineKey &line, const ReceiveRow &source, const QString &letter,
+// E-Faktor number when eFaktor), total, day and the letter chosen now. Only
+// while the return is on hold, tested inside the write: a return posted
+// since the dialog opened is refused with the ledger's text (false).
+bool SaveReceiveNote(TdmMovement &doc, const ReturnLineKey &line, const ReceiveRow &source, const QString &letter,
                      bool eFaktor);
 
 // The line the return's line table stands on (empty id: none).

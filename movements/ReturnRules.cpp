@@ -64,7 +64,9 @@ std::optional<InputTax> activeInputTax(db::Database app, const QString &symbol)
     return InputTax{rows.front().at(0).toString(), rows.front().at(1).toString(), rows.front().at(2).toDouble()};
 }
 
-// The lines of a document as the tools rewrite them.
+// The lines of a document as the tools rewrite them: read with their rows
+// held, inside the tool's guarded write, so what a tool computes from them
+// is what it writes over.
 struct StoredLine {
     int seqNo;
     double qty, cost, disc, pcn;
@@ -73,7 +75,7 @@ std::vector<StoredLine> storedLines(TdmMovement &doc, const QString &id)
 {
     std::vector<StoredLine> lines;
     for (const db::Row &r : db::rows(doc.stk(), "SELECT S_SEQNO, S_QTY, S_COST, S_COSTDISC, S_GST_PCN_I FROM " +
-                                                    doc.kind().lineTable + " WHERE S_ID = ? ORDER BY S_SEQNO",
+                                                    doc.kind().lineTable + " WHERE S_ID = ? ORDER BY S_SEQNO WITH LOCK",
                                      {id}))
         lines.push_back({r.at(0).toInt(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble()});
     return lines;
@@ -109,6 +111,31 @@ bool documentChecks(const documents::LedgerHeader &header, bool needSupplier)
     }
     if (needSupplier && header.supplier.trimmed().isEmpty()) {
         ui::showError(SupplierEmptyText);
+        return false;
+    }
+    return true;
+}
+
+// A tool's writes on a document: one transaction, run only while the
+// document is still on hold and its kind lets it change (tested by the
+// ledger's one conditional write inside that transaction); refused with the
+// ledger's text otherwise. A database error is shown and nothing is kept.
+bool heldWrite(TdmMovement &doc, const QString &id, const std::function<void()> &write)
+{
+    try {
+        return doc.WriteLines(id, QStringLiteral("H"), write);
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
+    }
+}
+
+// The early test of a tool on a document that is plainly not on hold (the
+// Updated folder): its text, before any question; the write still tests it.
+bool onHold(const documents::LedgerHeader &header)
+{
+    if (header.status != "H") {
+        ui::showError(documents::OnlyHoldText);
         return false;
     }
     return true;
@@ -407,11 +434,15 @@ Values SupplierValues(db::Database app, const QString &supplier, bool inserting)
 
 bool ApplySupplierToLines(TdmMovement &doc, const QString &id)
 {
-    if (!db::exists(doc.stk(), "SELECT 1 FROM " + doc.kind().lineTable + " WHERE S_ID = ?", {id}))
+    int changed = 0;
+    // the supplier is read after the header is held: the one the lines take
+    // is the one the document keeps
+    if (!heldWrite(doc, id, [&] {
+            changed = db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_SUPPLIER = ? WHERE S_ID = ?",
+                               {doc.Header(id).supplier, id});
+        }))
         return false;
-    db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_SUPPLIER = ? WHERE S_ID = ?",
-             {doc.Header(id).supplier, id});
-    return true;
+    return changed > 0;
 }
 
 Values CurrencyValues(db::Database app, const QString &currency)
@@ -495,24 +526,29 @@ void ReturnLineSave(const documents::LedgerHeader &header, bool showCurrency, do
 
 bool RecomputeCurrency(TdmMovement &doc, const QString &id, bool showCurrency)
 {
-    const documents::LedgerHeader header = doc.Header(id);
-    if (!documentChecks(header, true))
+    if (!documentChecks(doc.Header(id), true))
         return false;
-    const std::vector<StoredLine> lines = storedLines(doc, id);
-    if (lines.empty()) {
+    if (!db::exists(doc.stk(), "SELECT 1 FROM " + doc.kind().lineTable + " WHERE S_ID = ?", {id})) {
         ui::showError(documents::NoItemText);
         return false;
     }
-    if (header.local == 0)
-        return false;
-    int done = 0;
-    for (const StoredLine &l : lines) {
-        resaveLine(doc, header, l.seqNo, l.qty, l.cost, l.disc, l.pcn, std::nullopt, showCurrency);
-        doc.ShowProgress(++done, int(lines.size()));
-    }
+    bool converted = false;
+    const bool written = heldWrite(doc, id, [&] {
+        // the rates and the lines as they are once the document is held
+        const documents::LedgerHeader header = doc.Header(id);
+        if (header.local == 0)
+            return;
+        const std::vector<StoredLine> lines = storedLines(doc, id);
+        int done = 0;
+        for (const StoredLine &l : lines) {
+            resaveLine(doc, header, l.seqNo, l.qty, l.cost, l.disc, l.pcn, std::nullopt, showCurrency);
+            doc.ShowProgress(++done, int(lines.size()));
+        }
+        doc.UpdateTotals(id);
+        converted = true;
+    });
     doc.HideProgress();
-    doc.UpdateTotals(id);
-    return true;
+    return written && converted;
 }
 
 namespace {
@@ -530,9 +566,11 @@ bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, c
         ui::showError("'" + percentage + "' is not a valid floating point value");
         return false;
     }
-    try {
-        db::exec(doc.app(), "UPDATE MAS_SETTINGS SET M_KEYVALUE = ? WHERE M_SECTION = ? AND M_KEYNAME = ?",
-                 {symbol + "|" + percentage, IssueTaxSection, IssueTaxKey});
+    // a posted return keeps its tax: refused before anything is written,
+    // the setting included
+    if (!onHold(doc.Header(id)))
+        return false;
+    const bool written = heldWrite(doc, id, [&] {
         db::exec(doc.stk(),
                  "UPDATE " + doc.kind().lineTable +
                      " SET S_GST_AMT_I = S_COSTTOTAL, S_GST_PCN_I = ?, S_GST_CODE_I = ?,"
@@ -552,6 +590,12 @@ bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, c
             resaveLine(doc, doc.Header(id), l.seqNo, l.qty, l.cost, l.disc, l.pcn, total, false);
             doc.UpdateTotals(id);
         }
+    });
+    if (!written)
+        return false;
+    try {
+        db::exec(doc.app(), "UPDATE MAS_SETTINGS SET M_KEYVALUE = ? WHERE M_SECTION = ? AND M_KEYNAME = ?",
+                 {symbol + "|" + percentage, IssueTaxSection, IssueTaxKey});
     } catch (const db::DbError &e) {
         ui::showError(e.text());
         return false;
@@ -598,9 +642,6 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
 {
     if (!GstTotalAllowed(doc, id, seqNo, state))
         return false;
-    const std::vector<db::Row> line = db::rows(doc.stk(), "SELECT S_GST_COST, S_PLULINKID FROM " + doc.kind().lineTable +
-                                                              " WHERE S_ID = ? AND S_SEQNO = ?",
-                                               {id, seqNo});
     if (!inHold || answer.trimmed().isEmpty())
         return false;
     bool ok = false;
@@ -609,19 +650,24 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
         ui::showError("'" + answer + "' is not a valid floating point value");
         return false;
     }
-    const double d = QString::number(a - line.front().at(0).toDouble(), 'f', 2).toDouble();
-    bool written = true;
-    try {
+    bool found = false;
+    const bool written = heldWrite(doc, id, [&] {
+        // the difference from the line as it is now, held until the commit
+        const std::vector<db::Row> line = db::rows(doc.stk(), "SELECT S_GST_COST, S_PLULINKID FROM " +
+                                                                  doc.kind().lineTable +
+                                                                  " WHERE S_ID = ? AND S_SEQNO = ? WITH LOCK",
+                                                   {id, seqNo});
+        if (line.empty())
+            return;
+        const double d = QString::number(a - line.front().at(0).toDouble(), 'f', 2).toDouble();
         db::exec(doc.stk(),
                  "UPDATE " + doc.kind().lineTable + " SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
                  " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
                  {d, d, id, line.front().at(1), seqNo});
-    } catch (const db::DbError &e) {
-        ui::showError(e.text());
-        written = false;
-    }
-    doc.UpdateTotals(id);
-    return written;
+        doc.UpdateTotals(id);
+        found = true;
+    });
+    return written && found;
 }
 
 bool SubTotalDepreciation(TdmMovement &doc, const QString &id, double percentage)
@@ -629,12 +675,15 @@ bool SubTotalDepreciation(TdmMovement &doc, const QString &id, double percentage
     const documents::LedgerHeader header = doc.Header(id);
     if (!depreciationAllowed(header))
         return false;
-    const double costTotal =
-        db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
-    const double disc = roundCost(percentage * costTotal / 100);
-    db::exec(doc.stk(), "UPDATE STK_MLEDGER SET S_COSTTTLDISC = ?, S_COSTNETTTL = ? WHERE S_ID = ?",
-             {disc, NetTotal(costTotal, disc), id});
-    return true;
+    return heldWrite(doc, id, [&] {
+        // the header is held by the guard: its total is the one written over
+        const double costTotal =
+            db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM " + doc.kind().headerTable + " WHERE S_ID = ?", {id})
+                .toDouble();
+        const double disc = roundCost(percentage * costTotal / 100);
+        db::exec(doc.stk(), "UPDATE " + doc.kind().headerTable + " SET S_COSTTTLDISC = ?, S_COSTNETTTL = ? WHERE S_ID = ?",
+                 {disc, NetTotal(costTotal, disc), id});
+    });
 }
 
 bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double percentage, bool applyToAll)
@@ -646,22 +695,27 @@ bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double per
         const QString disc = QStringLiteral("ROUND(S_QTY * S_COST * CAST(? AS DOUBLE PRECISION) / 100, 2)");
         const QString total = "ROUND(S_QTY * S_COST - " + disc + ", 2)";
         const QString tax = "ROUND(" + total + " * S_GST_PCN_I / 100, 2)";
-        db::exec(doc.stk(),
-                 "UPDATE " + doc.kind().lineTable + " SET S_COSTDISC = " + disc + ", S_COSTTOTAL = " + total +
-                     ", S_GST_AMT_I = " + total + ", S_GST_TAX_I = " + tax + ", S_GST_COST = " + total + " + " + tax +
-                     " WHERE S_ID = ?",
-                 {percentage, percentage, percentage, percentage, percentage, percentage, id});
-        doc.UpdateTotals(id);
-        return true;
-    }
-    for (const StoredLine &l : storedLines(doc, id))
-        if (l.seqNo == seqNo) {
-            resaveLine(doc, header, l.seqNo, l.qty, l.cost, roundCost(l.cost * l.qty * percentage / 100), l.pcn,
-                       std::nullopt, doc.Settings().showCurrency);
+        return heldWrite(doc, id, [&] {
+            db::exec(doc.stk(),
+                     "UPDATE " + doc.kind().lineTable + " SET S_COSTDISC = " + disc + ", S_COSTTOTAL = " + total +
+                         ", S_GST_AMT_I = " + total + ", S_GST_TAX_I = " + tax + ", S_GST_COST = " + total + " + " +
+                         tax + " WHERE S_ID = ?",
+                     {percentage, percentage, percentage, percentage, percentage, percentage, id});
             doc.UpdateTotals(id);
-            return true;
-        }
-    return false;
+        });
+    }
+    bool found = false;
+    const bool written = heldWrite(doc, id, [&] {
+        for (const StoredLine &l : storedLines(doc, id))
+            if (l.seqNo == seqNo) {
+                resaveLine(doc, doc.Header(id), l.seqNo, l.qty, l.cost, roundCost(l.cost * l.qty * percentage / 100),
+                           l.pcn, std::nullopt, doc.Settings().showCurrency);
+                doc.UpdateTotals(id);
+                found = true;
+                return;
+            }
+    });
+    return written && found;
 }
 
 int ReadReturnCard(TdmMovement &doc, const QString &id, const ReturnSettings &settings)

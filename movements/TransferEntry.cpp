@@ -6,6 +6,7 @@
 #include "documents/LineLookups.h"
 #include "documents/dm_StkMain.h"
 #include "documents/uni_StockW.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -381,29 +382,47 @@ bool DestinationSaved(TdmStkMain &document, const QString &id)
     if (!db::exists(document.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
         return false;
     if (ui::confirm(RefreshPriceQuestion)) {
-        documents::RefreshLinePrices(document.kind().letter);
-        RecomputeLineTaxes(document.stk(), id);
-        document.UpdateTotals(id);
-    } else {
-        db::exec(document.stk(), "UPDATE STK_SLEDGER SET S_STORE_TO = (SELECT S_STORE_TO FROM STK_MLEDGER WHERE S_ID = ?)"
-                                 " WHERE S_ID = ?",
-                 {id, id});
+        // a refused re-pricing (the document posted meanwhile) has said so
+        if (documents::RefreshLinePrices(document.kind().letter) >= 0)
+            RecomputeLineTaxes(document, id);
+        return true;
+    }
+    try {
+        document.WriteLines(id, QStringLiteral("H"), [&] {
+            db::exec(document.stk(),
+                     "UPDATE STK_SLEDGER SET S_STORE_TO = (SELECT S_STORE_TO FROM STK_MLEDGER WHERE S_ID = ?)"
+                     " WHERE S_ID = ?",
+                     {id, id});
+        });
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
     }
     return true;
 }
 
-void RecomputeLineTaxes(db::Database stk, const QString &id)
+bool RecomputeLineTaxes(TdmStkMain &document, const QString &id)
 {
-    for (const db::Row &r : db::rows(stk,
-                                     "SELECT S_SEQNO, S_TOTAL, S_GST_PCN_O, S_GST_PCN_I FROM STK_SLEDGER WHERE S_ID = ?",
-                                     {id})) {
-        const double total = r.at(1).toDouble();
-        const double out = roundCost(total * r.at(2).toDouble() / 100);
-        const double in = roundCost(total * r.at(3).toDouble() / 100);
-        db::exec(stk,
-                 "UPDATE STK_SLEDGER SET S_GST_AMT_O = ?, S_GST_TAX_O = ?, S_GST_PRICE = ?, S_GST_AMT_I = ?,"
-                 " S_GST_TAX_I = ?, S_GST_COST = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                 {total, out, roundCost(total + out), total, in, roundCost(total + in), id, r.at(0)});
+    db::Database stk = document.stk();
+    try {
+        return document.WriteLines(id, QStringLiteral("H"), [&] {
+            // the lines' totals and rates as they are now, held until the commit
+            for (const db::Row &r : db::rows(stk,
+                                             "SELECT S_SEQNO, S_TOTAL, S_GST_PCN_O, S_GST_PCN_I FROM STK_SLEDGER"
+                                             " WHERE S_ID = ? WITH LOCK",
+                                             {id})) {
+                const double total = r.at(1).toDouble();
+                const double out = roundCost(total * r.at(2).toDouble() / 100);
+                const double in = roundCost(total * r.at(3).toDouble() / 100);
+                db::exec(stk,
+                         "UPDATE STK_SLEDGER SET S_GST_AMT_O = ?, S_GST_TAX_O = ?, S_GST_PRICE = ?, S_GST_AMT_I = ?,"
+                         " S_GST_TAX_I = ?, S_GST_COST = ? WHERE S_ID = ? AND S_SEQNO = ?",
+                         {total, out, roundCost(total + out), total, in, roundCost(total + in), id, r.at(0)});
+            }
+            document.UpdateTotals(id);
+        });
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        return false;
     }
 }
 

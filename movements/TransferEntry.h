@@ -129,7 +129,8 @@ private:
 // After a header save that changed the destination store of a document
 // with lines: asks whether to re-price. Yes re-prices every line at the new
 // destination (with its taxes); No writes only the destination into the
-// lines. Returns whether it asked.
+// lines. Both write only while the document is on hold. Returns whether it
+// asked.
 bool DestinationSaved(TdmStkMain &document, const QString &id);
 
 // A line's output and input tax from the item's six tax columns (output
@@ -144,7 +145,9 @@ LineValues LineTaxes(db::Database app, const QVariantList &codes, double total, 
 // quantity and the sixteen tax-group sums.
 void UpdateTransferTotals(db::Database stk, const QString &id);
 
-// The output and input tax of every line recomputed on its own rates.
-void RecomputeLineTaxes(db::Database stk, const QString &id);
+// The output and input tax of every line recomputed on its own rates, and
+// the header sums, in one write of a held document (refused with the
+// ledger's text once it is no longer on hold).
+bool RecomputeLineTaxes(TdmStkMain &document, const QString &id);
 
 } // namespace movements

@@ -140,34 +140,32 @@ int ClonePaste(TdmStkMain &document, const QString &id, const ToolState &state, 
             << "S_STORE_TO" << "S_STATUS" << "S_REFNO";
     const QString insert =
         "INSERT INTO STK_SLEDGER (" + joined(columns) + ") VALUES (" + marks(columns.size()) + ")";
-    db::Transaction tx(document.stk());
-    // the header's status is read again inside the transaction: a document
-    // posted meanwhile takes no lines
-    if (!db::exists(document.stk(), "SELECT 1 FROM STK_MLEDGER WHERE S_ID = ? AND S_STATUS = 'H' WITH LOCK", {id})) {
-        ui::showError(documents::OnlyHoldText);
-        return -1;
-    }
-    int seq = lastSeqNo(document.stk(), id);
-    for (const CloneRecord &record : buffer.records) {
-        QVariantList values(record.begin(), record.end());
-        values << record[4] << header.id << documents::DayOf(header.date) << ++seq << 0 << header.letter
-               << header.storeFrom << header.storeTo << header.status << header.refNo;
-        db::exec(document.stk(), insert, values);
-    }
-    document.UpdateTotals(id);
-    tx.commit();
-    return int(buffer.records.size());
+    // a document posted meanwhile takes no lines: refused by the ledger's
+    // write test inside the transaction that adds them
+    const bool written = document.WriteLines(id, QStringLiteral("H"), [&] {
+        int seq = lastSeqNo(document.stk(), id);
+        for (const CloneRecord &record : buffer.records) {
+            QVariantList values(record.begin(), record.end());
+            values << record[4] << header.id << documents::DayOf(header.date) << ++seq << 0 << header.letter
+                   << header.storeFrom << header.storeTo << QStringLiteral("H") << header.refNo;
+            db::exec(document.stk(), insert, values);
+        }
+        document.UpdateTotals(id);
+    });
+    return written ? int(buffer.records.size()) : -1;
 }
 
 bool FocStock(TdmStkMain &document, const QString &id, int seqNo)
 {
-    // one statement: a document posted meanwhile is left alone
-    const int changed = db::exec(document.stk(),
-                                 "UPDATE STK_SLEDGER SET S_AVGCOST = 0 WHERE S_ID = ? AND S_SEQNO = ?"
-                                 " AND S_PLUCODE IS NOT NULL AND S_PLUCODE <> ''"
-                                 " AND EXISTS (SELECT 1 FROM STK_MLEDGER WHERE S_ID = ? AND S_STATUS = 'H')",
-                                 {id, seqNo, id});
-    return changed > 0;
+    int changed = 0;
+    // a document posted meanwhile is left alone, and says so
+    const bool written = document.WriteLines(id, QStringLiteral("H"), [&] {
+        changed = db::exec(document.stk(),
+                           "UPDATE STK_SLEDGER SET S_AVGCOST = 0 WHERE S_ID = ? AND S_SEQNO = ?"
+                           " AND S_PLUCODE IS NOT NULL AND S_PLUCODE <> ''",
+                           {id, seqNo});
+    });
+    return written && changed > 0;
 }
 
 int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const QString &id, const ToolState &state,

@@ -213,8 +213,9 @@ void TdlgReceivingPlu::BitBtn1Click()
     const int r = wwDBGrid1->currentRow();
     if (m_rows.empty() || r < 0 || r >= int(m_rows.size()) || m_line.id.isEmpty())
         return;
+    bool saved = false;
     try {
-        SaveReceiveNote(m_dm.stk(), m_line, m_rows[size_t(r)], letter(), cbEFaktorNum->isChecked());
+        saved = SaveReceiveNote(m_dm, m_line, m_rows[size_t(r)], letter(), cbEFaktorNum->isChecked());
     } catch (const db::DbError &e) {
         ui::showError(e.text());
         return;
@@ -223,7 +224,8 @@ void TdlgReceivingPlu::BitBtn1Click()
     const int seqNo = m_line.seqNo;
     lines.refresh();
     lines.locate("S_SEQNO", seqNo);
-    ui::showInfo(ReceivingSavedText);
+    if (saved)
+        ui::showInfo(ReceivingSavedText);
 }
 
 void TdlgReceivingPlu::cbEFaktorNumClick()

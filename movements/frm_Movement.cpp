@@ -277,8 +277,7 @@ void TfrmMovement::create()
         const movements::IssueTax tax = movements::LoadIssueTax(module->app());
         wwDBEditTaxCode->setText(tax.code);
         wwDBEditTaxPct->setText(tax.percent);
-        const movements::MovementWindowExtras *extras = movements::FindMovementWindowExtras(d.kind.letter);
-        bbtnIssue_Tax->setEnabled(extras && extras->applyIssueTax);
+        showIssueTaxButton();
         connect(bbtnIssue_Tax, &QPushButton::clicked, this, [this] {
             const movements::MovementWindowExtras *x = movements::FindMovementWindowExtras(description().kind.letter);
             if (x && x->applyIssueTax)
@@ -549,8 +548,19 @@ void TfrmMovement::lvStockMainOLSelectItem(int index)
     Back1->setEnabled(bbtnHold1->isEnabled());
     Update1->setEnabled(bbtnPost1->isEnabled());
     Erase1->setEnabled(bbtnTrash1->isEnabled());
+    showIssueTaxButton();
     showLineCount();
     ApplyLineGridEditability();
+}
+
+void TfrmMovement::showIssueTaxButton()
+{
+    if (!m_traits->issueTax || !bbtnIssue_Tax)
+        return;
+    // the issue tax rewrites every line: it is offered on held documents
+    // only (and its write refuses a document posted since it was listed)
+    const movements::MovementWindowExtras *extras = movements::FindMovementWindowExtras(description().kind.letter);
+    bbtnIssue_Tax->setEnabled(extras && extras->applyIssueTax && CurrentFolder() == Folder::Hold);
 }
 
 void TfrmMovement::ApplyLineGridEditability()

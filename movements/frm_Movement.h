@@ -171,6 +171,8 @@ private:
     void buildHeader();
     void applyColumns();
     void applyFolderFilter();
+    // The issue-tax "=" by the folder shown.
+    void showIssueTaxButton();
     void showLineCount();
     void showStoreName();
     // Lists the folder again after Back or Erase, whatever their outcome:

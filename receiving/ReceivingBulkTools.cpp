@@ -64,38 +64,36 @@ bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString
         ui::showError("'" + answer + "' is not a valid floating point value");
         return false;
     }
-    const std::vector<db::Row> line = db::rows(
-        dm.stk(), "SELECT S_GST_COST, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-    if (line.empty())
-        return false;
-    // the difference goes in as the statement's two-decimal figure, sign and all
-    const QString d = twoPlaces(wanted - line.front().at(0).toDouble());
-    const QString plulinkid = line.front().at(1).toString();
-    bool written = false;
-    db::Transaction tx(dm.stk());
-    // a note posted meanwhile keeps its figures
-    if (!dm.LinesMayChange(id, QStringLiteral("H")))
-        return false;
+    QString d, plulinkid;
+    bool found = false, written = false;
     try {
-        db::exec(dm.stk(),
-                 "UPDATE STK_SLEDGER SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
-                 " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
-                 {d.toDouble(), d.toDouble(), id, plulinkid, seqNo});
-        written = true;
+        // a note posted meanwhile keeps its figures
+        written = dm.WriteLines(id, QStringLiteral("H"), [&] {
+            // the line as it is now, held until the commit: the difference
+            // is taken from what the write goes over
+            const std::vector<db::Row> line = db::rows(
+                dm.stk(), "SELECT S_GST_COST, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ? WITH LOCK",
+                {id, seqNo});
+            if (line.empty())
+                return;
+            // the difference goes in as the statement's two-decimal figure, sign and all
+            d = twoPlaces(wanted - line.front().at(0).toDouble());
+            plulinkid = line.front().at(1).toString();
+            db::exec(dm.stk(),
+                     "UPDATE STK_SLEDGER SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
+                     " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
+                     {d.toDouble(), d.toDouble(), id, plulinkid, seqNo});
+            dm.UpdateTotals(id);
+            found = true;
+        });
     } catch (const db::DbError &e) {
-        tx.rollback();
         // the statement as the user would read it, values written in
         ui::showError(e.text() + "\r" + "Update Stk_Sledger Set S_GST_COST=S_GST_COST+" + d + "," +
                       "S_GST_TAX_I=S_GST_TAX_I+" + d + " Where S_ID=" + db::quoted(id) +
                       " And S_PluLinkId=" + db::quoted(plulinkid) + " And S_SeqNo=" + QString::number(seqNo));
+        return false;
     }
-    if (written) {
-        dm.UpdateTotals(id);
-        tx.commit();
-    } else {
-        dm.UpdateTotals(id);
-    }
-    return written;
+    return written && found;
 }
 
 std::optional<Rates> CurrencyRates(db::Database app, const QString &code)

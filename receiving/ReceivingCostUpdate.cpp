@@ -85,21 +85,28 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
             sets += ", S_AVGCOST = ?";
             values << *w1.value;
         }
-        // a note posted meanwhile keeps its lines
-        values << id << code << id;
+        values << id << code;
+        int changed = 0;
+        bool written = false;
         try {
-            db::Transaction tx(dm.stk());
-            db::exec(dm.stk(),
-                     "UPDATE STK_SLEDGER SET " + sets +
-                         " WHERE S_ID = ? AND S_PLUCODE = ?"
-                         " AND EXISTS (SELECT 1 FROM STK_MLEDGER h WHERE h.S_ID = ? AND h.S_STATUS = 'H')",
-                     values);
-            dm.UpdateTotals(id);
-            tx.commit();
-            ++result.rowsApplied;
+            // a note posted meanwhile keeps its lines: the ledger's write
+            // test refuses the row (and says so) inside its transaction
+            written = dm.WriteLines(id, QStringLiteral("H"), [&] {
+                changed = db::exec(dm.stk(), "UPDATE STK_SLEDGER SET " + sets + " WHERE S_ID = ? AND S_PLUCODE = ?",
+                                   values);
+                dm.UpdateTotals(id);
+            });
         } catch (const db::DbError &e) {
             ui::showError(e.text());
+            ui::RunGuard::pumpMessages();
+            continue;
         }
+        if (!written)
+            break;   // the rest of the workbook would be refused alike
+        if (changed > 0)
+            ++result.rowsApplied;
+        else
+            result.errors << row.text();   // its line was deleted meanwhile
         ui::RunGuard::pumpMessages();
     }
     return result;

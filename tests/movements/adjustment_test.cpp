@@ -278,7 +278,7 @@ TEST_F(AdjustmentTest, TheUpdatesRefusalsAndTheLockOnlyUpdate)
         {"reason never set", "FORCE_REASON_ADJUSTMENT=T", reasonless, [] {}, ReasonEmptyText},
         {"reason blank", "FORCE_REASON_ADJUSTMENT=t", [&] {
              const QString id = reasonless();
-             ReasonToAllLines(stk(), id, "H", false, "");
+             ReasonToAllLines(*dm, id, "H", false, "");
              return id;
          }, [] {}, ReasonEmptyText},
         {"store setting", "", withReason,
@@ -367,10 +367,10 @@ TEST_F(AdjustmentTest, OneReasonForAllLinesOnlyOnAHeldDocumentAtRest)
             texts << r.at(0).toString();
         return texts;
     };
-    EXPECT_FALSE(ReasonToAllLines(stk(), id, "H", true, "Damaged")) << "a line being edited";
-    EXPECT_FALSE(ReasonToAllLines(stk(), id, "P", false, "Damaged")) << "a posted document";
+    EXPECT_FALSE(ReasonToAllLines(*dm, id, "H", true, "Damaged")) << "a line being edited";
+    EXPECT_FALSE(ReasonToAllLines(*dm, id, "P", false, "Damaged")) << "a posted document";
     EXPECT_EQ(reasons(), (QStringList{"", ""}));
-    EXPECT_TRUE(ReasonToAllLines(stk(), id, "H", false, "Damaged"));
+    EXPECT_TRUE(ReasonToAllLines(*dm, id, "H", false, "Damaged"));
     EXPECT_EQ(reasons(), (QStringList{"Damaged", "Damaged"}));
     EXPECT_TRUE(ReasonsComplete(stk(), id));
 }

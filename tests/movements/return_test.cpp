@@ -1,6 +1,6 @@
 // The return outwards: line arithmetic, header sums, credit-note numbers,
 // the issue tax and the other tools, and the posting on real databases.
-#include "MovementFixture.h"
+#include "ReturnFixture.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/MovementWindowData.h"
@@ -26,88 +26,6 @@ using Workstation = testsupport::Workstation<TdmReturn>;
 using namespace documents;
 using namespace movements;
 
-namespace {
-
-class ReturnTest : public MovementTest {
-protected:
-    void SetUp() override
-    {
-        MovementTest::SetUp();
-        GENERAL_ROUNDING_CALCULATION = true;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = -2;   // two decimals
-        hooks = ReturnHooksOf();
-        ASSERT_TRUE(hooks);
-        hooks->returnSettings = ReturnSettings();
-        hooks->returnSettings.cardStore = "S01";
-        db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('S01', 'Supplier one', 'G-1')");
-        db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('S0', 'Supplier zero', '')");
-        db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('S99', 'Supplier nine', '')");
-        addTax("T1", "SR", "S", 6);
-        addTax("T2", "ZR", "Z", 0);
-        addTax("T3", "NR", "O", 0);
-    }
-    void TearDown() override
-    {
-        GENERAL_ROUNDING_CALCULATION = false;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = 0;
-        MovementTest::TearDown();
-    }
-    void addTax(const QString &code, const QString &symbol, const QString &group, double rate)
-    {
-        db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
-                        " M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, 'T')",
-                 {code, symbol, group, rate});
-    }
-    // A held return of the supplier with the lines given.
-    QString returnOf(TdmMovement &dm, const QString &supplier, const std::vector<LineInput> &lines = {})
-    {
-        const QString id = dm.NewDocument();
-        db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = ?, S_GST_NO = ? WHERE S_ID = ?",
-                 {supplier, supplier == "S01" ? "G-1" : "", id});
-        if (!lines.empty()) {
-            EXPECT_TRUE(dm.AddLines(id, "H", lines));
-        }
-        return id;
-    }
-    static LineInput taxed(const QString &plucode, double qty, double cost, double pcn, const QString &group)
-    {
-        LineInput l = line(plucode, qty, cost);
-        l.values = {{"S_GST_PCN_I", pcn}, {"S_GST_TYPE_I", group}};
-        return l;
-    }
-    double lineValue(const QString &column, const QString &id, int seqNo)
-    {
-        return db::scalar(stk(), "SELECT " + column + " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})
-            .toDouble();
-    }
-    double header(const QString &column, const QString &id)
-    {
-        return db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
-    }
-    db::Row movement(const QString &plucode, const QString &store = "S01")
-    {
-        const std::vector<db::Row> rows = db::rows(
-            stk(), "SELECT S_BALANCE, S_AVGCOST, S_RETURN, S_RETURN_COST, S_YRETURN, S_YRETURN_COST FROM STK_MOVEMENT"
-                   " WHERE S_STORE = ? AND S_PLULINKID = ?",
-            {store, plucode + "-1"});
-        return rows.empty() ? db::Row() : rows.front();
-    }
-    void setRow(const QString &plucode, double balance, double average)
-    {
-        setBalance(plucode, balance);
-        db::exec(stk(), "UPDATE STK_MOVEMENT SET S_AVGCOST = ? WHERE S_PLULINKID = ?", {average, plucode + "-1"});
-    }
-    PostingSettings posting(const QString &stockPost = "Y") const
-    {
-        PostingSettings s;
-        s.stockPost = stockPost;
-        s.confirm = false;
-        return s;
-    }
-    std::shared_ptr<ReturnHooks> hooks;
-};
-
-} // namespace
 
 TEST_F(ReturnTest, LineArithmeticBothWaysAndTheCalculatedFields)
 {

@@ -6,6 +6,7 @@
 // database, and a discount typed into a line shows its Dprc (%).
 #include "movements/ReturnPosting.h"
 #include "movements/ReturnRetrieve.h"
+#include "movements/ReturnWindowTools.h"
 #include "movements/frm_Movement.h"
 
 #include "documents/dlg_DiscountPerc.h"
@@ -363,4 +364,54 @@ TEST_F(ReturnWindowTest, ADiscountTypedIntoALineShowsItsDepreciationPercentage)
         EXPECT_EQ(CellText(*form->wwDBGrid2, 0, "Dprc (%)"), shownPercent);
         EXPECT_DOUBLE_EQ(dm.tblSLedger()["ItemDprc"].asFloat(), 2.5);
     }
+}
+
+// The issue tax "=" rewrites every line of the return: on a return another
+// user posted while this window still showed it held it is refused with the
+// ledger's text, and in the Updated folder it is not offered, and refused
+// when run all the same; the posted rows and the setting stay as they were.
+TEST_F(ReturnWindowTest, TheIssueTaxLeavesAPostedReturnAsItWas)
+{
+    const QString id = held();
+    TdmMovement &dm = form->dmMovement();
+    ASSERT_GT(dm.AddLine(id, "H", {"P1", "1", "P1-1", "BC1", 4, 2.5, 0, QString(), {}}), 0);   // total 10
+    dm.RefreshDatasets();
+    ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
+    const double total = db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
+    // another user posts it
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_STATUS = 'P' WHERE S_ID = ?", {id});
+    const auto rows = [&] {
+        std::vector<db::Row> all = db::rows(stk(), "SELECT * FROM STK_MLEDGER WHERE S_ID = ?", {id});
+        for (const db::Row &r : db::rows(stk(), "SELECT * FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
+            all.push_back(r);
+        return all;
+    };
+    const std::vector<db::Row> before = rows();
+    const QString setting = "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_KEYNAME = 'Issue_Tax'";
+    const QString settingBefore = db::scalar(app(), setting).toString();
+
+    form->wwDBEditTaxCode->setText("SR");
+    form->wwDBEditTaxPct->setText("9");
+    ASSERT_TRUE(form->bbtnIssue_Tax->isEnabled()) << "the window still shows it held";
+    env.dialogs().clear();
+    QTest::mouseClick(form->bbtnIssue_Tax, Qt::LeftButton);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
+    EXPECT_EQ(rows(), before) << "the posted return keeps its lines and its total";
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), total);
+    EXPECT_EQ(db::scalar(app(), setting).toString(), settingBefore);
+
+    form->lvStockMainOL->setCurrentRow(int(Folder::Updated));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dm.tblMLedger().locate("S_ID", id));
+    EXPECT_FALSE(form->bbtnIssue_Tax->isEnabled()) << "not offered on a posted return";
+    env.dialogs().clear();
+    movements::ReturnIssueTax(*form, "SR", "9");
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Edit Denied !\r\nOnly Hold document can edit."});
+    EXPECT_EQ(rows(), before);
+
+    // back in Hold with a held return, the button is offered again
+    const QString other = held();
+    EXPECT_TRUE(form->bbtnIssue_Tax->isEnabled());
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {other}).toString(), "H");
 }

@@ -2,8 +2,12 @@
 // posting killed after its ledger copy but before its commit.
 #include "SupplierReturnFixture.h"
 
+#include "movements/SupplierReturnRules.h"
+#include "documents/uni_StockW.h"
+
 #include "tests/support/Races.h"
 #include "tests/support/KilledPosting.h"
+#include "tests/support/ToolRace.h"
 
 #include <QProcess>
 #include <csignal>
@@ -58,4 +62,56 @@ TEST_F(SupplierReturnTest, APostingKilledAfterItsCopyLeavesTheNoteHeldAndTheLedg
     auto dm = module("N");
     ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done) << env.dialogs().texts().join('|').toStdString();
     EXPECT_EQ(count("STK_SLEDGER", id), 2);
+}
+
+// User B posts a note while user A's window still shows it held: A's issue
+// tax, a line added and a line deleted either land before the posting (and
+// are posted, and copied into the ledger) or are refused; the note and its
+// ledger copy never disagree, and no line stays held under a posted note.
+TEST_F(SupplierReturnTest, WritesOfAWindowThatShowsTheNoteHeldNeverReachItOncePosted)
+{
+    SetLogSettings(LogSettings());   // the log file is not shared between threads
+    auto dm = module("N");
+    Workstation poster(env, "A"), user(env, "B");
+    {
+        const QString probe = noteOf(*dm, "S01", {line("P1", 1, 2)});
+        if (user.dm->EditableRefusal(probe, "X").isEmpty())
+            GTEST_SKIP() << "the note's lines do not test the note's status yet";
+    }
+    const auto held = [&] { return noteOf(*dm, "S01", {line("P1", 1, 2), line("P2", 3, 4)}); };
+    const auto lines = [&](const QString &id, const QString &condition) {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM AP_SRF_DETAIL WHERE S_ID = ? AND " + condition, {id}).toInt();
+    };
+    const testsupport::ToolRaceCase cases[] = {
+        {"issue tax", held,
+         [&](const QString &id) { return movements::SupplierReturnIssueTax(*user.dm, id, "SR", "9"); },
+         [&](const QString &id) {
+             const int n = lines(id, "S_GST_CODE_I = 'SR'");
+             EXPECT_TRUE(n == 0 || n == 2) << "the tax on part of the lines";
+             return n > 0;
+         }},
+        {"a line added", held, [&](const QString &id) { return user.dm->AddLine(id, "H", line("P1", 5, 1)) > 0; },
+         [&](const QString &id) { return lines(id, "1 = 1") == 3; }},
+        {"a line deleted", held, [&](const QString &id) { return user.dm->DeleteLine(id, "H", 1); },
+         [&](const QString &id) { return lines(id, "S_SEQNO = 1") == 0; }},
+    };
+    ThreadSafeDialogs dialogs;
+    for (const testsupport::ToolRaceCase &c : cases) {
+        const testsupport::ToolRaceOutcome outcome = testsupport::RaceToolWithPosting(c, [&](const QString &id) {
+            return DocumentPosting(*poster.dm, posting()).Update(id, "H") == PostingResult::Done;
+        });
+        EXPECT_GT(outcome.toolAfterPosting, 0) << c.what.toStdString();
+    }
+    testsupport::ExpectOnlyRefusals(dialogs.all(), {DocumentChangedText, OnlyHoldText});
+    // every posted note and its ledger copy have the same lines, all posted
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM AP_SRF_DETAIL d JOIN AP_SRF h ON h.S_ID = d.S_ID"
+                                " WHERE h.S_STATUS = 'P' AND d.S_STATUS <> 'P'").toInt(), 0);
+    for (const db::Row &r : db::rows(stk(), "SELECT S_ID FROM AP_SRF WHERE S_STATUS = 'P'")) {
+        const QString id = r.at(0).toString();
+        const QString lineSet = "SELECT LIST(S_SEQNO || ':' || S_QTY || ':' || COALESCE(S_GST_CODE_I, ''), ',')"
+                                " FROM (SELECT S_SEQNO, S_QTY, S_GST_CODE_I FROM %1 WHERE S_ID = ? ORDER BY S_SEQNO)";
+        EXPECT_EQ(db::scalar(stk(), lineSet.arg("AP_SRF_DETAIL"), {id}).toString(),
+                  db::scalar(stk(), lineSet.arg("STK_SLEDGER"), {id}).toString())
+            << id.toStdString();
+    }
 }

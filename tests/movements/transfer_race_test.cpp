@@ -5,10 +5,13 @@
 
 #include "documents/StoreMarks.h"
 #include "documents/uni_StockW.h"
+#include "movements/TransferEntry.h"
+#include "movements/TransferTools.h"
 #include "shell/StoreLock.h"
 
 #include "tests/support/Races.h"
 #include "tests/support/KilledPosting.h"
+#include "tests/support/ToolRace.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -140,4 +143,51 @@ TEST_F(TransferTest, TransfersBetweenTwoStoresInOppositeDirectionsNeverRollBack)
     EXPECT_DOUBLE_EQ(row("S01", "P1").at(0).toDouble(), 1000 - postedThere + postedBack);
     EXPECT_DOUBLE_EQ(row("S02", "P1").at(0).toDouble(), 1000 + postedThere - postedBack);
     EXPECT_EQ(mark(), "");
+}
+
+// The transfer's tools racing another workstation's posting of the same
+// transfer: a transfer posted before a tool began keeps its lines; a tool
+// that went through has its whole change in the posted transfer.
+TEST_F(TransferTest, TheToolsNeverChangeATransferPostedBeforeThem)
+{
+    SetLogSettings(LogSettings());   // the log file is not shared between threads
+    stockRow("S01", "P1", 100000, 1.70);
+    stockRow("S01", "P2", 100000, 4.00);
+    movements::CloneBuffer buffer;
+    movements::ToolState shown;
+    shown.destination = "S02";
+    ASSERT_TRUE(movements::CloneCopy(*dm, transferWith({{"P2", 1, 4, 4}}), shown, buffer));
+    const auto held = [&] {
+        const QString id = transferWith({{"P1", 1, 2, 1.8}, {"P2", 2, 8, 4}});
+        db::exec(stk(), "UPDATE STK_SLEDGER SET S_TOTAL = 20, S_GST_PCN_O = 10 WHERE S_ID = ?", {id});
+        return id;
+    };
+    const auto lines = [&](const QString &id, const QString &condition) {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND " + condition, {id}).toInt();
+    };
+    LockedDialogs dialogs;
+    Station poster(env, "A"), user(env, "B");
+    poster.dm->Store = user.dm->Store = "S01";
+    const testsupport::ToolRaceCase cases[] = {
+        {"FOC stock", held, [&](const QString &id) { return movements::FocStock(*user.dm, id, 1); },
+         [&](const QString &id) { return lines(id, "S_SEQNO = 1 AND S_AVGCOST = 0") == 1; }},
+        {"line taxes recomputed", held, [&](const QString &id) { return movements::RecomputeLineTaxes(*user.dm, id); },
+         [&](const QString &id) {
+             const int n = lines(id, "S_GST_TAX_O = 2");
+             EXPECT_TRUE(n == 0 || n == 2) << "the taxes of part of the lines";
+             return n > 0;
+         }},
+        {"clone paste", held,
+         [&](const QString &id) { return movements::ClonePaste(*user.dm, id, shown, buffer) > 0; },
+         [&](const QString &id) { return lines(id, "1 = 1") == 3; }},
+    };
+    for (const testsupport::ToolRaceCase &c : cases) {
+        const testsupport::ToolRaceOutcome outcome = testsupport::RaceToolWithPosting(c, [&](const QString &id) {
+            return DocumentPosting(*poster.dm, posting()).Update(id, "H") == PostingResult::Done;
+        });
+        EXPECT_GT(outcome.toolAfterPosting, 0) << c.what.toStdString();
+    }
+    testsupport::ExpectOnlyRefusals(dialogs.all(), {DocumentChangedText, OnlyHoldText, movements::ClonePasteQuestion});
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER l JOIN STK_MLEDGER h ON h.S_ID = l.S_ID"
+                                " WHERE h.S_STATUS = 'P' AND l.S_STATUS <> 'P'").toInt(), 0);
 }

@@ -8,6 +8,7 @@
 #include "documents/uni_StockW.h"
 #include "platform/ui/Dialogs.h"
 #include "receiving/ReceivingBulkTools.h"
+#include "receiving/ReceivingCostUpdate.h"
 #include "receiving/ReceivingImports.h"
 
 #include "purchasing/PurchaseKind.h"
@@ -167,6 +168,10 @@ std::vector<ValueWriter> valueWriters()
          [](TdmReceiving &dm, const QString &id) { return dm.TypeFigure(id, "H", 1, Typed::Cost, 7.5); }},
         {"tax total", "S_GST_COST", [](TdmReceiving &dm, const QString &id) { return ApplyGstTotal(dm, id, 1, "12.34"); }},
         {"currency", "S_LOCAL", [](TdmReceiving &dm, const QString &id) { return TakeCurrencyIntoLines(dm, id); }},
+        {"workbook costs", "S_COST",
+         [](TdmReceiving &dm, const QString &id) {
+             return UpdateLineCosts(dm, id, {{1, {"SKU", "COST", "W1"}}, {2, {"P1", "7.5", "0"}}}).rowsApplied > 0;
+         }},
         {"item discount", "S_COSTDISC",
          [](TdmReceiving &dm, const QString &id) {
              // as the percentage dialog applies it and shows its refusal
