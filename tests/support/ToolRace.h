@@ -47,9 +47,17 @@ inline ToolRaceOutcome RaceToolWithPosting(const ToolRaceCase &c, const std::fun
         const QString id = c.held();
         std::atomic<bool> postingEnded{false};
         bool posted = false, applied = false, afterPosting = false;
+        QString escaped;   // an error that escaped the posting or the tool
+        const auto catching = [&](const std::function<void()> &run) {
+            try {
+                run();
+            } catch (const std::exception &e) {
+                escaped = QString::fromUtf8(e.what());
+            }
+        };
         together(
             [&] {
-                posted = post(id);
+                catching([&] { posted = post(id); });
                 postingEnded = true;
             },
             [&] {
@@ -60,13 +68,14 @@ inline ToolRaceOutcome RaceToolWithPosting(const ToolRaceCase &c, const std::fun
                 else
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 afterPosting = postingEnded.load();
-                applied = c.tool(id);
+                catching([&] { applied = c.tool(id); });
             });
         ++outcome.rounds;
         outcome.posted += posted;
         outcome.toolApplied += applied;
         outcome.toolAfterPosting += afterPosting && posted;
         const QString where = c.what + ", round " + QString::number(round);
+        EXPECT_TRUE(escaped.isEmpty()) << where.toStdString() << ": " << escaped.toStdString();
         if (afterPosting && posted)
             EXPECT_FALSE(applied) << where.toStdString() << ": the tool changed a document posted before it began";
         EXPECT_EQ(c.changed(id), applied) << where.toStdString() << ": the tool's answer and the document disagree";
