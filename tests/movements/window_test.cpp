@@ -460,7 +460,9 @@ TEST_F(MovementWindowTest, APdfFolderThatCannotBeMadeIsSaidAndTheWindowStillOpen
     // the steps after it still ran: the missing issue tax was created
     EXPECT_EQ(f.wwDBEditTaxCode->text(), "TX");
     EXPECT_EQ(f.wwDBEditTaxPct->text(), "6");
-    EXPECT_TRUE(f.bbtnIssue_Tax->isEnabled()) << "the return applies its issue tax";
+    EXPECT_FALSE(f.bbtnIssue_Tax->isEnabled()) << "the In Box edits no header";
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    EXPECT_TRUE(f.bbtnIssue_Tax->isEnabled()) << "the return applies its issue tax to held returns";
     EXPECT_EQ(f.UncutSuppliers, QStringList{"NORMAL_END"});
     EXPECT_EQ(db::scalar(app(), "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = 'Stock_Return_Setting'"
                                 " AND M_KEYNAME = 'Issue_Tax'")
