@@ -197,14 +197,13 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
                               "S_PLUCODE",   "S_LINKCODE", "S_PLULINKID",  "S_BARCODE",  "S_QTY",
                               "S_LABELQTY",  "S_COST",     "S_COSTTOTAL",  "S_AVGCOST",  "S_PRICE",
                               "S_DEFAULT_PRICE", "S_TOTAL"};
-    int seq = lastSeqNo(stk, id);
     int added = 0;
     QString error;
-    {
-        db::Transaction tx(stk);
-        // a document posted meanwhile takes no lines
-        if (!document.LinesMayChange(id, header.status))
-            return -1;
+    // a document posted meanwhile takes no lines; the numbers follow the
+    // last line once the document is held, so another user's line added
+    // meanwhile keeps its own
+    const bool written = document.WriteLines(id, QStringLiteral("H"), [&] {
+        int seq = lastSeqNo(stk, id);
         for (size_t i = 0; i < rows.size(); ++i) {
             document.ShowProgress(int(i) + 1, int(rows.size()));
             const QString code = rows[i].field(1);
@@ -250,9 +249,10 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
             ++added;
         }
         document.UpdateTotals(id);   // once, over the lines kept
-        tx.commit();
-    }
+    });
     document.HideProgress();
+    if (!written)
+        return -1;
     if (!error.isEmpty())
         ui::showError(error);
     return added;
