@@ -87,3 +87,31 @@ protected:
 
     testsupport::TestEnv env;
 };
+
+// The returns' databases: two-decimal rounding and three input taxes (SR 6 %
+// standard, ZR zero-rated, NR out of scope).
+class TaxedMovementTest : public MovementTest {
+protected:
+    void SetUp() override
+    {
+        MovementTest::SetUp();
+        GENERAL_ROUNDING_CALCULATION = true;
+        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = -2;   // two decimals
+        addTax("T1", "SR", "S", 6);
+        addTax("T2", "ZR", "Z", 0);
+        addTax("T3", "NR", "O", 0);
+    }
+    void TearDown() override
+    {
+        GENERAL_ROUNDING_CALCULATION = false;
+        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = 0;
+        MovementTest::TearDown();
+    }
+    void addTax(const QString &code, const QString &symbol, const QString &group, double rate,
+                const QString &active = "T")
+    {
+        db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
+                        " M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, ?)",
+                 {code, symbol, group, rate, active});
+    }
+};

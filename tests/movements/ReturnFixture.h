@@ -1,20 +1,18 @@
 #pragma once
 // The stock return on fresh databases: three suppliers (S01 with a tax
-// number), three input taxes, two-decimal rounding, and the return's hooks
-// with their settings reset.
+// number), the input taxes and rounding of the returns, and the return's
+// hooks with their settings reset.
 #include "MovementFixture.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/ReturnPosting.h"
 #include "movements/ReturnRules.h"
 
-class ReturnTest : public MovementTest {
+class ReturnTest : public TaxedMovementTest {
 protected:
     void SetUp() override
     {
-        MovementTest::SetUp();
-        GENERAL_ROUNDING_CALCULATION = true;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = -2;   // two decimals
+        TaxedMovementTest::SetUp();
         hooks = movements::ReturnHooksOf();
         ASSERT_TRUE(hooks);
         hooks->returnSettings = movements::ReturnSettings();
@@ -22,21 +20,6 @@ protected:
         db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('S01', 'Supplier one', 'G-1')");
         db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('S0', 'Supplier zero', '')");
         db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('S99', 'Supplier nine', '')");
-        addTax("T1", "SR", "S", 6);
-        addTax("T2", "ZR", "Z", 0);
-        addTax("T3", "NR", "O", 0);
-    }
-    void TearDown() override
-    {
-        GENERAL_ROUNDING_CALCULATION = false;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = 0;
-        MovementTest::TearDown();
-    }
-    void addTax(const QString &code, const QString &symbol, const QString &group, double rate)
-    {
-        db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
-                        " M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, 'T')",
-                 {code, symbol, group, rate});
     }
     // A held return of the supplier with the lines given.
     QString returnOf(TdmMovement &dm, const QString &supplier, const std::vector<documents::LineInput> &lines = {})

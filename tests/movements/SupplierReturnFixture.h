@@ -9,13 +9,11 @@
 
 #include <QRegularExpression>
 
-class SupplierReturnTest : public MovementTest {
+class SupplierReturnTest : public TaxedMovementTest {
 protected:
     void SetUp() override
     {
-        MovementTest::SetUp();
-        GENERAL_ROUNDING_CALCULATION = true;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = -2;   // two decimals
+        TaxedMovementTest::SetUp();
         hooks = movements::SupplierReturnHooksOf();
         ASSERT_TRUE(hooks);
         hooks->returnSettings = movements::ReturnSettings();
@@ -24,22 +22,6 @@ protected:
             db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO, M_CURRENCY) VALUES (?, ?, ?, 'USD')",
                      {code, QString("Supplier ") + code, gst});
         db::exec(app(), "INSERT INTO MAS_EXCHANGE (M_CODE, M_LOCAL, M_FOREIGN) VALUES ('USD', 4.5, 1)");
-        addTax("T1", "SR", "S", 6);
-        addTax("T2", "ZR", "Z", 0);
-        addTax("T3", "NR", "O", 0);
-    }
-    void TearDown() override
-    {
-        GENERAL_ROUNDING_CALCULATION = false;
-        AmtRoundDigits = CosRoundDigits = RatRoundDigits = QtyRoundDigits = 0;
-        MovementTest::TearDown();
-    }
-    void addTax(const QString &code, const QString &symbol, const QString &group, double rate,
-                const QString &active = "T")
-    {
-        db::exec(app(), "INSERT INTO MAS_TAX (M_CODE, M_TAX_SYSTEM, M_TAX_SYMBOL, M_TAX_TRANSACTION, M_TAX_GROUP, M_RATE,"
-                        " M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, ?)",
-                 {code, symbol, group, rate, active});
     }
     // A held note of the supplier (its tax number copied) with the lines given.
     QString noteOf(TdmMovement &dm, const QString &supplier, const std::vector<documents::LineInput> &lines = {})
