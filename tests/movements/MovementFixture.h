@@ -114,4 +114,11 @@ protected:
                         " M_ACTIVE) VALUES (?, '1', ?, 'I', ?, ?, ?)",
                  {code, symbol, group, rate, active});
     }
+    // A line with its input tax rate and group.
+    static documents::LineInput taxed(const QString &plucode, double qty, double cost, double pcn, const QString &group)
+    {
+        documents::LineInput l = line(plucode, qty, cost);
+        l.values = {{"S_GST_PCN_I", pcn}, {"S_GST_TYPE_I", group}};
+        return l;
+    }
 };

@@ -32,12 +32,6 @@ protected:
         }
         return id;
     }
-    static documents::LineInput taxed(const QString &plucode, double qty, double cost, double pcn, const QString &group)
-    {
-        documents::LineInput l = line(plucode, qty, cost);
-        l.values = {{"S_GST_PCN_I", pcn}, {"S_GST_TYPE_I", group}};
-        return l;
-    }
     double lineValue(const QString &column, const QString &id, int seqNo)
     {
         return db::scalar(stk(), "SELECT " + column + " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo})

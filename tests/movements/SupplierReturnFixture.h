@@ -34,12 +34,6 @@ protected:
         }
         return id;
     }
-    static documents::LineInput taxed(const QString &plucode, double qty, double cost, double pcn, const QString &group)
-    {
-        documents::LineInput l = line(plucode, qty, cost);
-        l.values = {{"S_GST_PCN_I", pcn}, {"S_GST_TYPE_I", group}};
-        return l;
-    }
     static documents::PostingSettings posting(const QString &stockPost = "Y")
     {
         documents::PostingSettings s;
