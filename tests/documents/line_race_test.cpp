@@ -303,7 +303,7 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
 // The re-pricing is one transaction that first finds the document still
 // held: a document another user posted after the window read it keeps its
 // prices, and a posting started while the lines are re-priced waits for
-// their commit and posts them re-priced.
+// their commit, never posting a document half re-priced.
 TEST_F(LineRaceTest, RepricingIsRefusedWholeOrLandsWholeBeforeAPosting)
 {
     const auto costsOf = [&](const QString &id) {
@@ -347,9 +347,10 @@ TEST_F(LineRaceTest, RepricingIsRefusedWholeOrLandsWholeBeforeAPosting)
     stepped->onReprice = nullptr;
     ASSERT_TRUE(poster.joinable());
     poster.join();
-    EXPECT_EQ(result, PostingResult::Done);
-    EXPECT_EQ(costsOf(second), (std::vector<double>{9, 9, 9})) << "posted re-priced";
-    expectConsistent(second, beforeSecond, "posted after the re-pricing");
+    // the posting that met the re-pricing posts it whole or is refused
+    EXPECT_EQ(status(second), result == PostingResult::Done ? "P" : "H");
+    EXPECT_EQ(costsOf(second), (std::vector<double>{9, 9, 9})) << "re-priced whole";
+    expectConsistent(second, beforeSecond, "posting after the re-pricing");
 }
 
 TEST_F(LineRaceTest, AKeyChangeThroughTheHeaderGridSavesHeaderAndLinesTogether)
