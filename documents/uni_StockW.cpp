@@ -2,6 +2,7 @@
 
 #include "DocumentKind.h"
 #include "OpenDocuments.h"
+#include "LedgerRules.h"
 #include "dm_StkMain.h"
 
 #include "platform/db/Errors.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QThread>
+#include <stdexcept>
 
 namespace documents {
 
@@ -25,41 +27,51 @@ void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk, con
     db::exec(stk, "UPDATE " + lineTable + " SET S_DATE = ? WHERE S_ID = ?", {QDateTime(date, QTime()), id});
 }
 
+bool LockLines(TdmStkMain &dm, const QString &id)
+{
+    return RunPastWriteCollisions([&] {
+        db::rows(dm.stk(), "SELECT S_SEQNO FROM " + dm.kind().lineTable + " WHERE S_ID = ? WITH LOCK", {id});
+    });
+}
+
 int RefreshLinePrices(const QString &letter)
 {
     TdmStkMain *dm = OpenDocumentOf(letter);
     if (!dm || !dm->hooks().repricesLines() || dm->CurrentId.isEmpty())
         return 0;
-    const LedgerHeader header = dm->Header(dm->CurrentId);
-    // each line is saved while the document still has the status the window
-    // shows; once another user changed it, no further line changes
-    const QString shown = dm->ShownStatus();
-    const std::vector<LedgerLine> lines = dm->Lines(dm->CurrentId);
+    const QString id = dm->CurrentId;
+    // One transaction for the whole re-pricing, while the document still has
+    // the status the window shows: its lines are read after they are locked,
+    // so another user's change of a line lands wholly before the read or
+    // after the commit, never between a line's read and its write; an error
+    // or a refusal leaves every line as it was.
     int done = 0;
-    dm->ShowProgress(0, int(lines.size()));
-    const auto totals = [&] { dm->WriteLines(header.id, shown, [&] { dm->UpdateTotals(header.id); }, true); };
+    bool written = false;
     try {
-        for (const LedgerLine &line : lines) {
-            dm->ShowProgress(done + 1, int(lines.size()));
-            const auto values = dm->hooks().repriceLine(header, line, dm->app());
-            if (!values.empty() &&
-                !dm->WriteLines(header.id, shown, [&] { dm->WriteLineValues(header.id, line.seqNo, values); })) {
-                totals();
-                dm->HideProgress();
-                return -1;
+        written = dm->WriteLines(id, dm->ShownStatus(), [&] {
+            if (!LockLines(*dm, id))
+                throw std::runtime_error(DocumentChangedText.toStdString());
+            const LedgerHeader header = dm->Header(id);
+            const std::vector<LedgerLine> lines = dm->Lines(id);
+            dm->ShowProgress(0, int(lines.size()));
+            for (const LedgerLine &line : lines) {
+                dm->ShowProgress(done + 1, int(lines.size()));
+                const auto values = dm->hooks().repriceLine(header, line, dm->app());
+                if (!values.empty())
+                    dm->WriteLineValues(id, line.seqNo, values);
+                ++done;
             }
-            ++done;
-        }
+            dm->UpdateTotals(id);
+        });
     } catch (const std::exception &e) {
-        totals();
         dm->HideProgress();
         ui::showError(QString::fromUtf8(e.what()));
         return -1;
     }
-    totals();
-    QThread::msleep(100);
+    if (written)
+        QThread::msleep(100);
     dm->HideProgress();
-    return done;
+    return written ? done : -1;
 }
 
 } // namespace documents

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+class TdmStkMain;
+
 namespace documents {
 
 // "Document Changed !\r\nDocument has been changed by other user, refresh will be execute now."
@@ -19,12 +21,17 @@ bool CheckLedgerStatus(const QString &id, const QString &status, db::Database st
 // the caller.
 void UpdateLinesDate(const QString &id, const QDate &date, db::Database stk,
                      const QString &lineTable = QStringLiteral("STK_SLEDGER"));
+// Locks every line of the document inside the caller's open transaction on
+// the document's stock connection, so that a tool computing from the lines
+// reads them as they are and no other write changes them before its commit.
+// False when another user held them past the lock wait.
+bool LockLines(TdmStkMain &dm, const QString &id);
 // Re-prices every line of the open document of the letter through its kind's
-// rule, then computes the header totals once. Each line is written only while
-// the document still has the status its window shows; once another user
-// changed it the loop stops with the changed-by-another-user text. An error
-// stops the loop and is shown; lines already done keep their new values.
-// Returns the lines done, -1 after an error or a refusal.
+// rule, then computes the header totals, all in one transaction that first
+// finds the document still with the status its window shows (else the
+// changed-by-another-user text) and locks its lines. An error is shown and
+// leaves every line as it was. Returns the lines done, -1 after an error or
+// a refusal.
 int RefreshLinePrices(const QString &letter);
 
 } // namespace documents

@@ -251,8 +251,7 @@ void PurchaseLineTools::PLUMemoEntry1Click()
         documents::EditLineMemo(m_form, memoEditor, [this](const QString &memo) {
             db::Table &lines = m_dm.tblSLedger();
             const int seqNo = int(lines["S_SEQNO"].asInteger());
-            m_dm.WriteLineValues(m_dm.CurrentId, seqNo,
-                                 {{"S_MEMO", memo}, {"S_COSTTOTAL", lines["S_COSTTOTAL"].value()}});
+            m_dm.WriteLineMemo(m_dm.CurrentId, seqNo, memo);
             m_dm.RefreshDatasets();
             m_dm.tblSLedger().locate("S_SEQNO", seqNo);
         });
@@ -289,12 +288,18 @@ void PurchaseLineTools::ClearAll1Click()
     if (ui::Dialogs::instance().message(ClearAllHiddenQuestionText, ui::MsgType::Information, ui::Yes | ui::No) ==
         ui::No)
         return;
-    // this command does not look at the status: the lines go whatever it is
-    const bool ran = ui::RunGuarded([&] {
-        m_dm.ClearLines(id, currentStatus());
+    // only the lines of an order still held go, tested again in the delete's
+    // own transaction: a posted order keeps the lines it was posted with
+    if (currentStatus() != "H") {
+        ui::showError(documents::OnlyHoldText);
+        return;
+    }
+    bool cleared = false;
+    ui::RunGuarded([&] {
+        cleared = m_dm.ClearLines(id, QStringLiteral("H"));
         m_dm.RefreshDatasets();
     });
-    if (ran)
+    if (cleared)
         showPlain(ClearAllDoneText);
 }
 

@@ -8,6 +8,7 @@
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -18,6 +19,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace purchasing;
@@ -61,6 +63,26 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
             for (const auto &[column, value] : SupplierHeaderValues(supplier))
                 ds[column].setValue(value);
     };
+    // The lines take the supplier, dates and invoice number in the header
+    // save's own transaction: a posting by another user comes before the
+    // save (which is then refused) or after both, never between them.
+    auto &header = static_cast<documents::LedgerTable &>(h);
+    header.aroundWrite = [this, saveHeader = header.aroundWrite](documents::LedgerTable::Write kind,
+                                                                 const std::function<void()> &write) {
+        if (kind != documents::LedgerTable::Write::Update || !m_supplierTyped) {
+            saveHeader(kind, write);
+            return;
+        }
+        std::optional<db::Transaction> tx;
+        if (!db::detail::inTransaction(this->stk()))
+            tx.emplace(this->stk());
+        saveHeader(kind, write);
+        db::Table &saved = tblMLedger();
+        if (!LinesFollowHeader(saved["S_ID"].asString(), saved["S_STATUS"].asTrimmed()))
+            throw db::Abort{};
+        if (tx)
+            tx->commit();
+    };
     auto afterPost = h.afterPost;
     h.afterPost = [this, afterPost](db::Dataset &ds) {
         if (afterPost)
@@ -69,7 +91,7 @@ TdmPurchase::TdmPurchase(db::Database sys, db::Database app, db::Database stk) :
             return;
         m_supplierTyped = false;
         PurchaseSupplierChanged = true;
-        HeaderSaved(ds["S_ID"].asString());
+        OfferFreshCosts(ds["S_ID"].asString());
         if (tblSLedger().active())
             tblSLedger().refresh();
     };
@@ -200,62 +222,70 @@ bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double
         ui::showError(ReadOnlyText);
         return false;
     }
-    LineFigures f = Figures(id, seqNo);
-    const LineFigures before = f;
-    const std::vector<db::Row> info = db::rows(
-        stk(), "SELECT L.S_CURRENCY, H.S_CURRENCY, L.S_PLULINKID, L.S_GST_PCN_I, L.S_PLUCODE FROM STK_SLEDGER L"
-               " JOIN STK_MLEDGER H ON H.S_ID = L.S_ID WHERE L.S_ID = ? AND L.S_SEQNO = ?",
-        {id, seqNo});
-    if (info.empty())
-        return false;
-    const bool inCurrency =
-        !info.front().at(0).toString().trimmed().isEmpty() || !info.front().at(1).toString().trimmed().isEmpty();
-    const double typed = RoundTyped(figure, value, s.rounding);
-    switch (figure) {
-    case Figure::Qty: f.qty = typed; break;
-    case Figure::Cost: f.cost = typed; break;
-    case Figure::CostDisc: f.costDisc = typed; break;
-    case Figure::CostTotal: f.costTotal = typed; break;
-    case Figure::LocalCost: f.localCost = typed; break;
-    case Figure::LocalCostDisc: f.localCostDisc = typed; break;
-    case Figure::LocalCostTotal: f.localCostTotal = typed; break;
-    }
-    QString refusal;
-    if (figure == Figure::Qty) {
-        refusal = OrderQtyRefusal(info.front().at(4).toString(), f.qty);
-        if (refusal.isEmpty())
-            refusal = m_hooks->LineMaxLevelRefusal(Header(id).storeFrom, info.front().at(2).toString(), f.qty);
-        if (!refusal.isEmpty()) {
-            ui::showError(refusal);
-            return false;
+    // The line is read and written in one transaction that first finds the
+    // order still held (and holds it to the commit): the figures recalculated
+    // are the line's as it is, and an order posted meanwhile keeps its own.
+    QString refusal, plulinkid;
+    LineFigures before, f;
+    bool changed = false;
+    const bool held = WriteLines(id, QStringLiteral("H"), [&] {
+        if (!documents::LockLines(*this, id))
+            throw std::runtime_error(documents::DocumentChangedText.toStdString());
+        const std::vector<db::Row> info = db::rows(
+            stk(), "SELECT L.S_CURRENCY, H.S_CURRENCY, L.S_PLULINKID, L.S_GST_PCN_I, L.S_PLUCODE FROM STK_SLEDGER L"
+                   " JOIN STK_MLEDGER H ON H.S_ID = L.S_ID WHERE L.S_ID = ? AND L.S_SEQNO = ?",
+            {id, seqNo});
+        if (info.empty())
+            return;
+        f = before = Figures(id, seqNo);
+        plulinkid = info.front().at(2).toString();
+        const bool inCurrency =
+            !info.front().at(0).toString().trimmed().isEmpty() || !info.front().at(1).toString().trimmed().isEmpty();
+        const double typed = RoundTyped(figure, value, s.rounding);
+        switch (figure) {
+        case Figure::Qty: f.qty = typed; break;
+        case Figure::Cost: f.cost = typed; break;
+        case Figure::CostDisc: f.costDisc = typed; break;
+        case Figure::CostTotal: f.costTotal = typed; break;
+        case Figure::LocalCost: f.localCost = typed; break;
+        case Figure::LocalCostDisc: f.localCostDisc = typed; break;
+        case Figure::LocalCostTotal: f.localCostTotal = typed; break;
         }
-    }
-    if (!Recalculate(f, figure, false, inCurrency, s.rounding, &refusal)) {
-        if (!refusal.isEmpty())
-            ui::showError(refusal);
+        if (figure == Figure::Qty) {
+            refusal = OrderQtyRefusal(info.front().at(4).toString(), f.qty);
+            if (refusal.isEmpty())
+                refusal = m_hooks->LineMaxLevelRefusal(Header(id).storeFrom, plulinkid, f.qty);
+            if (!refusal.isEmpty())
+                return;
+        }
+        if (!Recalculate(f, figure, false, inCurrency, s.rounding, &refusal))
+            return;
+        const InputTax tax = InputTaxOf(f.costTotal, info.front().at(3).toDouble(), s.rounding);
+        WriteLineValues(id, seqNo,
+                        {{"S_QTY", f.qty},
+                         {"S_COST", f.cost},
+                         {"S_COSTDISC", f.costDisc},
+                         {"S_COSTTOTAL", f.costTotal},
+                         {"S_LOCALCOST", f.localCost},
+                         {"S_LOCALCOSTDISC", f.localCostDisc},
+                         {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                         {"S_RECVUNIT", f.recvUnit},
+                         {"S_DUEQTY", f.dueQty},
+                         {"S_TOTAL", f.total},
+                         {"S_GST_AMT_I", tax.amount},
+                         {"S_GST_TAX_I", tax.tax},
+                         {"S_GST_COST", tax.costWithTax}});
+        UpdateTotals(id);
+        changed = true;
+    });
+    // a refusal is shown once the order is no longer held
+    if (held && !refusal.isEmpty())
+        ui::showError(refusal);
+    if (!changed)
         return false;
-    }
     if ((figure == Figure::CostDisc || figure == Figure::LocalCostDisc) && before.recvUnit != -1)
-        writeDiscountLog(id, info.front().at(2).toString(), f.qty,
-                         figure == Figure::CostDisc ? f.cost : f.localCost, before.recvUnit, f.recvUnit);
-    const InputTax tax = InputTaxOf(f.costTotal, info.front().at(3).toDouble(), s.rounding);
-    db::Transaction tx(stk());
-    WriteLineValues(id, seqNo,
-                    {{"S_QTY", f.qty},
-                     {"S_COST", f.cost},
-                     {"S_COSTDISC", f.costDisc},
-                     {"S_COSTTOTAL", f.costTotal},
-                     {"S_LOCALCOST", f.localCost},
-                     {"S_LOCALCOSTDISC", f.localCostDisc},
-                     {"S_LOCALCOSTTOTAL", f.localCostTotal},
-                     {"S_RECVUNIT", f.recvUnit},
-                     {"S_DUEQTY", f.dueQty},
-                     {"S_TOTAL", f.total},
-                     {"S_GST_AMT_I", tax.amount},
-                     {"S_GST_TAX_I", tax.tax},
-                     {"S_GST_COST", tax.costWithTax}});
-    UpdateTotals(id);
-    tx.commit();
+        writeDiscountLog(id, plulinkid, f.qty, figure == Figure::CostDisc ? f.cost : f.localCost, before.recvUnit,
+                         f.recvUnit);
     return true;
 }
 
@@ -265,52 +295,74 @@ bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
         ui::showError(ReadOnlyText);
         return false;
     }
-    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
-        return false;
-    // the discount rate is not derived from a zero base: the line is free
-    db::Transaction tx(stk());
-    WriteLineValues(id, seqNo,
-                    {{"S_COST", 0.0},
-                     {"S_COSTDISC", 0.0},
-                     {"S_COSTTOTAL", 0.0},
-                     {"S_LOCALCOST", 0.0},
-                     {"S_LOCALCOSTDISC", 0.0},
-                     {"S_LOCALCOSTTOTAL", 0.0},
-                     {"S_RECVUNIT", 0.0},
-                     {"S_GST_AMT_I", 0.0},
-                     {"S_GST_TAX_I", 0.0},
-                     {"S_GST_COST", 0.0}});
-    UpdateTotals(id);
-    tx.commit();
-    return true;
+    bool changed = false;
+    // only on an order still held, tested in the write's own transaction
+    WriteLines(id, QStringLiteral("H"), [&] {
+        if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
+            return;
+        // the discount rate is not derived from a zero base: the line is free
+        WriteLineValues(id, seqNo,
+                        {{"S_COST", 0.0},
+                         {"S_COSTDISC", 0.0},
+                         {"S_COSTTOTAL", 0.0},
+                         {"S_LOCALCOST", 0.0},
+                         {"S_LOCALCOSTDISC", 0.0},
+                         {"S_LOCALCOSTTOTAL", 0.0},
+                         {"S_RECVUNIT", 0.0},
+                         {"S_GST_AMT_I", 0.0},
+                         {"S_GST_TAX_I", 0.0},
+                         {"S_GST_COST", 0.0}});
+        UpdateTotals(id);
+        changed = true;
+    });
+    return changed;
+}
+
+bool TdmPurchase::WriteLineMemo(const QString &id, int seqNo, const QString &memo)
+{
+    bool changed = false;
+    WriteLines(id, QStringLiteral("H"), [&] {
+        if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
+            return;
+        // the line's own cost total, read after the order was found held
+        WriteLineValues(id, seqNo, {{"S_MEMO", memo}, {"S_COSTTOTAL", Figures(id, seqNo).costTotal}});
+        changed = true;
+    });
+    return changed;
 }
 
 bool TdmPurchase::ConvertLinesToHeaderRates(const QString &id)
 {
-    const documents::LedgerHeader header = Header(id);
-    if (header.local == 0)
-        return false;
-    const std::vector<documents::LedgerLine> lines = Lines(id);
-    const Rounding &r = Settings().rounding;
-    db::Transaction tx(stk());
-    int done = 0;
-    for (const documents::LedgerLine &line : lines) {
-        LineFigures f = Figures(id, line.seqNo);
-        ConvertToHeaderRates(f, header.local, header.foreign, r);
-        WriteLineValues(id, line.seqNo,
-                        {{"S_CURRENCY", header.currency},
-                         {"S_FOREIGN", f.foreign},
-                         {"S_LOCAL", f.local},
-                         {"S_LOCALCOSTDISC", f.localCostDisc},
-                         {"S_LOCALCOST", f.localCost},
-                         {"S_LOCALCOSTTOTAL", f.localCostTotal},
-                         {"S_COSTTOTAL", f.costTotal}});
-        ShowProgress(++done, int(lines.size()));
-    }
-    UpdateTotals(id);
-    tx.commit();
+    bool converted = false;
+    // The header's rates and the lines are read after the order is found
+    // still held and its lines are locked, and written in that transaction.
+    WriteLines(id, QStringLiteral("H"), [&] {
+        const documents::LedgerHeader header = Header(id);
+        if (header.local == 0)
+            return;
+        if (!documents::LockLines(*this, id))
+            throw std::runtime_error(documents::DocumentChangedText.toStdString());
+        const std::vector<documents::LedgerLine> lines = Lines(id);
+        const Rounding &r = Settings().rounding;
+        int done = 0;
+        for (const documents::LedgerLine &line : lines) {
+            LineFigures f = Figures(id, line.seqNo);
+            ConvertToHeaderRates(f, header.local, header.foreign, r);
+            WriteLineValues(id, line.seqNo,
+                            {{"S_CURRENCY", header.currency},
+                             {"S_FOREIGN", f.foreign},
+                             {"S_LOCAL", f.local},
+                             {"S_LOCALCOSTDISC", f.localCostDisc},
+                             {"S_LOCALCOST", f.localCost},
+                             {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                             {"S_COSTTOTAL", f.costTotal}});
+            ShowProgress(++done, int(lines.size()));
+        }
+        UpdateTotals(id);
+        converted = true;
+    });
     HideProgress();
-    return true;
+    return converted;
 }
 
 std::map<QString, TdmPurchase::ItemLookups> TdmPurchase::LineLookups(const QString &id) const
@@ -374,34 +426,42 @@ bool TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
     return true;
 }
 
+bool TdmPurchase::LinesFollowHeader(const QString &id, const QString &expectedStatus)
+{
+    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
+        return true;
+    return WriteLines(id, expectedStatus, [&] {
+        db::exec(stk(),
+                 "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                 " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                 " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
+                 " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
+                 {id});
+    });
+}
+
 void TdmPurchase::HeaderSaved(const QString &id)
 {
-    const bool hasLines = db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id});
-    if (hasLines) {
-        bool followed = true;
-        try {
-            // the header's save has committed: another user may have posted
-            // the order since, and its lines then keep what was posted
-            followed = WriteLines(id, QStringLiteral("H"), [&] {
-                db::exec(stk(),
-                         "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                         " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                         " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                         " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
-                         {id});
-            });
-        } catch (const db::DbError &e) {
-            ui::showError(e.text());   // the header's save stands
-        }
-        if (!followed) {
-            PurchaseSupplierChanged = false;
-            return;
-        }
+    bool followed = true;
+    try {
+        followed = LinesFollowHeader(id, QStringLiteral("H"));
+    } catch (const db::DbError &e) {
+        ui::showError(e.text());
+        followed = false;
     }
+    if (!followed) {
+        PurchaseSupplierChanged = false;
+        return;
+    }
+    OfferFreshCosts(id);
+}
+
+void TdmPurchase::OfferFreshCosts(const QString &id)
+{
     if (!PurchaseSupplierChanged)
         return;
     PurchaseSupplierChanged = false;
-    if (!hasLines)
+    if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
         return;
     if (ui::confirm(RefreshCostText)) {
         CurrentId = id;

@@ -78,8 +78,16 @@ public:
     std::vector<std::pair<QString, QVariant>> SupplierHeaderValues(const QString &supplier) const;
     // After a header save: the lines take supplier, dates and invoice number;
     // after a supplier change the user chooses between fresh costs and
-    // keeping them.
+    // keeping them. (A supplier typed into the header dataset has its lines
+    // follow inside the save's own transaction; only the question comes after.)
     void HeaderSaved(const QString &id);
+    // The lines take the header's supplier, dates and invoice number, in the
+    // caller's transaction when one is open, while the order still has the
+    // expected status; false when refused (shown).
+    bool LinesFollowHeader(const QString &id, const QString &expectedStatus);
+    // After a supplier change: "Would you like to refresh the item's cost ?"
+    // and, on Yes, the lines priced again for the new supplier.
+    void OfferFreshCosts(const QString &id);
     bool PurchaseSupplierChanged = false;
 
     // Releases what is still due of a posted order: "C" (cancellation) or
@@ -89,12 +97,19 @@ public:
     documents::PostingResult Settlement(const QString &id, bool confirm = true);
 
     // F.O.C.: the line's cost, discount and total (and their currency twins)
-    // become 0, its input tax follows, then the header totals. False when
-    // refused (read-only, shown) or when the line is gone.
+    // become 0, its input tax follows, then the header totals, in one
+    // transaction that first finds the order still held. False when refused
+    // (read-only, or posted or changed by another user: shown) or when the
+    // line is gone.
     bool FreeOfCharge(const QString &id, int seqNo);
+    // The line memo of a held order, in the write's own transaction with its
+    // status test; false when refused (shown) or when the line is gone.
+    bool WriteLineMemo(const QString &id, int seqNo, const QString &memo);
     // The currency "=": every line takes the header's currency and rates and
-    // its currency twins are converted at them, in one transaction, then the
-    // header totals. False without a change when the header's local rate is 0.
+    // its currency twins are converted at them, in one transaction that first
+    // finds the order still held and locks its lines, then the header totals.
+    // False without a change when the header's local rate is 0 or when
+    // refused (shown).
     bool ConvertLinesToHeaderRates(const QString &id);
 
     // What the line grid looks up for the order's items: the store's balance

@@ -5,6 +5,7 @@
 #include "SalesMoney.h"
 #include "dm_Sales.h"
 
+#include "documents/LedgerRules.h"
 #include "documents/OpenDocuments.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -158,6 +159,11 @@ void SetHeader(db::Database stk, const QString &id, const std::vector<std::pair<
     db::exec(stk, "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
 }
 
+QString TakenByAnotherUser(const QString &orderNumber)
+{
+    return "The order " + orderNumber + " was written into a delivery order by another user.";
+}
+
 // One order into one delivery, inside the caller's transaction; the new
 // delivery's S_ID, empty when the order is skipped.
 QString WriteOrder(TdmDelivery &dm, const MarketplacePostingCall &call, const MarketplaceTickedLine &first,
@@ -167,6 +173,22 @@ QString WriteOrder(TdmDelivery &dm, const MarketplacePostingCall &call, const Ma
     const QDate date = MarketplaceOrderDate(first.createdAt);
     if (!date.isValid())
         throw std::runtime_error(("'" + first.createdAt + "' is not a valid date").toStdString());
+
+    // The order's item lines not yet in a delivery, ticked or not, locked
+    // before anything is written: a second run on the same order waits here
+    // until the first one commits, then finds them taken and makes nothing.
+    std::vector<OrderLine> orderLines;
+    const bool locked = documents::RunPastWriteCollisions([&] {
+        orderLines.clear();
+        for (const db::Row &r : db::rows(stk,
+                                         "SELECT S_ORDERITEMID, S_ORDERNUMBER, S_SKU, S_ITEMPRICE FROM POS_ONLINESALESDTL"
+                                         " WHERE S_ID = ? AND COALESCE(S_REFNO_CALL, '') = ''"
+                                         " ORDER BY S_ID, S_ORDERITEMID, S_ORDERNUMBER WITH LOCK",
+                                         {first.id}))
+            orderLines.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), r.at(3).toDouble()});
+    });
+    if (!locked || orderLines.empty())
+        throw std::runtime_error(TakenByAnotherUser(first.orderNumber).toStdString());
 
     // the header: numbered and keyed by the module, then the order's values
     const QString id = dm.NewDocument();
@@ -198,15 +220,6 @@ QString WriteOrder(TdmDelivery &dm, const MarketplacePostingCall &call, const Ma
     const QString gstNo = db::scalar(stk, "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
     const QString refNo = db::scalar(stk, "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed();
     const QString backReference = dm.Store + "-" + refNo;
-
-    // every item line of the order not yet in a delivery, ticked or not
-    std::vector<OrderLine> orderLines;
-    for (const db::Row &r : db::rows(stk,
-                                     "SELECT S_ORDERITEMID, S_ORDERNUMBER, S_SKU, S_ITEMPRICE FROM POS_ONLINESALESDTL"
-                                     " WHERE S_ID = ? AND COALESCE(S_REFNO_CALL, '') = ''"
-                                     " ORDER BY S_ID, S_ORDERITEMID, S_ORDERNUMBER",
-                                     {first.id}))
-        orderLines.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), r.at(3).toDouble()});
 
     std::vector<documents::LineInput> lines;
     std::vector<const OrderLine *> written;
@@ -247,9 +260,7 @@ QString WriteOrder(TdmDelivery &dm, const MarketplacePostingCall &call, const Ma
                                      " AND S_ORDERNUMBER = ? AND COALESCE(S_REFNO_CALL, '') = ''",
                                      {backReference, first.id, o->orderItemId, o->orderNumber});
         if (changed != 1)
-            throw std::runtime_error(("The order " + first.orderNumber +
-                                      " was written into a delivery order by another user.")
-                                         .toStdString());
+            throw std::runtime_error(TakenByAnotherUser(first.orderNumber).toStdString());
     }
     return id;
 }

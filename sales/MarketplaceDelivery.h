@@ -51,7 +51,10 @@ QStringList CollectTickedOrders(const std::vector<MarketplaceTickedLine> &lines)
 // Writes one delivery per order of the ticked lines, each in one
 // transaction of its own (its number, header, lines, totals and the item
 // lines' back-references commit together). An error ends the run with its
-// message; the deliveries written before stay. The deliveries are made by a
+// message; the deliveries written before stay. The order's free item lines
+// are locked before its delivery is numbered: an order whose lines another
+// run took meanwhile makes no delivery and ends the run with "The order ...
+// was written into a delivery order by another user." The deliveries are made by a
 // delivery module of the command's own: the delivery window's module stays
 // the open delivery document. Nothing is posted: the deliveries wait in Hold.
 MarketplacePostingResult PostTickedOrders(db::Database sys, db::Database app, db::Database stk,

@@ -17,6 +17,8 @@
 
 #include <QDateTime>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace sales {
 
@@ -80,6 +82,11 @@ TdmSalesDocument::TdmSalesDocument(const QString &letter, db::Database sys, db::
     state().CustomerChanged = false;
     state().CsRow = state().CsCol = 0;
     createDatasets();
+    auto &header = static_cast<documents::LedgerTable &>(tblMLedger());
+    header.aroundWrite = [this, saveHeader = header.aroundWrite](documents::LedgerTable::Write kind,
+                                                                 const std::function<void()> &write) {
+        saveHeaderWithFollowUps(kind, write, saveHeader);
+    };
 }
 
 TdmSalesDocument::~TdmSalesDocument() = default;
@@ -241,7 +248,7 @@ bool TdmSalesDocument::BeginHeaderEdit(const QString &id)
     return true;
 }
 
-void TdmSalesDocument::customerSaved(const QString &id, const QString &customer)
+void TdmSalesDocument::customerSaved(const QString &id)
 {
     if (!state().CustomerChanged)
         return;
@@ -249,14 +256,10 @@ void TdmSalesDocument::customerSaved(const QString &id, const QString &customer)
     if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
         return;
     CurrentId = id;
-    if (ui::confirm(RefreshPriceText)) {
+    // the lines took the customer with the save; their prices on Yes
+    if (ui::confirm(RefreshPriceText))
         documents::RefreshLinePrices(kind().letter);
-    } else {
-        WriteLines(id, ShownStatus(), [&] {
-            db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {customer, id});
-        });
-        RefreshDatasets();
-    }
+    RefreshDatasets();
 }
 
 void TdmSalesDocument::HeaderFieldChanged(const QString &column)
@@ -270,31 +273,65 @@ void TdmSalesDocument::HeaderFieldChanged(const QString &column)
         m_figuresTyped << column;
 }
 
+void TdmSalesDocument::saveHeaderWithFollowUps(documents::LedgerTable::Write kind, const std::function<void()> &write,
+                                               const std::function<void(documents::LedgerTable::Write,
+                                                                        const std::function<void()> &)> &saveHeader)
+{
+    if (kind != documents::LedgerTable::Write::Update || (m_figuresTyped.isEmpty() && !state().CustomerChanged)) {
+        saveHeader(kind, write);
+        return;
+    }
+    // The save, the grand total of each figure typed and the lines' customer
+    // in one transaction: another user's posting comes before the save (which
+    // is then refused) or after all of it, never between.
+    std::optional<db::Transaction> tx;
+    if (!db::detail::inTransaction(stk()))
+        tx.emplace(stk());
+    saveHeader(kind, write);
+    db::Table &h = tblMLedger();
+    const QString id = h["S_ID"].asString();
+    for (const QString &column : m_figuresTyped)
+        storeHeaderFigure(id, column,
+                          db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble());
+    if (state().CustomerChanged &&
+        !WriteLines(id, h["S_STATUS"].asTrimmed(), [&] {
+            db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {h["S_CUSTOMER"].value(), id});
+        }))
+        throw db::Abort{};
+    if (tx)
+        tx->commit();
+}
+
 void TdmSalesDocument::HeaderSaved(const QString &id)
 {
     const QStringList typed = std::exchange(m_figuresTyped, {});
     showHeaderShut();
     if (id.isEmpty())
         return;
-    for (const QString &column : typed) {
-        const QVariant value =
-            db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
-        ChangeHeaderFigure(id, column, value.toDouble());
-    }
-    customerSaved(id, SalesHeader::Read(stk(), id).customer);
+    if (!typed.isEmpty())
+        refreshAfterWrite(true);
+    customerSaved(id);
 }
 
 bool TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &column, double value)
 {
-    static const QStringList allowed{"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE"};
-    if (!allowed.contains(column))
-        throw std::invalid_argument(("not a header figure: " + column).toStdString());
     db::Transaction tx(stk());
     // the document may still change, and its header is held from here on
     if (!LinesMayChange(id, ShownStatus())) {
         RefreshDatasets();
         return false;
     }
+    storeHeaderFigure(id, column, value);
+    tx.commit();
+    refreshAfterWrite(true);
+    return true;
+}
+
+void TdmSalesDocument::storeHeaderFigure(const QString &id, const QString &column, double value)
+{
+    static const QStringList allowed{"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE"};
+    if (!allowed.contains(column))
+        throw std::invalid_argument(("not a header figure: " + column).toStdString());
     const db::Row h = db::rows(stk(),
                                "SELECT S_TOTAL, S_TOTALDISC, S_ROUNDING, S_TAXABLE, S_TAXRATE FROM STK_MLEDGER"
                                " WHERE S_ID = ?",
@@ -319,9 +356,6 @@ bool TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &colu
         db::exec(stk(), "UPDATE STK_MLEDGER SET " + column + " = ?, S_NETTOTAL = ? WHERE S_ID = ?",
                  {typed, amtPrice(total - disc + rounding), id});
     }
-    tx.commit();
-    refreshAfterWrite(true);
-    return true;
 }
 
 // ---- lines -----------------------------------------------------------------------------

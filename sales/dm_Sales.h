@@ -116,9 +116,9 @@ public:
     // window's header is shut again ("Browse").
     void HeaderEditDropped();
     // The header the window edited was saved: the window's header is shut
-    // ("Browse", the reference number read-only), each figure typed goes
-    // through ChangeHeaderFigure, and a changed customer asks whether to
-    // re-price the lines (No: the lines take the customer only).
+    // ("Browse", the reference number read-only), and a changed customer asks
+    // whether to re-price the lines. The grand total of each figure typed and
+    // the lines' customer were written with the save, in its transaction.
     void HeaderSaved(const QString &id);
 
     // ---- lines ----
@@ -247,8 +247,19 @@ private:
     // The window's header shut after a save or a cancel: "Browse", the
     // reference number read-only.
     void showHeaderShut();
-    // The lines of a saved header whose customer changed: re-priced or given the customer.
-    void customerSaved(const QString &id, const QString &customer);
+    // The lines of a saved header whose customer changed (they took it with
+    // the save): re-priced when the user answers Yes.
+    void customerSaved(const QString &id);
+    // A header update (the header dataset's save) with what follows from it
+    // in the save's own transaction: the grand total of each figure typed and
+    // the lines' customer after a customer change. A refused follow-up undoes
+    // the save.
+    void saveHeaderWithFollowUps(documents::LedgerTable::Write kind, const std::function<void()> &write,
+                                 const std::function<void(documents::LedgerTable::Write,
+                                                          const std::function<void()> &)> &saveHeader);
+    // A figure of the header stored with S_NETTOTAL (S_TAXAMT) recomputed
+    // from the header as it is, inside the caller's transaction.
+    void storeHeaderFigure(const QString &id, const QString &column, double value);
     db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);
     std::map<QString, std::unique_ptr<db::Dataset>> m_datasets;
     // The on-hand check of a delivery quantity; false when refused.

@@ -204,20 +204,23 @@ public:
 };
 } // namespace
 
-TEST_F(DocumentTest, RefreshLinePricesReportsAnErrorAndKeepsTheLinesDone)
+// The re-pricing is one transaction: an error on the third line leaves the
+// first two as they were too, and the header's totals with them.
+TEST_F(DocumentTest, RefreshLinePricesReportsAnErrorAndLeavesEveryLine)
 {
     auto reprice = std::make_shared<RepriceHooks>();
     RegisterKind(testkind::Kind(), reprice);
     TdmStkMain doc("A", sys(), app(), stk());   // now the open adjustment
     const QString id = documentWith({1, 1, 1, 1});
     doc.CurrentId = id;
+    const double costTotal = db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
     EXPECT_EQ(RefreshLinePrices("A"), -1);
     EXPECT_EQ(env.dialogs().last(), "Price level not found");
     std::vector<double> costs;
     for (const db::Row &r : db::rows(stk(), "SELECT S_COST FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
         costs.push_back(r.at(0).toDouble());
-    EXPECT_EQ(costs, (std::vector<double>{9, 9, 1.25, 1.25}));
-    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 20.5);
+    EXPECT_EQ(costs, (std::vector<double>{1.25, 1.25, 1.25, 1.25}));
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), costTotal);
     EXPECT_EQ(RefreshLinePrices("Q"), 0) << "no open quotation: nothing happens";
 }
 

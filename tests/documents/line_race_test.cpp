@@ -11,6 +11,7 @@
 #include "tests/support/Races.h"
 
 #include <QMutex>
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -299,25 +300,57 @@ TEST_F(LineRaceTest, ADeleteWaitingForABackIsRefusedAndRacesLeaveHeaderAndLinesT
     }
 }
 
-TEST_F(LineRaceTest, RepricingStopsAtADocumentPostedMeanwhile)
+// The re-pricing is one transaction that first finds the document still
+// held: a document another user posted after the window read it keeps its
+// prices, and a posting started while the lines are re-priced waits for
+// their commit, never posting a document half re-priced.
+TEST_F(LineRaceTest, RepricingIsRefusedWholeOrLandsWholeBeforeAPosting)
 {
+    const auto costsOf = [&](const QString &id) {
+        std::vector<double> costs;
+        for (const db::Row &r : db::rows(stk(), "SELECT S_COST FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
+            costs.push_back(r.at(0).toDouble());
+        return costs;
+    };
     const QString id = documentWith({1, 2, 3});
     dm->SelectFolder(Folder::Hold);
     ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
     const double before = balances();
-    // the document is posted before the second line is re-priced
-    stepped->onReprice = [&](int seqNo) {
-        if (seqNo == 2)
-            EXPECT_EQ(DocumentPosting(*dm, settings()).Update(id, "H"), PostingResult::Done);
-    };
+    std::thread(guarded("posting", [&] {
+        Workstation other(env, "Other", "A");
+        EXPECT_EQ(DocumentPosting(*other.dm, settings()).Update(id, "H"), PostingResult::Done);
+    })).join();
     EXPECT_EQ(RefreshLinePrices("A"), -1);
-    stepped->onReprice = nullptr;
     EXPECT_EQ(env.dialogs().last(), DocumentChangedText);
-    std::vector<double> costs;
-    for (const db::Row &r : db::rows(stk(), "SELECT S_COST FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO", {id}))
-        costs.push_back(r.at(0).toDouble());
-    EXPECT_EQ(costs, (std::vector<double>{9, 1.25, 1.25})) << "the line before the posting kept its price";
-    expectConsistent(id, before, "repriced");
+    EXPECT_EQ(costsOf(id), (std::vector<double>{1.25, 1.25, 1.25})) << "posted as it was";
+    expectConsistent(id, before, "refused");
+
+    const QString second = documentWith({1, 2, 3});
+    dm->SelectFolder(Folder::Hold);
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", second));
+    dm->CurrentId = second;
+    const double beforeSecond = balances();
+    std::thread poster;
+    std::atomic<bool> posted{false};
+    PostingResult result{};
+    stepped->onReprice = [&](int seqNo) {
+        if (seqNo != 2 || poster.joinable())
+            return;
+        poster = std::thread(guarded("posting", [&] {
+            Workstation other(env, "Poster", "A");
+            result = DocumentPosting(*other.dm, settings()).Update(second, "H");
+            posted = true;
+        }));
+        testsupport::pauseWhileRunning(posted);
+    };
+    EXPECT_EQ(RefreshLinePrices("A"), 3);
+    stepped->onReprice = nullptr;
+    ASSERT_TRUE(poster.joinable());
+    poster.join();
+    // the posting that met the re-pricing posts it whole or is refused
+    EXPECT_EQ(status(second), result == PostingResult::Done ? "P" : "H");
+    EXPECT_EQ(costsOf(second), (std::vector<double>{9, 9, 9})) << "re-priced whole";
+    expectConsistent(second, beforeSecond, "posting after the re-pricing");
 }
 
 TEST_F(LineRaceTest, AKeyChangeThroughTheHeaderGridSavesHeaderAndLinesTogether)

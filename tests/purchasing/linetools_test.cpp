@@ -6,11 +6,14 @@
 #include "tests/purchasing/PurchaseWindowFixture.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/uni_StockW.h"
+#include "tests/support/Races.h"
 
 #include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
+#include <thread>
 
 using namespace purchasing;
 
@@ -165,6 +168,82 @@ TEST_F(PurchaseWindowTest, TheMemoAndFreeOfChargeWorkOnHeldLinesOnly)
     EXPECT_EQ(env.dialogs().last(), "Edit Denied !\r\nOnly Hold document can edit.");
 }
 
+// Another workstation posts the order the window still shows held: Ctrl+M,
+// F12 (the line in edit, the posting made while its save commits) and the
+// currency "=" leave the posted order as it was posted, with the
+// changed-by-another-user text.
+TEST_F(PurchaseWindowTest, LineToolsLeaveAnOrderPostedByAnotherWorkstation)
+{
+    addSupplier();
+    addItem("P1");
+    TfrmPurchase *form = open();
+    ASSERT_NE(form, nullptr);
+    TdmPurchase &dm = form->dmPurchase();
+    PurchaseLineTools &tools = *form->lineTools;
+    tools.memoEditor = [](QString &memo) {
+        memo = "deliver before noon";
+        return true;
+    };
+    const auto postedByOther = [&](const QString &id) {
+        testsupport::Workstation<TdmPurchase> other(env, "Other");
+        documents::PostingSettings p;
+        p.stockPost = "Y";
+        p.confirm = false;
+        EXPECT_EQ(documents::DocumentPosting(*other.dm, p).Update(id, "H"), documents::PostingResult::Done);
+    };
+    const auto newOrder = [&] {
+        const QString id = order(*form, {"P1"});
+        EXPECT_TRUE(dm.TypeFigure(id, 1, Figure::Qty, 21));
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_CURRENCY = 'USD', S_LOCAL = 4, S_FOREIGN = 1 WHERE S_ID = ?", {id});
+        dm.RefreshDatasets();
+        dm.tblMLedger().locate("S_ID", id);
+        EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 63);
+        return id;
+    };
+    const auto expectAsPosted = [&](const QString &id, const char *what) {
+        SCOPED_TRACE(what);
+        const db::Row l = db::rows(stk(), "SELECT S_COST, S_COSTTOTAL, S_MEMO, S_CURRENCY, S_STATUS FROM STK_SLEDGER"
+                                          " WHERE S_ID = ?",
+                                   {id})
+                              .front();
+        EXPECT_DOUBLE_EQ(l.at(0).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(l.at(1).toDouble(), 63);
+        EXPECT_TRUE(l.at(2).toString().isEmpty());
+        EXPECT_TRUE(l.at(3).toString().trimmed().isEmpty());
+        EXPECT_EQ(l.at(4).toString(), "P");
+        EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble(), 63);
+        EXPECT_TRUE(env.dialogs().texts().contains(documents::DocumentChangedText))
+            << env.dialogs().texts().join(" | ").toStdString();
+    };
+
+    {
+        const QString id = newOrder();
+        std::thread(testsupport::guarded("posting", [&] { postedByOther(id); })).join();
+        env.dialogs().clear();
+        ASSERT_EQ(tools.PLUMemoEntry1->shortcut(), QKeySequence("Ctrl+M"));
+        tools.PLUMemoEntry1->trigger();
+        expectAsPosted(id, "Ctrl+M");
+    }
+    {
+        const QString id = newOrder();
+        std::thread(testsupport::guarded("posting", [&] { postedByOther(id); })).join();
+        env.dialogs().clear();
+        tools.SpeedButton1Click();
+        expectAsPosted(id, "currency =");
+    }
+    {
+        const QString id = newOrder();
+        env.dialogs().clear();
+        db::Table &lines = dm.tblSLedger();
+        lines.edit();
+        lines["S_LABELQTY"].setValue(5);
+        testsupport::RightAfterNextSave poster(lines, "posting", [&] { postedByOther(id); });
+        ASSERT_TRUE(tools.FOCItem1->isEnabled());
+        tools.FOCItem1->trigger();
+        expectAsPosted(id, "F12");
+    }
+}
+
 TEST_F(PurchaseWindowTest, TheTwoClearAllCommands)
 {
     addSupplier();
@@ -191,11 +270,19 @@ TEST_F(PurchaseWindowTest, TheTwoClearAllCommands)
     form->ClearAllRecord1Click();
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     EXPECT_EQ(lineCount(posted), 1);
-    // the hidden "Clear All" does not look at the status
+    // the hidden "Clear All" leaves a posted order's lines as they were posted
+    env.dialogs().answer(ui::Yes);
+    tools.ClearAll1Click();
+    EXPECT_EQ(env.dialogs().texts(),
+              (QStringList{"Are You Sure Want to [CLEAR] All ?", "Edit Denied !\r\nOnly Hold document can edit."}));
+    EXPECT_EQ(lineCount(posted), 1);
+    // on a held order it clears them
+    const QString held = order(*form, {"P1"});
+    env.dialogs().clear();
     env.dialogs().answer(ui::Yes);
     tools.ClearAll1Click();
     EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are You Sure Want to [CLEAR] All ?", "[CLEAR] All done !"}));
-    EXPECT_EQ(lineCount(posted), 0);
+    EXPECT_EQ(lineCount(held), 0);
     // ... but wants the supplier
     const QString noSupplier = order(*form, {"P1"});
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = '' WHERE S_ID = ?", {noSupplier});

@@ -202,11 +202,12 @@ TEST_F(PurchaseRaceTest, AQuantityChangeOfAnOrderCancelledMeanwhileIsRefusedOrLa
     }
 }
 
-// The lines took the saved header's supplier, dates and invoice number by
-// key alone after the header's save had committed: an order another
-// workstation posted in between had its posted lines rewritten, and the
-// user was asked to price them again.
-TEST_F(PurchaseRaceTest, LinesFollowASavedHeaderOnlyWhileTheOrderIsHeld)
+// The lines took the saved header's supplier, dates and invoice number in
+// a transaction of their own after the header's save had committed: an
+// order another workstation posted in between was posted with header
+// supplier SUP2 and lines of SUP1. Now they follow in the save's own
+// transaction, so the posting comes after both.
+TEST_F(PurchaseRaceTest, LinesFollowASavedHeaderInTheSavesOwnTransaction)
 {
     addSupplier("SUP2", "");
     db::exec(app(), "UPDATE MAS_SUPPLIER SET M_LEADTIME = 7 WHERE M_CODE = 'SUP2'");
@@ -225,7 +226,84 @@ TEST_F(PurchaseRaceTest, LinesFollowASavedHeaderOnlyWhileTheOrderIsHeld)
     h.post();
     EXPECT_EQ(header(id, "S_STATUS").toString(), "P");
     EXPECT_EQ(header(id, "S_SUPPLIER").toString().trimmed(), "SUP2") << "saved while held";
-    EXPECT_EQ(lines(id, "S_SUPPLIER"), suppliers) << "the posted lines keep what was posted";
-    EXPECT_EQ(lines(id, "S_ETD"), shipDates);
-    EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText});
+    EXPECT_EQ(lines(id, "S_SUPPLIER"), (QVariantList{"SUP2", "SUP2"})) << "posted with the header's supplier";
+    EXPECT_EQ(lines(id, "S_ETD"), (QVariantList{header(id, "S_SHIPDATE"), header(id, "S_SHIPDATE")}));
+    EXPECT_NE(lines(id, "S_ETD"), shipDates);
+    EXPECT_NE(lines(id, "S_SUPPLIER"), suppliers);
+    // the costs are offered again after the save
+    EXPECT_EQ(dialogs.all().value(0), RefreshCostText);
+}
+
+namespace {
+
+// A line tool of the order window on the order it shows on hold: true when
+// it wrote.
+struct LineTool {
+    const char *name;
+    std::function<bool(TdmPurchase &, const QString &id)> run;
+};
+
+} // namespace
+
+// The line tools wrote by key in transactions of their own: an order posted
+// by another workstation while the window still showed it held had its
+// posted line made free (Sub.Total 63 became 3), its currency rewritten or
+// its memo changed. Each is refused now, or lands wholly before the posting.
+TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
+{
+    const std::vector<LineTool> tools{
+        {"F.O.C.", [](TdmPurchase &dm, const QString &id) { return dm.FreeOfCharge(id, 1); }},
+        {"memo", [](TdmPurchase &dm, const QString &id) { return dm.WriteLineMemo(id, 1, "NOTE"); }},
+        {"currency", [](TdmPurchase &dm, const QString &id) { return dm.ConvertLinesToHeaderRates(id); }},
+        {"typed quantity", [](TdmPurchase &dm, const QString &id) { return dm.TypeFigure(id, 1, Figure::Qty, 9); }},
+    };
+    // what the tools change of the order
+    const auto snapshot = [&](const QString &id) {
+        QStringList parts;
+        for (const char *column : {"S_QTY", "S_COSTTOTAL"})
+            parts << header(id, column).toString();
+        for (const char *column : {"S_QTY", "S_COST", "S_COSTTOTAL", "S_MEMO", "S_CURRENCY", "S_LOCALCOST"})
+            for (const QVariant &v : lines(id, column))
+                parts << v.toString();
+        return parts.join("|");
+    };
+    constexpr int Rounds = 6;
+    for (const LineTool &tool : tools)
+        for (int round = 0; round < Rounds; ++round) {
+            const std::string where = std::string(tool.name) + ", round " + std::to_string(round);
+            const QString id = orderWith({20, 1});   // 20 x 3 + 1 x 3 = 63
+            db::exec(stk(), "UPDATE STK_MLEDGER SET S_CURRENCY = 'USD', S_LOCAL = 4, S_FOREIGN = 1 WHERE S_ID = ?",
+                     {id});
+            ASSERT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 63) << where;
+            ThreadSafeDialogs dialogs;
+            Workstation other(env, "Other");
+            const auto postIt = [&] {
+                EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), PostingResult::Done)
+                    << where;
+            };
+            const QString before = snapshot(id);
+            bool written = true;
+            if (round % 2 == 0) {
+                // posted while the window still shows the order on hold
+                std::thread(testsupport::guarded("posting", postIt)).join();
+                const QString posted = snapshot(id);
+                written = tool.run(*dm, id);
+                EXPECT_FALSE(written) << where;
+                EXPECT_EQ(snapshot(id), posted) << where << ": the posted order keeps what it was posted with";
+            } else {
+                together(testsupport::guarded("posting", postIt),
+                         testsupport::guarded("tool", [&] { written = tool.run(*dm, id); }));
+                // landed before the posting (and posted with the order), or refused
+                EXPECT_EQ(snapshot(id) != before, written) << where;
+            }
+            EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
+            EXPECT_EQ(lines(id, "S_STATUS"), (QVariantList{"P", "P"})) << where;
+            double sum = 0;
+            for (const QVariant &v : lines(id, "S_COSTTOTAL"))
+                sum += v.toDouble();
+            EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), sum) << where << ": the header totals its lines";
+            if (!written) {
+                EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText}) << where;
+            }
+        }
 }

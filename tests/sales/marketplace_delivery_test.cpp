@@ -253,3 +253,43 @@ TEST_F(MarketplaceDeliveryTest, ALineAnotherUserTookMeanwhileIsNotTakenTwice)
     EXPECT_TRUE(deliveries().isEmpty());
     EXPECT_EQ(refOf("A1"), "S01-OTHER");
 }
+
+// Two managers ran "Posting D/O" on the same ticked orders: the second,
+// working from the ticks it had read before the first committed, found the
+// orders' lines taken and still made a delivery for each, with no lines,
+// and both said "Posting D/O Done.". Now the second makes none and says why.
+TEST_F(MarketplaceDeliveryTest, ASecondRunOnOrdersAnotherRunTookMakesNoDeliveries)
+{
+    testsupport::ThreadSafeDialogs dialogs;
+    testsupport::Workstation<TdmDelivery> other(env, "Other");
+    MarketplacePostingCall call;
+    call.store = "S01";
+    call.customer = "LAZADA";
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string where = "round " + std::to_string(round);
+        const QString first = QString::number(100 + 2 * round), second = QString::number(101 + 2 * round);
+        addOrder(first);
+        addLine({first, "A" + first, "P1", 10.00});
+        addLine({first, "B" + first, "P2", 20.00});
+        addOrder(second);
+        addLine({second, "A" + second, "P1", 10.00});
+        const QStringList before = deliveries();
+        // both managers show the same ticks
+        const std::vector<MarketplaceTickedLine> ticked = ReadTickedLines(stk(), MarketplaceSearch{"S01", "All"});
+        MarketplacePostingResult theirs;
+        std::thread(testsupport::guarded("other run", [&] {
+            theirs = PostTickedOrders(other.sys, other.app, other.stk, call, ticked);
+        })).join();
+        EXPECT_TRUE(theirs.error.isEmpty()) << where << theirs.error.toStdString();
+        EXPECT_EQ(theirs.deliveries.size(), 2) << where;
+        const MarketplacePostingResult mine = PostTickedOrders(sys(), app(), stk(), call, ticked);
+        EXPECT_EQ(mine.error, "The order N" + first + " was written into a delivery order by another user.") << where;
+        EXPECT_TRUE(mine.deliveries.isEmpty()) << where;
+        EXPECT_EQ(deliveries().size(), before.size() + 2) << where;
+        for (const QString &id : deliveries())
+            EXPECT_GT(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 0)
+                << where << " " << id.toStdString() << ": every delivery has lines";
+        EXPECT_EQ(refOf("A" + first), refOf("B" + first)) << where;
+    }
+}

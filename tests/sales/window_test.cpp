@@ -23,6 +23,7 @@
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
 #include "tests/documents/DocumentWindowFixture.h"
+#include "tests/support/Races.h"
 #include "tests/support/StockLogLines.h"
 
 #include <QLabel>
@@ -849,6 +850,61 @@ TEST_F(SalesWindowTest, ChangingTheCustomerAsksToRefreshThePricesAndMovesTheLine
         EXPECT_EQ(header(id, "S_CUSTOMER").toString().trimmed(), "C2");
         EXPECT_EQ(line(id, 1, "S_CUSTOMER").toString().trimmed(), "C2");
         EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), answer == ui::Yes ? 7 : 5);
+    }
+}
+
+// A Sub.Disc. or a customer saved into a delivery while another
+// workstation posts it: the grand total and the lines' customer followed in
+// a later transaction, so a posting between the two left a posted delivery
+// with discount 2 and grand total 5, or header customer C2 with lines of C1.
+// They go with the save now, and the posting comes after all of it.
+TEST_F(SalesWindowTest, AHeaderSavedWhileAnotherWorkstationPostsIsPostedWithWhatFollowsFromIt)
+{
+    addCustomer();
+    addItem("P1", 2, 5, "PCS");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C2', 'Other', 'P1')");
+    db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
+                    " VALUES ('S01', 'P1', '00', 'P1-00', 100, 2)");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // the other workstation's module first: the window's is the open delivery
+    testsupport::Workstation<TdmDelivery> other(env, "Other");
+    auto *form = open("biDeliveryOrderClick", "DELIVE");
+    ASSERT_NE(form, nullptr);
+    for (const char *change : {"Sub.Disc.", "customer"}) {
+        SCOPED_TRACE(change);
+        const QString id = held(*form);
+        ASSERT_EQ(form->module().AddItem(id, "H", "P1"), 1);
+        editHeader(*form);
+        if (QString(change) == "customer") {
+            QLineEdit *customer = form->wwDBLookupCombo13->edit();
+            customer->setFocus();
+            customer->selectAll();
+            QTest::keyClicks(customer, "C2");
+            QTest::keyClick(customer, Qt::Key_Tab);
+        } else {
+            typeIntoHeader(*form, "edS_TOTALDISC", "2");
+        }
+        testsupport::RightAfterNextSave poster(form->module().tblMLedger(), "posting", [&] {
+            documents::PostingSettings p;
+            p.stockPost = "Y";
+            p.confirm = false;
+            p.dateMessage = false;
+            EXPECT_EQ(documents::DocumentPosting(*other.dm, p).Update(id, "H"), documents::PostingResult::Done);
+        });
+        env.dialogs().answer(ui::No);
+        leaveHeader(*form);
+        EXPECT_EQ(header(id, "S_STATUS").toString(), "P");
+        EXPECT_NEAR(header(id, "S_NETTOTAL").toDouble(),
+                    header(id, "S_TOTAL").toDouble() - header(id, "S_TOTALDISC").toDouble() +
+                        header(id, "S_ROUNDING").toDouble(),
+                    1e-9);
+        EXPECT_EQ(line(id, 1, "S_CUSTOMER").toString().trimmed(), header(id, "S_CUSTOMER").toString().trimmed());
+        if (QString(change) == "customer")
+            EXPECT_EQ(header(id, "S_CUSTOMER").toString().trimmed(), "C2");
+        else
+            EXPECT_DOUBLE_EQ(header(id, "S_TOTALDISC").toDouble(), 2);
     }
 }
 
