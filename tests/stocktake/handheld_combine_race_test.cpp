@@ -111,7 +111,7 @@ TEST_F(CombineRaceTest, ACombineIntoAFileOpenInADataDialogIsRefusedAndNoCountIsL
     EXPECT_EQ(counted(id).value("A-1"), 2);
 
     // the dialog has closed (its file in Trash): the counts combine now
-    EXPECT_EQ(combineInDialog().last(), "PdaPalm Combine Done !");
+    EXPECT_EQ(combineInDialog().value(1), "PdaPalm Combine Done !");
     EXPECT_EQ(records(target), QStringList{"A:3:N"});
     TdlgPdaPalm next;
     ASSERT_TRUE(next.Validate("T", folder, Target, false));
