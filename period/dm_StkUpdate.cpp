@@ -255,6 +255,24 @@ bool oneAction(db::Database stk, Writes &&writes)
     return true;
 }
 
+// The receipts of a press of "Clear Error" or "Back Error", each told to
+// `progress`, in one action.
+template <class Write>
+bool everyReceipt(db::Database stk, const std::vector<Receipt> &list, const std::function<void(int)> &progress,
+                  Write &&write)
+{
+    return oneAction(stk, [&] {
+        int position = 0;
+        for (const Receipt &r : list) {
+            if (progress)
+                progress(++position);
+            if (!write(r))
+                return false;
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 bool TdmStkUpdate::SaveErrorReceipt(const Receipt &receipt, const QString &flag)
@@ -272,29 +290,14 @@ bool TdmStkUpdate::SaveLine(const ReceiptLine &line, const QString &flag)
 
 bool TdmStkUpdate::ClearErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
 {
-    return oneAction(m_stk, [&] {
-        int position = 0;
-        for (const Receipt &r : list) {
-            if (progress)
-                progress(++position);
-            if (!writeReceiptFlag(m_stk, r, "t", ErrorLines, "t"))
-                return false;
-        }
-        return true;
-    });
+    return everyReceipt(m_stk, list, progress,
+                        [&](const Receipt &r) { return writeReceiptFlag(m_stk, r, "t", ErrorLines, "t"); });
 }
 
 bool TdmStkUpdate::BackErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
 {
-    return oneAction(m_stk, [&] {
-        int position = 0;
-        for (const Receipt &r : list) {
-            if (progress)
-                progress(++position);
-            if (r.update == "t" && !writeReceiptFlag(m_stk, r, "e", ClearedLines, "e"))
-                return false;
-        }
-        return true;
+    return everyReceipt(m_stk, list, progress, [&](const Receipt &r) {
+        return r.update != "t" || writeReceiptFlag(m_stk, r, "e", ClearedLines, "e");
     });
 }
 

@@ -249,8 +249,11 @@ TEST_F(ReviewRaceTest, TickAndUntickRacingASalesUpdateNeverPostTwice)
         balance("N", 10);
         Workstation review(env, "Review"), poster(env, "Poster");
         period::ReceiptLine shown = review.dm->Lines(review.dm->ErrorReceipts().at(0), true).at(0);
+        // the tick lands before, during or after the other's run by turns
+        const auto delay = std::chrono::milliseconds(round % 10 * 20);
         testsupport::together(testsupport::guarded("review",
                                                    [&] {
+                                                       std::this_thread::sleep_for(delay);
                                                        if (!review.dm->SaveLine(shown, "t")) {
                                                            ++refused;
                                                            return;
@@ -265,5 +268,6 @@ TEST_F(ReviewRaceTest, TickAndUntickRacingASalesUpdateNeverPostTwice)
         EXPECT_EQ(lineFlag(7, 1), "T");
     }
     EXPECT_TRUE(dialogs.all().isEmpty()) << dialogs.all().join(" | ").toStdString();
+    EXPECT_GT(refused, 0) << "no round had the sales update first";
     RecordProperty("refused", refused);
 }

@@ -62,6 +62,17 @@ protected:
                 s << v.toObject().value("UPDATED").toString();
         return s;
     }
+    // "CODE:QUANTITY:UPDATED" of every record.
+    QStringList records(const QString &path)
+    {
+        QStringList l;
+        for (const QJsonValue &v : handheld_dbf::readTable(path)) {
+            const QJsonObject o = v.toObject();
+            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
+                     .arg(o.value("UPDATED").toString());
+        }
+        return l;
+    }
     // "seqno:item:qty" of the document's lines.
     QStringList lines(const QString &id)
     {

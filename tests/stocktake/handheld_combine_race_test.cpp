@@ -37,17 +37,6 @@ protected:
         HandheldTest::TearDown();
     }
 
-    // "CODE:QUANTITY:UPDATED" of every record.
-    QStringList records(const QString &path)
-    {
-        QStringList l;
-        for (const QJsonValue &v : handheld_dbf::readTable(path)) {
-            const QJsonObject o = v.toObject();
-            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
-                     .arg(o.value("UPDATED").toString());
-        }
-        return l;
-    }
     // The quantity of each item in the document's lines.
     QMap<QString, double> counted(const QString &id)
     {
