@@ -63,16 +63,7 @@ protected:
         return s;
     }
     // "CODE:QUANTITY:UPDATED" of every record.
-    QStringList records(const QString &path)
-    {
-        QStringList l;
-        for (const QJsonValue &v : handheld_dbf::readTable(path)) {
-            const QJsonObject o = v.toObject();
-            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
-                     .arg(o.value("UPDATED").toString());
-        }
-        return l;
-    }
+    QStringList records(const QString &path) { return handheld_dbf::recordTexts(path); }
     // "seqno:item:qty" of the document's lines.
     QStringList lines(const QString &id)
     {

@@ -48,16 +48,7 @@ protected:
         SetZebexDriver(nullptr);
     }
     // "CODE:QUANTITY:UPDATED" of every record.
-    QStringList records(const QString &name)
-    {
-        QStringList l;
-        for (const QJsonValue &v : handheld_dbf::readTable(folder + "/" + name)) {
-            const QJsonObject o = v.toObject();
-            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
-                     .arg(o.value("UPDATED").toString());
-        }
-        return l;
-    }
+    QStringList records(const QString &name) { return handheld_dbf::recordTexts(folder + "/" + name); }
     static QByteArray bytes(const QString &path)
     {
         QFile f(path);
