@@ -57,6 +57,7 @@ inline handheld::PostingRun HandheldRun(TdmStkMain &doc, const QString &letter, 
     run.records = std::move(v.records);
     run.states = v.outcome.states;
     run.maps = &v.maps;
+    run.validatedHash = v.contentHash;
     return run;
 }
 

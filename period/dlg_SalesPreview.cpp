@@ -12,6 +12,8 @@
 #include "shell/frm_Dravlin.h"
 #include "shell/uni_Common.h"
 #include "period/SalesPosting.h"
+#include "documents/uni_StockW.h"
+#include "platform/db/Errors.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -305,16 +307,51 @@ void TdlgSalesPreview::CheckBox1Click()
     BitBtn6->setEnabled(edit);
 }
 
+// Every flag write of the window goes through here. A write refused because
+// the flag is no longer the one the grid showed (a sales update posted the
+// receipt meanwhile, or another user changed it) shows the changed-record
+// text, and the grids are read again once the click that made it is done.
+bool TdlgSalesPreview::writeFlags(const std::function<bool()> &write)
+{
+    try {
+        if (write())
+            return true;
+        ui::showError(documents::DocumentChangedText);
+    } catch (const db::LockTimeout &e) {
+        // the program's own text: another user's write held or changed a row
+        ui::showError(e.text());
+    }
+    refreshLater();
+    return false;
+}
+
+// The grids read again after the click or key that changed a tick is done
+// with the grid's row.
+void TdlgSalesPreview::refreshLater()
+{
+    QMetaObject::invokeMethod(this, [this] { BitBtn4Click(); }, Qt::QueuedConnection);
+}
+
 void TdlgSalesPreview::receiptToggled(QTableWidget *g, int row)
 {
     if (row < 0 || row >= int(m_errors.size()))
         return;
     const QString flag = g->item(row, 0)->checkState() == Qt::Checked ? "t" : "E";
+    const period::Receipt shown = m_errors[size_t(row)];
+    bool saved = false;
     try {
-        m_dm.SaveErrorReceipt(m_errors[size_t(row)], flag);
-        m_errors[size_t(row)].update = flag;
+        saved = writeFlags([&] { return m_dm.SaveErrorReceipt(shown, flag); });
     } catch (const std::exception &e) {
         ui::showError(QString::fromUtf8(e.what()));
+        refreshLater();
+    }
+    if (saved) {
+        m_errors[size_t(row)].update = flag;
+        // this user's own change: the first page's "Back Error" takes the
+        // receipt with the flag now stored
+        for (size_t i = 0; i < m_sales.size(); ++i)
+            if (m_sales[i].store == shown.store && m_sales[i].ctrno == shown.ctrno && m_sales[i].transno == shown.transno)
+                m_sales[i].update = flag;
     }
     showLinesOfErrors();
 }
@@ -324,11 +361,13 @@ void TdlgSalesPreview::lineToggled(QTableWidget *g, int row)
     if (row < 0 || row >= int(m_errorLines.size()))
         return;
     const QString flag = g->item(row, 0)->checkState() == Qt::Checked ? "t" : "E";
+    const period::ReceiptLine shown = m_errorLines[size_t(row)];
     try {
-        m_dm.SaveLine(m_errorLines[size_t(row)], flag);
-        m_errorLines[size_t(row)].update = flag;
+        if (writeFlags([&] { return m_dm.SaveLine(shown, flag); }))
+            m_errorLines[size_t(row)].update = flag;
     } catch (const std::exception &e) {
         ui::showError(QString::fromUtf8(e.what()));
+        refreshLater();
     }
 }
 
@@ -389,14 +428,20 @@ void TdlgSalesPreview::BitBtn6Click()
         ui::RunGuard::pumpMessages();
     };
     QString error;
+    bool refused = false;
     try {
         ui::RunGuard run(this);
-        if (clearing)
-            m_dm.ClearErrors(list, progress);
-        else
-            m_dm.BackErrors(list, progress);
+        refused = !writeFlags([&] {
+            return clearing ? m_dm.ClearErrors(list, progress) : m_dm.BackErrors(list, progress);
+        });
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+    }
+    if (refused) {
+        // nothing was written; the grids are read again
+        ProgressBar1->hide();
+        lblStatus->clear();
+        return;
     }
     complete(started, error);
 }

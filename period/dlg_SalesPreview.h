@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -74,6 +75,8 @@ private:
     void showLinesOfErrors();
     void receiptToggled(QTableWidget *grid, int row);
     void lineToggled(QTableWidget *grid, int row);
+    bool writeFlags(const std::function<bool()> &write);
+    void refreshLater();
     void captions();
     void complete(qint64 startedMs, const QString &error);
 

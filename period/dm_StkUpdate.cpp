@@ -202,65 +202,103 @@ std::vector<ReceiptLine> TdmStkUpdate::Lines(const Receipt &receipt, bool errors
 
 namespace {
 
-void writeErrorReceipt(db::Database stk, const Receipt &r, const QString &flag)
+// A flag written by a row that committed while this write waited for it is
+// read again once; more than that and the caller is told of the conflict.
+constexpr int FlagWriteAttempts = 3;
+
+// The one write of a flag the review makes: over the flag shown, by key. The
+// row is tested in the write itself, so a sales update that posted it
+// meanwhile (or one that commits while this write waits for its row) leaves
+// it as the update left it. False when the stored flag is not the shown one.
+bool writeShownFlag(db::Database stk, const QString &update, const QString &flag, const QVariantList &key,
+                    const QString &shown)
 {
-    db::exec(stk, "UPDATE POS_SALES SET SALES_UPDATE = ? WHERE SALES_STORE = ? AND SALES_CTRNO = ? AND SALES_TRANSNO = ?",
-             QVariantList{flag} + keyOf(r));
+    int written = 0;
+    db::againOverCommittedChange(FlagWriteAttempts,
+                                 [&] { written = db::exec(stk, update, QVariantList{flag} + key + QVariantList{shown}); });
+    return written > 0;
+}
+
+const QString ReceiptFlagWrite = QStringLiteral(
+    "UPDATE POS_SALES SET SALES_UPDATE = ? WHERE SALES_STORE = ? AND SALES_CTRNO = ? AND SALES_TRANSNO = ?"
+    " AND SALES_UPDATE = ?");
+const QString LineFlagWrite = QStringLiteral(
+    "UPDATE POS_SALESDTL SET SDTL_UPDATE = ? WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?"
+    " AND SDTL_SEQNO = ? AND SDTL_UPDATE = ?");
+
+// A receipt's flag over the shown one; its lines follow only when it held.
+bool writeReceiptFlag(db::Database stk, const Receipt &r, const QString &flag, const QStringList &linesFrom,
+                      const QString &linesTo)
+{
+    if (!writeShownFlag(stk, ReceiptFlagWrite, flag, keyOf(r), r.update))
+        return false;
+    // the lines of a receipt whose flag held: no run has posted it since
     db::exec(stk,
-             "UPDATE POS_SALESDTL SET SDTL_UPDATE = 't' WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?"
-             " AND SDTL_UPDATE IN ('E', 'e')",
-             keyOf(r));
+             "UPDATE POS_SALESDTL SET SDTL_UPDATE = ? WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?"
+             " AND (SDTL_UPDATE = ? OR SDTL_UPDATE = ?)",
+             QVariantList{linesTo} + keyOf(r) + QVariantList{linesFrom.first(), linesFrom.last()});
+    return true;
+}
+
+const QStringList ErrorLines = {QStringLiteral("E"), QStringLiteral("e")};
+const QStringList ClearedLines = {QStringLiteral("t")};
+
+// One user action: every write in one transaction, committed only when each
+// flag held.
+template <class Writes>
+bool oneAction(db::Database stk, Writes &&writes)
+{
+    db::Transaction tx(stk);
+    if (!writes())
+        return false;   // rolled back by the scope
+    tx.commit();
+    return true;
+}
+
+// The receipts of a press of "Clear Error" or "Back Error", each told to
+// `progress`, in one action.
+template <class Write>
+bool everyReceipt(db::Database stk, const std::vector<Receipt> &list, const std::function<void(int)> &progress,
+                  Write &&write)
+{
+    return oneAction(stk, [&] {
+        int position = 0;
+        for (const Receipt &r : list) {
+            if (progress)
+                progress(++position);
+            if (!write(r))
+                return false;
+        }
+        return true;
+    });
 }
 
 } // namespace
 
-void TdmStkUpdate::SaveErrorReceipt(const Receipt &receipt, const QString &flag)
+bool TdmStkUpdate::SaveErrorReceipt(const Receipt &receipt, const QString &flag)
 {
-    db::Transaction tx(m_stk);
-    writeErrorReceipt(m_stk, receipt, flag);
-    tx.commit();
+    return oneAction(m_stk, [&] { return writeReceiptFlag(m_stk, receipt, flag, ErrorLines, "t"); });
 }
 
-void TdmStkUpdate::SaveLine(const ReceiptLine &line, const QString &flag)
+bool TdmStkUpdate::SaveLine(const ReceiptLine &line, const QString &flag)
 {
-    db::exec(m_stk,
-             "UPDATE POS_SALESDTL SET SDTL_UPDATE = ? WHERE SDTL_STORE = ? AND SDTL_CTRNO = ? AND SDTL_TRANSNO = ?"
-             " AND SDTL_SEQNO = ?",
-             {flag, line.store, line.ctrno, line.transno, line.seqno});
+    return oneAction(m_stk, [&] {
+        return writeShownFlag(m_stk, LineFlagWrite, flag, {line.store, line.ctrno, line.transno, line.seqno},
+                              line.update);
+    });
 }
 
-void TdmStkUpdate::ClearErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
+bool TdmStkUpdate::ClearErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
 {
-    db::Transaction tx(m_stk);
-    int position = 0;
-    for (const Receipt &r : list) {
-        if (progress)
-            progress(++position);
-        writeErrorReceipt(m_stk, r, "t");
-    }
-    tx.commit();
+    return everyReceipt(m_stk, list, progress,
+                        [&](const Receipt &r) { return writeReceiptFlag(m_stk, r, "t", ErrorLines, "t"); });
 }
 
-void TdmStkUpdate::BackErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
+bool TdmStkUpdate::BackErrors(const std::vector<Receipt> &list, const std::function<void(int)> &progress)
 {
-    db::Transaction tx(m_stk);
-    int position = 0;
-    for (const Receipt &r : list) {
-        if (progress)
-            progress(++position);
-        // The receipt's flag is tested in this transaction: one cleared
-        // meanwhile by nobody else is the only kind restored.
-        if (db::exec(m_stk,
-                     "UPDATE POS_SALES SET SALES_UPDATE = 'e' WHERE SALES_STORE = ? AND SALES_CTRNO = ?"
-                     " AND SALES_TRANSNO = ? AND SALES_UPDATE = 't'",
-                     keyOf(r)) == 0)
-            continue;
-        db::exec(m_stk,
-                 "UPDATE POS_SALESDTL SET SDTL_UPDATE = 'e' WHERE SDTL_STORE = ? AND SDTL_CTRNO = ?"
-                 " AND SDTL_TRANSNO = ? AND SDTL_UPDATE = 't'",
-                 keyOf(r));
-    }
-    tx.commit();
+    return everyReceipt(m_stk, list, progress, [&](const Receipt &r) {
+        return r.update != "t" || writeReceiptFlag(m_stk, r, "e", ClearedLines, "e");
+    });
 }
 
 } // namespace period

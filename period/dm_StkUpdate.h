@@ -87,18 +87,25 @@ public:
     std::vector<Receipt> ErrorReceipts();
     // The lines of a receipt; with errorsOnly those flagged "E" or "e".
     std::vector<ReceiptLine> Lines(const Receipt &receipt, bool errorsOnly);
-    // Saves a receipt's flag; its "E" and "e" lines turn "t" in the same
+    // Every flag the review writes is written over the flag its grid showed
+    // (the receipt's or line's `update`), in one transaction per user action:
+    // a receipt or line that a sales update posted, or another user changed,
+    // since it was shown is left as it stands, and the action writes nothing
+    // and returns false (the window then shows the changed-record text and
+    // reads the rows again). A lock another user holds longer than the wait
+    // throws db::LockTimeout, nothing written.
+    //
+    // A receipt's flag; its "E" and "e" lines turn "t" in the same
     // transaction, whatever the flag.
-    void SaveErrorReceipt(const Receipt &receipt, const QString &flag);
-    // Saves one line's flag.
-    void SaveLine(const ReceiptLine &line, const QString &flag);
-    // "Clear Error": every receipt given and its error lines turn "t", in one
-    // transaction. `progress` is told each receipt's position. Throws (and
-    // writes nothing) when one fails.
-    void ClearErrors(const std::vector<Receipt> &receipts, const std::function<void(int)> &progress = {});
-    // "Back Error": each "t" receipt given turns "e" with its "t" lines, in
-    // one transaction; other receipts are passed over.
-    void BackErrors(const std::vector<Receipt> &receipts, const std::function<void(int)> &progress = {});
+    bool SaveErrorReceipt(const Receipt &receipt, const QString &flag);
+    // One line's flag.
+    bool SaveLine(const ReceiptLine &line, const QString &flag);
+    // "Clear Error": every receipt given and its error lines turn "t".
+    // `progress` is told each receipt's position.
+    bool ClearErrors(const std::vector<Receipt> &receipts, const std::function<void(int)> &progress = {});
+    // "Back Error": each receipt given that was shown "t" turns "e" with its
+    // "t" lines; the others are passed over.
+    bool BackErrors(const std::vector<Receipt> &receipts, const std::function<void(int)> &progress = {});
 
 private:
     db::Database m_sys, m_app, m_stk;

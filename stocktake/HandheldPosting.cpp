@@ -118,6 +118,7 @@ FileValidation ValidateFile(const ValidationEntry &entry, db::Database app, db::
     for (size_t i = 0; i < v.records.size(); ++i)
         v.records[i].updated = v.outcome.states[i];
     ClearPostedRecords(stk, path);
+    v.contentHash = ContentHash(path);
     return v;
 }
 
@@ -146,7 +147,15 @@ std::unique_ptr<OpenFileLock> OpenFileLock::Acquire(db::Database stk, const QStr
         db::Transaction tx(stk);
         const auto rows = db::rows(stk, "SELECT S_USER, S_ATTACHMENT FROM STK_HANDHELD_OPEN WHERE S_FILE_KEY = ? WITH LOCK",
                                    {key});
-        if (!rows.empty()) {
+        const QString file = QFileInfo(path).absoluteFilePath().right(250);
+        if (rows.empty()) {
+            // A mark another connection commits after the read above is not
+            // overwritten: the insert then meets its key and is refused.
+            db::exec(stk,
+                     "INSERT INTO STK_HANDHELD_OPEN (S_FILE_KEY, S_FILE, S_USER, S_ATTACHMENT, S_OPENED)"
+                     " VALUES (?, ?, ?, CURRENT_CONNECTION, CURRENT_TIMESTAMP)",
+                     {key, file, user.left(20)});
+        } else {
             const qint64 holder = rows.front().at(1).toLongLong();
             const qint64 mine = db::scalar(stk, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
             bool held = false;
@@ -163,11 +172,13 @@ std::unique_ptr<OpenFileLock> OpenFileLock::Acquire(db::Database stk, const QStr
                     *heldBy = rows.front().at(0).toString();
                 return nullptr;
             }
+            // the mark is taken over only from the holder that was read
+            if (db::exec(stk,
+                         "UPDATE STK_HANDHELD_OPEN SET S_FILE = ?, S_USER = ?, S_ATTACHMENT = CURRENT_CONNECTION,"
+                         " S_OPENED = CURRENT_TIMESTAMP WHERE S_FILE_KEY = ? AND S_ATTACHMENT IS NOT DISTINCT FROM ?",
+                         {file, user.left(20), key, rows.front().at(1)}) == 0)
+                return nullptr;
         }
-        db::exec(stk,
-                 "UPDATE OR INSERT INTO STK_HANDHELD_OPEN (S_FILE_KEY, S_FILE, S_USER, S_ATTACHMENT, S_OPENED)"
-                 " VALUES (?, ?, ?, CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING (S_FILE_KEY)",
-                 {key, QFileInfo(path).absoluteFilePath().right(250), user.left(20)});
         tx.commit();
     } catch (const db::DbError &) {
         // another workstation took it at the same moment
@@ -341,6 +352,21 @@ std::shared_ptr<PostingBranch> StockTakeBranch()
 
 // ---- the frame ------------------------------------------------------------------------
 
+QString FileChangedText(const QString &path)
+{
+    return QStringLiteral("File Changed !\r\n") + path +
+           QStringLiteral(" was changed since it was validated (by another user or program). Nothing was imported; "
+                          "the file is validated again and shown as it stands now.");
+}
+
+namespace {
+// The file the records were read from is still the one validated.
+bool stillAsValidated(const PostingRun &run)
+{
+    return ContentHash(run.path) == run.validatedHash;
+}
+} // namespace
+
 PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &caption)
 {
     PostOutcome out;
@@ -354,13 +380,26 @@ PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &capt
         for (const db::Database &d : branch->databases(run))
             if (std::find(databases.begin(), databases.end(), d) == databases.end())
                 databases.push_back(d);
+        const auto changed = [&] {
+            run.states = before;
+            run.posted.clear();
+            out.fileChanged = true;
+            out.error = FileChangedText(run.path);
+            return out;
+        };
         try {
             db::Transaction tx(databases);
+            if (!stillAsValidated(run))
+                return changed();
             if (!branch->post(run)) {
                 run.states = before;
                 run.posted.clear();
                 return out;
             }
+            // once more right before the commit: a writer that came while
+            // the lines were written
+            if (!stillAsValidated(run))
+                return changed();
             RecordPostedRecords(doc.stk(), run.path, run.posted, run.id);
             tx.commit();
         } catch (const std::exception &e) {

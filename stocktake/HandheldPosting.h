@@ -84,6 +84,7 @@ struct FileValidation {
     std::vector<Record> records;
     ItemMaps maps;
     ValidationOutcome outcome;
+    QString contentHash;   // the file as validated, its states written
 };
 // Reads the file, gives "Y" to the records the posted table names,
 // validates every record, writes all states back at once when one changed
@@ -108,6 +109,10 @@ struct PostingRun {
     std::vector<QString> states;   // current states, one per record
     QStringList keys;              // the resolved key list (all codes)
     const ItemMaps *maps = nullptr;
+    // The content hash of the file as the dialog validated and showed it
+    // (FileValidation::contentHash): the posting takes the records only
+    // while the file still has it.
+    QString validatedHash;
     std::function<void(int position, int maximum)> progress;
     // Runs right after the commit, before the marks are written (tests).
     std::function<void()> afterCommit;
@@ -146,15 +151,22 @@ extern const QString SkuNotFoundText;       // "Sku Code Not Found !\r\nSku Code
 extern const QString BarcodeNotFoundText;   // "Barcode Not Found !\r\nBarcode : "
 extern const QString AluNotFoundText;       // "Alu Not Found !\r\nAlu : "
 
+// "File Changed !\r\n<file> was changed since it was validated ..."
+QString FileChangedText(const QString &path);
+
 struct PostOutcome {
     bool ok = false;        // committed (or nothing to post)
+    bool fileChanged = false;   // refused: the file is no longer the one validated
     QString error;          // a failure not yet shown
     int posted = 0;
     bool marksWritten = true;
     bool branch = false;    // the letter has a posting branch
 };
 // Head, branch, record of the posted records, commit, marks, tail. A letter
-// without a branch posts nothing and goes to the tail.
+// without a branch posts nothing and goes to the tail. A file whose content
+// is no longer the validated one (another user combined counts into it, a
+// program wrote it) is refused inside the run's transaction: nothing is
+// written, fileChanged set and FileChangedText the error.
 PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &caption);
 
 } // namespace handheld

@@ -241,25 +241,13 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
     settings.promptNotEnough = PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH.trimmed().toUpper() == "T";
     settings.subDocument = header.subDocument.trimmed();
     settings.extension = m_run.extension;
-    try {
-        // shown while the file is checked, gone on every way out
-        ui::WaitWindow wait(this);
-        wait.setObjectName(QStringLiteral("dlgVerification"));
-        wait.setText(QStringLiteral("Verification..."));
-        wait.showNow();
-        const QString store = header.storeFrom.isEmpty() ? doc->Store : header.storeFrom;
-        FileValidation v = ValidateFile(*entry, doc->app(), doc->stk(), store, path, settings, *m_files);
-        m_run.records = std::move(v.records);
-        m_maps = std::move(v.maps);
-        m_outcome = std::move(v.outcome);
-    } catch (const std::exception &e) {
+    m_entry = entry;
+    m_settings = settings;
+    m_store = header.storeFrom.isEmpty() ? doc->Store : header.storeFrom;
+    if (!readFile()) {
         m_lock.reset();
-        ui::showError(QString::fromUtf8(e.what()));
         return false;
     }
-    m_run.states = m_outcome.states;
-    m_run.keys = m_outcome.keys;
-    m_run.maps = &m_maps;
 
     setWindowTitle(entry->caption + fileName);
     cbDelete->setText("Delete " + fileName);
@@ -287,6 +275,30 @@ bool TdlgPdaPalm::Validate(const QString &letter, const QString &folder, const Q
     fillCounters();
     m_model->setFilter({});
     m_validated = true;
+    return true;
+}
+
+bool TdlgPdaPalm::readFile()
+{
+    TdmStkMain *doc = m_run.document;
+    try {
+        // shown while the file is checked, gone on every way out
+        ui::WaitWindow wait(this);
+        wait.setObjectName(QStringLiteral("dlgVerification"));
+        wait.setText(QStringLiteral("Verification..."));
+        wait.showNow();
+        FileValidation v = ValidateFile(*m_entry, doc->app(), doc->stk(), m_store, m_run.path, m_settings, *m_files);
+        m_run.records = std::move(v.records);
+        m_maps = std::move(v.maps);
+        m_outcome = std::move(v.outcome);
+        m_run.validatedHash = v.contentHash;
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_run.states = m_outcome.states;
+    m_run.keys = m_outcome.keys;
+    m_run.maps = &m_maps;
     return true;
 }
 
@@ -397,6 +409,16 @@ void TdlgPdaPalm::BitBtn1Click()
         BitBtn1->setEnabled(true);
         if (!outcome.error.isEmpty())
             ui::showError(outcome.error);
+        if (outcome.fileChanged) {
+            // the file as it stands now, validated again under the mark
+            // this dialog holds; OK then takes what it shows
+            if (readFile()) {
+                fillCounters();
+                m_model->setFilter(m_shownState);
+                m_fileDate->setText("File's Date : " +
+                                    QFileInfo(m_run.path).lastModified().toString("MM/dd/yyyy hh:mm:ss"));
+            }
+        }
         return;
     }
     if (!outcome.error.isEmpty())

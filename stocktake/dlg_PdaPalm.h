@@ -59,6 +59,9 @@ protected:
 
 private:
     void fillCounters();
+    // Reads and validates the file of the run (the states written back),
+    // the hash of what is shown kept for OK; false with the message shown.
+    bool readFile();
     void moveToTrash();
     QString iniPath() const;
 
@@ -67,6 +70,9 @@ private:
     handheld::ItemMaps m_maps;
     handheld::ValidationOutcome m_outcome;
     handheld::PostingRun m_run;
+    const handheld::ValidationEntry *m_entry = nullptr;
+    handheld::ValidationSettings m_settings;
+    QString m_store;
     QString m_folder;
     PdaRecordModel *m_model = nullptr;
     QLabel *m_codeType = nullptr;

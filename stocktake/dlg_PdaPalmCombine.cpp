@@ -1,6 +1,7 @@
 #include "dlg_PdaPalmCombine.h"
 
 #include "HandheldFile.h"
+#include "HandheldPosting.h"
 #include "ZebexDownload.h"
 
 #include "platform/files/DbfTable.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
+#include "shell/frm_Dravlin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +88,21 @@ struct SourceRecord {
 
 } // namespace
 
+QString CombineInUseText(const QString &folder, const QString &user)
+{
+    QString text = QStringLiteral("File In Use !\r\n") + folder +
+                   QStringLiteral(" is being combined in another Combine dialog");
+    if (!user.trimmed().isEmpty())
+        text += QStringLiteral(" (user ") + user.trimmed() + QStringLiteral(")");
+    return text + QStringLiteral(". Nothing was combined; please try again when it is done.");
+}
+
+QString SourceGoneText(const QString &folder, const QString &source)
+{
+    return QStringLiteral("File Not Found !\r\n") + source + QStringLiteral(" is no longer in ") + folder +
+           QStringLiteral(" (another combine took it). Nothing was combined; the lists show the folder as it is now.");
+}
+
 QString TargetIsSourceText(const QString &target)
 {
     return QStringLiteral("The target file is one of the source files !\r\n") + target;
@@ -114,14 +131,32 @@ QString CountFileName(const QString &prefix, const QDateTime &when)
     return prefix + when.toString(QStringLiteral("-yyMM-HHmmss")) + SourceExtension;
 }
 
-void CombineCountFiles(const QString &folder, const QStringList &sources, const QString &target,
-                       const CombineProgress &progress)
+void CombineCountFiles(db::Database stk, const QString &user, const QString &folder, const QStringList &sources,
+                       const QString &target, const CombineProgress &progress)
 {
     const QString dir = os::findFile(folder);
     // The sources are deleted at the end: a target that is one of them would
     // go with them and the counts with it.
     if (!SourceNamed(dir, sources, target).isEmpty())
-        throw std::runtime_error(TargetIsSourceText(target).toStdString());
+        throw CombineRefused(TargetIsSourceText(target).toStdString());
+    // One combine at a time in a folder: two would read the same sources
+    // (the counts twice) and share the work file. The mark names the
+    // folder's count files, a name no file can have.
+    QString heldBy;
+    const auto folderMark =
+        handheld::OpenFileLock::Acquire(stk, os::joinPath(dir, QStringLiteral("*") + SourceExtension), user, &heldBy);
+    if (!folderMark)
+        throw CombineRefused(CombineInUseText(folder, heldBy).toStdString());
+    // A target a data dialog has open would be replaced under the records it
+    // validated: its OK would import the old counts and mark the raised
+    // records posted. Held until the combine ends, no dialog opens it meanwhile.
+    const QString targetPath = os::findFile(os::joinPath(dir, target));
+    const auto targetMark = handheld::OpenFileLock::Acquire(stk, targetPath, user, &heldBy);
+    if (!targetMark)
+        throw CombineRefused(handheld::FileInUseText(targetPath, heldBy).toStdString());
+    for (const QString &name : sources)
+        if (!QFileInfo(os::findFile(os::joinPath(dir, name))).isFile())
+            throw CombineRefused(SourceGoneText(folder, name).toStdString());
     // Every source is read first: a source that does not read stops the
     // combine before anything is written.
     std::vector<std::vector<SourceRecord>> read;
@@ -143,7 +178,6 @@ void CombineCountFiles(const QString &folder, const QStringList &sources, const 
     }
 
     // The merge goes into a copy; the target is replaced only at the end.
-    const QString targetPath = os::findFile(os::joinPath(dir, target));
     const QString work = targetPath + QStringLiteral(".combining");
     QFile::remove(work);
     if (QFileInfo(targetPath).isFile()) {
@@ -267,6 +301,10 @@ TdlgPdaPalmCombine::TdlgPdaPalmCombine(QWidget *parent) : ui::ModalDialog(parent
     layout->addWidget(StatusBar1);
     resize(640, 440);
 
+    static int serial = 0;
+    m_connection = QStringLiteral("CoPdaPalmCombineStkDB") + QString::number(++serial);
+    m_stk = db::connect(m_connection, QStringLiteral("POSSTK"));
+
     const PdaPalmSettings pda = PdaPalmSettings::read(AppPath);
     m_folder = pda.destinationDir;
     m_setup = std::make_unique<ini::IniFile>(os::joinPath(AppPath, QStringLiteral("Setup.ini")));
@@ -275,6 +313,7 @@ TdlgPdaPalmCombine::TdlgPdaPalmCombine(QWidget *parent) : ui::ModalDialog(parent
 
 TdlgPdaPalmCombine::~TdlgPdaPalmCombine()
 {
+    db::disconnect(m_connection);
     if (dlgPdaPalmCombine == this)
         dlgPdaPalmCombine = nullptr;
 }
@@ -336,10 +375,6 @@ void TdlgPdaPalmCombine::BitBtn6Click()
         ui::showError(QStringLiteral("Invalid target file name !\r\n") + target);
         return;
     }
-    if (!SourceNamed(m_folder, names, target).isEmpty()) {
-        ui::showError(TargetIsSourceText(target));
-        return;
-    }
     CombineProgress progress;
     progress.extracting = [this](const QString &file) {
         lblProgress1->setText(QStringLiteral("Extracting... ") + file);
@@ -353,7 +388,14 @@ void TdlgPdaPalmCombine::BitBtn6Click()
     };
     try {
         ui::RunGuard run(this);
-        CombineCountFiles(m_folder, names, target, progress);
+        CombineCountFiles(m_stk, frmSystem ? frmSystem->UserCode : QString(), m_folder, names, target, progress);
+    } catch (const CombineRefused &refused) {
+        // another user's work: said, and the folder shown as it is now
+        ui::showError(QString::fromUtf8(refused.what()));
+        lblProgress1->clear();
+        lblProgress2->clear();
+        RefreshLists();
+        return;
     } catch (...) {
         lblProgress1->clear();
         lblProgress2->clear();

@@ -4,6 +4,7 @@
 // folder, and a Zebex terminal downloaded into a new count file.
 #include "stocktake/HandheldIni.h"
 
+#include "platform/db/Connection.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,13 @@ struct CombineProgress {
     std::function<void(int record, int count)> record;
 };
 
+// A combine that another user's work holds back; nothing was read or
+// written. The text is the message to show.
+class CombineRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Merges the sources (names in folder) into the target (a name in folder):
 // quantities of equal codes added, each source quantity first rounded to the
 // decimals of the target's QUANTITY (halves to the even number). A code's
@@ -40,10 +49,20 @@ struct CombineProgress {
 // that replaces it after the last source, and only then are the sources
 // deleted. Throws (naming the file and the record) when a source or the
 // target cannot be read or written; target and sources are then as they were.
-// A target that is one of the sources is refused (TargetIsSourceText) before
-// anything is read or written.
-void CombineCountFiles(const QString &folder, const QStringList &sources, const QString &target,
-                       const CombineProgress &progress = {});
+//
+// Refused (CombineRefused) before anything is read or written: a target that
+// is one of the sources (TargetIsSourceText); a folder another combine is
+// working in (CombineInUseText: one combine at a time per folder, held on
+// the stock database `stk` for the whole combine, here or at another
+// workstation); a target open in a data dialog ("File In Use !", the mark
+// the dialog takes, which the combine holds in its turn so that no dialog
+// opens the target meanwhile); a listed source no longer in the folder
+// (SourceGoneText: another combine took it).
+void CombineCountFiles(db::Database stk, const QString &user, const QString &folder, const QStringList &sources,
+                       const QString &target, const CombineProgress &progress = {});
+
+QString CombineInUseText(const QString &folder, const QString &user);
+QString SourceGoneText(const QString &folder, const QString &source);
 
 // The source (as listed) that the target names, the way files are found in
 // folder (any case); empty when the target is none of them.
@@ -57,6 +76,8 @@ QString CountFileName(const QString &prefix, const QDateTime &when);
 
 class TdlgPdaPalmCombine : public ui::ModalDialog {
 public:
+    // On its own connection to the stock database, where the combine's
+    // marks are kept.
     explicit TdlgPdaPalmCombine(QWidget *parent = nullptr);
     ~TdlgPdaPalmCombine() override;
 
@@ -89,6 +110,8 @@ private:
     QString m_prefix;
     ZebexLine m_zebex;
     std::unique_ptr<ini::IniFile> m_setup; // held while the dialog is open
+    QString m_connection;
+    db::Database m_stk;
 };
 
 // The dialog in use, nullptr while none is open.

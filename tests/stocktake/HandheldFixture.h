@@ -62,6 +62,8 @@ protected:
                 s << v.toObject().value("UPDATED").toString();
         return s;
     }
+    // "CODE:QUANTITY:UPDATED" of every record.
+    QStringList records(const QString &path) { return handheld_dbf::recordTexts(path); }
     // "seqno:item:qty" of the document's lines.
     QStringList lines(const QString &id)
     {

@@ -48,16 +48,7 @@ protected:
         SetZebexDriver(nullptr);
     }
     // "CODE:QUANTITY:UPDATED" of every record.
-    QStringList records(const QString &name)
-    {
-        QStringList l;
-        for (const QJsonValue &v : handheld_dbf::readTable(folder + "/" + name)) {
-            const QJsonObject o = v.toObject();
-            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
-                     .arg(o.value("UPDATED").toString());
-        }
-        return l;
-    }
+    QStringList records(const QString &name) { return handheld_dbf::recordTexts(folder + "/" + name); }
     static QByteArray bytes(const QString &path)
     {
         QFile f(path);
@@ -65,6 +56,7 @@ protected:
     }
     QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
     QStringList texts() { return env.dialogs().texts(); }
+    db::Database stk() { return env.db("POSSTK"); }
 
     testsupport::TestEnv env;
     QString folder;
@@ -96,7 +88,7 @@ TEST_F(HandheldCombine, AnExistingTargetIsRaisedButAPostedRecordNever)
 {
     makeTable(folder + "/S01-T.#dt", {row("B", 1, "V"), row("A", 4, "Y"), row("C", 2, "E")});
     makeTable(folder + "/S01-1.#dc", {row("A", 2), row("B", 3), row("C", 1), row("A", 1)});
-    CombineCountFiles(folder, {"S01-1.#dc"}, "S01-T.#dt");
+    CombineCountFiles(stk(), "USR1", folder, {"S01-1.#dc"}, "S01-T.#dt");
     EXPECT_EQ(records("S01-T.#dt"), QStringList({"B:4:V", "A:4:Y", "C:3:E", "A:3:N"}));
 }
 
@@ -120,7 +112,7 @@ TEST_F(HandheldCombine, QuantitiesRoundedWithTheTargetsDigits)
             names << QString("S01-%1.#dc").arg(i);
             makeTable(folder + "/" + names.last(), {row("W", c.in[i])}, "CODE C(40); QUANTITY N(15,3); UPDATED C(1)");
         }
-        CombineCountFiles(folder, names, "S01-R.#dt");
+        CombineCountFiles(stk(), "USR1", folder, names, "S01-R.#dt");
         const QJsonArray t = handheld_dbf::readTable(folder + "/S01-R.#dt");
         ASSERT_EQ(t.size(), 1) << c.quantity;
         EXPECT_DOUBLE_EQ(t.at(0).toObject().value("QUANTITY").toDouble(), c.out) << c.quantity << " " << c.in[0];
@@ -172,7 +164,7 @@ TEST_F(HandheldCombine, AMalformedSourceLeavesEverythingAndARerunMergesOnce)
     EXPECT_EQ(files(), QStringList({"S01-1.#dc", "S01-2.#dc", "S01-3.#dc", "S01-T.#dt", "Template.dbf"}));
 
     try {
-        CombineCountFiles(folder, {"S01-1.#dc", "S01-3.#dc"}, "S01-T.#dt");
+        CombineCountFiles(stk(), "USR1", folder, {"S01-1.#dc", "S01-3.#dc"}, "S01-T.#dt");
         ADD_FAILURE() << "no error";
     } catch (const std::exception &e) {
         EXPECT_TRUE(QString(e.what()).contains("S01-3.#dc")) << e.what();
@@ -181,7 +173,7 @@ TEST_F(HandheldCombine, AMalformedSourceLeavesEverythingAndARerunMergesOnce)
 
     QFile::remove(folder + "/S01-3.#dc");
     QFile::remove(folder + "/S01-2.#dc");
-    CombineCountFiles(folder, {"S01-1.#dc"}, "S01-T.#dt");
+    CombineCountFiles(stk(), "USR1", folder, {"S01-1.#dc"}, "S01-T.#dt");
     EXPECT_EQ(records("S01-T.#dt"), QStringList({"A:3:N"})) << "the first source merged once";
 }
 
@@ -243,7 +235,7 @@ TEST_F(HandheldCombine, ATargetThatIsOneOfTheSourcesIsRefusedAndNothingGoes)
         EXPECT_EQ(files(), before) << target.toStdString();
         EXPECT_EQ(records("S01-a.#dc"), QStringList({"A:2:N"})) << target.toStdString();
     }
-    EXPECT_THROW(CombineCountFiles(folder, {"S01-a.#dc", "S01-b.#dc"}, "S01-B.#dc"), std::runtime_error);
+    EXPECT_THROW(CombineCountFiles(stk(), "USR1", folder, {"S01-a.#dc", "S01-b.#dc"}, "S01-B.#dc"), std::runtime_error);
     EXPECT_EQ(files(), before);
 }
 

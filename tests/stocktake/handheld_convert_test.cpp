@@ -46,16 +46,7 @@ protected:
         SetClockForTests([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
     }
     void TearDown() override { SetClockForTests({}); }
-    QStringList records(const QString &path)
-    {
-        QStringList l;
-        for (const QJsonValue &v : handheld_dbf::readTable(path)) {
-            const QJsonObject o = v.toObject();
-            l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
-                     .arg(o.value("UPDATED").toString());
-        }
-        return l;
-    }
+    QStringList records(const QString &path) { return handheld_dbf::recordTexts(path); }
     static void write(const QString &path, const QByteArray &text)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace handheld_dbf {
@@ -93,6 +94,18 @@ inline QJsonArray readTable(const QString &path)
         "shutil.rmtree(d)\n"
         "print(json.dumps(out))\n");
     return QJsonDocument::fromJson(runPython(script, {path})).array();
+}
+
+// "CODE:QUANTITY:UPDATED" of every record, as readTable reads them.
+inline QStringList recordTexts(const QString &path)
+{
+    QStringList l;
+    for (const QJsonValue &v : readTable(path)) {
+        const QJsonObject o = v.toObject();
+        l << QString("%1:%2:%3").arg(o.value("CODE").toString()).arg(o.value("QUANTITY").toDouble())
+                 .arg(o.value("UPDATED").toString());
+    }
+    return l;
 }
 
 } // namespace handheld_dbf

@@ -28,6 +28,7 @@ int main(int argc, char **argv)
         run.fileName = QFileInfo(args[6]).fileName();
         run.codeKind = args[7];
         run.records = handheld::DbaseFiles()->read(run.path);
+        run.validatedHash = handheld::ContentHash(run.path);
         handheld::ValidationSettings settings;
         settings.codeKind = run.codeKind;
         const handheld::ItemMaps maps = handheld::LoadItemMaps(db.app, db.stk, {"S01", true, false});
