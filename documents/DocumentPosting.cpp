@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QSet>
+#include <stdexcept>
 #include <optional>
 
 namespace documents {
@@ -195,6 +196,34 @@ std::vector<db::Row> RowsForKeyPairs(db::Database connection, const QString &sel
     }
     return all;
 }
+
+namespace {
+
+const QString DeletedItemText = QStringLiteral("Sku Code Not Found !");
+
+// A posted line whose item was deleted meanwhile would leave its stock on an
+// item nobody can see or delete: the posting is refused, naming the first such
+// item. Tested after the lines moved the balances: an item delete running at
+// the same moment holds every balance row of its item (in each store), so the
+// lines' writes have either waited for it (its delete is seen here) or it
+// waits for this posting and sees the stock.
+void refuseLinesOfDeletedItems(db::Database app, const std::vector<LedgerLine> &lines)
+{
+    QStringList keys;
+    for (const LedgerLine &line : lines)
+        if (!line.plulinkid.trimmed().isEmpty())
+            keys << line.plulinkid;
+    keys = distinctSorted(keys);
+    QSet<QString> found;
+    for (const db::Row &r : RowsForKeys(app, "SELECT M_PLULINKID FROM MAS_STOCK", "M_PLULINKID", keys))
+        found.insert(r.at(0).toString());
+    for (const LedgerLine &line : lines)
+        if (!line.plulinkid.trimmed().isEmpty() && !found.contains(line.plulinkid))
+            throw std::runtime_error(
+                (DeletedItemText + "\r\nSku Code : " + line.plucode.trimmed()).toUtf8().toStdString());
+}
+
+} // namespace
 
 DocumentPosting::DocumentPosting(TdmStkMain &document, PostingSettings settings)
     : m_doc(document), m_settings(std::move(settings))
@@ -550,6 +579,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             db::Transaction tx(connections);
             PostingContext posting = context(header, history);
+            std::vector<LedgerLine> postedLines;
             m_doc.hooks().openingUpdate(posting);
             try {
                 const int rows = db::exec(
@@ -588,6 +618,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                 }
                 posting.lines = nullptr;
                 m_doc.HideProgress();
+                postedLines = lines;
             }
             posting.header.id = header.id;
             posting.header.status = target;
@@ -595,6 +626,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             header = posting.header;
             copyStatusToLines(header, target, QString(), m_doc.hooks().postedLinesValues(posting));
             m_doc.hooks().afterPostingLines(posting, post);
+            if (post)
+                refuseLinesOfDeletedItems(m_doc.app(), postedLines);
             tx.commit();
             kindState = std::move(posting.kindState);
             break;

@@ -199,7 +199,15 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
         tx.emplace(m_stk);
     if (!LinesMayChange(fromId, fromStatus))
         throw db::Abort{};
-    write();
+    try {
+        write();
+    } catch (const db::KeyViolation &e) {
+        // another clerk saved a header of the typed number since the test
+        // before the save
+        if (!keyChanged)
+            throw;
+        throw db::KeyViolation(ReferenceExistsText, e.engineCode());
+    }
     if (keyChanged) {
         db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
                  {id, h["S_REFNO"].asString(), m_postingFromId});

@@ -4,6 +4,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Clock.h"
 #include "shell/Session.h"
@@ -46,6 +47,10 @@ QString percentPlaces(const QString &percent)
     const qint64 hundredths = qRound64(rounded * 100.0);
     return PadL(QString::number(hundredths), 5, QLatin1Char('0'));
 }
+
+const QString ActiveItemDeleteText = QStringLiteral("Sku Active !\r\nOnly non active item allow to delete.");
+const QString StockedItemDeleteText =
+    QStringLiteral("Not Zero Balance Quantity !\r\nOnly zero balance quantity allow to delete.");
 
 bool ticked(const db::Dataset &item, const char *field)
 {
@@ -581,12 +586,14 @@ void ItemRules::BeforeDelete(db::Dataset &item)
     if (!UserHasAccess("DELMAS"))
         refuse(DeleteDeniedMessage);
     const QString key = item["M_PLULINKID"].asString();
+    // told from the row shown before anything is asked; tested again on
+    // the stored rows inside the delete
     if (ticked(item, "M_ACTIVE") && m_switches.ONLY_DELETE_NON_ACTIVE_STOCK == "T")
-        refuse("Sku Active !\r\nOnly non active item allow to delete.");
+        refuse(ActiveItemDeleteText);
     if (m_switches.ONLY_DELETE_ZERO_BALANCE_QTY == "T" &&
         db::scalar(m_dm.CoStockStkDB, "Select Sum(S_Balance) From Stk_Movement\r\nWhere S_PluLinkID = ?", {key})
                 .toDouble() != 0)
-        refuse("Not Zero Balance Quantity !\r\nOnly zero balance quantity allow to delete.");
+        refuse(StockedItemDeleteText);
     const bool cs = item["M_TYPE"].asString() == "CS";
     const int row = item["M_CS_ROW"].asInteger(), col = item["M_CS_COL"].asInteger();
     if (cs && row > 0 && col > 0)
@@ -600,13 +607,57 @@ void ItemRules::BeforeDelete(db::Dataset &item)
         keys << children;
         m_childrenDeleted = !children.isEmpty();
     }
-    db::Transaction transaction({m_dm.CoStockDB, m_dm.CoStockStkDB, m_dm.CoStockHisDB});
-    deleteCascade(keys);
-    transaction.commit();
+    // The rules are tested on the rows as they stand, held by the delete's
+    // own transaction; a row another user's transaction changed while the
+    // delete waited for it is read again in a new one.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction transaction({m_dm.CoStockDB, m_dm.CoStockStkDB, m_dm.CoStockHisDB});
+            holdForDelete(keys);
+            deleteCascade(keys);
+            transaction.commit();
+            break;
+        } catch (const db::LockTimeout &e) {
+            if (!db::isUpdateConflict(e) || attempt == 3)
+                throw;
+        }
+    }
     // The dataset's own delete of the row finds it gone already. The table is
     // not refreshed here: that would move the current row the delete is about.
     m_deletedText = item["M_PLUCODE"].asString() + " " + item["M_COLOR"].asString() + " " + item["M_SIZE"].asString();
     log(caption, "Delete", m_deletedText);
+}
+
+void ItemRules::holdForDelete(const QStringList &keys)
+{
+    // A balance row the item has in no store yet is made for the moment (the
+    // cascade takes it away again): a posting making the item's first stock
+    // in that store meets it and waits for this delete, which it then finds
+    // done, or this delete waits for the posting and sees its stock.
+    QStringList stores;
+    for (const db::Row &r : db::rows(m_dm.CoStockSysDB, "SELECT M_CODE FROM MAS_STORE"))
+        stores << r.at(0).toString();
+    for (const QString &key : keys) {
+        const std::vector<db::Row> found = db::rows(
+            m_dm.CoStockDB, "SELECT M_ACTIVE, M_PLUCODE, M_LINKCODE FROM MAS_STOCK WHERE M_PLULINKID = ? WITH LOCK",
+            {key});
+        if (found.empty())
+            continue;   // deleted by another user: nothing of it is left to hold
+        const db::Row &stockRow = found.front();
+        for (const QString &store : stores)
+            stock::EnsureBalanceRow(m_dm.CoStockStkDB,
+                                    {store, stockRow.at(1).toString(), stockRow.at(2).toString(), key}, 0);
+        double balance = 0;
+        for (const db::Row &r : db::rows(m_dm.CoStockStkDB,
+                                         "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_PLULINKID = ? WITH LOCK", {key}))
+            balance += r.at(0).toDouble();
+        if (key != keys.front())
+            continue;   // the rules are the item's own, not its children's
+        if (stockRow.at(0).toString() == "T" && m_switches.ONLY_DELETE_NON_ACTIVE_STOCK == "T")
+            refuse(ActiveItemDeleteText);
+        if (m_switches.ONLY_DELETE_ZERO_BALANCE_QTY == "T" && balance != 0)
+            refuse(StockedItemDeleteText);
+    }
 }
 
 void ItemRules::deleteCascade(const QStringList &keys)

@@ -152,6 +152,7 @@ private:
                              const QDateTime &now);
     void addExtraBarcode(const WrittenItem &item);
     static WrittenItem writtenOf(const db::Dataset &item);
+    void holdForDelete(const QStringList &keys);
     void deleteCascade(const QStringList &keys);
     QStringList childrenOf(const db::Dataset &parent) const;
     ItemEntryState entry() const;

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteConflicts.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -97,29 +98,33 @@ QString itemKey(TdmStock &dm)
     return stock.active() && !stock.isEmpty() ? stock["M_PLULINKID"].asString() : QString();
 }
 
-} // namespace
-
-QString ConvertSupplierLinks(TdmStock &dm, Conversion direction)
+// One try of the conversion (ConvertSupplierLinks) in a transaction of its own.
+QString convertStoredLinks(TdmStock &dm, const QHash<QString, Rate> &rates, Conversion direction)
 {
-    db::Table &links = *dm.tblStockSupp;
-    if (links.inEditMode())
-        links.post();
-    const QHash<QString, Rate> rates = ratesOf(dm);
     const char *source = direction == Conversion::ForeignToLocal ? "M_CURRENCY_AMT" : "M_ORDERCOST";
     const char *target = direction == Conversion::ForeignToLocal ? "M_ORDERCOST" : "M_CURRENCY_AMT";
-    // every link is checked before any is changed
+    db::Table &links = *dm.tblStockSupp;
+    db::Transaction transaction(dm.CoStockDB);
     struct Change {
         int row;
         double value;
     };
     std::vector<Change> changes;
     for (links.first(); !links.eof(); links.next()) {
-        const QString currency = links["M_CURRENCY"].asString().trimmed();
+        const std::vector<db::Row> stored =
+            db::rows(dm.CoStockDB,
+                     QStringLiteral("SELECT M_CURRENCY, %1 FROM MAS_STOCK_SUPP WHERE M_PLULINKID = ? AND M_SUPPLIER = ?"
+                                    " WITH LOCK")
+                         .arg(QLatin1String(source)),
+                     {links["M_PLULINKID"].asString(), links["M_SUPPLIER"].asString()});
+        if (stored.empty())
+            continue;   // deleted by another user meanwhile
+        const QString currency = stored.front().at(0).toString().trimmed();
         if (currency.isEmpty() || !rates.contains(currency))
             continue;
         const Rate rate = rates.value(currency);
         const std::optional<double> value =
-            ConvertAmount(direction, links[source].asFloat(), rate.foreign, rate.local);
+            ConvertAmount(direction, stored.front().at(1).toDouble(), rate.foreign, rate.local);
         if (!value)
             return ZeroRateMessage(currency);
         changes.push_back({links.row(), RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD,
@@ -131,8 +136,35 @@ QString ConvertSupplierLinks(TdmStock &dm, Conversion direction)
         links[target].setValue(c.value);
         links.post();
     }
+    transaction.commit();
+    // the window shows the links as they were converted
+    links.refresh();
     links.first();
     return QString();
+}
+
+} // namespace
+
+QString ConvertSupplierLinks(TdmStock &dm, Conversion direction)
+{
+    db::Table &links = *dm.tblStockSupp;
+    if (links.inEditMode())
+        links.post();
+    const QHash<QString, Rate> rates = ratesOf(dm);
+    // Each link converts its stored currency and amount, read and held by the
+    // conversion's own transaction: what another user saved since the window
+    // read the links is what is converted, and nobody changes it before the
+    // result is saved. Every link is checked before any is changed. A link
+    // another user's transaction changed while this one waited for it is
+    // read again in a new transaction.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return convertStoredLinks(dm, rates, direction);
+        } catch (const db::LockTimeout &e) {
+            if (!db::isUpdateConflict(e) || attempt == 3)
+                throw;
+        }
+    }
 }
 
 // ---- default supplier ---------------------------------------------------------------------

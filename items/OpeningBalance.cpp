@@ -38,15 +38,19 @@ Outcome Post(db::Database stk, const Item &item, const std::vector<StoreRow> &ro
 {
     if (created)
         *created = 0;
-    const QSet<QString> withRow = storesWithRow(stk, item.plulinkid);
     db::Transaction transaction(stk);
     bool cancelled = false;
     int made = 0;
     for (const StoreRow &row : rows) {
-        if (!(row.qty > 0) || withRow.contains(row.store))
+        if (!(row.qty > 0))
             continue;
+        // Only the row this transaction makes takes the opening stock: a
+        // store whose row is there, or is made meanwhile by another user's
+        // opening or posting (the insert waits for theirs and then finds
+        // it), keeps what it has.
         const stock::BalanceKey key{row.store, item.plucode, item.linkcode, item.plulinkid};
-        stock::EnsureBalanceRow(stk, key, item.unitCost);
+        if (!stock::EnsureBalanceRow(stk, key, item.unitCost))
+            continue;
         stock::AddToBalance(stk, key, stock::Counter::OpenBalance, row.qty, nullptr);
         ++made;
         const int units = int(std::llround(row.qty));

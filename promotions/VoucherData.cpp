@@ -29,7 +29,12 @@ int VoucherBalance(int totalCount, const QVariant &usedCount)
 
 void SettleVoucherBalance(db::Database stk, const QString &id)
 {
-    db::exec(stk, "UPDATE MAS_VOUCHER SET M_BALANCE_COUNT = M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0) WHERE M_ID = ?",
+    // a voucher closed by its last use is open again once its total leaves
+    // it uses (SET expressions see the row as it was)
+    db::exec(stk,
+             "UPDATE MAS_VOUCHER SET M_BALANCE_COUNT = M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0),"
+             " M_STATUS = CASE WHEN M_STATUS = 'C' AND M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0) > 0 THEN 'T'"
+             " ELSE M_STATUS END WHERE M_ID = ?",
              {id});
 }
 

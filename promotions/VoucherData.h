@@ -31,7 +31,8 @@ int VoucherBalance(int totalCount, const QVariant &usedCount);
 // After the voucher window saved a new total count: the stored balance
 // becomes the total less the used count as stored now, worked out in SQL, so
 // a use counted by another workstation since the window read the row is
-// never given back.
+// never given back. A voucher its last use closed ("C") is active ("T") again
+// when the balance so worked out is above 0.
 void SettleVoucherBalance(db::Database stk, const QString &id);
 
 // ---- ranges -------------------------------------------------------------------------------------

@@ -134,10 +134,17 @@ void TfrmVoucher::AfterPost()
     // The balance shown was worked out from the used count loaded with the
     // grid; a use counted since then is in the stored count only, so the
     // stored balance is worked out again from it.
-    if (m_totalTyped)
+    const bool settled = m_totalTyped;
+    if (settled)
         promotions::SettleVoucherBalance(masterConnection(), tblMaster().fieldByName("M_ID").asString());
     m_totalTyped = false;
     TfrmMasterFile::AfterPost();
+    if (settled) {
+        // the window shows the stored balance and status
+        const QString id = tblMaster().fieldByName("M_ID").asString();
+        tblMaster().refresh();
+        tblMaster().locate("M_ID", id);
+    }
 }
 
 void TfrmVoucher::AfterCancel()

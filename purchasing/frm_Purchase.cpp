@@ -510,7 +510,22 @@ void TfrmPurchase::buildHeader()
 {
     db::Dataset &h = m_module->tblMLedger();
     QFormLayout *order = headerForm(GroupBox1, "Order");
-    headerField(GroupBox1, order, h, "S_REFNO", "Ref.No.", 10);
+    // The number is typed only into a header just made, and only where the
+    // setup allows it (NOT_ALLOW_CHANGE_REFERENCE_NO "F"), as in the sales
+    // windows; a held order opened for editing keeps its number.
+    TDBEdit *refNo = headerField(GroupBox1, order, h, "S_REFNO", "Ref.No.", 10);
+    refNo->setDatasetReadOnly(true);
+    const auto started = wwDBNavigator1->beforeAction;
+    wwDBNavigator1->beforeAction = [this, started](TDBNavigator::Button button) {
+        m_headerJustMade = button == TDBNavigator::Insert;
+        if (started)
+            started(button);
+    };
+    connect(&h, &db::Dataset::stateChanged, refNo, [this, refNo] {
+        const bool writing = m_module->tblMLedger().inEditMode();
+        m_headerJustMade = m_headerJustMade && writing;
+        refNo->setDatasetReadOnly(!(m_headerJustMade && NOT_ALLOW_CHANGE_REFERENCE_NO == "F"));
+    });
     headerDate(GroupBox1, order, h, "S_DATE", "Doc.Date");
     headerField(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
     // a user with item links orders in his own name

@@ -154,6 +154,7 @@ private:
     std::unique_ptr<db::Query> m_qryStockR;
     db::Table *m_suppliers = nullptr, *m_currencies = nullptr, *m_taxes = nullptr;
     std::vector<purchasing::PurchaseLineColumn> m_columns;
+    bool m_headerJustMade = false;   // the header in edit was made by the last Insert
 };
 
 // Registers the window with the main window's commands.

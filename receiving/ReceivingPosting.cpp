@@ -143,17 +143,21 @@ struct PostingState {
 
 // The store's row of the item as this line finds it: the row read and locked
 // with the others before the first line, or, once a line of this posting
-// wrote it, read again.
-stock::ReceiptRow receiptRowOf(PostingState &st, db::Database stk, const QString &plulinkid)
+// wrote it (or none was there), taken now: a store without a row of the item
+// gets it here, before anything is worked out from it, so that another
+// posting making the same row at once is waited for and its receipt counted.
+stock::ReceiptRow receiptRowOf(PostingState &st, db::Database stk, const stock::BalanceKey &key,
+                               const std::function<double()> &unitCostOfNewRow)
 {
-    if (!st.lockedUnwritten.remove(plulinkid))
-        return stock::ReadReceiptRow(stk, st.store, plulinkid, 0);
-    const auto it = st.unwritten.find(plulinkid);
-    if (it == st.unwritten.end())
-        return stock::ReceiptRow{};
-    const stock::ReceiptRow row = it->second;
-    st.unwritten.erase(it);
-    return row;
+    if (st.lockedUnwritten.remove(key.plulinkid)) {
+        const auto it = st.unwritten.find(key.plulinkid);
+        if (it != st.unwritten.end()) {
+            const stock::ReceiptRow row = it->second;
+            st.unwritten.erase(it);
+            return row;
+        }
+    }
+    return stock::TakeReceiptRow(stk, key, unitCostOfNewRow);
 }
 
 PostingState &stateOf(documents::PostingContext &context)
@@ -503,10 +507,8 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
     }
 
     try {
-        const stock::ReceiptRow before = receiptRowOf(st, context.stk, line.plulinkid);
-        stock::ReceiptRow row = before;
-        if (!row.exists)
-            row.average = unitCostOf(line.plulinkid, line.plucode);
+        const stock::ReceiptRow row =
+            receiptRowOf(st, context.stk, key, [&] { return unitCostOf(line.plulinkid, line.plucode); });
         if (line.itemType == "SI") {
             // an item kept out of stock: its row keeps the receipt's date,
             // cost and released commitment, and no quantity
@@ -533,9 +535,9 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
             stock::WriteReceipt(context.stk, key, row, write, r, now);
             const bool bearsCost = line.costEffect == "T";
             for (const PackageComponent &c : st.components[line.plulinkid]) {
-                stock::ReceiptRow comp = receiptRowOf(st, context.stk, c.plulinkid);
-                if (!comp.exists)
-                    comp.average = unitCostOf(c.plulinkid, c.plucode);
+                const stock::BalanceKey componentKey{st.store, c.plucode, c.linkcode, c.plulinkid};
+                const stock::ReceiptRow comp =
+                    receiptRowOf(st, context.stk, componentKey, [&] { return unitCostOf(c.plulinkid, c.plucode); });
                 stock::ReceiptWrite w;
                 w.writesCodes = true;
                 if (bearsCost) {
@@ -549,7 +551,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
                     w.receivedCost = line.costTotal;
                 }
                 w.received = c.unitsPerPackage * (line.qty + line.foc);
-                stock::WriteReceipt(context.stk, {st.store, c.plucode, c.linkcode, c.plulinkid}, comp, w, r, now);
+                stock::WriteReceipt(context.stk, componentKey, comp, w, r, now);
                 if (const auto &step = RegisteredPostingSteps().componentItemCosts)
                     step(context, line, c);
             }

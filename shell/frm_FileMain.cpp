@@ -2,6 +2,8 @@
 #include "shell/CopyDSRec.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Icons.h"
 #include "shell/Clock.h"
@@ -26,9 +28,25 @@ bool UserHasAccess(const QString &code)
 
 void WriteDateUpdate(db::Database stock, const QString &stampCode)
 {
-    db::execSql(stock,
-                "UPDATE OR INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES (?, ?) MATCHING (M_FILE)",
-                {stampCode, Now()});
+    // Two users saving records of one master stamp the same row: the one
+    // that waited for the other's stamp finds the row changed (or, for the
+    // master's first stamp, made) and writes its own over it. The stamp
+    // reads nothing of the row, so writing it again is what writing it
+    // after the other would have done.
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::againOverCommittedChange(Attempts, [&] {
+                db::execSql(stock,
+                            "UPDATE OR INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES (?, ?) MATCHING (M_FILE)",
+                            {stampCode, Now()});
+            });
+            return;
+        } catch (const db::KeyViolation &) {
+            if (attempt >= Attempts)
+                throw;
+        }
+    }
 }
 
 // ---- TfrmFileMain ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "stock/ReceivingLedger.h"
 
 #include "platform/db/BatchStatement.h"
+#include "platform/db/Errors.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "stock/StockLedger.h"
@@ -125,6 +126,30 @@ ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString 
     return found.empty() ? row : rowOf(found.front(), 0);
 }
 
+ReceiptRow TakeReceiptRow(db::Database stk, const BalanceKey &key, const std::function<double()> &unitCostOfNewRow)
+{
+    // a row inserted here is this transaction's own until it commits; one
+    // another posting made first (its insert is waited for) is locked as
+    // any other
+    if (!LockRow(stk, key.store, key.plulinkid) &&
+        !db::insertUnlessPresent(
+            stk,
+            "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_LPCOST, S_COMMIT_IN, S_BALANCE,"
+            " S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST, S_AVGCOST, S_UPDATE)"
+            " VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, ?, ?)",
+            {key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow ? unitCostOfNewRow() : 0.0,
+             WriteTime()}))
+        LockRow(stk, key.store, key.plulinkid);
+    const std::vector<db::Row> found =
+        db::rows(stk, "SELECT " + ReceiptColumns + " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                 {key.store, key.plulinkid});
+    if (found.empty())
+        throw db::DbError("The balance row of " + key.plulinkid.trimmed() + " in store " + key.store.trimmed() +
+                              " could not be made.",
+                          -1, -1);
+    return rowOf(found.front(), 0);
+}
+
 QString ReceiptRowsSelect()
 {
     return "SELECT S_PLULINKID, " + ReceiptColumns + " FROM STK_MOVEMENT";
@@ -138,20 +163,11 @@ ReceiptRow ReceiptRowOf(const db::Row &itemAndValues)
 void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
                   const ReceiptRounding &r, const QDateTime &now)
 {
-    const QVariant noDate;
     if (!before.exists) {
         // a new row: commitment, balance and counters start at 0, the
         // average at the item's unit cost, then the receipt
-        const double received = r.qty(write.received);
-        const double cost = write.receivedCost ? r.cost(*write.receivedCost) : 0.0;
-        db::exec(stk,
-                 "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_LPDATE, S_LPCOST,"
-                 " S_COMMIT_IN, S_BALANCE, S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST, S_AVGCOST, S_UPDATE)"
-                 " VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
-                 {key.store, key.plucode, key.linkcode, key.plulinkid,
-                  write.lastPurchaseDate ? QVariant(QDateTime(*write.lastPurchaseDate, QTime())) : noDate,
-                  write.lastPurchaseCost.value_or(0.0), received, received, received, cost, cost,
-                  write.average.value_or(before.average), now});
+        const double average = before.average;
+        WriteReceipt(stk, key, TakeReceiptRow(stk, key, [average] { return average; }), write, r, now);
         return;
     }
     QString sets = QStringLiteral("S_STORE = ?");

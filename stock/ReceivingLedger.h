@@ -14,6 +14,7 @@ class BatchStatement;
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -98,6 +99,13 @@ struct ReceiptRow {
 // row in between); a missing row is what a new one would be (balance 0,
 // average `unitCostOfNewRow`).
 ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
+// The row a receipt writes, read and locked as ReadReceiptRow reads it; a
+// store without a row of the item gets one first, made the way every balance
+// writer makes it: another posting making the same row at that moment is
+// waited for and its row taken as the one there. A row made here has
+// balance, commitment and counters 0 and the average `unitCostOfNewRow`
+// (asked only then). The row returned always exists.
+ReceiptRow TakeReceiptRow(db::Database stk, const BalanceKey &key, const std::function<double()> &unitCostOfNewRow);
 // The same for many items of the store: this select, its rows looked up by
 // store and item and read WITH LOCK (each row found is locked until the
 // transaction ends, as LockRow would), gives the item and then the row's
@@ -116,8 +124,9 @@ struct ReceiptWrite {
     std::optional<double> average;           // S_AVGCOST, as computed
     bool writesCodes = false;   // the row takes the key's item codes (a component's row)
 };
-// Writes the receipt into the row read before (`before`), inserting it with
-// the new-row defaults when it did not exist; quantities are rounded to the
+// Writes the receipt into the row read before (`before`); a row read as
+// missing is taken first (TakeReceiptRow, average `before.average`) and the
+// receipt goes onto it as it then stands. Quantities are rounded to the
 // quantity digits and costs to the cost digits. Stamps S_UPDATE.
 void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
                   const ReceiptRounding &r, const QDateTime &now);

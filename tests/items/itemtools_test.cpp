@@ -6,6 +6,10 @@
 #include "items/ItemTools.h"
 #include "platform/db/Field.h"
 #include "stock/StockLedger.h"
+#include "tests/support/Races.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -177,6 +181,49 @@ TEST_F(ToolsTest, SupplierLinksConvertedWithTheirRatesAndAZeroRateChangesNothing
     db::exec(app, "UPDATE MAS_EXCHANGE SET M_LOCAL = 0 WHERE M_CODE = 'USD'");
     EXPECT_EQ(ConvertSupplierLinks(m, Conversion::LocalToForeign), ZeroRateMessage("USD"));
     EXPECT_EQ(costs(), after);
+}
+
+TEST_F(ToolsTest, SupplierLinksConvertTheAmountsAnotherUserSaved)
+{
+    addItem("A1");
+    db::exec(app, "INSERT INTO MAS_EXCHANGE (M_CODE, M_FOREIGN, M_LOCAL) VALUES ('USD', 1, 4)");
+    db::exec(app,
+             "INSERT INTO MAS_STOCK_SUPP (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_SUPPLIER, M_CURRENCY, M_CURRENCY_AMT,"
+             " M_ORDERCOST) VALUES ('A1', 'A1', 'A1-A1', 'S1', 'USD', 10, 1)");
+    TdmStock &m = module();   // the window reads the link: amount 10
+    db::Database other = db::connectDirect("LinkOtherUser", env.dbFile("POSAPP"));
+    const auto cost = [this] {
+        return db::scalar(app, "SELECT M_ORDERCOST FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = 'S1'").toDouble();
+    };
+
+    // saved by another user after the window read the link
+    db::exec(other, "UPDATE MAS_STOCK_SUPP SET M_CURRENCY_AMT = 20 WHERE M_SUPPLIER = 'S1'");
+    EXPECT_EQ(ConvertSupplierLinks(m, Conversion::ForeignToLocal), "");
+    EXPECT_DOUBLE_EQ(cost(), 80);   // 20 x 4, not the window's 10 x 4
+
+    // saved by another user while the conversion runs: waited for, then converted
+    std::atomic<bool> holding{false};
+    std::thread user(testsupport::guarded("other user", [&] {
+        db::Transaction tx(other);
+        db::exec(other, "UPDATE MAS_STOCK_SUPP SET M_CURRENCY_AMT = 30 WHERE M_SUPPLIER = 'S1'");
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        tx.commit();
+    }));
+    while (!holding)
+        std::this_thread::yield();
+    QString refusal;
+    try {
+        refusal = ConvertSupplierLinks(m, Conversion::ForeignToLocal);
+    } catch (const db::DbError &e) {
+        refusal = e.text();
+    }
+    user.join();
+    EXPECT_EQ(refusal, "");
+    EXPECT_DOUBLE_EQ(cost(), 120);
+    EXPECT_DOUBLE_EQ((*m.tblStockSupp)["M_ORDERCOST"].asFloat(), 120);   // and the window shows it
+    EXPECT_DOUBLE_EQ((*m.tblStockSupp)["M_CURRENCY_AMT"].asFloat(), 30);
+    db::disconnect("LinkOtherUser");
 }
 
 // ---- default supplier ---------------------------------------------------------------------

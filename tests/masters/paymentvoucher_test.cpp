@@ -3,6 +3,8 @@
 #include "masters/dlg_AcctCode.h"
 #include "masters/frm_PaymentVoucher.h"
 #include "platform/ui/DataGrid.h"
+#include "shell/frm_FileMain.h"
+#include "tests/support/Races.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +14,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+
+#include <QMutex>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -190,4 +197,73 @@ TEST_F(PaymentVoucherTest, AccountCodesAreTypedInTheDialogsGrid)
     EXPECT_TRUE(codes("POSAPP", "MAS_ACCT").isEmpty());
     EXPECT_TRUE(stamps().isEmpty());
     EXPECT_EQ(logCount("Post"), 0);
+}
+
+// ---- saved while another user stamps the master ---------------------------------------------
+
+// The other user's stamp is held by its transaction while the window saves:
+// the window's stamp waits for it and then writes its own.
+TEST_F(PaymentVoucherTest, AStampHeldByAnotherUserIsWaitedForAndWritten)
+{
+    for (const bool stampedBefore : {true, false}) {
+        SCOPED_TRACE(stampedBefore ? "the master stamped before" : "the master's first stamp");
+        db::exec(env.db("POSSTK"), "DELETE FROM MAS_DATE_UPDATE");
+        if (stampedBefore)
+            WriteDateUpdate(env.db("POSSTK"), "PAYVCH");
+        env.dialogs().clear();
+        TfrmPaymentVoucher frm;
+        db::Table &t = frm.tblMaster();
+        frm.DBNavigator1->BtnClick(Nav::Insert);
+        t["M_TYPE"].setValue("GV");
+        t["M_BATCH"].setValue("001");
+        db::Database other = db::connectDirect("VoucherOtherUser", env.dbFile("POSSTK"));
+        std::atomic<bool> holding{false};
+        std::thread user(testsupport::guarded("other user", [&] {
+            db::Transaction tx(other);
+            db::exec(other,
+                     "UPDATE OR INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('PAYVCH', ?) MATCHING (M_FILE)",
+                     {QDateTime(QDate(2024, 9, 10), QTime(14, 0))});
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            tx.commit();
+        }));
+        while (!holding)
+            std::this_thread::yield();
+        frm.DBNavigator1->BtnClick(Nav::Post);
+        user.join();
+        db::disconnect("VoucherOtherUser");
+        EXPECT_EQ(t.state(), db::Dataset::State::Browse);
+        EXPECT_EQ(env.dialogs().texts(), QStringList());
+        EXPECT_EQ(stamps().value("PAYVCH"), now);   // the later save's stamp
+    }
+}
+
+// Two users stamping the master at the same moment, many rounds (every
+// other one the master's first stamp): every stamp is written.
+TEST_F(PaymentVoucherTest, TwoUsersStampingAtOnceBothSucceed)
+{
+    constexpr int Rounds = 100;
+    db::Database one = db::connectDirect("VoucherStampOne", env.dbFile("POSSTK"));
+    db::Database two = db::connectDirect("VoucherStampTwo", env.dbFile("POSSTK"));
+    QMutex lock;
+    QStringList failures;
+    for (int round = 0; round < Rounds; ++round) {
+        if (round % 2 == 0)
+            db::exec(env.db("POSSTK"), "DELETE FROM MAS_DATE_UPDATE");
+        const auto stamp = [&](db::Database stk) {
+            return [&, stk] {
+                try {
+                    WriteDateUpdate(stk, "PAYVCH");
+                } catch (const db::DbError &e) {
+                    QMutexLocker locked(&lock);
+                    failures << e.text();
+                }
+            };
+        };
+        testsupport::together(stamp(one), stamp(two));
+    }
+    EXPECT_EQ(failures.size(), 0) << failures.value(0).toStdString();
+    EXPECT_EQ(stamps().value("PAYVCH"), now);
+    db::disconnect("VoucherStampOne");
+    db::disconnect("VoucherStampTwo");
 }

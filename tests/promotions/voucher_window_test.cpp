@@ -347,3 +347,36 @@ TEST_F(VoucherWindowTest, RangeAndUsageRunsRefuseEscCloseAndASecondClick)
     for (QPushButton *b : {upd.BitBtn1, upd.BitBtn2, upd.BitBtn3, upd.BitBtn4})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
+
+// A voucher's total raised after its uses closed it: the balance and the
+// status follow what is stored, also when the last use was counted by
+// another workstation after the window read the voucher.
+TEST_F(VoucherWindowTest, ARaisedTotalOpensAVoucherItsUsesClosed)
+{
+    addVoucher("A1", 2, 2, "C");   // closed by its second use
+    addVoucher("B1", 3, 2, "T");   // its last use is counted after the window read it
+    addVoucher("F1", 2, 2, "F");   // made non-active by hand: stays so
+    TfrmVoucher frm;
+    db::Table &t = frm.tblVouche();
+    db::Database other = db::connectDirect("VoucherTill", env.dbFile("POSSTK"));
+    db::exec(other,
+             "UPDATE MAS_VOUCHER SET M_USED_COUNT = 3, M_BALANCE_COUNT = 0, M_STATUS = 'C' WHERE M_ID = 'B1'");
+    db::disconnect("VoucherTill");
+    const struct {
+        const char *id;
+        const char *total;
+        int balance;
+        const char *status, *shown;
+    } cases[] = {{"A1", "4", 2, "T", "Active"}, {"B1", "5", 2, "T", "Active"}, {"F1", "4", 2, "F", "Non-Active"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(t.locate("M_ID", c.id));
+        ASSERT_TRUE(typeCell(frm.dbgMaster, t.row(), "M_TOTAL_COUNT", c.total));
+        frm.DBNavigator1->BtnClick(TDBNavigator::Post);
+        EXPECT_EQ(voucher(c.id).mid(3, 2), (QVariantList{c.balance, c.status}));
+        EXPECT_EQ(t["M_ID"].asString(), c.id);
+        EXPECT_EQ(t["M_BALANCE_COUNT"].asInteger(), c.balance);
+        EXPECT_EQ(t["M_STATUS_TEXT"].asString(), c.shown);
+    }
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+}
