@@ -432,7 +432,7 @@ void TdlgPreparation::run(bool preListing)
         }
         if (!(preListing && line.startsWith("Preparing")))
             Memo_Log->appendPlainText(line);
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
 
     StartTime = Now();

@@ -40,7 +40,7 @@ TdlgZ9000FileList *dlgZ9000FileList = nullptr;
 
 namespace {
 
-void breathe() { ui::RunGuard::pumpMessages(); }
+void breathe(const QWidget *window) { ui::pumpUnderRun(window); }
 
 // A text file's lines: UTF-8 (a byte-order mark skipped), a lone CR ending
 // a line as LF does. files::FileError naming the file and line for text
@@ -279,7 +279,7 @@ bool TdlgZ9000FileList::LoadLines()
             outputs.insert(output, tmp);
             lblRecord->setText(line);
             log << tmp + QStringLiteral(",") + line;
-            breathe();
+            breathe(this);
         }
     }
     MemoLog->setPlainText(log.join(QLatin1Char('\n')));
@@ -318,12 +318,12 @@ void TdlgZ9000FileList::WriteTmpFiles()
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append) ||
             f.write((files.value(tmp).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0)
             throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(f.fileName())).toStdString());
-        breathe();
+        breathe(this);
     }
     // the half second the terminal's files are given to settle
     const QDeadlineTimer settle(500);
     while (!settle.hasExpired()) {
-        breathe();
+        breathe(this);
         QThread::msleep(20);
     }
     MemoTmp->setPlainText(files::DbfTable::list(tmpFolder(), QStringLiteral("*.tmp")).join(QLatin1Char('\n')));
@@ -377,7 +377,7 @@ bool TdlgZ9000FileList::WriteTables()
                                           files::fileNumber(quantity).value_or(0));
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
-                breathe();
+                breathe(this);
             }
             item.clear();
             table.close();
@@ -406,7 +406,7 @@ bool TdlgZ9000FileList::WriteTables()
         QFile::remove(target);
         if (!QFile::copy(os::joinPath(dir, name), target) || !QFile::remove(os::joinPath(dir, name)))
             throw std::runtime_error(("Cannot move " + QDir::toNativeSeparators(os::joinPath(dir, name))).toStdString());
-        breathe();
+        breathe(this);
     }
     DeleteTmpFiles();
     return true;

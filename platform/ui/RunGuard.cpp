@@ -270,10 +270,8 @@ RunGuard::~RunGuard()
             a->setEnabled(true);
 }
 
-void RunGuard::pumpMessages()
+void RunGuard::pump()
 {
-    if (runWindows().isEmpty())
-        return;
     if (pumpHook()) {
         // The hook may pump itself (a click answered by a message): once at a time.
         static bool inHook = false;
@@ -292,6 +290,23 @@ void RunGuard::pumpMessages()
         }
     }
     QApplication::processEvents();
+}
+
+RunGuard *RunGuard::holding(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    const QList<RunGuard *> &all = runs();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if ((*it)->m_window && holds((*it)->m_window, widget))
+            return *it;
+    return nullptr;
+}
+
+void pumpUnderRun(const QWidget *widget)
+{
+    if (RunGuard *run = RunGuard::holding(widget))
+        run->pump();
 }
 
 bool RunGuard::isRunning(const QWidget *window)
