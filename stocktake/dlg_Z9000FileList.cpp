@@ -38,6 +38,8 @@ namespace stocktake {
 
 TdlgZ9000FileList *dlgZ9000FileList = nullptr;
 
+const QString NothingToConvertText = QStringLiteral("Nothing To Convert !\r\nThe ticked files hold no line.");
+
 namespace {
 
 void breathe(const QWidget *window) { ui::pumpUnderRun(window); }
@@ -223,7 +225,10 @@ bool TdlgZ9000FileList::LoadLines()
     // Every line is checked before the log is made: a line that cannot be
     // converted stops here, naming the file, the line and why, and nothing
     // is written.
+    m_loaded.clear();
+    MemoLog->clear();
     QStringList log;
+    std::vector<LoadedLine> loaded;
     QHash<QString, QString> outputs;   // output name (any case) -> its temporary file
     int count = 0;
     for (const QString &name : ticked()) {
@@ -279,9 +284,16 @@ bool TdlgZ9000FileList::LoadLines()
             outputs.insert(output, tmp);
             lblRecord->setText(line);
             log << tmp + QStringLiteral(",") + line;
+            loaded.push_back({tmp, line});
             breathe(this);
         }
     }
+    if (loaded.empty()) {
+        ui::showError(NothingToConvertText);
+        lblStep->clear();
+        return false;
+    }
+    m_loaded = std::move(loaded);
     MemoLog->setPlainText(log.join(QLatin1Char('\n')));
     lblStep->setText(QStringLiteral("Loading ... [NORMAL END]"));
     lblRecord->setText(QStringLiteral("Total item ") + QString::number(count));
@@ -302,11 +314,12 @@ void TdlgZ9000FileList::WriteTmpFiles()
     const bool shelf = cbShelf->isChecked();
     QHash<QString, QStringList> files;
     QStringList order;
-    for (const QString &line : MemoLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString tmp = field(line, 0);
-        const QString rack = shelf ? field(line, 1) : QStringLiteral("ALL");
-        const QString code = field(line, shelf ? 2 : 1);
-        const QString quantity = field(line, shelf ? 3 : 2);
+    for (const LoadedLine &loaded : m_loaded) {
+        const QString &tmp = loaded.tmp;
+        const QString &line = loaded.line;
+        const QString rack = shelf ? field(line, 0) : QStringLiteral("ALL");
+        const QString code = field(line, shelf ? 1 : 0);
+        const QString quantity = field(line, shelf ? 2 : 1);
         if (!files.contains(tmp))
             order << tmp;
         files[tmp] << code + QStringLiteral(",") + quantity + QStringLiteral(",") + rack;
@@ -430,7 +443,7 @@ void TdlgZ9000FileList::NextClick()
             showPage(1);
         return;
     case 1:
-        if (MemoLog->toPlainText().trimmed().isEmpty())
+        if (m_loaded.empty())
             return;
         ui::underRun(this, [this] { WriteTmpFiles(); });
         showPage(2);
