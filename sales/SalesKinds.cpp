@@ -1,5 +1,6 @@
 #include "SalesKinds.h"
 
+#include "DeliveryPacking.h"
 #include "SalesHooks.h"
 #include "SalesPosting.h"
 #include "dlg_DeliveryPrint.h"

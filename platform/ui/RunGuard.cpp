@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,11 +49,14 @@ std::function<void(QWidget *)> &pumpHook()
 
 // The window a run holds for `w`: its top-level window, or the feature window
 // shown in an MDI frame, so that a run in one MDI window leaves the others
-// and the main window's menus alone.
+// and the main window's menus alone. A window's own menus (and their
+// submenus) pop up as windows of their own but belong to the window they
+// hang from, so their actions are its commands.
 QWidget *runWindowOf(QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        if ((w->isWindow() && !(qobject_cast<QMenu *>(w) && w->parentWidget())) ||
+            qobject_cast<QMdiSubWindow *>(w->parentWidget()))
             return w;
     return nullptr;
 }

@@ -571,6 +571,7 @@ TEST_F(MovementWindowTest, AReturnsEraseRunsItsKindsExtrasAndShowsTheErasedFolde
 TEST_F(MovementWindowTest, TheAdjustmentsTwoToolsEntriesFollowUpdateButNotInLocked)
 {
     STOCK_POST = "Y";
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
     TfrmMovement &f = open("A");
     const QString held = document("H");
     document("L");

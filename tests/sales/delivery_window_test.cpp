@@ -820,11 +820,14 @@ TEST_F(DeliveryWindowTest, AReturnedLineReservesNothingWhateverGivesItBack)
     dm.CurrentId = id;
     dm.tblSLedger().first();
     env.dialogs().clear();
+    // no other reservation in the store, so the rebuild below has only this one to find
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_COMMIT_OUT = 0 WHERE S_STORE = 'S01'");
+    const double p1 = 0, p2 = 0;
 
     form->cxButton3->setFocus();
     QTest::keyClick(form->cxButton3, Qt::Key_Space);
-    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 2);
-    EXPECT_DOUBLE_EQ(commitOut("P2-00"), 0) << "a return lowered the store's outgoing commitment";
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1 + 2);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "a return lowered the store's outgoing commitment";
     EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_SUPPLIER = 'COMMIT'", {id})
                   .toInt(),
               2);
@@ -836,17 +839,17 @@ TEST_F(DeliveryWindowTest, AReturnedLineReservesNothingWhateverGivesItBack)
         env.dialogs().answer(ui::Ok);
         QTest::mouseClick(rebuild.BtnStart, Qt::LeftButton);
     }
-    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 2);
-    EXPECT_DOUBLE_EQ(commitOut("P2-00"), 0) << "the rebuild reserved the return";
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1 + 2);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "the rebuild reserved the return";
 
     ASSERT_TRUE(dm.DeleteLine(id, "H", returned));
-    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 2);
-    EXPECT_DOUBLE_EQ(commitOut("P2-00"), 0) << "the delete gave back what the return never reserved";
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1 + 2);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "the delete gave back what the return never reserved";
     documents::PostingSettings quiet = documents::PostingSettings::FromProgram();
     quiet.confirm = false;
     ASSERT_EQ(documents::DocumentPosting(dm, quiet).Erase(id), documents::PostingResult::Done)
         << env.dialogs().texts().join(" | ").toStdString();
-    EXPECT_DOUBLE_EQ(commitOut("P1-00"), 0);
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1);
 }
 
 // Tools > "Batch Update > Hold" posts every held delivery of the list after

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -199,7 +200,7 @@ TEST_F(PreparationWindowTest, TheRunShowsEachItemItReaches)
     QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
     ui::RunGuard::setPumpHook({});
     EXPECT_EQ(env.dialogs().last(), Completed);
-    for (const QString &step : {"33 1 of 3", "100 3 of 3"})
+    for (const char *step : {"33 1 of 3", "100 3 of 3"})
         EXPECT_TRUE(shown.contains(step)) << step << " not among " << shown.join(" | ").toStdString();
     EXPECT_FALSE(shown.contains("50 3 of 3")) << "the gauge jumps back to the half after the items";
     EXPECT_TRUE(w.Memo_Log->toPlainText().contains(
