@@ -94,5 +94,5 @@ void TdlgBatchProgress::repaintNow()
     if (!isVisible())
         show();
     repaint();
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }

@@ -278,9 +278,9 @@ void TdlgActivateStock::start()
     int created = 0;
     const bool done = ui::RunGuarded([&] {
         ui::RunGuard run(this);
-        created = ActivateStores(m_dm, stores, [this](const QString &line) {
+        created = ActivateStores(m_dm, stores, [this, &run](const QString &line) {
             MemoLog->appendPlainText(line.trimmed());
-            ui::RunGuard::pumpMessages();
+            run.pump();
         });
     });
     if (!done) {

@@ -116,9 +116,9 @@ void TdlgCopyRec::BitBtn1Click()
                             item["M_LINKCODE"].asString(), item["M_UNITCOST"].asFloat()};
     const bool copied = ui::RunGuarded([&] {
         ui::RunGuard run(this);
-        CopyItemRows(m_dm, m_sourceId, target, [this](const QString &line) {
+        CopyItemRows(m_dm, m_sourceId, target, [this, &run](const QString &line) {
             MemoLog->appendPlainText(line);
-            ui::RunGuard::pumpMessages();
+            run.pump();
         });
     });
     if (!copied) {

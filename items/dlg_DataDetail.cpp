@@ -276,7 +276,7 @@ void TdlgDataDetail::btnOKClick()
         painted.restart();
         ProgressBar1->setValue(total > 0 ? int(qint64(done) * 100 / total) : 100);
         lblStatus->setText(priceimport::StatusLine(row));
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
     const bool written =
         ui::RunGuarded([&] {

@@ -666,7 +666,7 @@ void TdlgPluBulk_IMPORT::btnRestructureClick()
         m_levels.BulkUpdate(bulk, cbReCheck->isChecked(), [&](int done) {
             if (done % 100 == 0 || done == total) {
                 lblProgress->setText(QString("RE-STRUCTURE %1 of %2").arg(done).arg(total));
-                ui::RunGuard::pumpMessages();
+                ui::pumpUnderRun(this);
             }
         });
     });

@@ -81,7 +81,7 @@ void TdlgStoreDepartment::lblCopyFromDepartmentClick()
         ui::RunGuard run(this);
         m_data.CopyFromDepartment([this](int n, int total) {
             ProgressBar1->setValue(int(std::lround(double(n) / total * 100)));
-            ui::RunGuard::pumpMessages();
+            ui::pumpUnderRun(this);
         });
     });
     ui::RunGuarded([this] { m_table->refresh(); });

@@ -454,7 +454,7 @@ void TfrmStoreExpenses::btnImportClick()
     RunGuarded([&] {
         ui::RunGuard run(this);
         m_data->Import(text.split('\n'), [this](const QString &line) { memLog->appendPlainText(line); },
-                       [] { ui::RunGuard::pumpMessages(); });
+                       [this] { ui::pumpUnderRun(this); });
     });
     btnImport->setEnabled(true);
     BuildTree();

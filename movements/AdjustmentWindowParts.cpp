@@ -11,7 +11,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Layout.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +102,21 @@ public:
             });
         }
 
+        // two Tools entries kept for the keyboard habits of the other
+        // windows: they follow Update, but never in "Locked", and do nothing
+        ItemEntryScreenAllCode1 = new QAction("Item Entry Screen - All Code", &form);
+        ItemEntryScreenAllCode1->setObjectName("ItemEntryScreenAllCode1");
+        StockTakeFilterScreen1 = new QAction("Stock Take Filter Screen", &form);
+        StockTakeFilterScreen1->setObjectName("StockTakeFilterScreen1");
+        for (QAction *a : {ItemEntryScreenAllCode1, StockTakeFilterScreen1}) {
+            a->setEnabled(false);
+            form.Tools1->addAction(a);
+        }
+        connect(ItemEntryScreenAllCode1, &QAction::triggered, this, [this] { ItemEntryScreenAllCode1Click(); });
+        connect(StockTakeFilterScreen1, &QAction::triggered, this, [this] { StockTakeFilterScreen1Click(); });
+        connect(form.Update1, &QAction::enabledChanged, this, [this] { followUpdate(); });
+        connect(form.lvStockMainOL, &QListWidget::currentRowChanged, this, [this] { followUpdate(); });
+
         // the view follows the document shown, and the lock its lines
         connect(&header, &db::Dataset::currentRowChanged, this, [this] { refresh(); });
         connect(&header, &db::Dataset::stateChanged, this, [this] { refresh(); });
@@ -111,6 +128,9 @@ public:
     }
 
     AdjustmentLineEntry &entry() { return m_entry; }
+
+    void ItemEntryScreenAllCode1Click() {}
+    void StockTakeFilterScreen1Click() {}
 
 private:
     static QVBoxLayout *findBarLayout(TfrmMovement &form)
@@ -147,6 +167,12 @@ private:
                              m_form.GroupBox5->findChild<QWidget *>("DBEdit8"));
     }
     void lock() { UpdateSubDocumentLock(m_form, wwDBComboBox2); }
+    void followUpdate()
+    {
+        const bool on = m_form.Update1->isEnabled() && m_form.CurrentFolder() != documents::Folder::Locked;
+        ItemEntryScreenAllCode1->setEnabled(on);
+        StockTakeFilterScreen1->setEnabled(on);
+    }
     // Another document: its view, its lock, and the reason list as it now is
     // (the reason window may have changed it).
     void refresh()
@@ -163,6 +189,8 @@ private:
     QComboBox *wwDBLookupCboReason = nullptr;
     QPushButton *LabelApplyAll = nullptr;
     QListWidget *DCOutBarVertListView1 = nullptr;
+    QAction *ItemEntryScreenAllCode1 = nullptr;
+    QAction *StockTakeFilterScreen1 = nullptr;
 };
 
 } // namespace

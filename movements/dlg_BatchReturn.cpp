@@ -120,7 +120,7 @@ void TdlgBatchReturn::cxBtnUploadClick()
     if (path.isEmpty())
         return;   // nothing chosen
     ui::RunGuard run(this);   // the controls are off until the upload ends
-    auto keepResponsive = [] { ui::RunGuard::pumpMessages(); };
+    auto keepResponsive = [&run] { run.pump(); };
     struct AlreadyShown {};
     try {
         std::vector<QStringList> rows;

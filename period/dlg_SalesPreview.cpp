@@ -380,7 +380,7 @@ void TdlgSalesPreview::BitBtn4Click()
     int step = 0;
     const auto advance = [&] {
         ProgressBar1->setValue(++step);
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
     m_sales = m_dm.SelectedReceipts(m_stores, m_from, m_thru);
     advance();
@@ -425,7 +425,7 @@ void TdlgSalesPreview::BitBtn6Click()
     const auto progress = [this, &list](int position) {
         ProgressBar1->setValue(position);
         lblStatus->setText(QString::number(position) + " of " + QString::number(list.size()));
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
     QString error;
     bool refused = false;

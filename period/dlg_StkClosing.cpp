@@ -530,7 +530,7 @@ void TdlgStkClosing::BitBtnOKClick()
     m_running = true;
     const auto log = [this](const QString &line) {
         MemoLog->appendPlainText(line);
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
     {
         // the guard disables the commands and gives them back at the end

@@ -539,11 +539,11 @@ void TdlgStkUpdate::Button4Click()
     run.observer.memo = [this](const QString &t) { mmoLog->appendPlainText(t); };
     run.observer.receipts = [this](int n) { edtReceipt->setText(counterText(n)); };
     run.observer.running = [this](int n) { edtRunning->setText(counterText(n)); };
-    run.observer.pump = [] { ui::RunGuard::pumpMessages(); };
+    run.observer.pump = [this] { ui::pumpUnderRun(this); };
     run.storeDone = [this](const QString &, const period::StorePostingResult &r) {
         edtUpdated->setText(counterText(r.updated));
         edtSkipped->setText(counterText(r.skipped));
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
     QString error;
     try {
@@ -595,7 +595,7 @@ void TdlgStkUpdate::cxButton4Click()
         const auto found = dates.constFind(row->text(ColStore).trimmed());
         if (found != dates.cend())
             row->setText(ColCheckDate, found->toString(DateFormat));
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     }
     ui::showInfo("[CHECK] date finish.");
 }

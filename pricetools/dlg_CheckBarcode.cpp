@@ -145,7 +145,7 @@ void TdlgCheckBarcode::BitBtn2Click()
         ui::RunGuard run(this);
         checkbarcode::DeleteListed(m_host.app, lines, log, [this](const QString &line) {
             Memo1->appendPlainText(line);
-            ui::RunGuard::pumpMessages();
+            ui::pumpUnderRun(this);
         });
     } catch (...) {
         Memo1->setPlainText(before);   // nothing was deleted

@@ -260,7 +260,7 @@ void TdlgExelUtil::runKind()
         result = exelutil::Run(kind, m_lines, ticked, context, [this](const QString &text) {
             ListBox4->addItem(text);
             ListBox4->scrollToBottom();
-            ui::RunGuard::pumpMessages();   // the lists repaint as the run goes
+            ui::pumpUnderRun(this);   // the lists repaint as the run goes
         });
     } catch (...) {
         m_running = false;
@@ -329,7 +329,7 @@ bool TdlgExelUtil::ExtractLines()
             continue;
         const QString name = CheckListBox1->item(i)->text();
         Label8->setText("Extracting " + name);
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
         std::vector<sheetfiles::InputLine> read;
         try {
             read = sheetfiles::ReadInputLines(os::joinPath(dir, name), true);

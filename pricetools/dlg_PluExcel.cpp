@@ -237,7 +237,7 @@ void TdlgPluExcel::preview(const QString &fileName)
             StringGrid1->setItem(shown, c, new QTableWidgetItem(lines[size_t(i)].field(c)));
         ++shown;
         ProgressBar1->setValue(int(std::lround(double(i) / count * 100.0)));
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     }
 }
 
@@ -261,7 +261,7 @@ void TdlgPluExcel::ImportFile(const QString &fileName)
         result = pluexcel::ImportLines(m_app, table, lines, [this, &shownPercent](int percent) {
             if (percent != shownPercent)
                 ProgressBar1->setValue(shownPercent = percent);
-            ui::RunGuard::pumpMessages();
+            ui::pumpUnderRun(this);
         });
         error = result.failure;
     } catch (const std::exception &e) {

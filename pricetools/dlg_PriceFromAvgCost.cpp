@@ -190,7 +190,7 @@ void TdlgPriceFromAvgCost::BitBtnNextClick()
             ui::RunGuard run(this);
             m_work->ReadLines(m_form.dm().CoStockDB, lines, cbAppend->isChecked(), [this](int line, int count) {
                 lblCounter->setText("* Counting " + QString::number(line) + " of " + QString::number(count) + "*");
-                ui::RunGuard::pumpMessages();
+                ui::pumpUnderRun(this);
             });
         } catch (...) {
             lblCounter->clear();

@@ -322,7 +322,7 @@ void TdlgPricePreset::BitBtn1Click()
             ProgressBar1->setValue(done);
             lblStatus->setText("...Updating " + item.plucode + " : " + item.desc + " : " + item.color + " : "
                                + item.size + "...");
-            ui::RunGuard::pumpMessages();
+            ui::pumpUnderRun(this);
         });
     }();
     if (result.error.isEmpty())

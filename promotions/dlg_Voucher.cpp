@@ -202,7 +202,7 @@ void TdlgVoucherAddRange::progress(int done, int total)
 {
     lblNo->setText(QString::number(done));
     Gauge1->setValue(percent(done, total));
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 void TdlgVoucherAddRange::Step1()
@@ -434,7 +434,7 @@ void TdlgVoucherUpdate::BitBtn2Click()
         UpdateVoucherUsage(m_stk, DateTimePicker1->date(), DateTimePicker2->date(), Now().date(),
                            [this](int visited, int total) {
                                Gauge1->setValue(percent(visited, total));
-                               ui::RunGuard::pumpMessages();
+                               ui::pumpUnderRun(this);
                            });
     } catch (const db::DbError &e) {
         // the pass was rolled back whole: a rerun counts each payment once

@@ -322,7 +322,7 @@ void TfrmBL::cxButton1Click()
         ui::RunGuard run(this);
         files = ExportBl(m_app, m_stk, m_enquiry, AppPath, today, [&] {
             ProgressBar1->setValue(++done);
-            ui::RunGuard::pumpMessages();
+            ui::pumpUnderRun(this);
         });
     } catch (const BlExportStopped &stop) {
         failure = stop.text();

@@ -350,7 +350,7 @@ void TfrmPointChange::bbtnSaveClick()
         try {
             ui::RunGuard run(this);
             AdjustPoints(m_stk, codes, a, &lines, [&](const QString &code) {
-                ui::RunGuard::pumpMessages();
+                ui::pumpUnderRun(this);
                 if (beforeLogStep)
                     beforeLogStep(code);
             });

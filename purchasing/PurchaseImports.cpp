@@ -732,7 +732,7 @@ struct ProgressWindow {
             if (!window.isVisible())
                 window.show();
             window.Gauge1->setValue(percent);
-            ui::RunGuard::pumpMessages();
+            run.pump();
         };
         return o;
     }

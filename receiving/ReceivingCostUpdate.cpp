@@ -51,7 +51,8 @@ const QString NewTotal = QStringLiteral("((S_QTY * CAST(? AS DOUBLE PRECISION)) 
 
 } // namespace
 
-CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std::vector<documents::ImportRow> &rows)
+CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std::vector<documents::ImportRow> &rows,
+                                 const std::function<void()> &afterRow)
 {
     CostUpdateResult result;
     if (dm.Header(id).status != "H")
@@ -98,7 +99,8 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
             });
         } catch (const db::DbError &e) {
             ui::showError(e.text());
-            ui::RunGuard::pumpMessages();
+            if (afterRow)
+                afterRow();
             continue;
         }
         if (!written)
@@ -107,7 +109,8 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
             ++result.rowsApplied;
         else
             result.errors << row.text();   // its line was deleted meanwhile
-        ui::RunGuard::pumpMessages();
+        if (afterRow)
+            afterRow();
     }
     return result;
 }
@@ -142,7 +145,7 @@ void UpdateW1cost1Click(TfrmReceiving &form)
         return;
     const CostUpdateResult result = [&] {
         ui::RunGuard run(&form);
-        return UpdateLineCosts(dm, id, rows);
+        return UpdateLineCosts(dm, id, rows, [&run] { run.pump(); });
     }();
     if (!result.errors.isEmpty())
         ui::showError(CostUpdateErrorsText + result.errors.join("\r\n"));

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TdmReceiving;
@@ -33,7 +34,8 @@ struct CostUpdateResult {
 
 // Applies the rows (the first is a heading) to the note's lines. Only a
 // held note is changed: another, or one posted meanwhile, keeps its lines.
-CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std::vector<documents::ImportRow> &rows);
+CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std::vector<documents::ImportRow> &rows,
+                                 const std::function<void()> &afterRow = {});
 
 // The pop-up menu's "Update UC/W1cost": the window's checks, the workbook
 // reader, the update, then its listing or "done" message.

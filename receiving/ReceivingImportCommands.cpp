@@ -46,7 +46,7 @@ void showProgress(TdlgProgressBar &window, int percent)
     if (!window.isVisible())
         window.show();
     window.Gauge1->setValue(percent);
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(&window);
 }
 
 // The rows written with the "Progress" window showing how far they are.

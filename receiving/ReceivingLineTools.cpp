@@ -730,9 +730,9 @@ void ReceivingLineTools::SpeedButton2Click()
         bar->show();
         const int seqNo = currentSeqNo();
         ui::RunGuard run(&m_form);
-        TakeCurrencyIntoLines(dm, dm.CurrentId, [bar](int k, int n) {
+        TakeCurrencyIntoLines(dm, dm.CurrentId, [bar, &run](int k, int n) {
             bar->setValue(int(std::lround(double(k) / n * 100)));
-            ui::RunGuard::pumpMessages();
+            run.pump();
         });
         QTimer::singleShot(500, bar, &QWidget::hide);
         reselect(seqNo);

@@ -55,6 +55,8 @@ bool PostFromWindow(TfrmReceiving &form, PostSender sender)
     const documents::PostingResult result = [&] {
         // the release of due quantities shows each line for a second
         ui::RunGuard run(&form);
+        if (hooks)
+            hooks->options.pause = [&run](int milliseconds) { WaitShowingUnder(run, milliseconds); };
         return PostReceiving(dm, sender, settings, state);
     }();
 

@@ -44,9 +44,14 @@ QString SerialNumberErrorText(const QString &plucode)
 
 void WaitShowing(int milliseconds)
 {
+    QThread::msleep(std::max(0, milliseconds));
+}
+
+void WaitShowingUnder(ui::RunGuard &run, int milliseconds)
+{
     const QDeadlineTimer until(milliseconds);
     while (!until.hasExpired()) {
-        ui::RunGuard::pumpMessages();
+        run.pump();
         QThread::msleep(std::min<qint64>(20, std::max<qint64>(0, until.remainingTime())));
     }
 }

@@ -18,6 +18,9 @@
 
 class TdmReceiving;
 class TfrmReceiving;
+namespace ui {
+class RunGuard;
+}
 
 namespace receiving {
 
@@ -48,8 +51,11 @@ public:
 int ReleaseDueQuantities(db::Database stk, const QString &orderId, const stock::ReceiptRounding &r,
                          DueReleaseView *view, const std::function<void(int milliseconds)> &pause);
 
-// The pause between the released lines: waits, keeping the windows painted.
+// The pause between the released lines. Without a window it only waits;
+// under the run of the window that shows the lines it keeps the windows
+// painted.
 void WaitShowing(int milliseconds);
+void WaitShowingUnder(ui::RunGuard &run, int milliseconds);
 
 // How one posting runs beyond the installation's switches.
 struct PostingOptions {

@@ -39,13 +39,13 @@ void TdlgUpdDueQTY::start(const QString &orderId, int)
     Label1->setText(orderId);
     Gauge1->setValue(0);
     show();
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 void TdlgUpdDueQTY::step(int done, int lines)
 {
     Gauge1->setValue(lines > 0 ? int(std::lround(double(done) / lines * 100)) : 100);
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 void TdlgUpdDueQTY::finish()

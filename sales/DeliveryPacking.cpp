@@ -20,12 +20,16 @@ const QString StoreBlockedText = QStringLiteral("Store [BLOCK] !\n\rPlease check
 const QString StoreCodeEmptyText = QStringLiteral("Store Code Empty !\r\nPlease key in the store code.");
 const QString ReadyPackingQuestion = QStringLiteral("Confirm To Ready Packing ?");
 
+double ReservedQuantity(const QVariant &quantity)
+{
+    return std::max(0.0, RoundToMode(quantity.toDouble(), -2, RoundNearest));
+}
+
 namespace {
 
 QString text(const QVariant &v) { return v.toString().trimmed(); }
 
-// A reservation as it is kept on a line: two decimals.
-double committed(const QVariant &v) { return RoundToMode(v.toDouble(), -2, RoundNearest); }
+double committed(const QVariant &v) { return ReservedQuantity(v); }
 
 QString errorText(const std::exception &e)
 {

@@ -33,10 +33,17 @@ enum class PackingResult { Done, Refused, Cancelled, Changed, Failed };
 // "Ready To Pack": a held document of packing state "N" moves to "R".
 PackingResult ReadyToPack(TdmSalesDocument &dm, const QString &id, const PackingCall &call = {});
 
+// What a line reserves of its quantity (or gives back of its S_FOC): two
+// decimals, and nothing for a returned quantity (below 0), which would
+// otherwise lower the store's outgoing commitment and overstate its free
+// stock. Send Commit, the release, the rebuild and a line's delete all ask
+// this, so what one reserves the others give back.
+double ReservedQuantity(const QVariant &quantity);
+
 // "Send Commit", in one transaction that holds the document's header: each
-// line not yet marked is marked ("COMMIT", S_FOC := S_QTY) by one
+// line not yet marked is marked ("COMMIT", S_FOC := what it reserves) by one
 // conditional update, and only a line so marked is reserved, for that
-// quantity to two decimals. A document not held is left alone. Two
+// quantity to two decimals (a return line: nothing). A document not held is left alone. Two
 // workstations reserve each line once. `marked`: the lines reserved now.
 PackingResult SendCommit(TdmSalesDocument &dm, const QString &id, const PackingCall &call = {}, int *marked = nullptr);
 

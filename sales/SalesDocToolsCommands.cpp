@@ -260,7 +260,7 @@ void SalesDocTools::ExcelInClick()
     ui::RunGuarded([&] {
         ImportWorkbook(dm, dm.CurrentId, rows, [&](int percent) {
             progress.Gauge1->setValue(percent);
-            ui::RunGuard::pumpMessages();
+            run.pump();
         });
     });
     progress.hide();

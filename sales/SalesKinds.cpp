@@ -1,5 +1,6 @@
 #include "SalesKinds.h"
 
+#include "DeliveryPacking.h"
 #include "SalesHooks.h"
 #include "SalesPosting.h"
 #include "dlg_DeliveryPrint.h"
@@ -310,8 +311,9 @@ void SalesHooks::deletingLines(TdmStkMain &document, const QString &id, int seqN
         values << seqNo;
     }
     for (const db::Row &r : db::rows(stk, sql, values)) {
-        const double committed = RoundToMode(r.at(3).toDouble(), -2, RoundNearest);
-        stock::AddCommitOut(stk, {store, text(r.at(0)), text(r.at(1)), text(r.at(2))}, -committed);
+        const double committed = ReservedQuantity(r.at(3));
+        if (committed != 0)
+            stock::AddCommitOut(stk, {store, text(r.at(0)), text(r.at(1)), text(r.at(2))}, -committed);
     }
 }
 

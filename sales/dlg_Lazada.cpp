@@ -427,7 +427,7 @@ bool TdlgLazada::pendingChoice() const
 void TdlgLazada::AddLog(const QString &text)
 {
     MemoLog->appendPlainText(Now().toString("dd/MM/yyyy hh:mm:ss AP") + " " + text);
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 void TdlgLazada::RefreshItems()
@@ -623,12 +623,12 @@ void TdlgLazada::BtnPostingClick()
     call.store = StoreCode;
     call.customer = EditCustomer->text().trimmed();
     call.showGst = SalesSettings::FromProgram("D").showGst;
-    call.progress = [this](int percent) {
-        ProgressBar1->setValue(percent);
-        ui::RunGuard::pumpMessages();
-    };
     const MarketplacePostingResult result = [&] {
         ui::RunGuard run(this);
+        call.progress = [this, &run](int percent) {
+            ProgressBar1->setValue(percent);
+            run.pump();
+        };
         return PostTickedOrders(m_sys, m_app, m_stk, call, ReadTickedLines(m_stk, m_shown));
     }();
     RefreshItems();

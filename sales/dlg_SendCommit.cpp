@@ -43,9 +43,9 @@ void TdlgSendCommit::BtnStartClick()
         return;
     ui::RunGuard run(this);
     sales::RebuildLog log;
-    log.line = [this](const QString &line) {
+    log.line = [this, &run](const QString &line) {
         Memo1->appendPlainText(line);
-        ui::RunGuard::pumpMessages();
+        run.pump();
     };
     log.now = clock;
     QString error;

@@ -1461,7 +1461,7 @@ void TfrmDelivery::cxButton1Click()
     ui::RunGuarded([&] {
         ImportDeliveryWorkbook(dm, dm.CurrentId, rows, [&](int percent) {
             progress.Gauge1->setValue(percent);
-            ui::RunGuard::pumpMessages();
+            run.pump();
         });
     });
     progress.hide();

@@ -282,7 +282,7 @@ void TdlgFileAccess::addMemo(const QString &line)
 void TdlgFileAccess::setStatus(const QString &text)
 {
     lblStatus->setText(text.isEmpty() ? QString() : "* " + text + " *");
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
     if (StatusPauseMs > 0)
         QThread::msleep(ulong(StatusPauseMs));
 }

@@ -76,13 +76,13 @@ void TdlgDatabaseTool::FormClose(bool &)
 void TdlgDatabaseTool::btnUpdateUserGroupClick()
 {
     ui::RunGuard run(this);
-    const bool ran = ui::RunGuarded([this] {
+    const bool ran = ui::RunGuarded([this, &run] {
         if (!dmMMGroupAccess)
             throw db::DbError("The access data module is not open.", -1, -1);
         TdmDatabaseTool tool(dmMMGroupAccess->CoMainMenuDBApp(), dmMMGroupAccess->CoMainMenuDBStk());
-        tool.UpdateUserGroupToAllLedger([this](const QString &statement) {
+        tool.UpdateUserGroupToAllLedger([this, &run](const QString &statement) {
             Memo1->appendPlainText(statement);
-            ui::RunGuard::pumpMessages();
+            run.pump();
         });
     });
     if (ran)

@@ -182,7 +182,7 @@ void TdlgDbUpdate::writeLog(const QString &line)
 {
     MemoLog->appendPlainText(line);
     // The window follows the run as it goes; clicks wait until it ends.
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 void TdlgDbUpdate::appendLogFile()

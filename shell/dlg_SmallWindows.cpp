@@ -69,7 +69,7 @@ void TdlgStatusBar::ShowStatus(const QString &text)
 {
     Panel1->setText(text);
     show();
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 // ---- progress gauge ----------------------------------------------------------------
@@ -181,6 +181,6 @@ TdlgMemoLog::TdlgMemoLog(QWidget *parent) : QDialog(parent)
 void TdlgMemoLog::AddLine(const QString &text)
 {
     Memo1->appendPlainText(text);
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
     show();
 }

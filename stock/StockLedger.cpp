@@ -946,7 +946,11 @@ PreparationCounts PrepareBalances(db::Database stk, const QString &store, const 
         flags.insert(id, QStringLiteral("Y"));
     };
 
+    const int itemCount = int(items.size());
+    int itemNo = 0;
     for (const PreparedItem &item : items) {
+        if (writes.onItem)
+            writes.onItem(++itemNo, itemCount, item);
         if (item.type == QLatin1String("SI"))
             continue;
         const bool exists = flags.contains(item.plulinkid);

@@ -525,6 +525,9 @@ struct PreparationWrites {
     // of getting one.
     bool skipCreateAll = true;
     QDateTime now;
+    // Told of each item as the walk reaches it (i counted from 1 of n), so
+    // a window can show how far the run is; may be empty.
+    std::function<void(int i, int n, const PreparedItem &item)> onItem;
 };
 
 struct PreparationCounts {

@@ -94,7 +94,7 @@ bool TExchangeDialog::Start(const QString &letter)
 void TExchangeDialog::AddLog(const QString &text)
 {
     MemoLog->appendPlainText(stocktake::LogLine(text));
-    ui::RunGuard::pumpMessages();
+    ui::pumpUnderRun(this);
 }
 
 void TExchangeDialog::runTransfer(const std::function<void(const LogSink &log)> &work, const LogSink &show)
@@ -116,7 +116,7 @@ void TExchangeDialog::runTransfer(const std::function<void(const LogSink &log)> 
     wait.exec();
     worker->wait();
     delete worker;
-    ui::RunGuard::pumpMessages();   // the last log lines
+    ui::pumpUnderRun(this);   // the last log lines
 }
 
 void TExchangeDialog::reject()

@@ -98,7 +98,7 @@ void TdlgFTPRecv::ImportWaiting()
         else
             MemoLog->appendPlainText(text);
     };
-    ctx.step = [] { ui::RunGuard::pumpMessages(); };
+    ctx.step = [this] { ui::pumpUnderRun(this); };
     ui::RunGuard run(this);
     for (const QString &name : names) {
         LabelMsg->setText(name);

@@ -185,7 +185,7 @@ bool TdlgFTPSend::WriteDocumentFile(const QString &sid)
                                      DocumentKind, remark, lines, QtyDecimals,
                                      [this, &sid](const stocktake::ExchangeLine &l) {
                                          LabelMsg->setText("DataOut ... " + sid + " ... " + l.plucode);
-                                         ui::RunGuard::pumpMessages();
+                                         ui::pumpUnderRun(this);
                                      });
         return true;
     } catch (const db::DbError &e) {

@@ -378,12 +378,12 @@ void TdlgPdaPalmCombine::BitBtn6Click()
     CombineProgress progress;
     progress.extracting = [this](const QString &file) {
         lblProgress1->setText(QStringLiteral("Extracting... ") + file);
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     };
     progress.record = [this](int record, int count) {
         if (record % 200 == 0 || record == count) {
             lblProgress2->setText(QString::number(record) + QStringLiteral(" of ") + QString::number(count));
-            ui::RunGuard::pumpMessages();
+            ui::pumpUnderRun(this);
         }
     };
     try {

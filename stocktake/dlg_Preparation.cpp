@@ -15,7 +15,9 @@
 #include "shell/uni_Common.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -423,7 +425,6 @@ void TdlgPreparation::run(bool preListing)
     request.onLine = [this, preListing](const QString &line) {
         if (line == "Build Listing...") {
             Label14->setText(line);
-            Gauge1->setValue(50);
             const int n = int(m_dm->StockToPrepare().size());
             lblRecord->setText(QString("%1 of %1").arg(n));
         } else if (line == "Preparing...") {
@@ -432,7 +433,21 @@ void TdlgPreparation::run(bool preListing)
         }
         if (!(preListing && line.startsWith("Preparing")))
             Memo_Log->appendPlainText(line);
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
+    };
+    // each item: the gauge, "i of n" and its log line; the window is painted
+    // a few times a second, not once per item, which would cost more than
+    // the walk itself on a large item master
+    QElapsedTimer painted;
+    request.onItem = [this, preListing, &painted](int i, int n, const QString &type, const QString &plulinkid) {
+        if (!preListing)
+            Memo_Log->appendPlainText("Preparing...[" + type + "] " + plulinkid + "...");
+        if (i != n && painted.isValid() && painted.elapsed() < 50)
+            return;
+        painted.start();
+        Gauge1->setValue(int(std::lround(double(i) / n * 100)));
+        lblRecord->setText(QString("%1 of %2").arg(i).arg(n));
+        ui::pumpUnderRun(this);
     };
 
     StartTime = Now();

@@ -158,7 +158,7 @@ void TdlgStockTakeBatchPreparation::cxButton_OkClick()
         } catch (const std::exception &) {
             // a store that fails is left for the next batch; the others go on
         }
-        ui::RunGuard::pumpMessages();
+        ui::pumpUnderRun(this);
     }
     ui::showInfo("Processing Completed !\r\nAll records updated.");
     btnSearchClick();

@@ -38,9 +38,11 @@ namespace stocktake {
 
 TdlgZ9000FileList *dlgZ9000FileList = nullptr;
 
+const QString NothingToConvertText = QStringLiteral("Nothing To Convert !\r\nThe ticked files hold no line.");
+
 namespace {
 
-void breathe() { ui::RunGuard::pumpMessages(); }
+void breathe(const QWidget *window) { ui::pumpUnderRun(window); }
 
 // A text file's lines: UTF-8 (a byte-order mark skipped), a lone CR ending
 // a line as LF does. files::FileError naming the file and line for text
@@ -223,7 +225,10 @@ bool TdlgZ9000FileList::LoadLines()
     // Every line is checked before the log is made: a line that cannot be
     // converted stops here, naming the file, the line and why, and nothing
     // is written.
+    m_loaded.clear();
+    MemoLog->clear();
     QStringList log;
+    std::vector<LoadedLine> loaded;
     QHash<QString, QString> outputs;   // output name (any case) -> its temporary file
     int count = 0;
     for (const QString &name : ticked()) {
@@ -279,9 +284,16 @@ bool TdlgZ9000FileList::LoadLines()
             outputs.insert(output, tmp);
             lblRecord->setText(line);
             log << tmp + QStringLiteral(",") + line;
-            breathe();
+            loaded.push_back({tmp, line});
+            breathe(this);
         }
     }
+    if (loaded.empty()) {
+        ui::showError(NothingToConvertText);
+        lblStep->clear();
+        return false;
+    }
+    m_loaded = std::move(loaded);
     MemoLog->setPlainText(log.join(QLatin1Char('\n')));
     lblStep->setText(QStringLiteral("Loading ... [NORMAL END]"));
     lblRecord->setText(QStringLiteral("Total item ") + QString::number(count));
@@ -302,11 +314,12 @@ void TdlgZ9000FileList::WriteTmpFiles()
     const bool shelf = cbShelf->isChecked();
     QHash<QString, QStringList> files;
     QStringList order;
-    for (const QString &line : MemoLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString tmp = field(line, 0);
-        const QString rack = shelf ? field(line, 1) : QStringLiteral("ALL");
-        const QString code = field(line, shelf ? 2 : 1);
-        const QString quantity = field(line, shelf ? 3 : 2);
+    for (const LoadedLine &loaded : m_loaded) {
+        const QString &tmp = loaded.tmp;
+        const QString &line = loaded.line;
+        const QString rack = shelf ? field(line, 0) : QStringLiteral("ALL");
+        const QString code = field(line, shelf ? 1 : 0);
+        const QString quantity = field(line, shelf ? 2 : 1);
         if (!files.contains(tmp))
             order << tmp;
         files[tmp] << code + QStringLiteral(",") + quantity + QStringLiteral(",") + rack;
@@ -318,12 +331,12 @@ void TdlgZ9000FileList::WriteTmpFiles()
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append) ||
             f.write((files.value(tmp).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0)
             throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(f.fileName())).toStdString());
-        breathe();
+        breathe(this);
     }
     // the half second the terminal's files are given to settle
     const QDeadlineTimer settle(500);
     while (!settle.hasExpired()) {
-        breathe();
+        breathe(this);
         QThread::msleep(20);
     }
     MemoTmp->setPlainText(files::DbfTable::list(tmpFolder(), QStringLiteral("*.tmp")).join(QLatin1Char('\n')));
@@ -377,7 +390,7 @@ bool TdlgZ9000FileList::WriteTables()
                                           files::fileNumber(quantity).value_or(0));
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
-                breathe();
+                breathe(this);
             }
             item.clear();
             table.close();
@@ -406,7 +419,7 @@ bool TdlgZ9000FileList::WriteTables()
         QFile::remove(target);
         if (!QFile::copy(os::joinPath(dir, name), target) || !QFile::remove(os::joinPath(dir, name)))
             throw std::runtime_error(("Cannot move " + QDir::toNativeSeparators(os::joinPath(dir, name))).toStdString());
-        breathe();
+        breathe(this);
     }
     DeleteTmpFiles();
     return true;
@@ -430,7 +443,7 @@ void TdlgZ9000FileList::NextClick()
             showPage(1);
         return;
     case 1:
-        if (MemoLog->toPlainText().trimmed().isEmpty())
+        if (m_loaded.empty())
             return;
         ui::underRun(this, [this] { WriteTmpFiles(); });
         showPage(2);

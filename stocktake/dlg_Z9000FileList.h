@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -65,7 +66,17 @@ private:
     QStringList ticked() const;
 
     std::unique_ptr<QTemporaryDir> m_tmp; // this run's temporary files
+    // The lines loaded, each beside the temporary file it goes to: the
+    // file's name is carried apart, never read back out of the shown log
+    // (a data file's name may hold the log's comma).
+    struct LoadedLine {
+        QString tmp, line;
+    };
+    std::vector<LoadedLine> m_loaded;
 };
+
+// Said when the ticked files hold no line (empty files).
+extern const QString NothingToConvertText;
 
 // The wizard in use, nullptr while none is open.
 extern TdlgZ9000FileList *dlgZ9000FileList;

@@ -217,6 +217,10 @@ void TdmPreparation::runInTransaction(const RunRequest &request, RunOutcome &out
     writes.freeze = !request.preListing;
     writes.skipCreateAll = request.skipCreateAll;
     writes.now = now;
+    if (request.onItem)
+        writes.onItem = [&request](int i, int n, const stock::PreparedItem &item) {
+            request.onItem(i, n, item.type, item.plulinkid);
+        };
     outcome.counts = stock::PrepareBalances(
         m_stk, store, items,
         [&](const QString &package) { return parts.value(package); }, writes);

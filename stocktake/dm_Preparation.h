@@ -74,6 +74,8 @@ public:
         QString caption = QStringLiteral("Stock Take");
         // Called with each status or log line of the run ("Build Listing...").
         std::function<void(const QString &line)> onLine;
+        // Called as the walk reaches each item of the selection, i of n.
+        std::function<void(int i, int n, const QString &type, const QString &plulinkid)> onItem;
     };
     enum class Result { Done, StoreNotFound, EmptyCodes, StoreBusy, RolledBack };
     struct RunOutcome {

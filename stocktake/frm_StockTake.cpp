@@ -766,6 +766,9 @@ void TfrmStockTake::BatchUpdateHold1Click()
         return;
     if (!BatchByStore && !ui::confirm(stocktake::BatchQuestionText))
         return;
+    // the window's commands are off and its close refused until the batch
+    // ends; the progress window repaints through this run alone
+    ui::RunGuard run(this);
     TdlgBatchProgress progress(this);
     module->onItemPosted = [&progress](const QString &sku, const QString &description) {
         progress.ShowItem(sku, description);

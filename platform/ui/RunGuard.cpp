@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,11 +49,14 @@ std::function<void(QWidget *)> &pumpHook()
 
 // The window a run holds for `w`: its top-level window, or the feature window
 // shown in an MDI frame, so that a run in one MDI window leaves the others
-// and the main window's menus alone.
+// and the main window's menus alone. A window's own menus (and their
+// submenus) pop up as windows of their own but belong to the window they
+// hang from, so their actions are its commands.
 QWidget *runWindowOf(QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        if ((w->isWindow() && !(qobject_cast<QMenu *>(w) && w->parentWidget())) ||
+            qobject_cast<QMdiSubWindow *>(w->parentWidget()))
             return w;
     return nullptr;
 }
@@ -270,10 +274,8 @@ RunGuard::~RunGuard()
             a->setEnabled(true);
 }
 
-void RunGuard::pumpMessages()
+void RunGuard::pump()
 {
-    if (runWindows().isEmpty())
-        return;
     if (pumpHook()) {
         // The hook may pump itself (a click answered by a message): once at a time.
         static bool inHook = false;
@@ -292,6 +294,23 @@ void RunGuard::pumpMessages()
         }
     }
     QApplication::processEvents();
+}
+
+RunGuard *RunGuard::holding(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    const QList<RunGuard *> &all = runs();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if ((*it)->m_window && holds((*it)->m_window, widget))
+            return *it;
+    return nullptr;
+}
+
+void pumpUnderRun(const QWidget *widget)
+{
+    if (RunGuard *run = RunGuard::holding(widget))
+        run->pump();
 }
 
 bool RunGuard::isRunning(const QWidget *window)

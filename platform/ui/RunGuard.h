@@ -54,14 +54,19 @@ public:
     RunGuard(const RunGuard &) = delete;
     RunGuard &operator=(const RunGuard &) = delete;
 
-    // Lets pending messages run (paints, timers, the refusals above).
-    void pump() { pumpMessages(); }
+    // Lets pending messages run (paints, timers, the refusals above). The
+    // only way to pump: a run that holds no guard cannot let messages in, so
+    // no click can start a command inside a step that nothing protects.
+    void pump();
 
     QWidget *window() const { return m_window; }
 
-    // Lets pending messages run when a run is under way; does nothing
-    // otherwise, so a data module's progress callback never pumps on its own.
-    static void pumpMessages();
+    // The innermost run that holds `widget` (a run of its window or of a
+    // window around it), or null. A step far from its command's guard (a
+    // progress callback, a log line) pumps through the guard this finds, so
+    // a window that no run holds pumps nothing, whatever other window's run
+    // is under way.
+    static RunGuard *holding(const QWidget *widget);
 
     // True while a run holds `window` or a window inside it.
     static bool isRunning(const QWidget *window);
@@ -90,6 +95,10 @@ private:
     QList<QPointer<QAction>> m_disabledActions;
     QList<QMetaObject::Connection> m_watches;
 };
+
+// Lets pending messages run through the run that holds `widget`
+// (RunGuard::holding); does nothing when no run holds it.
+void pumpUnderRun(const QWidget *widget);
 
 // Runs `step` under a guard of `window` and returns what it returns: the guard
 // ends before the caller goes on (to close the window, say).

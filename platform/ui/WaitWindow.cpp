@@ -173,7 +173,7 @@ void ProgressScope::pump(bool force)
 {
     if (!force && m_sincePump.isValid() && m_sincePump.elapsed() < PumpIntervalMs)
         return;
-    RunGuard::pumpMessages();
+    m_run->pump();
     m_sincePump.start();
 }
 

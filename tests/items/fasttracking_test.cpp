@@ -96,7 +96,7 @@ TEST_F(FastTrackingTest, TheBulkPauseRefusesEscCloseAndASecondClick)
     {
         testsupport::RunProbe probe;
         // fired from the pause's own loop
-        QTimer::singleShot(0, &w, [] { ui::RunGuard::pumpMessages(); });
+        QTimer::singleShot(0, &w, [&w] { ui::pumpUnderRun(&w); });
         QTest::mouseClick(w.btnAllFlag, Qt::LeftButton);
         probe.expectRefused(env.dialogs());
         EXPECT_EQ(probe.window(), &w);

@@ -568,6 +568,43 @@ TEST_F(MovementWindowTest, AReturnsEraseRunsItsKindsExtrasAndShowsTheErasedFolde
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// The adjustment's two Tools entries follow Update in the folders, never in
+// "Locked", and a click on them changes nothing and asks nothing.
+TEST_F(MovementWindowTest, TheAdjustmentsTwoToolsEntriesFollowUpdateButNotInLocked)
+{
+    STOCK_POST = "Y";
+    grant({"HOLDDC", "POSTDC", "CANCDC"});
+    TfrmMovement &f = open("A");
+    const QString held = document("H");
+    document("L");
+    QStringList captions;
+    for (QAction *a : f.Tools1->actions())
+        captions << a->text();
+    EXPECT_TRUE(captions.contains("Item Entry Screen - All Code")) << captions.join(" | ").toStdString();
+    EXPECT_TRUE(captions.contains("Stock Take Filter Screen")) << captions.join(" | ").toStdString();
+    auto *allCode = f.findChild<QAction *>("ItemEntryScreenAllCode1");
+    auto *filter = f.findChild<QAction *>("StockTakeFilterScreen1");
+    ASSERT_TRUE(allCode && filter);
+    for (Folder folder : {Folder::InBox, Folder::Hold, Folder::Updated, Folder::Erased, Folder::Locked}) {
+        f.lvStockMainOL->setCurrentRow(int(folder));
+        QCoreApplication::processEvents();
+        const bool expected = f.Update1->isEnabled() && folder != Folder::Locked;
+        EXPECT_EQ(allCode->isEnabled(), expected) << int(folder);
+        EXPECT_EQ(filter->isEnabled(), expected) << int(folder);
+        if (folder == Folder::Hold)
+            EXPECT_TRUE(allCode->isEnabled());
+        if (folder == Folder::Locked)
+            EXPECT_TRUE(f.Update1->isEnabled()) << "Locked posts with the switch on";
+    }
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    QCoreApplication::processEvents();
+    const QString before = status("STK_SLEDGER", held);
+    allCode->trigger();
+    filter->trigger();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(status("STK_SLEDGER", held), before);
+}
+
 TEST_F(MovementWindowTest, TheAdjustmentsSubDocumentShowsItsColumnsIsFixedByLinesAndOneReasonGoesToAll)
 {
     TfrmMovement &f = open("A");

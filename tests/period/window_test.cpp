@@ -377,7 +377,7 @@ TEST_F(SalesWindowTest, TheSchedulesClosingPauseRefusesEscCloseAndCancel)
         ASSERT_NE(d, nullptr);
         testsupport::RunProbe probe;
         // fired from the pause's own loop
-        QTimer::singleShot(0, d, [] { ui::RunGuard::pumpMessages(); });
+        QTimer::singleShot(0, d, [d] { ui::pumpUnderRun(d); });
         d->bbtnOK->click();
         probe.expectRefused(env.dialogs());
         EXPECT_EQ(probe.window(), d);

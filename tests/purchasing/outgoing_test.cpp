@@ -339,7 +339,7 @@ TEST_P(FtpUploadTest, TheWaitRefusesEscAndTheClose)
         testsupport::RunProbe probe;
         // the upload stamps the order through the window's thread, so the
         // wait is under way when this timer fires
-        QTimer::singleShot(0, &dialog, [] { ui::RunGuard::pumpMessages(); });
+        QTimer::singleShot(0, &dialog, [&dialog] { ui::pumpUnderRun(&dialog); });
         dialog.SendFiles(run.uploads);
         probe.expectRefused(env.dialogs());
         EXPECT_EQ(probe.window(), &dialog);

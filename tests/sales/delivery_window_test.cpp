@@ -7,6 +7,8 @@
 #include "sales/frm_Delivery.h"
 #include "sales/DeliveryPacking.h"
 #include "sales/dlg_DeliveryPrint.h"
+#include "sales/dlg_SendCommit.h"
+#include "documents/DocumentPosting.h"
 
 #include "documents/DocumentPrintParts.h"
 #include "documents/PrintRefusal.h"
@@ -792,6 +794,62 @@ TEST_F(DeliveryWindowTest, PackingCommandsByKeys)
     EXPECT_EQ(information->shortcut(), QKeySequence("F11"));
     information->trigger();
     EXPECT_EQ(title, "Delivery Order - Stock History : Supply");
+}
+
+// A returned line (quantity below 0) reserves nothing: "Send Commit" by the
+// space bar reserves the delivered line alone, the rebuild of the store
+// finds the same, and deleting the returned line or erasing the document
+// gives back exactly what was reserved.
+TEST_F(DeliveryWindowTest, AReturnedLineReservesNothingWhateverGivesItBack)
+{
+    addItem("P1");
+    addItem("P2");
+    TfrmDelivery *form = open();
+    ASSERT_TRUE(form);
+    form->resize(1366, 768);
+    form->show();
+    const QString id = held(*form);
+    TdmSalesDocument &dm = form->module();
+    const int delivered = dm.AddItem(id, "H", "P1");
+    const int returned = dm.AddItem(id, "H", "P2");
+    ASSERT_TRUE(delivered > 0 && returned > 0) << env.dialogs().texts().join(" | ").toStdString();
+    ASSERT_TRUE(dm.ChangeLine(id, "H", delivered, LineField::Qty, 2));
+    ASSERT_TRUE(dm.ChangeLine(id, "H", returned, LineField::Qty, -3));
+    dm.RefreshDatasets();
+    dm.tblMLedger().locate("S_ID", id);
+    dm.CurrentId = id;
+    dm.tblSLedger().first();
+    env.dialogs().clear();
+    // no other reservation in the store, so the rebuild below has only this one to find
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET S_COMMIT_OUT = 0 WHERE S_STORE = 'S01'");
+    const double p1 = 0, p2 = 0;
+
+    form->cxButton3->setFocus();
+    QTest::keyClick(form->cxButton3, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1 + 2);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "a return lowered the store's outgoing commitment";
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_SUPPLIER = 'COMMIT'", {id})
+                  .toInt(),
+              2);
+
+    DEFAULT_STORE = "S01";
+    {
+        TdlgSendCommit rebuild(env.db("POSSYS"), stk());
+        rebuild.show();
+        env.dialogs().answer(ui::Ok);
+        QTest::mouseClick(rebuild.BtnStart, Qt::LeftButton);
+    }
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1 + 2);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "the rebuild reserved the return";
+
+    ASSERT_TRUE(dm.DeleteLine(id, "H", returned));
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1 + 2);
+    EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "the delete gave back what the return never reserved";
+    documents::PostingSettings quiet = documents::PostingSettings::FromProgram();
+    quiet.confirm = false;
+    ASSERT_EQ(documents::DocumentPosting(dm, quiet).Erase(id), documents::PostingResult::Done)
+        << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1);
 }
 
 // Tools > "Batch Update > Hold" posts every held delivery of the list after

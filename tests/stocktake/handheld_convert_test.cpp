@@ -240,6 +240,44 @@ TEST_F(Z9000Wizard, ShelvesGiveOneFilePerShelfOrOneConsolidated)
     }
 }
 
+// Clicked through as a user does: a data file whose name holds a comma
+// converts like any other, and files that hold no line say so and write
+// nothing.
+TEST_F(Z9000Wizard, ACommaInTheFileNameConvertsAndEmptyFilesSayWhy)
+{
+    const auto clickThrough = [](TdlgZ9000FileList &w) {
+        for (int i = 0; i < 3 && w.result() != QDialog::Accepted; ++i) {
+            const int before = w.page();
+            QTest::mouseClick(w.btnNext, Qt::LeftButton);
+            if (w.page() == before && w.result() != QDialog::Accepted)
+                break;
+        }
+    };
+    write(data + "/Z,1.txt", "A,2\r\nB,1\r\n");
+    {
+        TdlgZ9000FileList w;
+        w.Prepare("S01", data, folder + "/Template.DBF", ".#DT", "F");
+        w.show();
+        clickThrough(w);
+        EXPECT_EQ(w.result(), QDialog::Accepted) << texts().join(" | ").toStdString();
+        EXPECT_EQ(texts(), QStringList({"Done."}));
+        EXPECT_EQ(records(folder + "/Z,1.#DT"), QStringList({"A:2:N", "B:1:N"}));
+    }
+
+    env.dialogs().clear();
+    write(data + "/E.txt", "\r\n  \r\n");
+    const QStringList before = files(folder);
+    TdlgZ9000FileList w;
+    w.Prepare("S01", data, folder + "/Template.DBF", ".#DT", "F");
+    w.show();
+    clickThrough(w);
+    EXPECT_EQ(texts(), QStringList({NothingToConvertText}));
+    EXPECT_EQ(w.page(), 0);
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(files(folder), before) << "nothing written";
+    EXPECT_EQ(files(data), QStringList({"E.txt"})) << "the empty file stays where it was";
+}
+
 TEST_F(Z9000Wizard, AnEmptyQuantityKeepsTheRecordsAndUntickedFilesStay)
 {
     write(data + "/Z1.txt", "Q,9\r\n");

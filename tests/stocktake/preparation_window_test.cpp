@@ -2,6 +2,8 @@
 // uses them: typed months, ticked boxes, pressed buttons, the boxes shown.
 #include "PreparationFixture.h"
 
+#include "platform/ui/RunGuard.h"
+
 #include "shell/FeatureRegistry.h"
 #include "shell/StoreLock.h"
 #include "stocktake/dlg_Preparation.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -179,6 +182,33 @@ TEST_F(PreparationWindowTest, OkAsksRunsAndReports)
     EXPECT_TRUE(periods().value(0).contains("Filteration :- No\r\n\r\nDate :- "));
     EXPECT_TRUE(periods().value(0).endsWith("Filteration : - Yes\r\n...Brand =  to B7\r\n...Category =  to B7\r\n"
                                             "...Group =  to B7\r\n...Department =  to B7\r\n...Shelf =  to B7\r\n\r\n"));
+}
+
+// The run shows each item as it reaches it: its log line, the gauge and the
+// "i of n" counter, painted while the run goes on (seen from its pumps).
+TEST_F(PreparationWindowTest, TheRunShowsEachItemItReaches)
+{
+    addItem("S9", "SI", 1, "B1");
+    auto &w = open();
+    QStringList shown;
+    ui::RunGuard::setPumpHook([&](QWidget *) {
+        const QString now = QString::number(w.Gauge1->value()) + " " + w.lblRecord->text();
+        if (shown.isEmpty() || shown.last() != now)
+            shown << now;
+    });
+    env.dialogs().answer(ui::Yes);
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    ui::RunGuard::setPumpHook({});
+    EXPECT_EQ(env.dialogs().last(), Completed);
+    for (const char *step : {"33 1 of 3", "100 3 of 3"})
+        EXPECT_TRUE(shown.contains(step)) << step << " not among " << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains("50 3 of 3")) << "the gauge jumps back to the half after the items";
+    EXPECT_TRUE(w.Memo_Log->toPlainText().contains(
+        "Preparing...\nPreparing...[NM] A1-1...\nPreparing...[NM] A2-1...\nPreparing...[SI] S9-1...\n"
+        "Preparing...Finally\nBuild Listing..."))
+        << w.Memo_Log->toPlainText().toStdString();
+    EXPECT_EQ(w.lblRecord->text(), "3 of 3");
+    EXPECT_EQ(w.Gauge1->value(), 100);
 }
 
 TEST_F(PreparationWindowTest, RefusalsAreShownAndChangeNothing)

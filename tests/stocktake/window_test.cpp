@@ -15,6 +15,8 @@
 #include "shell/LookDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/UserLinkFilter.h"
+#include "tests/support/RunProbe.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -318,6 +320,40 @@ TEST_F(StockTakeWindowTest, TheBatchCommandAsksThenPostsTheHeldDocuments)
     env.dialogs().answer(ui::Yes);
     w.BatchUpdateHold1->trigger();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Are you sure want to Batch Update [Hold]?"});
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", a), "P");
+    EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", b), "P");
+    EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 5);
+}
+
+// Another window's run under way (a save in a second window) must not open
+// the stock-take window to clicks while its batch runs: the batch holds its
+// own guard, so Esc, a close, a second batch and every other command are
+// refused, the window lives, and each document is posted once.
+TEST_F(StockTakeWindowTest, TheBatchHoldsItsWindowEvenWhileAnotherWindowsRunIsUnderWay)
+{
+    const QString a = document({line("P1", 2)});
+    const QString b = document({line("P1", 3)});
+    TfrmStockTake &w = open();
+    QWidget other;
+    other.show();
+    ui::RunGuard otherRun(&other);
+    int secondBatches = 0;
+    bool closedDuring = false;
+    testsupport::RunProbe probe([&](QWidget *) {
+        if (w.BatchUpdateHold1->isEnabled())
+            ++secondBatches;
+        w.BatchUpdateHold1->trigger();
+        closedDuring = w.close() || closedDuring;
+    });
+    env.dialogs().answer(ui::Yes);
+    w.BatchUpdateHold1->trigger();
+    probe.expectRefused(env.dialogs());
+    EXPECT_EQ(probe.window(), &w) << "the batch's pumps were let through by the other window's run";
+    EXPECT_EQ(secondBatches, 0);
+    EXPECT_FALSE(closedDuring);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(env.dialogs().texts().count("Are you sure want to Batch Update [Hold]?"), 1)
+        << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", a), "P");
     EXPECT_EQ(column("STK_MLEDGER", "S_STATUS", b), "P");
     EXPECT_DOUBLE_EQ(row("P1").at(2).toDouble(), 5);

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <functional>
@@ -88,6 +89,10 @@ private:
         }
         for (QAction *a : window->findChildren<QAction *>()) {
             auto *owner = qobject_cast<QWidget *>(a->parent());
+            // a menu pops up as a window of its own but belongs to the
+            // window it hangs from
+            while (qobject_cast<QMenu *>(owner) && owner->parentWidget())
+                owner = owner->parentWidget();
             if (owner && owner->window() != window->window())
                 continue;
             if (!a->isEnabled())

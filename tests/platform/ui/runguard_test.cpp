@@ -123,13 +123,11 @@ TEST(RunGuardTest, RejectAndDoneDuringTheRunAreRefused)
     EXPECT_EQ(env.dialogs().texts().count(ui::RunningText), 2);
 }
 
-TEST(RunGuardTest, NoMessageIsLetThroughOutsideARun)
+TEST(RunGuardTest, AGuardsPumpLetsPendingMessagesThrough)
 {
     testsupport::TestEnv env(false);
     bool delivered = false;
     QTimer::singleShot(0, [&] { delivered = true; });
-    ui::RunGuard::pumpMessages();
-    EXPECT_FALSE(delivered) << "a progress callback outside a run pumps nothing";
     {
         ui::RunGuard guard(nullptr);
         guard.pump();
