@@ -167,8 +167,10 @@ void reattach(ConnectionData &d)
 
 void raiseLostWrite(const ConnectionData &d, const DbError &cause)
 {
-    throw DbError("The connection to the database server was lost (" + cause.text().section('\n', 0, 0).trimmed() +
-                      "). It has been made again, but this change was not made: please make it again.",
+    // the engine's own words ("Error reading data from the connection.")
+    // tell the user nothing more
+    throw DbError("The connection to the database server was lost. It has been made again, but this change was not "
+                  "made: please make it again.",
                   cause.engineCode(), cause.engineCode(), 0);
 }
 
