@@ -1,9 +1,9 @@
 // A commit cut by the death of the database server, and the rows a cut-off
 // commit leaves: the commit's failure never passes for a roll-back (the
-// server may complete it when it comes back), what it did is read once the
-// server answers again, and a read that meets such a row completes that
-// commit and reads on (after rows already handed out, too), or fails with
-// the program's own text.
+// server may complete it when it comes back; the server kill itself is in
+// fbclient_test), and a read that meets such a row completes that commit
+// and reads on (after rows already handed out, too), or fails with the
+// program's own text.
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
 #include "platform/db/LostCommit.h"
@@ -66,89 +66,6 @@ TEST(LostCommit, AFailureIsOfUnknownOutcomeWhenTheConnectionWentOrEveryPartHadPr
     const db::CommitOutcomeUnknown unknown(lost);
     EXPECT_FALSE(unknown.text().contains("roll back")) << unknown.text().toStdString();
     EXPECT_FALSE(unknown.text().contains("Error reading data")) << unknown.text().toStdString();
-}
-
-// The server itself is killed (SIGKILL) at sampled page writes of a commit
-// over two of its databases, as in the middle of a posting, and started
-// again. Every commit the kill cut says its outcome is not known, never
-// rolled back; once the connections are made again (the interrupted commit
-// completed), the rows tell what happened, the same in both databases.
-// Some cut commits did go through: those are the ones a roll-back message
-// made clerks key again.
-TEST(LostCommit, AServerKilledInTheCommitLeavesItsOutcomeToBeReadAfterTheReconnect)
-{
-    const int step = 3;
-    testsupport::TestEnv::prepareEngine();
-    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
-    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/lostcommit-XXXXXX");
-    ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment extra;
-    extra.insert("LD_PRELOAD", WRITE_KILLER);
-    extra.insert("DRAVLIN_KILL_ARM", dir.filePath("arm"));
-    TestServer server(extra);
-    QString reason;
-    if (!server.start(&reason))
-        GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
-    const QString password = server.password();
-    const db::Login login{"SYSDBA", password};
-    const db::Login before = db::adminLogin();
-    db::setAdminLogin(login);   // the recovery's login
-    const QStringList paths = makeTables(dir.path(), 2, server.prefix(), password);
-    const db::Database a = db::connectDirect("CoLostCommitA", paths[0], login);
-    const db::Database b = db::connectDirect("CoLostCommitB", paths[1], login);
-
-    int cut = 0, cutButCommitted = 0, cutAndRolledBack = 0;
-    bool finished = false;
-    for (int n = 1; n < 400 && !finished; n += step) {
-        SCOPED_TRACE(QString("server killed at write %1").arg(n).toStdString());
-        bool unknown = false;
-        try {
-            db::Transaction tx({a, b});
-            db::exec(a, "INSERT INTO T (ID, V) VALUES (?, 'posted')", {n});
-            db::exec(b, "INSERT INTO T (ID, V) VALUES (?, 'posted')", {n});
-            QFile arm(dir.filePath("arm"));
-            ASSERT_TRUE(arm.open(QIODevice::WriteOnly));
-            arm.write(QByteArray::number(n));
-            arm.close();
-            tx.commit();
-            finished = true;
-            QFile::remove(dir.filePath("arm"));
-        } catch (const db::CommitOutcomeUnknown &e) {
-            unknown = true;
-            ++cut;
-            EXPECT_FALSE(e.text().contains("roll back")) << e.text().toStdString();
-        } catch (const db::DbError &e) {
-            ADD_FAILURE() << "a cut commit was told as a plain failure: " << e.text().toStdString();
-        }
-        if (finished)
-            server.stop();   // its killer may still be armed for a later write
-        ASSERT_TRUE(server.restart(&reason)) << reason.toStdString();
-        if (!unknown && !finished)
-            continue;
-        // a server started again may refuse the first attachments a moment
-        QElapsedTimer waited;
-        waited.start();
-        while (!db::reconnectAfterLostCommit({a, b})) {
-            ASSERT_LT(waited.elapsed(), 30000) << "the server did not answer again";
-            QThread::msleep(200);
-        }
-        for (const QString &p : paths)
-            EXPECT_TRUE(db::limboTransactionIds(p, "SYSDBA", password).empty()) << p.toStdString();
-        const int inA = db::scalar(a, "SELECT COUNT(*) FROM T WHERE ID = ?", {n}).toInt();
-        const int inB = db::scalar(b, "SELECT COUNT(*) FROM T WHERE ID = ?", {n}).toInt();
-        EXPECT_EQ(inA, inB) << "the two databases disagree";
-        if (finished)
-            EXPECT_EQ(inA, 1);
-        else
-            ++(inA == 1 ? cutButCommitted : cutAndRolledBack);
-    }
-    db::disconnect("CoLostCommitA");
-    db::disconnect("CoLostCommitB");
-    db::setAdminLogin(before);
-    EXPECT_TRUE(finished) << "the commit never got through";
-    EXPECT_GT(cut, 0);
-    EXPECT_GT(cutButCommitted, 0) << "no kill fell where the server completes the commit afterwards";
-    EXPECT_GT(cutAndRolledBack, 0) << "no kill fell before the commit was decided";
 }
 
 namespace {
