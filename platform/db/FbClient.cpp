@@ -465,6 +465,18 @@ void raise(const IStatus *failed, const QString &sql)
     }
 }
 
+namespace {
+// The error a failed call raises, kept to be thrown after clearing up.
+DbError errorOf(const IStatus *failed)
+{
+    try {
+        raise(failed);
+    } catch (const DbError &d) {
+        return d;
+    }
+}
+} // namespace
+
 // ---- attachments --------------------------------------------------------------
 
 namespace {
@@ -864,13 +876,7 @@ void Transaction::prepare(const QByteArray &description)
         m_handle->prepare(status(), unsigned(description.size()),
                           reinterpret_cast<const unsigned char *>(description.constData()));
     } catch (const FbException &e) {
-        const DbError error = [&]() -> DbError {
-            try {
-                raise(e.getStatus());
-            } catch (const DbError &d) {
-                return d;
-            }
-        }();
+        const DbError error = errorOf(e.getStatus());
         rollback();
         throw error;
     }
@@ -895,13 +901,7 @@ void Transaction::commit()
         m_handle->commit(status());   // releases the handle
         m_handle = nullptr;
     } catch (const FbException &e) {
-        const DbError error = [&]() -> DbError {
-            try {
-                raise(e.getStatus());
-            } catch (const DbError &d) {
-                return d;
-            }
-        }();
+        const DbError error = errorOf(e.getStatus());
         rollback();
         if (commitOutcomeUnknown(prepared, error))
             throw CommitOutcomeUnknown(error);
