@@ -14,6 +14,12 @@
 
 int main(int argc, char **argv)
 {
+    // SIGTERM and Ctrl+C end the program at any moment. Until the main
+    // window takes them over (below) they end it at once: the start may be
+    // waiting on the database engine for its whole bound, and the database
+    // client library, which takes the two signals on its first attachment,
+    // hands them on only to a handler that was there before it.
+    db::reclaimTerminationSignals();
     QApplication app(argc, argv);
     ui::useInterfaceFont();
     // However the program ends (its display gone, a signal), it is gone

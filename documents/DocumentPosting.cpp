@@ -10,6 +10,7 @@
 #include "uni_StockW.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -21,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QSet>
@@ -40,6 +42,18 @@ const QString ConfirmEraseText = QStringLiteral("Confirm To ERASE The Document ?
 const QString StoreLockedText = QStringLiteral("Store has been locked for other process");
 const QString DatePresetText = QStringLiteral("System Presetted Document Date Save To Today Date !");
 const QString RollBackSuffix = QStringLiteral("The database will be roll back.");
+// A posting whose commit the database server did not answer (see
+// LostCommit.h), told once the server answers again, or not.
+const QString PostedAfterLostCommitText = QStringLiteral(
+    "Document Posted !\r\nThe connection to the database server was lost during the posting's commit; the "
+    "server has completed it since. The document is posted: do not key or post it again.");
+const QString NotPostedAfterLostCommitText = QStringLiteral(
+    "Document Not Posted !\r\nThe connection to the database server was lost during the posting's commit, and "
+    "nothing of it was kept. The document is as it was: post it again.");
+const QString PostingOutcomeUnknownText = QStringLiteral(
+    "Posting Not Confirmed !\r\nThe connection to the database server was lost during the posting's commit, so "
+    "whether the document was posted is not known yet. Do not key it again: open it once the server is back, "
+    "its status shows whether it was posted.");
 
 QString StoreLockedTextOf(const QString &store)
 {
@@ -65,6 +79,13 @@ struct StoreMarks {
 struct DocumentChanged {
     QString refusal;
 };
+
+// Documents (header table and id) whose posting's commit the server did not
+// answer and whose outcome was not read yet: the clerk who posts one again
+// is told that the first posting went through, not that another user
+// changed the document.
+QMutex unconfirmedLock;
+QSet<QString> unconfirmedPostings;
 
 } // namespace
 
@@ -472,6 +493,34 @@ void DocumentPosting::afterCommit(const LedgerHeader &header, bool posts, std::a
 PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
 {
     m_busyStore.clear();
+    // A posting of this document whose commit the server did not answer:
+    // once the databases answer again (and the commit left in them is
+    // completed) the header says whether it went through, which the
+    // window's copy, read before, does not show.
+    if (QMutexLocker lock(&unconfirmedLock); unconfirmedPostings.remove(m_doc.kind().headerTable + id)) {
+        lock.unlock();
+        std::vector<db::Database> connections;
+        db::Database history;
+        bool answered = false;
+        try {
+            connections = transactionConnections(&history);
+            answered = db::reconnectAfterLostCommit(connections, db::lockTimeout());
+        } catch (const db::DbError &) {
+        }
+        if (!answered) {
+            lock.relock();
+            unconfirmedPostings.insert(m_doc.kind().headerTable + id);
+            lock.unlock();
+            tell(PostingOutcomeUnknownText);
+            return PostingResult::RolledBack;
+        }
+        const QString now = m_doc.Header(id).status;
+        if (now == "P" || now == "L") {
+            if (!m_settings.quiet)
+                ui::showInfo(PostedAfterLostCommitText);
+            return PostingResult::Changed;
+        }
+    }
     LedgerHeader header = m_doc.Header(id);
     if (!commonChecks(header, state, true))
         return PostingResult::Refused;
@@ -628,9 +677,36 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             m_doc.hooks().afterPostingLines(posting, post);
             if (post)
                 refuseLinesOfDeletedItems(m_doc.app(), postedLines);
+            kindState = std::move(posting.kindState);   // also for a commit the server completes later
             tx.commit();
-            kindState = std::move(posting.kindState);
             break;
+        } catch (const db::CommitOutcomeUnknown &) {
+            // The server went away in the middle of the commit, which it may
+            // have completed. Once the databases answer again, and the commit
+            // left in them is completed, the header's status says which.
+            m_doc.HideProgress();
+            log("Outcome Unknown", id);
+            QString now;
+            try {
+                if (db::reconnectAfterLostCommit(connections, db::lockTimeout()))
+                    now = m_doc.Header(id).status;
+            } catch (const db::DbError &) {
+            }
+            if (now == target) {
+                if (!m_settings.quiet)
+                    ui::showInfo(PostedAfterLostCommitText);
+                break;   // posted: on as after any commit
+            }
+            if (now == expected) {
+                log("Roll Back", id);
+                tell(NotPostedAfterLostCommitText);
+            } else {
+                QMutexLocker lock(&unconfirmedLock);
+                unconfirmedPostings.insert(m_doc.kind().headerTable + id);
+                lock.unlock();
+                tell(PostingOutcomeUnknownText);
+            }
+            return PostingResult::RolledBack;
         } catch (const DocumentChanged &changed) {
             if (!changed.refusal.isEmpty()) {
                 tell(changed.refusal);
@@ -739,6 +815,9 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
     } catch (const DocumentChanged &) {
         tell(DocumentChangedText);
         return PostingResult::Changed;
+    } catch (const db::CommitOutcomeUnknown &e) {
+        tell(e.text());   // never said to be rolled back
+        return PostingResult::RolledBack;
     } catch (const std::exception &e) {
         const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
                                                                     : QString::fromUtf8(e.what());

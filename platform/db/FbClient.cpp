@@ -1,6 +1,8 @@
 #include "FbClient.h"
 #include "Connection.h"
 #include "Limbo.h"
+#include "LostCommit.h"
+#include "Reattach.h"
 #include "StatementLog.h"
 #include "Signals.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QRegularExpression>
 #include <QTime>
 #include <atomic>
@@ -450,6 +453,8 @@ void raise(const IStatus *failed, const QString &sql)
     }
     if (hasCode(vector, isc_deadlock))
         throw LockTimeout(targetTable(sql), lockTimeout(), sqlcode, isc_deadlock);
+    if (hasCode(vector, isc_rec_in_limbo))
+        throw RowOfAnInterruptedCommit(sqlcode, isc_rec_in_limbo);
     QString text = errorText(vector);
     if (text.isEmpty())
         text = QStringLiteral("Database error ") + QString::number(gds);
@@ -459,6 +464,18 @@ void raise(const IStatus *failed, const QString &sql)
     default: throw DbError(text, sqlcode, sqlcode, gds);
     }
 }
+
+namespace {
+// The error a failed call raises, kept to be thrown after clearing up.
+DbError errorOf(const IStatus *failed)
+{
+    try {
+        raise(failed);
+    } catch (const DbError &d) {
+        return d;
+    }
+}
+} // namespace
 
 // ---- attachments --------------------------------------------------------------
 
@@ -859,13 +876,7 @@ void Transaction::prepare(const QByteArray &description)
         m_handle->prepare(status(), unsigned(description.size()),
                           reinterpret_cast<const unsigned char *>(description.constData()));
     } catch (const FbException &e) {
-        const DbError error = [&]() -> DbError {
-            try {
-                raise(e.getStatus());
-            } catch (const DbError &d) {
-                return d;
-            }
-        }();
+        const DbError error = errorOf(e.getStatus());
         rollback();
         throw error;
     }
@@ -877,25 +888,27 @@ void Transaction::commit()
         return;
     if (g_released)
         refuseAfterRelease();
+    // Over several databases the first phase is run on its own, so that a
+    // failure tells which side of it it fell: before it ends nothing is
+    // decided and the whole is rolled back; after it the commit is decided
+    // and may have gone through.
+    bool prepared = false;
     try {
+        if (distributed()) {
+            m_handle->prepare(status(), 0, nullptr);   // the library records every part
+            prepared = true;
+        }
         m_handle->commit(status());   // releases the handle
         m_handle = nullptr;
     } catch (const FbException &e) {
-        QString text;
-        int code = -1;
-        long gds = 0;
-        try {
-            raise(e.getStatus());
-        } catch (const DbError &d) {
-            text = d.text();
-            code = d.engineCode();
-            gds = d.gdsCode();
-        }
+        const DbError error = errorOf(e.getStatus());
         rollback();
-        switch (programCode(code, text)) {
-        case KeyViolationCode: throw KeyViolation(text, code);
-        case RequiredFieldMissingCode: throw RequiredFieldMissing(text, code);
-        default: throw DbError(text, code, code, gds);
+        if (commitOutcomeUnknown(prepared, error))
+            throw CommitOutcomeUnknown(error);
+        switch (programCode(error.engineCode(), error.text())) {
+        case KeyViolationCode: throw KeyViolation(error.text(), error.engineCode());
+        case RequiredFieldMissingCode: throw RequiredFieldMissing(error.text(), error.engineCode());
+        default: throw error;
         }
     }
 }
@@ -1363,7 +1376,8 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
 
 bool Statement::metLimbo(const IStatus *failed)
 {
-    if (!hasCode(const_cast<IStatus *>(failed)->getErrors(), isc_rec_in_limbo))
+    const ISC_STATUS *vector = const_cast<IStatus *>(failed)->getErrors();
+    if (!hasCode(vector, isc_rec_in_limbo))
         return false;
     // A commit interrupted in another process left the row prepared; its
     // owner is gone (a live owner is waited for by the engine itself).
@@ -1377,7 +1391,29 @@ bool Statement::metLimbo(const IStatus *failed)
     } catch (...) {
     }
     resolving = false;
-    return completed;
+    if (completed)
+        return true;
+    // Another process may be completing it at this moment (after a server's
+    // restart every clerk meets the same rows): the row is read again once
+    // its transaction is no longer in limbo, waiting at most the lock wait.
+    qint64 id = -1;
+    for (int i = 0; vector[i] != isc_arg_end;) {
+        if (vector[i] == isc_arg_gds && vector[i + 1] == isc_rec_in_limbo && vector[i + 2] == isc_arg_number)
+            id = qint64(quint32(vector[i + 3]));
+        i += vector[i] == isc_arg_cstring ? 3 : 2;
+    }
+    if (id < 0)
+        return false;
+    const qint64 ends = steadyMs() + qint64(boundedWait(lockTimeout())) * 1000;
+    for (;;) {
+        const std::vector<qint64> ids =
+            limboTransactionIds(m_attachment.connectText(), adminLogin().user, adminLogin().password);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            return true;
+        if (steadyMs() >= ends)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 // ---- cursors ------------------------------------------------------------------
@@ -1405,13 +1441,19 @@ bool Cursor::fetchRaw()
             m_longestCallMs = callElapsedMs();
             if (got) {
                 ++m_fetched;
+                m_rowsHash = qHashMulti(m_rowsHash, QByteArrayView(m_buffer));
                 return true;
             }
             break;
         } catch (const FbException &e) {
-            // Before the first row the cursor can start again once the
-            // interrupted commit it met is completed.
-            const bool again = !retried && m_fetched == 0 && m_statement.metLimbo(e.getStatus());
+            // The cursor met a row a commit cut off in the middle left: once
+            // that commit is completed the statement runs again. Rows already
+            // handed out are read past, and they must be the same rows (the
+            // completed commit changed none of them, nor did anyone else);
+            // otherwise the read fails plainly rather than hand out a mix.
+            const bool again = !retried && m_statement.metLimbo(e.getStatus());
+            const qint64 handed = m_fetched;
+            const size_t handedHash = m_rowsHash;
             close();
             if (!again)
                 m_statement.fail(e.getStatus());
@@ -1421,8 +1463,19 @@ bool Cursor::fetchRaw()
                     status(), m_transaction, m_statement.m_inMeta,
                     m_statement.m_params.empty() ? nullptr : m_statement.m_inBuffer.data(), m_statement.m_outMeta, 0);
                 ++m_statement.m_openCursors;
+                m_fetched = 0;
+                m_rowsHash = 0;
+                while (m_fetched < handed && m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK) {
+                    ++m_fetched;
+                    m_rowsHash = qHashMulti(m_rowsHash, QByteArrayView(m_buffer));
+                }
             } catch (const FbException &reopen) {
+                close();
                 m_statement.fail(reopen.getStatus());
+            }
+            if (m_fetched != handed || m_rowsHash != handedHash) {
+                close();
+                throw RowOfAnInterruptedCommit(-1, 0);
             }
         }
     }

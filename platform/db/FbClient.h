@@ -127,7 +127,10 @@ public:
     void prepare(const QByteArray &description = QByteArray());
     // The engine's number of a transaction over one database.
     qint64 id() const;
-    // Both phases. On failure everything is rolled back and DbError thrown.
+    // Both phases. On failure everything is rolled back and DbError thrown,
+    // unless the failure leaves the outcome open (the connection lost, or a
+    // failure after every database prepared): then CommitOutcomeUnknown
+    // (see LostCommit.h).
     // A row left by a commit that was interrupted in another process (a
     // transaction in limbo) is met by completing that commit first (see
     // Limbo.h), then the statement that met it runs again.
@@ -246,6 +249,9 @@ private:
     QByteArray m_buffer;
     QVariantList m_values;   // to open again
     qint64 m_fetched = 0;
+    // What the rows fetched so far held, to tell whether the statement run
+    // again hands the same ones first.
+    size_t m_rowsHash = 0;
     // The longest call into the engine this cursor made (opening included):
     // a server fetches rows in batches, so a row the engine waited for in
     // one call can be refused at a later one that takes no time.

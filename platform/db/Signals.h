@@ -19,6 +19,9 @@ void installTerminationHandler(std::function<void()> onTerminate);
 void removeTerminationHandler();
 
 // Puts this layer's handlers back in place (done after every attachment).
+// Without a handler installed they end the process at once; called first
+// thing in main(), before the client library's first attachment, they are
+// also the ones the library's own handlers pass the signals on to.
 void reclaimTerminationSignals();
 
 // At exit, whatever the way out (a return from main(), exit() from any

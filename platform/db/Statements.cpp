@@ -167,8 +167,10 @@ void reattach(ConnectionData &d)
 
 void raiseLostWrite(const ConnectionData &d, const DbError &cause)
 {
-    throw DbError("The connection to the database server was lost (" + cause.text().section('\n', 0, 0).trimmed() +
-                      "). It has been made again, but this change was not made: please make it again.",
+    // the engine's own words ("Error reading data from the connection.")
+    // tell the user nothing more
+    throw DbError("The connection to the database server was lost. It has been made again, but this change was not "
+                  "made: please make it again.",
                   cause.engineCode(), cause.engineCode(), 0);
 }
 
@@ -303,7 +305,23 @@ bool Cursor::next(QVariantList *row)
             }
         }
     }
-    if (!m_cursor->fetch(row)) {
+    bool got = false;
+    try {
+        got = m_cursor->fetch(row);
+    } catch (const DbError &e) {
+        // A server's client opens a cursor with its first fetch, so a read
+        // outside a transaction meets a lost connection here: made again
+        // on a new connection, as when opening, while nothing was read.
+        ConnectionData &d = data(m_db);
+        if (!isConnectionLost(e) || d.explicitTransaction || m_read > 0)
+            throw;
+        m_cursor.reset();
+        m_statement.reset();
+        reattach(d);
+        run();
+        got = m_cursor->fetch(row);
+    }
+    if (!got) {
         // the end: the statement goes back to the cache, the row stays read
         m_cursor.reset();
         m_atEnd = true;

@@ -5,10 +5,12 @@
 // of the program on SIGTERM.
 #include "platform/db/FbClient.h"
 #include "platform/db/Limbo.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 #include "platform/db/WriteConflicts.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
+#include "tests/platform/db/HungHolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@ using db::fb::Transaction;
 namespace {
 void runAndKill(const QStringList &args, const QString &expected, const QString &password);
 
+using testsupport::HungHolder;
 using testsupport::TestServer;
 
 TestServer &testServer()
@@ -635,7 +638,8 @@ TEST(KilledCommit, SampledPageWritesOfACommitOverThreeDatabasesRecover)
 
 // The same on a Firebird server: the server itself is killed at every
 // third page write of the commit (the client cannot die in the middle of a
-// page write), started again, and the databases recovered through it. A
+// page write), started again, and the databases recovered through it. The
+// client never takes a cut commit for rolled back: some were completed. A
 // round costs some seconds (a server start and a dozen logins), so the
 // kill points are sampled.
 TEST(KilledCommit, SampledPageWritesOnAServerRecover)
@@ -654,10 +658,11 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
         GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
     const QString password = server.password();
     const QStringList paths = makeDatabases(dir.path(), 2, server.prefix(), password);
-    int committed = 0, rolledBack = 0, recovered = 0;
+    int committed = 0, rolledBack = 0, recovered = 0, cutButCommitted = 0;
     bool finished = false;
     for (int n = 1; n < 400 && !finished; n += step) {
         SCOPED_TRACE(QString("server killed at write %1").arg(n).toStdString());
+        bool cut = false;
         try {
             Attachment a(paths[0], "SYSDBA", password), b(paths[1], "SYSDBA", password);
             Transaction t({&a, &b});
@@ -670,8 +675,12 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
             t.commit();
             finished = true;
             QFile::remove(dir.filePath("arm"));
-        } catch (const db::DbError &) {
-            // the server died under the commit
+        } catch (const db::CommitOutcomeUnknown &) {
+            // the server died under the commit, which it may complete when
+            // it comes back: never told as rolled back
+            cut = true;
+        } catch (const db::DbError &e) {
+            ADD_FAILURE() << "a cut commit was told as a plain failure: " << e.text().toStdString();
         }
         // A commit through with fewer writes leaves the server's killer
         // armed for a later write: that server is replaced too.
@@ -703,56 +712,16 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
         }
         (outcome == 1 ? committed : rolledBack)++;
         recovered += inLimbo ? 1 : 0;
+        cutButCommitted += cut && outcome == 1 ? 1 : 0;
     }
     EXPECT_TRUE(finished) << "the commit never got through";
     EXPECT_GT(committed, 0);
     EXPECT_GT(rolledBack, 0);
     EXPECT_GT(recovered, 0) << "no kill fell between the phases";
+    // the commits a roll-back message made clerks key again
+    EXPECT_GT(cutButCommitted, 0) << "no cut commit was completed by the server";
 }
 
-// A process hung inside the engine in the middle of writing a database
-// (stopped at its first page write) keeps what it locked.
-class HungHolder {
-public:
-    // false when the holder never reached its first write
-    bool start(const QString &dir, const QString &file)
-    {
-        QFile arm(dir + "/arm");
-        if (!arm.open(QIODevice::WriteOnly))
-            return false;
-        arm.write("1");
-        arm.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_PRELOAD", WRITE_KILLER);
-        env.insert("DRAVLIN_KILL_ARM", dir + "/arm");
-        env.insert("DRAVLIN_KILL_STOP", "1");
-        m_process.setProcessEnvironment(env);
-        m_process.start(FB_CHILD, {"sigterm", file});
-        if (!m_process.waitForStarted())
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!stopped() && waited.elapsed() < 60000)
-            QThread::msleep(50);
-        return stopped();
-    }
-    QString pid() const { return QString::number(m_process.processId()); }
-    ~HungHolder()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    bool stopped() const
-    {
-        QFile status("/proc/" + pid() + "/status");
-        return status.open(QIODevice::ReadOnly) && status.readAll().contains("State:\tT");
-    }
-    QProcess m_process;
-};
 
 // A start after a hung process waits only the engine wait, says which
 // process holds the engine, and ends.

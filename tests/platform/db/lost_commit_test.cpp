@@ -1,0 +1,188 @@
+// A commit cut by the death of the database server, and the rows a cut-off
+// commit leaves: the commit's failure never passes for a roll-back (the
+// server may complete it when it comes back; the server kill itself is in
+// fbclient_test), and a read that meets such a row completes that commit
+// and reads on (after rows already handed out, too), or fails with the
+// program's own text.
+#include "platform/db/FbClient.h"
+#include "platform/db/Limbo.h"
+#include "platform/db/LostCommit.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::TestServer;
+
+// Fresh databases with a table T each, under `folder` (on a server when
+// `prefix` names one).
+QStringList makeTables(const QString &folder, int count, const QString &prefix, const QString &password)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = prefix + QDir(folder).absoluteFilePath(QString("lost%1.fdb").arg(i));
+        db::fb::Attachment::create(path, "SYSDBA", password);
+        db::fb::Attachment at(path, "SYSDBA", password);
+        db::fb::Transaction t({&at});
+        db::fb::Statement(at, t.handle(), "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(20) NOT NULL)")
+            .execute(t.handle(), {});
+        t.commit();
+        paths << path;
+    }
+    return paths;
+}
+
+} // namespace
+
+// Only a failure that leaves the outcome open is said to be one: a lost
+// connection, or anything after every database prepared. A refusal before
+// that (a key, a conflict) was rolled back everywhere.
+TEST(LostCommit, AFailureIsOfUnknownOutcomeWhenTheConnectionWentOrEveryPartHadPrepared)
+{
+    const db::DbError lost("Error reading data from the connection.", -902, -902, 335544726L);
+    const db::DbError shutdown("connection shutdown", -902, -902, 335544856L);
+    const db::DbError key("violation of PRIMARY or UNIQUE KEY constraint \"T_PK\"", -803, -803, 335544665L);
+    struct Case {
+        bool prepared;
+        const db::DbError &cause;
+        bool unknown;
+    };
+    for (const Case &c : {Case{false, lost, true}, Case{false, shutdown, true}, Case{false, key, false},
+                          Case{true, key, true}, Case{true, lost, true}}) {
+        SCOPED_TRACE(c.cause.text().toStdString() + (c.prepared ? " after the prepare" : " before it"));
+        EXPECT_EQ(db::commitOutcomeUnknown(c.prepared, c.cause), c.unknown);
+    }
+    const db::CommitOutcomeUnknown unknown(lost);
+    EXPECT_FALSE(unknown.text().contains("roll back")) << unknown.text().toStdString();
+    EXPECT_FALSE(unknown.text().contains("Error reading data")) << unknown.text().toStdString();
+}
+
+namespace {
+
+enum class Where { Embedded, Server };
+
+TestServer &limboServer()
+{
+    static TestServer server;
+    return server;
+}
+
+// Two databases on which a killed process left a row of a distributed
+// transaction prepared (in limbo), after rows committed before it.
+class LimboRows : public ::testing::TestWithParam<Where> {
+protected:
+    void SetUp() override
+    {
+        testsupport::TestEnv::prepareEngine();
+        QString prefix;
+        if (GetParam() == Where::Server) {
+            QString reason;
+            if (!limboServer().start(&reason))
+                GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
+            prefix = limboServer().prefix();
+            password = limboServer().password();
+        }
+        before = db::adminLogin();
+        db::setAdminLogin({"SYSDBA", password});
+        QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+        dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/limborows-XXXXXX");
+        ASSERT_TRUE(dir->isValid());
+        paths = makeTables(dir->path(), 2, prefix, password);
+        {
+            // rows 0 and 2 committed first: the scan meets them before the
+            // row the child leaves (its ID is 1), stored after them
+            db::fb::Attachment at(paths[0], "SYSDBA", password);
+            db::fb::Transaction t({&at});
+            db::fb::Statement insert(at, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'before')");
+            insert.execute(t.handle(), {0});
+            insert.execute(t.handle(), {2});
+            t.commit();
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!password.isEmpty())
+            env.insert("ISC_PASSWORD", password);
+        child.setProcessEnvironment(env);
+        child.start(FB_CHILD, {"prepare-kill", paths[0], paths[1]});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+        ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "prepared");
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        ASSERT_EQ(db::limboTransactionIds(paths[0], "SYSDBA", password).size(), 1u);
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"CoLimboRowsA", "CoLimboRowsB"})
+            db::disconnect(name);
+        db::setAdminLogin(before);
+        db::setLockTimeout(10);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QStringList paths;
+    QString password;
+    db::Login before;
+};
+
+} // namespace
+
+// A cursor in a posting's transaction whose first rows were handed out
+// before it met the row in limbo: the interrupted commit is completed (it
+// was decided: both parts prepared) and the read goes on with the rows it
+// had not handed out yet, each row once.
+TEST_P(LimboRows, ACursorMeetingARowInLimboAfterItsFirstRowCompletesTheCommitAndReadsOn)
+{
+    const db::Database a = db::connectDirect("CoLimboRowsA", paths[0], {"SYSDBA", password});
+    const db::Database b = db::connectDirect("CoLimboRowsB", paths[1], {"SYSDBA", password});
+    db::Transaction tx({a, b});
+    QStringList read;
+    try {
+        // the table's own order: the rows as they are stored
+        db::detail::Select rows(a, "SELECT ID, V FROM T");
+        while (rows.next())
+            read << rows.value(0).toString() + "=" + rows.value(1).toString();
+    } catch (const db::DbError &e) {
+        FAIL() << "the read failed: " << e.text().toStdString();
+    }
+    read.sort();
+    EXPECT_EQ(read, (QStringList{"0=before", "1=child", "2=before"}));
+    tx.commit();
+    EXPECT_TRUE(db::limboTransactionIds(paths[0], "SYSDBA", password).empty());
+    EXPECT_EQ(db::scalar(b, "SELECT COUNT(*) FROM T WHERE ID = 1").toInt(), 1) << "the parts disagree";
+}
+
+// A row in limbo whose commit cannot be completed now (its other database
+// is gone, so nothing says whether it was to be committed): the read fails
+// with the program's own text, not the engine's.
+TEST_P(LimboRows, ARowInLimboThatCannotBeCompletedFailsWithTheProgramsOwnText)
+{
+    db::setLockTimeout(1);   // the wait for another process completing it
+    ASSERT_TRUE(QFile::rename(db::parseConnectText(paths[1]).path, dir->filePath("moved.fdb")));
+    const db::Database a = db::connectDirect("CoLimboRowsA", paths[0], {"SYSDBA", password});
+    try {
+        db::detail::Select rows(a, "SELECT ID, V FROM T");
+        while (rows.next()) {
+        }
+        ADD_FAILURE() << "a row in limbo was read past";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().startsWith("Record In Use !\r\n")) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("limbo")) << e.text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
+                         [](const ::testing::TestParamInfo<Where> &info) {
+                             return info.param == Where::Embedded ? "Embedded" : "Server";
+                         });
