@@ -4,6 +4,7 @@
 #include "items/dm_Stock.h"
 #include "items/frm_Stock.h"
 #include "items/PriceImport.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -149,7 +150,7 @@ void TdlgOpenBalance::btnOKClick()
         }
     } catch (const std::exception &e) {
         TryWriteActivityLog("#3  ", CurrentSession().UserCode(), windowTitle(), "Roll Back", AppPath, logText());
-        ui::showError(QString::fromStdString(e.what()) + opening::RollbackSuffix);
+        ui::showError(db::RolledBackText(e));
         // nothing was written: the user may correct the serials and try again
         btnOK->setEnabled(true);
         return;

@@ -1,5 +1,6 @@
 #include "period/dlg_StkClosing.h"
 
+#include "platform/db/LostCommit.h"
 #include "platform/db/Errors.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -509,7 +510,7 @@ void TdlgStkClosing::BitBtn1Click()
     } catch (const std::exception &e) {
         m_running = false;
         stockLog("Roll Back", "Store : " + periodText());
-        ui::showError(QString::fromUtf8(e.what()) + Crlf + "The database will be roll back." + Crlf +
+        ui::showError(db::RolledBackText(e) + Crlf +
                       "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
     }
     close();
@@ -573,8 +574,7 @@ void TdlgStkClosing::BitBtnOKClick()
             } catch (const std::exception &e) {
                 stockLog("Roll Back", "Store : " + periodText());
                 MemoErrorLog->appendPlainText("Store :=" + list);
-                MemoErrorLog->appendPlainText(QString::fromUtf8(e.what()) + Crlf + "The database will be roll back." +
-                                              Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
+                MemoErrorLog->appendPlainText(db::RolledBackText(e) + Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
             }
         }
     }

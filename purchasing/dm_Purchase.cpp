@@ -6,6 +6,7 @@
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "documents/uni_StockW.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
@@ -582,9 +583,7 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
         tx.commit();
     } catch (const std::exception &e) {
         TryWriteStockLog("#3  ", UserCode(), kind().caption, "Roll Back", AppPath, id);
-        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
-                                                                    : QString::fromUtf8(e.what());
-        ui::showError(text + "\r\n" + documents::RollBackSuffix);
+        ui::showError(db::RolledBackText(e));
         return documents::PostingResult::RolledBack;
     }
     return documents::PostingResult::Done;

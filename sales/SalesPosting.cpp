@@ -1,5 +1,6 @@
 #include "SalesPosting.h"
 
+#include "platform/db/LostCommit.h"
 #include "platform/db/SharedRows.h"
 #include "DeliveryFiles.h"
 #include "DeliveryPacking.h"
@@ -209,9 +210,7 @@ documents::PostingResult endDocument(TdmSalesDocument &dm, const QString &id, En
         tx.commit();
     } catch (const std::exception &e) {
         TryWriteStockLog("#3  ", dm.UserCode(), dm.kind().caption, "Roll Back", AppPath, id);
-        const QString message = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
-                                                                       : QString::fromUtf8(e.what());
-        ui::showError(message + "\r\n" + documents::RollBackSuffix);
+        ui::showError(db::RolledBackText(e));
         return documents::PostingResult::RolledBack;
     }
     return documents::PostingResult::Done;

@@ -1,6 +1,7 @@
 #include "dlg_FileAccess.h"
 
 #include "UserRights.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -305,7 +306,7 @@ void TdlgFileAccess::BitBtn1Click()
     } catch (const db::Abort &) {
         // the table's own error handler has told the user already
     } catch (const db::DbError &e) {
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
+        ui::showError(db::RolledBackText(e));
     }
     m_tblUserGroupAccess.close();
     if (saved) {

@@ -2,6 +2,7 @@
 #include "frm_User.h"
 
 #include "UserRights.h"
+#include "platform/db/LostCommit.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
@@ -125,7 +126,7 @@ void TDLDlgUserLink::OKBtnClick()
     try {
         m_window.data().ReplaceLinks(code, linkType, codes);
     } catch (const db::DbError &e) {
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
+        ui::showError(db::RolledBackText(e));
         RunGuarded([&] { m_window.tblUserLink().refresh(); });
         return;
     }

@@ -1,5 +1,6 @@
 #include "shell/frm_MasterFile.h"
 
+#include "platform/db/LostCommit.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DataGrid.h"
@@ -384,7 +385,7 @@ void TfrmMasterFile::BeforeDelete()
         DeleteDependents(m_deletingCode);
     } catch (const db::DbError &e) {
         m_deleting.reset();
-        ui::showError(e.text() + "\r\n" + RollBackMessage);
+        ui::showError(db::RolledBackText(e));
         throw db::Abort{};
     }
 }
@@ -398,7 +399,7 @@ void TfrmMasterFile::AfterDelete()
         } catch (const db::DbError &e) {
             // nothing was deleted: show the record again
             m_deleting.reset();
-            ui::showError(e.text() + "\r\n" + RollBackMessage);
+            ui::showError(db::RolledBackText(e));
             RunGuarded([this] { m_table->refresh(); });
             return;
         }

@@ -8,6 +8,16 @@
 
 namespace db {
 
+const QString RollBackLine = QStringLiteral("The database will be roll back.");
+
+QString RolledBackText(const std::exception &error)
+{
+    if (dynamic_cast<const CommitOutcomeUnknown *>(&error))
+        return static_cast<const DbError &>(error).text();
+    const auto *db = dynamic_cast<const DbError *>(&error);
+    return (db ? db->text() : QString::fromUtf8(error.what())) + QStringLiteral("\r\n") + RollBackLine;
+}
+
 CommitOutcomeUnknown::CommitOutcomeUnknown(const DbError &cause)
     : DbError(QStringLiteral("Outcome Not Known !\r\nThe connection to the database server was lost while this "
                              "change was being committed, so whether it was saved is not known until the server "

@@ -36,6 +36,14 @@ public:
     RowOfAnInterruptedCommit(int engineCode, long gdsCode);
 };
 
+// What a user is told of a write that failed: the error's text, then
+// "The database will be roll back." — but not after a commit whose outcome
+// is not known, which may have been saved. Every window that says a write
+// was rolled back says it through this, so none tells a cut commit as
+// rolled back.
+QString RolledBackText(const std::exception &error);
+extern const QString RollBackLine;   // "The database will be roll back."
+
 // After a CommitOutcomeUnknown: attaches the connections again (the server
 // lost them) and completes the commits left prepared in their databases, so
 // that what the commit did can be read. Tries again for up to `waitSeconds`

@@ -182,6 +182,18 @@ TEST_P(LimboRows, ARowInLimboThatCannotBeCompletedFailsWithTheProgramsOwnText)
     }
 }
 
+// A window that says a write was rolled back says so of a refused or
+// failed write, never of a commit whose outcome is not known.
+TEST(LostCommit, OnlyAWriteKnownRolledBackIsToldSo)
+{
+    const db::DbError refused("violation of FOREIGN KEY", -530, -530);
+    EXPECT_EQ(db::RolledBackText(refused), "violation of FOREIGN KEY\r\nThe database will be roll back.");
+    EXPECT_EQ(db::RolledBackText(std::runtime_error("disk full")), "disk full\r\nThe database will be roll back.");
+    const db::CommitOutcomeUnknown cut(db::DbError("Error reading data from the connection.", -902, -902));
+    EXPECT_EQ(db::RolledBackText(cut), cut.text());
+    EXPECT_FALSE(db::RolledBackText(cut).contains("roll back"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
                          [](const ::testing::TestParamInfo<Where> &info) {
                              return info.param == Where::Embedded ? "Embedded" : "Server";
