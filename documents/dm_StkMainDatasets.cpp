@@ -13,11 +13,14 @@
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <optional>
+#include <utility>
 
 using namespace documents;
 
@@ -199,7 +202,17 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
         tx.emplace(m_stk);
     if (!LinesMayChange(fromId, fromStatus))
         throw db::Abort{};
+    // a figure typed into the header (a discount on the whole document)
+    // moves the totals the header shows, saved with it
+    bool figureTyped = false;
+    for (int i = 0; i < h.fieldCount() && !figureTyped; ++i) {
+        const db::Field &f = h.field(i);
+        figureTyped = f.isData() && f.isNumeric() && f.value() != f.oldValue();
+    }
     write();
+    const bool totalsFollow = figureTyped && !m_hooks->ownsTotals();
+    if (totalsFollow)
+        UpdateTotals(id);
     if (keyChanged) {
         db::exec(m_stk, "UPDATE " + m_kind.lineTable + " SET S_ID = ?, S_REFNO = ? WHERE S_ID = ?",
                  {id, h["S_REFNO"].asString(), m_postingFromId});
@@ -211,6 +224,8 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
         tx->commit();
     if (keyChanged || dateChanged)
         m_linesFollowedHeader = true;
+    if (totalsFollow)
+        m_totalsFollowedHeader = true;
 }
 
 void TdmStkMain::tblMLedgerAfterPost()
@@ -218,11 +233,19 @@ void TdmStkMain::tblMLedgerAfterPost()
     db::Table &h = *m_tblMLedger;
     const QString id = h["S_ID"].asString();
     const bool linesChanged = m_linesFollowedHeader;
+    const bool totalsChanged = std::exchange(m_totalsFollowedHeader, false);
     m_linesFollowedHeader = false;
     m_postingFromId.clear();
     CurrentId = id;
     if (linesChanged && m_tblSLedger->active())
         m_tblSLedger->refresh();
+    // the header shows the totals its save wrote, once the save's own
+    // followers (a kind's after-save rules on this row) have run
+    if (totalsChanged)
+        QTimer::singleShot(0, &h, [&h] {
+            if (h.active() && !h.inEditMode())
+                ui::RunGuarded([&] { h.refresh(); });
+        });
 }
 
 void TdmStkMain::tblMLedgerBeforeDelete()
