@@ -8,6 +8,8 @@
 #include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
 #include "platform/ui/DBNavigator.h"
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
@@ -179,6 +181,16 @@ protected:
     }
 };
 
+// The line grid's column of a field (-1 when it shows none).
+int lineColumn(const TfrmStkMain &form, const QString &field)
+{
+    const ui::DatasetModel *model = ui::gridModel(form.wwDBGrid2);
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->column(c).field == field)
+            return c;
+    return -1;
+}
+
 // The cell editor that has the focus inside the grid, if any.
 QWidget *focusedCell(QTableView *grid)
 {
@@ -209,7 +221,7 @@ TEST_F(DocumentKeysTest, EveryDocumentWindowTakesCodeReturnQuantityReturnNextCod
         QTest::keyClick(cell, Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return storedLines(*form, id).size() == 1 && !lines.inEditMode(); }))
             << env.dialogs().texts().join(" | ").toStdString();
-        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == form->LineColumn("S_QTY"); }))
+        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == lineColumn(*form, "S_QTY"); }))
             << grid->currentIndex().column();
 
         // the quantity
@@ -244,7 +256,7 @@ TEST_F(DocumentKeysTest, EveryDocumentWindowTakesCodeReturnQuantityReturnNextCod
         EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
 
         // the item keeps its description: "7" typed on it renames nothing
-        const int desc = form->LineColumn("S_DESC");
+        const int desc = lineColumn(*form, "S_DESC");
         if (desc >= 0 && !grid->isColumnHidden(desc)) {
             grid->setFocus();
             grid->setCurrentIndex(grid->model()->index(0, desc));
@@ -283,32 +295,33 @@ TEST_F(DocumentKeysTest, AParentCodeOpensItsMatrixAloneAndItsCellsLinesCostAsTyp
         ASSERT_NE(form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
         const documents::RegisteredKind *kind = documents::FindKind(form->dm().kind().letter);
         ASSERT_NE(kind, nullptr);
-        if (!kind->kind.matrixRules) {
+        // a production makes packages, never a colour-size family's items
+        if (form->dm().kind().caption == "Production") {
             window->CloseAllForm1Click();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             continue;
         }
-        ++matrices;
+        const QString letter = "P";
         QTableView *grid = form->wwDBGrid2;
         db::Table &lines = form->dm().tblSLedger();
         env.dialogs().clear();
         grid->setFocus();
         // the plain item first, by its code
-        QTest::keyClicks(grid, "P");
+        QTest::keyClicks(grid, letter);
         QWidget *cell = focusedCell(grid);
         ASSERT_NE(cell, nullptr);
         QTest::keyClicks(cell, "1");
         QTest::keyClick(cell, Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return storedLines(*form, id).size() == 1 && !lines.inEditMode(); }))
             << env.dialogs().texts().join(" | ").toStdString();
-        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == form->LineColumn("S_QTY"); }));
+        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == lineColumn(*form, "S_QTY"); }));
         QTest::keyClicks(grid, "1");
         cell = focusedCell(grid);
         ASSERT_NE(cell, nullptr);
         QTest::keyClick(cell, Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == form->LineCodeColumn(); }));
         const QString sql = "SELECT S_COST FROM " + form->dm().kind().lineTable + " WHERE S_ID = ? AND S_PLULINKID = ?";
-        const double typedCost = db::scalar(stk(), sql, {id, "P1-00"}).toDouble();
+        const double typedCost = db::scalar(stk(), sql, {id, letter + "1-00"}).toDouble();
 
         // then the parent: 2 typed into Red/S
         bool opened = false;
@@ -328,20 +341,27 @@ TEST_F(DocumentKeysTest, AParentCodeOpensItsMatrixAloneAndItsCellsLinesCostAsTyp
         ASSERT_NE(cell, nullptr);
         QTest::keyClicks(cell, "HIRT");
         QTest::keyClick(cell, Qt::Key_Return);
-        EXPECT_TRUE(waitFor([&] { return opened && storedLines(*form, id).size() == 2; }))
-            << opened << " " << env.dialogs().texts().join(" | ").toStdString();
+        const bool written = waitFor([&] { return opened && storedLines(*form, id).size() == 2; });
         fill.stop();
         QTest::qWait(50);
-        EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
-        // (an adjustment's cost column is the cost adjusted to, typed by the clerk)
-        if (form->dm().kind().caption != "Stock Adjustment")
-            EXPECT_DOUBLE_EQ(db::scalar(stk(), sql, {id, "SHIRT-1"}).toDouble(), typedCost);
+        if (opened) {
+            // a window that opens the matrix fills its cells by its kind's rules
+            ++matrices;
+            EXPECT_NE(kind->kind.matrixRules, nullptr);
+            EXPECT_TRUE(written);
+            EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+            // (an adjustment's cost column is the cost adjusted to, typed by the clerk)
+            if (form->dm().kind().caption != "Stock Adjustment")
+                EXPECT_DOUBLE_EQ(db::scalar(stk(), sql, {id, "SHIRT-1"}).toDouble(), typedCost);
+        } else {
+            EXPECT_EQ(kind->kind.matrixRules, nullptr) << "the kind's matrix never opens";
+        }
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
         window->CloseAllForm1Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_GE(matrices, 8);
+    EXPECT_GE(matrices, 10);
 }
 
 // A figure typed into a header box moves the header's totals with it: after
