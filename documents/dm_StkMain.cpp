@@ -688,6 +688,14 @@ void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector
              {roundCost(qc.at(0).toDouble() * qc.at(1).toDouble()), id, seqNo});
 }
 
+bool TdmStkMain::DescriptionEditable(const QString &plulinkid) const
+{
+    if (plulinkid.isEmpty())
+        return false;
+    return db::scalar(m_app, "SELECT M_EDITDESC FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toString().trimmed() ==
+           "T";
+}
+
 void TdmStkMain::UpdateTotals(const QString &id)
 {
     if (m_hooks->ownsTotals()) {

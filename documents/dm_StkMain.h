@@ -157,6 +157,9 @@ public:
     void WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
     // Header totals from the lines.
     void UpdateTotals(const QString &id);
+    // Whether a line of the item may carry a description of its own (the
+    // item's "Edit Description"); false for an item the master lacks.
+    bool DescriptionEditable(const QString &plulinkid) const;
 
     // Progress of the line loops (a window shows its progress bar).
     std::function<void(int position, int maximum)> onProgress;
@@ -218,6 +221,7 @@ private:
     QDate m_postingFromDate;     // and its date
     QString m_postingFromStatus; // and the status the window showed
     bool m_linesFollowedHeader = false;   // the save moved or re-dated the lines
+    bool m_totalsFollowedHeader = false;  // the save rewrote the header's totals
     int m_deletingSeqNo = 0;     // the line being deleted
 
     // The snapshots of a batch's items, read set-wise before its lines are written.

@@ -13,11 +13,14 @@
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <optional>
+#include <utility>
 
 using namespace documents;
 
@@ -199,6 +202,13 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
         tx.emplace(m_stk);
     if (!LinesMayChange(fromId, fromStatus))
         throw db::Abort{};
+    // a figure typed into the header (a discount on the whole document)
+    // moves the totals the header shows, saved with it
+    bool figureTyped = false;
+    for (int i = 0; i < h.fieldCount() && !figureTyped; ++i) {
+        const db::Field &f = h.field(i);
+        figureTyped = f.isData() && f.isNumeric() && f.value() != f.oldValue();
+    }
     try {
         write();
     } catch (const db::KeyViolation &e) {
@@ -215,10 +225,16 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
     }
     if (dateChanged)
         UpdateLinesDate(id, date, m_stk, m_kind.lineTable);
+    // after the lines have followed a new key, so the totals sum them
+    const bool totalsFollow = figureTyped && !m_hooks->ownsTotals();
+    if (totalsFollow)
+        UpdateTotals(id);
     if (tx)
         tx->commit();
     if (keyChanged || dateChanged)
         m_linesFollowedHeader = true;
+    if (totalsFollow)
+        m_totalsFollowedHeader = true;
 }
 
 void TdmStkMain::tblMLedgerAfterPost()
@@ -226,11 +242,19 @@ void TdmStkMain::tblMLedgerAfterPost()
     db::Table &h = *m_tblMLedger;
     const QString id = h["S_ID"].asString();
     const bool linesChanged = m_linesFollowedHeader;
+    const bool totalsChanged = std::exchange(m_totalsFollowedHeader, false);
     m_linesFollowedHeader = false;
     m_postingFromId.clear();
     CurrentId = id;
     if (linesChanged && m_tblSLedger->active())
         m_tblSLedger->refresh();
+    // the header shows the totals its save wrote, once the save's own
+    // followers (a kind's after-save rules on this row) have run
+    if (totalsChanged)
+        QTimer::singleShot(0, &h, [&h] {
+            if (h.active() && !h.inEditMode())
+                ui::RunGuarded([&] { h.refresh(); });
+        });
 }
 
 void TdmStkMain::tblMLedgerBeforeDelete()

@@ -225,7 +225,14 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         lineCode->onValidate = [window, previous = lineCode->onValidate](db::Field &f) {
             if (window && documents::IsMatrixParent(window->m_dm.app(), f.asTrimmed())) {
                 const QString parent = f.asTrimmed();
+                // the line being entered is no line of its own: the Return
+                // that ended the code does not save it empty
+                window->m_matrixReplacesLine = true;
                 QTimer::singleShot(0, window, [window, parent] {
+                    window->m_matrixReplacesLine = false;
+                    db::Table &lines = window->m_dm.tblSLedger();
+                    if (lines.state() == db::Dataset::State::Insert && LineWithoutItem(lines))
+                        ui::RunGuarded([&] { lines.cancel(); });
                     TdlgAttrSizeInput::Show(window->m_dm, window->m_dm.CurrentId, parent, window);
                 });
                 throw db::Abort{};
@@ -235,6 +242,12 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         };
     };
     db::Table &lineTable = dm.tblSLedger();
+    lineTable.beforePost = [this, previous = lineTable.beforePost](db::Dataset &lines) {
+        if (m_matrixReplacesLine && LineWithoutItem(lines))
+            throw db::Abort{};
+        if (previous)
+            previous(lines);
+    };
     if (lineTable.findField("S_PLUCODE")) {
         wireMatrix(lineTable);
     } else {
@@ -379,6 +392,11 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             EditLineCode(true);
     };
     wwDBGrid2->installEventFilter(this);
+    // every cell editor the grid opens, whatever the kind's delegate
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *to) {
+        if (to && to != wwDBGrid2 && wwDBGrid2->isAncestorOf(to))
+            lineEditorFocused(to);
+    });
     if (ui::DatasetModel *lines = ui::gridModel(wwDBGrid2))
         lines->isBlankNewRow = [](db::Dataset &ds) { return LineWithoutItem(ds); };
 
@@ -782,6 +800,115 @@ int TfrmStkMain::LineCodeColumn() const
     return first;
 }
 
+int TfrmStkMain::LineColumn(const QString &field) const
+{
+    const ui::DatasetModel *model = ui::gridModel(wwDBGrid2);
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->column(c).field == field)
+            return c;
+    return -1;
+}
+
+namespace {
+// The field of a line-grid cell; empty for another model.
+QString FieldOfCell(const QModelIndex &cell)
+{
+    const auto *model = qobject_cast<const ui::DatasetModel *>(cell.model());
+    return model && cell.isValid() ? model->column(cell.column()).field : QString();
+}
+// The grid's editor holding the widget (the widget itself, or the item box
+// whose edit it is); null when it is none.
+QWidget *CellEditorOf(QTableView *grid, QObject *object)
+{
+    QWidget *w = object && object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
+    while (w && w->parentWidget() != grid->viewport())
+        w = w->parentWidget();
+    return w;
+}
+} // namespace
+
+void TfrmStkMain::lineEditorFocused(QWidget *focused)
+{
+    QWidget *editor = CellEditorOf(wwDBGrid2, focused);
+    if (!editor)
+        return;
+    m_nextLineAt = QPersistentModelIndex();
+    // the Return typed in it is seen before the delegate acts on it
+    focused->installEventFilter(this);
+    // a line's description is typed over only where its item allows it
+    const QModelIndex cell = wwDBGrid2->currentIndex();
+    if (FieldOfCell(cell) != "S_DESC")
+        return;
+    db::Dataset &lines = m_dm.tblSLedger();
+    const db::Field *item = lines.findField("S_PLULINKID");
+    const QString plulinkid =
+        item && cell.row() >= 0 && cell.row() < lines.knownRowCount()
+            ? (cell.row() == lines.row() ? item->asTrimmed() : lines.rowValue(cell.row(), item->index()).toString())
+            : QString();
+    bool editable = false;
+    ui::RunGuarded([&] { editable = m_dm.DescriptionEditable(plulinkid.trimmed()); });
+    if (editable)
+        return;
+    if (QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(cell))
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TfrmStkMain::lineEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!m_returnEditor || editor != m_returnEditor)
+        return;
+    m_returnEditor = nullptr;
+    if (hint != QAbstractItemDelegate::SubmitModelCache)
+        return;
+    // after what the kind does with the value it was given (a kind may
+    // write the line a moment later)
+    QTimer::singleShot(0, this, [this, field = m_returnField] { lineReturned(field); });
+}
+
+void TfrmStkMain::lineReturned(const QString &field)
+{
+    db::Dataset &lines = m_dm.tblSLedger();
+    if (QApplication::activeModalWidget() || wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers ||
+        !lines.active() || lines.row() < 0 || lines.row() >= wwDBGrid2->model()->rowCount() || LineWithoutItem(lines))
+        return;
+    // the keys stay on the lines (a refreshed grid may have dropped the
+    // focus with the editor that had it)
+    if (QWidget *focus = QApplication::focusWidget(); !focus || (focus != wwDBGrid2 && !wwDBGrid2->isAncestorOf(focus)))
+        wwDBGrid2->setFocus(Qt::OtherFocusReason);
+    if (field == "S_PLUCODE") {
+        // the line has its item: its quantity is typed next
+        const int qty = LineColumn("S_QTY");
+        if (qty >= 0 && !wwDBGrid2->isColumnHidden(qty))
+            wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(lines.row(), qty));
+    } else if (field == "S_QTY" && !lines.inEditMode()) {
+        // the line is done: the next key typed starts the next line
+        const int code = LineCodeColumn();
+        if (code < 0)
+            return;
+        wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(lines.row(), code));
+        m_nextLineAt = wwDBGrid2->currentIndex();
+    }
+}
+
+bool TfrmStkMain::startLineWithKey(QKeyEvent *key)
+{
+    db::Dataset &lines = m_dm.tblSLedger();
+    wwDBNavigator33->BtnClick(TDBNavigator::Insert);
+    if (lines.state() != db::Dataset::State::Insert)
+        return true;
+    // the new line's code cell is open already: the key is its first
+    // character (taking the focus back would close it and drop the key)
+    QWidget *editor = QApplication::focusWidget();
+    if (editor && editor != wwDBGrid2 && wwDBGrid2->isAncestorOf(editor)) {
+        QKeyEvent first(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QApplication::sendEvent(editor, &first);
+        return true;
+    }
+    EditLineCode(false);
+    return false;
+}
+
 bool TfrmStkMain::EditLineCode(bool openEditor)
 {
     db::Dataset &lines = m_dm.tblSLedger();
@@ -823,29 +950,32 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 close();
             return false;
         }
+        if (watched != wwDBGrid2 && enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            watched->isWidgetType() && wwDBGrid2->isAncestorOf(static_cast<QWidget *>(watched))) {
+            // Return in a cell editor: what follows once the kind has taken
+            // the value (see lineReturned)
+            const QModelIndex cell = wwDBGrid2->currentIndex();
+            m_returnEditor = CellEditorOf(wwDBGrid2, watched);
+            m_returnField = FieldOfCell(cell);
+            if (QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(cell))
+                connect(delegate, &QAbstractItemDelegate::closeEditor, this, &TfrmStkMain::lineEditorClosed,
+                        Qt::UniqueConnection);
+            return false;
+        }
         const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (watched == wwDBGrid2 && typed && wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers) {
             // typing on the line grid edits the cell chosen; on an empty
-            // grid it starts a new line, and on a new line without its
-            // item yet it types the code first
+            // grid, or after a line ended by Return, it starts a new line,
+            // and on a new line without its item yet it types the code first
             wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
             db::Dataset &lines = m_dm.tblSLedger();
-            if (lines.active() && lines.row() < 0 && wwDBNavigator33->isEnabled()) {
-                wwDBNavigator33->BtnClick(TDBNavigator::Insert);
-                if (lines.state() != db::Dataset::State::Insert)
+            const bool nextLine = m_nextLineAt.isValid() && wwDBGrid2->currentIndex() == QModelIndex(m_nextLineAt) &&
+                                  lines.active() && !lines.inEditMode();
+            m_nextLineAt = QPersistentModelIndex();
+            if (lines.active() && (lines.row() < 0 || nextLine) && wwDBNavigator33->isEnabled()) {
+                if (startLineWithKey(key))
                     return true;
-                // the new line's code cell is open already: the key is its
-                // first character (taking the focus back would close it and
-                // drop the key)
-                QWidget *editor = QApplication::focusWidget();
-                if (editor && editor != wwDBGrid2 && wwDBGrid2->isAncestorOf(editor)) {
-                    QKeyEvent first(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                                    ushort(key->count()));
-                    QApplication::sendEvent(editor, &first);
-                    return true;
-                }
-                EditLineCode(false);
             } else if (lines.state() == db::Dataset::State::Insert &&
                        (!wwDBGrid2->currentIndex().isValid() ||
                         (wwDBGrid2->currentIndex().row() == lines.row() && LineWithoutItem(lines)))) {

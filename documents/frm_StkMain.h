@@ -10,6 +10,8 @@
 
 #include "platform/ui/MdiChildForm.h"
 
+#include <QAbstractItemDelegate>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 
@@ -23,6 +25,7 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 class QComboBox;
+class QKeyEvent;
 class TDBNavigator;
 class TdlgMemoLog;
 class TLookupComboDg;
@@ -134,6 +137,8 @@ public:
     bool EditLineCode(bool openEditor);
     // After a header is created: the focus goes to its first line's code cell.
     void FocusFirstLine();
+    // The line grid's column of a field; -1 when it shows none.
+    int LineColumn(const QString &field) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -146,6 +151,19 @@ protected:
     documents::PostingSettings postingSettings();
 
 private:
+    // Line entry by keys: Return in a line's code cell moves on to its
+    // quantity, Return in the quantity makes the next key typed start a new
+    // line; a description is opened only where the line's item allows it.
+    void lineEditorFocused(QWidget *focused);
+    void lineEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
+    void lineReturned(const QString &field);
+    // Starts a new line whose code takes the key typed; false when the key
+    // still goes to the grid's cell.
+    bool startLineWithKey(QKeyEvent *key);
+    QPointer<QWidget> m_returnEditor;      // the cell editor Return was pressed in
+    QString m_returnField;                 // and its field
+    QPersistentModelIndex m_nextLineAt;    // a key typed here starts the next line
+    bool m_matrixReplacesLine = false;     // a parent code's matrix is about to open
     void buildMenus();
     void closeRunningLog();
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut);

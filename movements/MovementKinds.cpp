@@ -107,6 +107,8 @@ std::vector<MovementDescription> build()
     n.kind.lineTable = "AP_SRF_DETAIL";
     n.kind.linesCheckStatus = false;
     n.kind.linesFollowDate = false;
+    // its window opens the matrix of a parent code: a cell's line costs as a return's does
+    n.kind.matrixRules = documents::ReturnMatrixRules();
     n.bandCaption = "SUPPLIER RETURN NOTE";
     n.dataModuleClass = "TdmSupplierReturn";
     n.dataModuleVariable = "dmSupplierReturn";

@@ -591,7 +591,12 @@ void TfrmPurchase::buildHeader()
     QFormLayout *totals = headerForm(GroupBox6, "Totals");
     for (const auto &[name, caption] : {std::pair{"S_COSTDISC", "Item Disc."}, {"S_COSTTOTAL", "Sub.Total"},
                                         {"S_COSTTTLDISC", "Sub.Disc."}, {"S_COSTNETTTL", "Grd.Total"}})
-        headerField(GroupBox6, totals, h, name, caption, 12)->setAlignment(Qt::AlignRight);
+    {
+        TDBEdit *box = headerField(GroupBox6, totals, h, name, caption, 12);
+        box->setAlignment(Qt::AlignRight);
+        // the sums follow the lines; only the discount on the whole order is typed
+        box->setDatasetReadOnly(QString(name) != "S_COSTTTLDISC");
+    }
     LoadPrefixes();
 }
 

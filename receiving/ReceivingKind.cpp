@@ -5,6 +5,7 @@
 
 #include "dlg_ReceivingDoc.h"
 
+#include "documents/MatrixRules.h"
 #include "documents/PasteRules.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -109,6 +110,8 @@ documents::DocumentKind ReceivingKind()
     k.linesFollowDate = true;
     k.printDialog = ReceivingPrintDialog();
     k.pasteRules = documents::ReceivingPasteRules();
+    // a matrix cell becomes a line costed as a typed code is
+    k.matrixRules = documents::ReceivingMatrixRules();
     return k;
 }
 

@@ -540,10 +540,13 @@ void TfrmStockTake::buildMenus()
     connect(QuickPrint1, &QAction::triggered, this, [this] { ui::RunGuarded([this] { QuickPrint1Click(); }); });
     Tools1->addSeparator();
     ImportDetailsCombine1 = add(Tools1, "ImportDetailsCombine1", "Import Details Combine...", "");
-    RetrieveFromPDAPalm1 = add(Tools1, "RetrieveFromPDAPalm1", "Import Details From...", "F7");
+    // the base form's own entries of F7, F9 and F11 run the stock take's
+    // commands: a second entry on the same key would leave both dead
+    RetrieveFromPDAPalm1 = findChild<QAction *>("ImportDetailsFrom1");
+    RetrieveFromPDAPalm1->setVisible(true);
     PreparedItemEntry1 = add(Tools1, "PreparedItemEntryScreen1", "Prepared Item Entry Screen ", "F10");
-    SerialNumberEntry99 = add(Tools1, "SerialNumberEntry99", "Serial Number Entry", "F9");
-    StockInformation1 = add(Tools1, "StockInformation1", "Stock Information", "F11");
+    SerialNumberEntry99 = SerialNumberEntry1;
+    StockInformation1 = findChild<QAction *>("StockInformation1");
     QMenu *batch = Tools1->addMenu("Batch Update");
     BatchUpdateHold1 = add(batch, "BatchUpdateHold1", "Hold", "");
     BatchUpdateHoldByStore1 = add(batch, "BatchUpdateHoldByStore1", "Hold > By Store", "");

@@ -388,6 +388,7 @@ TEST_F(StockTakeToolsTest, ClearAllOrExcelInRacingAPostingNeverLeavesHeldLinesIn
     }
 }
 
+// The Tools menu lists it once (the base form's entry, on F11).
 TEST_F(StockTakeToolsTest, StockInformationOpensTheHistoryOfTheCurrentLinesItem)
 {
     const QString id = document({line("P2", 1)});
@@ -404,6 +405,11 @@ TEST_F(StockTakeToolsTest, StockInformationOpensTheHistoryOfTheCurrentLinesItem)
     w.StockInformation1->trigger();
     EXPECT_EQ(title, "Stock Take - Stock History");
     EXPECT_EQ(item.trimmed(), "P2");
+    int listed = 0;
+    for (QAction *a : w.Tools1->actions())
+        listed += a->text() == "Stock Information" && a->isVisible();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(w.StockInformation1->shortcut(), QKeySequence("F11"));
 }
 
 TEST_F(StockTakeToolsTest, ImportDetailsCombineOpensTheCombineOfTheWindowsStoreForAHeldDocument)
