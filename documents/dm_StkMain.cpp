@@ -377,8 +377,16 @@ QString editableClauseOf(const DocumentKind &kind)
 }
 } // namespace
 
+bool ChangesInStatus(const QString &status)
+{
+    const QString s = status.trimmed();
+    return s == QLatin1String("H") || s == QLatin1String("L");
+}
+
 QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus)
 {
+    if (!ChangesInStatus(expectedStatus))
+        return OnlyHoldText;
     const QString condition = kind.editable.condition.trimmed();
     const std::vector<db::Row> found = db::rows(
         stk, "SELECT S_STATUS, " + (condition.isEmpty() ? QStringLiteral("1") : "IIF(" + condition + ", 1, 0)") +
@@ -394,6 +402,13 @@ QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QStr
 bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
                     bool quiet)
 {
+    // a window showing the document posted or erased changes nothing of it,
+    // whatever the row says now
+    if (!ChangesInStatus(expectedStatus)) {
+        if (!quiet)
+            ui::showError(OnlyHoldText);
+        return false;
+    }
     int rows = 0;
     // Another user's write holds the header only until its commit; the
     // statement then meets the newer version and is run again, which sees it.
@@ -430,6 +445,20 @@ bool WriteDocument(db::Database stk, const DocumentKind &kind, const QString &id
     write();
     tx.commit();
     return true;
+}
+
+bool HoldPostedDocument(db::Database stk, const DocumentKind &kind, const QString &id, bool quiet)
+{
+    int rows = 0;
+    RunPastWriteCollisions([&] {
+        rows = db::exec(stk, "UPDATE " + kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = 'P'",
+                        {id});
+    });
+    if (rows == 1)
+        return true;
+    if (!quiet)
+        ui::showError(DocumentChangedText);
+    return false;
 }
 
 std::vector<db::Row> LockedLines(db::Database stk, const DocumentKind &kind, const QString &id, const QString &columns)

@@ -108,8 +108,9 @@ public:
     // Every write of a document (its header, its lines, their serials) tests,
     // inside its own transaction, that the document may still change: it
     // still has the status the window shows (expectedStatus) and the kind's
-    // own condition holds (DocumentKind::editable). The test is one
-    // conditional write of the header, which also keeps a posting, or a
+    // own condition holds (DocumentKind::editable); a window showing it in a
+    // status other than held or locked (posted, erased) changes nothing of
+    // it (ChangesInStatus). The test is one conditional write of the header, which also keeps a posting, or a
     // change of the kind's state, waiting until the write commits. So a line
     // either lands before a posting (and is posted with the document) or is
     // refused; it is never left on hold in a posted one. These are the
@@ -285,6 +286,12 @@ namespace documents {
 // declare (DocumentKind::writableAfterPosting); WriteAfterPosting writes
 // those columns and refuses, by an exception, any column not declared.
 
+// The statuses in which a document's contents change: held, and locked (a
+// document locked where stock is not posted is still completed before its
+// posting). A write from a window that shows the document in any other
+// status (posted, erased) is refused with OnlyHoldText, whatever the row
+// holds now.
+bool ChangesInStatus(const QString &status);
 // The editable test alone, inside the caller's open transaction on stk.
 bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
                     bool quiet = false);
@@ -307,6 +314,12 @@ inline bool WriteDocument(TdmStkMain &document, const QString &id, const QString
 // it commits.
 std::vector<db::Row> LockedLines(db::Database stk, const DocumentKind &kind, const QString &id,
                                  const QString &columns);
+// For a write of a posted document's declared columns that must see the
+// document still posted and keep it so until the caller's transaction ends
+// (a settlement, a change of the arrival dates): holds the posted header
+// by one conditional write; false (with DocumentChangedText unless quiet)
+// when it is not posted.
+bool HoldPostedDocument(db::Database stk, const DocumentKind &kind, const QString &id, bool quiet = false);
 // Writes columns the kind declares writable after posting, in the caller's
 // transaction on stk (or autocommitted): the header's (seqNo HeaderRow), one
 // line's, or every line's (EveryLine); the extra condition (with its bound
