@@ -385,8 +385,6 @@ bool ChangesInStatus(const QString &status)
 
 QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus)
 {
-    if (!ChangesInStatus(expectedStatus))
-        return OnlyHoldText;
     const QString condition = kind.editable.condition.trimmed();
     const std::vector<db::Row> found = db::rows(
         stk, "SELECT S_STATUS, " + (condition.isEmpty() ? QStringLiteral("1") : "IIF(" + condition + ", 1, 0)") +
@@ -394,6 +392,8 @@ QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QStr
         {id});
     if (found.empty() || found.front().at(0).toString().trimmed() != expectedStatus.trimmed())
         return DocumentChangedText;
+    if (!ChangesInStatus(expectedStatus))
+        return OnlyHoldText;
     if (found.front().at(1).toInt() != 1)
         return kind.editable.refusal.isEmpty() ? DocumentChangedText : kind.editable.refusal;
     return QString();
@@ -406,7 +406,7 @@ bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &i
     // whatever the row says now
     if (!ChangesInStatus(expectedStatus)) {
         if (!quiet)
-            ui::showError(OnlyHoldText);
+            ui::showError(EditableRefusalOf(stk, kind, id, expectedStatus));
         return false;
     }
     int rows = 0;

@@ -289,8 +289,8 @@ namespace documents {
 // The statuses in which a document's contents change: held, and locked (a
 // document locked where stock is not posted is still completed before its
 // posting). A write from a window that shows the document in any other
-// status (posted, erased) is refused with OnlyHoldText, whatever the row
-// holds now.
+// status (posted, erased) is refused, whatever the row holds now: with
+// OnlyHoldText, or DocumentChangedText when the row no longer has it.
 bool ChangesInStatus(const QString &status);
 // The editable test alone, inside the caller's open transaction on stk.
 bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,

@@ -76,9 +76,11 @@ TEST_F(GuardedWriteRaceTest, AToolRacingAPostingIsPostedWithTheDocumentOrRefused
         EXPECT_DOUBLE_EQ(lineQuantity(id), toolWrote ? 6 : 3) << where;
         EXPECT_DOUBLE_EQ(headerQuantity(id), lineQuantity(id)) << where;
         EXPECT_DOUBLE_EQ(balances() - before, lineQuantity(id)) << where << ": stock moved by the posted lines";
+        // the tool refused, or the posting that met its write, says so
         for (const QString &text : dialogs.all())
             EXPECT_EQ(text, DocumentChangedText) << where;
-        EXPECT_EQ(dialogs.all().isEmpty(), toolWrote) << where << ": a refused tool says so";
+        if (!toolWrote)
+            EXPECT_FALSE(dialogs.all().isEmpty()) << where << ": a refused tool says so";
         (toolWrote ? written : refused) += 1;
     }
     // how often each order was met, for the record
@@ -118,7 +120,10 @@ TEST_F(GuardedWriteRaceTest, APostedDocumentTakesOnlyTheColumnsItsKindDeclares)
     EXPECT_FALSE(WriteDocument(stk(), kind, id, "H", [] { ADD_FAILURE() << "ran on a posted document"; }));
     EXPECT_EQ(dialogs.all(), QStringList{DocumentChangedText});
     EXPECT_EQ(EditableRefusalOf(stk(), kind, id, "H"), DocumentChangedText);
-    EXPECT_EQ(EditableRefusalOf(stk(), kind, id, "P"), QString());
+    // a window showing it posted changes nothing of it either
+    EXPECT_EQ(EditableRefusalOf(stk(), kind, id, "P"), OnlyHoldText);
+    EXPECT_FALSE(WriteDocument(stk(), kind, id, "P", [] { ADD_FAILURE() << "ran on a posted document"; }, true));
+    EXPECT_TRUE(HoldPostedDocument(stk(), kind, id));
     // declared columns are written, on the header, one line or every line
     EXPECT_EQ(WriteAfterPosting(stk(), kind, id, HeaderRow, {{"S_REMARK", "sent"}}), 1);
     EXPECT_EQ(WriteAfterPosting(stk(), kind, id, 2, {{"S_REASON", "late"}}), 1);

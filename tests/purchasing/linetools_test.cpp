@@ -191,11 +191,13 @@ TEST_F(PurchaseWindowTest, TheTwoClearAllCommands)
     form->ClearAllRecord1Click();
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     EXPECT_EQ(lineCount(posted), 1);
-    // the hidden "Clear All" does not look at the status
+    // the hidden "Clear All", which asks without looking at the status,
+    // clears nothing of a posted order either
     env.dialogs().answer(ui::Yes);
     tools.ClearAll1Click();
-    EXPECT_EQ(env.dialogs().texts(), (QStringList{"Are You Sure Want to [CLEAR] All ?", "[CLEAR] All done !"}));
-    EXPECT_EQ(lineCount(posted), 0);
+    EXPECT_EQ(env.dialogs().texts().mid(0, 2),
+              (QStringList{"Are You Sure Want to [CLEAR] All ?", documents::OnlyHoldText}));
+    EXPECT_EQ(lineCount(posted), 1);
     // ... but wants the supplier
     const QString noSupplier = order(*form, {"P1"});
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = '' WHERE S_ID = ?", {noSupplier});
