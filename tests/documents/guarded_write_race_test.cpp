@@ -10,7 +10,9 @@
 
 #include "tests/support/Races.h"
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using testsupport::ThreadSafeDialogs;
 using testsupport::together;
@@ -63,8 +65,27 @@ TEST_F(GuardedWriteRaceTest, AToolRacingAPostingIsPostedWithTheDocumentOrRefused
         bool toolWrote = false;
         {
             Workstation poster(env, "Poster", "A"), tool(env, "Tool", "A");
-            together(guarded("posting", [&] { posted = DocumentPosting(*poster.dm, settings()).Update(id, "H"); }),
-                     guarded("tool", [&] { toolWrote = doubleQuantities(*tool.dm, id); }));
+            if (round % 2) {
+                // the tool starts while the posting walks the lines
+                std::atomic<bool> finished{false};
+                std::thread acting;
+                hooks->onLine = [&](int) {
+                    if (acting.joinable())
+                        return;
+                    acting = std::thread(guarded("tool", [&] {
+                        toolWrote = doubleQuantities(*tool.dm, id);
+                        finished = true;
+                    }));
+                    testsupport::pauseWhileRunning(finished);
+                };
+                posted = DocumentPosting(*poster.dm, settings()).Update(id, "H");
+                if (acting.joinable())
+                    acting.join();
+                hooks->onLine = nullptr;
+            } else {
+                together(guarded("posting", [&] { posted = DocumentPosting(*poster.dm, settings()).Update(id, "H"); }),
+                         guarded("tool", [&] { toolWrote = doubleQuantities(*tool.dm, id); }));
+            }
             if (posted == PostingResult::Changed)   // the posting met the tool's write: posted afterwards
                 posted = DocumentPosting(*poster.dm, settings()).Update(id, "H");
         }
