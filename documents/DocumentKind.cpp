@@ -43,6 +43,13 @@ const RegisteredKind *FindKind(const QString &letter)
     return it == kinds().constEnd() ? nullptr : &it.value();
 }
 
+QStringList RegisteredLetters()
+{
+    QStringList letters = kinds().keys();
+    letters.sort();
+    return letters;
+}
+
 namespace {
 std::shared_ptr<HandheldFiles> &handheldFiles()
 {

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <any>
 #include <functional>
@@ -104,6 +105,12 @@ struct EditableState {
     QString refusal;
 };
 
+// Columns of a header and of its lines that stay writable after posting.
+struct WritableAfterPosting {
+    QStringList header;
+    QStringList lines;
+};
+
 struct DocumentKind {
     QString letter;                      // S_DOCUMENT
     QString caption;                     // window caption, also of the log lines
@@ -112,12 +119,17 @@ struct DocumentKind {
     // tables of the ledger's layout until it is posted).
     QString headerTable = QStringLiteral("STK_MLEDGER");
     QString lineTable = QStringLiteral("STK_SLEDGER");
-    // A line is added or changed only while the document still has the
-    // status the window shows.
-    bool linesCheckStatus = true;
     // Tested with the status by every write of a document (header, lines,
-    // serials, the posting's status change).
+    // serials, the posting's status change). No kind switches the test off:
+    // a line is added or changed only while the document still has the
+    // status the window shows.
     EditableState editable;
+    // What a tool may still write once the document no longer changes
+    // (posted, locked): these columns of the header and of the lines, and
+    // nothing else (an arrival date, a cancel or settlement mark, a send
+    // stamp). documents::WriteAfterPosting refuses any other column, so the
+    // kind's description, not the tool, says what a posted document keeps.
+    WritableAfterPosting writableAfterPosting;
     // A new header date is written into the stored lines at once (otherwise
     // the lines take it when they are saved).
     bool linesFollowDate = true;
@@ -345,6 +357,8 @@ void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks
 void UnregisterKind(const QString &letter);
 // The kind of a letter; nullptr when none registered.
 const RegisteredKind *FindKind(const QString &letter);
+// The letters of every registered kind, in order.
+QStringList RegisteredLetters();
 
 // ---- print dialogs and handheld files ---------------------------------------
 

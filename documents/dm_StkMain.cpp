@@ -367,68 +367,160 @@ std::vector<LedgerLine> TdmStkMain::Lines(const QString &id) const
     return lines;
 }
 
-QString TdmStkMain::EditableClause() const
+namespace documents {
+
+namespace {
+QString editableClauseOf(const DocumentKind &kind)
 {
-    const QString condition = m_kind.editable.condition.trimmed();
+    const QString condition = kind.editable.condition.trimmed();
     return condition.isEmpty() ? QString() : " AND (" + condition + ")";
 }
+} // namespace
 
-QString TdmStkMain::EditableRefusal(const QString &id, const QString &expectedStatus) const
+bool ChangesInStatus(const QString &status)
 {
-    if (!m_kind.linesCheckStatus)
-        return QString();
-    const QString condition = m_kind.editable.condition.trimmed();
+    const QString s = status.trimmed();
+    return s == QLatin1String("H") || s == QLatin1String("L");
+}
+
+QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus)
+{
+    const QString condition = kind.editable.condition.trimmed();
     const std::vector<db::Row> found = db::rows(
-        m_stk, "SELECT S_STATUS, " + (condition.isEmpty() ? QStringLiteral("1") : "IIF(" + condition + ", 1, 0)") +
-                   " FROM " + m_kind.headerTable + " WHERE S_ID = ?",
+        stk, "SELECT S_STATUS, " + (condition.isEmpty() ? QStringLiteral("1") : "IIF(" + condition + ", 1, 0)") +
+                 " FROM " + kind.headerTable + " WHERE S_ID = ?",
         {id});
     if (found.empty() || found.front().at(0).toString().trimmed() != expectedStatus.trimmed())
         return DocumentChangedText;
+    if (!ChangesInStatus(expectedStatus))
+        return OnlyHoldText;
     if (found.front().at(1).toInt() != 1)
-        return m_kind.editable.refusal.isEmpty() ? DocumentChangedText : m_kind.editable.refusal;
+        return kind.editable.refusal.isEmpty() ? DocumentChangedText : kind.editable.refusal;
     return QString();
 }
 
-bool TdmStkMain::LinesMayChange(const QString &id, const QString &expectedStatus, bool quiet) const
+bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
+                    bool quiet)
 {
-    if (!m_kind.linesCheckStatus)
-        return true;
+    // a window showing the document posted or erased changes nothing of it,
+    // whatever the row says now
+    if (!ChangesInStatus(expectedStatus)) {
+        if (!quiet)
+            ui::showError(EditableRefusalOf(stk, kind, id, expectedStatus));
+        return false;
+    }
     int rows = 0;
     // Another user's write holds the header only until its commit; the
     // statement then meets the newer version and is run again, which sees it.
     // A holder that keeps it past the lock wait (a posting), a changed
     // status or the kind's condition no longer holding refuses the write.
     RunPastWriteCollisions([&] {
-        rows = db::exec(m_stk,
-                        "UPDATE " + m_kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?" +
-                            EditableClause(),
+        rows = db::exec(stk,
+                        "UPDATE " + kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?" +
+                            editableClauseOf(kind),
                         {id, expectedStatus});
     });
     if (rows == 1)
         return true;
     if (!quiet) {
         // which of the two refused it, read after the refusal
-        const QString refusal = EditableRefusal(id, expectedStatus);
+        const QString refusal = EditableRefusalOf(stk, kind, id, expectedStatus);
         ui::showError(refusal.isEmpty() ? DocumentChangedText : refusal);
     }
     return false;
 }
 
-bool TdmStkMain::WriteLines(const QString &id, const QString &expectedStatus, const std::function<void()> &write,
-                            bool quiet)
+bool WriteDocument(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
+                   const std::function<void()> &write, bool quiet)
 {
-    if (db::detail::inTransaction(m_stk)) {
-        if (!LinesMayChange(id, expectedStatus, quiet))
+    if (db::detail::inTransaction(stk)) {
+        if (!MayStillChange(stk, kind, id, expectedStatus, quiet))
             return false;
         write();
         return true;
     }
-    db::Transaction tx(m_stk);
-    if (!LinesMayChange(id, expectedStatus, quiet))
+    db::Transaction tx(stk);
+    if (!MayStillChange(stk, kind, id, expectedStatus, quiet))
         return false;
     write();
     tx.commit();
     return true;
+}
+
+bool HoldPostedDocument(db::Database stk, const DocumentKind &kind, const QString &id, bool quiet)
+{
+    int rows = 0;
+    RunPastWriteCollisions([&] {
+        rows = db::exec(stk, "UPDATE " + kind.headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = 'P'",
+                        {id});
+    });
+    if (rows == 1)
+        return true;
+    if (!quiet)
+        ui::showError(DocumentChangedText);
+    return false;
+}
+
+std::vector<db::Row> LockedLines(db::Database stk, const DocumentKind &kind, const QString &id, const QString &columns)
+{
+    return db::rows(stk, "SELECT " + columns + " FROM " + kind.lineTable + " WHERE S_ID = ? ORDER BY S_SEQNO WITH LOCK",
+                    {id});
+}
+
+int WriteAfterPosting(db::Database stk, const DocumentKind &kind, const QString &id, int seqNo,
+                      const std::vector<std::pair<QString, QVariant>> &values, const QString &extraCondition,
+                      const QVariantList &extraBound)
+{
+    const QStringList &declared = seqNo == HeaderRow ? kind.writableAfterPosting.header
+                                                     : kind.writableAfterPosting.lines;
+    QStringList sets;
+    QVariantList bound;
+    for (const auto &[column, value] : values) {
+        if (!declared.contains(column, Qt::CaseInsensitive))
+            throw std::logic_error(QString("%1 of a %2 is not writable after posting")
+                                       .arg(column, kind.caption)
+                                       .toStdString());
+        sets << column + " = ?";
+        bound << value;
+    }
+    if (sets.isEmpty())
+        return 0;
+    QString where = " WHERE S_ID = ?";
+    bound << id;
+    if (seqNo > 0) {
+        where += " AND S_SEQNO = ?";
+        bound << seqNo;
+    }
+    if (!extraCondition.trimmed().isEmpty()) {
+        where += " AND (" + extraCondition + ")";
+        bound << extraBound;
+    }
+    return db::exec(stk, "UPDATE " + (seqNo == HeaderRow ? kind.headerTable : kind.lineTable) + " SET " +
+                             sets.join(", ") + where,
+                    bound);
+}
+
+} // namespace documents
+
+QString TdmStkMain::EditableClause() const
+{
+    return editableClauseOf(m_kind);
+}
+
+QString TdmStkMain::EditableRefusal(const QString &id, const QString &expectedStatus) const
+{
+    return EditableRefusalOf(m_stk, m_kind, id, expectedStatus);
+}
+
+bool TdmStkMain::LinesMayChange(const QString &id, const QString &expectedStatus, bool quiet) const
+{
+    return MayStillChange(m_stk, m_kind, id, expectedStatus, quiet);
+}
+
+bool TdmStkMain::WriteLines(const QString &id, const QString &expectedStatus, const std::function<void()> &write,
+                            bool quiet)
+{
+    return WriteDocument(m_stk, m_kind, id, expectedStatus, write, quiet);
 }
 
 QString TdmStkMain::ShownStatus() const

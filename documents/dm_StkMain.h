@@ -108,11 +108,13 @@ public:
     // Every write of a document (its header, its lines, their serials) tests,
     // inside its own transaction, that the document may still change: it
     // still has the status the window shows (expectedStatus) and the kind's
-    // own condition holds (DocumentKind::editable). The test is one
-    // conditional write of the header, which also keeps a posting, or a
+    // own condition holds (DocumentKind::editable); a window showing it in a
+    // status other than held or locked (posted, erased) changes nothing of
+    // it (ChangesInStatus). The test is one conditional write of the header, which also keeps a posting, or a
     // change of the kind's state, waiting until the write commits. So a line
     // either lands before a posting (and is posted with the document) or is
-    // refused; it is never left on hold in a posted one.
+    // refused; it is never left on hold in a posted one. These are the
+    // module's forms of documents::WriteDocument and its companions below.
     //
     // The test alone, inside the caller's open transaction on stk(): true
     // when the document may change (the header is then held until the
@@ -253,3 +255,85 @@ private:
     std::unique_ptr<db::Query> m_qrySumTotal;
     documents::Folder m_folder = documents::Folder::Hold;
 };
+
+namespace documents {
+
+// ---- the one writer of a document's tables ---------------------------------
+//
+// Only the document layer (and the stock ledger, for balances) writes a
+// document's header, line, serial and status rows. A kind's tool that
+// changes a document (a tax applied to every line, a currency converted, a
+// memo saved, a retrieval's values) writes through WriteDocument:
+//
+//     documents::WriteDocument(dm, id, dm.ShownStatus(), [&] {
+//         for (const db::Row &line : documents::LockedLines(dm.stk(), dm.kind(), id,
+//                                                            "S_SEQNO, S_QTY, S_COST"))
+//             ... one UPDATE of the line by its key, values computed from `line` ...
+//         dm.UpdateTotals(id);
+//     });
+//
+// The write runs in one transaction on the stock connection (the caller's,
+// when one is open there), after one conditional write of the header that
+// applies the kind's editable condition: the status the window showed
+// (expectedStatus) and DocumentKind::editable. When it no longer holds
+// (another user posted, erased or packed the document since the window
+// read it) nothing of `write` runs and the kind's refusal is shown (unless
+// quiet); the result is false. The header then stays held until the
+// transaction ends, so a posting waits for the tool's write and posts what
+// it wrote, or the tool waits for the posting and is refused. A value the
+// tool computes from the lines is read inside `write` with LockedLines (or
+// any read WITH LOCK), never from the window's datasets or a read made
+// before. Errors of `write` reach the caller with the transaction rolled
+// back.
+//
+// What may change on a document that no longer changes is the kind's to
+// declare (DocumentKind::writableAfterPosting); WriteAfterPosting writes
+// those columns and refuses, by an exception, any column not declared.
+
+// The statuses in which a document's contents change: held, and locked (a
+// document locked where stock is not posted is still completed before its
+// posting). A write from a window that shows the document in any other
+// status (posted, erased) is refused, whatever the row holds now: with
+// OnlyHoldText, or DocumentChangedText when the row no longer has it.
+bool ChangesInStatus(const QString &status);
+// The editable test alone, inside the caller's open transaction on stk.
+bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
+                    bool quiet = false);
+// The same test read without holding anything (a command's early check,
+// before its questions): empty when the document may change, else the text
+// a write would be refused with.
+QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QString &id,
+                          const QString &expectedStatus);
+// The guarded write (see above).
+bool WriteDocument(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
+                   const std::function<void()> &write, bool quiet = false);
+inline bool WriteDocument(TdmStkMain &document, const QString &id, const QString &expectedStatus,
+                          const std::function<void()> &write, bool quiet = false)
+{
+    return document.WriteLines(id, expectedStatus, write, quiet);
+}
+// The document's lines, columns as named (program text, never input), in
+// S_SEQNO order, read WITH LOCK inside the caller's transaction: the values
+// a tool writes back are computed from rows no other user can change until
+// it commits.
+std::vector<db::Row> LockedLines(db::Database stk, const DocumentKind &kind, const QString &id,
+                                 const QString &columns);
+// For a write of a posted document's declared columns that must see the
+// document still posted and keep it so until the caller's transaction ends
+// (a settlement, a change of the arrival dates): holds the posted header
+// by one conditional write; false (with DocumentChangedText unless quiet)
+// when it is not posted.
+bool HoldPostedDocument(db::Database stk, const DocumentKind &kind, const QString &id, bool quiet = false);
+// Writes columns the kind declares writable after posting, in the caller's
+// transaction on stk (or autocommitted): the header's (seqNo HeaderRow), one
+// line's, or every line's (EveryLine); the extra condition (with its bound
+// values) narrows the rows written. Returns the rows written. Throws
+// std::logic_error for a column the kind does not declare: such a write
+// belongs in WriteDocument.
+constexpr int HeaderRow = 0;
+constexpr int EveryLine = -1;
+int WriteAfterPosting(db::Database stk, const DocumentKind &kind, const QString &id, int seqNo,
+                      const std::vector<std::pair<QString, QVariant>> &values, const QString &extraCondition = QString(),
+                      const QVariantList &extraBound = {});
+
+} // namespace documents

@@ -105,7 +105,6 @@ std::vector<MovementDescription> build()
     n.kind = kind("N", "Supplier Return Note", "Return", true, false, true, LinesCopy::DateStatusInvoiceAccount);
     n.kind.headerTable = "AP_SRF";
     n.kind.lineTable = "AP_SRF_DETAIL";
-    n.kind.linesCheckStatus = false;
     n.kind.linesFollowDate = false;
     // its window opens the matrix of a parent code: a cell's line costs as a return's does
     n.kind.matrixRules = documents::ReturnMatrixRules();

@@ -70,6 +70,11 @@ documents::DocumentKind PurchaseKind()
     // a new date reaches the lines at once
     k.linesFollowDate = true;
     k.printDialog = PurchasePrintDialog();
+    // a posted order is still cancelled or settled (the lines' due and sent
+    // quantities, the settlement mark) and its shipping and arrival dates
+    // change, each with the header's change stamp
+    k.writableAfterPosting.header = {"S_SETTLE", "S_UPDATE", "S_SHIPDATE", "S_VALIDDATE"};
+    k.writableAfterPosting.lines = {"S_ETD", "S_ETA", "S_DUEQTY", "S_SENTQTY", "S_CUSTOMER"};
     return k;
 }
 

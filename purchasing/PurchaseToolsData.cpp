@@ -485,7 +485,7 @@ bool MassChangeDates(TdmPurchase &dm, const QString &id, std::optional<QDate> et
     try {
         db::Transaction tx(dm.stk());
         // a posted order: tested, and held, in the change's own transaction
-        if (!dm.LinesMayChange(id, QStringLiteral("P")))
+        if (!documents::HoldPostedDocument(dm.stk(), dm.kind(), id))
             return false;
         statement("STK_SLEDGER", "S_ETD", "S_ETA");
         if (header)
@@ -521,7 +521,7 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
         // The order is still the posted one the window showed, and its line
         // still what the dialog read: the commitment moves by the difference
         // from that line, and the header stays held until the commit.
-        if (!dm.LinesMayChange(id, QStringLiteral("P")) || !lineAsShown(dm, id, line))
+        if (!documents::HoldPostedDocument(dm.stk(), dm.kind(), id) || !lineAsShown(dm, id, line))
             return false;
         if (changed)
             moveCommitment(dm, id, line, r.qty(quantity) - line.qty);

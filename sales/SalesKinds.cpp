@@ -133,6 +133,8 @@ documents::DocumentKind kind(const QString &letter, const QString &caption, cons
     k.caption = caption;
     k.pdfFolder = pdfFolder;
     k.coversApplication = false;   // all three post on the stock database
+    // a posted document is still cancelled or settled (with its change stamp)
+    k.writableAfterPosting.header = {"S_SETTLE", "S_UPDATE"};
     return k;
 }
 } // namespace

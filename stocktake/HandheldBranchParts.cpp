@@ -132,18 +132,7 @@ void ReadForKeys(db::Database connection, const QString &select, const QString &
 
 bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run)
 {
-    if (document.kind().linesCheckStatus)
-        return document.LinesMayChange(run.id, run.expectedStatus);
-    int rows = 0;
-    const bool written = documents::RunPastWriteCollisions([&] {
-        rows = db::exec(document.stk(),
-                        "UPDATE " + document.kind().headerTable + " SET S_STATUS = S_STATUS WHERE S_ID = ? AND S_STATUS = ?",
-                        {run.id, run.expectedStatus});
-    });
-    if (written && rows == 1)
-        return true;
-    ui::showError(documents::DocumentChangedText);
-    return false;
+    return document.LinesMayChange(run.id, run.expectedStatus);
 }
 
 int LastSeqNo(TdmStkMain &document, const QString &id)

@@ -2,6 +2,7 @@
 
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
+#include "shell/FeatureCommands.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
@@ -108,4 +109,28 @@ int ProgramTest::logCount(const QString &action, const QString &text) const
             (text.isNull() || line.endsWith("# " + text)))
             ++n;
     return n;
+}
+
+void ProgramTest::setUpClerkOfEveryWindow()
+{
+    DEFAULT_STORE = "S01";
+    STOCK_POST = "Y";
+    MAIN_STORE = "Y";
+    window->UserCode = "U1";
+    window->UserName = "Clerk";
+    window->UserGroup = "G1";
+    TimeNow = 2000;
+    UserTimeFrom = 1010;
+    UserTimeTo = 3359;
+    QStringList codes;
+    for (const FeatureCommand &c : FeatureCommands())
+        if (*c.code && !codes.contains(c.code))
+            codes << c.code;
+    grant(codes);
+    for (const char *store : {"S01", "S02"})
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
+                                   " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
+                 {store, QString("Store ") + store});
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
 }

@@ -31,6 +31,12 @@ protected:
     void grant(const QString &group, const QStringList &codes);
     void grant(const QStringList &codes) { grant(window->UserGroup, codes); }
 
+    // A clerk ("U1" of group "G1", within working hours) with every right of
+    // the main window's commands, stock posted at the main store "S01" of two
+    // stores, a customer "C1" and a supplier "V1": what a test that opens
+    // every window starts from (the program's features registered first).
+    void setUpClerkOfEveryWindow();
+
     // Rows of MAS_DATE_UPDATE as "FILE" -> stamp.
     QMap<QString, QDateTime> stamps();
     // M_CODE of every row of a table, in code order.
