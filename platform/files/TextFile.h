@@ -12,9 +12,9 @@
 
 namespace files {
 
-// A number as a file writes it (C locale: "12.5", "-3", "1e3"); only a
-// finite one counts: "nan", "inf", "-inf" and numbers beyond a double are
-// no quantities.
+// A number as a file writes it (C locale: "12.5", "-3", "1e3"), through the
+// program's one number conversion: "nan", "inf", "-inf", hexadecimal and
+// numbers beyond fifteen digits are no quantities.
 std::optional<double> fileNumber(QStringView text);
 
 // The lines of a UTF-8 text file: a byte-order mark skipped, CR LF, LF or a
