@@ -43,6 +43,7 @@
 #include "stocktake/dlg_Preparation.h"
 #include "stocktake/dm_StockTake.h"
 #include "stocktake/frm_StockTake.h"
+#include "tests/support/EveryCommand.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QAbstractButton>
@@ -178,17 +179,8 @@ protected:
         TimeNow = 2000;
         UserTimeFrom = 1010;
         UserTimeTo = 3359;
-        QStringList codes;
-        for (const FeatureCommand &c : FeatureCommands())
-            if (*c.code && !codes.contains(c.code))
-                codes << c.code;
-        grant(codes);
-        for (const char *store : {"S01", "S02"})
-            db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
-                                       " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
-                     {store, QString("Store ") + store});
-        db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
-        db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
+        grant(EveryCommandCode());
+        AddStoresAndParties(env);
     }
     void TearDown() override
     {
