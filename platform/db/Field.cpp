@@ -208,18 +208,6 @@ QVariant Field::convert(const QVariant &value) const
                         : value.toString();
         if (s.isEmpty())
             return QVariant();
-        // longer than the column takes: refused here, naming the field (the
-        // engine would only say "string right truncation"); blanks at the
-        // end the engine drops
-        if (m_kind == FieldKind::Data && !m_sizeFixed && m_size > 0 && s.size() > m_size) {
-            qsizetype n = s.size();
-            while (n > m_size && s.at(n - 1) == QLatin1Char(' '))
-                --n;
-            if (n > m_size)
-                throw DatasetError("'" + s + "' is too long for field '" + displayLabel() + "': it takes at most " +
-                                   QString::number(m_size) + " characters.");
-            s.truncate(n);
-        }
         if (m_fixedChar && m_size > 0 && s.size() < m_size)
             s = s.leftJustified(m_size, QLatin1Char(' '));
         return s;

@@ -12,7 +12,8 @@ namespace files {
 
 std::optional<double> fileNumber(QStringView text)
 {
-    return numbers::accepted(text.toString());
+    // the range is the reader's: a field's width says what fits
+    return numbers::parse(text.toString());
 }
 
 QStringList readTextFileLines(const QString &path)

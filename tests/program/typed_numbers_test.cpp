@@ -39,26 +39,13 @@ protected:
     {
         ProgramTest::SetUp();
         RegisterProgramFeatures();
-        DEFAULT_STORE = "S01";
-        STOCK_POST = "Y";
-        MAIN_STORE = "Y";
-        window->UserCode = "U1";
-        window->UserName = "Clerk";
-        window->UserGroup = "G1";
+        SignInClerkAtS01(*window);
         grant(EveryCommandCode());
         TimeNow = TimeNumber(QTime(12, 0));
         UserTimeFrom = 1010;
         UserTimeTo = 9999;
         AddStoresAndParties(env);
-        db::exec(env.db("POSAPP"),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_CS_ROW, M_CS_COL, M_ACTIVE)"
-                 " VALUES ('P1', '1', 'P1-1', 'Item P1', 'BP1', 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0, 0, 'NM', 'F', 0,"
-                 " 0, 'T')",
-                 {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-        db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE)"
-                                   " VALUES ('S01', 'P1', '1', 'P1-1', 50)");
+        AddItemP1(env, 50);
         window->resize(1366, 768);
         window->show();
     }

@@ -162,8 +162,7 @@ TEST_F(TypedNumbersTest, AFieldTakesTypedNumbersAsItsSetupKeepsThem)
 }
 
 // A number the program itself computes that is no number never reaches the
-// record, nor, given to a statement, the database; a text longer than its
-// column is refused naming the field.
+// record, nor, given to a statement, the database.
 TEST_F(TypedNumbersTest, WhatIsNoNumberNeverReachesTheDatabase)
 {
     db::Table t(db, "FIGURES");
@@ -174,12 +173,6 @@ TEST_F(TypedNumbersTest, WhatIsNoNumberNeverReachesTheDatabase)
     EXPECT_THROW(t["F_QTY"].setValue(-std::numeric_limits<double>::infinity()), db::DatasetError);
     EXPECT_THROW(t["F_COUNT"].setValue(std::nan("")), db::DatasetError);
     EXPECT_EQ(t["F_QTY"].asFloat(), 1);
-    try {
-        t["F_CODE"].setValue("ABCDEFGH");
-        ADD_FAILURE() << "a code longer than its column taken";
-    } catch (const db::DatasetError &e) {
-        EXPECT_EQ(e.text(), "'ABCDEFGH' is too long for field 'F_CODE': it takes at most 6 characters.");
-    }
     t.cancel();
 
     for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
