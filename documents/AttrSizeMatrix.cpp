@@ -1,4 +1,5 @@
 #include "AttrSizeMatrix.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -56,7 +57,7 @@ double MatrixCellValue(const QString &text)
     QString cleaned = text;
     cleaned.remove(',');
     bool ok = false;
-    const double value = QLocale::c().toDouble(cleaned.trimmed(), &ok);
+    const double value = numbers::read(cleaned, &ok);
     return ok ? value : 0;
 }
 

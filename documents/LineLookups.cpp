@@ -1,4 +1,7 @@
 #include "LineLookups.h"
+#include "platform/numbers/Numbers.h"
+
+#include <cmath>
 
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
@@ -8,6 +11,10 @@ namespace documents {
 
 void LineValues::set(const QString &column, const QVariant &value)
 {
+    // a figure that is not finite is never a line's value: NaN would pass
+    // every "less than zero" and "enough on hand" test after it
+    if ((value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) && !std::isfinite(value.toDouble()))
+        throw numbers::Refused(numbers::Fault::NotANumber, QString::number(value.toDouble()), column, {});
     for (auto &entry : m_values)
         if (entry.first == column) {
             entry.second = value;

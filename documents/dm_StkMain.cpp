@@ -1,4 +1,5 @@
 #include "dm_StkMain.h"
+#include "platform/numbers/Numbers.h"
 
 #include "DocumentPosting.h"
 #include "KeyReads.h"
@@ -86,6 +87,8 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_tblSLedger = std::make_unique<LedgerTable>(m_stk, m_kind.lineTable);
     m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
     m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");
+    // no kind's line holds more than this quantity, out or in
+    m_tblSLedger->defineField("S_QTY").setNumberRange(-numbers::LargestQuantity, numbers::LargestQuantity);
     m_tblMLedger->afterScroll = [this](db::Dataset &ds) {
         CurrentId = ds.isEmpty() ? QString() : ds["S_ID"].asString();
     };

@@ -1,4 +1,5 @@
 #include "items/dlg_AttrSizeInput2.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/PackageRules.h"
 #include "items/PwpRules.h"
@@ -88,7 +89,7 @@ double AttrSizeCellValue(const QString &cellText)
         text.chop(ChangedSuffix.size());
     text.remove(',');
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = numbers::read(text, &ok);
     return ok ? value : 0;
 }
 

@@ -26,10 +26,9 @@ void SetQuantityField(db::Field &field)
     field.setDisplayFormat(QTY_PICTURE);
     field.setEditFormat(QtyFormat);
     field.onSetText = [](db::Field &f, const QString &text) {
-        bool ok = false;
-        const double value = text.trimmed().toDouble(&ok);
-        if (!ok)
-            throw db::DatasetError("'" + text + "' is not a valid floating point value");
+        numbers::Allowed any = f.allowedNumber();
+        any.decimals = -1;   // the setup's rounding keeps the digits
+        const double value = numbers::convert(text, any, f.displayLabel());
         f.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value));
     };
 }

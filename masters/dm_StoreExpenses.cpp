@@ -1,4 +1,5 @@
 #include "masters/dm_StoreExpenses.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -213,7 +214,7 @@ int TdmStoreExpenses::Import(const QStringList &lines, const std::function<void(
             if (f.type() == QMetaType::Int || f.type() == QMetaType::LongLong)
                 values << text.toLongLong(&ok);
             else if (f.isNumeric())
-                values << text.toDouble(&ok);
+                values << numbers::read(text, &ok);
             else
                 values << text;
             if (!ok && bad.isEmpty())

@@ -1,4 +1,5 @@
 #include "Adjustment.h"
+#include "platform/numbers/Numbers.h"
 
 #include "Production.h"
 
@@ -482,9 +483,9 @@ ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std:
             ++outcome.skipped;
             continue;
         }
-        bool ok = false;
-        const double value = row.field(2).trimmed().toDouble(&ok);
-        if (!ok) {
+        const std::optional<double> typed = numbers::accepted(row.field(2));
+        const double value = typed.value_or(0);
+        if (!typed) {
             outcome.stoppedAt = row.text();
             ui::showError(QStringLiteral("Row %1, column 2: '%2' is not a number.").arg(row.number).arg(row.field(2)));
             break;

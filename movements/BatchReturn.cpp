@@ -1,4 +1,5 @@
 #include "BatchReturn.h"
+#include "platform/numbers/Numbers.h"
 
 #include "ReturnPosting.h"
 #include "ReturnRules.h"
@@ -85,9 +86,9 @@ QString cell(const QStringList &row, int column)
 
 double number(const QString &text, int sheetRow, const char *what)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> parsed = numbers::accepted(text);
+    const double v = parsed.value_or(0);
+    if (!parsed)
         throw std::runtime_error(QStringLiteral("Row #%1: '%2' is not a valid %3.")
                                      .arg(sheetRow)
                                      .arg(text, QString::fromLatin1(what))

@@ -1,4 +1,5 @@
 #include "TransferTools.h"
+#include "platform/numbers/Numbers.h"
 
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
@@ -82,11 +83,10 @@ QString marks(qsizetype count)
 // The number a cell holds; the conversion's message otherwise.
 double numberOf(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> value = numbers::accepted(text);
+    if (!value)
         throw std::runtime_error(("'" + text.trimmed() + "' is not a valid floating point value").toStdString());
-    return value;
+    return *value;
 }
 
 MarketplacePush &marketplace()

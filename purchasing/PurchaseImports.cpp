@@ -1,4 +1,5 @@
 #include "PurchaseImports.h"
+#include "platform/numbers/Numbers.h"
 
 #include "PurchaseRules.h"
 #include "dlg_ExcelGPO.h"
@@ -75,7 +76,13 @@ std::unordered_map<QString, Item> itemsOf(db::Database app, const std::vector<Im
 double number(const QString &text, int row, int column, bool whole = false)
 {
     bool ok = false;
-    const double v = whole ? double(text.trimmed().toInt(&ok)) : text.trimmed().toDouble(&ok);
+    double v = 0;
+    if (whole) {
+        v = double(text.trimmed().toInt(&ok));
+    } else if (const std::optional<double> n = numbers::accepted(text)) {
+        v = *n;
+        ok = true;
+    }
     if (!ok)
         throw RowStop{row, QString("Row %1, column %2: '%3' is not %4.")
                                .arg(row)

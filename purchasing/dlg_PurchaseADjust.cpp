@@ -1,4 +1,5 @@
 #include "dlg_PurchaseADjust.h"
+#include "platform/numbers/Numbers.h"
 
 #include "dm_Purchase.h"
 
@@ -122,7 +123,7 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
         const int c = item->column();
         const QString column = c == Qty ? "Quantity" : c == Cost ? "Order Cost" : "Curr. Cost";
         bool ok = false;
-        const double value = item->text().remove(',').toDouble(&ok);
+        const double value = numbers::read(item->text(), &ok);
         if (!ok) {
             ui::showError("'" + item->text() + "' is not a valid number.");
             fillGrid();

@@ -1,4 +1,5 @@
 #include "ReceivingCostUpdate.h"
+#include "platform/numbers/Numbers.h"
 
 #include "ReceivingRules.h"
 #include "dm_Receiving.h"
@@ -39,11 +40,10 @@ CostCell readCost(const QString &cell)
     const QString text = cell.trimmed();
     if (text == QLatin1String("0"))
         return {true, std::nullopt};
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> v = numbers::accepted(text);
+    if (!v)
         return {};
-    return {true, v};
+    return {true, *v};
 }
 
 // The line total before tax at the new cost, as the database works it.

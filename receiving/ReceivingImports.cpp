@@ -1,4 +1,5 @@
 #include "ReceivingImports.h"
+#include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/LedgerRules.h"
@@ -21,11 +22,10 @@ QString ImportStoppedText(const QString &where, const QString &reason)
 
 double ImportNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> value = numbers::accepted(text);
+    if (!value)
         throw std::runtime_error(("'" + text.trimmed() + "' is not a valid floating point value").toStdString());
-    return value;
+    return *value;
 }
 
 namespace {

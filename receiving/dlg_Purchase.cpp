@@ -1,4 +1,5 @@
 #include "dlg_Purchase.h"
+#include "platform/numbers/Numbers.h"
 
 #include "frm_Receiving.h"
 
@@ -108,7 +109,7 @@ void TdlgPurchase::SelectionTyped(int row)
     if (row < 0 || row >= int(m_lines.size()))
         return;
     bool ok = false;
-    const double typed = QString(wwDBGrid1->item(row, SelColumn)->text()).remove(',').toDouble(&ok);
+    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn)->text(), &ok);
     if (ok)
         m_retrieval.Select(m_lines[size_t(row)], typed);
     Reload();

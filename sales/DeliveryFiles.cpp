@@ -1,4 +1,5 @@
 #include "DeliveryFiles.h"
+#include "platform/numbers/Numbers.h"
 
 #include "dm_Sales.h"
 
@@ -325,11 +326,11 @@ int ImportDeliveryWorkbook(TdmSalesDocument &dm, const QString &id, const std::v
             continue;   // an unknown code adds no line
         const db::Row &it = *found->second;
         bool ok = false;
-        const double qty = QLocale::c().toDouble(row.field(2).trimmed(), &ok);
+        const double qty = numbers::read(row.field(2), &ok);
         const QString priceText = row.field(3).trimmed();
         double typedPrice = 0;
         if (ok && !priceText.isEmpty())
-            typedPrice = QLocale::c().toDouble(priceText, &ok);
+            typedPrice = numbers::read(priceText, &ok);
         if (!ok) {
             // nothing is written: a second run never adds the first rows twice
             ui::showError(BadNumberText(row.text()));

@@ -1,4 +1,5 @@
 #include "MarketplaceImport.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -104,11 +105,10 @@ QVariant converted(const QString &text, ColumnTreat treat)
     case T::Stripped:
         return StripQuotes(text, QLatin1Char('"'));
     case T::Number: {
-        bool ok = false;
-        const double value = text.trimmed().toDouble(&ok);
-        if (!ok)
+        const std::optional<double> value = numbers::accepted(text);
+        if (!value)
             throw std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString());
-        return value;
+        return *value;
     }
     case T::Whole: {
         bool ok = false;

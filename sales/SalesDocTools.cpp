@@ -1,4 +1,5 @@
 #include "SalesDocTools.h"
+#include "platform/numbers/Numbers.h"
 
 #include "dm_Sales.h"
 
@@ -206,7 +207,7 @@ WorkbookLines(TdmSalesDocument &dm, const QString &id, const std::vector<documen
         if (found == items.end())
             continue;   // a code the item master does not have is skipped
         bool ok = false;
-        const double qty = QLocale::c().toDouble(row.field(2).trimmed(), &ok);
+        const double qty = numbers::read(row.field(2), &ok);
         if (!ok) {
             if (badRow)
                 *badRow = row.text();

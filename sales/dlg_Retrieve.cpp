@@ -1,4 +1,5 @@
 #include "dlg_Retrieve.h"
+#include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/OpenDocuments.h"
@@ -507,7 +508,7 @@ void TdlgRetrieve::SelectionTyped(int row)
     if (row < 0 || row >= int(m_lines.size()))
         return;
     bool ok = false;
-    const double typed = QLocale::c().toDouble(QString(wwDBGrid1->item(row, SelColumn())->text()).remove(','), &ok);
+    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn())->text(), &ok);
     if (ok)
         m_retrieval->Select(m_lines[size_t(row)], typed);
     Reload();

@@ -1,4 +1,5 @@
 #include "frm_Delivery.h"
+#include "platform/numbers/Numbers.h"
 
 #include "DeliveryFiles.h"
 #include "DeliveryPacking.h"
@@ -1320,7 +1321,7 @@ void TfrmDelivery::GSTTotal1Click()
     if (!changeDetails(GSTTotal1->text(), values, typed))
         return;
     bool ok = false;
-    const double newTotal = QLocale::c().toDouble(typed.trimmed().remove(','), &ok);
+    const double newTotal = numbers::read(typed, &ok);
     if (!ok) {
         ui::showError("'" + typed.trimmed() + "' is not a valid floating point value");
         return;

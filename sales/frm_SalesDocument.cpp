@@ -1,4 +1,5 @@
 #include "frm_SalesDocument.h"
+#include "platform/numbers/Numbers.h"
 #include "frm_Delivery.h"
 
 #include "SalesDocTools.h"
@@ -722,14 +723,22 @@ bool TfrmSalesDocument::ChangeLineFigure(int seqNo, const QString &field, const 
     const auto it = figures.find(field);
     if (it == figures.end() || seqNo <= 0)
         return false;
-    QString text = typed.trimmed();
-    text.remove(QLatin1Char(','));
-    bool ok = true;
-    const double value = text.isEmpty() ? 0 : QLocale::c().toDouble(text, &ok);
-    if (!ok) {
-        ui::showError("'" + typed.trimmed() + "' is not a valid floating point value");
-        return false;
+    // the one conversion, with the line field's decimals; a quantity within
+    // what a line may hold
+    const db::Field &f = m_module->tblSLedger().fieldByName(field);
+    numbers::Allowed allowed = f.allowedNumber();
+    if (field == "S_QTY") {
+        allowed.minimum = std::max(allowed.minimum, -numbers::LargestQuantity);
+        allowed.maximum = std::min(allowed.maximum, numbers::LargestQuantity);
     }
+    QString caption = f.displayLabel();
+    if (const auto *model = qobject_cast<const ui::DatasetModel *>(wwDBGrid2->model()))
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->column(c).field == field)
+                caption = model->column(c).caption.trimmed();
+    double value = 0;
+    if (!typed.trimmed().isEmpty() && !ui::RunGuarded([&] { value = numbers::convert(typed, allowed, caption); }))
+        return false;
     db::Table &h = m_module->tblMLedger();
     bool written = false;
     ui::RunGuarded([&] {

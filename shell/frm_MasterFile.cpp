@@ -37,10 +37,11 @@ void SetRoundedField(db::Field &field, const int &digits, const QString &display
             f.clear();
             return;
         }
-        bool ok = false;
-        const double value = text.trimmed().toDouble(&ok);
-        if (!ok)
-            throw db::DatasetError("'" + text + "' is not a valid floating point value");
+        // the one conversion (finite, within the field's range); the setup's
+        // rounding then keeps its digits
+        numbers::Allowed any = f.allowedNumber();
+        any.decimals = -1;
+        const double value = numbers::convert(text, any, f.displayLabel());
         f.setValue(RoundValue(digits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value));
     };
 }

@@ -54,8 +54,10 @@ void TdmStockTake::attachLineFieldRules()
     db::Table &lines = tblSLedger();
     db::Field &qty = lines["S_QTY"];
     qty.onSetText = [](db::Field &field, const QString &text) {
+        numbers::Allowed any = field.allowedNumber();
+        any.decimals = -1;   // the setup's rounding keeps the digits
         field.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
-                                  QLocale::c().toDouble(text.trimmed())));
+                                  numbers::convert(text, any, field.displayLabel())));
     };
 }
 
@@ -302,10 +304,13 @@ int TdmStockTake::ExcelIn(const QString &id, const std::vector<documents::Import
                 if (found == items.end())
                     continue;
                 const ImportItem &item = found->second;
-                bool number = false;
-                const double typed = row.field(2).trimmed().toDouble(&number);
-                if (!number)
-                    throw RowStop{row.number, "Quantity \"" + row.field(2) + "\" of " + item.plucode + " is not a number."};
+                double typed = 0;
+                try {
+                    typed = numbers::convert(row.field(2), {-1, -numbers::LargestQuantity, numbers::LargestQuantity},
+                                             "Quantity");
+                } catch (const numbers::Refused &refused) {
+                    throw RowStop{row.number, refused.messageFor("Quantity") + " (item " + item.plucode + ")"};
+                }
                 const double qty = documents::QtyRounded(typed);
                 try {
                     db::exec(stk(),

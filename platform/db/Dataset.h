@@ -34,11 +34,7 @@ namespace db {
 // Thrown by a handler to stop the action silently.
 struct Abort {};
 
-// A misuse of a dataset (not in edit mode, unknown field, bad value).
-class DatasetError : public DbError {
-public:
-    explicit DatasetError(const QString &text) : DbError(text, 0, 0) {}
-};
+// (DatasetError, a misuse of a dataset or a bad value, is in Errors.h.)
 
 using Row = QList<QVariant>;
 

@@ -4,12 +4,6 @@
 
 namespace db {
 
-DbError::DbError(const QString &text, int engineCode, int code, long gdsCode)
-    : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code),
-      m_gdsCode(gdsCode)
-{
-}
-
 namespace {
 // The engine's numbers the three cases are thrown with (ibase.h).
 constexpr long UpdateConflictGds = 335544451L;   // isc_update_conflict

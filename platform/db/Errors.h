@@ -15,7 +15,12 @@ public:
     // engineCode: the engine's own code (Firebird SQLCODE); code: the program's
     // code (9729, 9732) or the engine code when the case has no code of its own.
     // gdsCode: the engine's detailed error number (isc_...), 0 when none.
-    DbError(const QString &text, int engineCode, int code, long gdsCode = 0);
+    // (defined here: the number conversion below this layer throws it too)
+    DbError(const QString &text, int engineCode, int code, long gdsCode = 0)
+        : std::runtime_error(text.toStdString()), m_text(text), m_engineCode(engineCode), m_code(code),
+          m_gdsCode(gdsCode)
+    {
+    }
     const QString &text() const { return m_text; }
     int engineCode() const { return m_engineCode; }
     int code() const { return m_code; }
@@ -26,6 +31,12 @@ private:
     int m_engineCode;
     int m_code;
     long m_gdsCode;
+};
+
+// A misuse of a dataset (not in edit mode, unknown field, bad value).
+class DatasetError : public DbError {
+public:
+    explicit DatasetError(const QString &text) : DbError(text, 0, 0) {}
 };
 
 class KeyViolation : public DbError {

@@ -5,6 +5,7 @@
 #include "Reattach.h"
 #include "StatementLog.h"
 #include "Signals.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -458,6 +459,26 @@ void raise(const IStatus *failed, const QString &sql)
     QString text = errorText(vector);
     if (text.isEmpty())
         text = QStringLiteral("Database error ") + QString::number(gds);
+    // the engine's own words for a value its column cannot hold mean nothing
+    // to a clerk: the program says it, naming the table
+    if (hasCode(vector, isc_arith_except) || hasCode(vector, isc_string_truncation) ||
+        hasCode(vector, isc_numeric_out_of_range)) {
+        const QString table = targetTable(sql);
+        const QString where = table.isEmpty() ? QStringLiteral("the record") : "table " + table;
+        if (hasCode(vector, isc_string_truncation) || hasCode(vector, isc_trunc_limits)) {
+            static const QRegularExpression limits(R"(expected length (\d+), actual (\d+))");
+            const QRegularExpressionMatch m = limits.match(text);
+            throw DbError("Value too long !\r\nA text given for " + where + " is longer than its column takes" +
+                              (m.hasMatch() ? " (at most " + m.captured(1) + " characters, " + m.captured(2) +
+                                                  " given)"
+                                            : QString()) +
+                              ". Nothing was written.",
+                          sqlcode, sqlcode, gds);
+        }
+        throw DbError("Number out of range !\r\nA number given for " + where +
+                          " is beyond what its column holds. Nothing was written.",
+                      sqlcode, sqlcode, gds);
+    }
     switch (programCode(sqlcode, text)) {
     case KeyViolationCode: throw KeyViolation(text, sqlcode);
     case RequiredFieldMissingCode: throw RequiredFieldMissing(text, sqlcode);
@@ -1154,6 +1175,14 @@ void Statement::bind(ITransaction *transaction, const QVariantList &values)
     for (size_t i = 0; i < m_params.size(); ++i) {
         Param &p = m_params[i];
         const QVariant &v = values.at(qsizetype(i));
+        // a number that is not finite is a fault of the program, never a value
+        // to store: refused before the engine sees the statement
+        if ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble()))
+            throw DbError(QString("Value %1 of the statement is not a finite number (%2); nothing was written:\n%3")
+                              .arg(i + 1)
+                              .arg(v.toDouble())
+                              .arg(m_sql),
+                          -1, -1);
         Send s{p.kind ? p.kind : unsigned(SQL_VARYING), p.scale, p.capacity, {}, 0};
         const Column &d = p.declared;
         if (v.isNull()) {
@@ -1179,8 +1208,22 @@ void Statement::bind(ITransaction *transaction, const QVariantList &values)
             s.scale = 0;
             s.scaled = v.toLongLong();
         } else if (d.type == SQL_FLOAT || d.type == SQL_DOUBLE || d.type == SQL_D_FLOAT) {
+            // a text is read by the program's one conversion: "inf" or "nan"
+            // would otherwise become a value the engine overflows on
             bool ok = false;
-            const double x = v.toDouble(&ok);
+            double x = 0;
+            if (v.typeId() == QMetaType::QString) {
+                const std::optional<double> parsed = numbers::parse(v.toString());
+                if (!parsed && !v.toString().trimmed().isEmpty())
+                    throw DbError(QString("Value %1 of the statement, '%2', is not a number; nothing was written:\n%3")
+                                      .arg(i + 1)
+                                      .arg(v.toString().trimmed(), m_sql),
+                                  -1, -1);
+                ok = parsed.has_value();
+                x = parsed.value_or(0);
+            } else {
+                x = v.toDouble(&ok);
+            }
             if (ok) {
                 s.kind = SQL_DOUBLE;
                 std::memcpy(&s.scaled, &x, sizeof x);

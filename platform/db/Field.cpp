@@ -156,6 +156,44 @@ QVariant Field::oldValue() const
     return asVariant();
 }
 
+numbers::Allowed Field::columnRange() const
+{
+    numbers::Allowed a;
+    if (m_type == QMetaType::Short) {
+        a.minimum = -32768;
+        a.maximum = 32767;
+    } else if (m_type == QMetaType::Int) {
+        a.minimum = -2147483648.0;
+        a.maximum = 2147483647.0;
+    }
+    if (m_columnLargest > 0) {
+        a.minimum = std::max(a.minimum, -m_columnLargest);
+        a.maximum = std::min(a.maximum, m_columnLargest);
+    }
+    return a;
+}
+
+numbers::Allowed Field::allowedNumber() const
+{
+    numbers::Allowed a = columnRange();
+    if (m_minimum <= m_maximum) {
+        a.minimum = std::max(a.minimum, m_minimum);
+        a.maximum = std::min(a.maximum, m_maximum);
+    }
+    if (m_decimals >= -1) {
+        a.decimals = m_decimals;
+    } else if (!isNumeric() || (m_type != QMetaType::Double && m_type != QMetaType::Float)) {
+        a.decimals = 0;
+    } else {
+        a.decimals = numbers::pictureDecimals(m_editFormat);
+        if (a.decimals < 0)
+            a.decimals = numbers::pictureDecimals(m_displayFormat);
+        if (a.decimals < 0 && m_precision > 0)
+            a.decimals = m_precision;
+    }
+    return a;
+}
+
 QVariant Field::convert(const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
@@ -187,7 +225,11 @@ QVariant Field::convert(const QVariant &value) const
             if (!ok)
                 return fail("integer");
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-            n = qint64(std::llround(value.toDouble()));
+            const double d = value.toDouble();
+            if (numbers::check(d, columnRange()) != numbers::Fault::None)
+                throw numbers::Refused(numbers::check(d, columnRange()), QString::number(d, 'g', 17),
+                                       displayLabel(), columnRange());
+            n = qint64(std::llround(d));
         } else if (value.typeId() == QMetaType::Bool) {
             n = value.toBool() ? 1 : 0;
         } else {
@@ -200,31 +242,31 @@ QVariant Field::convert(const QVariant &value) const
     }
     case QMetaType::Double:
     case QMetaType::Float: {
+        double d = 0;
+        QString shown;
         if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed();
-            if (s.isEmpty())
+            shown = value.toString().trimmed();
+            if (shown.isEmpty())
                 return QVariant();
+            const std::optional<double> parsed = numbers::parse(shown);
+            if (!parsed)
+                return fail("floating point");
+            d = *parsed;
+        } else {
             bool ok = false;
-            double d = s.toDouble(&ok);
-            if (!ok) {
-                QString t = s;
-                t.remove(QLatin1Char(','));
-                d = t.toDouble(&ok);
-            }
+            d = value.toDouble(&ok);
             if (!ok)
                 return fail("floating point");
-            if (m_precision > 0) {
-                const double scale = std::pow(10.0, m_precision);
-                d = std::round(d * scale) / scale;
-            }
-            return d;
+            shown = QString::number(d, 'g', 17);
         }
-        bool ok = false;
-        double d = value.toDouble(&ok);
-        if (!ok)
-            return fail("floating point");
+        // what is not finite, or beyond what the column holds, never
+        // reaches the record (a calculated field only shows it)
+        if (m_kind == FieldKind::Data) {
+            if (const numbers::Fault fault = numbers::check(d, columnRange()); fault != numbers::Fault::None)
+                throw numbers::Refused(fault, shown, displayLabel(), columnRange());
+        }
         // a NUMERIC keeps its decimals only, as the engine will store it
-        if (m_precision > 0) {
+        if (m_precision > 0 && std::isfinite(d)) {
             const double scale = std::pow(10.0, m_precision);
             d = std::round(d * scale) / scale;
         }
@@ -379,9 +421,11 @@ void Field::setText(const QString &text)
         return;
     }
     if (isNumeric()) {
-        QString t = text.trimmed();
-        t.remove(QLatin1Char(','));
-        setValue(t);
+        if (text.trimmed().isEmpty()) {
+            setValue(QVariant());
+            return;
+        }
+        setValue(numbers::convert(text, allowedNumber(), displayLabel()));
         return;
     }
     setValue(text);

@@ -6,6 +6,8 @@
 // value of its own. Data fields come from the table or the query; calculated
 // fields are filled per row by the dataset's onCalcFields handler; lookup
 // fields take their value from another dataset by key.
+#include "platform/numbers/Numbers.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -46,6 +48,17 @@ public:
         m_sizeFixed = true;
     }
     int precision() const { return m_precision; }  // decimals of a NUMERIC
+    // What a number typed into the field may be: the decimals set here, else
+    // those of its edit picture, else of its display picture, else its
+    // column's scale (none for a whole-number column); the range set here,
+    // else what its column holds. Typed text (setText) is refused beyond it.
+    numbers::Allowed allowedNumber() const;
+    void setDecimals(int decimals) { m_decimals = decimals; }
+    void setNumberRange(double minimum, double maximum)
+    {
+        m_minimum = minimum;
+        m_maximum = maximum;
+    }
     bool required() const { return m_required; }
     void setRequired(bool required) { m_required = required; }
     bool readOnly() const { return m_readOnly; }
@@ -87,7 +100,8 @@ public:
     // Text for an editor: onGetText(displayText=false), else the edit format.
     QString editText() const;
     // Sets the value from a text typed by the user: onSetText, else parsed by type
-    // (dates day/month/year).
+    // (dates day/month/year; numbers through the one conversion, refused with
+    // numbers::Refused beyond allowedNumber()).
     void setText(const QString &text);
 
     // ---- handlers ----
@@ -106,12 +120,15 @@ public:
     const QString &lookupKeyFields() const { return m_lookupKeyFields; }
     const QString &lookupResultField() const { return m_lookupResultField; }
 
-    // Converts a value to this field's type; throws DatasetError when it cannot.
+    // Converts a value to this field's type; throws DatasetError when it cannot
+    // (a number that is not finite, or beyond what the column holds, cannot).
     QVariant convert(const QVariant &value) const;
     // Formats a value of this field's type as displayText does (no handler).
     QString format(const QVariant &value, bool forDisplay = true) const;
 
 private:
+    // What the column's type holds (whole-number columns their integer's range).
+    numbers::Allowed columnRange() const;
     friend class Dataset;
     friend class Table;
     friend class Query;
@@ -123,6 +140,9 @@ private:
     int m_size = 0;
     bool m_sizeFixed = false;
     int m_precision = 0;
+    double m_columnLargest = 0;   // what the column holds, from its type (0: no bound of its own)
+    int m_decimals = -2;   // unset
+    double m_minimum = 0, m_maximum = -1;   // unset while minimum > maximum
     bool m_fixedChar = false;
     bool m_required = false;
     bool m_readOnly = false;

@@ -155,6 +155,17 @@ void Table::readMetadata()
             if (c.type == QMetaType::QString && !c.textBlob)
                 c.size = q.value(4).isNull() ? q.value(5).toInt() : q.value(4).toInt();
             c.precision = scale < 0 ? -scale : 0;
+            // what a whole-number or exact column holds: its integer's range,
+            // and a NUMERIC(p, s) no more than its p digits
+            {
+                double largest = fbType == 7 ? 32767.0 : fbType == 8 ? 2147483647.0 : 0.0;
+                const int digits = q.value(6).toInt();
+                if (digits > 0 && (fbType == 7 || fbType == 8 || fbType == 16) && scale < 0) {
+                    const double declared = std::pow(10.0, digits) - 1;
+                    largest = largest > 0 ? std::min(largest, declared) : declared;
+                }
+                c.largest = largest > 0 ? largest / std::pow(10.0, c.precision) : 0.0;
+            }
             c.notNull = q.value(7).toInt() != 0;
             c.computed = q.value(8).toInt() != 0;
             c.hasDefault = q.value(9).toInt() != 0;
@@ -541,6 +552,7 @@ void Table::doOpen()
         if (!f.m_sizeFixed)
             f.m_size = c.size;
         f.m_precision = c.precision;
+        f.m_columnLargest = c.largest;
         f.m_fixedChar = c.fixedChar;
         if (f.m_autoCreated) {
             f.m_required = c.notNull && !c.hasDefault && !c.identity && !c.computed;

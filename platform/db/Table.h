@@ -84,6 +84,7 @@ private:
         QMetaType::Type type = QMetaType::UnknownType;
         int size = 0;
         int precision = 0;
+        double largest = 0;   // the largest magnitude a number column holds; 0: no bound of its own
         bool notNull = false;
         bool hasDefault = false;
         bool computed = false;

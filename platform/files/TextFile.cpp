@@ -1,4 +1,5 @@
 #include "platform/files/TextFile.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,8 @@ namespace files {
 
 std::optional<double> fileNumber(QStringView text)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    // the range is the reader's: a field's width says what fits
+    return numbers::parse(text.toString());
 }
 
 QStringList readTextFileLines(const QString &path)

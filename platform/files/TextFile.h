@@ -12,9 +12,10 @@
 
 namespace files {
 
-// A number as a file writes it (C locale: "12.5", "-3", "1e3"); only a
-// finite one counts: "nan", "inf", "-inf" and numbers beyond a double are
-// no quantities.
+// A number as a file writes it (C locale: "12.5", "-3", "1e3"), read by the
+// program's one number conversion: "nan", "inf", "-inf", hexadecimal and
+// numbers beyond a double are no quantities (what fits is the reader's
+// field's to say).
 std::optional<double> fileNumber(QStringView text);
 
 // The lines of a UTF-8 text file: a byte-order mark skipped, CR LF, LF or a

@@ -221,9 +221,15 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             ds.setRow(index.row());   // leaving the edited row posts it
         ds.edit();
         db::Field &f = ds.field(fi);
-        if (c.editor == EditorKind::Text && stored.typeId() == QMetaType::QString)
-            f.setText(stored.toString());
-        else
+        if (c.editor == EditorKind::Text && stored.typeId() == QMetaType::QString) {
+            try {
+                f.setText(stored.toString());
+            } catch (const numbers::Refused &refused) {
+                // named as the grid's title names the column
+                throw db::DbError(
+                    refused.messageFor(c.caption.trimmed().isEmpty() ? f.displayLabel() : c.caption.trimmed()), 0, 0);
+            }
+        } else
             f.setValue(stored);
     });
 }

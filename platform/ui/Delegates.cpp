@@ -110,21 +110,47 @@ void limitEditorToField(QWidget *editor, const QModelIndex &index)
 }
 
 namespace {
-// The field of a cell of a dataset grid, when it holds a date or a time.
-const db::Field *dateTimeField(const QModelIndex &index)
+// The field of a cell of a dataset grid.
+const db::Field *cellField(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const DatasetModel *>(index.model());
     const int fi = model ? model->fieldIndex(index.column()) : -1;
-    if (fi < 0)
-        return nullptr;
-    const db::Field &f = model->dataset().field(fi);
-    return f.isDateTime() ? &f : nullptr;
+    return fi < 0 ? nullptr : &model->dataset().field(fi);
+}
+// The field of a cell of a dataset grid, when it holds a date or a time.
+const db::Field *dateTimeField(const QModelIndex &index)
+{
+    const db::Field *f = cellField(index);
+    return f && f->isDateTime() ? f : nullptr;
+}
+// The field of a cell of a dataset grid, when it holds a number.
+const db::Field *numberField(const QModelIndex &index)
+{
+    const db::Field *f = cellField(index);
+    return f && f->isNumeric() ? f : nullptr;
+}
+// The text a number cell's editor starts with: the value whole, in the
+// field's edit picture when it has one.
+QString numberEditText(const db::Field &f, const QModelIndex &index)
+{
+    const QVariant v = index.data(Qt::EditRole);
+    return v.isNull() || !v.isValid() ? QString() : f.format(v, false);
 }
 } // namespace
 
 QWidget *FieldTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
 {
+    if (numberField(index)) {
+        // A number is typed as text and stored through the field's one
+        // conversion, which refuses what is not a number, beyond its range
+        // or with more decimals than its setup keeps (a spin box would cut
+        // the decimals to two without a word).
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return edit;
+    }
     const db::Field *f = dateTimeField(index);
     if (!f) {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -139,8 +165,12 @@ QWidget *FieldTextDelegate::createEditor(QWidget *parent, const QStyleOptionView
 
 void FieldTextDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    const db::Field *f = dateTimeField(index);
     auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (const db::Field *n = numberField(index); n && edit) {
+        edit->setText(numberEditText(*n, index));
+        return;
+    }
+    const db::Field *f = dateTimeField(index);
     if (!f || !edit)
         return QStyledItemDelegate::setEditorData(editor, index);
     const QString picture = editPicture(*f);
@@ -159,6 +189,12 @@ void FieldTextDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
 void FieldTextDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (const db::Field *n = numberField(index); n && edit) {
+        // an editor left as it opened changes nothing
+        if (edit->text().trimmed() != numberEditText(*n, index).trimmed())
+            model->setData(index, edit->text().trimmed(), Qt::EditRole);
+        return;
+    }
     if (!dateTimeField(index) || !edit)
         return QStyledItemDelegate::setModelData(editor, model, index);
     const QString text = isBlankMaskedText(edit->text()) ? QString() : edit->text().trimmed();

@@ -47,7 +47,10 @@ void limitEditorToField(QWidget *editor, const QModelIndex &index);
 
 // The editor of a typed grid cell. A date or time is typed in a line masked
 // by its field's picture, as the record pages type it, and checked when the
-// cell is left; other values keep the standard editors.
+// cell is left; a number is typed as text and stored through its field's
+// conversion (refused, with a message naming the column, when it is no
+// number, out of range or has more decimals than its setup keeps); other
+// values keep the standard editors.
 class FieldTextDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -43,6 +43,7 @@
 #include "stocktake/dlg_Preparation.h"
 #include "stocktake/dm_StockTake.h"
 #include "stocktake/frm_StockTake.h"
+#include "tests/support/EveryCommand.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QAbstractButton>
@@ -333,15 +334,7 @@ TEST_F(EveryWindow, TheItemWindowsToolDialogsFitTheScreen)
 // command within reach.
 TEST_F(EveryWindow, TheWindowsOwnDialogsFitTheScreen)
 {
-    db::exec(env.db("POSAPP"),
-             "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
-             " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
-             " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN, M_CS_ROW, M_CS_COL, M_ACTIVE)"
-             " VALUES ('P1', '1', 'P1-1', 'Item P1', 'BP1', 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0, 0, 'NM', 'F', 0, 0,"
-             " 'T')",
-             {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-    db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE)"
-                               " VALUES ('S01', 'P1', '1', 'P1-1', 5)");
+    AddItemP1(env, 5);
     sizeMain(true);
     QStringList faults, seen;
     QString step;

@@ -6,6 +6,7 @@
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
+#include "tests/support/EveryCommand.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QApplication>
@@ -27,12 +28,7 @@ protected:
         window->UserCode = "ANN";
         window->UserName = "Ann Lee";
         window->UserGroup = "CLERK";
-        QStringList codes;
-        for (const FeatureCommand &c : FeatureCommands())
-            if (c.code && *c.code)
-                codes << c.code;
-        codes.removeDuplicates();
-        grant(codes);
+        grant(EveryCommandCode());
         TimeNow = TimeNumber(QTime(12, 0));
         UserTimeFrom = 1010;
         UserTimeTo = 9999;

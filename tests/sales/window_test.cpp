@@ -476,7 +476,7 @@ TEST_F(SalesWindowTest, AnItemTypedIntoTheGridBecomesALineWithItsCalculatedColum
     // a figure that is no number (pasted text) is refused, nothing written
     env.dialogs().clear();
     EXPECT_FALSE(form->ChangeLineFigure(1, "S_QTY", "3x"));
-    EXPECT_EQ(env.dialogs().texts(), QStringList{"'3x' is not a valid floating point value"});
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"'3x' is not a valid number for field 'Quantity'."});
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 3);
 
     // refused codes leave no line behind

@@ -4,6 +4,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Delegates.h"
+#include "tests/support/GridTyping.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -275,4 +276,59 @@ TEST_F(DatasetModelTest, AGridGivenOtherColumnsFollowsTheDatasetThroughItsNewMod
     EXPECT_EQ(view.model(), second);
     EXPECT_EQ(view.currentIndex().row(), 7);
     EXPECT_EQ(view.currentIndex().model(), second);
+}
+
+// A number typed into a grid cell goes through its field's conversion: kept
+// with every decimal its picture shows (a cost of four decimals stays whole),
+// and what is no number, out of range or has more decimals is refused with a
+// message naming the column; the row keeps its value.
+TEST_F(DatasetModelTest, ANumberTypedInACellIsKeptAsItsSetupKeepsItOrRefusedByName)
+{
+    db::execSql(db, "ALTER TABLE STAFF ADD S_COST DOUBLE PRECISION");
+    db::Table staff(db, "STAFF");
+    staff.defineField("S_COST").setDisplayFormat("#,##0.0000");
+    staff.open();
+    std::vector<ui::GridColumn> cols = columns();
+    cols.push_back({"S_COST", "Unit Cost", 80, {}, ui::EditorKind::Text, {}, {}});
+    ui::DatasetModel model(staff, cols);
+    QTableView view;
+    view.resize(700, 300);
+    model.attach(&view);
+    view.show();
+    QApplication::processEvents();
+
+    struct Case {
+        const char *column;
+        const char *typed;
+        const char *message;   // empty: kept
+    };
+    const Case cases[] = {
+        {"Unit Cost", "1.2345", ""},
+        {"Unit Cost", "nan", "'nan' is not a valid number for field 'Unit Cost'."},
+        {"Unit Cost", "inf", "'inf' is not a valid number for field 'Unit Cost'."},
+        {"Unit Cost", "1e300", "'1e300' is not a valid value for field 'Unit Cost'. The allowed range is "
+                               "-999999999999999 to 999999999999999."},
+        {"Unit Cost", "1.23456", "'1.23456' is not a valid value for field 'Unit Cost'. It takes at most 4 decimals."},
+        {"Unit Cost", "12345678901234567890", "'12345678901234567890' is not a valid value for field 'Unit Cost'. "
+                                              "The allowed range is -999999999999999 to 999999999999999."},
+        {"Rate", "2.125", "'2.125' is not a valid value for field 'Rate'. It takes at most 2 decimals."},
+        {"Rate", "2.13", ""},
+    };
+    for (const Case &c : cases) {
+        env.dialogs().clear();
+        const int column = ColumnTitled(view, c.column);
+        const QVariant before = model.index(1, column).data(Qt::EditRole);
+        ASSERT_TRUE(TypeIntoCell(view, 1, c.column, c.typed)) << c.typed;
+        const QVariant after = model.index(1, column).data(Qt::EditRole);
+        if (*c.message) {
+            EXPECT_EQ(env.dialogs().texts(), QStringList{c.message}) << c.typed;
+            EXPECT_EQ(after, before) << c.typed;
+        } else {
+            EXPECT_EQ(env.dialogs().texts(), QStringList()) << c.typed;
+            EXPECT_EQ(after.toDouble(), QString(c.typed).toDouble()) << c.typed;
+        }
+    }
+    view.setCurrentIndex(model.index(5, 1));   // leaving the row posts it
+    EXPECT_EQ(stored("000001", "S_COST").toDouble(), 1.2345);
+    EXPECT_EQ(stored("000001", "S_RATE").toDouble(), 2.13);
 }
