@@ -77,6 +77,11 @@ QString RejectEntry(int index, const QString &firstColumn)
     return "[" + PadL(QString::number(index), 6, QLatin1Char(' ')) + "] " + firstColumn + " ErrorEnd";
 }
 
+QString UnloggedText(int unlogged)
+{
+    return "... " + QString::number(unlogged) + " more statements and messages not shown";
+}
+
 ImportResult ImportLines(db::Database app, const QString &table, const std::vector<sheetfiles::InputLine> &lines,
                          const Progress &progress)
 {
@@ -110,6 +115,12 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
                                           : QString();
     const QString shownHead = "update or insert into " + table + "(" + fields.join(",") + ") values (";
 
+    const auto log = [&r](const QString &line) {
+        if (r.statementLog.size() < MaxStatementLog)
+            r.statementLog << line;
+        else
+            ++r.unlogged;
+    };
     db::Transaction transaction(app);
     int shownPercent = -1;
     try {
@@ -138,18 +149,21 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
                 continue;   // no field to write
             ++r.total;
             if (!refusal.isEmpty()) {
-                r.statementLog << refusal;
+                log(refusal);
                 r.rejectList << RejectEntry(int(i), line.field(0));
                 ++r.rejects;
                 continue;
             }
-            r.statementLog << (shownHead + shown.join(",") + ")").trimmed();
+            if (r.statementLog.size() < MaxStatementLog)
+                r.statementLog << (shownHead + shown.join(",") + ")").trimmed();
+            else
+                ++r.unlogged;   // not even built: the statement alone can be long
             try {
                 db::exec(app, sql, values);
                 ++r.normal;
             } catch (const db::DbError &e) {
                 // the engine has undone the statement; the import goes on
-                r.statementLog << e.text();
+                log(e.text());
                 r.rejectList << RejectEntry(int(i), line.field(0));
                 ++r.rejects;
             }
@@ -160,9 +174,11 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
     } catch (const std::exception &e) {
         transaction.rollback();
         r.failure = e.what();
-        r.statementLog << r.failure;
+        r.statementLog << r.failure;   // always shown, whatever the log holds
         r.normal = 0;
     }
+    if (r.unlogged > 0)
+        r.statementLog << UnloggedText(r.unlogged);
     return r;
 }
 

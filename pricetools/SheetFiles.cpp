@@ -1,5 +1,6 @@
 #include "pricetools/SheetFiles.h"
 
+#include "platform/files/TextFile.h"
 #include "platform/files/Workbook.h"
 
 #include <QDir>
@@ -27,7 +28,9 @@ QStringList ReadTextLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Cannot open file \"" + path + "\". " + file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
+    if (const QString utf16 = files::utf16Refusal(path, bytes); !utf16.isEmpty())
+        throw files::FileError(utf16);
     QString text;
     {
         QStringDecoder utf8(QStringDecoder::Utf8);
@@ -35,6 +38,7 @@ QStringList ReadTextLines(const QString &path)
         if (utf8.hasError())
             text = QString::fromLatin1(bytes);
     }
+    bytes = QByteArray();   // the text alone is held from here on
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QStringList lines;
@@ -90,10 +94,12 @@ std::vector<InputLine> ReadInputLines(const QString &path, bool trim, bool workb
 {
     std::vector<InputLine> lines;
     if (workbook) {
-        const files::Sheet sheet = files::readFirstSheet(path);
+        // each row's cells leave the sheet as its line is built, so the
+        // texts are held once rather than in the sheet and the lines both
+        files::Sheet sheet = files::readFirstSheet(path);
         lines.reserve(size_t(sheet.rowCount()));
         for (int r = 1; r <= sheet.rowCount(); ++r) {
-            QStringList cells = sheet.row(r);
+            QStringList cells = sheet.takeRow(r);
             if (trim && !cells.isEmpty()) {
                 cells.first() = trimmedLeft(cells.first());
                 cells.last() = trimmedRight(cells.last());

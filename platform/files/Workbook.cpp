@@ -51,6 +51,16 @@ QStringList Sheet::row(int row) const
     return out;
 }
 
+QStringList Sheet::takeRow(int row)
+{
+    QStringList out = this->row(row);
+    if (Row *r = findRow(row)) {
+        m_cellCount -= qint64(r->cells.size());
+        std::vector<std::pair<int, QString>>().swap(r->cells);
+    }
+    return out;
+}
+
 void Sheet::setCell(int row, int column, const QString &text)
 {
     if (row < 1 || column < 1 || text.isEmpty())

@@ -6,7 +6,9 @@
 // content, not its name.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace files {
@@ -37,8 +39,28 @@ constexpr qint64 MaxWorkbookPartBytes = 256LL * 1024 * 1024;
 // The longest run between two tags of an .xlsx part: a cell's text is at
 // most 32,767 characters, so a longer run is a damaged or hostile file.
 constexpr qint64 MaxXmlToken = 1024 * 1024;
-// What an .xlsx read may keep (shared texts and cells, roughly counted).
+// What an .xlsx read may keep (shared texts, cell styles and cells, each
+// counted at what it costs in memory).
 constexpr qint64 MaxWorkbookHeldBytes = 128LL * 1024 * 1024;
+// A number format code is at most 255 characters, and a workbook holds at
+// most 64,000 cell styles (and so as many number formats): a styles part
+// beyond either is refused before it is held.
+constexpr int MaxFormatCodeLength = 255;
+constexpr int MaxCellStyles = 64000;
+
+// What one held text costs: the characters, the block's header and the
+// allocator's rounding to 16 bytes (at least 32).
+constexpr qint64 heldTextBytes(qint64 length)
+{
+    const qint64 block = 8 + 16 + 2 * (length + 1);
+    return std::max<qint64>(32, (block + 15) / 16 * 16);
+}
+// A cell's place in its row (its column and text, 32 bytes) and a text's
+// place in a list (24 bytes), doubled for the room a growing list keeps
+// spare; a row's place in the sheet likewise.
+constexpr qint64 HeldCellSlotBytes = 2 * 32;
+constexpr qint64 HeldListSlotBytes = 2 * 24;
+constexpr qint64 HeldRowBytes = 2 * 32;
 
 // The refusal of a sheet beyond the limits above.
 QString sheetTooLargeMessage(const QString &path, const QString &sheet, qint64 rows, qint64 columns);
@@ -62,6 +84,9 @@ public:
     QStringList row(int row) const;
 
     void setCell(int row, int column, const QString &text);
+    // row() of the row, whose cells the sheet then lets go of: a reader that
+    // turns the sheet into lines of its own holds each text once.
+    QStringList takeRow(int row);
 
 private:
     struct Row {
@@ -69,6 +94,7 @@ private:
         std::vector<std::pair<int, QString>> cells;   // by column
     };
     const Row *findRow(int row) const;
+    Row *findRow(int row) { return const_cast<Row *>(std::as_const(*this).findRow(row)); }
 
     std::vector<Row> m_rows;   // by row number
     int m_lastRow = 0;
