@@ -50,7 +50,7 @@ std::vector<sheetfiles::InputLine> ReadFile(const QString &fileName)
 QStringList PreviewColumns(const sheetfiles::InputLine &heading)
 {
     QStringList columns;
-    for (const QString &cell : heading.cells)
+    for (const QString &cell : heading.cells())
         if (!cell.trimmed().isEmpty())
             columns << cell;
     return columns;
@@ -59,8 +59,8 @@ QStringList PreviewColumns(const sheetfiles::InputLine &heading)
 QStringList HeadingFields(const sheetfiles::InputLine &heading)
 {
     QStringList fields;
-    for (int n = 0; n < MaxHeadingCells && n < heading.cells.size(); ++n) {
-        const QString cell = heading.cells.at(n);
+    for (int n = 0; n < MaxHeadingCells && n < heading.cellCount(); ++n) {
+        const QString cell = heading.field(n);
         if (!cell.trimmed().isEmpty() && cell != QLatin1String("END"))
             fields << cell;
     }

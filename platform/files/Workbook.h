@@ -48,27 +48,34 @@ constexpr qint64 MaxWorkbookHeldBytes = 128LL * 1024 * 1024;
 constexpr int MaxFormatCodeLength = 255;
 constexpr int MaxCellStyles = 64000;
 
-// What one held text costs: the characters, the block's header and the
-// allocator's rounding to 16 bytes (at least 32).
+// What one text held on its own costs (a shared text, a format code): the
+// characters, the block's header and the allocator's rounding to 16 bytes
+// (at least 32).
 constexpr qint64 heldTextBytes(qint64 length)
 {
     const qint64 block = 8 + 16 + 2 * (length + 1);
     return std::max<qint64>(32, (block + 15) / 16 * 16);
 }
-// A cell's place in its row (its column and text, 32 bytes) and a text's
-// place in a list (24 bytes), doubled for the room a growing list keeps
-// spare; a row's place in the sheet likewise.
-constexpr qint64 HeldCellSlotBytes = 2 * 32;
+// A text's place in a list (24 bytes), doubled for the room a growing list
+// keeps spare.
 constexpr qint64 HeldListSlotBytes = 2 * 24;
-constexpr qint64 HeldRowBytes = 2 * 32;
+// What a sheet holds for a cell besides its characters (two bytes each):
+// its column and where its text ends in its row.
+constexpr qint64 HeldCellSlotBytes = 8;
+// What a sheet holds for a row besides its cells: its place in the sheet
+// (56 bytes, doubled for the room the list keeps spare) and the two blocks
+// of its texts and of its cells' places (their headers and the allocator's
+// rounding: at most 41 and 23 bytes).
+constexpr qint64 HeldRowBytes = 2 * 56 + 64;
 
 // The refusal of a sheet beyond the limits above.
 QString sheetTooLargeMessage(const QString &path, const QString &sheet, qint64 rows, qint64 columns);
 
 // The used range of a worksheet from A1 to the last row and column that hold
 // a value. Rows and columns count from 1, as a spreadsheet numbers them. Only
-// the cells that hold a value are kept: memory follows the cells present, not
-// the size of the range.
+// the cells that hold a value are kept, and a row keeps its cells' texts in
+// one block: memory follows the characters present, not the size of the
+// range nor the number of cells.
 class Sheet {
 public:
     QString name;
@@ -87,14 +94,19 @@ public:
     // row() of the row, whose cells the sheet then lets go of: a reader that
     // turns the sheet into lines of its own holds each text once.
     QStringList takeRow(int row);
+    // Lets go of the spare room the last row kept as it grew (a row is
+    // trimmed so when the next one begins).
+    void squeeze();
 
 private:
     struct Row {
         int number;
-        std::vector<std::pair<int, QString>> cells;   // by column
+        QString texts;                           // the cells' texts one after another
+        std::vector<std::pair<int, int>> cells;  // column and where its text ends, by column
     };
     const Row *findRow(int row) const;
     Row *findRow(int row) { return const_cast<Row *>(std::as_const(*this).findRow(row)); }
+    static QString text(const Row &r, size_t index);
 
     std::vector<Row> m_rows;   // by row number
     int m_lastRow = 0;

@@ -181,12 +181,9 @@ public:
     void takeText(const QString &text) { add(heldTextBytes(text.size())); }
     // A place in a list (a shared text's, a cell style's).
     void takeSlot() { add(HeldListSlotBytes); }
-    // A cell of the sheet; `ownText` false when its text is a shared text
-    // already counted (the cell then shares it rather than copying it).
-    void takeCell(const QString &text, bool ownText)
-    {
-        add(HeldCellSlotBytes + (ownText ? heldTextBytes(text.size()) : 0));
-    }
+    // A cell of the sheet: its place and its characters (a shared text's
+    // too: the sheet keeps a row's texts in a block of its own).
+    void takeCell(const QString &text) { add(HeldCellSlotBytes + 2 * text.size()); }
     void takeRow() { add(HeldRowBytes); }
 
 private:
@@ -343,12 +340,12 @@ QStringList cellFormats(const Package &pkg, HeldBudget &budget)
                 const QStringView code = xml.attributes().value("formatCode");
                 if (code.size() > MaxFormatCodeLength)
                     throw FileError(stylesRefusal(pkg, QStringLiteral("hold a number format of %1 characters; a "
-                                                                      "number format has at most %2.")
+                                                                      "number format has at most %2")
                                                            .arg(english.toString(qint64(code.size())),
                                                                 english.toString(MaxFormatCodeLength))));
                 if (custom.size() >= MaxCellStyles)
                     throw FileError(stylesRefusal(pkg, QStringLiteral("hold more than %1 number formats; a "
-                                                                      "workbook holds at most %1.")
+                                                                      "workbook holds at most %1")
                                                            .arg(english.toString(MaxCellStyles))));
                 const QString held = code.toString();
                 budget.takeText(held);
@@ -358,7 +355,7 @@ QStringList cellFormats(const Package &pkg, HeldBudget &budget)
             } else if (xml.name() == u"xf" && inCellXfs) {
                 if (out.size() >= MaxCellStyles)
                     throw FileError(stylesRefusal(pkg, QStringLiteral("hold more than %1 cell styles; a workbook "
-                                                                      "holds at most %1.")
+                                                                      "holds at most %1")
                                                            .arg(english.toString(MaxCellStyles))));
                 const int id = xml.attributes().value("numFmtId").toInt();
                 budget.takeSlot();   // the code itself is shared with the format's
@@ -461,9 +458,7 @@ Sheet readXlsx(const QString &path, bool activeSheet)
             if (!haveValue)
                 continue;
             QString text;
-            bool ownText = true;
             if (type == "s") {
-                ownText = false;
                 const int index = value.toInt();
                 text = index >= 0 && index < strings.size() ? strings[index] : QString();
             } else if (type == "inlineStr") {
@@ -480,18 +475,17 @@ Sheet readXlsx(const QString &path, bool activeSheet)
             }
             if (text.isEmpty())
                 continue;   // an empty cell is not held
-            if (ownText)
-                text.squeeze();
             if (row != heldRow) {
                 budget.takeRow();
                 heldRow = row;
             }
-            budget.takeCell(text, ownText);
+            budget.takeCell(text);
             sheet.setCell(row, column, text);
         }
     }
     pkg.check(*stream, part);
     checkXml(xml, pkg, part);
+    sheet.squeeze();
     return sheet;
 }
 

@@ -351,7 +351,7 @@ TEST(Workbook, TheHeldBudgetCountsWhatACellCosts)
         int rows, columns, length;
         bool numbers;   // else texts, each a shared text of the workbook
     } cases[] = {{"short numbers", 20000, 10, 1, true},   {"numbers", 20000, 10, 8, true},
-                 {"codes", 20000, 10, 8, false},          {"one wide row", 1, 256, 3, true},
+                 {"codes", 20000, 10, 8, false},          {"wide rows", 1000, 256, 3, true},
                  {"descriptions", 5000, 4, 60, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,15 +381,14 @@ TEST(Workbook, TheHeldBudgetCountsWhatACellCosts)
         const qint64 measured = inUse() - before;
         const qint64 cells = qint64(c.rows) * c.columns;
         ASSERT_EQ(sheet.cellCount(), cells);
+        // what the sheet keeps, and the shared texts held while it is read
+        const qint64 held = c.rows * files::HeldRowBytes + cells * (files::HeldCellSlotBytes + 2 * c.length);
         const qint64 counted =
-            c.rows * files::HeldRowBytes +
-            cells * (files::HeldCellSlotBytes + files::heldTextBytes(c.length) + (c.numbers ? 0 : files::HeldListSlotBytes));
+            held + (c.numbers ? 0 : cells * (files::HeldListSlotBytes + files::heldTextBytes(c.length)));
         EXPECT_LE(measured, counted) << measured / cells << " bytes a cell measured, " << counted / cells
                                      << " counted";
-        // (the list of shared texts is let go of when the read ends)
-        const qint64 heldAfter = counted - (c.numbers ? 0 : cells * files::HeldListSlotBytes);
-        EXPECT_GE(measured * 2, heldAfter) << measured / cells << " bytes a cell measured, " << counted / cells
-                                         << " counted";
+        EXPECT_GE(measured * 2, held) << measured / cells << " bytes a cell measured, " << held / cells
+                                      << " held";
     }
 }
 
