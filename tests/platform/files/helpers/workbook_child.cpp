@@ -156,41 +156,56 @@ bool addText(zip_t *zip, const char *name, const char *text)
     return src && zip_file_add(zip, name, src, ZIP_FL_OVERWRITE) >= 0;
 }
 
-int bomb(const char *path, qint64 megabytes, int rows)
+// A new package at the path holding the workbook and its relationships to
+// one sheet; nullptr when it cannot be made.
+zip_t *openPackage(const char *path)
 {
     int error = 0;
     zip_t *zip = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return 2;
-    addText(zip, "[Content_Types].xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
-    addText(zip, "xl/workbook.xml", workbookXml);
-    addText(zip, "xl/_rels/workbook.xml.rels", relationshipsXml);
-    static SheetSource sheet;
-    sheet.rows = rows;
-    sheet.targetBytes = megabytes * 1024 * 1024;
-    // one blank cell is 10 bytes of XML
-    sheet.cellsPerRow = int(std::max<qint64>(1, sheet.targetBytes / rows / 10));
-    zip_source_t *src = zip_source_function(zip, sourceCallback<SheetSource>, &sheet);
-    const zip_int64_t index = zip_file_add(zip, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE);
+    if (zip) {
+        addText(zip, "xl/workbook.xml", workbookXml);
+        addText(zip, "xl/_rels/workbook.xml.rels", relationshipsXml);
+    }
+    return zip;
+}
+
+// Adds the part `source` makes, deflated as it is made, closes the package
+// and prints what the part unpacks to.
+template <typename Source>
+int addStreamedAndClose(zip_t *zip, const char *name, Source &source)
+{
+    zip_source_t *src = zip_source_function(zip, sourceCallback<Source>, &source);
+    const zip_int64_t index = zip_file_add(zip, name, src, ZIP_FL_OVERWRITE);
     if (index < 0)
         return 3;
     zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
     if (zip_close(zip) != 0)
         return 4;
-    std::printf("%lld\n", (long long)sheet.produced);
+    std::printf("%lld\n", (long long)source.produced);
     return 0;
+}
+
+int bomb(const char *path, qint64 megabytes, int rows)
+{
+    zip_t *zip = openPackage(path);
+    if (!zip)
+        return 2;
+    addText(zip, "[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    static SheetSource sheet;
+    sheet.rows = rows;
+    sheet.targetBytes = megabytes * 1024 * 1024;
+    // one blank cell is 10 bytes of XML
+    sheet.cellsPerRow = int(std::max<qint64>(1, sheet.targetBytes / rows / 10));
+    return addStreamedAndClose(zip, "xl/worksheets/sheet1.xml", sheet);
 }
 
 int styles(const char *path, int formats, int formatLength, qint64 cellStyles)
 {
-    int error = 0;
-    zip_t *zip = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *zip = openPackage(path);
     if (!zip)
         return 2;
-    addText(zip, "xl/workbook.xml", workbookXml);
-    addText(zip, "xl/_rels/workbook.xml.rels", relationshipsXml);
     addText(zip, "xl/worksheets/sheet1.xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
@@ -199,15 +214,7 @@ int styles(const char *path, int formats, int formatLength, qint64 cellStyles)
     source.formats = formats;
     source.formatLength = formatLength;
     source.styles = cellStyles;
-    zip_source_t *src = zip_source_function(zip, sourceCallback<StylesSource>, &source);
-    const zip_int64_t index = zip_file_add(zip, "xl/styles.xml", src, ZIP_FL_OVERWRITE);
-    if (index < 0)
-        return 3;
-    zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
-    if (zip_close(zip) != 0)
-        return 4;
-    std::printf("%lld\n", (long long)source.produced);
-    return 0;
+    return addStreamedAndClose(zip, "xl/styles.xml", source);
 }
 
 long peakKb()
