@@ -50,7 +50,7 @@ std::vector<sheetfiles::InputLine> ReadFile(const QString &fileName)
 QStringList PreviewColumns(const sheetfiles::InputLine &heading)
 {
     QStringList columns;
-    for (const QString &cell : heading.cells)
+    for (const QString &cell : heading.cells())
         if (!cell.trimmed().isEmpty())
             columns << cell;
     return columns;
@@ -59,8 +59,8 @@ QStringList PreviewColumns(const sheetfiles::InputLine &heading)
 QStringList HeadingFields(const sheetfiles::InputLine &heading)
 {
     QStringList fields;
-    for (int n = 0; n < MaxHeadingCells && n < heading.cells.size(); ++n) {
-        const QString cell = heading.cells.at(n);
+    for (int n = 0; n < MaxHeadingCells && n < heading.cellCount(); ++n) {
+        const QString cell = heading.field(n);
         if (!cell.trimmed().isEmpty() && cell != QLatin1String("END"))
             fields << cell;
     }
@@ -75,6 +75,11 @@ bool BlankKey(const sheetfiles::InputLine &line)
 QString RejectEntry(int index, const QString &firstColumn)
 {
     return "[" + PadL(QString::number(index), 6, QLatin1Char(' ')) + "] " + firstColumn + " ErrorEnd";
+}
+
+QString UnloggedText(int unlogged)
+{
+    return "... " + QString::number(unlogged) + " more statements and messages not shown";
 }
 
 ImportResult ImportLines(db::Database app, const QString &table, const std::vector<sheetfiles::InputLine> &lines,
@@ -110,6 +115,12 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
                                           : QString();
     const QString shownHead = "update or insert into " + table + "(" + fields.join(",") + ") values (";
 
+    const auto log = [&r](const QString &line) {
+        if (r.statementLog.size() < MaxStatementLog)
+            r.statementLog << line;
+        else
+            ++r.unlogged;
+    };
     db::Transaction transaction(app);
     int shownPercent = -1;
     try {
@@ -138,18 +149,21 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
                 continue;   // no field to write
             ++r.total;
             if (!refusal.isEmpty()) {
-                r.statementLog << refusal;
+                log(refusal);
                 r.rejectList << RejectEntry(int(i), line.field(0));
                 ++r.rejects;
                 continue;
             }
-            r.statementLog << (shownHead + shown.join(",") + ")").trimmed();
+            if (r.statementLog.size() < MaxStatementLog)
+                r.statementLog << (shownHead + shown.join(",") + ")").trimmed();
+            else
+                ++r.unlogged;   // not even built: the statement alone can be long
             try {
                 db::exec(app, sql, values);
                 ++r.normal;
             } catch (const db::DbError &e) {
                 // the engine has undone the statement; the import goes on
-                r.statementLog << e.text();
+                log(e.text());
                 r.rejectList << RejectEntry(int(i), line.field(0));
                 ++r.rejects;
             }
@@ -160,9 +174,11 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
     } catch (const std::exception &e) {
         transaction.rollback();
         r.failure = e.what();
-        r.statementLog << r.failure;
+        r.statementLog << r.failure;   // always shown, whatever the log holds
         r.normal = 0;
     }
+    if (r.unlogged > 0)
+        r.statementLog << UnloggedText(r.unlogged);
     return r;
 }
 

@@ -47,9 +47,19 @@ struct ImportResult {
     int total = 0, normal = 0, rejects = 0;
     int blank = 0;              // data lines whose first value is blank: nothing written
     QStringList rejectList;
-    QStringList statementLog;   // each statement, and each refusal's message
+    // each statement, and each refusal's message, up to MaxStatementLog
+    // lines; the lines beyond are counted and named by one line at the end
+    QStringList statementLog;
+    int unlogged = 0;
     QString failure;            // an error that ended the import (all undone)
 };
+
+// The statement log of an import keeps this many lines: a file of a
+// million refused rows must not hold a million statements and messages (the
+// reject list names every refused row by its line and key).
+constexpr int MaxStatementLog = 1000;
+// The log's last line when lines were left out of it.
+QString UnloggedText(int unlogged);
 
 // Called after each value and each line with the percentage done.
 using Progress = std::function<void(int percent)>;

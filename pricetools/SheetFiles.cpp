@@ -1,5 +1,6 @@
 #include "pricetools/SheetFiles.h"
 
+#include "platform/files/TextFile.h"
 #include "platform/files/Workbook.h"
 
 #include <QDir>
@@ -13,7 +14,55 @@ namespace sheetfiles {
 
 InputLine CsvLine(const QString &text)
 {
-    return InputLine{text, text.split(QLatin1Char(','))};
+    return InputLine{text, {}};
+}
+
+InputLine CellsLine(const QStringList &cells)
+{
+    InputLine line{cells.join(QLatin1Char(',')), {}};
+    if (line.text.count(QLatin1Char(',')) != std::max<qsizetype>(cells.size() - 1, 0)) {
+        line.ends.reserve(size_t(cells.size()));
+        int end = -1;
+        for (const QString &cell : cells)
+            line.ends.push_back(end += int(cell.size()) + 1);
+    }
+    return line;
+}
+
+QString InputLine::column(int n) const
+{
+    if (n < 1)
+        return QString();
+    if (!ends.empty()) {
+        if (size_t(n) > ends.size())
+            return QString();
+        const int start = n == 1 ? 0 : ends[size_t(n) - 2] + 1;
+        return text.mid(start, ends[size_t(n) - 1] - start);
+    }
+    qsizetype start = 0;
+    for (int i = 1; i < n; ++i) {
+        start = text.indexOf(QLatin1Char(','), start);
+        if (start < 0)
+            return QString();
+        ++start;
+    }
+    const qsizetype end = text.indexOf(QLatin1Char(','), start);
+    return text.mid(start, (end < 0 ? text.size() : end) - start);
+}
+
+int InputLine::cellCount() const
+{
+    return ends.empty() ? int(text.count(QLatin1Char(','))) + 1 : int(ends.size());
+}
+
+QStringList InputLine::cells() const
+{
+    QStringList out;
+    const int count = cellCount();
+    out.reserve(count);
+    for (int n = 1; n <= count; ++n)
+        out << column(n);
+    return out;
 }
 
 bool IsWorkbookName(const QString &fileName)
@@ -27,7 +76,9 @@ QStringList ReadTextLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Cannot open file \"" + path + "\". " + file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
+    if (const QString utf16 = files::utf16Refusal(path, bytes); !utf16.isEmpty())
+        throw files::FileError(utf16);
     QString text;
     {
         QStringDecoder utf8(QStringDecoder::Utf8);
@@ -35,6 +86,7 @@ QStringList ReadTextLines(const QString &path)
         if (utf8.hasError())
             text = QString::fromLatin1(bytes);
     }
+    bytes = QByteArray();   // the text alone is held from here on
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QStringList lines;
@@ -90,27 +142,28 @@ std::vector<InputLine> ReadInputLines(const QString &path, bool trim, bool workb
 {
     std::vector<InputLine> lines;
     if (workbook) {
-        const files::Sheet sheet = files::readFirstSheet(path);
+        // each row's cells leave the sheet as its line is built, so the
+        // texts are held once rather than in the sheet and the lines both
+        files::Sheet sheet = files::readFirstSheet(path);
         lines.reserve(size_t(sheet.rowCount()));
         for (int r = 1; r <= sheet.rowCount(); ++r) {
-            QStringList cells = sheet.row(r);
+            QStringList cells = sheet.takeRow(r);
             if (trim && !cells.isEmpty()) {
                 cells.first() = trimmedLeft(cells.first());
                 cells.last() = trimmedRight(cells.last());
             }
-            // a blank row (a far cell leaves a million of them) shares one
-            // list rather than allocating its own
-            static const QStringList blankRow{QString()};
-            if (cells.isEmpty())
-                cells = blankRow;
-            lines.push_back(InputLine{cells.join(QLatin1Char(',')), cells});
+            // a blank row (a far cell leaves a million of them) is an
+            // empty text and nothing more
+            lines.push_back(CellsLine(cells));
         }
         return lines;
     }
-    const QStringList text = ReadTextLines(path);
+    QStringList text = ReadTextLines(path);
     lines.reserve(size_t(text.size()));
-    for (const QString &line : text)
+    for (QString &line : text) {
         lines.push_back(CsvLine(trim ? trimmedRight(trimmedLeft(line)) : line));
+        line = QString();   // the line's text is held once, by its line
+    }
     return lines;
 }
 

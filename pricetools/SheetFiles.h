@@ -10,15 +10,26 @@
 namespace sheetfiles {
 
 // One line of an input file: its text as the lists show it, and its cells.
+// The cells are kept as places in the text, not as texts of their own: a
+// file of a million lines holds each character once.
 struct InputLine {
     QString text;
-    QStringList cells;
+    // Where each cell ends in the text, for a workbook's row whose cells are
+    // joined by "," and one of which holds a "," itself; empty when the
+    // cells are the text split at every ",".
+    std::vector<int> ends;
 
     // Column n counted from 1; empty past the end of the line.
-    QString column(int n) const { return n >= 1 && n <= cells.size() ? cells.at(n - 1) : QString(); }
+    QString column(int n) const;
     // Field n counted from 0.
     QString field(int n) const { return column(n + 1); }
+    // The number of cells, and the cells.
+    int cellCount() const;
+    QStringList cells() const;
 };
+
+// A workbook's row as a line: its cells joined by "," for the text.
+InputLine CellsLine(const QStringList &cells);
 
 // A comma-separated line: its text and the fields between the commas.
 InputLine CsvLine(const QString &text);

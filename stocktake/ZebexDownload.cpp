@@ -58,20 +58,14 @@ void SetZebexDriver(std::shared_ptr<ZebexDriver> driver)
 
 QVector<ScannedCode> ReadZebexText(const QString &textFile)
 {
-    QStringList lines;
-    try {
-        lines = files::readTextFileLines(textFile);
-    } catch (const files::FileError &e) {
-        throw std::runtime_error(e.message().toStdString());
-    }
+    // the file is read a line at a time: what is held is the codes, not
+    // the file's lines
     QVector<ScannedCode> codes;
     QHash<QString, int> at;
-    int lineNumber = 0;
-    for (const QString &text : lines) {
-        ++lineNumber;
+    const auto take = [&](const QString &text, int lineNumber) {
         const QStringView line(text);
         if (line.trimmed().isEmpty())
-            continue;
+            return;
         // GetField: the text up to the first ",", then up to the next one.
         const qsizetype comma = line.indexOf(QLatin1Char(','));
         const QString code = (comma < 0 ? line : line.left(comma)).trimmed().toString();
@@ -92,6 +86,11 @@ QVector<ScannedCode> ReadZebexText(const QString &textFile)
         } else {
             codes[*found].quantity += *quantity;
         }
+    };
+    try {
+        files::forEachTextFileLine(textFile, take);
+    } catch (const files::FileError &e) {
+        throw std::runtime_error(e.message().toStdString());
     }
     return codes;
 }

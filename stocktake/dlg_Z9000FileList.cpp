@@ -371,10 +371,11 @@ bool TdlgZ9000FileList::WriteTables()
             files::DbfTable table(out);
             table.requireFields({HandheldField::Code, HandheldField::Quantity, HandheldField::Updated});
             QHash<QString, int> records;
-            for (const QString &line : fileLines(os::joinPath(tmpFolder(), tmp))) {
+            // the temporary file is read a line at a time
+            files::forEachTextFileLine(os::joinPath(tmpFolder(), tmp), [&](const QString &line, int) {
                 lblStep->setText(QStringLiteral("Write table ") + line + QStringLiteral(" ..."));
                 if (line.trimmed().isEmpty())
-                    continue;
+                    return;
                 const QString code = field(line, 0);
                 const QString quantity = field(line, 1);
                 item = code;
@@ -391,7 +392,7 @@ bool TdlgZ9000FileList::WriteTables()
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
                 breathe(this);
-            }
+            });
             item.clear();
             table.close();
         } catch (const std::exception &e) {

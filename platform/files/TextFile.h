@@ -5,9 +5,11 @@
 // rather than turned into other characters or cut at a NUL.
 #include "platform/files/Workbook.h"   // FileError
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 
 namespace files {
@@ -25,5 +27,14 @@ std::optional<double> fileNumber(QStringView text);
 // bytes that are not UTF-8 or a control character other than a tab (a NUL
 // among them), and when the file cannot be read.
 QStringList readTextFileLines(const QString &path);
+// The same lines handed one at a time with their number (counted from 1),
+// the file read a piece at a time: a reader that keeps less than every line
+// holds no more than a line of the file.
+void forEachTextFileLine(const QString &path, const std::function<void(const QString &line, int number)> &take);
+
+// A text saved as UTF-16 (a UTF-16 byte-order mark, or bytes that alternate
+// with zero bytes) is no text these readers take: the refusal naming the
+// file for such first bytes of it, empty for any other.
+QString utf16Refusal(const QString &path, QByteArrayView head);
 
 } // namespace files

@@ -26,14 +26,20 @@ const Sheet::Row *Sheet::findRow(int row) const
     return it != m_rows.end() && it->number == row ? &*it : nullptr;
 }
 
+QString Sheet::text(const Row &r, size_t index)
+{
+    const int start = index == 0 ? 0 : r.cells[index - 1].second;
+    return r.texts.mid(start, r.cells[index].second - start);
+}
+
 QString Sheet::cell(int row, int column) const
 {
     const Row *r = findRow(row);
     if (!r)
         return QString();
     auto it = std::lower_bound(r->cells.begin(), r->cells.end(), column,
-                               [](const std::pair<int, QString> &c, int n) { return c.first < n; });
-    return it != r->cells.end() && it->first == column ? it->second : QString();
+                               [](const std::pair<int, int> &c, int n) { return c.first < n; });
+    return it != r->cells.end() && it->first == column ? text(*r, size_t(it - r->cells.begin())) : QString();
 }
 
 QStringList Sheet::row(int row) const
@@ -43,12 +49,31 @@ QStringList Sheet::row(int row) const
     if (!r || r->cells.empty())
         return out;
     out.reserve(r->cells.back().first);
-    for (const auto &[column, text] : r->cells) {
-        while (out.size() < column - 1)
+    for (size_t i = 0; i < r->cells.size(); ++i) {
+        while (out.size() < r->cells[i].first - 1)
             out << QString();
-        out << text;
+        out << text(*r, i);
     }
     return out;
+}
+
+QStringList Sheet::takeRow(int row)
+{
+    QStringList out = this->row(row);
+    if (Row *r = findRow(row)) {
+        m_cellCount -= qint64(r->cells.size());
+        r->texts = QString();
+        std::vector<std::pair<int, int>>().swap(r->cells);
+    }
+    return out;
+}
+
+void Sheet::squeeze()
+{
+    if (!m_rows.empty()) {
+        m_rows.back().texts.squeeze();
+        m_rows.back().cells.shrink_to_fit();
+    }
 }
 
 void Sheet::setCell(int row, int column, const QString &text)
@@ -56,23 +81,36 @@ void Sheet::setCell(int row, int column, const QString &text)
     if (row < 1 || column < 1 || text.isEmpty())
         return;   // an empty cell does not widen the used range
     // cells come row by row, left to right: appending is the usual case
-    auto rowIt = !m_rows.empty() && m_rows.back().number < row
-                     ? m_rows.end()
-                     : std::lower_bound(m_rows.begin(), m_rows.end(), row,
-                                        [](const Row &r, int n) { return r.number < n; });
-    if (rowIt == m_rows.end() || rowIt->number != row)
-        rowIt = m_rows.insert(rowIt, Row{row, {}});
-    auto &cells = rowIt->cells;
+    const bool newLast = m_rows.empty() || m_rows.back().number < row;
+    auto rowIt = newLast ? m_rows.end()
+                         : std::lower_bound(m_rows.begin(), m_rows.end(), row,
+                                            [](const Row &r, int n) { return r.number < n; });
+    if (rowIt == m_rows.end() || rowIt->number != row) {
+        if (newLast)
+            squeeze();   // the row before is done
+        rowIt = m_rows.insert(rowIt, Row{row, QString(), {}});
+    }
+    Row &r = *rowIt;
+    auto &cells = r.cells;
     auto cellIt = !cells.empty() && cells.back().first < column
                       ? cells.end()
                       : std::lower_bound(cells.begin(), cells.end(), column,
-                                         [](const std::pair<int, QString> &c, int n) { return c.first < n; });
+                                         [](const std::pair<int, int> &c, int n) { return c.first < n; });
+    const int start = cellIt == cells.begin() ? 0 : std::prev(cellIt)->second;
+    int grown = int(text.size());
     if (cellIt != cells.end() && cellIt->first == column) {
-        cellIt->second = text;
+        grown -= cellIt->second - start;
+        r.texts.replace(start, cellIt->second - start, text);
+        cellIt->second += grown;
+        ++cellIt;
     } else {
-        cells.insert(cellIt, {column, text});
+        r.texts.insert(start, text);
+        cellIt = cells.insert(cellIt, {column, start + grown});
+        ++cellIt;
         ++m_cellCount;
     }
+    for (; cellIt != cells.end(); ++cellIt)
+        cellIt->second += grown;
     m_lastRow = std::max(m_lastRow, row);
     m_columns = std::max(m_columns, column);
 }

@@ -6,7 +6,9 @@
 // content, not its name.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace files {
@@ -37,16 +39,43 @@ constexpr qint64 MaxWorkbookPartBytes = 256LL * 1024 * 1024;
 // The longest run between two tags of an .xlsx part: a cell's text is at
 // most 32,767 characters, so a longer run is a damaged or hostile file.
 constexpr qint64 MaxXmlToken = 1024 * 1024;
-// What an .xlsx read may keep (shared texts and cells, roughly counted).
+// What an .xlsx read may keep (shared texts, cell styles and cells, each
+// counted at what it costs in memory).
 constexpr qint64 MaxWorkbookHeldBytes = 128LL * 1024 * 1024;
+// A number format code is at most 255 characters, and a workbook holds at
+// most 64,000 cell styles (and so as many number formats): a styles part
+// beyond either is refused before it is held.
+constexpr int MaxFormatCodeLength = 255;
+constexpr int MaxCellStyles = 64000;
+
+// What one text held on its own costs (a shared text, a format code): the
+// characters, the block's header and the allocator's rounding to 16 bytes
+// (at least 32).
+constexpr qint64 heldTextBytes(qint64 length)
+{
+    const qint64 block = 8 + 16 + 2 * (length + 1);
+    return std::max<qint64>(32, (block + 15) / 16 * 16);
+}
+// A text's place in a list (24 bytes), doubled for the room a growing list
+// keeps spare.
+constexpr qint64 HeldListSlotBytes = 2 * 24;
+// What a sheet holds for a cell besides its characters (two bytes each):
+// its column and where its text ends in its row.
+constexpr qint64 HeldCellSlotBytes = 8;
+// What a sheet holds for a row besides its cells: its place in the sheet
+// (56 bytes, doubled for the room the list keeps spare) and the two blocks
+// of its texts and of its cells' places (their headers and the allocator's
+// rounding: at most 41 and 23 bytes).
+constexpr qint64 HeldRowBytes = 2 * 56 + 64;
 
 // The refusal of a sheet beyond the limits above.
 QString sheetTooLargeMessage(const QString &path, const QString &sheet, qint64 rows, qint64 columns);
 
 // The used range of a worksheet from A1 to the last row and column that hold
 // a value. Rows and columns count from 1, as a spreadsheet numbers them. Only
-// the cells that hold a value are kept: memory follows the cells present, not
-// the size of the range.
+// the cells that hold a value are kept, and a row keeps its cells' texts in
+// one block: memory follows the characters present, not the size of the
+// range nor the number of cells.
 class Sheet {
 public:
     QString name;
@@ -62,13 +91,22 @@ public:
     QStringList row(int row) const;
 
     void setCell(int row, int column, const QString &text);
+    // row() of the row, whose cells the sheet then lets go of: a reader that
+    // turns the sheet into lines of its own holds each text once.
+    QStringList takeRow(int row);
+    // Lets go of the spare room the last row kept as it grew (a row is
+    // trimmed so when the next one begins).
+    void squeeze();
 
 private:
     struct Row {
         int number;
-        std::vector<std::pair<int, QString>> cells;   // by column
+        QString texts;                           // the cells' texts one after another
+        std::vector<std::pair<int, int>> cells;  // column and where its text ends, by column
     };
     const Row *findRow(int row) const;
+    Row *findRow(int row) { return const_cast<Row *>(std::as_const(*this).findRow(row)); }
+    static QString text(const Row &r, size_t index);
 
     std::vector<Row> m_rows;   // by row number
     int m_lastRow = 0;

@@ -290,6 +290,7 @@ Sheet readXls(const QString &path, bool activeSheet)
             sheet.setCell(int(r) + 1, int(c) + 1, text);
         }
     }
+    sheet.squeeze();
     return sheet;
 }
 

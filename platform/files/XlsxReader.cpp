@@ -169,23 +169,33 @@ void checkXml(const QXmlStreamReader &xml, const Package &pkg, const QString &pa
                         + xml.errorString() + ").");
 }
 
-// What a read keeps in memory (the shared texts and the sheet's cells),
-// counted roughly as it grows: a workbook holding more is refused rather
-// than read until memory runs out.
+// What a read keeps in memory (the shared texts, the cell styles and the
+// sheet's cells), counted at what each really costs as it grows: a workbook
+// holding more is refused rather than read until memory runs out.
 class HeldBudget {
 public:
     HeldBudget(const QString &path) : m_path(path) {}
     void setSheet(const QString &sheet) { m_sheet = sheet; }
-    void take(const QString &text)
+    // A text held on its own (a shared text, a format code, a cell's text
+    // that is not one of the shared texts).
+    void takeText(const QString &text) { add(heldTextBytes(text.size())); }
+    // A place in a list (a shared text's, a cell style's).
+    void takeSlot() { add(HeldListSlotBytes); }
+    // A cell of the sheet: its place and its characters (a shared text's
+    // too: the sheet keeps a row's texts in a block of its own).
+    void takeCell(const QString &text) { add(HeldCellSlotBytes + 2 * text.size()); }
+    void takeRow() { add(HeldRowBytes); }
+
+private:
+    void add(qint64 bytes)
     {
-        m_held += 48 + 2 * text.size();
+        m_held += bytes;
         if (m_held > MaxWorkbookHeldBytes)
             throw FileError(QStringLiteral("Workbook %1 cannot be read: its sheet \"%2\" holds more than %3 MB of "
                                            "cells. Save the sheet in smaller workbooks.")
                                 .arg(m_path, m_sheet, QString::number(MaxWorkbookHeldBytes / (1024 * 1024))));
     }
 
-private:
     QString m_path, m_sheet;
     qint64 m_held = 0;
 };
@@ -292,7 +302,9 @@ QStringList sharedStrings(const Package &pkg, HeldBudget &budget)
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"si") {
             out << readStringItem(xml);
-            budget.take(out.last());
+            out.last().squeeze();   // held as long as the read: no spare room
+            budget.takeSlot();
+            budget.takeText(out.last());
         }
     }
     pkg.check(*stream, "xl/sharedStrings.xml");
@@ -300,12 +312,23 @@ QStringList sharedStrings(const Package &pkg, HeldBudget &budget)
     return out;
 }
 
-// The number format code of each cell style (index of cellXfs).
-QStringList cellFormats(const Package &pkg)
+QString stylesRefusal(const Package &pkg, const QString &why)
+{
+    return QStringLiteral("Workbook %1 cannot be read: its styles (xl/styles.xml) %2. Save it again from the "
+                          "spreadsheet program or copy its cells into a new workbook.")
+        .arg(pkg.path(), why);
+}
+
+// The number format code of each cell style (index of cellXfs). A format
+// code or a style list beyond what a spreadsheet program writes is a
+// damaged or hostile file, refused before it is held; what is held counts
+// against the read's budget.
+QStringList cellFormats(const Package &pkg, HeldBudget &budget)
 {
     QStringList out;
     if (!pkg.has("xl/styles.xml"))
         return out;
+    const QLocale english(QLocale::English);
     QHash<int, QString> custom;
     const auto stream = pkg.open("xl/styles.xml", MaxWorkbookPartBytes);
     QXmlStreamReader xml(stream.get());
@@ -314,12 +337,28 @@ QStringList cellFormats(const Package &pkg)
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == u"numFmt") {
-                custom.insert(xml.attributes().value("numFmtId").toInt(),
-                              xml.attributes().value("formatCode").toString());
+                const QStringView code = xml.attributes().value("formatCode");
+                if (code.size() > MaxFormatCodeLength)
+                    throw FileError(stylesRefusal(pkg, QStringLiteral("hold a number format of %1 characters; a "
+                                                                      "number format has at most %2")
+                                                           .arg(english.toString(qint64(code.size())),
+                                                                english.toString(MaxFormatCodeLength))));
+                if (custom.size() >= MaxCellStyles)
+                    throw FileError(stylesRefusal(pkg, QStringLiteral("hold more than %1 number formats; a "
+                                                                      "workbook holds at most %1")
+                                                           .arg(english.toString(MaxCellStyles))));
+                const QString held = code.toString();
+                budget.takeText(held);
+                custom.insert(xml.attributes().value("numFmtId").toInt(), held);
             } else if (xml.name() == u"cellXfs") {
                 inCellXfs = true;
             } else if (xml.name() == u"xf" && inCellXfs) {
+                if (out.size() >= MaxCellStyles)
+                    throw FileError(stylesRefusal(pkg, QStringLiteral("hold more than %1 cell styles; a workbook "
+                                                                      "holds at most %1")
+                                                           .arg(english.toString(MaxCellStyles))));
                 const int id = xml.attributes().value("numFmtId").toInt();
+                budget.takeSlot();   // the code itself is shared with the format's
                 out << (custom.contains(id) ? custom.value(id) : builtInFormat(id));
             }
         } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
@@ -360,13 +399,14 @@ Sheet readXlsx(const QString &path, bool activeSheet)
     HeldBudget budget(path);
     budget.setSheet(name);
     const QStringList strings = sharedStrings(pkg, budget);
-    const QStringList formats = cellFormats(pkg);
+    const QStringList formats = cellFormats(pkg, budget);
 
     Sheet sheet;
     sheet.name = name;
     const auto stream = pkg.open(part, MaxWorkbookPartBytes);
     QXmlStreamReader xml(stream.get());
     int row = 0, column = 0;
+    int heldRow = 0;   // the last row whose place in the sheet is counted
     auto refuseBeyond = [&](qint64 r, qint64 c) {
         if (r > MaxSheetRows || c > MaxSheetColumns)
             throw FileError(sheetTooLargeMessage(path, name, r, c));
@@ -433,12 +473,19 @@ Sheet readXlsx(const QString &path, bool activeSheet)
                 const QString format = style >= 0 && style < formats.size() ? formats[style] : QString();
                 text = ok ? formatNumber(number, format) : value;
             }
-            budget.take(text);
+            if (text.isEmpty())
+                continue;   // an empty cell is not held
+            if (row != heldRow) {
+                budget.takeRow();
+                heldRow = row;
+            }
+            budget.takeCell(text);
             sheet.setCell(row, column, text);
         }
     }
     pkg.check(*stream, part);
     checkXml(xml, pkg, part);
+    sheet.squeeze();
     return sheet;
 }
 

@@ -107,6 +107,54 @@ TEST_F(PluExcelTest, UnknownTablesAndFieldsAreRejectedWithoutAStatement)
     EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_BRAND").toInt(), 0);
 }
 
+// A file whose every row is refused names every row in the report, but its
+// statement log stops growing: a million refused rows keep a million short
+// reject lines, not a million statements and messages.
+TEST_F(PluExcelTest, EveryRefusedRowIsReportedButTheLogIsBounded)
+{
+    QStringList lines{"M_CODE,M_DESC"};
+    const int rows = MaxStatementLog + 5;
+    for (int n = 1; n <= rows; ++n)
+        lines << QStringLiteral("K%1,Desc").arg(n);
+    const ImportResult r = import("NO_SUCH_TABLE", lines);
+    EXPECT_EQ(r.rejects, rows);
+    ASSERT_EQ(r.rejectList.size(), rows);
+    EXPECT_EQ(r.rejectList.last(), "[  1005] K1005 ErrorEnd");
+    ASSERT_EQ(r.statementLog.size(), MaxStatementLog + 1);
+    EXPECT_EQ(r.statementLog.first(), "Table unknown: NO_SUCH_TABLE");
+    EXPECT_EQ(r.statementLog.last(), "... 5 more statements and messages not shown");
+}
+
+// A comma-separated file saved as UTF-16 is refused as such, not read as
+// "ÿþM_CODE" and refused as an unknown column.
+TEST(PluExcel, AUtf16FileIsRefusedAsUtf16)
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("M_CODE,M_DESC\r\nB01,Shoes\r\n");
+    const QByteArray le(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {{"with its byte-order mark", "\xff\xfe" + le}, {"without one", le}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("MAS_BRAND.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        try {
+            ReadFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      "File " + QDir::toNativeSeparators(path) +
+                          " is saved as UTF-16 (Unicode) text, which cannot be read. Save it as plain text (UTF-8) "
+                          "and try again.");
+        }
+    }
+}
+
 TEST_F(PluExcelTest, WizardPreviewsConfirmsImportsAndReports)
 {
     const QString file = env.path("MAS_BRAND.csv");

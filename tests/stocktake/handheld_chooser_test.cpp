@@ -296,6 +296,12 @@ TEST_F(HandheldChooser, ZebexBadTextsAreRefusedByLineOrReadWhole)
     QTest::mouseClick(d->FormatGroup->button(TdlgPdaPalmFileList::Zebex), Qt::LeftButton);
     const QString text = QDir::toNativeSeparators(env.path("Data/Zebex/S01-DT-20141203-090507.TXT"));
     const QString longCode(300, '7');
+    // the codes as a text editor saves them in "Unicode": UTF-16, low byte first
+    const auto utf16 = [](const QString &t) {
+        return QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+    };
+    const QString asUtf16 = "File " + text + " is saved as UTF-16 (Unicode) text, which cannot be read. "
+                            "Save it as plain text (UTF-8) and try again.";
     struct Case {
         const char *what;
         QByteArray text;
@@ -314,6 +320,9 @@ TEST_F(HandheldChooser, ZebexBadTextsAreRefusedByLineOrReadWhole)
          "line 1: the code \"\u04161\" holds \"\u0416\", which the field CODE cannot store.", {}},
         {"bytes that are not UTF-8", "A1,2\r\nB\xff,1\r\n", "File " + text + ", line 2: the text is not valid UTF-8.", {}},
         {"a NUL inside a code", QByteArray("A1\0" "9,2\r\n", 8), "line 1: the text holds the control character 0x00", {}},
+        {"UTF-16 with its byte-order mark", "\xff\xfe" + utf16("A1,2\r\nB2,1\r\n"), asUtf16, {}},
+        {"UTF-16 without a byte-order mark", utf16("A1,2\r\nB2,1\r\n"), asUtf16, {}},
+        {"UTF-16 high byte first", "\xfe\xff" + utf16("A1,2\r\n"), asUtf16, {}},
         {"a byte-order mark and UTF-8 codes", "\xef\xbb\xbf" "A1,2\r\n\xc3\x89" "1,1\r\nA1,1\r\n", "",
          {"A1:3", "\u00c91:1"}},
     };

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 
 namespace {
@@ -281,6 +282,113 @@ TEST(Workbook, AWorkbookThatUnpacksFarBeyondItsSizeIsReadInBoundedMemoryOrRefuse
             EXPECT_EQ(r.rows, 1);
             EXPECT_EQ(r.columns, 2);
         }
+    }
+}
+
+// A workbook of one cell whose styles part holds the number formats given
+// (each a code of the length given) and the cell styles given. Made by the
+// child process, deflated as it is produced.
+QString stylesWorkbook(const QString &path, int formats, int formatLength, qint64 cellStyles)
+{
+    QProcess child;
+    child.start(QStringLiteral(WORKBOOK_CHILD), {"styles", path, QString::number(formats),
+                                                 QString::number(formatLength), QString::number(cellStyles)});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0)
+        ADD_FAILURE() << "the workbook " << path.toStdString() << " was not made";
+    return path;
+}
+
+// A styles part is held against the read's budget: number formats longer
+// than a spreadsheet program writes, or more cell styles than a workbook
+// holds, are refused with the workbook's message in bounded memory; up to
+// the limits the workbook reads.
+TEST(Workbook, AStylesPartBeyondWhatAWorkbookHoldsIsRefusedInBoundedMemory)
+{
+    QTemporaryDir dir;
+    const QString formatTooLong = "number format of %1 characters; a number format has at most 255.";
+    struct Case {
+        const char *what;
+        int formats, formatLength;
+        qint64 cellStyles;
+        QString message;   // empty: read
+    };
+    const std::vector<Case> cases = {
+        {"240 number formats of a million characters", 240, 1000000, 1, formatTooLong.arg("1,000,000")},
+        {"a number format of 256 characters", 1, 256, 1, formatTooLong.arg("256")},
+        {"14 million cell styles", 1, 8, 14000000,
+         "hold more than 64,000 cell styles; a workbook holds at most 64,000."},
+        {"64,001 cell styles", 1, 8, 64001, "hold more than 64,000 cell styles"},
+        {"64,000 cell styles and a number format of 255 characters", 1, 255, 64000, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = stylesWorkbook(dir.filePath("styles.xlsx"), c.formats, c.formatLength, c.cellStyles);
+        EXPECT_LT(QFileInfo(path).size(), 1024 * 1024);
+        const ChildRead r = readInChild(path);
+        ASSERT_TRUE(r.ran);
+        EXPECT_LT(r.peakKb, 64 * 1024) << "peak " << r.peakKb << " KB";
+        EXPECT_EQ(r.refused, !c.message.isEmpty()) << r.message.toStdString();
+        if (r.refused) {
+            EXPECT_TRUE(r.message.startsWith("Workbook " + path + " cannot be read: its styles (xl/styles.xml) "))
+                << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+        } else {
+            // the cell shows through its style's built-in format "0.00"
+            EXPECT_EQ(files::readFirstSheet(path).cell(1, 1), "12.50");
+        }
+    }
+}
+
+// The read's budget counts a held cell at no less than what it costs: the
+// sheet a workbook reads to, measured as the allocator sees it, stays within
+// its count, and not so far below it that a workbook within the limits is
+// refused.
+TEST(Workbook, TheHeldBudgetCountsWhatACellCosts)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        int rows, columns, length;
+        bool numbers;   // else texts, each a shared text of the workbook
+    } cases[] = {{"short numbers", 20000, 10, 1, true},   {"numbers", 20000, 10, 8, true},
+                 {"codes", 20000, 10, 8, false},          {"wide rows", 1000, 256, 3, true},
+                 {"descriptions", 5000, 4, 60, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString(c.what) + ".xlsx");
+        {
+            files::XlsxWriter w(path);
+            w.addSheet("Cells");
+            for (int r = 0; r < c.rows; ++r)
+                for (int col = 0; col < c.columns; ++col) {
+                    const QString text = QString::number(qint64(r) * c.columns + col + 1)
+                                             .rightJustified(c.length, '1')
+                                             .right(c.length);
+                    if (c.numbers)
+                        w.writeNumber(r, col, text.toDouble());
+                    else
+                        w.writeText(r, col, "T" + text.mid(1));
+                }
+            w.close();
+        }
+        // in use from the heap and in blocks of their own (a large list)
+        const auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return qint64(m.uordblks + m.hblkhd);
+        };
+        const qint64 before = inUse();
+        const files::Sheet sheet = files::readFirstSheet(path);
+        const qint64 measured = inUse() - before;
+        const qint64 cells = qint64(c.rows) * c.columns;
+        ASSERT_EQ(sheet.cellCount(), cells);
+        // what the sheet keeps, and the shared texts held while it is read
+        const qint64 held = c.rows * files::HeldRowBytes + cells * (files::HeldCellSlotBytes + 2 * c.length);
+        const qint64 counted =
+            held + (c.numbers ? 0 : cells * (files::HeldListSlotBytes + files::heldTextBytes(c.length)));
+        EXPECT_LE(measured, counted) << measured / cells << " bytes a cell measured, " << counted / cells
+                                     << " counted";
+        EXPECT_GE(measured * 2, held) << measured / cells << " bytes a cell measured, " << held / cells
+                                      << " held";
     }
 }
 

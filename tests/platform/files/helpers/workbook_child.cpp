@@ -9,6 +9,10 @@
 //       the megabytes given: a header row, then rows of blank cells up to
 //       the row given (the sheet's last row by default), made as they are
 //       deflated so that this process stays small too
+//   workbook_child styles <path> <formats> <format length> <cell styles>
+//       writes a workbook of one cell whose styles part holds the number
+//       formats given, each a code of the length given, and the cell styles
+//       given, made as they are deflated
 #include "platform/files/Workbook.h"
 
 #include <QByteArray>
@@ -66,9 +70,46 @@ struct SheetSource {
     }
 };
 
-zip_int64_t sheetCallback(void *user, void *data, zip_uint64_t length, zip_source_cmd_t command)
+// Produces a styles part a piece at a time: the number formats, then the
+// cell styles.
+struct StylesSource {
+    int formats = 0;
+    int formatLength = 0;
+    qint64 styles = 0;
+    int formatsMade = 0;
+    qint64 stylesMade = 0;
+    int step = 0;
+    QByteArray pending;
+    qint64 produced = 0;
+
+    void refill()
+    {
+        if (step == 0) {
+            pending = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                      "<numFmts count=\"" + QByteArray::number(formats) + "\">";
+            step = 1;
+        } else if (step == 1 && formatsMade < formats) {
+            pending = "<numFmt numFmtId=\"" + QByteArray::number(164 + formatsMade) + "\" formatCode=\""
+                      + QByteArray(formatLength, '0') + "\"/>";
+            ++formatsMade;
+        } else if (step == 1) {
+            pending = "</numFmts><cellXfs count=\"" + QByteArray::number(styles) + "\">";
+            step = 2;
+        } else if (step == 2 && stylesMade < styles) {
+            for (int n = 0; n < 4096 && stylesMade < styles; ++n, ++stylesMade)
+                pending += "<xf numFmtId=\"2\"/>";
+        } else if (step == 2) {
+            pending = "</cellXfs></styleSheet>";
+            step = 3;
+        }
+    }
+};
+
+template <typename Source>
+zip_int64_t sourceCallback(void *user, void *data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    auto *s = static_cast<SheetSource *>(user);
+    auto *s = static_cast<Source *>(user);
     switch (command) {
     case ZIP_SOURCE_OPEN:
     case ZIP_SOURCE_CLOSE:
@@ -98,45 +139,82 @@ zip_int64_t sheetCallback(void *user, void *data, zip_uint64_t length, zip_sourc
     }
 }
 
+const char *const workbookXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheets><sheet name=\"Counts\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const char *const relationshipsXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+
 bool addText(zip_t *zip, const char *name, const char *text)
 {
     zip_source_t *src = zip_source_buffer(zip, text, strlen(text), 0);
     return src && zip_file_add(zip, name, src, ZIP_FL_OVERWRITE) >= 0;
 }
 
-int bomb(const char *path, qint64 megabytes, int rows)
+// A new package at the path holding the workbook and its relationships to
+// one sheet; nullptr when it cannot be made.
+zip_t *openPackage(const char *path)
 {
     int error = 0;
     zip_t *zip = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return 2;
-    addText(zip, "[Content_Types].xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
-    addText(zip, "xl/workbook.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-            "<sheets><sheet name=\"Counts\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    addText(zip, "xl/_rels/workbook.xml.rels",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
-    static SheetSource sheet;
-    sheet.rows = rows;
-    sheet.targetBytes = megabytes * 1024 * 1024;
-    // one blank cell is 10 bytes of XML
-    sheet.cellsPerRow = int(std::max<qint64>(1, sheet.targetBytes / rows / 10));
-    zip_source_t *src = zip_source_function(zip, sheetCallback, &sheet);
-    const zip_int64_t index = zip_file_add(zip, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE);
+    if (zip) {
+        addText(zip, "xl/workbook.xml", workbookXml);
+        addText(zip, "xl/_rels/workbook.xml.rels", relationshipsXml);
+    }
+    return zip;
+}
+
+// Adds the part `source` makes, deflated as it is made, closes the package
+// and prints what the part unpacks to.
+template <typename Source>
+int addStreamedAndClose(zip_t *zip, const char *name, Source &source)
+{
+    zip_source_t *src = zip_source_function(zip, sourceCallback<Source>, &source);
+    const zip_int64_t index = zip_file_add(zip, name, src, ZIP_FL_OVERWRITE);
     if (index < 0)
         return 3;
     zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
     if (zip_close(zip) != 0)
         return 4;
-    std::printf("%lld\n", (long long)sheet.produced);
+    std::printf("%lld\n", (long long)source.produced);
     return 0;
+}
+
+int bomb(const char *path, qint64 megabytes, int rows)
+{
+    zip_t *zip = openPackage(path);
+    if (!zip)
+        return 2;
+    addText(zip, "[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    static SheetSource sheet;
+    sheet.rows = rows;
+    sheet.targetBytes = megabytes * 1024 * 1024;
+    // one blank cell is 10 bytes of XML
+    sheet.cellsPerRow = int(std::max<qint64>(1, sheet.targetBytes / rows / 10));
+    return addStreamedAndClose(zip, "xl/worksheets/sheet1.xml", sheet);
+}
+
+int styles(const char *path, int formats, int formatLength, qint64 cellStyles)
+{
+    zip_t *zip = openPackage(path);
+    if (!zip)
+        return 2;
+    addText(zip, "xl/worksheets/sheet1.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" s=\"0\"><v>12.5</v></c></row></sheetData></worksheet>");
+    static StylesSource source;
+    source.formats = formats;
+    source.formatLength = formatLength;
+    source.styles = cellStyles;
+    return addStreamedAndClose(zip, "xl/styles.xml", source);
 }
 
 long peakKb()
@@ -152,6 +230,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 4 && strcmp(argv[1], "bomb") == 0)
         return bomb(argv[2], atoll(argv[3]), argc >= 5 ? atoi(argv[4]) : files::MaxSheetRows);
+    if (argc >= 6 && strcmp(argv[1], "styles") == 0)
+        return styles(argv[2], atoi(argv[3]), atoi(argv[4]), atoll(argv[5]));
     if (argc < 3 || strcmp(argv[1], "read") != 0)
         return 1;
     QByteArray out;
