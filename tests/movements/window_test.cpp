@@ -542,6 +542,12 @@ TEST_F(MovementWindowTest, TheReceiveNoteColumnsShowOnlyWithTheirSetting)
 // the document and is never typed; production shows its store by name.
 TEST_F(MovementWindowTest, TheHeaderKeepsItsSpecialInstructionAndShowsWhoPosted)
 {
+    const auto captionOf = [](TfrmMovement &f, QWidget *control) -> const QLabel * {
+        for (QLabel *label : f.findChildren<QLabel *>())
+            if (label->buddy() == control)
+                return label;
+        return nullptr;
+    };
     for (const char *letter : {"A", "C", "E", "O", "N"}) {
         TfrmMovement &f = open(letter);
         QApplication::setActiveWindow(&f);
@@ -554,10 +560,7 @@ TEST_F(MovementWindowTest, TheHeaderKeepsItsSpecialInstructionAndShowsWhoPosted)
         auto *memo = f.findChild<TDBMemo *>("DBMemoSpecial");
         ASSERT_TRUE(memo) << letter;
         EXPECT_TRUE(memo->isVisible()) << letter;
-        const QLabel *caption = nullptr;
-        for (QLabel *label : f.findChildren<QLabel *>())
-            if (label->buddy() == memo)
-                caption = label;
+        const QLabel *caption = captionOf(f, memo);
         ASSERT_TRUE(caption) << letter;
         EXPECT_EQ(caption->text(), "Special Instruction");
         EXPECT_EQ(f.findChildren<TDBMemo *>().size(), 1) << letter << ": one memo for the header";
@@ -580,10 +583,7 @@ TEST_F(MovementWindowTest, TheHeaderKeepsItsSpecialInstructionAndShowsWhoPosted)
         ASSERT_TRUE(userPost) << letter;
         EXPECT_TRUE(userPost->isVisible()) << letter;
         EXPECT_TRUE(userPost->isReadOnly()) << letter;
-        const QLabel *userCaption = nullptr;
-        for (QLabel *label : f.findChildren<QLabel *>())
-            if (label->buddy() == userPost)
-                userCaption = label;
+        const QLabel *userCaption = captionOf(f, userPost);
         ASSERT_TRUE(userCaption) << letter;
         EXPECT_EQ(userCaption->text(), "User Posting");
         db::exec(stk(), "UPDATE " + f.dmMovement().kind().headerTable + " SET S_USER_POST = 'U9' WHERE S_ID = ?", {id});
