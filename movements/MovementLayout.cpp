@@ -53,7 +53,10 @@ std::vector<GridColumn> LineGridColumns(const QString &letter)
             {"Percentage", 8, "  Dprc (%)"}, {"S_COSTTOTAL", 8, "       Total"}, {"BALANCEWH", 10, "WH/BAL"},
             {"Alu", 20, ""},                {"OtherDesc", 20, ""},            {"S_REASON", 20, "Remark"},
             {"S_GST_CODE_I", 10, "GST"},    {"S_GST_PCN_I", 10, "GST%"},      {"S_GST_TAX_I", 10, "GST$"},
-            {"S_GST_COST", 10, "GST+COST"}};
+            {"S_GST_COST", 10, "GST+COST"},
+            // the receive note a returned line came from (shown with SHOW_CALL_RECEIVING_RETURN)
+            {"S_INVOICENO_CALL", 14, "Recv.No."}, {"S_RECEIVE_DATE", 10, "Recv.Date"},
+            {"S_RECEIVE_TOTAL", 10, "Recv.Total"}, {"S_RECEIVE_DOC", 8, "Recv.Doc"}};
         if (letter == "N") {
             std::erase_if(columns, [](const GridColumn &c) { return c.field == "BALANCEWH"; });
             columns.push_back({"Balance", 10, ""});

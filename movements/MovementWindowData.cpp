@@ -19,6 +19,7 @@ const MovementWindowTraits &WindowTraits(const QString &letter)
         t["A"] = a;
         MovementWindowTraits c;
         c.lineRule = LineEditRule::Folder;
+        c.showsStoreFrom = true;
         t["C"] = c;
         MovementWindowTraits ret;
         ret.partyField = "S_SUPPLIER";

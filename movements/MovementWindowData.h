@@ -31,6 +31,7 @@ struct MovementWindowTraits {
     bool issueTax = false;                // shows and keeps the returns' issue tax
     bool latestCostRetitles = false;      // COST_METHOD "LATEST" retitles the average cost column
     bool erasedFolderAfterErase = false;  // with a PDF folder, erase moves to the Erased folder
+    bool showsStoreFrom = false;          // the header shows the document's store with its name
 };
 
 // The traits of a kind (letters A C E N O); a plain set for any other.

@@ -133,6 +133,7 @@ public:
 
     // ---- the boxes of the header ----
     TLookupComboDg *wwDBLookupCombo6 = nullptr;        // supplier
+    TLookupComboDg *wwDBLookupCombo9 = nullptr;        // "Return By"
     TLookupComboDg *wwDBLookupComboDlgCurr = nullptr;  // currency
     TLookupComboDg *wwDBLookupComboTaxI = nullptr;     // input tax of the current line
     QPushButton *SpeedButton1 = nullptr;               // "=" beside the currency
@@ -199,6 +200,36 @@ private:
                 form.PartyEdit->hide();
                 grid->addWidget(wwDBLookupCombo6, row, column, rs, cs, Qt::AlignLeft);
             }
+        // "Return By" under the supplier: the user who returns the goods
+        m_returnBy = MakeReturnByBox(form.GroupBox3, dm.app(), header, this);
+        wwDBLookupCombo9 = m_returnBy.combo;
+        if (QGridLayout *grid = findGrid(form.GroupBox3, wwDBLookupCombo6)) {
+            int row = 0, column = 0, rs = 0, cs = 0;
+            grid->getItemPosition(grid->indexOf(wwDBLookupCombo6), &row, &column, &rs, &cs);
+            for (int r = grid->rowCount() - 1; r > row; --r)
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    if (QLayoutItem *item = grid->itemAtPosition(r, c)) {
+                        int ir = 0, ic = 0, irs = 0, ics = 0;
+                        grid->getItemPosition(grid->indexOf(item), &ir, &ic, &irs, &ics);
+                        if (ir != r || ic != c)
+                            continue;
+                        grid->removeItem(item);
+                        grid->addItem(item, r + 1, c, irs, ics, item->alignment());
+                    }
+            auto *caption = ui::makeLabel(form.GroupBox3, "LabelReturnBy", "Return By");
+            caption->setBuddy(wwDBLookupCombo9);
+            grid->addWidget(caption, row + 1, 0);
+            grid->addWidget(m_returnBy.row, row + 1, 1);
+        }
+        for (auto signal : {&db::Dataset::currentRowChanged, &db::Dataset::rowChanged})
+            connect(&header, signal, this, [this](int) { ShowReturnByName(m_returnBy, m_form.dmMovement().tblMLedger()); });
+        connect(&header, &db::Dataset::rowsReset, this,
+                [this] { ShowReturnByName(m_returnBy, m_form.dmMovement().tblMLedger()); });
+        ShowReturnByName(m_returnBy, header);
+        // the supplier picker is the party box; fixed, the focus goes on to "Return By"
+        form.PartyBox = wwDBLookupCombo6;
+        form.PartyNext = wwDBLookupCombo9;
+
         wwDBLookupCombo6->OnCloseUp = [this](TLookupComboDg &box, db::Dataset *, bool modified) {
             if (modified)
                 ui::RunGuarded([&] { supplierChosen(box.text().trimmed(), true); });
@@ -471,6 +502,7 @@ private:
     QString m_tradingName;
     bool m_entering = false;
     bool m_partyChanged = false;
+    ReturnByBox m_returnBy;
 };
 
 } // namespace

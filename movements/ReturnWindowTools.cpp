@@ -12,6 +12,7 @@
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "documents/frm_StkMain.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
@@ -21,7 +22,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace movements {
 
@@ -348,6 +351,51 @@ void ReturnLineTaxChosen(TfrmStkMain &form, const QString &symbol)
         if (db::Field *f = lines.findField(column))
             f->setValue(value);
     lines.post();
+}
+
+ReturnByBox MakeReturnByBox(QWidget *parent, db::Database app, db::Table &header, QObject *owner)
+{
+    ReturnByBox box;
+    // codes and names only: the list never reads the users' passwords
+    box.users = new db::Query(app, "SELECT M_CODE, M_DESC FROM MAS_USER ORDER BY M_CODE", owner);
+    const int ch = parent->fontMetrics().averageCharWidth();
+    box.combo = ui::make<TLookupComboDg>(parent, "wwDBLookupCombo9");
+    box.combo->Caption = "Return By";
+    box.combo->LookupTable = box.users;
+    box.combo->LookupField = "M_CODE";
+    box.combo->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tName"});
+    box.combo->setFixedWidth(ch * 9 + box.combo->button()->sizeHint().width());
+    box.combo->setDataSource(&header, "S_SALESPERSON");
+    box.name = ui::makeEdit(parent, "ReturnByName");
+    box.name->setReadOnly(true);
+    box.name->setFocusPolicy(Qt::NoFocus);
+    box.row = ui::sideBySide(parent, {box.combo, box.name});
+    QPointer<QObject> alive(owner);
+    db::Table *h = &header;
+    box.combo->OnCloseUp = [box, h, alive](TLookupComboDg &, db::Dataset *, bool) {
+        if (alive)
+            ShowReturnByName(box, *h);
+    };
+    QObject::connect(box.combo->edit(), &QLineEdit::editingFinished, owner, [box, h] { ShowReturnByName(box, *h); });
+    return box;
+}
+
+void ShowReturnByName(const ReturnByBox &box, db::Table &header)
+{
+    if (!box.name || !box.users)
+        return;
+    const QString code = header.active() && (header.row() >= 0 || header.inEditMode())
+                             ? header["S_SALESPERSON"].asTrimmed()
+                             : QString();
+    QString name;
+    ui::RunGuarded([&] {
+        if (!box.users->active())
+            box.users->open();
+        if (!code.isEmpty() && box.users->locate("M_CODE", code))
+            name = box.users->fieldByName("M_DESC").asTrimmed();
+    });
+    box.name->setText(name);
+    box.name->setCursorPosition(0);
 }
 
 } // namespace movements

@@ -12,7 +12,7 @@ class QObject;
 class QWidget;
 class TfrmStkMain;
 class TLookupComboDg;
-namespace db { class Table; }
+namespace db { class Table; class Query; }
 
 namespace movements {
 
@@ -65,6 +65,18 @@ struct ReturnLookupTables {
 ReturnLookupTables MakeReturnLookupTables(db::Database app, QObject *owner);
 // A list box on one of those tables (columns as the box takes them).
 inline constexpr auto &MakeReturnLookupBox = documents::MakeLookupBox;
+// "Return By" of a return or supplier return note: the header's
+// S_SALESPERSON picked from the users (codes and names only), with the
+// picked user's name beside it. The name follows the box when the list
+// closes or the box is left; ShowReturnByName shows it for the header shown.
+struct ReturnByBox {
+    TLookupComboDg *combo = nullptr;
+    QLineEdit *name = nullptr;
+    QWidget *row = nullptr;   // the box and the name side by side
+    db::Query *users = nullptr;
+};
+ReturnByBox MakeReturnByBox(QWidget *parent, db::Database app, db::Table &header, QObject *owner);
+void ShowReturnByName(const ReturnByBox &box, db::Table &header);
 // A supplier chosen (closeUp) or typed and left while the header is
 // written: its tax number; chosen, also its currency (and, for a saved
 // document, the currency's rates). False when the header is not written.

@@ -193,32 +193,15 @@ public:
         });
         // The supplier picker is the note's party box: fixed once the note
         // has lines where the installation says so, the focus going on to
-        // "Return By" (the shared lock acts on the plain box it replaces).
-        QPointer<SupplierReturnWindowParts> parts(this);
-        header.afterEdit = [parts, previous = header.afterEdit](db::Dataset &ds) {
-            if (previous)
-                previous(ds);
-            if (parts)
-                parts->lockSupplier(true);
-        };
-        connect(&header, &db::Dataset::currentRowChanged, this, [this] { lockSupplier(false); });
-        db::Table &lineRows = dm.tblSLedger();
-        connect(&lineRows, &db::Dataset::rowsReset, this, [this] { lockSupplier(false); });
-        connect(&lineRows, &db::Dataset::rowInserted, this, [this] { lockSupplier(false); });
-        connect(&lineRows, &db::Dataset::rowRemoved, this, [this] { lockSupplier(false); });
-        lockSupplier(false);
+        // "Return By".
+        form.PartyBox = wwDBLookupCombo6;
+        form.PartyNext = wwDBLookupCombo9;
 
         // the store box may change: the settings follow the store shown
         connect(&header, &db::Dataset::currentRowChanged, this, [this] {
             readSettings();
             showSettings();
         });
-    }
-
-    void lockSupplier(bool focusNext)
-    {
-        if (MovementLineTools *tools = LineToolsOfWindow(m_form))
-            tools->LockPartyCombo(wwDBLookupCombo6, wwDBLookupCombo9, focusNext);
     }
 
     // The line's item list closed: nothing picked cancels the line being
@@ -428,14 +411,14 @@ private:
         papers->addWidget(LabelCurrTotal, papers->rowCount(), 0);
         papers->addWidget(wwDBEditCurrTotal, papers->rowCount() - 1, 1);
         // what the supplier is to be told with the goods
-        DBMemoSpecial = new TDBMemo(form.Panel4);
-        DBMemoSpecial->setObjectName("DBMemoSpecial");
-        DBMemoSpecial->setDataField(&h, "S_MEMO");
-        DBMemoSpecial->setTabChangesFocus(true);
-        DBMemoSpecial->setFixedHeight(DBMemoSpecial->fontMetrics().lineSpacing() * 3 + 12);
-        DBMemoSpecial->setMinimumWidth(DBMemoSpecial->fontMetrics().averageCharWidth() * 16);
-        auto *special = ui::makeLabel(form.Panel4, "LabelSpecial", "Special Instruction");
-        special->setBuddy(DBMemoSpecial);
+        // (the header's memo, moved beside the supplier's papers)
+        DBMemoSpecial = form.DBMemoSpecial;
+        QLabel *special = captionOf(form.GroupBox3, DBMemoSpecial);
+        DBMemoSpecial->setParent(form.Panel4);
+        special->setParent(form.Panel4);
+        special->setWordWrap(false);   // the papers' captions are wide enough
+        DBMemoSpecial->show();
+        special->show();
         papers->addWidget(special, papers->rowCount(), 0, Qt::AlignTop);
         papers->addWidget(DBMemoSpecial, papers->rowCount() - 1, 1);
         papers->setRowStretch(papers->rowCount(), 1);
@@ -480,26 +463,13 @@ private:
     {
         TfrmMovement &form = m_form;
         db::Table &header = form.dmMovement().tblMLedger();
-        // codes and names only: the list never reads the users' passwords
-        m_users = new db::Query(form.dmMovement().app(), "SELECT M_CODE, M_DESC FROM MAS_USER ORDER BY M_CODE", this);
         const int ch = form.fontMetrics().averageCharWidth();
-        wwDBLookupCombo9 = ui::make<TLookupComboDg>(form.GroupBox3, "wwDBLookupCombo9");
-        wwDBLookupCombo9->Caption = "Return By";
-        wwDBLookupCombo9->LookupTable = m_users;
-        wwDBLookupCombo9->LookupField = "M_CODE";
-        wwDBLookupCombo9->setSelected({"M_CODE\t10\tCode", "M_DESC\t40\tName"});
-        wwDBLookupCombo9->setFixedWidth(ch * 9 + wwDBLookupCombo9->button()->sizeHint().width());
-        wwDBLookupCombo9->setDataSource(&header, "S_SALESPERSON");
-        ReturnByName = nameBox(form.GroupBox3, "ReturnByName");
-        ReturnByRow = ui::sideBySide(form.GroupBox3, {wwDBLookupCombo9, ReturnByName});
-        wwDBLookupCombo9->OnCloseUp = [this](TLookupComboDg &, db::Dataset *, bool) { showUserName(); };
-        connect(wwDBLookupCombo9->edit(), &QLineEdit::editingFinished, this, [this] { showUserName(); });
+        m_returnBy = MakeReturnByBox(form.GroupBox3, form.dmMovement().app(), header, this);
+        wwDBLookupCombo9 = m_returnBy.combo;
+        ReturnByName = m_returnBy.name;
+        ReturnByRow = m_returnBy.row;
 
-        DBEditUserPost = new TDBEdit(form.GroupBox3);
-        DBEditUserPost->setObjectName("DBEditUserPost");
-        DBEditUserPost->setDataField(&header, "S_USER_POST");
-        DBEditUserPost->setDatasetReadOnly(true);   // the posting writes it
-        DBEditUserPost->setFocusPolicy(Qt::NoFocus);
+        DBEditUserPost = form.DBEditUserPost;   // the header's, shown
         DBEditUserPost->setFixedWidth(ch * 10);
     }
 
@@ -545,29 +515,14 @@ private:
         add(supplierCaption, SupplierRow);
         add(ui::makeLabel(form.GroupBox3, "LabelReturnBy", "Return By"), ReturnByRow);
         add(prepareCaption, prepareBy);
-        add(ui::makeLabel(form.GroupBox3, "LabelUserPost", "User Posting"), DBEditUserPost);
+        add(captionOf(form.GroupBox3, DBEditUserPost), DBEditUserPost);
         add(remarksCaption, remarks);
         details->addWidget(ui::sideBySide(form.GroupBox3, {cbLPCOST, Panel12}), row++, 0, 1, 2);
         if (auto *box = qobject_cast<QVBoxLayout *>(form.GroupBox3->layout()))
             box->addStretch(1);
     }
 
-    void showUserName()
-    {
-        if (!ReturnByName)
-            return;
-        db::Table &h = m_form.dmMovement().tblMLedger();
-        const QString code = h.active() && (h.row() >= 0 || h.inEditMode()) ? h["S_SALESPERSON"].asTrimmed() : QString();
-        QString name;
-        ui::RunGuarded([&] {
-            if (!m_users->active())
-                m_users->open();
-            if (!code.isEmpty() && m_users->locate("M_CODE", code))
-                name = m_users->fieldByName("M_DESC").asTrimmed();
-        });
-        ReturnByName->setText(name);
-        ReturnByName->setCursorPosition(0);
-    }
+    void showUserName() { ShowReturnByName(m_returnBy, m_form.dmMovement().tblMLedger()); }
 
     // The input side's taxable sum and tax over the four groups, and the
     // sub-total depreciation as a percentage, from the header shown.
@@ -657,7 +612,7 @@ private:
     QCheckBox *cbLPCOST = nullptr, *DBCheckBox1 = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     db::Table *m_suppliers = nullptr;
-    db::Query *m_users = nullptr;
+    ReturnByBox m_returnBy;
     TLookupComboDg *wwDBLookupCombo9 = nullptr;   // "Return By"
     QLineEdit *ReturnByName = nullptr;
     TDBEdit *DBEditUserPost = nullptr;

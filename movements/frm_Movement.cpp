@@ -9,6 +9,7 @@
 #include "documents/WindowCommands.h"
 #include "platform/ui/EnterToTab.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
@@ -382,7 +383,23 @@ void TfrmMovement::buildHeader()
     ui::addFieldRow(doc, {"Ref.No.", DBEdit2});
     ui::addFieldRow(doc, {"Doc.Date", FieldEdit(GroupBox1, "wwDBDateTimePicker1", header, "S_DATE", 12)});
     ui::addFieldRow(doc, {"Process At", FieldEdit(GroupBox1, "wwDBLookupCombo1", header, "S_STORE_KEY", 6)});
+    if (m_traits->showsStoreFrom) {
+        // the document's store, shown: the window's store decides it
+        TDBEdit *store = FieldEdit(GroupBox1, "DBEditStoreFrom", header, "S_STORE_FROM", 6);
+        store->setMaximumWidth(store->fontMetrics().averageCharWidth() * 9);
+        store->setDatasetReadOnly(true);
+        store->setFocusPolicy(Qt::NoFocus);
+        StoreFromName = ui::makeEdit(GroupBox1, "StoreFromName");
+        StoreFromName->setReadOnly(true);
+        StoreFromName->setFocusPolicy(Qt::NoFocus);
+        StoreFromName->setMinimumWidth(StoreFromName->fontMetrics().averageCharWidth() * 28);
+        ui::addFieldRow(doc, {"Store", ui::sideBySide(GroupBox1, {store, StoreFromName})});
+        for (auto signal : {&db::Dataset::currentRowChanged, &db::Dataset::rowChanged})
+            connect(&header, signal, this, [this](int) { showStoreFromName(); });
+        connect(&header, &db::Dataset::rowsReset, this, [this] { showStoreFromName(); });
+    }
     qobject_cast<QVBoxLayout *>(GroupBox1->layout())->addLayout(doc);
+    qobject_cast<QVBoxLayout *>(GroupBox1->layout())->addStretch(1);   // the rows start at the top
     GroupBox1->show();
 
     GroupBox3->setTitle("Details");
@@ -394,9 +411,30 @@ void TfrmMovement::buildHeader()
         // lines may change only once the document has its party
         connect(PartyEdit, &QLineEdit::textChanged, this, [this] { ApplyLineGridEditability(); });
     }
-    ui::addFieldRow(details, {"Prepare By", FieldEdit(GroupBox3, "DBEdit5", header, "S_USER", 8)});
+    TDBEdit *prepareBy = FieldEdit(GroupBox3, "DBEdit5", header, "S_USER", 8);
+    ui::addFieldRow(details, {"Prepare By", prepareBy});
+    // who locked or posted the document: the posting writes it
+    DBEditUserPost = FieldEdit(GroupBox3, "DBEditUserPost", header, "S_USER_POST", 8);
+    DBEditUserPost->setDatasetReadOnly(true);
+    DBEditUserPost->setFocusPolicy(Qt::NoFocus);
+    ui::addFieldRow(details, {"User Posting", DBEditUserPost});
     ui::addFieldRow(details, {"Remarks", FieldEdit(GroupBox3, "DBEdit6", header, "S_REMARK", 36)});
+    // what goes with the goods, edited in place and saved with the header
+    DBMemoSpecial = new TDBMemo(GroupBox3);
+    DBMemoSpecial->setObjectName("DBMemoSpecial");
+    DBMemoSpecial->setDataField(&header, "S_MEMO");
+    DBMemoSpecial->setTabChangesFocus(true);
+    DBMemoSpecial->setFixedHeight(DBMemoSpecial->fontMetrics().lineSpacing() * 3 + 12);
+    DBMemoSpecial->setMinimumWidth(DBMemoSpecial->fontMetrics().averageCharWidth() * 16);
+    auto *special = ui::makeLabel(GroupBox3, "LabelSpecial", "Special Instruction");
+    special->setBuddy(DBMemoSpecial);
+    special->setWordWrap(true);   // two lines beside the memo: the captions' column keeps its width
+    details->addWidget(special, details->rowCount(), 0, Qt::AlignTop);
+    details->addWidget(DBMemoSpecial, details->rowCount() - 1, 1);
+    PartyBox = PartyEdit;
+    PartyNext = prepareBy;
     qobject_cast<QVBoxLayout *>(GroupBox3->layout())->addLayout(details);
+    qobject_cast<QVBoxLayout *>(GroupBox3->layout())->addStretch(1);
     GroupBox3->show();
 
     GroupBox5->setTitle("Status");
@@ -822,7 +860,21 @@ void TfrmMovement::ResetLineLookups()
 void TfrmMovement::lockParty(bool focusNext)
 {
     if (movements::MovementLineTools *tools = movements::LineToolsOfWindow(*this))
-        tools->LockPartyCombo(PartyEdit, findChild<QWidget *>("DBEdit5"), focusNext);
+        tools->LockPartyCombo(PartyBox, PartyNext, focusNext);
+}
+
+void TfrmMovement::showStoreFromName()
+{
+    if (!StoreFromName)
+        return;
+    db::Table &h = module->tblMLedger();
+    const QString code = h.active() && (h.row() >= 0 || h.inEditMode()) ? h["S_STORE_FROM"].asTrimmed() : QString();
+    QString name;
+    db::Table &stores = module->tblStore();
+    if (!code.isEmpty() && stores.active())
+        ui::RunGuarded([&] { name = stores.lookup("M_CODE", {code}, "M_DESC").toString().trimmed(); });
+    StoreFromName->setText(name);
+    StoreFromName->setCursorPosition(0);
 }
 
 void TfrmMovement::cxButtonGridSizeClick()

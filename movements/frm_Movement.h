@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TDBEdit;
+class TDBMemo;
 class TfrmMovement;
 class TLookupComboDg;
 namespace db { class Query; }
@@ -116,6 +117,14 @@ public:
     QLineEdit *DBEdit1 = nullptr;         // the store's name
     TDBEdit *DBEdit2 = nullptr;           // reference number
     TDBEdit *PartyEdit = nullptr;         // supplier or destination, when the kind has one
+    // The box the party lock acts on (PartyEdit unless a kind picks the
+    // party in a box of its own) and the box that takes the focus when the
+    // party is fixed.
+    QWidget *PartyBox = nullptr;
+    QWidget *PartyNext = nullptr;
+    TDBEdit *DBEditUserPost = nullptr;    // "User Posting": who locked or posted the document
+    TDBMemo *DBMemoSpecial = nullptr;     // "Special Instruction"
+    QLineEdit *StoreFromName = nullptr;   // the name of the document's store, where shown
     QLineEdit *CEdit1 = nullptr;          // number of lines
     QWidget *Panel_IssueGST = nullptr;
     QLineEdit *wwDBEditTaxCode = nullptr, *wwDBEditTaxPct = nullptr;
@@ -175,6 +184,7 @@ private:
     void showIssueTaxButton();
     void showLineCount();
     void showStoreName();
+    void showStoreFromName();
     // Lists the folder again after Back or Erase, whatever their outcome:
     // the folder's filter is back at once and the list is current.
     void reselectFolder();

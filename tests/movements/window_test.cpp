@@ -12,6 +12,7 @@
 #include "documents/dlg_AttrSizeInput.h"
 #include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
@@ -44,7 +45,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTest>
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QAbstractItemDelegate>
@@ -508,6 +511,136 @@ TEST_F(MovementWindowTest, TheColumnsFollowTheSettings)
     EXPECT_FALSE(o.wwDBGrid2->isColumnHidden(outputTax));
 }
 
+TEST_F(MovementWindowTest, TheReceiveNoteColumnsShowOnlyWithTheirSetting)
+{
+    const QStringList titles{"Recv.No.", "Recv.Date", "Recv.Total", "Recv.Doc"};
+    const auto columnOf = [](QTableView *grid, const QString &title) {
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            if (grid->model()->headerData(i, Qt::Horizontal).toString() == title)
+                return i;
+        return -1;
+    };
+    for (const char *letter : {"E", "N"})
+        for (const bool on : {true, false}) {
+            env.writeFile("Setup.ini", on ? "[GENERAL]\r\nSHOW_CALL_RECEIVING_RETURN=t\r\n" : "[GENERAL]\r\n");
+            TfrmMovement &f = open(letter);
+            for (const QString &title : titles) {
+                const int column = columnOf(f.wwDBGrid2, title);
+                if (on) {
+                    ASSERT_GE(column, 0) << letter << " " << title.toStdString();
+                    EXPECT_FALSE(f.wwDBGrid2->isColumnHidden(column)) << letter << " " << title.toStdString();
+                } else {
+                    EXPECT_TRUE(column < 0 || f.wwDBGrid2->isColumnHidden(column)) << letter << " " << title.toStdString();
+                }
+            }
+            form.reset();
+        }
+}
+
+// The header's "Special Instruction" is typed in place and saved with the
+// header when the user leaves it; "User Posting" shows who locked or posted
+// the document and is never typed; production shows its store by name.
+TEST_F(MovementWindowTest, TheHeaderKeepsItsSpecialInstructionAndShowsWhoPosted)
+{
+    const auto captionOf = [](TfrmMovement &f, QWidget *control) -> const QLabel * {
+        for (QLabel *label : f.findChildren<QLabel *>())
+            if (label->buddy() == control)
+                return label;
+        return nullptr;
+    };
+    for (const char *letter : {"A", "C", "E", "O", "N"}) {
+        TfrmMovement &f = open(letter);
+        QApplication::setActiveWindow(&f);
+        const QString id = document("H");
+        f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+        db::Table &header = f.dmMovement().tblMLedger();
+        ASSERT_TRUE(header.locate("S_ID", id)) << letter;
+        QCoreApplication::processEvents();
+
+        auto *memo = f.findChild<TDBMemo *>("DBMemoSpecial");
+        ASSERT_TRUE(memo) << letter;
+        EXPECT_TRUE(memo->isVisible()) << letter;
+        const QLabel *caption = captionOf(f, memo);
+        ASSERT_TRUE(caption) << letter;
+        EXPECT_EQ(caption->text(), "Special Instruction");
+        EXPECT_EQ(f.findChildren<TDBMemo *>().size(), 1) << letter << ": one memo for the header";
+
+        header.edit();   // the header's boxes open for typing
+        EXPECT_TRUE(memo->isEnabled()) << letter;
+        memo->setFocus();
+        QTest::keyClicks(memo, "Fragile");
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, "Keep dry");
+        EXPECT_EQ(memo->toPlainText(), "Fragile\nKeep dry") << letter;
+        f.wwDBGrid2->setFocus();   // leaving the header saves it
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(header.inEditMode()) << letter;
+        const QString stored = db::scalar(stk(), "SELECT S_MEMO FROM " + f.dmMovement().kind().headerTable +
+                                                     " WHERE S_ID = ?", {id}).toString();
+        EXPECT_TRUE(stored.startsWith("Fragile") && stored.endsWith("Keep dry")) << letter << " " << stored.toStdString();
+
+        auto *userPost = f.findChild<QLineEdit *>("DBEditUserPost");
+        ASSERT_TRUE(userPost) << letter;
+        EXPECT_TRUE(userPost->isVisible()) << letter;
+        EXPECT_TRUE(userPost->isReadOnly()) << letter;
+        const QLabel *userCaption = captionOf(f, userPost);
+        ASSERT_TRUE(userCaption) << letter;
+        EXPECT_EQ(userCaption->text(), "User Posting");
+        db::exec(stk(), "UPDATE " + f.dmMovement().kind().headerTable + " SET S_USER_POST = 'U9' WHERE S_ID = ?", {id});
+        f.dmMovement().RefreshDatasets();
+        ASSERT_TRUE(header.locate("S_ID", id));
+        EXPECT_EQ(userPost->text().trimmed(), "U9") << letter;
+
+        auto *store = f.findChild<QLineEdit *>("DBEditStoreFrom");
+        auto *storeName = f.findChild<QLineEdit *>("StoreFromName");
+        if (QString(letter) == "C") {
+            ASSERT_TRUE(store && storeName);
+            EXPECT_TRUE(store->isVisible());
+            EXPECT_TRUE(store->isReadOnly());
+            EXPECT_EQ(store->text().trimmed(), "S01");
+            EXPECT_EQ(storeName->text(), "Store S01");
+        }
+        form.reset();
+    }
+}
+
+// "Return By" of a return: a user picked from the list, with the name; the
+// supplier fixed by the lines sends the focus to it.
+TEST_F(MovementWindowTest, AReturnIsReturnedByAPickedUserWhoTakesTheFocusWhenTheSupplierIsFixed)
+{
+    for (const auto &[code, name] : {std::pair{"U1", "Una Lee"}, std::pair{"U2", "Victor Tan"}})
+        db::exec(app(), "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_PASSWORD) VALUES (?, ?, 'G1', 'x')",
+                 {code, name});
+    TfrmMovement &f = open("E");
+    QApplication::setActiveWindow(&f);
+    const QString id = document("H");
+    f.lvStockMainOL->setCurrentRow(int(Folder::Hold));
+    db::Table &header = f.dmMovement().tblMLedger();
+    ASSERT_TRUE(header.locate("S_ID", id));
+    auto *returnBy = f.findChild<TLookupComboDg *>("wwDBLookupCombo9");
+    auto *supplier = f.findChild<TLookupComboDg *>("wwDBLookupCombo6");
+    ASSERT_TRUE(returnBy && supplier);
+    EXPECT_TRUE(returnBy->isVisible());
+    EXPECT_EQ(returnBy->text().trimmed(), "U1") << "a new return is returned by its user";
+    EXPECT_EQ(f.findChild<QLineEdit *>("ReturnByName")->text(), "Una Lee");
+
+    header.edit();
+    returnBy->edit()->clear();
+    QTest::keyClicks(returnBy->edit(), "U2");
+    returnBy->UpdateRecord();
+    header.post();
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_SALESPERSON FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed(),
+              "U2");
+    EXPECT_EQ(f.findChild<QLineEdit *>("ReturnByName")->text(), "Victor Tan");
+
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = "T";
+    header.edit();
+    EXPECT_FALSE(supplier->isEnabled()) << "a return with lines keeps its supplier";
+    EXPECT_EQ(f.focusWidget(), returnBy->edit());
+    header.cancel();
+    NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER.clear();
+}
+
 TEST_F(MovementWindowTest, AShortReferenceNumberIsPaddedAsItsBoxIsLeft)
 {
     TfrmMovement &f = open("N");
@@ -949,13 +1082,17 @@ TEST_F(MovementItemListTest, TheLineToolsWorkOnTheWindowsOwnControls)
     e.lvStockMainOL->setCurrentRow(int(Folder::InBox));
     e.lvStockMainOL->setCurrentRow(int(Folder::Hold));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(e.PartyEdit->isEnabledTo(e.Panel4));
+    // the lock acts on the supplier picker shown, not on the plain box it replaces
+    ASSERT_TRUE(e.PartyBox);
+    EXPECT_EQ(e.PartyBox->objectName(), "wwDBLookupCombo6");
+    EXPECT_TRUE(e.PartyBox->isVisible());
+    EXPECT_FALSE(e.PartyBox->isEnabledTo(e.Panel4));
     const QString empty = e.dmMovement().NewDocument();
     e.lvStockMainOL->setCurrentRow(int(Folder::InBox));
     e.lvStockMainOL->setCurrentRow(int(Folder::Hold));
     ASSERT_TRUE(e.dmMovement().tblMLedger().locate("S_ID", empty));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(e.PartyEdit->isEnabledTo(e.Panel4)) << "no lines yet";
+    EXPECT_TRUE(e.PartyBox->isEnabledTo(e.Panel4)) << "no lines yet";
     NOT_ALLOW_CHANGE_CUSTOMER_SUPPLIER = keepLock;
     STORE_LEN = keepStoreLen;
     form.reset();
