@@ -21,6 +21,7 @@
 #include "shell/UserLinkFilter.h"
 
 #include "platform/db/Sql.h"
+#include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBNavigator.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -322,6 +324,7 @@ TfrmPurchase::TfrmPurchase(QWidget *parent) : TfrmStkMain(*m_module, parent)
         setWindowTitle(windowTitle() + " (Read-Only)");
     m_settings = PurchaseWindowSettings::FromProgram();
     buildHeader();
+    buildDocumentList();
 
     buildLineGrid();
     buildLookups();
@@ -530,6 +533,7 @@ void TfrmPurchase::buildHeader()
     headerField(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
     // a user with item links orders in his own name
     headerField(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setDatasetReadOnly(UserLinkType != 0);
+    buildRemarks(order);
 
     QFormLayout *supplier = headerForm(GroupBox3, "Supplier");
     m_suppliers = new db::Table(m_module->app(), "MAS_SUPPLIER", this);
@@ -598,6 +602,71 @@ void TfrmPurchase::buildHeader()
         box->setDatasetReadOnly(QString(name) != "S_COSTTTLDISC");
     }
     LoadPrefixes();
+}
+
+// Who made the order, the clerk's remark, and the instruction the supplier
+// is to follow, kept with the order.
+void TfrmPurchase::buildRemarks(QFormLayout *order)
+{
+    db::Dataset &h = m_module->tblMLedger();
+    headerField(GroupBox1, order, h, "S_USER", "Prepare By", 8)->setDatasetReadOnly(true);
+    headerField(GroupBox1, order, h, "S_REMARK", "Remarks", 22);
+
+    // the instruction stands under the delivery dates: the header keeps
+    // its one row of boxes on a 1366 x 768 screen
+    auto *column = new QWidget(Panel4);
+    column->setObjectName("DeliveryColumn");
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    delete Panel4->layout()->replaceWidget(GroupBox5, column);
+    stack->addWidget(GroupBox5);
+    auto *special = ui::make<QGroupBox>(column, "GroupBoxSpecial");
+    special->setTitle("Special Instruction");
+    auto *inside = new QVBoxLayout(special);
+    inside->setContentsMargins(6, 2, 6, 2);
+    auto *memo = new TDBMemo(special);
+    memo->setObjectName("DBMemo1");
+    memo->setDataField(&h, "S_MEMO");
+    memo->setTabChangesFocus(true);
+    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 2 + 12);
+    memo->setMinimumWidth(memo->fontMetrics().averageCharWidth() * 24);
+    inside->addWidget(memo);
+    stack->addWidget(special);
+}
+
+// The order list of "List Viewing": the order's dates, supplier, totals,
+// approvals and rates, the status and settlement in words.
+void TfrmPurchase::buildDocumentList()
+{
+    // widths count in digits, the widest characters of numbers and codes
+    const int ch = wwDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const auto col = [ch](const char *field, const char *caption, int chars) {
+        return ui::column(field, caption, chars * ch);
+    };
+    ui::GridColumn status = col("S_STATUS", "Status", 6);
+    status.editor = ui::EditorKind::DropDown;
+    status.codes = QStringList{"H", "P", "T", "L"};
+    status.words = QStringList{"Hold", "Post", "Trash", "Lock"};
+    ui::GridColumn settle = col("S_SETTLE", "Settle", 12);
+    settle.editor = ui::EditorKind::DropDown;
+    settle.codes = QStringList{"Y", "N", "K", "C"};
+    settle.words = QStringList{"Completed", "Un-Retrieve", "Partial", "Cancelled"};
+    std::vector<ui::GridColumn> columns{
+        col("S_REFNO", "Ref.No.", 12),         col("S_STORE_KEY", "Process At", 10),
+        col("S_DATE", "Doc.Date", 10),         col("S_VALIDDATE", "Valid Date", 10),
+        col("S_SHIPDATE", "Ship Date", 10),    col("S_SUPPLIER", "Supplier", 10),
+        col("S_COSTDISC", "Item Disc.", 11),   col("S_COSTTOTAL", "Sub.Total", 11),
+        col("S_COSTTTLDISC", "Sub.Disc.", 11), col("S_COSTNETTTL", "Grd.Total", 11),
+        status,                                col("S_REMARK", "Remarks", 30),
+        settle,                                col("S_APPROVAL_1", "Approval 1", 1),
+        col("S_APPROVE_NAME_1", "Approval Name 1", 6), col("S_APPROVAL_2", "Approval 2", 1),
+        col("S_APPROVE_NAME_2", "Approval Name 2", 6), col("S_ASK_APPROVE", "Ask Approve", 2),
+        col("S_LOCAL", "Local Rate", 10),      col("S_FOREIGN", "Foreign Rate", 10)};
+    QAbstractItemModel *old = wwDBGrid1->model();
+    auto *model = new ui::DatasetModel(m_module->tblMLedger(), std::move(columns), wwDBGrid1);
+    model->attach(wwDBGrid1);
+    delete old;
 }
 
 void TfrmPurchase::LoadPrefixes()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 class QToolButton;
 class TLookupComboDg;
@@ -149,6 +150,8 @@ private:
     void buildLineGrid();
     void print(bool directPdfOnly);
     void buildLookups();
+    void buildRemarks(QFormLayout *order);
+    void buildDocumentList();
     void showPrefix();
     purchasing::PurchaseWindowSettings m_settings;
     std::unique_ptr<db::Query> m_qryStockR;

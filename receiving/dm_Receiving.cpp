@@ -52,6 +52,7 @@ TdmReceiving::TdmReceiving(db::Database sys, db::Database app, db::Database stk)
                 taxSums << QString("S_GST_%1_%2_%3").arg(what, group, side);
     format(tblMLedger(), taxSums, AMT_PICTURE);
     addCalculatedFields();
+    addPurchaseDateField();
     chainDatasetRules();
     // the line fields exist once the lines have been opened; their rules are
     // attached once
@@ -224,6 +225,26 @@ void TdmReceiving::addCalculatedFields()
         ds["Profit"].setValue(c.profit);
         ds["Percentage"].setValue(c.percentage);
         ds["S_TRANSITDESC"].setValue(ds["S_TRANSIT"].asTrimmed() == "T" ? TransitText : QString());
+    };
+}
+
+// The note list's "P.O.Date": the date of the store's purchase order the
+// note receives; empty for a note without one.
+void TdmReceiving::addPurchaseDateField()
+{
+    db::Table &h = tblMLedger();
+    h.addCalculatedField("PurchaseDate", QMetaType::QDate);
+    h.onCalcFields = [this, previous = h.onCalcFields](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        const QString order = ds["S_REFNO_CALL"].asTrimmed();
+        if (order.isEmpty())
+            return;
+        const QVariant date = db::scalar(stk(),
+                                         "SELECT FIRST 1 S_DATE FROM STK_MLEDGER WHERE S_DOCUMENT = 'P'"
+                                         " AND S_REFNO = ? AND S_STORE_FROM = ?",
+                                         {order, ds["S_STORE_FROM"].asString()});
+        ds["PurchaseDate"].setValue(date.isNull() ? QVariant() : QVariant(date.toDate()));
     };
 }
 

@@ -138,6 +138,7 @@ public:
 private:
     void chainDatasetRules();
     void addCalculatedFields();
+    void addPurchaseDateField();
     void wireLineFields();
     std::map<QString, bool> m_serialItems;
     std::map<QString, purchasing::LineItemLookup> m_lookups;

@@ -29,6 +29,7 @@
 #include "shell/Settings.h"
 
 #include <QAction>
+#include <tuple>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
@@ -220,6 +221,7 @@ TfrmReceiving::TfrmReceiving(QWidget *parent) : TfrmStkMain(*m_module, parent)
     if (m_module->Settings().readOnly)
         setWindowTitle(windowTitle() + " (Read-Only)");
     buildHeader();
+    buildDocumentList();
     buildLines();
     buildButtons();
 
@@ -445,6 +447,25 @@ void TfrmReceiving::buildHeader()
         field(PanelGST, gst, h, name, caption, 10, true)->setAlignment(Qt::AlignRight);
     qobject_cast<QHBoxLayout *>(Panel4->layout())->addWidget(PanelGST);
     PanelGST->setVisible(s.showGstAll());
+}
+
+// The note list of "List Viewing": the supplier, the totals and the
+// purchase order each note receives.
+void TfrmReceiving::buildDocumentList()
+{
+    // widths count in digits, the widest characters of numbers and codes
+    const int ch = wwDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    std::vector<ui::GridColumn> columns;
+    for (const auto &[field, caption, chars] :
+         {std::tuple{"S_REFNO", "Ref.No.", 12}, {"S_STORE_KEY", "Process At", 10}, {"S_DATE", "Doc.Date", 10},
+          {"S_SUPPLIER", "Supplier", 10}, {"S_COSTDISC", "Item Disc.", 11}, {"S_COSTTOTAL", "Sub.Total", 11},
+          {"S_COSTTTLDISC", "Sub.Disc.", 11}, {"S_COSTNETTTL", "Grd.Total", 11}, {"S_STATUS", "Status", 6},
+          {"S_REFNO_CALL", "P.O.", 12}, {"PurchaseDate", "P.O.Date", 10}, {"S_REMARK", "Remarks", 40}})
+        columns.push_back(ui::column(field, caption, chars * ch));
+    QAbstractItemModel *old = wwDBGrid1->model();
+    auto *model = new ui::DatasetModel(m_module->tblMLedger(), std::move(columns), wwDBGrid1);
+    model->attach(wwDBGrid1);
+    delete old;
 }
 
 void TfrmReceiving::buildLines()

@@ -112,6 +112,7 @@ public:
 private:
     void buildHeader();
     void buildLines();
+    void buildDocumentList();
     void buildButtons();
     QString shownStatus() const;
     int m_gridStep = 0;   // the height "&Grid Size" moves the header by

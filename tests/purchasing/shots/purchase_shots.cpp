@@ -103,6 +103,16 @@ TEST_F(PurchaseShots, PurchaseWindow)
     f.wwDBGrid2->horizontalScrollBar()->setValue(f.wwDBGrid2->horizontalScrollBar()->maximum());
     testsupport::settleEvents();
     testsupport::saveWindowPicture(&f, Folder + "/Purchase_Hold_Right.png");
+    // "List Viewing": the order list above the header
+    f.wwDBGrid2->horizontalScrollBar()->setValue(0);
+    f.ListViewing1->trigger();
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_ListViewing.png");
+    f.wwDBGrid1->horizontalScrollBar()->setValue(f.wwDBGrid1->horizontalScrollBar()->maximum());
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Purchase_ListViewing_Right.png");
+    f.NoListViewing1->trigger();
+    testsupport::settleEvents();
 
     TdlgPurchaseINVC prefixes(env.db("POSAPP"));
     prefixes.wwDBEdit1->setText("KL-");

@@ -138,6 +138,12 @@ TEST_F(ReceivingShots, ReceivingWindow)
     f.wwDBGrid2->horizontalScrollBar()->setValue(f.wwDBGrid2->horizontalScrollBar()->maximum());
     testsupport::saveWindowPicture(&f, Folder + "/Receiving_Lookups.png");
     f.wwDBGrid2->horizontalScrollBar()->setValue(0);
+    // "List Viewing": the note list above the header
+    f.ListViewing1->trigger();
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&f, Folder + "/Receiving_ListViewing.png");
+    f.NoListViewing1->trigger();
+    testsupport::settleEvents();
 
     // the print dialog, the printed note and the history of a line
     QDir().mkpath(PrintFolder);
