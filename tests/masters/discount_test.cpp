@@ -119,7 +119,7 @@ TEST_F(DiscountTest, TheRateKeepsRateRoundingWhateverTheSelection)
     ASSERT_TRUE(typeCell(frm.dbgMaster, 0, 3, "12.345"));
     EXPECT_DOUBLE_EQ(frm.tblMaster()["M_DISCOUNT"].asFloat(), 12.35);
     EXPECT_FALSE(typeCell(frm.dbgMaster, 0, 3, "ten"));
-    EXPECT_EQ(env.dialogs().last(), "'ten' is not a valid floating point value");
+    EXPECT_EQ(env.dialogs().last(), "'ten' is not a valid number for field 'Discountable %'.");
     EXPECT_DOUBLE_EQ(frm.tblMaster()["M_DISCOUNT"].asFloat(), 12.35);
     frm.DBNavigator1->BtnClick(Nav::Post);
     EXPECT_DOUBLE_EQ(db::scalar(env.db("POSAPP"), "SELECT M_DISCOUNT FROM MAS_DISCOUNT").toDouble(), 12.35);

@@ -90,7 +90,7 @@ TEST_F(MeasurementTest, ATypedQuantityIsRoundedOnlyWithGeneralRounding)
 
     // no number: the parser's error, the value stays
     EXPECT_FALSE(ui::RunGuarded([&] { l["M_QTY"].setText("twelve"); }));
-    EXPECT_EQ(env.dialogs().last(), "'twelve' is not a valid floating point value");
+    EXPECT_EQ(env.dialogs().last(), "'twelve' is not a valid number for field 'Quantity'.");
     EXPECT_FALSE(ui::RunGuarded([&] { l["M_QTY"].setText(""); }));
     EXPECT_DOUBLE_EQ(l["M_QTY"].asFloat(), 12.35);
     l.cancel();

@@ -202,8 +202,8 @@ TEST_F(TillMastersTest, TypedNumbersAreStoredRoundedToTheirDigits)
         EXPECT_FALSE(typeCell(premium, 0, "M_PREMIUM", typed));
         EXPECT_DOUBLE_EQ(premium.tblMaster()["M_PREMIUM"].asFloat(), 1.01);
     }
-    EXPECT_EQ(env.dialogs().texts(), (QStringList{"'abc' is not a valid floating point value",
-                                                  "'' is not a valid floating point value"}));
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"'abc' is not a valid number for field 'Rate (%)'.",
+                                                  "'' is not a valid number for field 'Rate (%)'."}));
 }
 
 TEST_F(TillMastersTest, CancelLinesAndTitlesDifferPerMaster)

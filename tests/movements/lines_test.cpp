@@ -42,7 +42,7 @@ TEST_F(MovementTest, TheSavesGuardsAndTheStatusTestOfEachKind)
         {"E", "", {"P1", "", "P1-1", "", 1, 0, 0, "", {}}, "H", SkuEmptyText},
         {"E", "", line("P1", 1, 2), "T", DocumentChangedText},
         {"O", "", line("P1", 1, 2), "L", DocumentChangedText},
-        {"N", "", line("P1", 1, 2), "T", ""},   // the note does not test the status
+        {"N", "", line("P1", 1, 2), "T", DocumentChangedText},   // the note tests its status like every kind
     };
     for (const auto &c : cases) {
         const std::string what = (c.letter + " " + c.subDocument + " " + c.text.left(12)).toStdString();

@@ -22,16 +22,25 @@ TEST(SmallWindows, MemoLogShowsEachLineWhileTheLoopRuns)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start();
     int ticksSeenInLoop = 0;
-    // the loop is a run of its caller's: the memo pumps under its guard only
+    // the loop is a run that holds the memo's window: the memo pumps under
+    // that guard only, not under another window's
     dlgMemoLog->AddLine(QString("Line %1").arg(0));
     EXPECT_EQ(ticks, 0) << "messages let through outside a run";
+    {
+        QWidget other;
+        ui::RunGuard elsewhere(&other);
+        dlgMemoLog->AddLine(QString("Line %1").arg(0));
+        EXPECT_EQ(ticks, 0) << "messages let through under another window's run";
+    }
     dlgMemoLog->Memo1->clear();
-    ui::RunGuard run(nullptr);
-    for (int i = 1; i <= 100; ++i) {
-        dlgMemoLog->AddLine(QString("Line %1").arg(i));
-        ASSERT_TRUE(dlgMemoLog->isVisible());
-        ASSERT_EQ(dlgMemoLog->Memo1->blockCount(), i);
-        ticksSeenInLoop = ticks;
+    {
+        ui::RunGuard run(dlgMemoLog.data());
+        for (int i = 1; i <= 100; ++i) {
+            dlgMemoLog->AddLine(QString("Line %1").arg(i));
+            ASSERT_TRUE(dlgMemoLog->isVisible());
+            ASSERT_EQ(dlgMemoLog->Memo1->blockCount(), i);
+            ticksSeenInLoop = ticks;
+        }
     }
     timer.stop();
     EXPECT_GE(ticksSeenInLoop, 50);
