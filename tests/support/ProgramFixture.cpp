@@ -1,4 +1,5 @@
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryCommand.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
@@ -113,24 +114,10 @@ int ProgramTest::logCount(const QString &action, const QString &text) const
 
 void ProgramTest::setUpClerkOfEveryWindow()
 {
-    DEFAULT_STORE = "S01";
-    STOCK_POST = "Y";
-    MAIN_STORE = "Y";
-    window->UserCode = "U1";
-    window->UserName = "Clerk";
-    window->UserGroup = "G1";
+    SignInClerkAtS01(*window);
     TimeNow = 2000;
     UserTimeFrom = 1010;
     UserTimeTo = 3359;
-    QStringList codes;
-    for (const FeatureCommand &c : FeatureCommands())
-        if (*c.code && !codes.contains(c.code))
-            codes << c.code;
-    grant(codes);
-    for (const char *store : {"S01", "S02"})
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
-                                   " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
-                 {store, QString("Store ") + store});
-    db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
-    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
+    grant(EveryCommandCode());
+    AddStoresAndParties(env);
 }
