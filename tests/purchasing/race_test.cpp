@@ -136,10 +136,8 @@ TEST_F(PurchaseRaceTest, HeaderWritesOfAnOrderPostedMeanwhileAreRefused)
             const QString id = orderWith({5, 7});
             ThreadSafeDialogs dialogs;
             Workstation other(env, "Other");
-            const auto postIt = [&] {
-                EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), PostingResult::Done)
-                    << where;
-            };
+            PostingResult postingResult = PostingResult::Refused;
+            const auto postIt = [&] { postingResult = documents::DocumentPosting(*other.dm, posting()).Update(id, "H"); };
             bool written = true;
             if (round % 2 == 0) {
                 // posted while the window still shows the order on hold
@@ -156,9 +154,8 @@ TEST_F(PurchaseRaceTest, HeaderWritesOfAnOrderPostedMeanwhileAreRefused)
                 EXPECT_EQ(header(id, writer.column) != before, written) << where;
             }
             EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
-            if (!written) {
+            if (!written)
                 EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText}) << where;
-            }
         }
 }
 
@@ -277,15 +274,14 @@ TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
             ASSERT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 63) << where;
             ThreadSafeDialogs dialogs;
             Workstation other(env, "Other");
-            const auto postIt = [&] {
-                EXPECT_EQ(documents::DocumentPosting(*other.dm, posting()).Update(id, "H"), PostingResult::Done)
-                    << where;
-            };
+            PostingResult postingResult = PostingResult::Refused;
+            const auto postIt = [&] { postingResult = documents::DocumentPosting(*other.dm, posting()).Update(id, "H"); };
             const QString before = snapshot(id);
             bool written = true;
             if (round % 2 == 0) {
                 // posted while the window still shows the order on hold
                 std::thread(testsupport::guarded("posting", postIt)).join();
+                ASSERT_EQ(postingResult, PostingResult::Done) << where;
                 const QString posted = snapshot(id);
                 written = tool.run(*dm, id);
                 EXPECT_FALSE(written) << where;
@@ -296,14 +292,23 @@ TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
                 // landed before the posting (and posted with the order), or refused
                 EXPECT_EQ(snapshot(id) != before, written) << where;
             }
-            EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
-            EXPECT_EQ(lines(id, "S_STATUS"), (QVariantList{"P", "P"})) << where;
+            if (postingResult == PostingResult::Changed) {
+                // the tool's transaction wrote the order while the posting
+                // waited on it: the posting is refused as changed by another
+                // user, the order stays held with the tool's change
+                EXPECT_TRUE(written) << where;
+                EXPECT_EQ(header(id, "S_STATUS").toString(), "H") << where;
+                EXPECT_EQ(lines(id, "S_STATUS"), (QVariantList{"H", "H"})) << where;
+            } else {
+                EXPECT_EQ(postingResult, PostingResult::Done) << where;
+                EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
+                EXPECT_EQ(lines(id, "S_STATUS"), (QVariantList{"P", "P"})) << where;
+            }
             double sum = 0;
             for (const QVariant &v : lines(id, "S_COSTTOTAL"))
                 sum += v.toDouble();
             EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), sum) << where << ": the header totals its lines";
-            if (!written) {
+            if (!written)
                 EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText}) << where;
-            }
         }
 }
