@@ -1,4 +1,7 @@
 #include "OutgoingOrders.h"
+#include "PurchaseKind.h"
+
+#include "documents/dm_StkMain.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -157,13 +160,14 @@ bool StampOrderSent(db::Database stk, const QString &id, const QDateTime &when)
     // workstation's stamp of the same order stays as it wrote it. A write
     // that met another user's change of the header committed while it waited
     // is made once more, now against what that change left.
+    // The stamp is a column the order keeps writable once posted.
+    static const documents::DocumentKind kind = PurchaseKind();
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         try {
-            return db::exec(stk,
-                            "UPDATE STK_MLEDGER SET S_TRACKING = ? WHERE S_ID = ? AND S_DOCUMENT = ? AND S_STATUS <> ?"
-                            " AND COALESCE(S_TRACKING, '') = ?",
-                            {SendStamp(when), id, "P", "T", ""}) > 0;
+            return documents::WriteAfterPosting(stk, kind, id, documents::HeaderRow, {{"S_TRACKING", SendStamp(when)}},
+                                                "S_DOCUMENT = ? AND S_STATUS <> ? AND COALESCE(S_TRACKING, '') = ?",
+                                                {"P", "T", ""}) > 0;
         } catch (const db::LockTimeout &e) {
             if (!db::isUpdateConflict(e) || attempt == Attempts)
                 throw;

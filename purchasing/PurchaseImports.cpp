@@ -5,6 +5,7 @@
 #include "dlg_ExcelGPO.h"
 #include "dm_Purchase.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TextWidth.h"
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -107,28 +109,13 @@ QDateTime midnight(const QDate &d)
     return QDateTime(d, QTime(0, 0));
 }
 
-void insertLine(db::Database stk, const Values &values)
+// A line's values as the document's writer takes them.
+documents::ColumnValues columnsOf(const Values &values)
 {
-    QStringList names, marks;
-    QVariantList binds;
-    for (const auto &[name, value] : values) {
-        names << name;
-        marks << "?";
-        binds << value;
-    }
-    db::exec(stk, "INSERT INTO STK_SLEDGER (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")", binds);
-}
-
-void updateLine(db::Database stk, const QString &id, int seqNo, const Values &values)
-{
-    QStringList sets;
-    QVariantList binds;
-    for (const auto &[name, value] : values) {
-        sets << name + " = ?";
-        binds << value;
-    }
-    binds << id << seqNo;
-    db::exec(stk, "UPDATE STK_SLEDGER SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", binds);
+    documents::ColumnValues columns;
+    for (const auto &[name, value] : values)
+        columns.push_back({name, value});
+    return columns;
 }
 
 void set(Values &values, const QString &name, const QVariant &value)
@@ -148,17 +135,15 @@ struct Header {
     double local = 0, foreign = 0;
 };
 
-Header readHeader(db::Database stk, const QString &id)
+const QString HeaderColumns = QStringLiteral(
+    "S_REFNO, S_STATUS, S_STORE_FROM, S_SUPPLIER, S_INVOICENO, S_GST_NO, S_CURRENCY, S_DATE, S_SHIPDATE, S_VALIDDATE,"
+    " S_LOCAL, S_FOREIGN");
+
+Header headerOf(const QString &id, const db::Row &r)
 {
     Header h;
-    const std::vector<db::Row> rows = db::rows(
-        stk,
-        "SELECT S_REFNO, S_STATUS, S_STORE_FROM, S_SUPPLIER, S_INVOICENO, S_GST_NO, S_CURRENCY, S_DATE, S_SHIPDATE,"
-        " S_VALIDDATE, S_LOCAL, S_FOREIGN FROM STK_MLEDGER WHERE S_ID = ?",
-        {id});
-    if (rows.empty())
+    if (r.empty())
         return h;
-    const db::Row &r = rows.front();
     h.id = id;
     h.refNo = r.at(0).toString().trimmed();
     h.status = r.at(1).toString().trimmed();
@@ -173,6 +158,20 @@ Header readHeader(db::Database stk, const QString &id)
     h.local = r.at(10).toDouble();
     h.foreign = r.at(11).toDouble();
     return h;
+}
+
+// The header as the commands' checks read it, before the import's own transaction.
+Header readHeader(db::Database stk, const QString &id)
+{
+    const std::vector<db::Row> rows =
+        db::rows(stk, "SELECT " + HeaderColumns + " FROM STK_MLEDGER WHERE S_ID = ?", {id});
+    return headerOf(id, rows.empty() ? db::Row() : rows.front());
+}
+
+// The header as the import writes it: read held inside its transaction.
+Header lockedHeader(const documents::DocumentWriter &w)
+{
+    return headerOf(w.id(), w.Header(HeaderColumns));
 }
 
 // The input tax of a line for the header's supplier: its code fields (the
@@ -253,16 +252,14 @@ void checkTextWidths(db::Database stk, const std::vector<ImportRow> &rows,
     }
 }
 
-// Runs an import's body in one transaction; a stopped row rolls it back.
-// A document posted meanwhile takes no lines.
-ImportResult inTransaction(TdmPurchase &dm, const QString &id, const std::function<void()> &body)
+// Runs an import's body in the order's guarded write, one transaction; a
+// stopped row rolls it back. A document posted meanwhile takes no lines.
+ImportResult inTransaction(TdmPurchase &dm, const QString &id,
+                           const std::function<void(documents::DocumentWriter &)> &body)
 {
     try {
-        db::Transaction tx(dm.stk());
-        if (!dm.LinesMayChange(id, QStringLiteral("H")))
+        if (!documents::WriteDocument(dm, id, QStringLiteral("H"), body))
             return ImportResult::Refused;
-        body();
-        tx.commit();
     } catch (const RowStop &stop) {
         ui::showError(ImportStoppedText(stop.row, stop.reason));
         return ImportResult::Stopped;
@@ -273,9 +270,20 @@ ImportResult inTransaction(TdmPurchase &dm, const QString &id, const std::functi
     return ImportResult::Done;
 }
 
-int highestSeqNo(TdmPurchase &dm, const QString &id)
+// The order's lines read held: the highest line number, and each item's
+// line (number and quantity).
+struct OrderLines {
+    int highest = 0;
+    std::unordered_map<QString, std::pair<int, double>> byItem;   // plucode -> (seqno, qty)
+};
+OrderLines lockedLines(const documents::DocumentWriter &w)
 {
-    return db::scalar(dm.stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    OrderLines lines;
+    for (const db::Row &l : w.Lines("S_SEQNO, S_PLUCODE, S_QTY")) {
+        lines.highest = std::max(lines.highest, l.at(0).toInt());
+        lines.byItem.emplace(l.at(1).toString().trimmed(), std::make_pair(l.at(0).toInt(), l.at(2).toDouble()));
+    }
+    return lines;
 }
 
 Values commonLineValues(const Header &h, int seqNo)
@@ -359,19 +367,18 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
     }
     const std::unordered_map<QString, Item> items = itemsOf(dm.app(), rows, 1);
     const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
-    return inTransaction(dm, id, [&] {
+    return inTransaction(dm, id, [&](documents::DocumentWriter &w) {
+        h = lockedHeader(w);
         if (h.supplier.isEmpty()) {
-            db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {rowSupplier, id});
+            w.SetHeader({{"S_SUPPLIER", rowSupplier}});
             h.supplier = rowSupplier;
             dm.PurchaseSupplierChanged = false;
         }
         const SupplierTerms terms = ReadSupplierTerms(dm.app(), h.supplier);
-        int counter = highestSeqNo(dm, id);
         // the order's lines by item: a row of an item already there adds to it
-        std::unordered_map<QString, std::pair<int, double>> lines;   // plucode -> (seqno, qty)
-        for (const db::Row &l : db::rows(dm.stk(), "SELECT S_PLUCODE, S_SEQNO, S_QTY FROM STK_SLEDGER WHERE S_ID = ?"
-                                                   " ORDER BY S_SEQNO", {id}))
-            lines.emplace(l.at(0).toString().trimmed(), std::make_pair(l.at(1).toInt(), l.at(2).toDouble()));
+        OrderLines held = lockedLines(w);
+        int counter = held.highest;
+        auto &lines = held.byItem;
         for (size_t i = 0; i < rows.size(); ++i) {
             progress(options, i, rows.size());
             const ImportRow &row = rows[i];
@@ -461,12 +468,11 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             if (existing != lines.end()) {
                 // the merged line moves to the end of the numbering, its serials with it
                 const int oldSeq = existing->second.first;
-                updateLine(dm.stk(), id, oldSeq, v);
-                db::exec(dm.stk(), "UPDATE STK_SLEDGER_SN SET S_SEQNO = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                         {counter, id, oldSeq});
+                w.SetLine(oldSeq, columnsOf(v));
+                w.SetRows(documents::SerialTable, {{"S_SEQNO", counter}}, "S_SEQNO = ?", {oldSeq});
                 existing->second = {counter, qty};
             } else {
-                insertLine(dm.stk(), v);
+                w.InsertLine(columnsOf(v));
                 lines.emplace(item.plucode, std::make_pair(counter, qty));
             }
         }
@@ -474,12 +480,8 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
         // saved header hands them on
         const ImportRow &last = rows.back();
         const int lastNo = last.number;
-        QStringList sets;
-        QVariantList binds;
-        const auto take = [&](const QString &column, const QVariant &value) {
-            sets << column + " = ?";
-            binds << value;
-        };
+        documents::ColumnValues sets;
+        const auto take = [&](const QString &column, const QVariant &value) { sets.push_back({column, value}); };
         if (!last.field(9).trimmed().isEmpty())
             take("S_INVOICENO", last.field(9).trimmed());
         if (!last.field(10).trimmed().isEmpty())
@@ -490,18 +492,15 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             take("S_SHIPDATE", midnight(date(last.field(12), lastNo, 12)));
         if (!last.field(13).trimmed().isEmpty())
             take("S_VALIDDATE", midnight(date(last.field(13), lastNo, 13)));
-        if (!sets.isEmpty()) {
-            binds << id;
-            db::exec(dm.stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", binds);
-        }
+        if (!sets.empty())
+            w.SetHeader(sets);
         dm.PurchaseSupplierChanged = false;
-        db::exec(dm.stk(),
-                 "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_DATE = (SELECT S_DATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
-                 {id});
+        const db::Row saved = w.Header("S_SUPPLIER, S_SHIPDATE, S_VALIDDATE, S_INVOICENO, S_DATE");
+        w.SetLines({{"S_SUPPLIER", saved.at(0)},
+                    {"S_ETD", saved.at(1)},
+                    {"S_ETA", saved.at(2)},
+                    {"S_INVOICENO", saved.at(3)},
+                    {"S_DATE", saved.at(4)}});
         dm.UpdateTotals(id);
     });
 }
@@ -573,16 +572,16 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
     if (rows.empty())
         return ImportResult::Empty;
     const Rounding &r = dm.Settings().rounding;
-    const Header h = readHeader(dm.stk(), id);
     const std::unordered_map<QString, Item> items = itemsOf(dm.app(), rows, 1);
-    const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
-    return inTransaction(dm, id, [&] {
+    return inTransaction(dm, id, [&](documents::DocumentWriter &w) {
+        const Header h = lockedHeader(w);
+        const bool localCost = storeUsesLocalCost(dm, h.storeFrom);
         // GpoField(row, n) is the row's field n + 1 and the sheet's column n + 1
         // (the last row's texts also go to the order's header)
         checkTextWidths(dm.stk(), rows, {{7, "S_INVOICENO"}, {8, "S_SUPPLIER"}}, 0, [&](size_t i) {
             return i + 1 == rows.size() || items.count(GpoField(rows[i], 0).trimmed()) > 0;
         });
-        int counter = highestSeqNo(dm, id);
+        int counter = lockedLines(w).highest;
         for (size_t i = 0; i < rows.size(); ++i) {
             progress(options, i, rows.size());
             const ImportRow &row = rows[i];
@@ -635,17 +634,13 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
                                    {"S_LOCALCOST", localUnit},
                                    {"S_LOCALCOSTTOTAL", r.copy(qty * localUnit - localDisc)}});
             }
-            insertLine(dm.stk(), v);
+            w.InsertLine(columnsOf(v));
         }
         // the header from the last row: only the values it holds, and the time
         const ImportRow &last = rows.back();
         const int lastNo = int(rows.size());
-        QStringList sets = {"S_UPDATE = ?"};
-        QVariantList binds = {options.now.isValid() ? options.now : QDateTime::currentDateTime()};
-        const auto take = [&](const QString &column, const QVariant &value) {
-            sets << column + " = ?";
-            binds << value;
-        };
+        documents::ColumnValues sets{{"S_UPDATE", options.now.isValid() ? options.now : QDateTime::currentDateTime()}};
+        const auto take = [&](const QString &column, const QVariant &value) { sets.push_back({column, value}); };
         if (!GpoField(last, 6).trimmed().isEmpty())
             take("S_INVOICENO", GpoField(last, 6).trimmed());
         if (!GpoField(last, 7).trimmed().isEmpty())
@@ -656,8 +651,7 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
             take("S_SHIPDATE", midnight(date(GpoField(last, 9), lastNo, 10)));
         if (!GpoField(last, 10).trimmed().isEmpty())
             take("S_VALIDDATE", midnight(date(GpoField(last, 10), lastNo, 11)));
-        binds << id;
-        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", binds);
+        w.SetHeader(sets);
         dm.UpdateTotals(id);
     });
 }

@@ -70,11 +70,19 @@ documents::DocumentKind PurchaseKind()
     // a new date reaches the lines at once
     k.linesFollowDate = true;
     k.printDialog = PurchasePrintDialog();
-    // a posted order is still cancelled or settled (the lines' due and sent
-    // quantities, the settlement mark) and its shipping and arrival dates
-    // change, each with the header's change stamp
-    k.writableAfterPosting.header = {"S_SETTLE", "S_UPDATE", "S_SHIPDATE", "S_VALIDDATE"};
-    k.writableAfterPosting.lines = {"S_ETD", "S_ETA", "S_DUEQTY", "S_SENTQTY", "S_CUSTOMER"};
+    // A posted order is still cancelled or settled (the lines' due and sent
+    // quantities, the settlement mark), its shipping and arrival dates
+    // change, it is stamped when its file is sent, and the buyer adjusts its
+    // lines (quantity and costs with their amounts and input tax, a line
+    // closed by mark-delete or settlement and opened again), each with the
+    // header's change stamp. The header's totals follow the adjusted lines
+    // through the kind's totals hook.
+    k.writableAfterPosting.header = {"S_SETTLE", "S_UPDATE", "S_SHIPDATE", "S_VALIDDATE", "S_TRACKING"};
+    k.writableAfterPosting.lines = {"S_ETD",         "S_ETA",           "S_DUEQTY",         "S_SENTQTY",
+                                    "S_CUSTOMER",    "S_QTY",           "S_STATUS",         "S_LABELQTY",
+                                    "S_RECVUNIT",    "S_COST",          "S_COSTDISC",       "S_COSTTOTAL",
+                                    "S_LOCALCOST",   "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_TOTAL",
+                                    "S_GST_AMT_I",   "S_GST_TAX_I",     "S_GST_COST",       "S_EXPIRED"};
     return k;
 }
 

@@ -308,6 +308,11 @@ void moveCommitment(TdmPurchase &dm, const QString &id, const OrderLine &line, d
                        delta, [&] { return ItemOrderCost(dm.app(), line.plulinkid); });
 }
 
+QString refNoOf(TdmPurchase &dm, const QString &id)
+{
+    return db::scalar(dm.stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed();
+}
+
 // The line as the window read it: compared inside the writing transaction
 // with the line locked, so what a receipt, a cancellation or a settlement
 // changed since is never written over from the window's figures. False,
@@ -323,8 +328,7 @@ bool lineAsShown(TdmPurchase &dm, const QString &id, const OrderLine &shown)
     if (!now.empty() && same(now.front().at(0), shown.qty) && same(now.front().at(1), shown.sentQty) &&
         same(now.front().at(2), shown.dueQty) && now.front().at(3).toString().trimmed() == shown.status)
         return true;
-    ui::showError(OrderChangedText(
-        db::scalar(dm.stk(), "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed()));
+    ui::showError(OrderChangedText(refNoOf(dm, id)));
     return false;
 }
 
@@ -376,14 +380,20 @@ bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &befor
         const InputTax tax = InputTaxOf(costTotal, l.gstRate, r);
         db::Transaction tx(dm.stk());
         // The order's header first, then the line, as a receipt holds them:
-        // from here to the commit no receipt moves the line, and what the
-        // window showed is compared with what the line holds now.
-        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), id});
+        // the order is still the posted one the dialog showed, from here to
+        // the commit no receipt moves the line, and what the window showed is
+        // compared with what the line holds now.
+        if (!documents::HoldPostedDocument(dm.stk(), dm.kind(), id, true)) {
+            ui::showError(OrderChangedText(refNoOf(dm, id)));
+            return false;
+        }
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow,
+                                     {{"S_UPDATE", QDateTime::currentDateTime()}});
         if (!lineAsShown(dm, id, before)) {
             tx.rollback();
             return false;
         }
-        dm.WriteLineValues(id, l.seqNo,
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, l.seqNo,
                            {{"S_QTY", l.qty},
                             {"S_DUEQTY", l.dueQty},
                             {"S_STATUS", l.status},
@@ -468,28 +478,24 @@ bool MassChangeDates(TdmPurchase &dm, const QString &id, std::optional<QDate> et
 {
     if (!etd && !eta)
         return false;
-    const auto statement = [&](const QString &table, const QString &etdColumn, const QString &etaColumn) {
-        QStringList sets{"S_DOCUMENT = 'P'"};
-        QVariantList values;
-        if (etd) {
-            sets << etdColumn + " = ?";
-            values << documents::DayOf(*etd);
-        }
-        if (eta) {
-            sets << etaColumn + " = ?";
-            values << documents::DayOf(*eta);
-        }
-        values << id;
-        db::exec(dm.stk(), "UPDATE " + table + " SET " + sets.join(", ") + " WHERE S_ID = ?", values);
-    };
+    // the dates ticked, of the lines and of the header
+    std::vector<std::pair<QString, QVariant>> lineDates, headerDates;
+    if (etd) {
+        lineDates.emplace_back("S_ETD", documents::DayOf(*etd));
+        headerDates.emplace_back("S_SHIPDATE", documents::DayOf(*etd));
+    }
+    if (eta) {
+        lineDates.emplace_back("S_ETA", documents::DayOf(*eta));
+        headerDates.emplace_back("S_VALIDDATE", documents::DayOf(*eta));
+    }
     try {
         db::Transaction tx(dm.stk());
         // a posted order: tested, and held, in the change's own transaction
         if (!documents::HoldPostedDocument(dm.stk(), dm.kind(), id))
             return false;
-        statement("STK_SLEDGER", "S_ETD", "S_ETA");
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::EveryLine, lineDates);
         if (header)
-            statement("STK_MLEDGER", "S_SHIPDATE", "S_VALIDDATE");
+            documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow, headerDates);
         tx.commit();
     } catch (const std::exception &e) {
         ui::showError(errorText(e));
@@ -526,8 +532,8 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
         if (changed)
             moveCommitment(dm, id, line, r.qty(quantity) - line.qty);
         say(" > Change S_COMMIT_IN");
-        db::exec(dm.stk(), "UPDATE STK_SLEDGER SET S_ETD = ?, S_ETA = ? WHERE S_ID = ?",
-                 {documents::DayOf(etd), documents::DayOf(eta), id});
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::EveryLine,
+                                     {{"S_ETD", documents::DayOf(etd)}, {"S_ETA", documents::DayOf(eta)}});
         say(" > Change ETD/ETA");
         if (changed) {
             LineFigures f = dm.Figures(id, line.seqNo);
@@ -537,7 +543,7 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
             const bool inCurrency = !line.currency.isEmpty() || !dm.Header(id).currency.trimmed().isEmpty();
             Recalculate(f, Figure::Qty, false, inCurrency, r);
             const InputTax tax = InputTaxOf(f.costTotal, line.gstRate, r);
-            dm.WriteLineValues(id, line.seqNo,
+            documents::WriteAfterPosting(dm.stk(), dm.kind(), id, line.seqNo,
                                {{"S_QTY", f.qty},
                                 {"S_DUEQTY", f.dueQty},
                                 {"S_COSTDISC", f.costDisc},
@@ -549,8 +555,10 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
                                 {"S_GST_TAX_I", tax.tax},
                                 {"S_GST_COST", tax.costWithTax}});
         }
-        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_SHIPDATE = ?, S_VALIDDATE = ?, S_UPDATE = ? WHERE S_ID = ?",
-                 {documents::DayOf(etd), documents::DayOf(eta), QDateTime::currentDateTime(), id});
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow,
+                                     {{"S_SHIPDATE", documents::DayOf(etd)},
+                                      {"S_VALIDDATE", documents::DayOf(eta)},
+                                      {"S_UPDATE", QDateTime::currentDateTime()}});
         dm.UpdateTotals(id);
         say(" > Change Data/Summary");
         tx.commit();

@@ -3,6 +3,7 @@
 #include "InputTax.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "documents/uni_StockW.h"
@@ -199,95 +200,23 @@ bool TdmPurchase::EnteredItem(const QString &id, const QString &plucode, int csR
     return true;
 }
 
+namespace {
+// The figures of a line as LineFigures holds them, in its order.
+const QString FigureColumns = QStringLiteral(
+    "S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL, S_LOCALCOST, S_LOCALCOSTDISC, S_LOCALCOSTTOTAL, S_FOREIGN, S_LOCAL,"
+    " S_RECVUNIT, S_SENTQTY, S_DUEQTY, S_PRICE, S_TOTAL");
+LineFigures figuresOf(const db::Row &r, int from)
+{
+    const auto n = [&](int i) { return r.at(from + i).toDouble(); };
+    return {n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), n(10), n(11), n(12), n(13)};
+}
+} // namespace
+
 LineFigures TdmPurchase::Figures(const QString &id, int seqNo) const
 {
-    const std::vector<db::Row> rows = db::rows(
-        stk(),
-        "SELECT S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL, S_LOCALCOST, S_LOCALCOSTDISC, S_LOCALCOSTTOTAL, S_FOREIGN,"
-        " S_LOCAL, S_RECVUNIT, S_SENTQTY, S_DUEQTY, S_PRICE, S_TOTAL FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
-        {id, seqNo});
-    LineFigures f;
-    if (rows.empty())
-        return f;
-    const db::Row &r = rows.front();
-    f = {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble(),
-         r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble(), r.at(8).toDouble(), r.at(9).toDouble(),
-         r.at(10).toDouble(), r.at(11).toDouble(), r.at(12).toDouble(), r.at(13).toDouble()};
-    return f;
-}
-
-bool TdmPurchase::TypeFigure(const QString &id, int seqNo, Figure figure, double value)
-{
-    const PurchaseSettings &s = Settings();
-    if (s.readOnly) {
-        ui::showError(ReadOnlyText);
-        return false;
-    }
-    // The line is read and written in one transaction that first finds the
-    // order still held (and holds it to the commit): the figures recalculated
-    // are the line's as it is, and an order posted meanwhile keeps its own.
-    QString refusal, plulinkid;
-    LineFigures before, f;
-    bool changed = false;
-    const bool held = WriteLines(id, QStringLiteral("H"), [&] {
-        if (!documents::LockLines(*this, id))
-            throw std::runtime_error(documents::DocumentChangedText.toStdString());
-        const std::vector<db::Row> info = db::rows(
-            stk(), "SELECT L.S_CURRENCY, H.S_CURRENCY, L.S_PLULINKID, L.S_GST_PCN_I, L.S_PLUCODE FROM STK_SLEDGER L"
-                   " JOIN STK_MLEDGER H ON H.S_ID = L.S_ID WHERE L.S_ID = ? AND L.S_SEQNO = ?",
-            {id, seqNo});
-        if (info.empty())
-            return;
-        f = before = Figures(id, seqNo);
-        plulinkid = info.front().at(2).toString();
-        const bool inCurrency =
-            !info.front().at(0).toString().trimmed().isEmpty() || !info.front().at(1).toString().trimmed().isEmpty();
-        const double typed = RoundTyped(figure, value, s.rounding);
-        switch (figure) {
-        case Figure::Qty: f.qty = typed; break;
-        case Figure::Cost: f.cost = typed; break;
-        case Figure::CostDisc: f.costDisc = typed; break;
-        case Figure::CostTotal: f.costTotal = typed; break;
-        case Figure::LocalCost: f.localCost = typed; break;
-        case Figure::LocalCostDisc: f.localCostDisc = typed; break;
-        case Figure::LocalCostTotal: f.localCostTotal = typed; break;
-        }
-        if (figure == Figure::Qty) {
-            refusal = OrderQtyRefusal(info.front().at(4).toString(), f.qty);
-            if (refusal.isEmpty())
-                refusal = m_hooks->LineMaxLevelRefusal(Header(id).storeFrom, plulinkid, f.qty);
-            if (!refusal.isEmpty())
-                return;
-        }
-        if (!Recalculate(f, figure, false, inCurrency, s.rounding, &refusal))
-            return;
-        const InputTax tax = InputTaxOf(f.costTotal, info.front().at(3).toDouble(), s.rounding);
-        WriteLineValues(id, seqNo,
-                        {{"S_QTY", f.qty},
-                         {"S_COST", f.cost},
-                         {"S_COSTDISC", f.costDisc},
-                         {"S_COSTTOTAL", f.costTotal},
-                         {"S_LOCALCOST", f.localCost},
-                         {"S_LOCALCOSTDISC", f.localCostDisc},
-                         {"S_LOCALCOSTTOTAL", f.localCostTotal},
-                         {"S_RECVUNIT", f.recvUnit},
-                         {"S_DUEQTY", f.dueQty},
-                         {"S_TOTAL", f.total},
-                         {"S_GST_AMT_I", tax.amount},
-                         {"S_GST_TAX_I", tax.tax},
-                         {"S_GST_COST", tax.costWithTax}});
-        UpdateTotals(id);
-        changed = true;
-    });
-    // a refusal is shown once the order is no longer held
-    if (held && !refusal.isEmpty())
-        ui::showError(refusal);
-    if (!changed)
-        return false;
-    if ((figure == Figure::CostDisc || figure == Figure::LocalCostDisc) && before.recvUnit != -1)
-        writeDiscountLog(id, plulinkid, f.qty, figure == Figure::CostDisc ? f.cost : f.localCost, before.recvUnit,
-                         f.recvUnit);
-    return true;
+    const std::vector<db::Row> rows =
+        db::rows(stk(), "SELECT " + FigureColumns + " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    return rows.empty() ? LineFigures() : figuresOf(rows.front(), 0);
 }
 
 bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
@@ -298,21 +227,19 @@ bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
     }
     bool changed = false;
     // only on an order still held, tested in the write's own transaction
-    WriteLines(id, QStringLiteral("H"), [&] {
-        if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
-            return;
+    documents::WriteDocument(*this, id, QStringLiteral("H"), [&](documents::DocumentWriter &w) {
         // the discount rate is not derived from a zero base: the line is free
-        WriteLineValues(id, seqNo,
-                        {{"S_COST", 0.0},
-                         {"S_COSTDISC", 0.0},
-                         {"S_COSTTOTAL", 0.0},
-                         {"S_LOCALCOST", 0.0},
-                         {"S_LOCALCOSTDISC", 0.0},
-                         {"S_LOCALCOSTTOTAL", 0.0},
-                         {"S_RECVUNIT", 0.0},
-                         {"S_GST_AMT_I", 0.0},
-                         {"S_GST_TAX_I", 0.0},
-                         {"S_GST_COST", 0.0}});
+        if (w.SetLine(seqNo, {{"S_COST", 0.0},
+                              {"S_COSTDISC", 0.0},
+                              {"S_COSTTOTAL", 0.0},
+                              {"S_LOCALCOST", 0.0},
+                              {"S_LOCALCOSTDISC", 0.0},
+                              {"S_LOCALCOSTTOTAL", 0.0},
+                              {"S_RECVUNIT", 0.0},
+                              {"S_GST_AMT_I", 0.0},
+                              {"S_GST_TAX_I", 0.0},
+                              {"S_GST_COST", 0.0}}) == 0)
+            return;   // the line is gone
         UpdateTotals(id);
         changed = true;
     });
@@ -322,12 +249,8 @@ bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
 bool TdmPurchase::WriteLineMemo(const QString &id, int seqNo, const QString &memo)
 {
     bool changed = false;
-    WriteLines(id, QStringLiteral("H"), [&] {
-        if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo}))
-            return;
-        // the line's own cost total, read after the order was found held
-        WriteLineValues(id, seqNo, {{"S_MEMO", memo}, {"S_COSTTOTAL", Figures(id, seqNo).costTotal}});
-        changed = true;
+    documents::WriteDocument(*this, id, QStringLiteral("H"), [&](documents::DocumentWriter &w) {
+        changed = w.SetLine(seqNo, {{"S_MEMO", memo}}) > 0;
     });
     return changed;
 }
@@ -335,28 +258,26 @@ bool TdmPurchase::WriteLineMemo(const QString &id, int seqNo, const QString &mem
 bool TdmPurchase::ConvertLinesToHeaderRates(const QString &id)
 {
     bool converted = false;
-    // The header's rates and the lines are read after the order is found
-    // still held and its lines are locked, and written in that transaction.
-    WriteLines(id, QStringLiteral("H"), [&] {
-        const documents::LedgerHeader header = Header(id);
-        if (header.local == 0)
+    // The header's rates and the lines are read held, after the order is
+    // found still held, and written in that transaction.
+    documents::WriteDocument(*this, id, QStringLiteral("H"), [&](documents::DocumentWriter &w) {
+        const db::Row header = w.Header("S_CURRENCY, S_LOCAL, S_FOREIGN");
+        if (header.empty() || header.at(1).toDouble() == 0)
             return;
-        if (!documents::LockLines(*this, id))
-            throw std::runtime_error(documents::DocumentChangedText.toStdString());
-        const std::vector<documents::LedgerLine> lines = Lines(id);
+        const double local = header.at(1).toDouble(), foreign = header.at(2).toDouble();
+        const std::vector<db::Row> lines = w.Lines("S_SEQNO, " + FigureColumns);
         const Rounding &r = Settings().rounding;
         int done = 0;
-        for (const documents::LedgerLine &line : lines) {
-            LineFigures f = Figures(id, line.seqNo);
-            ConvertToHeaderRates(f, header.local, header.foreign, r);
-            WriteLineValues(id, line.seqNo,
-                            {{"S_CURRENCY", header.currency},
-                             {"S_FOREIGN", f.foreign},
-                             {"S_LOCAL", f.local},
-                             {"S_LOCALCOSTDISC", f.localCostDisc},
-                             {"S_LOCALCOST", f.localCost},
-                             {"S_LOCALCOSTTOTAL", f.localCostTotal},
-                             {"S_COSTTOTAL", f.costTotal}});
+        for (const db::Row &line : lines) {
+            LineFigures f = figuresOf(line, 1);
+            ConvertToHeaderRates(f, local, foreign, r);
+            w.SetLine(line.at(0).toInt(), {{"S_CURRENCY", header.at(0)},
+                                           {"S_FOREIGN", f.foreign},
+                                           {"S_LOCAL", f.local},
+                                           {"S_LOCALCOSTDISC", f.localCostDisc},
+                                           {"S_LOCALCOST", f.localCost},
+                                           {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                                           {"S_COSTTOTAL", f.costTotal}});
             ShowProgress(++done, int(lines.size()));
         }
         UpdateTotals(id);
@@ -413,15 +334,12 @@ std::vector<std::pair<QString, QVariant>> TdmPurchase::SupplierHeaderValues(cons
 
 bool TdmPurchase::SupplierChanged(const QString &id, const QString &supplier)
 {
-    QString sql = QStringLiteral("UPDATE STK_MLEDGER SET S_SUPPLIER = ?, S_UPDATE = ?");
-    QVariantList values{supplier, QDateTime::currentDateTime()};
-    for (const auto &[column, value] : SupplierHeaderValues(supplier)) {
-        sql += ", " + column + " = ?";
-        values << value;
-    }
-    values << id;
+    documents::ColumnValues values{{"S_SUPPLIER", supplier}, {"S_UPDATE", QDateTime::currentDateTime()}};
+    for (const auto &[column, value] : SupplierHeaderValues(supplier))
+        values.push_back({column, value});
     // only into an order still on hold, tested in the write's own transaction
-    if (!WriteLines(id, QStringLiteral("H"), [&] { db::exec(stk(), sql + " WHERE S_ID = ?", values); }))
+    if (!documents::WriteDocument(*this, id, QStringLiteral("H"),
+                                  [&](documents::DocumentWriter &w) { w.SetHeader(values); }))
         return false;
     PurchaseSupplierChanged = true;
     return true;
@@ -431,13 +349,12 @@ bool TdmPurchase::LinesFollowHeader(const QString &id, const QString &expectedSt
 {
     if (!db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
         return true;
-    return WriteLines(id, expectedStatus, [&] {
-        db::exec(stk(),
-                 "UPDATE STK_SLEDGER L SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_ETD = (SELECT S_SHIPDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_ETA = (SELECT S_VALIDDATE FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID),"
-                 " S_INVOICENO = (SELECT S_INVOICENO FROM STK_MLEDGER H WHERE H.S_ID = L.S_ID) WHERE S_ID = ?",
-                 {id});
+    return documents::WriteDocument(*this, id, expectedStatus, [&](documents::DocumentWriter &w) {
+        // the header as the save left it, read held
+        const db::Row h = w.Header("S_SUPPLIER, S_SHIPDATE, S_VALIDDATE, S_INVOICENO");
+        if (h.empty())
+            return;
+        w.SetLines({{"S_SUPPLIER", h.at(0)}, {"S_ETD", h.at(1)}, {"S_ETA", h.at(2)}, {"S_INVOICENO", h.at(3)}});
     });
 }
 
@@ -539,15 +456,14 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
         db::Transaction tx(connections);
         int changed = 0;
         try {
+            // the settle flag by one conditional write: two users never release twice
             changed = settlement
-                          ? db::exec(stk(),
-                                     "UPDATE STK_MLEDGER SET S_SETTLE = 'Y', S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'P'"
-                                     " AND COALESCE(S_SETTLE, 'N') <> 'Y'",
-                                     {QDateTime::currentDateTime(), id})
-                          : db::exec(stk(),
-                                     "UPDATE STK_MLEDGER SET S_SETTLE = 'C', S_UPDATE = ? WHERE S_ID = ?"
-                                     " AND COALESCE(S_SETTLE, 'N') NOT IN ('Y', 'C')",
-                                     {QDateTime::currentDateTime(), id});
+                          ? documents::WriteAfterPosting(stk(), kind(), id, documents::HeaderRow,
+                                                         {{"S_SETTLE", "Y"}, {"S_UPDATE", QDateTime::currentDateTime()}},
+                                                         "S_STATUS = 'P' AND COALESCE(S_SETTLE, 'N') <> 'Y'")
+                          : documents::WriteAfterPosting(stk(), kind(), id, documents::HeaderRow,
+                                                         {{"S_SETTLE", "C"}, {"S_UPDATE", QDateTime::currentDateTime()}},
+                                                         "COALESCE(S_SETTLE, 'N') NOT IN ('Y', 'C')");
         } catch (const db::DbError &e) {
             if (!documents::IsWriteCollision(e))
                 throw;
@@ -575,11 +491,14 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
                 stock::AddCommitIn(stk(), {l.at(0).toString(), l.at(1).toString(), l.at(2).toString(), l.at(3).toString()},
                                    -l.at(4).toDouble(), [&] { return ItemOrderCost(app(), l.at(3).toString()); });
             }
-        if (settlement)
-            db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 0, S_SENTQTY = S_QTY, S_CUSTOMER = ? WHERE S_ID = ?",
-                     {SettlementMark, id});
-        else
-            db::exec(stk(), "UPDATE STK_SLEDGER SET S_DUEQTY = 0 WHERE S_ID = ?", {id});
+        if (settlement) {
+            // every line counts as sent in full, from its quantity read held
+            for (const db::Row &l : documents::LockedLines(stk(), kind(), id, "S_SEQNO, S_QTY"))
+                documents::WriteAfterPosting(stk(), kind(), id, l.at(0).toInt(),
+                                             {{"S_DUEQTY", 0.0}, {"S_SENTQTY", l.at(1)}, {"S_CUSTOMER", SettlementMark}});
+        } else {
+            documents::WriteAfterPosting(stk(), kind(), id, documents::EveryLine, {{"S_DUEQTY", 0.0}});
+        }
         tx.commit();
     } catch (const std::exception &e) {
         TryWriteStockLog("#3  ", UserCode(), kind().caption, "Roll Back", AppPath, id);
@@ -718,6 +637,17 @@ void TdmPurchase::fillLine(const documents::LineInput &line)
 void TdmPurchase::wireLineFields()
 {
     db::Table &lines = tblSLedger();
+    // a read-only window adds and changes no line: refused before the line
+    // is edited, so no typed figure moves the others either
+    for (auto *handler : {&lines.beforeInsert, &lines.beforeEdit})
+        *handler = [this, previous = *handler](db::Dataset &ds) {
+            if (Settings().readOnly) {
+                ui::showError(ReadOnlyText);
+                throw db::Abort{};
+            }
+            if (previous)
+                previous(ds);
+        };
     // the save writes the line's figures by the order's rules, not as typed
     lines.beforePost = [this, previous = lines.beforePost](db::Dataset &ds) {
         Filling filling(m_filling);
@@ -862,22 +792,19 @@ bool TdmPurchase::ApplyInvoicePrefix(const QString &id, const QString &prefixEnt
     // on hold is tested, and held, in the write's own transaction
     if (ShownStatus() != "H")
         return false;
-    db::Transaction tx(stk());
-    if (!LinesMayChange(id, QStringLiteral("H")))
-        return false;
-    const std::vector<db::Row> h = db::rows(
-        stk(), "SELECT S_STATUS, S_REFNO, S_INVOICENO, S_SHIPDATE, S_VALIDDATE FROM STK_MLEDGER WHERE S_ID = ?", {id});
-    if (h.empty())
-        return false;
-    QString invoice = h.front().at(2).toString().trimmed();
-    if (!prefixEntry.trimmed().isEmpty()) {
-        invoice = PrefixedInvoiceNumber(prefixEntry, h.front().at(1).toString().trimmed());
-        db::exec(stk(), "UPDATE STK_MLEDGER SET S_INVOICENO = ?, S_CUSTOMER = ? WHERE S_ID = ?",
-                 {invoice, prefixEntry.trimmed(), id});
-    }
-    if (!invoice.isEmpty())
-        db::exec(stk(), "UPDATE STK_SLEDGER SET S_INVOICENO = ?, S_ETD = ?, S_ETA = ? WHERE S_ID = ?",
-                 {invoice, h.front().at(3), h.front().at(4), id});
-    tx.commit();
-    return true;
+    bool found = false;
+    const bool written = documents::WriteDocument(*this, id, QStringLiteral("H"), [&](documents::DocumentWriter &w) {
+        const db::Row h = w.Header("S_REFNO, S_INVOICENO, S_SHIPDATE, S_VALIDDATE");
+        if (h.empty())
+            return;
+        found = true;
+        QString invoice = h.at(1).toString().trimmed();
+        if (!prefixEntry.trimmed().isEmpty()) {
+            invoice = PrefixedInvoiceNumber(prefixEntry, h.at(0).toString().trimmed());
+            w.SetHeader({{"S_INVOICENO", invoice}, {"S_CUSTOMER", prefixEntry.trimmed()}});
+        }
+        if (!invoice.isEmpty())
+            w.SetLines({{"S_INVOICENO", invoice}, {"S_ETD", h.at(2)}, {"S_ETA", h.at(3)}});
+    });
+    return written && found;
 }

@@ -38,8 +38,12 @@ public:
     // takes it as a picked item (no duplicate refusal, rate left to the
     // save), the row's extra barcode when it has one. False when refused.
     // A code typed into the line's Sku Code goes through the same rules as
-    // a typed code of AddItem, and a figure typed into the line moves the
-    // others one level deep, as TypeFigure does for a saved line.
+    // a typed code of AddItem, and a figure typed into the line (the line
+    // dataset's S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL and their currency
+    // twins) is rounded and moves the others one level deep; the save runs
+    // the kind's line rules (the quantity's range, the maximum level, the
+    // input tax) and the header totals in the document's guarded write.
+    // This is the one way a typed figure reaches a line.
     bool TakePickedItem(const QString &plucode, int csRow, int csCol, const QString &barcode);
     // A currency chosen for the header being edited: its rates from the
     // exchange master (a code the master lacks keeps the rates).
@@ -61,11 +65,7 @@ public:
     // the window lists (its M_DEFAULTPRICE).
     void FollowStorePriceLevel();
 
-    // A figure typed into a saved line: stored rounded, the others
-    // recalculated, the discount log written and the totals rebuilt. False
-    // when the figure may not be typed in the line's currency mode (nothing
-    // changed) or when refused (the refusal shown, nothing changed).
-    bool TypeFigure(const QString &id, int seqNo, purchasing::Figure figure, double value);
+    // The stored figures of a line.
     purchasing::LineFigures Figures(const QString &id, int seqNo) const;
 
     // The header's supplier changed while it is edited: its terms and the

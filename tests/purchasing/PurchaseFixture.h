@@ -3,6 +3,7 @@
 // 2.5), a supplier SUP1 without currency, the purchase order registered, the
 // stock log on, and its data module over the test's connections.
 #include "purchasing/dm_Purchase.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Sql.h"
@@ -78,7 +79,7 @@ protected:
             const int seq = dm->AddItem(id, "H", "P" + QString::number(i + 1));
             EXPECT_GT(seq, 0);
             if (quantities[i] != 1) {
-                EXPECT_TRUE(dm->TypeFigure(id, seq, purchasing::Figure::Qty, quantities[i]));
+                EXPECT_TRUE(TypeIntoLine(*dm, id, seq, "S_QTY", quantities[i]));
             }
         }
         return id;

@@ -4,6 +4,7 @@
 // grid's item box, the currency and line-tax look-ups, the invoice-prefix
 // "=", "&Grid Size", the store selector and the price level.
 #include "tests/purchasing/PurchaseWindowFixture.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "documents/LineItemBox.h"
 #include "platform/db/Table.h"
@@ -142,9 +143,9 @@ TEST_F(PurchaseWindowTest, FiguresTypedIntoASavedLineMoveTheOthersOneLevelDeep)
     ASSERT_NE(form, nullptr);
     const QString id = order(*form, {"P1"});
     TdmPurchase &dm = form->dmPurchase();
-    ASSERT_TRUE(dm.TypeFigure(id, 1, Figure::Qty, 10));
-    ASSERT_TRUE(dm.TypeFigure(id, 1, Figure::Cost, 2));
-    ASSERT_TRUE(dm.TypeFigure(id, 1, Figure::CostDisc, 1));
+    ASSERT_TRUE(TypeIntoLine(dm, id, 1, "S_QTY", 10));
+    ASSERT_TRUE(TypeIntoLine(dm, id, 1, "S_COST", 2));
+    ASSERT_TRUE(TypeIntoLine(dm, id, 1, "S_COSTDISC", 1));
     dm.RefreshDatasets();
     db::Table &lines = dm.tblSLedger();
     ASSERT_TRUE(lines.locate("S_SEQNO", 1));
@@ -232,7 +233,7 @@ TEST_F(PurchaseWindowTest, TheCurrencyAndLineTaxLookupsFillTheirFields)
     ASSERT_NE(form, nullptr);
     const QString id = order(*form, {"P1"});
     TdmPurchase &dm = form->dmPurchase();
-    ASSERT_TRUE(dm.TypeFigure(id, 1, Figure::Qty, 10));
+    ASSERT_TRUE(TypeIntoLine(dm, id, 1, "S_QTY", 10));
     dm.RefreshDatasets();
 
     // the currency's rates, only while the header is edited

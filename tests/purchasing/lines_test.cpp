@@ -2,6 +2,7 @@
 // item list, the supplier's prices and discounts, typed figures, the
 // maximum level, the header totals and the supplier change.
 #include "PurchaseFixture.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "documents/OpenDocuments.h"
 
@@ -72,7 +73,7 @@ TEST_F(PurchaseTest, SupplierLinkPricesTheLineAndItsDiscountIsDerived)
                     " '2024-03-01', '2024-03-31')");
     const int seq = dm->AddItem(id, "H", "P1");
     ASSERT_EQ(seq, 1);
-    EXPECT_TRUE(dm->TypeFigure(id, seq, Figure::Qty, 10));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, seq, "S_QTY", 10));
     const LineFigures f = dm->Figures(id, seq);
     EXPECT_DOUBLE_EQ(f.cost, 5);
     EXPECT_DOUBLE_EQ(f.recvUnit, 0.05);
@@ -98,7 +99,7 @@ TEST_F(PurchaseTest, CurrencyLineAndAnUnknownCurrency)
     EXPECT_DOUBLE_EQ(f.cost, 42);
     EXPECT_EQ(lines(id, "S_CURRENCY"), QVariantList{"USD"});
     // a local figure on a currency line changes nothing
-    EXPECT_FALSE(dm->TypeFigure(id, seq, Figure::Cost, 50));
+    EXPECT_FALSE(TypeIntoLine(*dm, id, seq, "S_COST", 50));
     EXPECT_DOUBLE_EQ(dm->Figures(id, seq).cost, 42);
 }
 
@@ -106,14 +107,14 @@ TEST_F(PurchaseTest, TypedFiguresAndTheDiscountLog)
 {
     set([](PurchaseSettings &s) { s.alwaysGeneralOrderCost = false; });
     const QString id = orderWith({10});
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::Cost, 2));
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::CostDisc, 1));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_COST", 2));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_COSTDISC", 1));
     EXPECT_DOUBLE_EQ(dm->Figures(id, 1).recvUnit, 0.05);
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::Qty, 20));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_QTY", 20));
     LineFigures f = dm->Figures(id, 1);
     EXPECT_DOUBLE_EQ(f.costDisc, 2);
     EXPECT_DOUBLE_EQ(f.costTotal, 38);
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::CostTotal, 38));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_COSTTOTAL", 38));
     EXPECT_DOUBLE_EQ(dm->Figures(id, 1).cost, 2);
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 38);
 
@@ -126,9 +127,9 @@ TEST_F(PurchaseTest, TypedFiguresAndTheDiscountLog)
         << written.front().toStdString();
 
     // a discount on a line of cost 0 is refused and the line stays
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::Cost, 0));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_COST", 0));
     const LineFigures before = dm->Figures(id, 1);
-    EXPECT_FALSE(dm->TypeFigure(id, 1, Figure::CostDisc, 1));
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, "S_COSTDISC", 1));
     EXPECT_EQ(env.dialogs().last(), ZeroDiscountBaseText);
     EXPECT_EQ(dm->Figures(id, 1), before);
 }
@@ -141,12 +142,25 @@ TEST_F(PurchaseTest, MaximumLevelRefusesALineAboveIt)
                     " VALUES ('S01', 'P1', '1', 'P1-1', 8)");
     const QString id = orderWith({});
     ASSERT_EQ(dm->AddItem(id, "H", "P1"), 1);
-    EXPECT_FALSE(dm->TypeFigure(id, 1, Figure::Qty, 3));
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, "S_QTY", 3));
     EXPECT_EQ(env.dialogs().last(),
               "Order Qty + Balance Not Allow Exceed Max Level !\n\r\n\rBalance Qty   : 8\n\rMaximum Level : 10");
     EXPECT_DOUBLE_EQ(dm->Figures(id, 1).qty, 1);
     // an item without a maximum level (0) is refused too
     EXPECT_EQ(dm->AddItem(id, "H", "P2"), 0);
+}
+
+// The line dataset refuses a read-only window before the line is edited:
+// a typed figure moves nothing and nothing is saved.
+TEST_F(PurchaseTest, AReadOnlyWindowTypesNoFigureIntoALine)
+{
+    const QString id = orderWith({5});
+    set([](PurchaseSettings &s) { s.readOnly = true; });
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, "S_QTY", 7));
+    EXPECT_EQ(env.dialogs().last(), ReadOnlyText);
+    EXPECT_FALSE(dm->tblSLedger().inEditMode());
+    EXPECT_DOUBLE_EQ(dm->Figures(id, 1).qty, 5);
+    EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 5);
 }
 
 TEST_F(PurchaseTest, OrderedQuantitiesOutOfRangeAreRefusedNamingTheLine)
@@ -157,11 +171,11 @@ TEST_F(PurchaseTest, OrderedQuantitiesOutOfRangeAreRefusedNamingTheLine)
     for (const double qty : {0.0, -1.0, -0.5, 10000000.0, 99999999.0}) {
         SCOPED_TRACE(qty);
         env.dialogs().clear();
-        EXPECT_FALSE(dm->TypeFigure(id, 1, Figure::Qty, qty));
+        EXPECT_FALSE(TypeIntoLine(*dm, id, 1, "S_QTY", qty));
         EXPECT_EQ(env.dialogs().last(), refusal);
         EXPECT_DOUBLE_EQ(dm->Figures(id, 1).qty, 5);
     }
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::Qty, 9999999));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_QTY", 9999999));
     EXPECT_DOUBLE_EQ(dm->Figures(id, 1).qty, 9999999);
     EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 9999999);
 }
@@ -176,7 +190,7 @@ TEST_F(PurchaseTest, HeaderTotalsWithInputTaxAndTaxGroups)
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_PCN_I = 6, S_GST_TYPE_I = 'S' WHERE S_ID = ? AND S_SEQNO = 1", {id});
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_TYPE_I = 'Z' WHERE S_ID = ? AND S_SEQNO = 2", {id});
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_COSTTTLDISC = 10 WHERE S_ID = ?", {id});
-    EXPECT_TRUE(dm->TypeFigure(id, 1, Figure::Qty, 2));   // 100 with 6 tax
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, "S_QTY", 2));   // 100 with 6 tax
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 156);
     EXPECT_DOUBLE_EQ(header(id, "S_COSTNETTTL").toDouble(), 146);
     EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 3);

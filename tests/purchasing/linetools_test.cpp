@@ -4,6 +4,7 @@
 // through the kind's hook, GoToDocument, the position keys, the looked-up
 // columns and colours, and the user-link restriction.
 #include "tests/purchasing/PurchaseWindowFixture.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "documents/DocumentKind.h"
 #include "documents/uni_StockW.h"
@@ -131,8 +132,8 @@ TEST_F(PurchaseWindowTest, TheMemoAndFreeOfChargeWorkOnHeldLinesOnly)
     ASSERT_NE(form, nullptr);
     const QString id = order(*form, {"P1"});
     TdmPurchase &dm = form->dmPurchase();
-    ASSERT_TRUE(dm.TypeFigure(id, 1, Figure::Qty, 10));
-    ASSERT_TRUE(dm.TypeFigure(id, 1, Figure::CostDisc, 1.5));
+    ASSERT_TRUE(TypeIntoLine(dm, id, 1, "S_QTY", 10));
+    ASSERT_TRUE(TypeIntoLine(dm, id, 1, "S_COSTDISC", 1.5));
     dm.RefreshDatasets();
     PurchaseLineTools &tools = *form->lineTools;
     tools.memoEditor = [](QString &memo) {
@@ -193,7 +194,7 @@ TEST_F(PurchaseWindowTest, LineToolsLeaveAnOrderPostedByAnotherWorkstation)
     };
     const auto newOrder = [&] {
         const QString id = order(*form, {"P1"});
-        EXPECT_TRUE(dm.TypeFigure(id, 1, Figure::Qty, 21));
+        EXPECT_TRUE(TypeIntoLine(dm, id, 1, "S_QTY", 21));
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_CURRENCY = 'USD', S_LOCAL = 4, S_FOREIGN = 1 WHERE S_ID = ?", {id});
         dm.RefreshDatasets();
         dm.tblMLedger().locate("S_ID", id);
@@ -545,7 +546,7 @@ TEST_F(PurchaseWindowTest, CopyAndPasteGoThroughTheLineClipboard)
     form->Copy1Click();
     EXPECT_EQ(env.dialogs().last(), "Copy Record Not Available !");
     const QString source = order(*form, {"P1", "P2"});
-    ASSERT_TRUE(form->dmPurchase().TypeFigure(source, 2, Figure::Qty, 4));
+    ASSERT_TRUE(TypeIntoLine(form->dmPurchase(), source, 2, "S_QTY", 4));
     form->Copy1Click();
     EXPECT_TRUE(form->Paste1->isEnabled());
 

@@ -3,6 +3,7 @@
 // invoice number, locking, Back and Erase, cancellation and settlement,
 // and a posting rolled back over both databases.
 #include "PurchaseFixture.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "stock/StockLedger.h"
 
@@ -82,7 +83,7 @@ TEST_F(PurchaseTest, CommitmentAndReplaceSettings)
         const QString id = dm->NewDocument();
         db::exec(stk(), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
         ASSERT_EQ(dm->AddItem(id, "H", item), 1);
-        ASSERT_TRUE(dm->TypeFigure(id, 1, Figure::Cost, 4));
+        ASSERT_TRUE(TypeIntoLine(*dm, id, 1, "S_COST", 4));
         documents::DocumentPosting engine(*dm, posting());
         ASSERT_EQ(engine.Update(id), PostingResult::Done);
         EXPECT_DOUBLE_EQ(commitIn(item), c.commitIn);
@@ -231,7 +232,7 @@ TEST_F(PurchaseTest, AnErrorOnTheThirdLineRollsBackBothDatabases)
         s.replaceOrderCost = true;
     });
     const QString id = orderWith({1, 2, 3, 4, 5});
-    ASSERT_EQ(dm->TypeFigure(id, 1, Figure::Cost, 8), true);
+    ASSERT_EQ(TypeIntoLine(*dm, id, 1, "S_COST", 8), true);
     db::exec(app(), "UPDATE MAS_STOCK SET M_DESC = 'Renamed'");
     db::exec(app(), "CREATE EXCEPTION E_REFUSED 'refused by the test'");
     db::exec(app(), "CREATE TRIGGER T_REFUSE FOR MAS_STOCK_SUPP BEFORE INSERT AS BEGIN"

@@ -2,6 +2,7 @@
 // two cancellations release once, and a posting killed midway in another
 // process leaves both databases unposted and the store free.
 #include "PurchaseFixture.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "documents/uni_StockW.h"
 #include "purchasing/PurchaseToolsData.h"
@@ -74,7 +75,7 @@ TEST_F(PurchaseRaceTest, TwoCancellationsReleaseOnce)
 TEST_F(PurchaseTest, APostingKilledMidwayLeavesBothDatabasesUnpostedAndTheStoreFree)
 {
     const QString id = orderWith({1, 2, 3, 4, 5});
-    ASSERT_TRUE(dm->TypeFigure(id, 1, Figure::Cost, 8));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, "S_COST", 8));
     // the child posts with commitments on and costs replaced, and stops in line 3
     QProcess child;
     child.start(POSTING_CHILD, {env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), id, "P"});
@@ -252,7 +253,7 @@ TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
         {"F.O.C.", [](TdmPurchase &dm, const QString &id) { return dm.FreeOfCharge(id, 1); }},
         {"memo", [](TdmPurchase &dm, const QString &id) { return dm.WriteLineMemo(id, 1, "NOTE"); }},
         {"currency", [](TdmPurchase &dm, const QString &id) { return dm.ConvertLinesToHeaderRates(id); }},
-        {"typed quantity", [](TdmPurchase &dm, const QString &id) { return dm.TypeFigure(id, 1, Figure::Qty, 9); }},
+        {"typed quantity", [](TdmPurchase &dm, const QString &id) { return TypeIntoLine(dm, id, 1, "S_QTY", 9); }},
     };
     // what the tools change of the order
     const auto snapshot = [&](const QString &id) {
@@ -276,6 +277,8 @@ TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
             Workstation other(env, "Other");
             PostingResult postingResult = PostingResult::Refused;
             const auto postIt = [&] { postingResult = documents::DocumentPosting(*other.dm, posting()).Update(id, "H"); };
+            // the window shows the order held, as it read it
+            ASSERT_TRUE(ShowOrder(*dm, id)) << where;
             const QString before = snapshot(id);
             bool written = true;
             if (round % 2 == 0) {

@@ -3,6 +3,7 @@
 // of its dates and of one line's quantity, each with the store's incoming
 // commitment of the line's own item row.
 #include "PurchaseFixture.h"
+#include "tests/purchasing/TypedFigures.h"
 
 #include "documents/uni_StockW.h"
 #include "purchasing/PurchaseToolsData.h"
@@ -333,7 +334,7 @@ TEST_F(PurchaseToolsTest, ChangingTheQuantityPricesTheLineAndMovesItsItemsCommit
     set([](PurchaseSettings &s) { s.postingWithoutCommitIn = "F"; });
     const QString id = orderWith({10});
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_COST = 2, S_RECVUNIT = 0.05 WHERE S_ID = ?", {id});
-    ASSERT_TRUE(dm->TypeFigure(id, 1, Figure::Qty, 10));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, "S_QTY", 10));
     documents::DocumentPosting engine(*dm, posting());
     ASSERT_EQ(engine.Update(id), PostingResult::Done);
     ASSERT_DOUBLE_EQ(commitIn("P1"), 10);
@@ -361,8 +362,8 @@ TEST_F(PurchaseToolsTest, DatesOnlyKeepAFractionalQuantityItsDiscountAndWhatIsDu
     set([](PurchaseSettings &s) { s.postingWithoutCommitIn = "F"; });
     const QString id = orderWith({2.5, 10});
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_COST = 2, S_RECVUNIT = 0.1 WHERE S_ID = ?", {id});
-    ASSERT_TRUE(dm->TypeFigure(id, 1, Figure::Qty, 2.5));
-    ASSERT_TRUE(dm->TypeFigure(id, 2, Figure::Qty, 10));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, "S_QTY", 2.5));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 2, "S_QTY", 10));
     documents::DocumentPosting engine(*dm, posting());
     ASSERT_EQ(engine.Update(id), PostingResult::Done);
     // the second line partly received

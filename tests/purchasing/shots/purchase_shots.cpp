@@ -2,6 +2,7 @@
 // columns shown) at 1366 x 768, with sample rows, for a person to look at.
 // Not part of the test suite; the pictures go to /tmp/shots/29.
 #include "purchasing/frm_Purchase.h"
+#include "tests/purchasing/TypedFigures.h"
 #include "purchasing/dlg_PurchaseINVC.h"
 
 #include "platform/db/Table.h"
@@ -79,8 +80,8 @@ TEST_F(PurchaseShots, PurchaseWindow)
         dm.AddItem(id, "H", QString("P%1").arg(i + 1));
     db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX', S_GST_PCN_I = 6 WHERE S_ID = ?", {id});
     for (int i = 0; i < 6; ++i)
-        dm.TypeFigure(id, i + 1, Figure::Qty, 12 * (i + 1));
-    dm.TypeFigure(id, 2, Figure::CostDisc, 4.2);
+        TypeIntoLine(dm, id, i + 1, "S_QTY", 12 * (i + 1));
+    TypeIntoLine(dm, id, 2, "S_COSTDISC", 4.2);
     {
         // in the main window beside the navigation bar, as opened and maximised
         // (a user in session: the main window asks nobody to log in)
