@@ -394,22 +394,22 @@ bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &befor
             return false;
         }
         documents::WriteAfterPosting(dm.stk(), dm.kind(), id, l.seqNo,
-                           {{"S_QTY", l.qty},
-                            {"S_DUEQTY", l.dueQty},
-                            {"S_STATUS", l.status},
-                            {"S_LABELQTY", l.labelQty},
-                            {"S_RECVUNIT", l.recvUnit},
-                            {"S_COST", l.cost},
-                            {"S_COSTDISC", l.costDisc},
-                            {"S_COSTTOTAL", costTotal},
-                            {"S_LOCALCOST", l.localCost},
-                            {"S_LOCALCOSTDISC", localCostDisc},
-                            {"S_LOCALCOSTTOTAL", localCostTotal},
-                            {"S_TOTAL", r.price(l.qty * l.price)},
-                            {"S_GST_AMT_I", tax.amount},
-                            {"S_GST_TAX_I", tax.tax},
-                            {"S_GST_COST", tax.costWithTax},
-                            {"S_EXPIRED", documents::DayOf(QDate::currentDate())}});
+                                     {{"S_QTY", l.qty},
+                                      {"S_DUEQTY", l.dueQty},
+                                      {"S_STATUS", l.status},
+                                      {"S_LABELQTY", l.labelQty},
+                                      {"S_RECVUNIT", l.recvUnit},
+                                      {"S_COST", l.cost},
+                                      {"S_COSTDISC", l.costDisc},
+                                      {"S_COSTTOTAL", costTotal},
+                                      {"S_LOCALCOST", l.localCost},
+                                      {"S_LOCALCOSTDISC", localCostDisc},
+                                      {"S_LOCALCOSTTOTAL", localCostTotal},
+                                      {"S_TOTAL", r.price(l.qty * l.price)},
+                                      {"S_GST_AMT_I", tax.amount},
+                                      {"S_GST_TAX_I", tax.tax},
+                                      {"S_GST_COST", tax.costWithTax},
+                                      {"S_EXPIRED", documents::DayOf(QDate::currentDate())}});
         dm.UpdateTotals(id);
         moveCommitment(dm, id, l, WholeNumber(l.qty) - WholeNumber(before.qty));
         tx.commit();
@@ -544,16 +544,16 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
             Recalculate(f, Figure::Qty, false, inCurrency, r);
             const InputTax tax = InputTaxOf(f.costTotal, line.gstRate, r);
             documents::WriteAfterPosting(dm.stk(), dm.kind(), id, line.seqNo,
-                               {{"S_QTY", f.qty},
-                                {"S_DUEQTY", f.dueQty},
-                                {"S_COSTDISC", f.costDisc},
-                                {"S_COSTTOTAL", f.costTotal},
-                                {"S_LOCALCOSTDISC", f.localCostDisc},
-                                {"S_LOCALCOSTTOTAL", f.localCostTotal},
-                                {"S_TOTAL", f.total},
-                                {"S_GST_AMT_I", tax.amount},
-                                {"S_GST_TAX_I", tax.tax},
-                                {"S_GST_COST", tax.costWithTax}});
+                                         {{"S_QTY", f.qty},
+                                          {"S_DUEQTY", f.dueQty},
+                                          {"S_COSTDISC", f.costDisc},
+                                          {"S_COSTTOTAL", f.costTotal},
+                                          {"S_LOCALCOSTDISC", f.localCostDisc},
+                                          {"S_LOCALCOSTTOTAL", f.localCostTotal},
+                                          {"S_TOTAL", f.total},
+                                          {"S_GST_AMT_I", tax.amount},
+                                          {"S_GST_TAX_I", tax.tax},
+                                          {"S_GST_COST", tax.costWithTax}});
         }
         documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow,
                                      {{"S_SHIPDATE", documents::DayOf(etd)},

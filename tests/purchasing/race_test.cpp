@@ -277,8 +277,13 @@ TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
             Workstation other(env, "Other");
             PostingResult postingResult = PostingResult::Refused;
             const auto postIt = [&] { postingResult = documents::DocumentPosting(*other.dm, posting()).Update(id, "H"); };
+            // The window of this workstation, opened after the other one, as
+            // in a process of its own: the kind's line rules read through the
+            // connections of the module opened last.
+            Workstation window(env, "Window");
+            TdmPurchase &shown = *window.dm;
             // the window shows the order held, as it read it
-            ASSERT_TRUE(ShowOrder(*dm, id)) << where;
+            ASSERT_TRUE(ShowOrder(shown, id)) << where;
             const QString before = snapshot(id);
             bool written = true;
             if (round % 2 == 0) {
@@ -286,12 +291,12 @@ TEST_F(PurchaseRaceTest, LineToolsOfAnOrderPostedMeanwhileAreRefused)
                 std::thread(testsupport::guarded("posting", postIt)).join();
                 ASSERT_EQ(postingResult, PostingResult::Done) << where;
                 const QString posted = snapshot(id);
-                written = tool.run(*dm, id);
+                written = tool.run(shown, id);
                 EXPECT_FALSE(written) << where;
                 EXPECT_EQ(snapshot(id), posted) << where << ": the posted order keeps what it was posted with";
             } else {
                 together(testsupport::guarded("posting", postIt),
-                         testsupport::guarded("tool", [&] { written = tool.run(*dm, id); }));
+                         testsupport::guarded("tool", [&] { written = tool.run(shown, id); }));
                 // landed before the posting (and posted with the order), or refused
                 EXPECT_EQ(snapshot(id) != before, written) << where;
             }
