@@ -4,6 +4,7 @@
 // the output-tax summary, "Excel In" beside the line navigator, and the
 // clone list kept by the window across its documents.
 #include "documents/DocumentPosting.h"
+#include "documents/uni_StockW.h"
 #include "movements/TransferEntry.h"
 #include "movements/TransferHooks.h"
 #include "movements/TransferTools.h"
