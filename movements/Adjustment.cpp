@@ -7,6 +7,7 @@
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "documents/SerialEntry.h"
 #include "documents/dm_StkMain.h"
 #include "platform/db/Errors.h"
@@ -186,8 +187,8 @@ bool ReasonToAllLines(TdmStkMain &doc, const QString &id, const QString &status,
     if (status != "H" || id.isEmpty() || editing)
         return false;
     try {
-        return doc.WriteLines(id, status, [&] {
-            db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_REASON = ? WHERE S_ID = ?", {reason, id});
+        return documents::WriteDocument(doc, id, status, [&](documents::DocumentWriter &w) {
+            w.SetLines({{"S_REASON", reason}});
         });
     } catch (const db::DbError &e) {
         ui::showError(e.text());

@@ -101,8 +101,9 @@ void ApplyReasonToAllClick(TfrmStkMain &form, const QString &reason)
 {
     TdmStkMain &dm = form.dm();
     const bool editing = dm.tblMLedger().inEditMode() || dm.tblSLedger().inEditMode();
-    QString status;
-    ui::RunGuarded([&] { status = dm.CurrentId.isEmpty() ? QString() : dm.Header(dm.CurrentId).status; });
+    // the status the window shows: the write refuses a document whose row
+    // no longer has it
+    const QString status = dm.CurrentId.isEmpty() ? QString() : dm.ShownStatus();
     if (!ReasonToAllLines(dm, dm.CurrentId, status, editing, reason))
         return;
     ui::RunGuarded([&] { dm.RefreshDatasets(); });

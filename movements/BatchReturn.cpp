@@ -5,6 +5,7 @@
 #include "ReturnRules.h"
 #include "dm_Movements.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/ExcelDoc.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TextWidth.h"
@@ -319,18 +320,12 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
             SetValue(values, "S_REMARK", line.remark);
             SetValue(values, "S_MEMO", line.memo);
             SetValue(values, "S_CUSTOMER", line.invoice);
-            QStringList sets;
-            QVariantList bound;
-            for (const auto &[column, value] : values) {
-                sets << column + " = ?";
-                bound << value;
-            }
-            bound << id;
-            // through the ledger's write test, as every write of a document
-            doc.WriteLines(id, QStringLiteral("H"), [&] {
-                db::exec(doc.stk(), "UPDATE " + doc.kind().headerTable + " SET " + sets.join(", ") + " WHERE S_ID = ?",
-                         bound);
-            });
+            documents::ColumnValues sets;
+            for (const auto &[column, value] : values)
+                sets.push_back({column, value});
+            // through the document's writer, as every write of a document
+            documents::WriteDocument(doc, id, QStringLiteral("H"),
+                                     [&](documents::DocumentWriter &w) { w.SetHeader(sets); });
             for (const auto &[column, value] : values)
                 if (column == "S_GST_NO")
                     gstNo = value.toString();

@@ -4,6 +4,7 @@
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
@@ -75,13 +76,13 @@ bool SaveReceiveNote(TdmMovement &doc, const ReturnLineKey &line, const ReceiveR
 {
     const QString reference = eFaktor ? source.eFaktor : source.invoiceNo;
     const QVariant day = source.date.isValid() ? QVariant(QDateTime(source.date.date(), QTime(0, 0))) : QVariant();
-    return doc.WriteLines(line.id, QStringLiteral("H"), [&] {
-        db::exec(doc.stk(),
-                 "UPDATE " + doc.kind().lineTable +
-                     " SET S_INVOICENO_CALL = ?, S_RECEIVE_TOTAL = ?, S_RECEIVE_DATE = ?, S_RECEIVE_DOC = ?"
-                     " WHERE S_ID = ? AND S_PLUCODE = ? AND S_SEQNO = ?",
-                 {reference, std::round(source.total * 10000) / 10000, day, letter.left(1), line.id, line.plucode,
-                  line.seqNo});
+    // the dialog was opened on a held return: a return posted since is refused
+    return documents::WriteDocument(doc, line.id, QStringLiteral("H"), [&](documents::DocumentWriter &w) {
+        w.SetLines({{"S_INVOICENO_CALL", reference},
+                    {"S_RECEIVE_TOTAL", std::round(source.total * 10000) / 10000},
+                    {"S_RECEIVE_DATE", day},
+                    {"S_RECEIVE_DOC", letter.left(1)}},
+                   QStringLiteral("S_SEQNO = ? AND S_PLUCODE = ?"), {line.seqNo, line.plucode});
     });
 }
 

@@ -1,9 +1,11 @@
 #include "ReturnRules.h"
 
+#include "DocumentWrites.h"
 #include "dm_Movements.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Field.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
@@ -13,6 +15,7 @@
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -69,21 +72,43 @@ std::optional<InputTax> activeInputTax(db::Database app, const QString &symbol)
 // is what it writes over.
 struct StoredLine {
     int seqNo;
-    double qty, cost, disc, pcn;
+    double qty, cost, disc, pcn, costTotal;
 };
-std::vector<StoredLine> storedLines(TdmMovement &doc, const QString &id)
+std::vector<StoredLine> storedLines(const documents::DocumentWriter &w, const QString &condition = QString(),
+                                    const QVariantList &bound = {})
 {
     std::vector<StoredLine> lines;
-    for (const db::Row &r : db::rows(doc.stk(), "SELECT S_SEQNO, S_QTY, S_COST, S_COSTDISC, S_GST_PCN_I FROM " +
-                                                    doc.kind().lineTable + " WHERE S_ID = ? ORDER BY S_SEQNO WITH LOCK",
-                                     {id}))
-        lines.push_back({r.at(0).toInt(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble()});
+    for (const db::Row &r : w.Lines("S_SEQNO, S_QTY, S_COST, S_COSTDISC, S_GST_PCN_I, S_COSTTOTAL", condition, bound))
+        lines.push_back({r.at(0).toInt(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(),
+                         r.at(4).toDouble(), r.at(5).toDouble()});
     return lines;
 }
 
+// The header's values a line save takes (supplier, currency and rates), read
+// held inside the tool's guarded write.
+documents::LedgerHeader heldHeader(const documents::DocumentWriter &w)
+{
+    documents::LedgerHeader header;
+    header.id = w.id();
+    const db::Row r = w.Header("S_SUPPLIER, S_CURRENCY, S_LOCAL, S_FOREIGN");
+    if (r.isEmpty())
+        return header;
+    header.supplier = r.at(0).toString();
+    header.currency = r.at(1).toString();
+    header.local = r.at(2).toDouble();
+    header.foreign = r.at(3).toDouble();
+    return header;
+}
+
+// A figure rounded to two places as the database's ROUND rounds a double.
+double round2(double v)
+{
+    return std::round(v * 100) / 100;
+}
+
 // Writes one line's values and its return save values (tax, currency) again.
-void resaveLine(TdmMovement &doc, const documents::LedgerHeader &header, int seqNo, double qty, double cost,
-                double disc, double pcn, std::optional<double> costTotal, bool showCurrency)
+void resaveLine(documents::DocumentWriter &w, const documents::LedgerHeader &header, int seqNo, double qty,
+                double cost, double disc, double pcn, std::optional<double> costTotal, bool showCurrency)
 {
     documents::LineInput line;
     line.qty = qty;
@@ -92,15 +117,10 @@ void resaveLine(TdmMovement &doc, const documents::LedgerHeader &header, int seq
     if (costTotal)
         line.values.emplace_back("S_COSTTOTAL", *costTotal);
     ReturnLineSave(header, showCurrency, line);
-    QStringList sets;
-    QVariantList bound;
-    for (const auto &[column, value] : line.values) {
-        sets << column + " = ?";
-        bound << value;
-    }
-    bound << header.id << seqNo;
-    db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?",
-             bound);
+    documents::ColumnValues values;
+    for (const auto &[column, value] : line.values)
+        values.push_back({column, value});
+    w.SetLine(seqNo, values);
 }
 
 bool documentChecks(const documents::LedgerHeader &header, bool needSupplier)
@@ -116,14 +136,15 @@ bool documentChecks(const documents::LedgerHeader &header, bool needSupplier)
     return true;
 }
 
-// A tool's writes on a document: one transaction, run only while the
-// document is still on hold and its kind lets it change (tested by the
+// A tool's writes on a document: one transaction, through the document's
+// writer, run only while the document still has the status the window shows
+// and its kind lets it change (tested by the
 // ledger's one conditional write inside that transaction); refused with the
 // ledger's text otherwise. A database error is shown and nothing is kept.
-bool heldWrite(TdmMovement &doc, const QString &id, const std::function<void()> &write)
+bool heldWrite(TdmMovement &doc, const QString &id, const std::function<void(documents::DocumentWriter &)> &write)
 {
     try {
-        return doc.WriteLines(id, QStringLiteral("H"), write);
+        return documents::WriteDocument(doc, id, ExpectedStatus(doc, id), write);
     } catch (const db::DbError &e) {
         ui::showError(e.text());
         return false;
@@ -437,11 +458,21 @@ bool ApplySupplierToLines(TdmMovement &doc, const QString &id)
     int changed = 0;
     // the supplier is read after the header is held: the one the lines take
     // is the one the document keeps
-    if (!heldWrite(doc, id, [&] {
-            changed = db::exec(doc.stk(), "UPDATE " + doc.kind().lineTable + " SET S_SUPPLIER = ? WHERE S_ID = ?",
-                               {doc.Header(id).supplier, id});
-        }))
+    if (!heldWrite(doc, id, [&](documents::DocumentWriter &w) { changed = LinesTakeSupplier(w); }))
         return false;
+    return changed > 0;
+}
+
+int LinesTakeSupplier(documents::DocumentWriter &w)
+{
+    const db::Row header = w.Header("S_SUPPLIER");
+    return header.isEmpty() ? 0 : w.SetLines({{"S_SUPPLIER", header.at(0)}});
+}
+
+bool SaveHeaderWithSupplier(TdmMovement &doc, const std::function<void()> &save)
+{
+    int changed = 0;
+    SaveHeaderWith(doc, save, [&](documents::DocumentWriter &w) { changed = LinesTakeSupplier(w); });
     return changed > 0;
 }
 
@@ -461,36 +492,40 @@ Values CurrencyValues(db::Database app, const QString &currency)
 
 void ReturnHeaderSums(db::Database stk, const QString &id)
 {
-    const db::Row sums =
-        db::rows(stk, "SELECT SUM(S_COSTTOTAL), SUM(S_COSTDISC), SUM(S_QTY), SUM(S_GST_TAX_I), SUM(S_LOCALCOSTTOTAL)"
-                      " FROM STK_SLEDGER WHERE S_ID = ?",
-                 {id})
-            .front();
-    // one sum per tax group and side
-    std::map<QString, std::pair<double, double>> in, out;
-    for (const db::Row &r : db::rows(stk, "SELECT S_GST_TYPE_I, SUM(S_GST_AMT_I), SUM(S_GST_TAX_I) FROM STK_SLEDGER"
-                                          " WHERE S_ID = ? GROUP BY S_GST_TYPE_I",
-                                     {id}))
-        in[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
-    for (const db::Row &r : db::rows(stk, "SELECT S_GST_TYPE_O, SUM(S_GST_AMT_O), SUM(S_GST_TAX_O) FROM STK_SLEDGER"
-                                          " WHERE S_ID = ? GROUP BY S_GST_TYPE_O",
-                                     {id}))
-        out[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
-    const double ttlDisc =
-        db::scalar(stk, "SELECT S_COSTTTLDISC FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble();
-    const double costTotal = roundCost(sums.at(0).toDouble() + sums.at(3).toDouble());
-    QStringList sets{"S_COSTTOTAL = ?", "S_COSTDISC = ?", "S_COSTNETTTL = ?", "S_QTY = ?", "S_LOCALCOSTTOTAL = ?"};
-    QVariantList bound{costTotal, roundCost(sums.at(1).toDouble()), roundCost(costTotal - ttlDisc),
-                       roundQty(sums.at(2).toDouble()), roundPriceRule(sums.at(4).toDouble())};
-    for (const auto &[side, groups] : {std::pair{QStringLiteral("O"), &out}, std::pair{QStringLiteral("I"), &in}})
-        for (const QString g : {"S", "Z", "E", "O"}) {
-            const auto it = groups->find(g);
-            const std::pair<double, double> s = it == groups->end() ? std::pair{0.0, 0.0} : it->second;
-            sets << "S_GST_AMT_" + g + "_" + side + " = ?" << "S_GST_TAX_" + g + "_" + side + " = ?";
-            bound << roundAmt(s.first) << roundAmt(s.second);
-        }
-    bound << id;
-    db::exec(stk, "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+    WriteHeaderSums(stk, QStringLiteral("STK_MLEDGER"), QStringLiteral("STK_SLEDGER"), id,
+                    [&](documents::DocumentWriter &w) {
+        const db::Row sums =
+            db::rows(stk, "SELECT SUM(S_COSTTOTAL), SUM(S_COSTDISC), SUM(S_QTY), SUM(S_GST_TAX_I), SUM(S_LOCALCOSTTOTAL)"
+                          " FROM STK_SLEDGER WHERE S_ID = ?",
+                     {id})
+                .front();
+        // one sum per tax group and side
+        std::map<QString, std::pair<double, double>> in, out;
+        for (const db::Row &r : db::rows(stk, "SELECT S_GST_TYPE_I, SUM(S_GST_AMT_I), SUM(S_GST_TAX_I) FROM STK_SLEDGER"
+                                              " WHERE S_ID = ? GROUP BY S_GST_TYPE_I",
+                                         {id}))
+            in[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
+        for (const db::Row &r : db::rows(stk, "SELECT S_GST_TYPE_O, SUM(S_GST_AMT_O), SUM(S_GST_TAX_O) FROM STK_SLEDGER"
+                                              " WHERE S_ID = ? GROUP BY S_GST_TYPE_O",
+                                         {id}))
+            out[r.at(0).toString().trimmed()] = {r.at(1).toDouble(), r.at(2).toDouble()};
+        const db::Row header = w.Header("S_COSTTTLDISC");
+        const double ttlDisc = header.isEmpty() ? 0 : header.at(0).toDouble();
+        const double costTotal = roundCost(sums.at(0).toDouble() + sums.at(3).toDouble());
+        documents::ColumnValues values{{"S_COSTTOTAL", costTotal},
+                                       {"S_COSTDISC", roundCost(sums.at(1).toDouble())},
+                                       {"S_COSTNETTTL", roundCost(costTotal - ttlDisc)},
+                                       {"S_QTY", roundQty(sums.at(2).toDouble())},
+                                       {"S_LOCALCOSTTOTAL", roundPriceRule(sums.at(4).toDouble())}};
+        for (const auto &[side, groups] : {std::pair{QStringLiteral("O"), &out}, std::pair{QStringLiteral("I"), &in}})
+            for (const QString g : {"S", "Z", "E", "O"}) {
+                const auto it = groups->find(g);
+                const std::pair<double, double> s = it == groups->end() ? std::pair{0.0, 0.0} : it->second;
+                values.push_back({"S_GST_AMT_" + g + "_" + side, roundAmt(s.first)});
+                values.push_back({"S_GST_TAX_" + g + "_" + side, roundAmt(s.second)});
+            }
+        w.SetHeader(values);
+    });
 }
 
 // ---- line save --------------------------------------------------------------------------
@@ -533,15 +568,15 @@ bool RecomputeCurrency(TdmMovement &doc, const QString &id, bool showCurrency)
         return false;
     }
     bool converted = false;
-    const bool written = heldWrite(doc, id, [&] {
+    const bool written = heldWrite(doc, id, [&](documents::DocumentWriter &w) {
         // the rates and the lines as they are once the document is held
-        const documents::LedgerHeader header = doc.Header(id);
+        const documents::LedgerHeader header = heldHeader(w);
         if (header.local == 0)
             return;
-        const std::vector<StoredLine> lines = storedLines(doc, id);
+        const std::vector<StoredLine> lines = storedLines(w);
         int done = 0;
         for (const StoredLine &l : lines) {
-            resaveLine(doc, header, l.seqNo, l.qty, l.cost, l.disc, l.pcn, std::nullopt, showCurrency);
+            resaveLine(w, header, l.seqNo, l.qty, l.cost, l.disc, l.pcn, std::nullopt, showCurrency);
             doc.ShowProgress(++done, int(lines.size()));
         }
         doc.UpdateTotals(id);
@@ -570,24 +605,22 @@ bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, c
     // the setting included
     if (!onHold(doc.Header(id)))
         return false;
-    const bool written = heldWrite(doc, id, [&] {
-        db::exec(doc.stk(),
-                 "UPDATE " + doc.kind().lineTable +
-                     " SET S_GST_AMT_I = S_COSTTOTAL, S_GST_PCN_I = ?, S_GST_CODE_I = ?,"
-                     " S_GST_TAX_I = ROUND(S_COSTTOTAL * CAST(? AS DOUBLE PRECISION) / 100, 2),"
-                     " S_GST_COST = S_COSTTOTAL + ROUND(S_COSTTOTAL * CAST(? AS DOUBLE PRECISION) / 100, 2)"
-                     " WHERE S_ID = ?",
-                 {pct, symbol, pct, pct, id});
+    const bool written = heldWrite(doc, id, [&](documents::DocumentWriter &w) {
+        // every line taxed on its total at two places
+        const std::vector<StoredLine> lines = storedLines(w);
+        for (const StoredLine &l : lines) {
+            const double tax = round2(l.costTotal * pct / 100);
+            w.SetLine(l.seqNo, {{"S_GST_AMT_I", l.costTotal},
+                                {"S_GST_PCN_I", pct},
+                                {"S_GST_CODE_I", symbol},
+                                {"S_GST_TAX_I", tax},
+                                {"S_GST_COST", l.costTotal + tax}});
+        }
         // the current (first) line is saved once more: its tax at the cost
         // digits, and the header sums follow
-        const std::vector<StoredLine> lines = storedLines(doc, id);
         if (!lines.empty()) {
             const StoredLine &l = lines.front();
-            const double total = db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM " + doc.kind().lineTable +
-                                                           " WHERE S_ID = ? AND S_SEQNO = ?",
-                                            {id, l.seqNo})
-                                     .toDouble();
-            resaveLine(doc, doc.Header(id), l.seqNo, l.qty, l.cost, l.disc, l.pcn, total, false);
+            resaveLine(w, heldHeader(w), l.seqNo, l.qty, l.cost, l.disc, pct, l.costTotal, false);
             doc.UpdateTotals(id);
         }
     });
@@ -651,19 +684,14 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
         return false;
     }
     bool found = false;
-    const bool written = heldWrite(doc, id, [&] {
+    const bool written = heldWrite(doc, id, [&](documents::DocumentWriter &w) {
         // the difference from the line as it is now, held until the commit
-        const std::vector<db::Row> line = db::rows(doc.stk(), "SELECT S_GST_COST, S_PLULINKID FROM " +
-                                                                  doc.kind().lineTable +
-                                                                  " WHERE S_ID = ? AND S_SEQNO = ? WITH LOCK",
-                                                   {id, seqNo});
+        const std::vector<db::Row> line = w.Lines("S_GST_COST, S_GST_TAX_I", "S_SEQNO = ?", {seqNo});
         if (line.empty())
             return;
-        const double d = QString::number(a - line.front().at(0).toDouble(), 'f', 2).toDouble();
-        db::exec(doc.stk(),
-                 "UPDATE " + doc.kind().lineTable + " SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
-                 " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
-                 {d, d, id, line.front().at(1), seqNo});
+        const double cost = line.front().at(0).toDouble(), tax = line.front().at(1).toDouble();
+        const double d = QString::number(a - cost, 'f', 2).toDouble();
+        w.SetLine(seqNo, {{"S_GST_COST", cost + d}, {"S_GST_TAX_I", tax + d}});
         doc.UpdateTotals(id);
         found = true;
     });
@@ -675,14 +703,12 @@ bool SubTotalDepreciation(TdmMovement &doc, const QString &id, double percentage
     const documents::LedgerHeader header = doc.Header(id);
     if (!depreciationAllowed(header))
         return false;
-    return heldWrite(doc, id, [&] {
+    return heldWrite(doc, id, [&](documents::DocumentWriter &w) {
         // the header is held by the guard: its total is the one written over
-        const double costTotal =
-            db::scalar(doc.stk(), "SELECT S_COSTTOTAL FROM " + doc.kind().headerTable + " WHERE S_ID = ?", {id})
-                .toDouble();
+        const db::Row total = w.Header("S_COSTTOTAL");
+        const double costTotal = total.isEmpty() ? 0 : total.at(0).toDouble();
         const double disc = roundCost(percentage * costTotal / 100);
-        db::exec(doc.stk(), "UPDATE " + doc.kind().headerTable + " SET S_COSTTTLDISC = ?, S_COSTNETTTL = ? WHERE S_ID = ?",
-                 {disc, NetTotal(costTotal, disc), id});
+        w.SetHeader({{"S_COSTTTLDISC", disc}, {"S_COSTNETTTL", NetTotal(costTotal, disc)}});
     });
 }
 
@@ -692,23 +718,26 @@ bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double per
     if (!depreciationAllowed(header))
         return false;
     if (applyToAll) {
-        const QString disc = QStringLiteral("ROUND(S_QTY * S_COST * CAST(? AS DOUBLE PRECISION) / 100, 2)");
-        const QString total = "ROUND(S_QTY * S_COST - " + disc + ", 2)";
-        const QString tax = "ROUND(" + total + " * S_GST_PCN_I / 100, 2)";
-        return heldWrite(doc, id, [&] {
-            db::exec(doc.stk(),
-                     "UPDATE " + doc.kind().lineTable + " SET S_COSTDISC = " + disc + ", S_COSTTOTAL = " + total +
-                         ", S_GST_AMT_I = " + total + ", S_GST_TAX_I = " + tax + ", S_GST_COST = " + total + " + " +
-                         tax + " WHERE S_ID = ?",
-                     {percentage, percentage, percentage, percentage, percentage, percentage, id});
+        // every line's depreciation, total and tax at two places
+        return heldWrite(doc, id, [&](documents::DocumentWriter &w) {
+            for (const StoredLine &l : storedLines(w)) {
+                const double disc = round2(l.qty * l.cost * percentage / 100);
+                const double total = round2(l.qty * l.cost - disc);
+                const double tax = round2(total * l.pcn / 100);
+                w.SetLine(l.seqNo, {{"S_COSTDISC", disc},
+                                    {"S_COSTTOTAL", total},
+                                    {"S_GST_AMT_I", total},
+                                    {"S_GST_TAX_I", tax},
+                                    {"S_GST_COST", total + tax}});
+            }
             doc.UpdateTotals(id);
         });
     }
     bool found = false;
-    const bool written = heldWrite(doc, id, [&] {
-        for (const StoredLine &l : storedLines(doc, id))
+    const bool written = heldWrite(doc, id, [&](documents::DocumentWriter &w) {
+        for (const StoredLine &l : storedLines(w, "S_SEQNO = ?", {seqNo}))
             if (l.seqNo == seqNo) {
-                resaveLine(doc, doc.Header(id), l.seqNo, l.qty, l.cost, roundCost(l.cost * l.qty * percentage / 100),
+                resaveLine(w, heldHeader(w), l.seqNo, l.qty, l.cost, roundCost(l.cost * l.qty * percentage / 100),
                            l.pcn, std::nullopt, doc.Settings().showCurrency);
                 doc.UpdateTotals(id);
                 found = true;

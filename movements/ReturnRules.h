@@ -19,6 +19,9 @@
 #include <vector>
 
 class TdmMovement;
+namespace documents {
+class DocumentWriter;
+}
 namespace db {
 class Table;
 }
@@ -108,8 +111,16 @@ Values TaxCodeValues(db::Database app, const QString &symbol, double costTotal);
 // (inserting: a new header takes the currency code but not its rates).
 Values SupplierValues(db::Database app, const QString &supplier, bool inserting);
 // After a header save that changed the supplier: the lines take it (one
-// statement); false when the document has no line.
+// guarded write); false when the document has no line.
 bool ApplySupplierToLines(TdmMovement &doc, const QString &id);
+// The header's supplier written into every line, through the writer of the
+// write that holds the document; the lines written.
+int LinesTakeSupplier(documents::DocumentWriter &w);
+// A save of the header (the dataset's own write) that changed the supplier,
+// and the lines taking it, in one transaction (the caller's, when one is
+// open): another user's posting comes before the save, which refuses it, or
+// after both. True when lines took the supplier.
+bool SaveHeaderWithSupplier(TdmMovement &doc, const std::function<void()> &save);
 // The rates of a currency picked in the currency box.
 Values CurrencyValues(db::Database app, const QString &currency);
 

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace movements {
 namespace {
@@ -292,15 +293,24 @@ private:
             bar->insertWidget(1, LabelTaxI);
             bar->insertWidget(2, wwDBLookupComboTaxI);
         }
-        // after a header save that changed the supplier the lines take it
+        // a header save that changed the supplier: the lines take it in the
+        // save's own transaction
+        auto &ledger = static_cast<documents::LedgerTable &>(header);
+        ledger.aroundWrite = [this, saveHeader = ledger.aroundWrite](documents::LedgerTable::Write kind,
+                                                                     const std::function<void()> &write) {
+            if (kind != documents::LedgerTable::Write::Update || !m_partyChanged) {
+                saveHeader(kind, write);
+                return;
+            }
+            m_linesTookSupplier =
+                SaveHeaderWithSupplier(m_form.dmMovement(), [&] { saveHeader(kind, write); });
+        };
         header.afterPost = [this, previous = header.afterPost](db::Dataset &d) {
             if (previous)
                 previous(d);
-            if (!m_partyChanged)
-                return;
             m_partyChanged = false;
             TdmMovement &dm = m_form.dmMovement();
-            if (ApplySupplierToLines(dm, d["S_ID"].asTrimmed()) && dm.tblSLedger().active())
+            if (std::exchange(m_linesTookSupplier, false) && dm.tblSLedger().active())
                 dm.tblSLedger().refresh();
         };
         // the sums a line save or delete wrote into the header are shown
@@ -502,6 +512,7 @@ private:
     QString m_tradingName;
     bool m_entering = false;
     bool m_partyChanged = false;
+    bool m_linesTookSupplier = false;   // the save's lines took the new supplier
     ReturnByBox m_returnBy;
 };
 

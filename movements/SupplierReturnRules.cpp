@@ -1,5 +1,6 @@
 #include "SupplierReturnRules.h"
 
+#include "DocumentWrites.h"
 #include "ReturnPosting.h"
 #include "dm_Movements.h"
 
@@ -48,22 +49,27 @@ void SupplierReturnHeaderSums(db::Database stk, const QString &headerTable, cons
     // group the taxable amount and the tax (a line of an empty group counts
     // in the plain sums only).
     QStringList sums{"SUM(S_COSTTOTAL)", "SUM(S_COSTDISC)", "SUM(S_QTY)", "SUM(S_GST_TAX_I)", "SUM(S_LOCALCOSTTOTAL)"};
-    QStringList sets{"S_COSTTOTAL = ?", "S_COSTDISC = ?", "S_COSTNETTTL = ?", "S_QTY = ?", "S_LOCALCOSTTOTAL = ?"};
+    QStringList groupColumns;
     for (const char *side : Sides)
         for (const char *group : Groups) {
             const QString when = QStringLiteral("CASE WHEN S_GST_TYPE_%1 = '%2' THEN S_GST_%3_%1 ELSE 0 END");
             sums << "SUM(" + when.arg(side, group, "AMT") + ")" << "SUM(" + when.arg(side, group, "TAX") + ")";
-            sets << QStringLiteral("S_GST_AMT_%1_%2 = ?").arg(group, side) << QStringLiteral("S_GST_TAX_%1_%2 = ?").arg(group, side);
+            groupColumns << QStringLiteral("S_GST_AMT_%1_%2").arg(group, side) << QStringLiteral("S_GST_TAX_%1_%2").arg(group, side);
         }
-    const db::Row r = db::rows(stk, "SELECT " + sums.join(", ") + " FROM " + lineTable + " WHERE S_ID = ?", {id}).front();
-    const double ttlDisc = db::scalar(stk, "SELECT S_COSTTTLDISC FROM " + headerTable + " WHERE S_ID = ?", {id}).toDouble();
-    const double costTotal = roundCost(r.at(0).toDouble() + r.at(3).toDouble());
-    QVariantList bound{costTotal, roundCost(r.at(1).toDouble()), roundCost(costTotal - ttlDisc),
-                       roundQty(r.at(2).toDouble()), roundPriceRule(r.at(4).toDouble())};
-    for (int i = 5; i < int(r.size()); ++i)
-        bound << roundAmt(r.at(i).toDouble());   // a sum over no lines is null: 0
-    bound << id;
-    db::exec(stk, "UPDATE " + headerTable + " SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+    WriteHeaderSums(stk, headerTable, lineTable, id, [&](documents::DocumentWriter &w) {
+        const db::Row r = db::rows(stk, "SELECT " + sums.join(", ") + " FROM " + lineTable + " WHERE S_ID = ?", {id}).front();
+        const db::Row header = w.Header("S_COSTTTLDISC");
+        const double ttlDisc = header.isEmpty() ? 0 : header.at(0).toDouble();
+        const double costTotal = roundCost(r.at(0).toDouble() + r.at(3).toDouble());
+        documents::ColumnValues values{{"S_COSTTOTAL", costTotal},
+                                       {"S_COSTDISC", roundCost(r.at(1).toDouble())},
+                                       {"S_COSTNETTTL", roundCost(costTotal - ttlDisc)},
+                                       {"S_QTY", roundQty(r.at(2).toDouble())},
+                                       {"S_LOCALCOSTTOTAL", roundPriceRule(r.at(4).toDouble())}};
+        for (int i = 5; i < int(r.size()); ++i)
+            values.push_back({groupColumns.at(i - 5), roundAmt(r.at(i).toDouble())});   // a sum over no lines is null: 0
+        w.SetHeader(values);
+    });
 }
 
 QString SupplierReturnCreditNote(TdmMovement &doc, const QString &id, const ReturnSettings &settings)

@@ -1,6 +1,7 @@
 #include "TransferEntry.h"
 
 #include "MovementLayout.h"
+#include "DocumentWrites.h"
 #include "MovementRules.h"
 
 #include "documents/LineLookups.h"
@@ -377,7 +378,7 @@ EntryResult TransferEntry::EnterItem(const documents::LedgerHeader &header, cons
     return result;
 }
 
-bool DestinationSaved(TdmStkMain &document, const QString &id)
+bool DestinationSaved(TdmStkMain &document, const QString &id, bool linesTookIt)
 {
     if (!db::exists(document.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
         return false;
@@ -387,36 +388,38 @@ bool DestinationSaved(TdmStkMain &document, const QString &id)
             RecomputeLineTaxes(document, id);
         return true;
     }
+    if (linesTookIt)
+        return true;
     try {
-        document.WriteLines(id, QStringLiteral("H"), [&] {
-            db::exec(document.stk(),
-                     "UPDATE STK_SLEDGER SET S_STORE_TO = (SELECT S_STORE_TO FROM STK_MLEDGER WHERE S_ID = ?)"
-                     " WHERE S_ID = ?",
-                     {id, id});
-        });
+        documents::WriteDocument(document, id, ExpectedStatus(document, id), LinesTakeDestination);
     } catch (const db::DbError &e) {
         ui::showError(e.text());
     }
     return true;
 }
 
+void LinesTakeDestination(documents::DocumentWriter &w)
+{
+    const db::Row header = w.Header("S_STORE_TO");
+    if (!header.isEmpty())
+        w.SetLines({{"S_STORE_TO", header.at(0)}});
+}
+
 bool RecomputeLineTaxes(TdmStkMain &document, const QString &id)
 {
-    db::Database stk = document.stk();
     try {
-        return document.WriteLines(id, QStringLiteral("H"), [&] {
+        return documents::WriteDocument(document, id, ExpectedStatus(document, id), [&](documents::DocumentWriter &w) {
             // the lines' totals and rates as they are now, held until the commit
-            for (const db::Row &r : db::rows(stk,
-                                             "SELECT S_SEQNO, S_TOTAL, S_GST_PCN_O, S_GST_PCN_I FROM STK_SLEDGER"
-                                             " WHERE S_ID = ? WITH LOCK",
-                                             {id})) {
+            for (const db::Row &r : w.Lines("S_SEQNO, S_TOTAL, S_GST_PCN_O, S_GST_PCN_I")) {
                 const double total = r.at(1).toDouble();
                 const double out = roundCost(total * r.at(2).toDouble() / 100);
                 const double in = roundCost(total * r.at(3).toDouble() / 100);
-                db::exec(stk,
-                         "UPDATE STK_SLEDGER SET S_GST_AMT_O = ?, S_GST_TAX_O = ?, S_GST_PRICE = ?, S_GST_AMT_I = ?,"
-                         " S_GST_TAX_I = ?, S_GST_COST = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                         {total, out, roundCost(total + out), total, in, roundCost(total + in), id, r.at(0)});
+                w.SetLine(r.at(0).toInt(), {{"S_GST_AMT_O", total},
+                                            {"S_GST_TAX_O", out},
+                                            {"S_GST_PRICE", roundCost(total + out)},
+                                            {"S_GST_AMT_I", total},
+                                            {"S_GST_TAX_I", in},
+                                            {"S_GST_COST", roundCost(total + in)}});
             }
             document.UpdateTotals(id);
         });
@@ -435,17 +438,18 @@ void UpdateTransferTotals(db::Database stk, const QString &id)
         for (const char *g : groups)
             for (const char *what : {"AMT", "TAX"}) {
                 sums << QStringLiteral("SUM(CASE WHEN S_GST_TYPE_%1 = '%2' THEN S_GST_%3_%1 END)").arg(side, g, what);
-                targets << QStringLiteral("S_GST_%1_%2_%3 = ?").arg(what, g, side);
+                targets << QStringLiteral("S_GST_%1_%2_%3").arg(what, g, side);
             }
-    const db::Row r = db::rows(stk, "SELECT " + sums.join(", ") + " FROM STK_SLEDGER WHERE S_ID = ?", {id}).front();
-    QVariantList values{roundCost(r.at(0).toDouble()), roundPrice(r.at(1).toDouble() + r.at(3).toDouble()),
-                        roundQty(r.at(2).toDouble())};
-    for (int i = 4; i < int(r.size()); ++i)
-        values << roundAmount(r.at(i).toDouble());
-    values << id;
-    db::exec(stk, "UPDATE STK_MLEDGER SET S_COSTNETTTL = ?, S_NETTOTAL = ?, S_QTY = ?, " + targets.join(", ") +
-                      " WHERE S_ID = ?",
-             values);
+    WriteHeaderSums(stk, QStringLiteral("STK_MLEDGER"), QStringLiteral("STK_SLEDGER"), id,
+                    [&](documents::DocumentWriter &w) {
+        const db::Row r = db::rows(stk, "SELECT " + sums.join(", ") + " FROM STK_SLEDGER WHERE S_ID = ?", {id}).front();
+        documents::ColumnValues values{{"S_COSTNETTTL", roundCost(r.at(0).toDouble())},
+                                       {"S_NETTOTAL", roundPrice(r.at(1).toDouble() + r.at(3).toDouble())},
+                                       {"S_QTY", roundQty(r.at(2).toDouble())}};
+        for (int i = 4; i < int(r.size()); ++i)
+            values.push_back({targets.at(i - 4), roundAmount(r.at(i).toDouble())});
+        w.SetHeader(values);
+    });
 }
 
 } // namespace movements

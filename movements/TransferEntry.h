@@ -18,6 +18,9 @@
 #include <vector>
 
 class TdmStkMain;
+namespace documents {
+class DocumentWriter;
+}
 
 namespace movements {
 
@@ -129,9 +132,12 @@ private:
 // After a header save that changed the destination store of a document
 // with lines: asks whether to re-price. Yes re-prices every line at the new
 // destination (with its taxes); No writes only the destination into the
-// lines. Both write only while the document is on hold. Returns whether it
-// asked.
-bool DestinationSaved(TdmStkMain &document, const QString &id);
+// lines, unless the save already did (linesTookIt). Both write only while
+// the document is on hold. Returns whether it asked.
+bool DestinationSaved(TdmStkMain &document, const QString &id, bool linesTookIt = false);
+// The header's destination store written into every line of the document,
+// through its writer (inside the write that holds it).
+void LinesTakeDestination(documents::DocumentWriter &w);
 
 // A line's output and input tax from the item's six tax columns (output
 // code, transaction and group, then the input ones) on a total: the codes

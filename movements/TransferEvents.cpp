@@ -1,5 +1,6 @@
 #include "TransferEvents.h"
 
+#include "DocumentWrites.h"
 #include "TransferHooks.h"
 
 #include "platform/db/Dataset.h"
@@ -109,6 +110,17 @@ void TransferEvents::attach()
             previous(field);
         m_reprice = true;
     };
+    // a save of a new destination: the lines take the store in the save's
+    // own transaction, so a posting never finds them on the old one
+    auto &ledger = static_cast<documents::LedgerTable &>(header);
+    ledger.aroundWrite = [this, saveHeader = ledger.aroundWrite](documents::LedgerTable::Write kind,
+                                                                 const std::function<void()> &write) {
+        if (kind != documents::LedgerTable::Write::Update || !m_reprice) {
+            saveHeader(kind, write);
+            return;
+        }
+        SaveHeaderWith(m_document, [&] { saveHeader(kind, write); }, LinesTakeDestination);
+    };
     header.afterPost = [this, previous = header.afterPost](db::Dataset &ds) {
         if (previous)
             previous(ds);
@@ -116,7 +128,7 @@ void TransferEvents::attach()
             return;
         m_reprice = false;
         const QString id = ds["S_ID"].asTrimmed();
-        if (DestinationSaved(m_document, id))
+        if (DestinationSaved(m_document, id, true))
             m_document.tblSLedger().refresh();
     };
 }

@@ -1,12 +1,14 @@
 #include "TransferTools.h"
 #include "platform/numbers/Numbers.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/uni_Common.h"
 
+#include "DocumentWrites.h"
 #include "TransferHooks.h"
 
 #include <QCoreApplication>
@@ -75,11 +77,6 @@ QString joined(const QStringList &columns)
     return columns.join(", ");
 }
 
-QString marks(qsizetype count)
-{
-    return QStringList(count, QStringLiteral("?")).join(", ");
-}
-
 // The number a cell holds; the conversion's message otherwise.
 double numberOf(const QString &text)
 {
@@ -133,22 +130,29 @@ int ClonePaste(TdmStkMain &document, const QString &id, const ToolState &state, 
     }
     if (buffer.records.empty() || !ui::confirm(ClonePasteQuestion))
         return -1;
-    QStringList columns;
-    for (const char *c : CloneColumns())
-        columns << c;
-    columns << "S_LABELQTY" << "S_ID" << "S_DATE" << "S_SEQNO" << "S_SEQNO_CALL" << "S_DOCUMENT" << "S_STORE"
-            << "S_STORE_TO" << "S_STATUS" << "S_REFNO";
-    const QString insert =
-        "INSERT INTO STK_SLEDGER (" + joined(columns) + ") VALUES (" + marks(columns.size()) + ")";
-    // a document posted meanwhile takes no lines: refused by the ledger's
-    // write test inside the transaction that adds them
-    const bool written = document.WriteLines(id, QStringLiteral("H"), [&] {
+    // a document posted meanwhile takes no lines: refused by the writer's
+    // test inside the transaction that adds them; the lines take the header
+    // as it is once held
+    const bool written = documents::WriteDocument(document, id, ExpectedStatus(document, id),
+                                                  [&](documents::DocumentWriter &w) {
+        const db::Row held = w.Header("S_DATE, S_DOCUMENT, S_STORE_FROM, S_STORE_TO, S_REFNO, S_STATUS");
+        if (held.isEmpty())
+            return;
         int seq = lastSeqNo(document.stk(), id);
         for (const CloneRecord &record : buffer.records) {
-            QVariantList values(record.begin(), record.end());
-            values << record[4] << header.id << documents::DayOf(header.date) << ++seq << 0 << header.letter
-                   << header.storeFrom << header.storeTo << QStringLiteral("H") << header.refNo;
-            db::exec(document.stk(), insert, values);
+            documents::ColumnValues values;
+            for (int i = 0; i < CloneWidth; ++i)
+                values.push_back({CloneColumns()[size_t(i)], record[size_t(i)]});
+            values.push_back({"S_LABELQTY", record[4]});
+            values.push_back({"S_DATE", documents::DayOf(held.at(0).toDateTime().date())});
+            values.push_back({"S_SEQNO", ++seq});
+            values.push_back({"S_SEQNO_CALL", 0});
+            values.push_back({"S_DOCUMENT", held.at(1)});
+            values.push_back({"S_STORE", held.at(2)});
+            values.push_back({"S_STORE_TO", held.at(3)});
+            values.push_back({"S_STATUS", held.at(5).toString().trimmed()});
+            values.push_back({"S_REFNO", held.at(4)});
+            w.InsertLine(values);
         }
         document.UpdateTotals(id);
     });
@@ -159,11 +163,10 @@ bool FocStock(TdmStkMain &document, const QString &id, int seqNo)
 {
     int changed = 0;
     // a document posted meanwhile is left alone, and says so
-    const bool written = document.WriteLines(id, QStringLiteral("H"), [&] {
-        changed = db::exec(document.stk(),
-                           "UPDATE STK_SLEDGER SET S_AVGCOST = 0 WHERE S_ID = ? AND S_SEQNO = ?"
-                           " AND S_PLUCODE IS NOT NULL AND S_PLUCODE <> ''",
-                           {id, seqNo});
+    const bool written = documents::WriteDocument(document, id, ExpectedStatus(document, id),
+                                                  [&](documents::DocumentWriter &w) {
+        changed = w.SetLines({{"S_AVGCOST", 0.0}}, QStringLiteral("S_SEQNO = ? AND S_PLUCODE IS NOT NULL AND S_PLUCODE <> ''"),
+                             {seqNo});
     });
     return written && changed > 0;
 }
@@ -192,17 +195,17 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
          db::rows(stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ?", {header.storeFrom}))
         avgCosts[r.at(0).toString()] = r.at(1).toDouble();
 
-    const QStringList columns{"S_ID",        "S_SEQNO",    "S_SEQNO_CALL", "S_STORE",    "S_DATE",
-                              "S_DOCUMENT",  "S_SUPPLIER", "S_STATUS",     "S_REFNO",    "S_STORE_TO",
-                              "S_PLUCODE",   "S_LINKCODE", "S_PLULINKID",  "S_BARCODE",  "S_QTY",
-                              "S_LABELQTY",  "S_COST",     "S_COSTTOTAL",  "S_AVGCOST",  "S_PRICE",
-                              "S_DEFAULT_PRICE", "S_TOTAL"};
     int added = 0;
     QString error;
     // a document posted meanwhile takes no lines; the numbers follow the
     // last line once the document is held, so another user's line added
     // meanwhile keeps its own
-    const bool written = document.WriteLines(id, QStringLiteral("H"), [&] {
+    const bool written = documents::WriteDocument(document, id, ExpectedStatus(document, id),
+                                                  [&](documents::DocumentWriter &w) {
+        // the header's values the lines take, as it is once held
+        const db::Row held = w.Header("S_STORE_FROM, S_DATE, S_SUPPLIER, S_REFNO, S_STORE_TO, S_STATUS");
+        if (held.isEmpty())
+            return;
         int seq = lastSeqNo(stk, id);
         for (size_t i = 0; i < rows.size(); ++i) {
             document.ShowProgress(int(i) + 1, int(rows.size()));
@@ -233,19 +236,32 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
                                                  {plulinkid});
             const double price = priceRow.toDouble();
             const double total = documents::AmountRounded(price * qty);
-            QStringList cols = columns;
-            QVariantList values{id,     ++seq,           0,        header.storeFrom, documents::DayOf(header.date),
-                                "O",    header.supplier, "H",      header.refNo,     header.storeTo,
-                                item.at(0), item.at(1),  plulinkid, item.at(3),      qty,
-                                qty,    cost,            documents::CostRounded(cost * qty), avg, price,
-                                price,  total};
+            documents::ColumnValues values{{"S_SEQNO", ++seq},
+                                           {"S_SEQNO_CALL", 0},
+                                           {"S_STORE", held.at(0)},
+                                           {"S_DATE", documents::DayOf(held.at(1).toDateTime().date())},
+                                           {"S_DOCUMENT", QStringLiteral("O")},
+                                           {"S_SUPPLIER", held.at(2)},
+                                           {"S_STATUS", held.at(5).toString().trimmed()},
+                                           {"S_REFNO", held.at(3)},
+                                           {"S_STORE_TO", held.at(4)},
+                                           {"S_PLUCODE", item.at(0)},
+                                           {"S_LINKCODE", item.at(1)},
+                                           {"S_PLULINKID", plulinkid},
+                                           {"S_BARCODE", item.at(3)},
+                                           {"S_QTY", qty},
+                                           {"S_LABELQTY", qty},
+                                           {"S_COST", cost},
+                                           {"S_COSTTOTAL", documents::CostRounded(cost * qty)},
+                                           {"S_AVGCOST", avg},
+                                           {"S_PRICE", price},
+                                           {"S_DEFAULT_PRICE", price},
+                                           {"S_TOTAL", total}};
             if (taxes) {
-                for (const auto &[column, value] : LineTaxes(app, item.mid(5), total, 0, 0, false)) {
-                    cols << column;
-                    values << value;
-                }
+                for (const auto &[column, value] : LineTaxes(app, item.mid(5), total, 0, 0, false))
+                    values.push_back({column, value});
             }
-            db::exec(stk, "INSERT INTO STK_SLEDGER (" + joined(cols) + ") VALUES (" + marks(cols.size()) + ")", values);
+            w.InsertLine(values);
             ++added;
         }
         document.UpdateTotals(id);   // once, over the lines kept

@@ -7,6 +7,7 @@
 #include "shell/Settings.h"
 
 #include <stdexcept>
+#include <utility>
 
 using namespace movements;
 
@@ -211,12 +212,22 @@ TdmSupplierReturn::TdmSupplierReturn(db::Database sys, db::Database app, db::Dat
             previous(ds);
         m_supplierChanged = ds["S_SUPPLIER"].asTrimmed() != ds["S_SUPPLIER"].oldValue().toString().trimmed();
     };
+    // a save that changed the supplier carries it onto the lines in the
+    // save's own transaction
+    auto &ledger = static_cast<documents::LedgerTable &>(header);
+    ledger.aroundWrite = [this, saveHeader = ledger.aroundWrite](documents::LedgerTable::Write kind,
+                                                                 const std::function<void()> &write) {
+        if (kind != documents::LedgerTable::Write::Update || !m_supplierChanged) {
+            saveHeader(kind, write);
+            return;
+        }
+        m_linesTookSupplier = SaveHeaderWithSupplier(*this, [&] { saveHeader(kind, write); });
+    };
     header.afterPost = [this, previous = header.afterPost](db::Dataset &ds) {
         if (previous)
             previous(ds);
-        const bool changed = m_supplierChanged;
         m_supplierChanged = false;
-        if (changed && ApplySupplierToLines(*this, ds["S_ID"].asString()) && tblSLedger().active())
+        if (std::exchange(m_linesTookSupplier, false) && tblSLedger().active())
             tblSLedger().refresh();
     };
     // the line rules, once the line fields exist (they stay across reopening)

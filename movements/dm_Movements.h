@@ -92,6 +92,7 @@ public:
 private:
     void attachItemEntry();
     bool m_supplierChanged = false;
+    bool m_linesTookSupplier = false;   // the save's lines took the new supplier
     bool m_enteringItem = false;
 };
 

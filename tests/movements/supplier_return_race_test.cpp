@@ -115,3 +115,34 @@ TEST_F(SupplierReturnTest, WritesOfAWindowThatShowsTheNoteHeldNeverReachItOncePo
             << id.toStdString();
     }
 }
+
+// Another workstation posts the note the moment user A's header save, which
+// changed the supplier, has committed: the lines took the new supplier in
+// that save, so the posted note and its ledger copy never keep the old one
+// under the new header.
+TEST_F(SupplierReturnTest, TheLinesTakeAChangedSupplierInTheHeadersOwnSave)
+{
+    auto dm = module("N");
+    Workstation poster(env, "A");
+    const QString id = noteOf(*dm, "S01", {line("P1", 1, 2), line("P2", 1, 2)});
+    dm->SelectFolder(Folder::Hold);
+    dm->RefreshDatasets();
+    db::Table &h = dm->tblMLedger();
+    ASSERT_TRUE(h.locate("S_ID", id));
+    dm->CurrentId = id;
+    bool posted = false;
+    h.afterPost = [&, previous = h.afterPost](db::Dataset &ds) {
+        posted = DocumentPosting(*poster.dm, posting()).Update(id, "H") == PostingResult::Done;
+        if (previous)
+            previous(ds);
+    };
+    h.edit();
+    h["S_SUPPLIER"].setValue("S00007");
+    h.post();
+    ASSERT_TRUE(posted) << env.dialogs().texts().join('|').toStdString();
+    EXPECT_EQ(column("AP_SRF", "S_SUPPLIER", id), "S00007");
+    for (const char *table : {"AP_SRF_DETAIL", "STK_SLEDGER"})
+        EXPECT_EQ(db::scalar(stk(), QString("SELECT COUNT(*) FROM ") + table + " WHERE S_ID = ? AND S_SUPPLIER = 'S00007'",
+                             {id}).toInt(), 2) << table;
+    EXPECT_FALSE(env.dialogs().texts().contains(DocumentChangedText));
+}

@@ -3,6 +3,8 @@
 // once lines exist, the list following the window's store), the totals and
 // the output-tax summary, "Excel In" beside the line navigator, and the
 // clone list kept by the window across its documents.
+#include "documents/DocumentPosting.h"
+#include "documents/uni_StockW.h"
 #include "movements/TransferEntry.h"
 #include "movements/TransferHooks.h"
 #include "movements/TransferTools.h"
@@ -322,4 +324,34 @@ TEST_F(TransferWindowTest, APickedRowFillsTheLineWithItsOwnBarcode)
     EXPECT_EQ(lines["S_PLUCODE"].asTrimmed(), "P1");
     EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "P1-1");
     EXPECT_EQ(lines["S_BARCODE"].asTrimmed(), "ROWBC") << "the list's row, not the item's own barcode";
+}
+
+// Another workstation posts the transfer the moment the header's save of a
+// new destination has committed: the lines took the store in that save, so
+// the posted transfer never keeps the old destination on its lines.
+TEST_F(TransferWindowTest, TheLinesTakeANewDestinationInTheHeadersOwnSave)
+{
+    TfrmMovement &f = open();
+    const QString id = transfer("S02", 2);
+    show(id);
+    chooseDestination("S03");
+    db::Table &header = f.dmMovement().tblMLedger();
+    TdmMovement other("O", sys(), app(), stk());
+    other.Store = "S01";
+    bool posted = false;
+    header.afterPost = [&, previous = header.afterPost](db::Dataset &ds) {
+        documents::PostingSettings settings;
+        settings.stockPost = "Y";
+        settings.confirm = false;
+        posted = documents::DocumentPosting(other, settings).Update(id, "H") == documents::PostingResult::Done;
+        if (previous)
+            previous(ds);
+    };
+    env.dialogs().answer(ui::No);
+    header.post();
+    ASSERT_TRUE(posted) << env.dialogs().texts().join('|').toStdString();
+    EXPECT_EQ(headerValue(id, "S_STATUS"), "P");
+    EXPECT_EQ(headerValue(id, "S_STORE_TO"), "S03");
+    EXPECT_EQ(lineDestinations(id), (QStringList{"S03", "S03"}));
+    EXPECT_FALSE(env.dialogs().texts().contains(documents::DocumentChangedText));
 }
