@@ -47,12 +47,22 @@ QStringList DistinctKeys(const std::vector<const Item *> &found)
     return keys;
 }
 
-void AppendCaptionToRemark(db::Database stk, const PostingRun &run)
+QString RemarkCut(const QString &remark)
 {
-    if (!run.captionCode.isEmpty())
-        db::exec(stk, "UPDATE STK_MLEDGER SET S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40)"
-                      " WHERE S_ID = ?",
-                 {run.captionCode, run.id});
+    // characters as the database counts them, not UTF-16 units
+    const QList<uint> characters = remark.toUcs4();
+    if (characters.size() <= 40)
+        return remark;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), 40);
+}
+
+void AppendCaptionToRemark(documents::DocumentWriter &document, const PostingRun &run)
+{
+    if (run.captionCode.isEmpty())
+        return;
+    const db::Row header = document.Header("S_REMARK");
+    const QString remark = header.isEmpty() ? QString() : header.front().toString();
+    document.SetHeader({{"S_REMARK", RemarkCut(remark + run.captionCode)}});
 }
 
 QString KeyAt(const PostingRun &run, int record)
@@ -130,9 +140,13 @@ void ReadForKeys(db::Database connection, const QString &select, const QString &
             each(row);
 }
 
-bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run)
+bool WriteRunDocument(TdmStkMain &document, const PostingRun &run,
+                      const std::function<bool(documents::DocumentWriter &)> &write)
 {
-    return document.LinesMayChange(run.id, run.expectedStatus);
+    bool written = false;
+    return documents::WriteDocument(document, run.id, run.expectedStatus,
+                                    [&](documents::DocumentWriter &w) { written = write(w); }) &&
+           written;
 }
 
 int LastSeqNo(TdmStkMain &document, const QString &id)
@@ -142,17 +156,27 @@ int LastSeqNo(TdmStkMain &document, const QString &id)
         .toInt();
 }
 
-void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo, const std::vector<int> &records,
-                     const std::vector<documents::LineInput> &lines)
+void WriteSerialRows(documents::DocumentWriter &document, const PostingRun &run, int firstSeqNo,
+                     const std::vector<int> &records, const std::vector<documents::LineInput> &lines)
 {
     for (size_t k = 0; k < records.size(); ++k) {
         const QString &sn = run.records[size_t(records[k])].sn;
         if (sn.trimmed().isEmpty())
             continue;
-        db::exec(document.stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
-                                 " VALUES (?, ?, ?, '', ?)",
-                 {run.id, firstSeqNo + int(k), lines[k].plulinkid, sn});
+        document.InsertRow(documents::SerialTable, {{"S_SEQNO", firstSeqNo + int(k)},
+                                                    {"S_PLULINKID", lines[k].plulinkid},
+                                                    documents::Expr("S_HMPLULINKID", "''"),
+                                                    {"S_SN", sn}});
     }
+}
+
+void InsertLine(documents::DocumentWriter &document, const documents::LineValues &line)
+{
+    documents::ColumnValues values;
+    values.reserve(line.all().size());
+    for (const auto &[column, value] : line.all())
+        values.push_back({column, value});
+    document.InsertLine(values);
 }
 
 void ForEachPassedRecord(db::Database stk, PostingRun &run,

@@ -6,6 +6,7 @@
 #include "HandheldPosting.h"
 
 #include "documents/DocumentKind.h"
+#include "documents/DocumentWriter.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Sql.h"
 
@@ -48,9 +49,13 @@ void ReportProgress(const PostingRun &run, int record);
 // (the key list of the reads that follow a walk).
 QStringList DistinctKeys(const std::vector<const Item *> &found);
 
+// A header remark as stored: its first 40 characters.
+QString RemarkCut(const QString &remark);
+
 // The caption's code added to the header's remark (cut to the remark's 40
-// characters); nothing without a caption code.
-void AppendCaptionToRemark(db::Database stk, const PostingRun &run);
+// characters), the remark read where it is written; nothing without a
+// caption code.
+void AppendCaptionToRemark(documents::DocumentWriter &document, const PostingRun &run);
 
 // The key validation resolved for the record at this position ("-1": none).
 QString KeyAt(const PostingRun &run, int record);
@@ -84,20 +89,25 @@ std::map<QString, double> BalanceValues(db::Database stk, const QString &column,
 void ReadForKeys(db::Database connection, const QString &select, const QString &keyColumn,
                  const QVariantList &leading, const QStringList &keys, const std::function<void(const db::Row &)> &each);
 
-// The header is still the document the dialog opened on, with the status it
-// had then, and is held so until the run commits: one conditional write of
-// the header, also for a kind whose own line writes make no such test (a
-// posted note would otherwise take lines after its copy into the ledger).
-// Shows the changed-by-another-user text when not.
-bool HeaderStillHeld(TdmStkMain &document, const PostingRun &run);
+// A branch's writes of the document, inside the run's transaction, through
+// the document layer's guarded write: the header is still the document the
+// dialog opened on, with the status it had then and the kind's editable
+// condition holding, and is held so until the run commits. When not, the
+// kind's refusal is shown and `write` does not run. False then, or when
+// `write` says so (the run then rolls back whatever it wrote).
+bool WriteRunDocument(TdmStkMain &document, const PostingRun &run,
+                      const std::function<bool(documents::DocumentWriter &)> &write);
 
 // The highest line number of the document (0 without lines).
 int LastSeqNo(TdmStkMain &document, const QString &id);
 
 // The serial row of each stored line whose record has a serial number:
 // lines numbered from firstSeqNo in the order of `records`.
-void WriteSerialRows(TdmStkMain &document, const PostingRun &run, int firstSeqNo,
+void WriteSerialRows(documents::DocumentWriter &document, const PostingRun &run, int firstSeqNo,
                      const std::vector<int> &records, const std::vector<documents::LineInput> &lines);
+
+// One whole line of the document, its values as set (S_ID is the document's).
+void InsertLine(documents::DocumentWriter &document, const documents::LineValues &line);
 
 // The passed records with the key validation tested each as (one without a
 // key, or not passed, is skipped without a word). Every record takes the next

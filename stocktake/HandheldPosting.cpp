@@ -214,19 +214,19 @@ class StockTakePosting : public PostingBranch {
 public:
     bool post(PostingRun &run) override
     {
-        TdmStkMain &doc = *run.document;
         // the header stays the held document the dialog opened on, and is
         // held so until the run commits
-        if (!doc.LinesMayChange(run.id, run.expectedStatus))
-            return false;
-        // the item table as it is now: an item gone since the validation is
-        // not found (read once for the whole run)
-        const ItemMaps items = LoadItemMaps(doc.app(), doc.stk(), {doc.Store, false, false});
-        const QString target = !run.captionCode.isEmpty() ? run.captionCode : run.targetCode;
-        // the remark holds 40 characters: a longer code from a file name is cut
-        if (!target.isEmpty())
-            db::exec(doc.stk(), "UPDATE STK_MLEDGER SET S_REMARK = ? WHERE S_ID = ?", {target.left(40), run.id});
-        return IsAllCodes(run.codeKind) ? allCodes(run, items) : byCodeKind(run, items);
+        return branch::WriteRunDocument(*run.document, run, [&](documents::DocumentWriter &w) {
+            TdmStkMain &doc = *run.document;
+            // the item table as it is now: an item gone since the validation
+            // is not found (read once for the whole run)
+            const ItemMaps items = LoadItemMaps(doc.app(), doc.stk(), {doc.Store, false, false});
+            const QString target = !run.captionCode.isEmpty() ? run.captionCode : run.targetCode;
+            // the remark holds 40 characters: a longer code from a file name is cut
+            if (!target.isEmpty())
+                w.SetHeader({{"S_REMARK", branch::RemarkCut(target)}});
+            return IsAllCodes(run.codeKind) ? allCodes(run, items, w) : byCodeKind(run, items, w);
+        });
     }
 
 private:
@@ -235,7 +235,7 @@ private:
         return db::scalar(doc.stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
     }
 
-    bool byCodeKind(PostingRun &run, const ItemMaps &maps)
+    bool byCodeKind(PostingRun &run, const ItemMaps &maps, documents::DocumentWriter &w)
     {
         TdmStkMain &doc = *run.document;
         const QHash<QString, int> &map = run.codeKind == "P" ? maps.byPlu : run.codeKind == "B" ? maps.byBarcode : maps.byAlu;
@@ -268,22 +268,16 @@ private:
         const int last = lastSeqNo(doc, run.id);
         if (!doc.AddLines(run.id, run.expectedStatus, lines))
             return false;
-        for (size_t k = 0; k < taken.size(); ++k) {
-            const Record &r = run.records[size_t(taken[k])];
-            if (!r.sn.trimmed().isEmpty())
-                db::exec(doc.stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN)"
-                                    " VALUES (?, ?, ?, '', ?)",
-                         {run.id, last + 1 + int(k), lines[k].plulinkid, r.sn});
-            run.markPosted(taken[k]);
-        }
+        branch::WriteSerialRows(w, run, last + 1, taken, lines);
+        for (int n : taken)
+            run.markPosted(n);
         return true;
     }
 
-    bool allCodes(PostingRun &run, const ItemMaps &maps)
+    bool allCodes(PostingRun &run, const ItemMaps &maps, documents::DocumentWriter &w)
     {
         TdmStkMain &doc = *run.document;
-        db::Database stk = doc.stk();
-        branch::AppendCaptionToRemark(stk, run);
+        branch::AppendCaptionToRemark(w, run);
         const documents::LedgerHeader header = doc.Header(run.id);
         const QDateTime date(header.date, QTime(0, 0));
         int running = lastSeqNo(doc, run.id);
@@ -299,13 +293,20 @@ private:
             if (!item)
                 continue;
             const double qty = documents::QtyRounded(r.quantity);
-            db::exec(stk,
-                     "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_STORE, S_DATE, S_DOCUMENT, S_STATUS, S_REFNO, S_EXPIRED,"
-                     " S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST, S_COSTTOTAL)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {run.id, running, header.storeFrom, date, header.letter, header.status, header.refNo, date,
-                      item->plucode, item->linkcode, item->plulinkid, item->barcode, qty, documents::CostRounded(item->unitCost),
-                      documents::CostRounded(r.quantity * item->unitCost)});
+            w.InsertLine({{"S_SEQNO", running},
+                          {"S_STORE", header.storeFrom},
+                          {"S_DATE", date},
+                          {"S_DOCUMENT", header.letter},
+                          {"S_STATUS", header.status},
+                          {"S_REFNO", header.refNo},
+                          {"S_EXPIRED", date},
+                          {"S_PLUCODE", item->plucode},
+                          {"S_LINKCODE", item->linkcode},
+                          {"S_PLULINKID", item->plulinkid},
+                          {"S_BARCODE", item->barcode},
+                          {"S_QTY", qty},
+                          {"S_COST", documents::CostRounded(item->unitCost)},
+                          {"S_COSTTOTAL", documents::CostRounded(r.quantity * item->unitCost)}});
             run.markPosted(i);
         }
         doc.UpdateTotals(run.id);

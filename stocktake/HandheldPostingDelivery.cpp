@@ -2,8 +2,6 @@
 
 #include "HandheldBranchParts.h"
 
-#include "HandheldPostingReceiving.h"
-
 #include "sales/dm_Sales.h"
 
 #include "documents/LineLookups.h"
@@ -39,19 +37,20 @@ public:
         // the document's editable state: the header is still the held
         // document the dialog opened on, its packing has not begun, and it
         // is held so until the run commits
-        if (!order->LinesMayChange(run.id, run.expectedStatus))
-            return false;
-        const sales::SalesHeader header = sales::SalesHeader::Read(order->stk(), run.id);
-        return writeLines(run, *order, header);
+        return branch::WriteRunDocument(*order, run, [&](documents::DocumentWriter &w) {
+            const sales::SalesHeader header = sales::SalesHeader::Read(order->stk(), run.id);
+            return writeLines(run, *order, header, w);
+        });
     }
 
 private:
-    bool writeLines(PostingRun &run, sales::TdmSalesDocument &order, const sales::SalesHeader &header)
+    bool writeLines(PostingRun &run, sales::TdmSalesDocument &order, const sales::SalesHeader &header,
+                    documents::DocumentWriter &w)
     {
         db::Database stk = order.stk();
         db::Database app = order.app();
         const sales::SalesSettings &settings = order.Settings();
-        branch::AppendCaptionToRemark(stk, run);
+        branch::AppendCaptionToRemark(w, run);
         const auto h = db::rows(stk, "SELECT S_DATE, S_DOCUMENT FROM STK_MLEDGER WHERE S_ID = ?", {run.id});
         const QVariant date = h.empty() ? QVariant() : h.front().at(0);
         const QVariant document = h.empty() ? QVariant() : h.front().at(1);
@@ -144,7 +143,7 @@ private:
                 line.set("S_LOCALCOST", localCost);
                 line.set("S_LOCALCOSTTOTAL", asPrice(localCost * qty));
             }
-            InsertLedgerLine(stk, line);
+            branch::InsertLine(w, line);
             run.markPosted(i);
         });
         // the totals once, from every line

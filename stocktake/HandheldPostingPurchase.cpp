@@ -52,8 +52,14 @@ public:
         }
         // the header stays the held document the dialog opened on, and is
         // held so until the run commits
-        if (!order->LinesMayChange(run.id, run.expectedStatus))
-            return false;
+        return branch::WriteRunDocument(*order, run,
+                                        [&](documents::DocumentWriter &w) { return postLines(run, order, w); });
+    }
+
+private:
+    bool postLines(PostingRun &run, TdmPurchase *order, documents::DocumentWriter &w)
+    {
+        const purchasing::PurchaseSettings &settings = order->Settings();
         const documents::LedgerHeader header = order->Header(run.id);
         const bool allCodes = IsAllCodes(run.codeKind);
         const QString notFound = allCodes                ? AllCodeNotFoundText
@@ -110,7 +116,7 @@ public:
             lines.push_back(std::move(line));
             taken.push_back(i);
         }
-        branch::AppendCaptionToRemark(order->stk(), run);
+        branch::AppendCaptionToRemark(w, run);
         // numbered, ruled and totalled by the order's own line rules; a
         // refusal there (a quantity out of range) writes nothing
         if (!lines.empty() && !order->AddLines(run.id, run.expectedStatus, lines))
@@ -119,8 +125,6 @@ public:
             run.markPosted(i);
         return true;
     }
-
-private:
 
     std::optional<OrderItem> itemOf(TdmPurchase &order, const QString &key)
     {

@@ -13,18 +13,6 @@
 
 namespace handheld {
 
-void InsertLedgerLine(db::Database stk, const documents::LineValues &line)
-{
-    QStringList columns, marks;
-    QVariantList values;
-    for (const auto &[column, value] : line.all()) {
-        columns << column;
-        marks << QStringLiteral("?");
-        values << value;
-    }
-    db::exec(stk, "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")", values);
-}
-
 namespace {
 
 struct NoteHeader {
@@ -75,24 +63,24 @@ public:
         }
         if (note->InTransit(run.id))
             return false;
-        if (!note->LinesMayChange(run.id, run.expectedStatus))
-            return false;
-        const NoteHeader header = readHeader(note->stk(), run.id);
-        if (settings.notAllowChangeRetrieved() && !header.refNoCall.isEmpty() &&
-            header.refNoCall != receiving::NoPurchaseOrder) {
-            ui::showError(receiving::RetrievedLineText);
-            return false;
-        }
-        return writeLines(run, *note, header);
+        return branch::WriteRunDocument(*note, run, [&](documents::DocumentWriter &w) {
+            const NoteHeader header = readHeader(note->stk(), run.id);
+            if (settings.notAllowChangeRetrieved() && !header.refNoCall.isEmpty() &&
+                header.refNoCall != receiving::NoPurchaseOrder) {
+                ui::showError(receiving::RetrievedLineText);
+                return false;
+            }
+            return writeLines(run, *note, header, w);
+        });
     }
 
 private:
-    bool writeLines(PostingRun &run, TdmReceiving &note, const NoteHeader &header)
+    bool writeLines(PostingRun &run, TdmReceiving &note, const NoteHeader &header, documents::DocumentWriter &w)
     {
         db::Database stk = note.stk();
         db::Database app = note.app();
         const purchasing::Rounding &r = note.Settings().rounding;
-        branch::AppendCaptionToRemark(stk, run);
+        branch::AppendCaptionToRemark(w, run);
         const bool localCost = documents::StoreKeepsLocalCost(note.sys(), header.storeFrom);
         const bool taxed = run.gst && !header.gstNo.trimmed().isEmpty();
         std::optional<InputCodes> supplierCodes;
@@ -162,7 +150,7 @@ private:
             line.set("S_PRICE", price->second);
             line.set("S_DISCOUNT", 0.0);
             line.set("S_TOTAL", r.price(qty * price->second.toDouble() - 0.0));
-            InsertLedgerLine(stk, line);
+            branch::InsertLine(w, line);
             run.markPosted(i);
         });
         // the totals once, from every line

@@ -10,9 +10,6 @@
 
 namespace handheld {
 
-// Values a branch writes into one STK_SLEDGER row, in order.
-void InsertLedgerLine(db::Database stk, const documents::LineValues &line);
-
 // Registered for "R" by RegisterHandheldDialogs.
 std::shared_ptr<PostingBranch> ReceivingBranch();
 

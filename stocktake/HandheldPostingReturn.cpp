@@ -49,15 +49,21 @@ public:
 
     bool post(PostingRun &run) override
     {
+        // a posted note would otherwise take lines after its copy into the ledger
+        return branch::WriteRunDocument(*run.document, run,
+                                        [&](documents::DocumentWriter &w) { return postLines(run, w); });
+    }
+
+private:
+    bool postLines(PostingRun &run, documents::DocumentWriter &w)
+    {
         TdmStkMain &doc = *run.document;
         db::Database stk = doc.stk();
-        const QString headerTable = doc.kind().headerTable;
-        if (!branch::HeaderStillHeld(doc, run))
-            return false;
         if (!run.targetCode.isEmpty()) {
-            db::exec(stk, "UPDATE " + headerTable + " SET S_SUPPLIER = ?,"
-                          " S_REMARK = SUBSTRING(COALESCE(S_REMARK, '') || ? FROM 1 FOR 40) WHERE S_ID = ?",
-                     {run.targetCode.left(6), run.captionCode, run.id});
+            const db::Row stored = w.Header("S_REMARK");
+            const QString remark = stored.isEmpty() ? QString() : stored.front().toString();
+            w.SetHeader({{"S_SUPPLIER", run.targetCode.left(6)},
+                         {"S_REMARK", branch::RemarkCut(remark + run.captionCode)}});
             // the lines already there belong to the new supplier too
             if (auto *movement = dynamic_cast<TdmMovement *>(&doc))
                 movements::ApplySupplierToLines(*movement, run.id);
@@ -154,13 +160,12 @@ public:
         if (!doc.AddLines(run.id, run.expectedStatus, lines))
             return false;
         if (m_family.serialRows)
-            branch::WriteSerialRows(doc, run, first, taken, lines);
+            branch::WriteSerialRows(w, run, first, taken, lines);
         for (int n : taken)
             run.markPosted(n);
         return true;
     }
 
-private:
     struct TaxRule {
         bool applies = false;
         ItemCosts supplier;                 // the supplier's input codes

@@ -36,10 +36,15 @@ public:
         auto *doc = dynamic_cast<sales::TdmSalesDocument *>(run.document);
         if (!doc)
             return true;
+        return branch::WriteRunDocument(*doc, run,
+                                        [&](documents::DocumentWriter &w) { return postLines(run, doc, w); });
+    }
+
+private:
+    bool postLines(PostingRun &run, sales::TdmSalesDocument *doc, documents::DocumentWriter &w)
+    {
         db::Database stk = doc->stk();
-        if (!branch::HeaderStillHeld(*doc, run))
-            return false;
-        branch::AppendCaptionToRemark(stk, run);
+        branch::AppendCaptionToRemark(w, run);
         const sales::SalesHeader header = sales::SalesHeader::Read(stk, run.id);
         const branch::Walk &walk = branch::ChooseWalk(walks(), run.codeKind, run.extension);
         const bool allCodes = walk.by == ItemBy::ResolvedKey;

@@ -53,10 +53,15 @@ class TransferOutPosting : public PostingBranch {
 public:
     bool post(PostingRun &run) override
     {
+        return branch::WriteRunDocument(*run.document, run,
+                                        [&](documents::DocumentWriter &w) { return postLines(run, w); });
+    }
+
+private:
+    bool postLines(PostingRun &run, documents::DocumentWriter &w)
+    {
         TdmStkMain &doc = *run.document;
         db::Database stk = doc.stk();
-        if (!branch::HeaderStillHeld(doc, run))
-            return false;
         const movements::TransferSettings settings = transferSettings(doc);
         // a store code holds 6 characters: a longer target names no store
         if (run.targetCode.size() > StoreCodeLength) {
@@ -66,9 +71,8 @@ public:
         if (!run.targetCode.isEmpty()) {
             // the destination and the file's remark (an empty one clears it);
             // lines already there take the new destination, unpriced again
-            db::exec(stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ?, S_REMARK = ? WHERE S_ID = ?",
-                     {run.targetCode, run.fileRemark.left(40), run.id});
-            db::exec(stk, "UPDATE STK_SLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {run.targetCode, run.id});
+            w.SetHeader({{"S_STORE_TO", run.targetCode}, {"S_REMARK", branch::RemarkCut(run.fileRemark)}});
+            w.SetLines({{"S_STORE_TO", run.targetCode}});
         }
         const branch::Walk &walk = branch::ChooseWalk(walks(), run.codeKind, run.extension);
         if (walk.by == ItemBy::Nothing)
@@ -136,13 +140,12 @@ public:
         if (!doc.AddLines(run.id, run.expectedStatus, lines))
             return false;
         if (!exported)
-            branch::WriteSerialRows(doc, run, first, taken, lines);
+            branch::WriteSerialRows(w, run, first, taken, lines);
         for (int n : taken)
             run.markPosted(n);
         return true;
     }
 
-private:
     static movements::TransferSettings transferSettings(TdmStkMain &doc)
     {
         if (auto *hooks = dynamic_cast<movements::TransferHooks *>(&doc.hooks()))

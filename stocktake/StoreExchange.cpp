@@ -1,5 +1,8 @@
 #include "StoreExchange.h"
 
+#include "StockTakeKind.h"
+
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Errors.h"
@@ -209,6 +212,15 @@ std::optional<FoundItem> findItem(db::Database app, const ExchangeRecord &r)
     return FoundItem{row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString(), row[4].toDouble()};
 }
 
+// The kind an exchange file becomes: the stock take.
+const documents::DocumentKind &ExchangeKind()
+{
+    if (const documents::RegisteredKind *registered = documents::FindKind(QStringLiteral("T")))
+        return registered->kind;
+    static const documents::DocumentKind kind = StockTakeKind();
+    return kind;
+}
+
 } // namespace
 
 void UpdateReference(db::Database stk, const ExchangeName &name)
@@ -259,53 +271,78 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
         log("START+ > " + sid);
         const QDate today = ctx.now.date();
         const QDateTime midnight(today, QTime(0, 0));
-        db::exec(ctx.stk,
-                 "INSERT INTO STK_MLEDGER (S_ID, S_STORE_KEY, S_STORE_FROM, S_DOCUMENT, S_REFNO, S_REFNO_CALL,"
-                 " S_DATE, S_SHIPDATE, S_VALIDDATE, S_UPDATE, S_DATETIME, S_STATUS, S_USER, S_SALESPERSON,"
-                 " S_PRINTLABEL, S_QTY) VALUES (?, ?, ?, ?, ?, '0000000000', ?, ?, ?, ?, ?, 'H', ?, ?, 'F', 0)",
-                 {sid, ctx.defaultStore, name.issuingStore, name.letter, name.number, midnight, midnight, midnight,
-                  ctx.now, ctx.now, ctx.userCode, ctx.userCode});
-        double total = 0;
-        QString remark;
-        std::optional<QDate> lastDate;
-        int index = 0;
-        for (const ExchangeRecord &r : records) {
-            ++index;
-            log("DETAIL+ > " + r.code);
-            const std::optional<QDate> date = ParseExchangeDate(r.filename);
-            if (!date)
-                throw RefusedRecord{"record " + QString::number(index) + " FILENAME \"" + r.filename + "\" is no date"};
-            bool shelfOk = false;
-            const int shelf = r.shelf.trimmed().toInt(&shelfOk);
-            if (!shelfOk)
-                throw RefusedRecord{"record " + QString::number(index) + " SHELF \"" + r.shelf + "\" is no number"};
-            // a text longer than the column it is looked up in or written to
-            // is refused by name, not left to the engine's bare truncation
-            refuseLonger(ctx.app, index, "CODE", r.code.trimmed(), "MAS_STOCK", "M_PLUCODE", "an item code");
-            refuseLonger(ctx.app, index, "PLULINKID", r.plulinkid.trimmed(), "MAS_STOCK", "M_PLULINKID", "an item key");
-            refuseLonger(ctx.stk, index, "DESCRIP", r.descrip, "STK_MLEDGER", "S_REMARK", "a remark");
-            const std::optional<FoundItem> item = findItem(ctx.app, r);
-            if (!item) {
-                log("DETAIL+ > " + r.code + " not found");
-            } else {
-                const double qty = documents::QtyRounded(r.quantity);
-                db::exec(ctx.stk,
-                         "INSERT INTO STK_SLEDGER (S_ID, S_STORE, S_DOCUMENT, S_DATE, S_EXPIRED, S_QTY, S_PLUCODE,"
-                         " S_LINKCODE, S_PLULINKID, S_BARCODE, S_COST, S_COSTTOTAL, S_SEQNO, S_SEQNO_CALL)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                         {sid, name.issuingStore, name.letter, QDateTime(*date, QTime(0, 0)), midnight, qty,
-                          item->plucode, item->linkcode, item->plulinkid, item->barcode, item->unitCost,
-                          documents::CostRounded(item->unitCost * r.quantity), shelf});
-                total += qty;
-                remark = r.descrip;
-                lastDate = date;
-            }
-            if (ctx.step)
-                ctx.step();
-        }
-        // a file whose records matched no item keeps today's date
-        db::exec(ctx.stk, "UPDATE STK_MLEDGER SET S_REMARK = ?, S_QTY = ?, S_DATE = ? WHERE S_ID = ?",
-                 {remark, documents::QtyRounded(total), QDateTime(lastDate.value_or(today), QTime(0, 0)), sid});
+        documents::CreateDocument(
+            ctx.stk, ExchangeKind(),
+            {{"S_ID", sid},
+             {"S_STORE_KEY", ctx.defaultStore},
+             {"S_STORE_FROM", name.issuingStore},
+             {"S_DOCUMENT", name.letter},
+             {"S_REFNO", name.number},
+             {"S_REFNO_CALL", QStringLiteral("0000000000")},
+             {"S_DATE", midnight},
+             {"S_SHIPDATE", midnight},
+             {"S_VALIDDATE", midnight},
+             {"S_UPDATE", ctx.now},
+             {"S_DATETIME", ctx.now},
+             {"S_STATUS", QStringLiteral("H")},
+             {"S_USER", ctx.userCode},
+             {"S_SALESPERSON", ctx.userCode},
+             {"S_PRINTLABEL", QStringLiteral("F")},
+             {"S_QTY", 0.0}},
+            [&](documents::DocumentWriter &w) {
+                double total = 0;
+                QString remark;
+                std::optional<QDate> lastDate;
+                int index = 0;
+                for (const ExchangeRecord &r : records) {
+                    ++index;
+                    log("DETAIL+ > " + r.code);
+                    const std::optional<QDate> date = ParseExchangeDate(r.filename);
+                    if (!date)
+                        throw RefusedRecord{"record " + QString::number(index) + " FILENAME \"" + r.filename +
+                                            "\" is no date"};
+                    bool shelfOk = false;
+                    const int shelf = r.shelf.trimmed().toInt(&shelfOk);
+                    if (!shelfOk)
+                        throw RefusedRecord{"record " + QString::number(index) + " SHELF \"" + r.shelf +
+                                            "\" is no number"};
+                    // a text longer than the column it is looked up in or
+                    // written to is refused by name, not left to the engine's
+                    // bare truncation
+                    refuseLonger(ctx.app, index, "CODE", r.code.trimmed(), "MAS_STOCK", "M_PLUCODE", "an item code");
+                    refuseLonger(ctx.app, index, "PLULINKID", r.plulinkid.trimmed(), "MAS_STOCK", "M_PLULINKID",
+                                 "an item key");
+                    refuseLonger(ctx.stk, index, "DESCRIP", r.descrip, "STK_MLEDGER", "S_REMARK", "a remark");
+                    const std::optional<FoundItem> item = findItem(ctx.app, r);
+                    if (!item) {
+                        log("DETAIL+ > " + r.code + " not found");
+                    } else {
+                        const double qty = documents::QtyRounded(r.quantity);
+                        w.InsertLine({{"S_STORE", name.issuingStore},
+                                      {"S_DOCUMENT", name.letter},
+                                      {"S_DATE", QDateTime(*date, QTime(0, 0))},
+                                      {"S_EXPIRED", midnight},
+                                      {"S_QTY", qty},
+                                      {"S_PLUCODE", item->plucode},
+                                      {"S_LINKCODE", item->linkcode},
+                                      {"S_PLULINKID", item->plulinkid},
+                                      {"S_BARCODE", item->barcode},
+                                      {"S_COST", item->unitCost},
+                                      {"S_COSTTOTAL", documents::CostRounded(item->unitCost * r.quantity)},
+                                      {"S_SEQNO", shelf},
+                                      {"S_SEQNO_CALL", 0}});
+                        total += qty;
+                        remark = r.descrip;
+                        lastDate = date;
+                    }
+                    if (ctx.step)
+                        ctx.step();
+                }
+                // a file whose records matched no item keeps today's date
+                w.SetHeader({{"S_REMARK", remark},
+                             {"S_QTY", documents::QtyRounded(total)},
+                             {"S_DATE", QDateTime(lastDate.value_or(today), QTime(0, 0))}});
+            });
         UpdateReference(ctx.stk, name);
         tx.commit();
         return ImportOutcome::Imported;

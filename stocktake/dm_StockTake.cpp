@@ -1,5 +1,6 @@
 #include "dm_StockTake.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Errors.h"
@@ -294,7 +295,8 @@ int TdmStockTake::ExcelIn(const QString &id, const std::vector<documents::Import
     const int count = int(rows.size());
     int added = 0;
     try {
-        const bool written = WriteLines(id, QStringLiteral("H"), [&] {
+        // the window offers Excel In for a document it shows on hold
+        const bool written = documents::WriteDocument(*this, id, QStringLiteral("H"), [&](documents::DocumentWriter &w) {
             int seqNo = MaxLineSeqNo(id);
             for (int i = 0; i < count; ++i) {
                 const documents::ImportRow &row = rows[size_t(i)];
@@ -313,13 +315,21 @@ int TdmStockTake::ExcelIn(const QString &id, const std::vector<documents::Import
                 }
                 const double qty = documents::QtyRounded(typed);
                 try {
-                    db::exec(stk(),
-                             "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_SEQNO_CALL, S_STORE, S_DATE, S_DOCUMENT, S_STATUS,"
-                             " S_REFNO, S_EXPIRED, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BARCODE, S_QTY, S_COST,"
-                             " S_COSTTOTAL) VALUES (?, ?, 0, ?, ?, 'T', 'H', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             {id, ++seqNo, header.storeFrom, day, header.refNo, day, item.plucode, item.linkcode,
-                              item.plulinkid, item.barcode, qty, documents::CostRounded(item.unitCost),
-                              documents::CostRounded(qty * item.unitCost)});
+                    w.InsertLine({{"S_SEQNO", ++seqNo},
+                                  {"S_SEQNO_CALL", 0},
+                                  {"S_STORE", header.storeFrom},
+                                  {"S_DATE", day},
+                                  {"S_DOCUMENT", kind().letter},
+                                  {"S_STATUS", QStringLiteral("H")},
+                                  {"S_REFNO", header.refNo},
+                                  {"S_EXPIRED", day},
+                                  {"S_PLUCODE", item.plucode},
+                                  {"S_LINKCODE", item.linkcode},
+                                  {"S_PLULINKID", item.plulinkid},
+                                  {"S_BARCODE", item.barcode},
+                                  {"S_QTY", qty},
+                                  {"S_COST", documents::CostRounded(item.unitCost)},
+                                  {"S_COSTTOTAL", documents::CostRounded(qty * item.unitCost)}});
                 } catch (const db::DbError &e) {
                     throw RowStop{row.number, e.text()};
                 }
