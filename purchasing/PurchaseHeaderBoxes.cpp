@@ -86,6 +86,16 @@ PurchaseHeaderBoxes::PurchaseHeaderBoxes(TfrmPurchase &form, TdmPurchase &dm, co
     : QObject(&form), m_form(form), m_dm(dm), m_settings(settings)
 {
     db::Table &h = dm.tblMLedger();
+    // the figures these boxes show by the program's number pictures
+    const auto format = [&h](const QStringList &fields, const QString &picture) {
+        for (const QString &name : fields) {
+            db::Field &f = h.defineField(name);
+            f.setDisplayFormat(picture);
+            f.setEditFormat(picture);
+        }
+    };
+    format({"S_QTY"}, QTY_PICTURE);
+    format({"S_NETTOTAL", "S_GST_AMT_S_I", "S_GST_AMT_Z_I", "S_GST_AMT_E_I", "S_GST_AMT_O_I"}, AMT_PICTURE);
     for (auto signal : {&db::Dataset::rowsReset, &db::Dataset::stateChanged})
         connect(&h, signal, this, [this] { Refresh(); });
     connect(&h, &db::Dataset::currentRowChanged, this, [this] { Refresh(); });
@@ -155,10 +165,33 @@ void PurchaseHeaderBoxes::placeStores(QWidget *box, QFormLayout *order)
     order->addRow("Store", rowOf({{DBEdit5, 0}, {StoreFromName, 1}}));
 }
 
-void PurchaseHeaderBoxes::placeUserPosting(QWidget *box, QFormLayout *form)
+void PurchaseHeaderBoxes::placeUserPosting(QFormLayout *form, QWidget *preparedBy)
 {
+    int row = -1;
+    QFormLayout::ItemRole role;
+    form->getWidgetPosition(preparedBy, &row, &role);
+    QWidget *box = preparedBy->parentWidget();
     UserPosting = shownBox(box, m_dm.tblMLedger(), "S_USER_POST", 8);
-    form->addRow("User Posting", UserPosting);
+    auto *caption = ui::makeLabel(box, "LabelUserPost", "User Posting");
+    caption->setBuddy(UserPosting);
+    if (row < 0) {
+        form->addRow(caption, UserPosting);
+        return;
+    }
+    // who made the order and who posted it share a row: the group stays low
+    const QFormLayout::TakeRowResult taken = form->takeRow(row);
+    QWidget *label = taken.labelItem ? taken.labelItem->widget() : nullptr;
+    delete taken.labelItem;
+    delete taken.fieldItem;
+    // user codes are short: the two boxes keep the group narrow
+    for (QWidget *code : {preparedBy, static_cast<QWidget *>(UserPosting)})
+        code->setMaximumWidth(code->fontMetrics().averageCharWidth() * 12);
+    QHBoxLayout *people = rowOf({{preparedBy, 1}, {caption, 0}, {UserPosting, 1}});
+    people->setSpacing(6);
+    if (label)
+        form->insertRow(row, label, people);
+    else
+        form->insertRow(row, "Prepare By", people);
 }
 
 void PurchaseHeaderBoxes::placeSupplierBoxes(QWidget *box, QFormLayout *supplier)
@@ -252,6 +285,10 @@ void PurchaseHeaderBoxes::placeTotals(QGroupBox *box, QFormLayout *totals)
     ProfitLabel = qobject_cast<QLabel *>(right->labelForField(Profit));
     PriceTotal = figure(right, "S_NETTOTAL", "Price Total", false);
     PriceLabel = qobject_cast<QLabel *>(right->labelForField(PriceTotal));
+    // figures are short: the group stays narrow enough for the tax sums
+    // to stand beside it on a 1366 x 768 screen
+    for (QLineEdit *edit : box->findChildren<QLineEdit *>())
+        edit->setMaximumWidth(edit->minimumWidth() + edit->fontMetrics().averageCharWidth() * 2);
     // what the installation shows of the selling side
     right->setRowVisible(Profit, m_settings.profit);
     right->setRowVisible(PriceTotal, m_settings.sellingPrice);
@@ -288,6 +325,8 @@ void PurchaseHeaderBoxes::placeBesideHeader(QWidget *gridSize)
     gst->addRow("Sub-Total : ", InputAmount);
     InputTax = figureBox(PanelGST, "S_GST_TAX_I", 10);
     gst->addRow("VAT/GST Amt : ", InputTax);
+    for (QLineEdit *edit : PanelGST->findChildren<QLineEdit *>())
+        edit->setMaximumWidth(edit->minimumWidth());
     if (auto *header = qobject_cast<QHBoxLayout *>(m_form.Panel4->layout()))
         header->addWidget(PanelGST);
     PanelGST->setVisible(m_settings.gst);

@@ -52,8 +52,8 @@ public:
     void placeAroundRefNo(QFormLayout *order, QWidget *refNo);
     // "Process At" and "Store", each shown with its store's name.
     void placeStores(QWidget *box, QFormLayout *order);
-    // "User Posting": who locked or posted the order.
-    void placeUserPosting(QWidget *box, QFormLayout *form);
+    // "User Posting" (who locked or posted the order) beside "Prepare By".
+    void placeUserPosting(QFormLayout *form, QWidget *preparedBy);
     // "Credit Terms" chosen from the terms, and the "VAT/GST No.".
     void placeSupplierBoxes(QWidget *box, QFormLayout *supplier);
     // "Settle": the settlement's code and word; the tracking text under it.

@@ -604,8 +604,9 @@ void TfrmPurchase::buildHeader()
 void TfrmPurchase::buildRemarks(QFormLayout *order)
 {
     db::Dataset &h = m_module->tblMLedger();
-    headerField(GroupBox1, order, h, "S_USER", "Prepare By", 8)->setDatasetReadOnly(true);
-    headerBoxes->placeUserPosting(GroupBox1, order);
+    TDBEdit *preparedBy = headerField(GroupBox1, order, h, "S_USER", "Prepare By", 8);
+    preparedBy->setDatasetReadOnly(true);
+    headerBoxes->placeUserPosting(order, preparedBy);
     headerField(GroupBox1, order, h, "S_REMARK", "Remarks", 22);
 
     // the instruction stands under the delivery dates: the header keeps

@@ -7,6 +7,8 @@
 #include "PurchaseWindowFixture.h"
 
 #include "purchasing/PurchaseHeaderBoxes.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBCheckBox.h"
 #include "shell/LookCboDlg2.h"
 
 #include <QApplication>
@@ -154,8 +156,9 @@ TEST_F(PurchaseWindowTest, CreditTermsAndTheSuppliersVatNumberTypedIntoTheHeader
     EXPECT_EQ(captionOf(b.wwDBLookupCombo5), "Credit Terms");
     EXPECT_EQ(captionOf(b.wwDBEdit9), "VAT/GST No.");
     // the chooser lists the terms of the terms master
-    ASSERT_NE(b.wwDBLookupCombo5->LookupTable, nullptr);
-    EXPECT_EQ(b.wwDBLookupCombo5->LookupTable->tableName(), "MAS_TERMS");
+    auto *termsTable = dynamic_cast<db::Table *>(b.wwDBLookupCombo5->LookupTable);
+    ASSERT_NE(termsTable, nullptr);
+    EXPECT_EQ(termsTable->tableName(), "MAS_TERMS");
 
     db::Table &h = form->dmPurchase().tblMLedger();
     form->wwDBNavigator1->BtnClick(TDBNavigator::Edit);
