@@ -270,6 +270,8 @@ TdlgSupplierItem::TdlgSupplierItem(TdmStkMain &dm, QWidget *parent) : ui::ModalD
     body->addWidget(wwDBGrid1, 1);
 
     auto *right = new QVBoxLayout;
+    // the counter under its caption: the rows shown of the rows built
+    right->addWidget(ui::makeLabel(this, "Label4", "Item # :"));
     Label2 = ui::makeLabel(this, "Label2", "#Items:0/0");
     right->addWidget(Label2);
     right->addStretch(1);

@@ -1,6 +1,7 @@
 #include "frm_Purchase.h"
 
 #include "InvoicePrefixes.h"
+#include "PurchaseHeaderBoxes.h"
 #include "PurchaseLineTools.h"
 #include "PurchaseWindowCommands.h"
 #include "dlg_OrderTool.h"
@@ -512,6 +513,7 @@ void TfrmPurchase::DirectPrintToPDF1Click()
 void TfrmPurchase::buildHeader()
 {
     db::Dataset &h = m_module->tblMLedger();
+    headerBoxes = new PurchaseHeaderBoxes(*this, *m_module, m_settings);
     QFormLayout *order = headerForm(GroupBox1, "Order");
     // The number is typed only into a header just made, and only where the
     // setup allows it (NOT_ALLOW_CHANGE_REFERENCE_NO "F"), as in the sales
@@ -529,8 +531,9 @@ void TfrmPurchase::buildHeader()
         m_headerJustMade = m_headerJustMade && writing;
         refNo->setDatasetReadOnly(!(m_headerJustMade && NOT_ALLOW_CHANGE_REFERENCE_NO == "F"));
     });
+    headerBoxes->placeAroundRefNo(order, refNo);
     headerDate(GroupBox1, order, h, "S_DATE", "Doc.Date");
-    headerField(GroupBox1, order, h, "S_STORE_KEY", "Process At", 6);
+    headerBoxes->placeStores(GroupBox1, order);
     // a user with item links orders in his own name
     headerField(GroupBox1, order, h, "S_SALESPERSON", "Order By", 8)->setDatasetReadOnly(UserLinkType != 0);
     buildRemarks(order);
@@ -542,7 +545,7 @@ void TfrmPurchase::buildHeader()
                                   {"M_CODE\t10\tCode", "M_DESC\t40\tDescription", "M_ODESC\t30\t\"Other Description\""}, 8);
     wwDBLookupCombo16->setDataSource(&h, "S_SUPPLIER");
     supplier->addRow("Supplier", wwDBLookupCombo16);
-    headerField(GroupBox3, supplier, h, "S_TERMS", "Terms", 8);
+    headerBoxes->placeSupplierBoxes(GroupBox3, supplier);
     cbPrefix = new QComboBox(GroupBox3);
     cbPrefix->setObjectName("cbPrefix");
     cbPrefix->setMinimumContentsLength(10);
@@ -568,7 +571,7 @@ void TfrmPurchase::buildHeader()
     QFormLayout *dates = headerForm(GroupBox5, "Delivery");
     headerDate(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
     headerDate(GroupBox5, dates, h, "S_VALIDDATE", "Valid Date");
-    headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2);
+    headerBoxes->placeSettle(GroupBox5, dates);
 
     QFormLayout *currency = headerForm(GroupBox2, "Currency");
     m_currencies = new db::Table(m_module->app(), "MAS_EXCHANGE", this);
@@ -592,15 +595,7 @@ void TfrmPurchase::buildHeader()
     headerField(GroupBox2, currency, h, "S_LOCAL", "Local Rate", 10);
     headerField(GroupBox2, currency, h, "S_FOREIGN", "Foreign Rate", 10);
 
-    QFormLayout *totals = headerForm(GroupBox6, "Totals");
-    for (const auto &[name, caption] : {std::pair{"S_COSTDISC", "Item Disc."}, {"S_COSTTOTAL", "Sub.Total"},
-                                        {"S_COSTTTLDISC", "Sub.Disc."}, {"S_COSTNETTTL", "Grd.Total"}})
-    {
-        TDBEdit *box = headerField(GroupBox6, totals, h, name, caption, 12);
-        box->setAlignment(Qt::AlignRight);
-        // the sums follow the lines; only the discount on the whole order is typed
-        box->setDatasetReadOnly(QString(name) != "S_COSTTTLDISC");
-    }
+    headerBoxes->placeTotals(GroupBox6, headerForm(GroupBox6, "Totals"));
     LoadPrefixes();
 }
 
@@ -609,7 +604,9 @@ void TfrmPurchase::buildHeader()
 void TfrmPurchase::buildRemarks(QFormLayout *order)
 {
     db::Dataset &h = m_module->tblMLedger();
-    headerField(GroupBox1, order, h, "S_USER", "Prepare By", 8)->setDatasetReadOnly(true);
+    TDBEdit *preparedBy = headerField(GroupBox1, order, h, "S_USER", "Prepare By", 8);
+    preparedBy->setDatasetReadOnly(true);
+    headerBoxes->placeUserPosting(order, preparedBy);
     headerField(GroupBox1, order, h, "S_REMARK", "Remarks", 22);
 
     // the instruction stands under the delivery dates: the header keeps
@@ -744,6 +741,7 @@ void TfrmPurchase::buildLookups()
     if (auto *top = qobject_cast<QHBoxLayout *>(Panel1->layout()))
         top->insertWidget(top->indexOf(wwDBLookupComboDlg11) + 1, cxButtonGridSize);
     connect(cxButtonGridSize, &QPushButton::clicked, this, [this] { ToggleHeaderHeight(); });
+    headerBoxes->placeBesideHeader(cxButtonGridSize);
 
     // the header: Enter as Tab where the installation wants it, saved when left
     if (ENTER_TO_TAB.toUpper() == "T")

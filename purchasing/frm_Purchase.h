@@ -27,6 +27,7 @@ struct PickedItem;
 
 namespace purchasing {
 
+class PurchaseHeaderBoxes;
 class PurchaseLineTools;
 
 // The installation's switches of the window's columns and controls
@@ -88,6 +89,7 @@ public:
     TdmPurchase &dmPurchase() const { return *m_module; }
 
     QComboBox *cbPrefix = nullptr;   // the purchase-invoice prefixes
+    purchasing::PurchaseHeaderBoxes *headerBoxes = nullptr;
     purchasing::PurchaseLineTools *lineTools = nullptr;
     QToolButton *SpeedButton1 = nullptr;   // "=": the lines to the header's currency
     QAction *DirectPrintToPDF1 = nullptr;

@@ -14,6 +14,7 @@
 #include "tests/masters/ListingOutput.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <QApplication>
@@ -106,6 +107,10 @@ TEST_F(SupplierItemWindowTest, BuildTypeQuantitiesAndOkWritesTheLines)
 
     // built once: the option and Build are spent, filter and sort offered
     EXPECT_EQ(screen.Label2->text(), "#Items:3/3");
+    // the counter stands under its caption
+    const QLabel *caption = screen.findChild<QLabel *>("Label4");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Item # :");
     EXPECT_FALSE(screen.RadioGroup1->isEnabled());
     EXPECT_FALSE(screen.BitBtn5->isEnabled());
     EXPECT_TRUE(screen.BitBtn1->isEnabled());

@@ -159,3 +159,76 @@ TEST_F(PurchaseShots, PurchaseWindow)
     testsupport::settleEvents();
     testsupport::saveWindowPicture(&f, Folder + "/Purchase_GridSize.png");
 }
+
+// The order header with every box the installation can show (tax sums,
+// profit and price totals, currency) on a 1366 x 768 window, browsed and
+// being edited, and maximised in the main window. The pictures go to
+// $SHOTS_FOLDER (else /tmp/shots/29).
+TEST_F(PurchaseShots, HeaderBoxes)
+{
+    QString folder = qEnvironmentVariable("SHOTS_FOLDER");
+    if (folder.isEmpty())
+        folder = Folder;
+    QDir().mkpath(folder);
+    DEFAULT_STORE = "S01";
+    STOCK_POST = "Y";
+    QTY_PICTURE = "0.000";
+    AMT_PICTURE = COS_PICTURE = RAT_PICTURE = "0.00";
+    CUR_PICTURE = "0.0000";
+    ini::IniFile setup(env.path("Setup.ini"));
+    for (const char *key : {"SHOW_GST_ALL", "SHOW_CURRENCY_DELIVERY", "SHOW_PROFITABLE_AMOUNT_PURCHASE",
+                            "SHOW_SELLING_PRICE_PURCHASE", "SHOW_INVOICE_PURCHASE"})
+        setup.writeString("GENERAL", key, "T");
+    RegisterPurchaseKind();
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE, M_PURCHASE, M_LOCALCOST) VALUES ('S01', 'Harbour Road Store', 'P1',"
+                               " 'T', 'F', '', 'PO', 'T')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE, M_TERMS) VALUES"
+                               " ('SUP1', 'Harbour Trading', 'F', '30D')");
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_TERMS (M_CODE, M_DESC) VALUES ('30D', 'Thirty days')");
+    for (int i = 0; i < 4; ++i) {
+        const QString code = QString("P%1").arg(i + 1);
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE,"
+                 " M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL)"
+                 " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, ?, 0, '2030-01-01', 0, 0, 0, 0, 'NM', 'T', 0, 0)",
+                 {code, code + "-1", "Item " + code, "95500" + QString::number(i + 1), 2.5 + i});
+    }
+    window->UserCode = "U1";
+    window->UserGroup = "G1";
+    auto *f = new TfrmPurchase;
+    TdmPurchase &dm = f->dmPurchase();
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TERMS = '30D', S_GST_NO = 'GST-0042',"
+                               " S_COSTTTLDISC = 5, S_SETTLE = 'K', S_TOARSYS = 'T', S_TRACKING = 'TRK-2026-0077',"
+                               " S_USER_POST = 'U1' WHERE S_ID = ?",
+             {id});
+    for (int i = 0; i < 4; ++i)
+        dm.AddItem(id, "H", QString("P%1").arg(i + 1));
+    db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_QTY = 12, S_COSTTOTAL = 12 * S_COST, S_PRICE = S_COST * 1.5,"
+                               " S_TOTAL = 18 * S_COST, S_GST_TYPE_I = 'S', S_GST_PCN_I = 6,"
+                               " S_GST_AMT_I = 12 * S_COST, S_GST_TAX_I = 0.72 * S_COST WHERE S_ID = ?",
+             {id});
+    dm.UpdateTotals(id);
+    dm.RefreshDatasets();
+    f->lvStockMainOL->setCurrentRow(1);   // Hold
+    dm.tblMLedger().locate("S_ID", id);
+    testsupport::shootInMainWindow(*window, *window->mdi(), f, folder + "/PurchaseHeader_MainWindow");
+    f->close();
+    window->hide();
+    testsupport::settleEvents();
+
+    TfrmPurchase g;
+    g.resize(1366, 768);
+    g.show();
+    testsupport::settleEvents();
+    g.lvStockMainOL->setCurrentRow(1);   // Hold
+    g.dmPurchase().tblMLedger().locate("S_ID", id);
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&g, folder + "/PurchaseHeader_Browse.png");
+    g.dmPurchase().tblMLedger().edit();
+    testsupport::settleEvents();
+    testsupport::saveWindowPicture(&g, folder + "/PurchaseHeader_Edit.png");
+    g.dmPurchase().tblMLedger().cancel();
+}
