@@ -3,6 +3,7 @@
 #include "SalesPosting.h"
 #include "dm_Sales.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Errors.h"
@@ -82,18 +83,24 @@ PackingResult ReadyToPack(TdmSalesDocument &dm, const QString &id, const Packing
     if (call.confirm && !ui::confirm(ReadyPackingQuestion))
         return PackingResult::Cancelled;
     try {
-        // the state the question was asked on, or nothing; a write of the
-        // document by another user holds the header until its commit, and
-        // the state is then tested on what it left
-        int changed = 0;
-        const bool reached = documents::RunPastWriteCollisions([&] {
-            changed = db::exec(dm.stk(),
-                               "UPDATE STK_MLEDGER SET S_SETTLE = 'R', S_UPDATE = ? WHERE S_ID = ?"
-                               " AND S_STATUS = 'H' AND S_SETTLE = 'N'",
-                               {QDateTime::currentDateTime(), id});
+        // The state the question was asked on, or nothing: the guarded write
+        // holds the header (a write of the document by another user first
+        // commits, and the state is then tested on what it left), and the
+        // packing state is read under that hold.
+        bool moved = false;
+        const bool held = documents::WriteDocument(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) {
+            const db::Row now = w.Header("S_STATUS, S_SETTLE");
+            if (now.size() < 2 || text(now.at(0)) != "H" || text(now.at(1)) != "N")
+                return;
+            moved = w.SetHeader({{"S_SETTLE", QStringLiteral("R")}, {"S_UPDATE", QDateTime::currentDateTime()}}) == 1;
         });
-        if (!reached || changed != 1) {
+        if (!held) {
+            dm.RefreshDatasets();
+            return PackingResult::Changed;
+        }
+        if (!moved) {
             ui::showError(documents::DocumentChangedText);
+            dm.RefreshDatasets();
             return PackingResult::Changed;
         }
     } catch (const db::DbError &e) {
@@ -119,8 +126,11 @@ int ReleaseCommitted(db::Database stk, const QString &id, const QString &store, 
             logLine("Update Commit out " + text(l.at(0)) + "...");
         ++released;
     }
+    // the marks a posted or erased delivery keeps no more: columns its kind
+    // declares writable once the document no longer changes
     if (clearMarks)
-        db::exec(stk, "UPDATE STK_SLEDGER SET S_FOC = 0, S_SUPPLIER = '' WHERE S_ID = ?", {id});
+        documents::WriteAfterPosting(stk, documents::FindKind(QStringLiteral("D"))->kind, id, documents::EveryLine,
+                                     {{"S_FOC", 0.0}, {"S_SUPPLIER", QString()}});
     return released;
 }
 
@@ -146,36 +156,27 @@ PackingResult SendCommit(TdmSalesDocument &dm, const QString &id, const PackingC
     const QString store = text(h.front().at(3));
     int reserved = 0;
     try {
-        db::Transaction tx(stk);
-        // The header is held for the whole command: a posting or another
-        // "Send Commit" of the document waits for this one, and a document
-        // no longer held is left alone.
-        const auto held = [&] {
-            return db::exec(stk, "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ? AND S_STATUS = 'H'",
-                            {QDateTime::currentDateTime(), id});
-        };
-        const int stillHeld = documents::AfterWriteCollision(held);
-        if (stillHeld != 1) {
-            ui::showError(documents::DocumentChangedText);
+        // The guarded write holds the header for the whole command: a posting,
+        // a packing or another "Send Commit" of the document waits for this
+        // one, and a document no longer held (or in packing) is left alone.
+        const bool written = documents::WriteDocument(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) {
+            for (const db::Row &l : w.Lines("S_SEQNO, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY",
+                                            "COALESCE(S_SUPPLIER, '') = ''")) {
+                const double quantity = committed(l.at(4));
+                // only the line this write marks is reserved, for what it now keeps
+                if (w.SetLines({{"S_SUPPLIER", QStringLiteral("COMMIT")}, {"S_FOC", quantity}},
+                               "S_SEQNO = ? AND COALESCE(S_SUPPLIER, '') = ''", {l.at(0)}) != 1)
+                    continue;
+                if (quantity != 0)
+                    stock::AddCommitOut(stk, {store, text(l.at(1)), text(l.at(2)), text(l.at(3))}, quantity,
+                                        [] { return 0.0; });
+                ++reserved;
+            }
+        });
+        if (!written) {
+            dm.RefreshDatasets();
             return PackingResult::Changed;
         }
-        for (const db::Row &l : db::rows(stk,
-                                         "SELECT S_SEQNO, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
-                                         " WHERE S_ID = ? AND COALESCE(S_SUPPLIER, '') = '' ORDER BY S_SEQNO",
-                                         {id})) {
-            const double quantity = committed(l.at(4));
-            // only the line this update marks is reserved, for what it now keeps
-            if (db::exec(stk,
-                         "UPDATE STK_SLEDGER SET S_SUPPLIER = 'COMMIT', S_FOC = ? WHERE S_ID = ? AND S_SEQNO = ?"
-                         " AND COALESCE(S_SUPPLIER, '') = ''",
-                         {quantity, id, l.at(0)}) != 1)
-                continue;
-            if (quantity != 0)
-                stock::AddCommitOut(stk, {store, text(l.at(1)), text(l.at(2)), text(l.at(3))}, quantity,
-                                    [] { return 0.0; });
-            ++reserved;
-        }
-        tx.commit();
     } catch (const std::exception &e) {
         dm.RefreshDatasets();
         ui::showError(errorText(e));

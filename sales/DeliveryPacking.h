@@ -40,17 +40,21 @@ PackingResult ReadyToPack(TdmSalesDocument &dm, const QString &id, const Packing
 // this, so what one reserves the others give back.
 double ReservedQuantity(const QVariant &quantity);
 
-// "Send Commit", in one transaction that holds the document's header: each
-// line not yet marked is marked ("COMMIT", S_FOC := what it reserves) by one
-// conditional update, and only a line so marked is reserved, for that
-// quantity to two decimals (a return line: nothing). A document not held is left alone. Two
-// workstations reserve each line once. `marked`: the lines reserved now.
+// "Send Commit", through the document's guarded write (one transaction that
+// holds the header): each line not yet marked, read under lock, is marked
+// ("COMMIT", S_FOC := what it reserves) by one conditional update, and only
+// a line so marked is reserved, for that quantity to two decimals (a return
+// line: nothing). A document not held is left alone; one another user
+// posted or readied for packing since the window showed it is refused with
+// the kind's text. Two workstations reserve each line once. `marked`: the
+// lines reserved now.
 PackingResult SendCommit(TdmSalesDocument &dm, const QString &id, const PackingCall &call = {}, int *marked = nullptr);
 
-// Inside the caller's transaction: gives back the reservation of every
-// "COMMIT" line of the document (its S_FOC to two decimals, on its own row
-// in `store`) and, with `clearMarks`, clears every line's mark (S_FOC 0,
-// S_SUPPLIER empty). `logLine` is told "Update Commit out " + code + "..." per line.
+// Inside the caller's transaction (the posting's or the erase's, after its
+// status change): gives back the reservation of every "COMMIT" line of the
+// document (its S_FOC to two decimals, on its own row in `store`) and, with
+// `clearMarks`, clears every line's mark (S_FOC 0, S_SUPPLIER empty), the
+// columns the delivery keeps writable after posting. `logLine` is told "Update Commit out " + code + "..." per line.
 int ReleaseCommitted(db::Database stk, const QString &id, const QString &store, bool clearMarks,
                      const std::function<void(const QString &)> &logLine = {});
 

@@ -5,6 +5,7 @@
 #include "SalesMoney.h"
 #include "dm_Sales.h"
 
+#include "documents/DocumentWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Settings.h"
@@ -25,15 +26,15 @@ QString text(const QVariant &v) { return v.toString().trimmed(); }
 double amtGeneral(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
 double amtPrice(double v) { return RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, v); }
 
-// Runs the command's writes in one transaction after the test of the
-// document's editable state (its status, and a packing begun meanwhile
-// refuses the whole command); the totals once at the end. False when
-// refused.
+// Runs the command's writes through the document's writer, in one
+// transaction after the test of the document's editable state (its status,
+// and a packing begun meanwhile refuses the whole command); the totals once
+// at the end. False when refused.
 bool writeCommand(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus,
-                  const std::function<void()> &write)
+                  const std::function<void(documents::DocumentWriter &)> &write)
 {
-    const bool written = dm.WriteLines(id, expectedStatus, [&] {
-        write();
+    const bool written = documents::WriteDocument(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
+        write(w);
         dm.UpdateTotals(id);
     });
     if (written)
@@ -41,13 +42,12 @@ bool writeCommand(TdmSalesDocument &dm, const QString &id, const QString &expect
     return written;
 }
 
-std::vector<int> lineNumbers(db::Database stk, const QString &id, const QString &condition = QString(),
+// The numbers of the lines the condition names, read WITH LOCK.
+std::vector<int> lineNumbers(const documents::DocumentWriter &w, const QString &condition = QString(),
                              const QVariantList &values = {})
 {
     std::vector<int> v;
-    for (const db::Row &r : db::rows(stk, "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ?" + condition +
-                                              " ORDER BY S_SEQNO",
-                                     QVariantList{id} + values))
+    for (const db::Row &r : w.Lines(QStringLiteral("S_SEQNO"), condition, values))
         v.push_back(r.at(0).toInt());
     return v;
 }
@@ -88,7 +88,7 @@ void saveLines(TdmSalesDocument &dm, const QString &id, const std::vector<int> &
     const TaxCodes taxes = TaxCodes::Read(dm.app());
     int done = 0;
     for (int seqNo : seqNos) {
-        SalesLine line = SalesLine::Read(dm.stk(), id, seqNo);
+        SalesLine line = SalesLine::Read(dm.stk(), id, seqNo, true);
         if (line.seqNo == 0)
             continue;
         if (change)
@@ -165,25 +165,29 @@ bool DeliveryLinesEditable(const QString &status, const QString &settle, const Q
 
 bool RecalculateDeliveryTaxes(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus)
 {
-    return writeCommand(dm, id, expectedStatus, [&] { saveLines(dm, id, lineNumbers(dm.stk(), id)); });
+    return writeCommand(dm, id, expectedStatus,
+                        [&](documents::DocumentWriter &w) { saveLines(dm, id, lineNumbers(w)); });
 }
 
 bool CorrectGstTotal(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus, int seqNo,
                      double newTotal)
 {
     bool found = false;
-    const bool written = writeCommand(dm, id, expectedStatus, [&] {
-        const auto line = db::rows(dm.stk(), "SELECT S_GST_PRICE, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND"
-                                             " S_SEQNO = ?", {id, seqNo});
+    const bool written = writeCommand(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
+        const auto line = w.Lines("S_GST_PRICE", "S_SEQNO = ?", {seqNo});
         if (line.empty())
             return;
         found = true;
-        // the difference as the user sees it, two places
+        // the difference as the user sees it, two places, added by the
+        // database to the figures as they stand under the lock
         const QString d = QString::number(newTotal - line.front().at(0).toDouble(), 'f', 2);
-        db::exec(dm.stk(),
-                 "Update Stk_Sledger Set S_GST_PRICE=S_GST_PRICE+CAST(? AS NUMERIC(18,2)),"
-                 "S_GST_TAX_O=S_GST_TAX_O+CAST(? AS NUMERIC(18,2)) Where S_ID=? And S_PluLinkId=? And S_SeqNo=?",
-                 {d, d, id, line.front().at(1), seqNo});
+        const db::Row added = db::rows(dm.stk(),
+                                       "SELECT S_GST_PRICE + CAST(? AS NUMERIC(18,2)),"
+                                       " S_GST_TAX_O + CAST(? AS NUMERIC(18,2)) FROM STK_SLEDGER"
+                                       " WHERE S_ID = ? AND S_SEQNO = ?",
+                                       {d, d, id, seqNo})
+                                  .front();
+        w.SetLine(seqNo, {{"S_GST_PRICE", added.at(0)}, {"S_GST_TAX_O", added.at(1)}});
     });
     return written && found;
 }
@@ -198,8 +202,8 @@ bool UnitPriceToExclTax(TdmSalesDocument &dm, const QString &id, const QString &
 {
     if (factor == 0)
         factor = 1;
-    return writeCommand(dm, id, expectedStatus, [&] {
-        saveLines(dm, id, lineNumbers(dm.stk(), id, " AND COALESCE(S_GST_PCN_O, 0) = 0"), [&](SalesLine &line) {
+    return writeCommand(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
+        saveLines(dm, id, lineNumbers(w, "COALESCE(S_GST_PCN_O, 0) = 0"), [&](SalesLine &line) {
             line.price = amtGeneral(line.price / factor);
             line.total = amtPrice(line.price * line.qty - line.discount);
         });
@@ -211,14 +215,16 @@ bool SrToRs(TdmSalesDocument &dm, const QString &id, const QString &expectedStat
     const TaxToolHeader h = TaxToolHeader::Read(dm.stk(), id);
     if (!h.found || !DeliveryLinesEditable(h.status, h.settle, stockPost))
         return false;
-    return writeCommand(dm, id, expectedStatus, [&] {
-        const std::vector<int> moved = lineNumbers(dm.stk(), id, " AND S_GST_CODE_O = 'SR'");
+    return writeCommand(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
+        const std::vector<int> moved = lineNumbers(w, "S_GST_CODE_O = 'SR'");
         // every right-hand side reads the line as it was before the statement
-        db::exec(dm.stk(),
-                 "UPDATE Stk_SLedger SET S_PRICE=ROUND(S_PRICE/1.06,2),S_TOTAL=ROUND(S_PRICE/1.06,2)*S_QTY,"
-                 "S_GST_CODE_O='ES',S_GST_AMT_O=ROUND(S_PRICE/1.06,2)*S_QTY,S_GST_PCN_O=0,S_GST_TAX_O=0 "
-                 "Where S_ID=? and S_GST_CODE_O='SR'",
-                 {id});
+        w.SetLines({documents::Expr("S_PRICE", "ROUND(S_PRICE / 1.06, 2)"),
+                    documents::Expr("S_TOTAL", "ROUND(S_PRICE / 1.06, 2) * S_QTY"),
+                    {"S_GST_CODE_O", QStringLiteral("ES")},
+                    documents::Expr("S_GST_AMT_O", "ROUND(S_PRICE / 1.06, 2) * S_QTY"),
+                    {"S_GST_PCN_O", 0},
+                    {"S_GST_TAX_O", 0}},
+                   "S_GST_CODE_O = 'SR'");
         saveLines(dm, id, moved);
     });
 }
@@ -257,14 +263,19 @@ bool AdjustGst(TdmSalesDocument &dm, const QString &id, const QString &expectedS
         // the code's rate stays 0, as the user is told
         ui::showError(QString::fromUtf8(e.what()));
     }
-    return writeCommand(dm, id, expectedStatus, [&] {
-        const std::vector<int> moved = lineNumbers(dm.stk(), id, " AND S_GST_CODE_O = ?", {choice.from});
-        if (choice.divide)
-            db::exec(dm.stk(),
-                     "UPDATE Stk_SLedger SET S_PRICE=ROUND(S_PRICE/CAST(? AS NUMERIC(18,4)),2),"
-                     "S_TOTAL=(ROUND(S_PRICE/CAST(? AS NUMERIC(18,4)),2)*S_QTY)-S_DISCOUNT "
-                     "Where S_ID=? and S_GST_CODE_O=?",
-                     {choice.divisor, choice.divisor, id, choice.from});
+    return writeCommand(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
+        const std::vector<int> moved = lineNumbers(w, "S_GST_CODE_O = ?", {choice.from});
+        if (choice.divide) {
+            // the new figures computed by the database from the lines as they
+            // stand under the lock, the divisor bound as typed
+            for (const db::Row &r : db::rows(dm.stk(),
+                                             "SELECT S_SEQNO, ROUND(S_PRICE / CAST(? AS NUMERIC(18,4)), 2),"
+                                             " (ROUND(S_PRICE / CAST(? AS NUMERIC(18,4)), 2) * S_QTY) - S_DISCOUNT"
+                                             " FROM STK_SLEDGER WHERE S_ID = ? AND S_GST_CODE_O = ?"
+                                             " ORDER BY S_SEQNO",
+                                             {choice.divisor, choice.divisor, id, choice.from}))
+                w.SetLine(r.at(0).toInt(), {{"S_PRICE", r.at(1)}, {"S_TOTAL", r.at(2)}});
+        }
         saveLines(dm, id, moved, [&](SalesLine &line) {
             line.gstCodeO = choice.to;
             line.gstPcnO = rate;
@@ -282,22 +293,30 @@ bool RecalculateCurrency(TdmSalesDocument &dm, const QString &id, const QString 
         return false;
     // both statements commit together: no line is left with the new rates
     // and the old total
-    return writeCommand(dm, id, expectedStatus, [&] {
+    return writeCommand(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
         // the rates as they are now: the header is held by the test, so
         // another user's rate saved since the command began is the one used
         const TaxToolHeader h = TaxToolHeader::Read(dm.stk(), id);
         if (h.local == 0)
             return;   // no conversion any more
         const QString local = decimal4(h.local), foreign = decimal4(h.foreign);
-        db::exec(dm.stk(),
-                 "UPDATE STK_SLEDGER SET S_CURRENCY=?,S_FOREIGN=CAST(? AS NUMERIC(18,4)),"
-                 "S_LOCAL=CAST(? AS NUMERIC(18,4)),"
-                 "S_LOCALCOSTDISC=Round(S_DISCOUNT/CAST(? AS NUMERIC(18,4))*CAST(? AS NUMERIC(18,4)),2),"
-                 "S_LOCALCOST=Round(S_PRICE/CAST(? AS NUMERIC(18,4))*CAST(? AS NUMERIC(18,4)),2) WHERE S_ID=?",
-                 {h.currency, foreign, local, local, foreign, local, foreign, id});
-        db::exec(dm.stk(),
-                 "UPDATE STK_SLEDGER SET S_LOCALCOSTTOTAL=Round((S_LOCALCOST-S_LOCALCOSTDISC)*S_QTY,2) WHERE S_ID=?",
-                 {id});
+        // each line's local figures computed by the database from the line as
+        // it stands under the lock, the rates bound as exact decimals
+        w.Lines(QStringLiteral("S_SEQNO"));
+        for (const db::Row &r :
+             db::rows(dm.stk(),
+                      "SELECT S_SEQNO, CAST(CAST(? AS NUMERIC(18,4)) AS DOUBLE PRECISION),"
+                      " CAST(CAST(? AS NUMERIC(18,4)) AS DOUBLE PRECISION),"
+                      " Round(S_DISCOUNT / CAST(? AS NUMERIC(18,4)) * CAST(? AS NUMERIC(18,4)), 2),"
+                      " Round(S_PRICE / CAST(? AS NUMERIC(18,4)) * CAST(? AS NUMERIC(18,4)), 2)"
+                      " FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                      {foreign, local, local, foreign, local, foreign, id}))
+            w.SetLine(r.at(0).toInt(), {{"S_CURRENCY", h.currency},
+                                        {"S_FOREIGN", r.at(1)},
+                                        {"S_LOCAL", r.at(2)},
+                                        {"S_LOCALCOSTDISC", r.at(3)},
+                                        {"S_LOCALCOST", r.at(4)}});
+        w.SetLines({documents::Expr("S_LOCALCOSTTOTAL", "Round((S_LOCALCOST - S_LOCALCOSTDISC) * S_QTY, 2)")});
     });
 }
 
@@ -315,7 +334,7 @@ bool ChooseInputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, cons
     const TaxCodes taxes = TaxCodes::Read(dm.app());
     const auto found = taxes.input.find(code.trimmed());
     const bool known = found != taxes.input.end();
-    return writeCommand(dm, id, dm.ShownStatus(), [&] {
+    return writeCommand(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &) {
         dm.WriteLineValues(id, seqNo,
                            {{"S_GST_CODE_I", code.trimmed()},
                             {"S_GST_TRANS_I", known ? QStringLiteral("I") : QString()},

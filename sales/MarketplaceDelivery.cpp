@@ -5,6 +5,7 @@
 #include "SalesMoney.h"
 #include "dm_Sales.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/OpenDocuments.h"
 #include "platform/db/Sql.h"
@@ -147,18 +148,6 @@ void LineTax(bool showGst, const QString &gstNo, const MarketplaceItem &item, co
     set("S_GST_PRICE", amtGeneral(total));
 }
 
-void SetHeader(db::Database stk, const QString &id, const std::vector<std::pair<QString, QVariant>> &values)
-{
-    QStringList sets;
-    QVariantList bound;
-    for (const auto &[column, value] : values) {
-        sets << column + " = ?";
-        bound << value;
-    }
-    bound << id;
-    db::exec(stk, "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
-}
-
 QString TakenByAnotherUser(const QString &orderNumber)
 {
     return "The order " + orderNumber + " was written into a delivery order by another user.";
@@ -216,9 +205,23 @@ QString WriteOrder(TdmDelivery &dm, const MarketplacePostingCall &call, const Ma
         else
             header.emplace_back(column, value);
     }
-    SetHeader(stk, id, header);
-    const QString gstNo = db::scalar(stk, "SELECT S_GST_NO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString();
-    const QString refNo = db::scalar(stk, "SELECT S_REFNO FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString().trimmed();
+    // the header's values, and what the lines read of it, through the
+    // document's writer in this transaction
+    QString gstNo, refNo;
+    const bool headerWritten = documents::WriteDocument(
+        dm, id, QStringLiteral("H"),
+        [&](documents::DocumentWriter &w) {
+            documents::ColumnValues values;
+            for (const auto &[column, value] : header)
+                values.push_back({column, value});
+            w.SetHeader(values);
+            const db::Row stored = w.Header("S_GST_NO, S_REFNO");
+            gstNo = stored.value(0).toString();
+            refNo = stored.value(1).toString().trimmed();
+        },
+        true);
+    if (!headerWritten)
+        throw std::runtime_error("The delivery order could not be written.");
     const QString backReference = dm.Store + "-" + refNo;
 
     std::vector<documents::LineInput> lines;

@@ -148,6 +148,9 @@ documents::DocumentKind QuotationKind()
     k.printDialog = SalesPrintDialog("Q");
     k.pasteRules = documents::QuotationPasteRules();
     k.matrixRules = documents::QuotationMatrixRules();
+    // a posted quotation's lines keep the quantity a retrieval into a sales
+    // order selects
+    k.writableAfterPosting.lines = {"S_SELQTY"};
     return k;
 }
 
@@ -160,6 +163,9 @@ documents::DocumentKind SalesOrderKind()
     k.printDialog = SalesPrintDialog("S");
     k.pasteRules = documents::SalesOrderPasteRules();
     k.matrixRules = documents::SalesOrderMatrixRules();
+    // a posted order's lines keep the quantity a retrieval into a delivery
+    // selects
+    k.writableAfterPosting.lines = {"S_SELQTY"};
     return k;
 }
 
@@ -179,6 +185,9 @@ documents::DocumentKind DeliveryKind()
     // posting) until the packing is done.
     k.editable = {QStringLiteral("S_STATUS <> 'H' OR S_SETTLE IS NULL OR S_SETTLE NOT IN ('R', 'L')"),
                   AccessDeniedText};
+    // posting and erase give the lines' reservations back and clear their
+    // marks (the reserved quantity and "COMMIT") after the status changed
+    k.writableAfterPosting.lines = {"S_FOC", "S_SUPPLIER"};
     return k;
 }
 

@@ -2,11 +2,13 @@
 #include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "documents/OpenDocuments.h"
 #include "documents/RetrievalDialogParts.h"
 #include "documents/SourceSelection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
@@ -217,14 +219,30 @@ bool DocumentRetrieval::Select(const SourceLine &shown, double typed)
 
 void DocumentRetrieval::DueAll()
 {
-    db::exec(m_target.stk(),
-             "Update STK_SLEDGER\r\nSet S_SelQty = S_DueQty\r\nWhere S_ID = ? and \r\nS_DueQty > 0", {m_sourceId});
+    // The selection is the one column a posted source keeps writable: each
+    // line with a due quantity takes it as read under the lock, in one
+    // transaction, so a delivery posted meanwhile against the order leaves
+    // its new due quantities selected, never the old ones.
+    const documents::DocumentKind &source = documents::FindKind(m_kind.sourceLetter)->kind;
+    db::Database stk = m_target.stk();
+    const auto select = [&] {
+        for (const db::Row &l : documents::LockedLines(stk, source, m_sourceId, QStringLiteral("S_SEQNO, S_DUEQTY")))
+            if (l.at(1).toDouble() > 0)
+                documents::WriteAfterPosting(stk, source, m_sourceId, l.at(0).toInt(), {{"S_SELQTY", l.at(1)}});
+    };
+    if (db::detail::inTransaction(stk)) {
+        select();
+        return;
+    }
+    db::Transaction tx(stk);
+    select();
+    tx.commit();
 }
 
 void DocumentRetrieval::ClearSelections()
 {
-    db::exec(m_target.stk(), "Update STK_SLEDGER\r\nSet S_SelQty = 0\r\nWhere S_ID = ? and \r\nS_SelQty <> 0",
-             {m_sourceId});
+    documents::WriteAfterPosting(m_target.stk(), documents::FindKind(m_kind.sourceLetter)->kind, m_sourceId,
+                                 documents::EveryLine, {{"S_SELQTY", 0}}, QStringLiteral("S_SELQTY <> 0"));
 }
 
 bool DocumentRetrieval::StockAccepted(const SalesHeader &header, const QString &plulinkid, const QString &type,

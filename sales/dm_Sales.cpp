@@ -2,6 +2,7 @@
 
 #include "sales/MarketplaceOrders.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LineItemBox.h"
 #include "documents/OpenDocuments.h"
 #include "documents/uni_StockW.h"
@@ -39,6 +40,17 @@ double amtGeneral(double v) { return RoundValue(AmtRoundDigits, GENERAL_ROUNDING
 double costGeneral(double v) { return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
 double qtyGeneral(double v) { return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, v); }
 QString text(const QVariant &v) { return v.toString().trimmed(); }
+
+// The kind a document's lines are picked from: a sales order's quotation,
+// a delivery's sales order; none for a quotation.
+QString SourceLetterOf(const QString &letter)
+{
+    if (letter == "S")
+        return QStringLiteral("Q");
+    if (letter == "D")
+        return QStringLiteral("S");
+    return QString();
+}
 
 struct Item {
     QString linkcode, plulinkid, barcode, active, type, sn;
@@ -147,7 +159,13 @@ void TdmSalesDocument::DataModuleCreate()
 
 void TdmSalesDocument::StampSourceHeader(const QString &sourceId)
 {
-    db::exec(stk(), "UPDATE STK_MLEDGER SET S_UPDATE = ? WHERE S_ID = ?", {QDateTime::currentDateTime(), sourceId});
+    // the source is posted: its change stamp is a column its kind keeps
+    // writable after posting
+    const QString source = SourceLetterOf(kind().letter);
+    if (source.isEmpty())
+        return;
+    documents::WriteAfterPosting(stk(), documents::FindKind(source)->kind, sourceId, documents::HeaderRow,
+                                 {{"S_UPDATE", QDateTime::currentDateTime()}});
 }
 
 db::Query &TdmSalesDocument::qryStockR()
@@ -290,12 +308,11 @@ void TdmSalesDocument::saveHeaderWithFollowUps(documents::LedgerTable::Write kin
     saveHeader(kind, write);
     db::Table &h = tblMLedger();
     const QString id = h["S_ID"].asString();
-    for (const QString &column : m_figuresTyped)
-        storeHeaderFigure(id, column,
-                          db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble());
-    if (state().CustomerChanged &&
-        !WriteLines(id, h["S_STATUS"].asTrimmed(), [&] {
-            db::exec(stk(), "UPDATE STK_SLEDGER SET S_CUSTOMER = ? WHERE S_ID = ?", {h["S_CUSTOMER"].value(), id});
+    if (!documents::WriteDocument(*this, id, h["S_STATUS"].asTrimmed(), [&](documents::DocumentWriter &w) {
+            for (const QString &column : m_figuresTyped)
+                storeHeaderFigure(w, column, w.Header(column).value(0).toDouble());
+            if (state().CustomerChanged)
+                w.SetLines({{"S_CUSTOMER", h["S_CUSTOMER"].value()}});
         }))
         throw db::Abort{};
     if (tx)
@@ -315,28 +332,24 @@ void TdmSalesDocument::HeaderSaved(const QString &id)
 
 bool TdmSalesDocument::ChangeHeaderFigure(const QString &id, const QString &column, double value)
 {
-    db::Transaction tx(stk());
     // the document may still change, and its header is held from here on
-    if (!LinesMayChange(id, ShownStatus())) {
+    if (!documents::WriteDocument(*this, id, ShownStatus(),
+                                  [&](documents::DocumentWriter &w) { storeHeaderFigure(w, column, value); })) {
         RefreshDatasets();
         return false;
     }
-    storeHeaderFigure(id, column, value);
-    tx.commit();
     refreshAfterWrite(true);
     return true;
 }
 
-void TdmSalesDocument::storeHeaderFigure(const QString &id, const QString &column, double value)
+void TdmSalesDocument::storeHeaderFigure(documents::DocumentWriter &w, const QString &column, double value)
 {
     static const QStringList allowed{"S_TOTALDISC", "S_ROUNDING", "S_TAXABLE", "S_TAXRATE"};
     if (!allowed.contains(column))
         throw std::invalid_argument(("not a header figure: " + column).toStdString());
-    const db::Row h = db::rows(stk(),
-                               "SELECT S_TOTAL, S_TOTALDISC, S_ROUNDING, S_TAXABLE, S_TAXRATE FROM STK_MLEDGER"
-                               " WHERE S_ID = ?",
-                               {id})
-                          .front();
+    const db::Row h = w.Header("S_TOTAL, S_TOTALDISC, S_ROUNDING, S_TAXABLE, S_TAXRATE");
+    if (h.isEmpty())
+        return;
     double total = h.at(0).toDouble(), disc = h.at(1).toDouble(), rounding = h.at(2).toDouble();
     double taxable = h.at(3).toDouble(), rate = h.at(4).toDouble();
     const double typed = column == "S_TOTALDISC" ? amtGeneral(value) : value;
@@ -350,11 +363,9 @@ void TdmSalesDocument::storeHeaderFigure(const QString &id, const QString &colum
         rate = typed;
     if (column == "S_TAXABLE" || column == "S_TAXRATE") {
         const double taxAmt = costGeneral(rate / 100 * taxable);
-        db::exec(stk(), "UPDATE STK_MLEDGER SET " + column + " = ?, S_TAXAMT = ?, S_NETTOTAL = ? WHERE S_ID = ?",
-                 {typed, taxAmt, amtPrice(total - disc + taxAmt), id});
+        w.SetHeader({{column, typed}, {"S_TAXAMT", taxAmt}, {"S_NETTOTAL", amtPrice(total - disc + taxAmt)}});
     } else {
-        db::exec(stk(), "UPDATE STK_MLEDGER SET " + column + " = ?, S_NETTOTAL = ? WHERE S_ID = ?",
-                 {typed, amtPrice(total - disc + rounding), id});
+        w.SetHeader({{column, typed}, {"S_NETTOTAL", amtPrice(total - disc + rounding)}});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "SalesKinds.h"
 #include "SalesMoney.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/dm_StkMain.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -258,8 +259,8 @@ private:
                                  const std::function<void(documents::LedgerTable::Write,
                                                           const std::function<void()> &)> &saveHeader);
     // A figure of the header stored with S_NETTOTAL (S_TAXAMT) recomputed
-    // from the header as it is, inside the caller's transaction.
-    void storeHeaderFigure(const QString &id, const QString &column, double value);
+    // from the header as it is (read under the writer's lock).
+    void storeHeaderFigure(documents::DocumentWriter &w, const QString &column, double value);
     db::Dataset &add(const QString &name, std::unique_ptr<db::Dataset> dataset);
     std::map<QString, std::unique_ptr<db::Dataset>> m_datasets;
     // The on-hand check of a delivery quantity; false when refused.

@@ -41,7 +41,7 @@ protected:
         other.join();
     }
     // What a write could change of the document: header figures, the lines'
-    // money, tax, memo and currency, and their serials.
+    // money, tax, memo, currency and commit marks, and their serials.
     QString snapshot(const QString &id)
     {
         QStringList parts;
@@ -51,7 +51,8 @@ protected:
             for (const QVariant &v : r)
                 parts << v.toString();
         for (const db::Row &r : db::rows(stk(), "SELECT S_SEQNO, S_QTY, S_PRICE, S_TOTAL, S_GST_CODE_O, S_GST_TAX_O,"
-                                                " S_MEMO, S_LOCALCOST FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
+                                                " S_MEMO, S_LOCALCOST, S_SUPPLIER, S_FOC FROM STK_SLEDGER"
+                                                " WHERE S_ID = ? ORDER BY S_SEQNO",
                                          {id}))
             for (const QVariant &v : r)
                 parts << v.toString();
@@ -110,6 +111,10 @@ TEST_F(DeliveryEditableRaceTest, EveryWriteOfADeliveryReadiedMeanwhileIsRefused)
         {"line memo", {}, [](Station &s, const QString &id) { return WriteLineMemo(*s.dm, id, 1, "NOTE"); }},
         {"currency", {}, [](Station &s, const QString &id) { return RecalculateCurrency(*s.dm, id, "H"); }},
         {"delete line", {}, [](Station &s, const QString &id) { return s.dm->DeleteLine(id, "H", 1); }},
+        // marked its lines and reserved their quantities for the packing
+        // program's document once tested only for "held"
+        {"send commit", {},
+         [](Station &s, const QString &id) { return SendCommit(*s.dm, id, call()) == PackingResult::Done; }},
         // the buffer is a local table of the thread that fills it
         {"serials", {},
          [this](Station &s, const QString &id) {

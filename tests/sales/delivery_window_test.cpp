@@ -741,9 +741,10 @@ TEST_F(DeliveryWindowTest, SalesOrderButtonOpensTheRetrievalOfALinkedOrder)
     EXPECT_EQ(opened, 2);
 }
 
-// The packing commands as a user reaches them: "Ready to Pack" dropped down
-// by the keyboard and its first command chosen, then "Send Commit" pressed
-// with the space bar; "Stock Information" opens the delivery's history.
+// The packing commands as a user reaches them: "Send Commit" pressed with
+// the space bar, then "Ready to Pack" dropped down by the keyboard and its
+// first command chosen (after which "Send Commit" is refused); "Stock
+// Information" opens the delivery's history.
 TEST_F(DeliveryWindowTest, PackingCommandsByKeys)
 {
     addItem("P1");
@@ -762,6 +763,12 @@ TEST_F(DeliveryWindowTest, PackingCommandsByKeys)
     ASSERT_EQ(dm.tblSLedger()["S_PLUCODE"].asString().trimmed(), "P1") << dm.tblSLedger()["S_ID"].asString().toStdString();
     ASSERT_EQ(header(id, "S_SETTLE").toString(), "N");
 
+    const double before = commitOut("P1-00");
+    form->cxButton3->setFocus();
+    QTest::keyClick(form->cxButton3, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(commitOut("P1-00"), before + 1);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_SUPPLIER FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "COMMIT");
+
     env.dialogs().clear();
     env.dialogs().answer(ui::Yes);   // "Confirm To Ready Packing ?"
     QTimer::singleShot(200, [form] {
@@ -775,11 +782,12 @@ TEST_F(DeliveryWindowTest, PackingCommandsByKeys)
     EXPECT_EQ(env.dialogs().texts(), QStringList{ReadyPackingQuestion});
     EXPECT_EQ(header(id, "S_SETTLE").toString(), "R");
 
-    const double before = commitOut("P1-00");
+    // ready to pack, the document is the packing program's: no more marks
+    env.dialogs().clear();
     form->cxButton3->setFocus();
     QTest::keyClick(form->cxButton3, Qt::Key_Space);
+    EXPECT_EQ(env.dialogs().texts(), QStringList{AccessDeniedText});
     EXPECT_DOUBLE_EQ(commitOut("P1-00"), before + 1);
-    EXPECT_EQ(db::scalar(stk(), "SELECT S_SUPPLIER FROM STK_SLEDGER WHERE S_ID = ?", {id}).toString(), "COMMIT");
 
     QString title;
     QTimer::singleShot(200, [&title] {
