@@ -289,12 +289,21 @@ TEST_F(ReceivingTest, RetrievedOrderLinesAreNotSavedFromTheGridOutsideTheBulkUpd
 TEST_F(ReceivingTest, ALineEditAfterAnotherUserChangedTheStatusIsRefused)
 {
     const QString id = noteWith({1});
-    // the window shows the note held
+    // the window shows the note held, its line current in the grid
     dm->SelectFolder(documents::Folder::Hold);
     ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    db::Table &l = dm->tblSLedger();
+    ASSERT_TRUE(l.locate("S_SEQNO", 1));
     testsupport::Workstation<TdmReceiving> other(env, "other");
     db::exec(other.stk, "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
-    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, Typed::Qty, 7));
+    EXPECT_FALSE(ui::RunGuarded([&] {
+        l.edit();
+        l["S_QTY"].setText("7");
+        l.post();
+    }));
+    if (l.inEditMode())
+        l.cancel();
     EXPECT_EQ(env.dialogs().last(),
               "Document Changed !\r\nDocument has been changed by other user, refresh will be execute now.");
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
