@@ -2,6 +2,8 @@
 
 #include "dm_Receiving.h"
 
+#include "documents/DocumentWriter.h"
+
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -68,27 +70,25 @@ bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString
     bool found = false, written = false;
     try {
         // a note posted meanwhile keeps its figures
-        written = dm.WriteLines(id, QStringLiteral("H"), [&] {
+        written = documents::WriteDocument(dm, id, dm.ShownStatusOf(id), [&](documents::DocumentWriter &w) {
             // the line as it is now, held until the commit: the difference
             // is taken from what the write goes over
-            const std::vector<db::Row> line = db::rows(
-                dm.stk(), "SELECT S_GST_COST, S_PLULINKID FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ? WITH LOCK",
-                {id, seqNo});
+            const std::vector<db::Row> line =
+                w.Lines("S_GST_COST, S_PLULINKID, S_GST_TAX_I", QStringLiteral("S_SEQNO = ?"), {seqNo});
             if (line.empty())
                 return;
             // the difference goes in as the statement's two-decimal figure, sign and all
             d = twoPlaces(wanted - line.front().at(0).toDouble());
             plulinkid = line.front().at(1).toString();
-            db::exec(dm.stk(),
-                     "UPDATE STK_SLEDGER SET S_GST_COST = S_GST_COST + ?, S_GST_TAX_I = S_GST_TAX_I + ?"
-                     " WHERE S_ID = ? AND S_PLULINKID = ? AND S_SEQNO = ?",
-                     {d.toDouble(), d.toDouble(), id, plulinkid, seqNo});
+            w.SetLine(seqNo, {{"S_GST_COST", line.front().at(0).toDouble() + d.toDouble()},
+                              {"S_GST_TAX_I", line.front().at(2).toDouble() + d.toDouble()}});
             dm.UpdateTotals(id);
             found = true;
         });
     } catch (const db::DbError &e) {
         // the statement as the user would read it, values written in
-        ui::showError(e.text() + "\r" + "Update Stk_Sledger Set S_GST_COST=S_GST_COST+" + d + "," +
+        const QString shownTable = QStringLiteral("Stk_Sledger");
+        ui::showError(e.text() + "\r" + "Update " + shownTable + " Set S_GST_COST=S_GST_COST+" + d + "," +
                       "S_GST_TAX_I=S_GST_TAX_I+" + d + " Where S_ID=" + db::quoted(id) +
                       " And S_PluLinkId=" + db::quoted(plulinkid) + " And S_SeqNo=" + QString::number(seqNo));
         return false;
@@ -107,58 +107,59 @@ std::optional<Rates> CurrencyRates(db::Database app, const QString &code)
 
 bool TakeCurrencyIntoLines(TdmReceiving &dm, const QString &id, const std::function<void(int, int)> &progress)
 {
-    const documents::LedgerHeader header = dm.Header(id);
-    if (header.local == 0)
-        return false;
-    const Rounding &r = dm.Settings().rounding;
-    const std::vector<db::Row> lines =
-        db::rows(dm.stk(),
-                 "SELECT S_SEQNO, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL,"
-                 " S_DUEQTY, S_SENTQTY, S_GST_PCN_I, S_SEQNO_CALL, S_FOC, S_TOTAL, S_PRICE"
-                 " FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
-                 {id});
     // lines taken from an order are the note's own here, not typed ones
     TdmReceiving::BulkUpdate bulk(dm);
-    db::Transaction tx(dm.stk());
-    if (!dm.LinesMayChange(id, QStringLiteral("H")))
-        return false;
-    int done = 0;
-    for (const db::Row &l : lines) {
-        const double qty = l.at(4).toDouble(), cost = l.at(5).toDouble(), disc = l.at(6).toDouble();
-        const double localCost = cost == 0 ? 0.01 : cost;
-        documents::LineInput line;
-        line.plucode = l.at(1).toString();
-        line.linkcode = l.at(2).toString();
-        line.plulinkid = l.at(3).toString();
-        line.qty = qty;
-        line.cost = cost;
-        line.price = l.at(14).toDouble();
-        line.values = {{"S_CURRENCY", header.currency},
-                       {"S_FOREIGN", header.foreign},
-                       {"S_LOCAL", header.local},
-                       {"S_LOCALCOSTDISC", disc},
-                       {"S_LOCALCOST", localCost},
-                       // the discount is the whole line's: taken once
-                       {"S_LOCALCOSTTOTAL", r.copy(qty * localCost - disc)},
-                       {"S_COSTDISC", disc},
-                       {"S_COSTTOTAL", l.at(7)},
-                       {"S_DUEQTY", l.at(8)},
-                       {"S_SENTQTY", l.at(9)},
-                       {"S_GST_PCN_I", l.at(10)},
-                       {"S_SEQNO_CALL", l.at(11)},
-                       {"S_FOC", l.at(12)},
-                       {"S_TOTAL", l.at(13)}};
-        const QString refusal = dm.hooks().lineRules(header, line);
-        if (!refusal.isEmpty())
-            throw std::runtime_error(refusal.toStdString());
-        std::erase_if(line.values, [](const auto &v) { return v.first == "S_SEQNO_CALL"; });
-        dm.WriteLineValues(id, l.at(0).toInt(), line.values);
-        if (progress)
-            progress(++done, int(lines.size()));
-    }
-    dm.UpdateTotals(id);
-    tx.commit();
-    return true;
+    bool converted = false;
+    documents::WriteDocument(dm, id, dm.ShownStatusOf(id), [&](documents::DocumentWriter &w) {
+        // the rates and the lines as they stand while the note is held
+        const documents::LedgerHeader header = dm.Header(id);
+        if (header.local == 0)
+            return;
+        const Rounding &r = dm.Settings().rounding;
+        const std::vector<db::Row> lines =
+            w.Lines("S_SEQNO, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY, S_COST, S_COSTDISC, S_COSTTOTAL,"
+                    " S_DUEQTY, S_SENTQTY, S_GST_PCN_I, S_SEQNO_CALL, S_FOC, S_TOTAL, S_PRICE");
+        int done = 0;
+        for (const db::Row &l : lines) {
+            const double qty = l.at(4).toDouble(), cost = l.at(5).toDouble(), disc = l.at(6).toDouble();
+            const double localCost = cost == 0 ? 0.01 : cost;
+            documents::LineInput line;
+            line.plucode = l.at(1).toString();
+            line.linkcode = l.at(2).toString();
+            line.plulinkid = l.at(3).toString();
+            line.qty = qty;
+            line.cost = cost;
+            line.price = l.at(14).toDouble();
+            line.values = {{"S_CURRENCY", header.currency},
+                           {"S_FOREIGN", header.foreign},
+                           {"S_LOCAL", header.local},
+                           {"S_LOCALCOSTDISC", disc},
+                           {"S_LOCALCOST", localCost},
+                           // the discount is the whole line's: taken once
+                           {"S_LOCALCOSTTOTAL", r.copy(qty * localCost - disc)},
+                           {"S_COSTDISC", disc},
+                           {"S_COSTTOTAL", l.at(7)},
+                           {"S_DUEQTY", l.at(8)},
+                           {"S_SENTQTY", l.at(9)},
+                           {"S_GST_PCN_I", l.at(10)},
+                           {"S_SEQNO_CALL", l.at(11)},
+                           {"S_FOC", l.at(12)},
+                           {"S_TOTAL", l.at(13)}};
+            const QString refusal = dm.hooks().lineRules(header, line);
+            if (!refusal.isEmpty())
+                throw std::runtime_error(refusal.toStdString());
+            documents::ColumnValues values;
+            for (const auto &[column, value] : line.values)
+                if (column != "S_SEQNO_CALL")
+                    values.push_back({column, value});
+            w.SetLine(l.at(0).toInt(), values);
+            if (progress)
+                progress(++done, int(lines.size()));
+        }
+        dm.UpdateTotals(id);
+        converted = true;
+    });
+    return converted;
 }
 
 void OtherCostFromUnit(LineFigures &l, const Rounding &r)
@@ -181,25 +182,27 @@ void HoldNoteLines(db::Database stk, const QString &id)
     db::rows(stk, "SELECT S_SEQNO FROM STK_SLEDGER WHERE S_ID = ? WITH LOCK", {id});
 }
 
-void DeleteLineSerials(db::Database stk, const QString &id, int seqNo)
+bool DeleteLineSerials(TdmReceiving &dm, const QString &id, int seqNo)
 {
-    db::exec(stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
+    return documents::WriteDocument(dm, id, dm.ShownStatusOf(id), [&](documents::DocumentWriter &w) {
+        w.DeleteRows(documents::SerialTable, QStringLiteral("S_SEQNO = ?"), {seqNo});
+    });
 }
 
 void FinishOtherCosts(TdmReceiving &dm, const QString &id, const std::set<int> &changedLines)
 {
     const Rounding &r = dm.Settings().rounding;
-    for (const int seqNo : changedLines) {
-        const std::vector<db::Row> l = db::rows(
-            dm.stk(), "SELECT S_COSTTOTAL, S_GST_PCN_I FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
-        if (l.empty())
-            continue;   // deleted in the dialog
-        const purchasing::InputTax tax = purchasing::InputTaxOf(l.front().at(0).toDouble(), l.front().at(1).toDouble(), r);
-        db::exec(dm.stk(),
-                 "UPDATE STK_SLEDGER SET S_GST_AMT_I = ?, S_GST_TAX_I = ?, S_GST_COST = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                 {tax.amount, tax.tax, tax.costWithTax, id, seqNo});
-    }
-    dm.UpdateTotals(id);
+    documents::WriteDocument(dm, id, dm.ShownStatusOf(id), [&](documents::DocumentWriter &w) {
+        for (const int seqNo : changedLines) {
+            const std::vector<db::Row> l = w.Lines("S_COSTTOTAL, S_GST_PCN_I", QStringLiteral("S_SEQNO = ?"), {seqNo});
+            if (l.empty())
+                continue;   // deleted in the dialog
+            const purchasing::InputTax tax =
+                purchasing::InputTaxOf(l.front().at(0).toDouble(), l.front().at(1).toDouble(), r);
+            w.SetLine(seqNo, {{"S_GST_AMT_I", tax.amount}, {"S_GST_TAX_I", tax.tax}, {"S_GST_COST", tax.costWithTax}});
+        }
+        dm.UpdateTotals(id);
+    });
 }
 
 QStringList RemarkTexts(db::Database app, const QString &code)

@@ -72,10 +72,12 @@ bool OtherUnitFromCost(LineFigures &line, const Rounding &r);
 // Takes the note's lines for the caller's transaction on stk: a posting or
 // another window that writes them waits until it ends.
 void HoldNoteLines(db::Database stk, const QString &id);
-// The serial numbers of a line, deleted with it.
-void DeleteLineSerials(db::Database stk, const QString &id, int seqNo);
+// The serial numbers of a line, deleted with it inside the caller's
+// transaction while the note may still change; false when refused.
+bool DeleteLineSerials(TdmReceiving &dm, const QString &id, int seqNo);
 // After other costs changed inside the caller's transaction: the changed
-// lines' input tax from their new totals, then the header totals.
+// lines' input tax from their new totals, then the header totals, while the
+// note may still change (refused: nothing written, shown).
 void FinishOtherCosts(TdmReceiving &dm, const QString &id, const std::set<int> &changedLines);
 
 // ---- remark texts --------------------------------------------------------------------

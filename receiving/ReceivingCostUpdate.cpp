@@ -5,6 +5,7 @@
 #include "dm_Receiving.h"
 #include "frm_Receiving.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/dlg_ExcelDoc.h"
 #include "platform/db/Errors.h"
@@ -46,8 +47,18 @@ CostCell readCost(const QString &cell)
     return {true, *v};
 }
 
-// The line total before tax at the new cost, as the database works it.
-const QString NewTotal = QStringLiteral("((S_QTY * CAST(? AS DOUBLE PRECISION)) - S_COSTDISC)");
+// The line total before tax at the line's cost, as the database works it,
+// and the figures that follow it, rounded to the cost decimals.
+documents::ColumnValues totalsAtTheLinesCost(int decimals)
+{
+    const QString total = QStringLiteral("(S_QTY * S_COST - S_COSTDISC)");
+    const QString places = QString::number(decimals);
+    return {documents::Expr("S_COSTTOTAL", "ROUND(" + total + ", " + places + ")"),
+            documents::Expr("S_GST_AMT_I", "ROUND(" + total + ", " + places + ")"),
+            documents::Expr("S_GST_TAX_I", "ROUND(" + total + " * S_GST_PCN_I / 100, " + places + ")"),
+            documents::Expr("S_GST_COST",
+                            "ROUND(" + total + " + (" + total + " * S_GST_PCN_I / 100), " + places + ")")};
+}
 
 } // namespace
 
@@ -55,7 +66,9 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
                                  const std::function<void()> &afterRow)
 {
     CostUpdateResult result;
-    if (dm.Header(id).status != "H")
+    // the status the window shows; each row's write tests it again
+    const QString status = dm.ShownStatusOf(id);
+    if (status != "H" || dm.Header(id).status != "H")
         return result;
     // the cost decimals the database rounds to
     const int decimals = -dm.Settings().rounding.costDigits;
@@ -71,30 +84,22 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
             result.errors << row.text() + " -> " + (cost.number ? "W1" : "cost") + " is not a number";
             continue;
         }
-        QString sets = QStringLiteral("S_SALEUNIT = 0");
-        QVariantList values;
-        if (cost.value) {
-            const double c = *cost.value;
-            sets += ", S_COST = ?"
-                    ", S_COSTTOTAL = ROUND(" + NewTotal + ", CAST(? AS INTEGER))"
-                    ", S_GST_AMT_I = ROUND(" + NewTotal + ", CAST(? AS INTEGER))"
-                    ", S_GST_TAX_I = ROUND(" + NewTotal + " * S_GST_PCN_I / 100, CAST(? AS INTEGER))"
-                    ", S_GST_COST = ROUND(" + NewTotal + " + (" + NewTotal + " * S_GST_PCN_I / 100), CAST(? AS INTEGER))";
-            values << c << c << decimals << c << decimals << c << decimals << c << c << decimals;
-        }
-        if (w1.value) {
-            sets += ", S_AVGCOST = ?";
-            values << *w1.value;
-        }
-        values << id << code;
+        documents::ColumnValues values{{"S_SALEUNIT", 0}};
+        if (cost.value)
+            values.push_back({"S_COST", *cost.value});
+        if (w1.value)
+            values.push_back({"S_AVGCOST", *w1.value});
         int changed = 0;
         bool written = false;
         try {
-            // a note posted meanwhile keeps its lines: the ledger's write
+            // a note posted meanwhile keeps its lines: the document's write
             // test refuses the row (and says so) inside its transaction
-            written = dm.WriteLines(id, QStringLiteral("H"), [&] {
-                changed = db::exec(dm.stk(), "UPDATE STK_SLEDGER SET " + sets + " WHERE S_ID = ? AND S_PLUCODE = ?",
-                                   values);
+            written = documents::WriteDocument(dm, id, status, [&](documents::DocumentWriter &w) {
+                const QString ofTheCode = QStringLiteral("S_PLUCODE = ?");
+                changed = w.SetLines(values, ofTheCode, {code});
+                // the totals from the cost just written, in the same transaction
+                if (cost.value && changed > 0)
+                    w.SetLines(totalsAtTheLinesCost(decimals), ofTheCode, {code});
                 dm.UpdateTotals(id);
             });
         } catch (const db::DbError &e) {

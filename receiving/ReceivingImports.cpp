@@ -2,6 +2,7 @@
 #include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -145,67 +146,57 @@ void InputTaxOfNote::apply(NoteLine &line, double costTotal) const
 bool WriteNoteLines(TdmReceiving &dm, const QString &id, const std::vector<NoteLine> &lines,
                     const std::function<Values()> &headerValues)
 {
-    const documents::LedgerHeader header = dm.Header(id);
-    const QVariant date = documents::DayOf(header.date);
     const NoteLine *current = nullptr;
     try {
-        db::Transaction tx(dm.stk());
         // a document posted meanwhile takes no lines
-        if (!dm.LinesMayChange(id, QStringLiteral("H")))
-            return false;
-        int seqNo =
-            db::scalar(dm.stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
-        for (const NoteLine &line : lines) {
-            current = &line;
-            QStringList columns = FixedColumns;
-            QVariantList bound{id,         ++seqNo,
-                               "R",        header.refNo,
-                               header.storeFrom, date,
-                               "H",        header.supplier,
-                               line.item.plucode, line.item.linkcode,
-                               line.item.plulinkid, line.item.barcode,
-                               line.qty,   line.qty,
-                               line.cost,  0.0,
-                               0.0,        0.0,
-                               0.0};
-            bound += line.item.snapshot;
-            while (bound.size() < columns.size())
-                bound << QVariant();
-            for (const auto &[column, value] : line.values) {
-                const qsizetype at = columns.indexOf(column);
-                if (at >= 0)
-                    bound[at] = value;
-                else {
-                    columns << column;
-                    bound << value;
+        return documents::WriteDocument(dm, id, dm.ShownStatusOf(id), [&](documents::DocumentWriter &w) {
+            // what the lines copy from the header, as it stands while held
+            const documents::LedgerHeader header = dm.Header(id);
+            const QVariant date = documents::DayOf(header.date);
+            int seqNo = db::scalar(dm.stk(), "SELECT COALESCE(MAX(S_SEQNO), 0) FROM STK_SLEDGER WHERE S_ID = ?", {id})
+                            .toInt();
+            for (const NoteLine &line : lines) {
+                current = &line;
+                QVariantList bound{id,         ++seqNo,
+                                   "R",        header.refNo,
+                                   header.storeFrom, date,
+                                   "H",        header.supplier,
+                                   line.item.plucode, line.item.linkcode,
+                                   line.item.plulinkid, line.item.barcode,
+                                   line.qty,   line.qty,
+                                   line.cost,  0.0,
+                                   0.0,        0.0,
+                                   0.0};
+                bound += line.item.snapshot;
+                while (bound.size() < FixedColumns.size())
+                    bound << QVariant();
+                documents::ColumnValues values;
+                values.reserve(size_t(FixedColumns.size()) + line.values.size());
+                for (qsizetype c = 0; c < FixedColumns.size(); ++c)
+                    values.push_back({FixedColumns.at(c), bound.at(c)});
+                for (const auto &[column, value] : line.values) {
+                    const qsizetype at = FixedColumns.indexOf(column);
+                    if (at >= 0)
+                        values[size_t(at)].value = value;
+                    else
+                        values.push_back({column, value});
                 }
+                w.InsertLine(values);
             }
-            db::exec(dm.stk(),
-                     "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
-                         QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")",
-                     bound);
-        }
-        current = nullptr;
-        if (headerValues) {
-            const Values values = headerValues();
-            if (!values.empty()) {
-                QStringList sets;
-                QVariantList bound;
-                for (const auto &[column, value] : values) {
-                    sets << column + " = ?";
-                    bound << value;
-                }
-                bound << id;
-                db::exec(dm.stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
+            current = nullptr;
+            if (headerValues) {
+                documents::ColumnValues values;
+                for (const auto &[column, value] : headerValues())
+                    values.push_back({column, value});
+                if (!values.empty())
+                    w.SetHeader(values);
             }
-        }
-        dm.UpdateTotals(id);
-        tx.commit();
+            dm.UpdateTotals(id);
+        });
     } catch (const db::DbError &e) {
         ui::showError(ImportStoppedText(current ? current->origin : QStringLiteral("the note's header"), e.text()));
         return false;
     }
-    return true;
 }
 
 QString PurchaseInvoiceList(TdmReceiving &dm, const QString &id)
@@ -215,11 +206,11 @@ QString PurchaseInvoiceList(TdmReceiving &dm, const QString &id)
 
 bool RewriteInvoiceList(TdmReceiving &dm, const QString &id)
 {
-    return dm.WriteLines(id, QStringLiteral("H"), [&] {
+    return documents::WriteDocument(dm, id, dm.ShownStatusOf(id), [&](documents::DocumentWriter &w) {
         // the lines as they stand with the note held
         const QString invoices = PurchaseInvoiceList(dm, id);
         if (!invoices.isEmpty())
-            db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_PURCHASE = ? WHERE S_ID = ?", {invoices, id});
+            w.SetHeader({{"S_PURCHASE", invoices}});
     });
 }
 

@@ -54,8 +54,10 @@ struct PostingSteps {
         componentItemCosts;
     // Takes a note in transit back out of transit (its lines' transit
     // quantities, S_TRANSIT "F", the log row), on the connection given,
-    // inside the caller's transaction.
-    std::function<void(db::Database stk, const QString &id, const QString &user)> reverseTransit;
+    // inside the caller's transaction, while the note still has the status
+    // the posting starts from.
+    std::function<void(db::Database stk, const QString &id, const QString &status, const QString &user)>
+        reverseTransit;
 };
 
 // The registered steps; members not registered are empty.

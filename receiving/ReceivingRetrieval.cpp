@@ -1,8 +1,10 @@
 #include "ReceivingRetrieval.h"
 
+#include "InvoiceRetrieval.h"
 #include "frm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "documents/SourceSelection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -101,12 +103,12 @@ bool PurchaseRetrieval::Select(const OrderLine &shown, double typed)
 
 void PurchaseRetrieval::DueAll()
 {
-    db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_SELQTY = S_DUEQTY WHERE S_ID = ? AND S_DUEQTY > 0", {m_orderId});
+    SelectAllDue(m_dm.stk(), {m_orderId});
 }
 
 void PurchaseRetrieval::ClearSelections()
 {
-    db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_SELQTY = 0 WHERE S_ID = ? AND S_SELQTY <> 0", {m_orderId});
+    receiving::ClearSelections(m_dm.stk(), {m_orderId});
 }
 
 QStringList PurchaseRetrieval::InvoicedLines() const
@@ -273,12 +275,11 @@ int PurchaseRetrieval::Copy()
             // The line and the order line's W1 cost with it (the line's save
             // puts the store's average there) in one transaction, while the
             // note is still held: a posting never comes between them.
-            const bool written = m_dm.WriteLines(m_noteId, QStringLiteral("H"), [&] {
-                lines.post();
-                const int seqNo = lines["S_SEQNO"].asInteger();
-                db::exec(m_dm.stk(), "UPDATE STK_SLEDGER SET S_AVGCOST = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                         {r.cost(o.at(11).toDouble()), m_noteId, seqNo});
-            });
+            const bool written = documents::WriteDocument(
+                m_dm, m_noteId, m_dm.ShownStatusOf(m_noteId), [&](documents::DocumentWriter &w) {
+                    lines.post();
+                    w.SetLine(lines["S_SEQNO"].asInteger(), {{"S_AVGCOST", r.cost(o.at(11).toDouble())}});
+                });
             if (!written)
                 throw db::Abort{};
         } catch (...) {

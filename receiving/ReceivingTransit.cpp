@@ -6,6 +6,7 @@
 #include "frm_Receiving.h"
 
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <cmath>
+#include <stdexcept>
 
 namespace receiving {
 
@@ -28,56 +30,62 @@ const QString UserAccessDeniedText = QStringLiteral("User access denied !");
 
 QString TransitStatementText(TransitMove move, const QString &store, const QString &plulinkid, double qty)
 {
-    return (QStringLiteral("UPDATE STK_MOVEMENT SET S_TRANSIT_IN=S_TRANSIT_IN")
-            + (move == TransitMove::Send ? "+" : "-") + QString::number(qty, 'g', 15) + " WHERE S_STORE="
-            + db::quoted(store.trimmed()) + " AND S_PLULINKID=" + db::quoted(plulinkid.trimmed()))
+    // only shown: the stock ledger writes the balance rows
+    const QString balances = QStringLiteral("STK_MOVEMENT");
+    return ("UPDATE " + balances + " SET S_TRANSIT_IN=S_TRANSIT_IN" + (move == TransitMove::Send ? "+" : "-") +
+            QString::number(qty, 'g', 15) + " WHERE S_STORE=" + db::quoted(store.trimmed()) +
+            " AND S_PLULINKID=" + db::quoted(plulinkid.trimmed()))
         .trimmed();
 }
 
-bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &user, const QDate &today,
-                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost,
+bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &expectedStatus,
+                  const QString &user, const QDate &today, const std::function<double(const QString &plulinkid)> &unitCost,
                   const std::function<void(const QString &)> &statement)
 {
+    const documents::RegisteredKind *note = documents::FindKind(QStringLiteral("R"));
+    if (!note)
+        throw std::logic_error("the receiving note is not registered");
     const bool send = move == TransitMove::Send;
     const QString flag = send ? QStringLiteral("T") : QStringLiteral("F");
     // The flag changes only from the state the move starts from, so of two
     // users pressing the same button one moves the quantities.
-    const QString from = send ? QStringLiteral(" AND COALESCE(S_TRANSIT, 'F') <> 'T'")
-                              : QStringLiteral(" AND S_TRANSIT = 'T'");
-    const QString held = send || heldOnly ? QStringLiteral(" AND S_STATUS = 'H'") : QString();
+    const QString from = send ? QStringLiteral("COALESCE(S_TRANSIT, 'F') <> 'T'") : QStringLiteral("S_TRANSIT = 'T'");
     const QDateTime stamp(today, QTime(0, 0));
-    if (db::exec(stk, "UPDATE STK_MLEDGER SET S_TRANSIT = ?, S_TRANSITDATE = ? WHERE S_ID = ?" + from + held,
-                 {flag, stamp, id}) == 0)
-        return false;
-    if (send)
-        db::exec(stk, "UPDATE STK_SLEDGER SET S_TRANSIT = ?, S_TRANSITDATE = ? WHERE S_ID = ?", {flag, stamp, id});
-    else
-        db::exec(stk, "UPDATE STK_SLEDGER SET S_TRANSIT = ? WHERE S_ID = ?", {flag, id});
-    for (const db::Row &l : db::rows(stk,
-                                     "SELECT S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY FROM STK_SLEDGER"
-                                     " WHERE S_ID = ? ORDER BY S_SEQNO",
-                                     {id})) {
-        const stock::BalanceKey key{l.at(0).toString(), l.at(1).toString(), l.at(2).toString(), l.at(3).toString()};
-        const double qty = l.at(4).toDouble();
-        if (statement)
-            statement(TransitStatementText(move, key.store, key.plulinkid, qty));
-        if (send)
-            stock::AddTransitIn(stk, key, qty, [&] { return unitCost ? unitCost(key.plulinkid) : 0.0; });
-        else
-            stock::TakeTransitIn(stk, key, qty);
-    }
-    const std::vector<db::Row> h = db::rows(
-        stk,
-        "SELECT S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_REFNO, S_DATE, S_INVOICENO, S_QTY, S_COSTNETTTL, S_STATUS,"
-        " S_REMARK FROM STK_MLEDGER WHERE S_ID = ?",
-        {id});
-    const db::Row &r = h.front();
-    db::exec(stk,
-             "INSERT INTO STK_TRANSIT_LOG (S_ID, S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_REFNO, S_DATE, S_INVOICENO,"
-             " S_QTY, S_TOTAL, S_STATUS, S_REMARK, S_ACTION, S_USER_POST) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {id, r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5), std::round(r.at(6).toDouble()),
-              r.at(7).toDouble(), r.at(8), r.at(9), send ? SendTransitAction : ReverseTransitAction, user});
-    return true;
+    bool moved = false;
+    // the note still has the status its window showed (held, or the
+    // status a posting starts from), tested in the caller's transaction
+    documents::WriteDocument(
+        stk, note->kind, id, expectedStatus,
+        [&](documents::DocumentWriter &w) {
+            if (w.SetRows(note->kind.headerTable, {{"S_TRANSIT", flag}, {"S_TRANSITDATE", stamp}}, from) == 0)
+                return;
+            if (send)
+                w.SetLines({{"S_TRANSIT", flag}, {"S_TRANSITDATE", stamp}});
+            else
+                w.SetLines({{"S_TRANSIT", flag}});
+            for (const db::Row &l : w.Lines("S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY")) {
+                const stock::BalanceKey key{l.at(0).toString(), l.at(1).toString(), l.at(2).toString(),
+                                            l.at(3).toString()};
+                const double qty = l.at(4).toDouble();
+                if (statement)
+                    statement(TransitStatementText(move, key.store, key.plulinkid, qty));
+                if (send)
+                    stock::AddTransitIn(stk, key, qty, [&] { return unitCost ? unitCost(key.plulinkid) : 0.0; });
+                else
+                    stock::TakeTransitIn(stk, key, qty);
+            }
+            const db::Row r = w.Header("S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_REFNO, S_DATE, S_INVOICENO, S_QTY,"
+                                       " S_COSTNETTTL, S_STATUS, S_REMARK");
+            db::exec(stk,
+                     "INSERT INTO STK_TRANSIT_LOG (S_ID, S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_REFNO, S_DATE,"
+                     " S_INVOICENO, S_QTY, S_TOTAL, S_STATUS, S_REMARK, S_ACTION, S_USER_POST)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {id, r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5), std::round(r.at(6).toDouble()),
+                      r.at(7).toDouble(), r.at(8), r.at(9), send ? SendTransitAction : ReverseTransitAction, user});
+            moved = true;
+        },
+        true);
+    return moved;
 }
 
 bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayReverse,
@@ -111,8 +119,8 @@ bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayR
         return db::scalar(dm.app(), "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {plulinkid}).toDouble();
     };
     db::Transaction tx(dm.stk());
-    const bool done = WriteTransit(dm.stk(), id, move, CurrentSession().UserCode(), QDate::currentDate(), true,
-                                   unitCost, statement);
+    const bool done = WriteTransit(dm.stk(), id, move, dm.ShownStatusOf(id), CurrentSession().UserCode(),
+                                   QDate::currentDate(), unitCost, statement);
     tx.commit();
     return done;
 }
@@ -178,8 +186,9 @@ void runFromWindow(TfrmReceiving &form, TransitMove move)
 
 void RegisterTransit()
 {
-    RegisteredPostingSteps().reverseTransit = [](db::Database stk, const QString &id, const QString &user) {
-        WriteTransit(stk, id, TransitMove::Reverse, user, QDate::currentDate(), false);
+    RegisteredPostingSteps().reverseTransit = [](db::Database stk, const QString &id, const QString &status,
+                                                 const QString &user) {
+        WriteTransit(stk, id, TransitMove::Reverse, status, user, QDate::currentDate());
     };
     RegisterWindowCommand("SendTransit", [](TfrmReceiving &form) { runFromWindow(form, TransitMove::Send); });
     RegisterWindowCommand("ReverseTransit", [](TfrmReceiving &form) { runFromWindow(form, TransitMove::Reverse); });

@@ -23,15 +23,19 @@ enum class TransitMove { Send, Reverse };
 // Writes a send or a reverse of the note on the connection given, inside
 // the caller's transaction: the header's flag and date, the lines' flag
 // (and on a send their transit date), the transit quantities of the lines'
-// balance rows (by item key) and one log row. A send acts only on a held
-// note not in transit, a reverse only on a note in transit (and held, with
-// heldOnly); otherwise nothing is written and the answer is false. The
-// lines' expiry dates are left as typed. `unitCost` gives the cost of a
-// balance row a send has to make (by item key); none: 0.
-// `statement`, when given, is told the text of each balance statement
-// before it runs (the window shows them one by one in its memo log).
-bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &user, const QDate &today,
-                  bool heldOnly, const std::function<double(const QString &plulinkid)> &unitCost = {},
+// balance rows (by item key) and one log row. Written only while the note
+// still has the status the window showed (expectedStatus: held, or the
+// status a posting starts from) and its kind's condition holds, tested in
+// the caller's transaction; a send acts only on a note not in transit, a
+// reverse only on a note in transit. Otherwise nothing is written and the
+// answer is false, without a word. The lines' expiry dates are left as
+// typed. `unitCost` gives the cost of a balance row a send has to make (by
+// item key); none: 0. `statement`, when given, is told the text of each
+// balance statement before it runs (the window shows them one by one in
+// its memo log).
+bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &expectedStatus,
+                  const QString &user, const QDate &today,
+                  const std::function<double(const QString &plulinkid)> &unitCost = {},
                   const std::function<void(const QString &)> &statement = {});
 
 // The text a balance statement of a transit move is shown with: the

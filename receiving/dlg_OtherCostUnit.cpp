@@ -132,7 +132,10 @@ void TdlgOtherCostUnit::wireFields()
     };
     t.afterPost = [this](db::Dataset &ds) { m_changed.insert(int(ds["S_SEQNO"].asInteger())); };
     // a line deleted here takes its serials with it, as in the line grid
-    t.beforeDelete = [this](db::Dataset &ds) { DeleteLineSerials(m_dm.stk(), m_id, int(ds["S_SEQNO"].asInteger())); };
+    t.beforeDelete = [this](db::Dataset &ds) {
+        if (!DeleteLineSerials(m_dm, m_id, int(ds["S_SEQNO"].asInteger())))
+            throw db::Abort{};
+    };
 }
 
 bool TdlgOtherCostUnit::ShowDocument(const QString &id)
@@ -142,7 +145,7 @@ bool TdlgOtherCostUnit::ShowDocument(const QString &id)
     db::Transaction tx(m_dm.stk());
     // the note still held, tested and kept so until the dialog ends: its
     // lines change here only while nobody posts or erases it
-    if (!m_dm.LinesMayChange(id, QStringLiteral("H")))
+    if (!m_dm.LinesMayChange(id, m_dm.ShownStatusOf(id)))
         return false;
     HoldNoteLines(m_dm.stk(), id);
     m_table->setFilter("S_ID=" + db::quoted(id));

@@ -1,5 +1,6 @@
 #include "dm_Receiving.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "documents/uni_StockW.h"
 #include "purchasing/InputTax.h"
@@ -67,8 +68,11 @@ TdmReceiving::TdmReceiving(db::Database sys, db::Database app, db::Database stk)
     };
 }
 
-// A figure typed into the line grid moves the others, as TypeFigure does
-// for a saved line; an item code typed takes the item's defaults.
+// A figure typed into the line grid is kept rounded as the note keeps it
+// (quantities to the quantity decimals, the rest to the cost decimals) and
+// moves the others; the row's save then applies the note's line rules
+// (range, input tax, currency), its editable test and the header totals.
+// An item code typed takes the item's defaults.
 void TdmReceiving::wireLineFields()
 {
     db::Table &l = tblSLedger();
@@ -79,17 +83,27 @@ void TdmReceiving::wireLineFields()
     };
     auto busy = std::make_shared<bool>(false);
     const auto chain = [this, figures, busy](db::Field &f, Typed typed) {
-        if (*busy)
+        // the save writing the figures back moves nothing: a typed total
+        // would be worked again from the rounded cost
+        if (*busy || m_savingLine)
             return;
         *busy = true;
+        struct Done {
+            bool &busy;
+            ~Done() { busy = false; }
+        } done{*busy};
         db::Dataset &ds = f.dataset();
+        if (!f.isNull()) {
+            const double rounded = RoundTyped(typed, f.asFloat(), Settings().rounding);
+            if (rounded != f.asFloat())
+                f.setValue(rounded);
+        }
         LineFigures v = figures(ds);
         Recalculate(v, typed, Settings().showSellingPrice(), Settings().rounding);
         ds["S_SENTQTY"].setValue(v.otherCost);
         ds["S_COSTTOTAL"].setValue(v.costTotal);
         ds["S_COST"].setValue(v.cost);
         ds["S_TOTAL"].setValue(v.total);
-        *busy = false;
     };
     for (const auto &[name, typed] : {std::pair{"S_QTY", Typed::Qty}, {"S_COST", Typed::Cost},
                                       {"S_COSTDISC", Typed::CostDisc}, {"S_SENTQTY", Typed::OtherCost},
@@ -104,8 +118,9 @@ void TdmReceiving::wireLineFields()
         };
     }
     if (db::Field *qty = l.findField("S_QTY"))
-        qty->onValidate = [previous = qty->onValidate](db::Field &f) {
-            if (!f.dataset()["S_INVOICENO_CALL"].asTrimmed().isEmpty()) {
+        qty->onValidate = [this, previous = qty->onValidate](db::Field &f) {
+            // a typed quantity; the save writing it back is none
+            if (!m_savingLine && !f.dataset()["S_INVOICENO_CALL"].asTrimmed().isEmpty()) {
                 ui::showError(PurchaseLockedText);
                 throw db::Abort{};
             }
@@ -337,20 +352,37 @@ void TdmReceiving::chainDatasetRules()
         if (previousPost)
             previousPost(ds);
     };
+    // A changed supplier reaches the lines inside the header's own save, in
+    // its transaction after its editable test: the save and the lines'
+    // supplier are kept together or not at all. They follow under the key
+    // the lines still have; a new key reaches them after the header's row.
+    if (auto *ledger = dynamic_cast<documents::LedgerTable *>(&h))
+        ledger->aroundWrite = [this, previous = ledger->aroundWrite](documents::LedgerTable::Write kind,
+                                                                     const std::function<void()> &write) {
+            const auto followed = [&] {
+                db::Table &header = tblMLedger();
+                if (kind == documents::LedgerTable::Write::Update && SupplierChanged) {
+                    const QString storedId = header["S_ID"].oldValue().toString();
+                    const QString shown = header["S_STATUS"].oldValue().toString().trimmed();
+                    const QVariant supplier = header["S_SUPPLIER"].value();
+                    if (!documents::WriteDocument(*this, storedId, shown, [&](documents::DocumentWriter &w) {
+                            w.SetLines({{"S_SUPPLIER", supplier}});
+                        }))
+                        throw db::Abort{};
+                }
+                write();
+            };
+            if (previous)
+                previous(kind, followed);
+            else
+                followed();
+        };
     auto previousAfterPost = h.afterPost;
     h.afterPost = [this, previousAfterPost](db::Dataset &ds) {
         if (previousAfterPost)
             previousAfterPost(ds);
-        const QString id = ds["S_ID"].asString();
-        if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id})) {
-            // the lines follow only while the note is still held: another
-            // user may have posted it since the header's save committed
-            WriteLines(id, QStringLiteral("H"), [&] {
-                db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = ? WHERE S_ID = ?", {ds["S_SUPPLIER"].value(), id});
-            });
-            if (tblSLedger().active())
-                tblSLedger().refresh();
-        }
+        if (SupplierChanged && tblSLedger().active())
+            tblSLedger().refresh();
         SupplierChanged = false;
     };
     auto previousChange = h.onDataChange;
@@ -362,6 +394,16 @@ void TdmReceiving::chainDatasetRules()
     };
 
     db::Table &l = tblSLedger();
+    auto previousLinePost = l.beforePost;
+    l.beforePost = [this, previousLinePost](db::Dataset &ds) {
+        m_savingLine = true;
+        struct Done {
+            bool &saving;
+            ~Done() { saving = false; }
+        } done{m_savingLine};
+        if (previousLinePost)
+            previousLinePost(ds);
+    };
     for (auto *event : {&l.beforeInsert, &l.beforeEdit, &l.beforeDelete}) {
         auto previous = *event;
         *event = [this, previous, refuse](db::Dataset &ds) {
@@ -483,6 +525,11 @@ std::optional<documents::LineInput> TdmReceiving::ItemLine(const QString &id, co
     return line;
 }
 
+QString TdmReceiving::ShownStatusOf(const QString &id) const
+{
+    return id == CurrentId ? ShownStatus() : QStringLiteral("H");
+}
+
 LineFigures TdmReceiving::Figures(const QString &id, int seqNo) const
 {
     const std::vector<db::Row> rows =
@@ -497,62 +544,6 @@ LineFigures TdmReceiving::Figures(const QString &id, int seqNo) const
     f = {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(), r.at(4).toDouble(),
          r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble(), r.at(8).toDouble()};
     return f;
-}
-
-bool TdmReceiving::TypeFigure(const QString &id, const QString &shownStatus, int seqNo, Typed typed, double value)
-{
-    if (!MayChangeLines(id, shownStatus))
-        return false;
-    const std::vector<db::Row> info =
-        db::rows(stk(),
-                 "SELECT S_INVOICENO_CALL, S_SEQNO_CALL, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_GST_PCN_I"
-                 " FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?",
-                 {id, seqNo});
-    if (info.empty())
-        return false;
-    const db::Row &row = info.front();
-    if (typed == Typed::Qty && !row.at(0).toString().trimmed().isEmpty()) {
-        ui::showError(PurchaseLockedText);
-        return false;
-    }
-    const ReceivingSettings &s = Settings();
-    LineFigures f = Figures(id, seqNo);
-    const double v = RoundTyped(typed, value, s.rounding);
-    switch (typed) {
-    case Typed::Qty: f.qty = v; break;
-    case Typed::Foc: f.foc = v; break;
-    case Typed::Cost: f.cost = v; break;
-    case Typed::CostDisc: f.costDisc = v; break;
-    case Typed::OtherCost: f.otherCost = v; break;
-    case Typed::CostTotal: f.costTotal = v; break;
-    }
-    Recalculate(f, typed, s.showSellingPrice(), s.rounding);
-    // the line's save rules, as for a line saved from the grid
-    documents::LineInput line;
-    line.plucode = row.at(2).toString();
-    line.linkcode = row.at(3).toString();
-    line.plulinkid = row.at(4).toString();
-    line.qty = f.qty;
-    line.cost = f.cost;
-    line.price = f.price;
-    line.values = {{"S_FOC", f.foc},         {"S_COSTDISC", f.costDisc}, {"S_SENTQTY", f.otherCost},
-                   {"S_COSTTOTAL", f.costTotal}, {"S_TOTAL", f.total},   {"S_SEQNO_CALL", row.at(1)},
-                   {"S_GST_PCN_I", row.at(5)}};
-    const QString refusal = hooks().lineRules(Header(id), line);
-    if (!refusal.isEmpty()) {
-        ui::showError(refusal);
-        return false;
-    }
-    line.values.insert(line.values.begin(), {{"S_QTY", f.qty}, {"S_COST", f.cost}});
-    std::erase_if(line.values, [](const auto &v) { return v.first == "S_SEQNO_CALL"; });
-    // the status the window shows, tested again in the write's own transaction
-    const bool written = WriteLines(id, shownStatus, [&] {
-        WriteLineValues(id, seqNo, line.values);
-        UpdateTotals(id);
-    });
-    if (!written)
-        RefreshDatasets();
-    return written;
 }
 
 LineColumns TdmReceiving::Columns(const QString &id, int seqNo) const
@@ -586,8 +577,7 @@ bool TdmReceiving::SaveHeader(const QString &id, const std::vector<std::pair<QSt
         ui::showError(ReadOnlyText);
         return false;
     }
-    QStringList sets{"S_UPDATE = ?"};
-    QVariantList bound{QDateTime::currentDateTime()};
+    documents::ColumnValues header{{"S_UPDATE", QDateTime::currentDateTime()}};
     for (const auto &[column, value] : values) {
         if (column == "S_INVOICENO") {
             const QString invoice = value.toString().trimmed();
@@ -596,24 +586,21 @@ bool TdmReceiving::SaveHeader(const QString &id, const std::vector<std::pair<QSt
                 return false;
             }
         }
-        sets << column + " = ?";
-        bound << value;
+        header.push_back({column, value});
     }
-    bound << id;
-    // Saved only while the note is still on hold, tested in the save's own
-    // transaction: a note another user posted or erased since it was shown
-    // keeps what they left. The supplier is compared with the row as held
-    // here, so the lines follow the supplier this save replaces.
-    const bool saved = WriteLines(id, QStringLiteral("H"), [&] {
+    // Saved only while the note still has the status its window shows,
+    // tested in the save's own transaction: a note another user posted or
+    // erased since it was shown keeps what they left. The supplier is
+    // compared with the row as held here, so the lines follow the supplier
+    // this save replaces.
+    const bool saved = documents::WriteDocument(*this, id, ShownStatusOf(id), [&](documents::DocumentWriter &w) {
         for (const auto &[column, value] : values)
-            if ((column == "S_SUPPLIER" || column == "S_TRANSIT") &&
-                db::scalar(stk(), "SELECT " + column + " FROM STK_MLEDGER WHERE S_ID = ?", {id}) != value)
+            if ((column == "S_SUPPLIER" || column == "S_TRANSIT") && w.Header(column).value(0) != value)
                 SupplierChanged = true;
-        db::exec(stk(), "UPDATE STK_MLEDGER SET " + sets.join(", ") + " WHERE S_ID = ?", bound);
-        if (SupplierChanged && db::exists(stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
-            db::exec(stk(), "UPDATE STK_SLEDGER SET S_SUPPLIER = (SELECT S_SUPPLIER FROM STK_MLEDGER WHERE S_ID = ?)"
-                            " WHERE S_ID = ?",
-                     {id, id});
+        w.SetHeader(header);
+        if (SupplierChanged)
+            w.SetLines({documents::Expr("S_SUPPLIER", "(SELECT H.S_SUPPLIER FROM STK_MLEDGER H"
+                                                      " WHERE H.S_ID = STK_SLEDGER.S_ID)")});
     });
     SupplierChanged = false;
     return saved;

@@ -68,10 +68,11 @@ public:
     std::optional<documents::LineInput> ItemLine(const QString &id, const QString &plucode, int csRow, int csCol,
                                                  bool pickedFromList);
 
+    // The status the window shows for this note (the open one's row of the
+    // header dataset); "H" for a note the window does not show, which the
+    // note's tools only change while it is held.
+    QString ShownStatusOf(const QString &id) const;
     receiving::LineFigures Figures(const QString &id, int seqNo) const;
-    // A figure typed into a saved line: stored rounded, the chain applied,
-    // the line's save rules and the header totals. False when refused.
-    bool TypeFigure(const QString &id, const QString &shownStatus, int seqNo, receiving::Typed typed, double value);
     receiving::LineColumns Columns(const QString &id, int seqNo) const;
     // The item of a saved line may change unless the item is serial-tracked.
     bool MayChangeItem(const QString &id, int seqNo);
@@ -148,4 +149,7 @@ private:
     std::unique_ptr<db::Query> m_users;
     std::shared_ptr<receiving::ReceivingHooks> m_hooks;
     db::Database m_previousStk;
+    // The line dataset's save is under way: it writes the line's values
+    // back (the quantity, the rules' figures), which is no typing.
+    bool m_savingLine = false;
 };

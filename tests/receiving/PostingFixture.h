@@ -3,6 +3,7 @@
 // of the store with their commitments, package and serial-tracked items,
 // the posting's own switches, and its pause recorded instead of waited.
 #include "ReceivingFixture.h"
+#include "LineTyping.h"
 
 #include "receiving/ReceivingPosting.h"
 #include "shell/StoreLock.h"
@@ -120,7 +121,7 @@ protected:
             const int seq = dm->AddItem(id, "H", plucode);
             EXPECT_GT(seq, 0) << plucode.toStdString();
             if (qty != 1) {
-                EXPECT_TRUE(dm->TypeFigure(id, "H", seq, receiving::Typed::Qty, qty));
+                EXPECT_TRUE(TypeIntoLine(*dm, id, seq, receiving::Typed::Qty, qty));
             }
         }
         return id;

@@ -3,6 +3,7 @@
 // cost 1.75, order cost 3), a supplier SUP1, the receiving note registered,
 // the stock log on, and its data module over the test's connections.
 #include "receiving/dm_Receiving.h"
+#include "LineTyping.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/Sql.h"
@@ -90,7 +91,7 @@ protected:
             const int seq = dm->AddItem(id, "H", "P" + QString::number(i + 1));
             EXPECT_GT(seq, 0);
             if (quantities[i] != 1) {
-                EXPECT_TRUE(dm->TypeFigure(id, "H", seq, receiving::Typed::Qty, quantities[i]));
+                EXPECT_TRUE(TypeIntoLine(*dm, id, seq, receiving::Typed::Qty, quantities[i]));
             }
         }
         return id;

@@ -3,6 +3,7 @@
 // transaction (OK, Cancel, a deleted line, a posting from another
 // workstation waiting on it) and the remark texts.
 #include "ReceivingFixture.h"
+#include "LineTyping.h"
 
 #include "documents/uni_StockW.h"
 #include "receiving/ReceivingBulkTools.h"
@@ -68,7 +69,7 @@ TEST_F(ReceivingTest, GstTotalMovesTheDifferenceIntoOneLinesTaxAndTheHeader)
     const QString id = noteWith({1, 1});
     for (int seq : {1, 2}) {
         dm->WriteLineValues(id, seq, {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}});
-        ASSERT_TRUE(dm->TypeFigure(id, "H", seq, Typed::Cost, 100.00));
+        ASSERT_TRUE(TypeIntoLine(*dm, id, seq, Typed::Cost, 100.00));
     }
     EXPECT_EQ(GstTotalValues(*dm, id, 1), header(id, "S_REFNO").toString() + ",P1,Item P1,106.00,106.00,");
     ASSERT_TRUE(ApplyGstTotal(*dm, id, 1, "105.50"));
@@ -91,9 +92,9 @@ TEST_F(ReceivingTest, EqualsTakesTheCurrencyIntoEveryLineWithTheDiscountOnce)
 {
     set([](ReceivingSettings &s) { s.showCurrency = true; });
     const QString id = noteWith({4, 3});
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Cost, 10.00));
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::CostDisc, 2.00));
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 2, Typed::Cost, 0));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 10.00));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::CostDisc, 2.00));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 2, Typed::Cost, 0));
     // a rate of 0.5 is no whole number: the line save converts nothing again,
     // so what "=" writes stays
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_CURRENCY = 'EUR', S_LOCAL = 0.5, S_FOREIGN = 1 WHERE S_ID = ?", {id});
@@ -161,8 +162,8 @@ protected:
     QString note()
     {
         const QString id = noteWith({8, 4});
-        EXPECT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Cost, 3.00));
-        EXPECT_TRUE(dm->TypeFigure(id, "H", 2, Typed::Cost, 2.00));
+        EXPECT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 3.00));
+        EXPECT_TRUE(TypeIntoLine(*dm, id, 2, Typed::Cost, 2.00));
         db::exec(stk(), "UPDATE STK_SLEDGER SET S_GST_PCN_I = 10 WHERE S_ID = ? AND S_SEQNO = 1", {id});
         db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 2, 'P2-1', 'SN-2')",
                  {id});

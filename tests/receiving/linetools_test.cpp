@@ -4,6 +4,7 @@
 // "GST Total", "=", the other-cost commands and the texts the Remark cell
 // offers.
 #include "receiving/ReceivingLineTools.h"
+#include "LineTyping.h"
 #include "receiving/ReceivingPostingSteps.h"
 #include "receiving/frm_Receiving.h"
 
@@ -64,7 +65,7 @@ protected:
         dm().SaveHeader(id, {{"S_SUPPLIER", "SUP1"}, {"S_REMARK", remark}});
         for (size_t i = 0; i < quantities.size(); ++i) {
             const int seq = dm().AddItem(id, "H", "P" + QString::number(i + 1));
-            EXPECT_TRUE(dm().TypeFigure(id, "H", seq, Typed::Qty, quantities[i]));
+            EXPECT_TRUE(TypeIntoLine(dm(), id, seq, Typed::Qty, quantities[i]));
         }
         return id;
     }
@@ -106,7 +107,7 @@ TEST_F(ReceivingToolsTest, FreeOfChargeLeavesTheOtherCostAlone)
 {
     const QString id = note({3});
     dm().WriteLineValues(id, 1, {{"S_DUEQTY", 0.50}});
-    ASSERT_TRUE(dm().TypeFigure(id, "H", 1, Typed::Cost, 4.00));
+    ASSERT_TRUE(TypeIntoLine(dm(), id, 1, Typed::Cost, 4.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 13.50);
     showNote(id);
     tools->FOCItem1->trigger();

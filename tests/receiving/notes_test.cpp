@@ -3,6 +3,7 @@
 // the line defaults and chain, the refusals, the purchase-order pick, the
 // life of a note from creation to deletion and a change by another user.
 #include "ReceivingFixture.h"
+#include "LineTyping.h"
 
 #include "platform/ui/Guard.h"
 #include "tests/support/Races.h"
@@ -105,7 +106,7 @@ TEST_F(ReceivingTest, SubTotalIncludesTheLinesInputTax)
 {
     const QString id = noteWith({1});
     dm->WriteLineValues(id, 1, {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}});
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Cost, 100.00));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 100.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_GST_TAX_I").toDouble(), 6.00);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_GST_COST").toDouble(), 106.00);
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 106.00);
@@ -118,15 +119,25 @@ TEST_F(ReceivingTest, TheChainOnASavedLine)
 {
     const QString id = noteWith({1});
     dm->WriteLineValues(id, 1, {{"S_DUEQTY", 0.20}});
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Qty, 10));
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Cost, 2.50));
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::CostDisc, 1.00));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Qty, 10));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 2.50));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::CostDisc, 1.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_SENTQTY").toDouble(), 2.00);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 26.00);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_LABELQTY").toDouble(), 10);
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::CostTotal, 30.00));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::CostTotal, 30.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.90);
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 30.00);
+    // a total the cost cannot give exactly: the cost rounded, the typed
+    // total kept by the save (its rules do not work it again from the cost)
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::CostTotal, 30.05));
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.91);
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 30.05);
+    EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 30.05);
+    // a figure with more decimals than the note keeps is kept rounded
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 2.555));
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.56);
+    EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 26.60);
 }
 
 TEST_F(ReceivingTest, TheCurrencyTotalTakesTheLineDiscountOnce)
@@ -134,9 +145,9 @@ TEST_F(ReceivingTest, TheCurrencyTotalTakesTheLineDiscountOnce)
     set([](ReceivingSettings &s) { s.showCurrency = true; });
     const QString id = noteWith({1});
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_CURRENCY = 'USD', S_LOCAL = 1, S_FOREIGN = 1 WHERE S_ID = ?", {id});
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Qty, 10));
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Cost, 2.50));
-    ASSERT_TRUE(dm->TypeFigure(id, "H", 1, Typed::CostDisc, 1.00));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Qty, 10));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 2.50));
+    ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::CostDisc, 1.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 24.00);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_LOCALCOST").toDouble(), 2.50);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_LOCALCOSTDISC").toDouble(), 1.00);
@@ -185,16 +196,16 @@ TEST_F(ReceivingTest, RefusalsOfLineChanges)
     const QString id = noteWith({1, 1});
     // a quantity of a line taken from a purchase invoice
     dm->WriteLineValues(id, 1, {{"S_INVOICENO_CALL", "PINV-1"}});
-    EXPECT_FALSE(dm->TypeFigure(id, "H", 1, Typed::Qty, 5));
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, Typed::Qty, 5));
     EXPECT_EQ(env.dialogs().last(), "Access Denied - Purchase Order [ LOCKED ].");
-    EXPECT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Cost, 5));   // its cost may change
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 5));   // its cost may change
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
 
     // a note in transit refuses without a word
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRANSIT = 'T' WHERE S_ID = ?", {id});
     env.dialogs().clear();
     EXPECT_EQ(dm->AddItem(id, "H", "P3"), 0);
-    EXPECT_FALSE(dm->TypeFigure(id, "H", 2, Typed::Cost, 9));
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 2, Typed::Cost, 9));
     EXPECT_FALSE(removeLine(*dm, id, 2));
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRANSIT = 'F' WHERE S_ID = ?", {id});
@@ -210,11 +221,12 @@ TEST_F(ReceivingTest, RefusalsOfLineChanges)
 TEST_F(ReceivingTest, AReceivedQuantityAboveTheRangeIsRefusedNamingTheLine)
 {
     const QString id = noteWith({1});
-    const QString refusal = "Quantity Out Of Range !\r\nSku Code : P1\r\nReceived quantity must be at most 9999999.";
-    EXPECT_FALSE(dm->TypeFigure(id, "H", 1, Typed::Qty, 10000000));
-    EXPECT_EQ(env.dialogs().last(), refusal);
+    // typed into the grid, the quantity's cell refuses it first
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, Typed::Qty, 10000000));
+    EXPECT_TRUE(env.dialogs().last().startsWith("'10000000' is not a valid value for field"))
+        << env.dialogs().last().toStdString();
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);
-    EXPECT_TRUE(dm->TypeFigure(id, "H", 1, Typed::Qty, 9999999));
+    EXPECT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Qty, 9999999));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 9999999);
 
     // the same through the line dataset: the line stays open with its typed quantity
@@ -255,7 +267,7 @@ TEST_F(ReceivingTest, RetrievedOrderLinesAreNotSavedFromTheGridOutsideTheBulkUpd
     set([](ReceivingSettings &s) { s.setup.insert("NOT_ALLOW_TO_CHANGE_RETRIEVE_PO_DETAILS", "T"); });
     const QString id = noteWith({1});   // no order yet: keyed lines are saved
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_REFNO_CALL = '0000000007' WHERE S_ID = ?", {id});
-    EXPECT_FALSE(dm->TypeFigure(id, "H", 1, Typed::Qty, 4));
+    EXPECT_FALSE(TypeIntoLine(*dm, id, 1, Typed::Qty, 4));
     EXPECT_EQ(env.dialogs().last(), "Change Denied !\r\nCannot change retrieved P.O. Item Details.");
     EXPECT_EQ(dm->AddItem(id, "H", "P2"), 0);
     {
@@ -277,9 +289,21 @@ TEST_F(ReceivingTest, RetrievedOrderLinesAreNotSavedFromTheGridOutsideTheBulkUpd
 TEST_F(ReceivingTest, ALineEditAfterAnotherUserChangedTheStatusIsRefused)
 {
     const QString id = noteWith({1});
+    // the window shows the note held, its line current in the grid
+    dm->SelectFolder(documents::Folder::Hold);
+    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    dm->CurrentId = id;
+    db::Table &l = dm->tblSLedger();
+    ASSERT_TRUE(l.locate("S_SEQNO", 1));
     testsupport::Workstation<TdmReceiving> other(env, "other");
     db::exec(other.stk, "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
-    EXPECT_FALSE(dm->TypeFigure(id, "H", 1, Typed::Qty, 7));
+    EXPECT_FALSE(ui::RunGuarded([&] {
+        l.edit();
+        l["S_QTY"].setText("7");
+        l.post();
+    }));
+    if (l.inEditMode())
+        l.cancel();
     EXPECT_EQ(env.dialogs().last(),
               "Document Changed !\r\nDocument has been changed by other user, refresh will be execute now.");
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 1);

@@ -3,6 +3,7 @@
 // the middle of its transaction, and the line-value writers of the window
 // while another process posts the note.
 #include "PostingFixture.h"
+#include "LineTyping.h"
 
 #include "documents/DiscountPerc.h"
 #include "documents/uni_StockW.h"
@@ -163,9 +164,9 @@ std::vector<ValueWriter> valueWriters()
 {
     return {
         {"typed quantity", "S_QTY",
-         [](TdmReceiving &dm, const QString &id) { return dm.TypeFigure(id, "H", 1, Typed::Qty, 9); }},
+         [](TdmReceiving &dm, const QString &id) { return TypeIntoLine(dm, id, 1, Typed::Qty, 9); }},
         {"typed cost", "S_COST",
-         [](TdmReceiving &dm, const QString &id) { return dm.TypeFigure(id, "H", 1, Typed::Cost, 7.5); }},
+         [](TdmReceiving &dm, const QString &id) { return TypeIntoLine(dm, id, 1, Typed::Cost, 7.5); }},
         {"tax total", "S_GST_COST", [](TdmReceiving &dm, const QString &id) { return ApplyGstTotal(dm, id, 1, "12.34"); }},
         {"currency", "S_LOCAL", [](TdmReceiving &dm, const QString &id) { return TakeCurrencyIntoLines(dm, id); }},
         {"workbook costs", "S_COST",
@@ -282,10 +283,12 @@ TEST_F(ReceivingRaceTest, HeaderWritesOfANotePostedMeanwhileAreRefused)
         }
 }
 
-// The lines took a supplier typed into the header by key alone after the
-// header's save had committed: a note another workstation posted in
-// between had its posted lines given the new supplier.
-TEST_F(ReceivingRaceTest, LinesFollowASupplierTypedIntoTheHeaderOnlyWhileTheNoteIsHeld)
+// A supplier typed into the header reaches the lines inside the header's
+// own save: another workstation posting right after the save posts the
+// note with the header's supplier in every line. Taken after the save had
+// committed, the follow-up met the note posted and was refused, leaving a
+// posted note whose lines kept the old supplier under the new one.
+TEST_F(ReceivingRaceTest, ASupplierTypedIntoTheHeaderReachesItsLinesWithTheSave)
 {
     addSupplier("SUP2");
     const QString note = noteOf({{"P1", 4}, {"P2", 5}});
@@ -303,8 +306,10 @@ TEST_F(ReceivingRaceTest, LinesFollowASupplierTypedIntoTheHeaderOnlyWhileTheNote
     h.post();
     EXPECT_EQ(header(note, "S_STATUS").toString(), "P");
     EXPECT_EQ(header(note, "S_SUPPLIER").toString().trimmed(), "SUP2") << "saved while held";
-    EXPECT_EQ(lines(note, "S_SUPPLIER"), suppliers) << "the posted lines keep what was posted";
-    EXPECT_EQ(env.dialogs().texts(), QStringList{documents::DocumentChangedText});
+    EXPECT_NE(lines(note, "S_SUPPLIER"), suppliers);
+    for (const QVariant &s : lines(note, "S_SUPPLIER"))
+        EXPECT_EQ(s.toString().trimmed(), "SUP2") << "posted with the header's supplier";
+    EXPECT_EQ(env.dialogs().texts(), QStringList());
 }
 
 TEST_F(ReceivingRaceTest, ATypedQuantityRacingAPostingLandsBeforeItOrIsRefused)
@@ -320,7 +325,7 @@ TEST_F(ReceivingRaceTest, ATypedQuantityRacingAPostingLandsBeforeItOrIsRefused)
         auto child = startChild(note, "R-fast");
         bool written = false;
         try {
-            written = dm->TypeFigure(note, "H", 1, Typed::Qty, 3);
+            written = TypeIntoLine(*dm, note, 1, Typed::Qty, 3);
         } catch (const std::exception &e) {
             ADD_FAILURE() << "round " << round << ": " << e.what();
         }
@@ -357,7 +362,7 @@ TEST_F(ReceivingRaceTest, APostingKilledInItsCommitIsPostedWholeOrNotAtAllAfterT
             note = noteFromOrder({{"P1", 1}, {"P2", 2}});
             // a cost on each line: the average cost moves and is logged in the history
             for (int seq : {1, 2})
-                EXPECT_TRUE(dm->TypeFigure(note, "H", seq, receiving::Typed::Cost, 7));
+                EXPECT_TRUE(TypeIntoLine(*dm, note, seq, receiving::Typed::Cost, 7));
             before = {movement("P2-1", "S_BALANCE").toDouble(), movement("P2-1", "S_COMMIT_IN").toDouble(),
                       costLogRows()};
             return QStringList{env.dbFile("POSSYS"), env.dbFile("POSAPP"), env.dbFile("POSSTK"), note, "R-fast"};

@@ -5,6 +5,7 @@
 // in a later block rolls the whole posting back, and another workstation's
 // increments of the rows while a posting runs are never written over.
 #include "PostingFixture.h"
+#include "LineTyping.h"
 
 #include "platform/db/Connection.h"
 #include "receiving/ReceivingItemCosts.h"
@@ -75,8 +76,8 @@ protected:
         for (const Line &l : lines) {
             const int seq = dm->AddItem(id, "H", l.plucode);
             EXPECT_GT(seq, 0) << l.plucode.toStdString();
-            EXPECT_TRUE(dm->TypeFigure(id, "H", seq, Typed::Qty, l.qty));
-            EXPECT_TRUE(dm->TypeFigure(id, "H", seq, Typed::Cost, l.cost));
+            EXPECT_TRUE(TypeIntoLine(*dm, id, seq, Typed::Qty, l.qty));
+            EXPECT_TRUE(TypeIntoLine(*dm, id, seq, Typed::Cost, l.cost));
         }
         return id;
     }

@@ -4,6 +4,7 @@
 // transit taken back, and a failure on a later line leaves the item's cost,
 // its cost memo, the supplier rows and the transit as they were.
 #include "PostingFixture.h"
+#include "LineTyping.h"
 
 #include "receiving/ReceivingItemCosts.h"
 #include "receiving/ReceivingTransit.h"
@@ -24,8 +25,8 @@ protected:
     QString inTransit(const std::vector<std::pair<QString, double>> &items, double costOfFirst)
     {
         const QString note = noteOf(items);
-        EXPECT_TRUE(dm->TypeFigure(note, "H", 1, Typed::Cost, costOfFirst));
-        EXPECT_TRUE(WriteTransit(stk(), note, TransitMove::Send, "ADM", QDate::currentDate(), true));
+        EXPECT_TRUE(TypeIntoLine(*dm, note, 1, Typed::Cost, costOfFirst));
+        EXPECT_TRUE(WriteTransit(stk(), note, TransitMove::Send, "H", "ADM", QDate::currentDate()));
         EXPECT_EQ(header(note, "S_TRANSIT").toString(), "T");
         return note;
     }

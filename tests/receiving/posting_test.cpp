@@ -5,6 +5,7 @@
 // middle rolling everything back, a cancelled order refused, and the item
 // cost steps called in their place.
 #include "PostingFixture.h"
+#include "LineTyping.h"
 
 #include "stock/StockLog.h"
 
@@ -174,7 +175,7 @@ TEST_F(ReceivingPostingTest, KeyedLinesAverageCostAndItsLogInTheTransaction)
     setup("CALCULATE_AVG_COST_RECEIVE", "T");
     setBalance("P1-1", 10, 5);
     const QString note = noteOf({{"P1", 10}, {"P2", 4}});
-    ASSERT_TRUE(dm->TypeFigure(note, "H", 1, Typed::Cost, 7));
+    ASSERT_TRUE(TypeIntoLine(*dm, note, 1, Typed::Cost, 7));
     setLine(note, 2, "S_FOC", 2);
     ASSERT_EQ(post(note), PostingResult::Done) << texts(env).toStdString();
     EXPECT_DOUBLE_EQ(movement("P1-1", "S_AVGCOST").toDouble(), 6);
@@ -199,7 +200,7 @@ TEST_F(ReceivingPostingTest, KeyedLinesAverageCostAndItsLogInTheTransaction)
     // LATEST: the unit cost, no log row
     COST_METHOD = "LATEST";
     const QString latest = noteOf({{"P3", 2}});
-    ASSERT_TRUE(dm->TypeFigure(latest, "H", 1, Typed::Cost, 3.333));
+    ASSERT_TRUE(TypeIntoLine(*dm, latest, 1, Typed::Cost, 3.333));
     ASSERT_EQ(post(latest), PostingResult::Done) << texts(env).toStdString();
     EXPECT_NEAR(movement("P3-1", "S_AVGCOST").toDouble(), dm->Figures(latest, 1).cost, 1e-9);
     EXPECT_EQ(costLogRows(), 2);
@@ -211,7 +212,7 @@ TEST_F(ReceivingPostingTest, LastCostByTotalOverQuantityAndFreeOnlyLines)
     setBalance("P2-1", 1, 1);
     db::exec(stk(), "UPDATE STK_MOVEMENT SET S_LPCOST = 9 WHERE S_PLULINKID = 'P2-1'");
     const QString note = noteOf({{"P1", 3}, {"P2", 0}});
-    ASSERT_TRUE(dm->TypeFigure(note, "H", 1, Typed::CostTotal, 10));
+    ASSERT_TRUE(TypeIntoLine(*dm, note, 1, Typed::CostTotal, 10));
     setLine(note, 2, "S_FOC", 2);
     ASSERT_EQ(post(note), PostingResult::Done) << texts(env).toStdString();
     EXPECT_NEAR(movement("P1-1", "S_LPCOST").toDouble(), 10.0 / 3, 1e-9) << "not rounded";
@@ -251,7 +252,7 @@ TEST_F(ReceivingPostingTest, APackageLineMovesItsComponentsAndCallsTheirCostStep
         calls << QStringLiteral("%1 %2 %3 %4 %5").arg(line.plulinkid, c.plulinkid, c.plucode).arg(c.unitsPerPackage).arg(balance);
     };
     const QString note = noteOf({{"PK", 3}});
-    ASSERT_TRUE(dm->TypeFigure(note, "H", 1, Typed::Cost, 60));
+    ASSERT_TRUE(TypeIntoLine(*dm, note, 1, Typed::Cost, 60));
     setLine(note, 1, "S_FOC", 1);
     ASSERT_EQ(post(note), PostingResult::Done) << texts(env).toStdString();
     // 3 + 1 free packages of 12: 48 each
@@ -436,7 +437,7 @@ TEST_F(ReceivingPostingTest, AnErrorOnTheThirdLineLeavesEverythingAsBefore)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRANSIT = 'T' WHERE S_ID = ?", {note});
     db::exec(stk(), "UPDATE STK_MOVEMENT SET S_TRANSIT_IN = 8");
     int reversed = 0;
-    RegisteredPostingSteps().reverseTransit = [&](db::Database on, const QString &id, const QString &) {
+    RegisteredPostingSteps().reverseTransit = [&](db::Database on, const QString &id, const QString &, const QString &) {
         ++reversed;
         // it runs before the status changes
         EXPECT_EQ(db::scalar(on, "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "H");
@@ -483,7 +484,7 @@ TEST_F(ReceivingPostingTest, TheItemCostStepSeesEveryLineAfterItsBalance)
 {
     addTyped("SV", "SI");
     const QString note = noteOf({{"P1", 2}, {"SV", 3}});
-    ASSERT_TRUE(dm->TypeFigure(note, "H", 1, Typed::CostDisc, 1));
+    ASSERT_TRUE(TypeIntoLine(*dm, note, 1, Typed::CostDisc, 1));
     setLine(note, 1, "S_AVGCOST", 7.5);
     setLine(note, 1, "S_EXPIRED", QDateTime(QDate(2031, 2, 3), QTime()));
     setLine(note, 2, "S_FOC", 1);

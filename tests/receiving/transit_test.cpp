@@ -188,7 +188,7 @@ TEST_F(TransitTest, TheTransitNeverGoesBelowZero)
 
 // The posting's step: inside the posting's transaction, so a posting rolled
 // back leaves the note in transit; it needs no right and takes a note in
-// transit back whatever its status.
+// transit back in the status the posting starts from (held or locked).
 TEST_F(TransitTest, ThePostingsReversalRunsInThePostingsTransaction)
 {
     const QString id = noteWith({10, 5});
@@ -197,7 +197,7 @@ TEST_F(TransitTest, ThePostingsReversalRunsInThePostingsTransaction)
     ASSERT_TRUE(step);
     {
         db::Transaction tx(stk());
-        step(stk(), id, "POSTER");
+        step(stk(), id, "H", "POSTER");
         EXPECT_EQ(header(id, "S_TRANSIT").toString(), "F");
         tx.rollback();
     }
@@ -208,7 +208,7 @@ TEST_F(TransitTest, ThePostingsReversalRunsInThePostingsTransaction)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
     {
         db::Transaction tx(stk());
-        step(stk(), id, "POSTER");
+        step(stk(), id, "L", "POSTER");
         tx.commit();
     }
     EXPECT_EQ(header(id, "S_TRANSIT").toString(), "F");

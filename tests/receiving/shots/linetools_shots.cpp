@@ -4,6 +4,7 @@
 // at. Not part of the test suite; the pictures go to /tmp/shots/33 and
 // /tmp/shots/32.
 #include "receiving/ReceivingLineTools.h"
+#include "tests/receiving/LineTyping.h"
 #include "receiving/dlg_ExtraDesc.h"
 #include "receiving/dlg_OtherCostUnit.h"
 #include "receiving/frm_Receiving.h"
@@ -116,13 +117,13 @@ TEST_F(ReceivingToolShots, LineTools)
         for (int i = 0; i < 5; ++i)
             dm.AddItem(id, "H", QString("P%1").arg(i + 1));
         for (int i = 0; i < 5; ++i)
-            dm.TypeFigure(id, "H", i + 1, Typed::Qty, 6 * (i + 1));
-        dm.TypeFigure(id, "H", 2, Typed::CostDisc, 1.5);
+            TypeIntoLine(dm, id, i + 1, Typed::Qty, 6 * (i + 1));
+        TypeIntoLine(dm, id, 2, Typed::CostDisc, 1.5);
         ids << id;
     }
     const QString id = ids.last();
     db::exec(stk, "UPDATE STK_SLEDGER SET S_REASON = 'Freight', S_DUEQTY = 0.25 WHERE S_ID = ? AND S_SEQNO = 1", {id});
-    dm.TypeFigure(id, "H", 1, Typed::Qty, 6);
+    TypeIntoLine(dm, id, 1, Typed::Qty, 6);
     f->resize(1366, 768);
     f->show();
     f->lvStockMainOL->setCurrentRow(0);

@@ -4,6 +4,7 @@
 // page and the stock history of a line. Not part of the test suite; the
 // pictures go to /tmp/shots/30 and /tmp/shots/31.
 #include "receiving/frm_Receiving.h"
+#include "tests/receiving/LineTyping.h"
 #include "receiving/dlg_ReceivingDoc.h"
 #include "receiving/dlg_ReceivingInfo.h"
 #include "receiving/dlg_PurchaseOrderList.h"
@@ -113,8 +114,8 @@ TEST_F(ReceivingShots, ReceivingWindow)
     db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX6', S_GST_PCN_I = 6, S_GST_TYPE_I = 'S'"
                                " WHERE S_ID = ?", {id});
     for (int i = 0; i < 6; ++i)
-        dm.TypeFigure(id, "H", i + 1, Typed::Qty, 12 * (i + 1));
-    dm.TypeFigure(id, "H", 2, Typed::CostDisc, 4.2);
+        TypeIntoLine(dm, id, i + 1, Typed::Qty, 12 * (i + 1));
+    TypeIntoLine(dm, id, 2, Typed::CostDisc, 4.2);
     for (int n = 1; n <= 6; ++n)
         db::exec(env.db("POSSTK"), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 5, 'P5-1', ?)",
                  {id, QString("CH-%1").arg(n, 4, 10, QChar('0'))});
@@ -242,7 +243,7 @@ TEST_F(ReceivingShots, HeaderLayouts)
         db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_GST_CODE_I = 'TX6', S_GST_PCN_I = 6,"
                                    " S_GST_TYPE_I = 'S' WHERE S_ID = ?", {id});
         for (int i = 0; i < 4; ++i)
-            dm.TypeFigure(id, "H", i + 1, Typed::Qty, 120 * (i + 1));
+            TypeIntoLine(dm, id, i + 1, Typed::Qty, 120 * (i + 1));
         f.resize(1366, 768);
         f.show();
         testsupport::settleEvents();
