@@ -644,13 +644,8 @@ void ItemRules::holdForDelete(const QStringList &keys)
         if (found.empty())
             continue;   // deleted by another user: nothing of it is left to hold
         const db::Row &stockRow = found.front();
-        for (const QString &store : stores)
-            stock::EnsureBalanceRow(m_dm.CoStockStkDB,
-                                    {store, stockRow.at(1).toString(), stockRow.at(2).toString(), key}, 0);
-        double balance = 0;
-        for (const db::Row &r : db::rows(m_dm.CoStockStkDB,
-                                         "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_PLULINKID = ? WITH LOCK", {key}))
-            balance += r.at(0).toDouble();
+        const double balance = stock::HoldItemBalanceRows(
+            m_dm.CoStockStkDB, {QString(), stockRow.at(1).toString(), stockRow.at(2).toString(), key}, stores);
         if (key != keys.front())
             continue;   // the rules are the item's own, not its children's
         if (stockRow.at(0).toString() == "T" && m_switches.ONLY_DELETE_NON_ACTIVE_STOCK == "T")
@@ -668,13 +663,11 @@ void ItemRules::deleteCascade(const QStringList &keys)
         "Delete From Mas_Stock_Purc_Amt Where M_PluLinkID = ?", "Delete From Mas_Stock_Weight Where M_PluLinkID = ?",
         "Delete From Mas_Stock_Barcode Where M_PluLinkID = ?", "Delete From MAS_STOCK_REORD Where M_PluLinkId = ?",
         "Delete From Mas_Stock Where M_PluLinkID = ?"};
-    static const char *const stockDb[] = {"Delete From Stk_Movement Where S_PluLinkID = ?",
-                                          "Delete From Stk_Stock_Supp Where S_PluLinkID = ?"};
     for (const QString &key : keys) {
         for (const char *sql : application)
             db::exec(m_dm.CoStockDB, sql, {key});
-        for (const char *sql : stockDb)
-            db::exec(m_dm.CoStockStkDB, sql, {key});
+        stock::DeleteBalanceRows(m_dm.CoStockStkDB, key);
+        db::exec(m_dm.CoStockStkDB, "Delete From Stk_Stock_Supp Where S_PluLinkID = ?", {key});
         db::exec(m_dm.CoStockHisDB, "Delete From Mas_Stock_Log Where M_PluLinkID = ?", {key});
     }
 }

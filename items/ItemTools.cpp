@@ -330,15 +330,6 @@ QStringList ActivationCandidates(TdmStock &dm, const QString &department, const 
     return ActivationCandidates(dm.CoStockSysDB, dm.CoStockStkDB, itemKey(dm), department, groups);
 }
 
-QString ActivationStatementText(const stock::BalanceKey &item, const QString &store, double unitCost)
-{
-    return "INSERT INTO STK_MOVEMENT (S_Store,S_PluCode,S_LinkCode,S_pluLinkid,S_AvgCost,S_StkTake_Flag,S_Update) "
-           "Values (" +
-           db::quoted(store) + "," + db::quoted(item.plucode) + "," + db::quoted(item.linkcode) + "," +
-           db::quoted(item.plulinkid) + "," + QString::number(stock::ActivationCost(unitCost), 'f', 2) +
-           ",'N','Now')";
-}
-
 int ActivateItem(db::Database stk, const stock::BalanceKey &item, const QStringList &stores, double unitCost)
 {
     db::Transaction tx(stk);
@@ -355,7 +346,7 @@ int ActivateStores(TdmStock &dm, const QStringList &stores, const std::function<
     const double cost = item["M_UNITCOST"].asFloat();
     if (log)
         for (const QString &store : stores)
-            log(ActivationStatementText(key, store, cost));
+            log(stock::ActivationStatementText(key, store, cost));
     const int created = ActivateItem(dm.CoStockStkDB, key, stores, cost);
     if (dm.tblMovement->active())
         dm.tblMovement->refresh();
@@ -425,11 +416,9 @@ void CopyItemRows(TdmStock &dm, const QString &sourceId, const CopyTarget &targe
         copied(t.label, values);
         db::exec(dm.CoStockDB, t.insert, t.extra + QVariantList{sourceId});
     }
-    say("Delete From STK_MOVEMENT Where S_PluLinkId=" + db::quoted(target.id));
-    say("Select * From STK_MOVEMENT Where S_PluLinkId=" + db::quoted(sourceId));
     copied("STK_MOVEMENT", stock::CopyBalanceRows(dm.CoStockStkDB, sourceId,
                                                   stock::BalanceKey{QString(), target.code, target.linkcode, target.id},
-                                                  target.unitCost, now));
+                                                  target.unitCost, now, say));
     tx.commit();
 }
 

@@ -135,10 +135,8 @@ QStringList ActivationCandidates(TdmStock &dm, const QString &department, const 
 // The same for an item key, on the system and stock databases.
 QStringList ActivationCandidates(db::Database sys, db::Database stk, const QString &key, const QString &department,
                                  const QStringList &groups);
-// The statement as the log shows it for one store.
-QString ActivationStatementText(const stock::BalanceKey &item, const QString &store, double unitCost);
 // Balance rows for the current item in the stores, in one transaction; `log`
-// gets each statement's text before it runs. Returns the rows created.
+// gets each statement's text (stock::ActivationStatementText) before it runs. Returns the rows created.
 int ActivateStores(TdmStock &dm, const QStringList &stores, const std::function<void(const QString &)> &log = {});
 // One item's run: its rows in the stores, one transaction.
 int ActivateItem(db::Database stk, const stock::BalanceKey &item, const QStringList &stores, double unitCost);

@@ -7,6 +7,7 @@
 #include "shell/Session.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/uni_Common.h"
+#include "stock/StockLedger.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,16 +20,11 @@
 
 namespace {
 
-// A level as the balance rows take it: a whole number.
-qint64 whole(const QVariant &v)
+// A level as a saved level row gives it to its balance row: a whole number,
+// halves away from zero.
+double whole(const QVariant &v)
 {
-    return std::llround(v.toDouble());
-}
-
-// A level written by Re-Check: two decimals.
-double twoDecimals(const QVariant &v)
-{
-    return std::round(v.toDouble() * 100) / 100;
+    return double(std::llround(v.toDouble()));
 }
 
 // Keys as the engine compares them: trailing blanks do not count.
@@ -124,22 +120,20 @@ bool TdmStoreReOrder::SearchItem(const QString &code)
 // A saved level row is mirrored into the item's balance row of its store.
 void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
 {
-    db::exec(SharedStockConnection(),
-             "Update Stk_Movement Set M_ORDQTY=?, M_MINLEVEL=?, M_NORMLEVL=?, M_MAXLEVEL=? "
-             "Where S_Store=? And S_PlulinkId=?",
-             {whole(ds.fieldByName("M_ORDQTY").asVariant()), whole(ds.fieldByName("M_MINLEVEL").asVariant()),
-              whole(ds.fieldByName("M_NORMLEVL").asVariant()), whole(ds.fieldByName("M_MAXLEVEL").asVariant()),
-              ds.fieldByName("M_STORE").asString(), ds.fieldByName("M_PLULINKID").asString()});
+    // rounded here: the ledger's own rounding takes halves to the even
+    // neighbour, and a whole number passes it unchanged
+    stock::SetOrderLevels(SharedStockConnection(), ds.fieldByName("M_STORE").asString(),
+                          ds.fieldByName("M_PLULINKID").asString(),
+                          {whole(ds.fieldByName("M_ORDQTY").asVariant()), whole(ds.fieldByName("M_MINLEVEL").asVariant()),
+                           whole(ds.fieldByName("M_NORMLEVL").asVariant()),
+                           whole(ds.fieldByName("M_MAXLEVEL").asVariant())});
     m_movement->refresh();
 }
 
 // A deleted level row leaves the store's balance row without levels.
 void TdmStoreReOrder::LevelsDeleted(const QString &store, const QString &item)
 {
-    db::exec(SharedStockConnection(),
-             "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
-             "Where S_Store=? And S_PluLinkId=?",
-             {store, item});
+    stock::SetOrderLevels(SharedStockConnection(), store, item, {});
     m_movement->refresh();
 }
 
@@ -147,10 +141,7 @@ void TdmStoreReOrder::ZeroStatements(const QString &item)
 {
     for (const db::Row &r :
          db::rows(SharedApplicationConnection(), "SELECT M_STORE FROM MAS_STOCK_REORD WHERE M_PLULINKID = ?", {item}))
-        db::exec(SharedStockConnection(),
-                 "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
-                 "Where S_Store=? And S_PluLinkId=?",
-                 {r[0].toString(), item});
+        stock::SetOrderLevels(SharedStockConnection(), r[0].toString(), item, {});
     db::exec(SharedApplicationConnection(),
              "UPDATE MAS_STOCK_REORD Set M_ORDQTY_2=M_ORDQTY, M_MINLEVEL_2=M_MINLEVEL, M_NORMLEVL_2=M_NORMLEVL, "
              "M_MAXLEVEL_2=M_MAXLEVEL, M_ORDQTY=0, M_MINLEVEL=0, M_NORMLEVL=0, M_MAXLEVEL=0, M_USER=?, "
@@ -183,11 +174,8 @@ void TdmStoreReOrder::ReCheck()
                                          "SELECT M_STORE, M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL FROM "
                                          "MAS_STOCK_REORD WHERE M_PLULINKID = ? ORDER BY M_STORE",
                                          {item}))
-            db::exec(SharedStockConnection(),
-                     "UPDATE STK_MOVEMENT SET  M_ORDQTY=?,M_MINLEVEL=?,M_NORMLEVL=?,M_MAXLEVEL=?,S_update=? "
-                     "Where S_Store=? And S_PluLinkId=?",
-                     {twoDecimals(r[1]), twoDecimals(r[2]), twoDecimals(r[3]), twoDecimals(r[4]), Now(),
-                      r[0].toString(), item});
+            stock::RecheckOrderLevels(SharedStockConnection(), r[0].toString(), item,
+                                      {r[1].toDouble(), r[2].toDouble(), r[3].toDouble(), r[4].toDouble()}, Now());
         tx.commit();
     }
     m_movement->refresh();
@@ -324,10 +312,7 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
         std::vector<QString> &known = levelStores[trailingTrimmed(b.item)];
         // with the Re-Check the balance rows of these stores are set below
         for (const QString &store : recheck ? std::vector<QString>() : known)
-            db::exec(stk,
-                     "Update Stk_movement Set M_ORDQTY=0,M_MINLEVEL=0,M_NORMLEVL=0,M_MAXLEVEL=0 "
-                     "Where S_Store=? And S_PluLinkId=?",
-                     {store, b.item});
+            stock::SetOrderLevels(stk, store, b.item, {});
         // the levels each store's group has; the rest keep their zeros
         std::map<QString, const GroupLevels *> levelsOf;
         for (const GroupLevels &g : b.groups)
@@ -380,11 +365,9 @@ void TdmStoreReOrder::BulkUpdate(const std::vector<BulkItem> &items, bool rechec
                 const auto w = written.find(store);
                 const GroupLevels zero{0, QString(), 0, 0, 0, 0};
                 const GroupLevels &l = w == written.end() ? zero : *w->second;
-                db::exec(stk,
-                         "UPDATE STK_MOVEMENT SET  M_ORDQTY=?,M_MINLEVEL=?,M_NORMLEVL=?,M_MAXLEVEL=?,S_update=? "
-                         "Where S_Store=? And S_PluLinkId=?",
-                         {double(l.ordqty), double(l.minlevel), double(l.normlevl), double(l.maxlevel), now, store,
-                          b.item});
+                stock::RecheckOrderLevels(
+                    stk, store, b.item,
+                    {double(l.ordqty), double(l.minlevel), double(l.normlevl), double(l.maxlevel)}, now);
             }
         }
         if (progress)

@@ -114,18 +114,6 @@ ReceiptRow rowOf(const db::Row &v, int from)
 
 } // namespace
 
-ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow)
-{
-    ReceiptRow row;
-    row.average = unitCostOfNewRow;
-    if (!LockRow(stk, store, plulinkid))
-        return row;
-    const std::vector<db::Row> found =
-        db::rows(stk, "SELECT " + ReceiptColumns + " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
-                 {store, plulinkid});
-    return found.empty() ? row : rowOf(found.front(), 0);
-}
-
 ReceiptRow TakeReceiptRow(db::Database stk, const BalanceKey &key, const std::function<double()> &unitCostOfNewRow)
 {
     // a row inserted here is this transaction's own until it commits; one
@@ -241,11 +229,6 @@ QVariantList costLogValues(const CostLogKey &key, const CostLogFigures &f)
             f.priorCost, f.recvQty, f.recvCost, f.newCost};
 }
 } // namespace
-
-void WriteCostLog(db::Database his, const CostLogKey &key, const CostLogFigures &f)
-{
-    db::exec(his, CostLogStatement, costLogValues(key, f));
-}
 
 CostLogWriter::CostLogWriter(db::Database his)
 {

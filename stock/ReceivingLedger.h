@@ -94,17 +94,14 @@ struct ReceiptRow {
     double commitIn = 0;
     double receive = 0, yearReceive = 0, receiveCost = 0, yearReceiveCost = 0;
 };
-// Reads the row and locks it until the transaction ends (LockRow: WriteReceipt
-// writes values computed from this read, and no other posting may move the
-// row in between); a missing row is what a new one would be (balance 0,
-// average `unitCostOfNewRow`).
-ReceiptRow ReadReceiptRow(db::Database stk, const QString &store, const QString &plulinkid, double unitCostOfNewRow);
-// The row a receipt writes, read and locked as ReadReceiptRow reads it; a
-// store without a row of the item gets one first, made the way every balance
-// writer makes it: another posting making the same row at that moment is
-// waited for and its row taken as the one there. A row made here has
-// balance, commitment and counters 0 and the average `unitCostOfNewRow`
-// (asked only then). The row returned always exists.
+// The row a receipt writes, read and locked until the transaction ends
+// (WriteReceipt writes values computed from this read, and no other posting
+// may move the row in between); a store without a row of the item gets one
+// first, made the way every balance writer makes it: another posting making
+// the same row at that moment is waited for and its row taken as the one
+// there. A row made here has balance, commitment and counters 0 and the
+// average `unitCostOfNewRow` (asked only then). The row returned always
+// exists.
 ReceiptRow TakeReceiptRow(db::Database stk, const BalanceKey &key, const std::function<double()> &unitCostOfNewRow);
 // The same for many items of the store: this select, its rows looked up by
 // store and item and read WITH LOCK (each row found is locked until the
@@ -146,12 +143,10 @@ struct CostLogKey {
     QDate date;
     QString linkcode;
 };
-// Writes the row of the line (history database), replacing one of the same
-// key; S_UPDATE is the server's time.
-void WriteCostLog(db::Database his, const CostLogKey &key, const CostLogFigures &figures);
-
-// The rows of WriteCostLog for a whole posting, held back and written
-// several a statement (db::BatchStatement), in the order given. Nothing of
+// The cost-log rows of a whole posting (history database), one a received
+// line, each replacing a row of the same key, S_UPDATE the server's time;
+// held back and written several a statement (db::BatchStatement), in the
+// order given. Nothing of
 // the posting reads the log, so the rows wait until `flush`, which the
 // posting calls before it ends; a posting that fails drops what waits, and
 // its transaction takes back what was written.

@@ -219,9 +219,21 @@ int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringL
     return inserted;
 }
 
-QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const BalanceKey &target, double unitCost,
-                            const QDateTime &now)
+QString ActivationStatementText(const BalanceKey &item, const QString &store, double unitCost)
 {
+    return "INSERT INTO STK_MOVEMENT (S_Store,S_PluCode,S_LinkCode,S_pluLinkid,S_AvgCost,S_StkTake_Flag,S_Update) "
+           "Values (" +
+           db::quoted(store) + "," + db::quoted(item.plucode) + "," + db::quoted(item.linkcode) + "," +
+           db::quoted(item.plulinkid) + "," + QString::number(ActivationCost(unitCost), 'f', 2) + ",'N','Now')";
+}
+
+QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const BalanceKey &target, double unitCost,
+                            const QDateTime &now, const std::function<void(const QString &)> &shown)
+{
+    if (shown) {
+        shown("Delete From STK_MOVEMENT Where S_PluLinkId=" + db::quoted(target.plulinkid));
+        shown("Select * From STK_MOVEMENT Where S_PluLinkId=" + db::quoted(sourceId));
+    }
     // read first: the source and the target may share no row, but the
     // target's rows go before the source's are written
     const std::vector<db::Row> source =
@@ -250,6 +262,22 @@ int RecheckOrderLevels(db::Database stk, const QString &store, const QString &pl
                     "S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?",
                     {kept(levels.reorder), kept(levels.minimum), kept(levels.normal), kept(levels.maximum), now,
                      store, plulinkid});
+}
+
+double HoldItemBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores)
+{
+    for (const QString &store : stores)
+        EnsureBalanceRow(stk, {store, item.plucode, item.linkcode, item.plulinkid}, 0);
+    double balance = 0;
+    for (const db::Row &r :
+         db::rows(stk, "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_PLULINKID = ? WITH LOCK", {item.plulinkid}))
+        balance += r.at(0).toDouble();
+    return balance;
+}
+
+int DeleteBalanceRows(db::Database stk, const QString &plulinkid)
+{
+    return db::exec(stk, "DELETE FROM STK_MOVEMENT WHERE S_PLULINKID = ?", {plulinkid});
 }
 
 void AddNewSerial(db::Database stk, const SerialMove &move, const QDate &today)

@@ -146,18 +146,37 @@ int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringL
 // The unit cost as the activation writes it: two decimals, halves away from zero.
 double ActivationCost(double unitCost);
 
+// The statement as the activation's log shows it for one store: the average
+// cost as ActivationCost gives it, the time the word 'Now'.
+QString ActivationStatementText(const BalanceKey &item, const QString &store, double unitCost);
+
 // Replaces the target item's balance rows by one per store of the source item,
 // with the source row's four order levels; the average cost is `unitCost`,
-// every other balance field empty, stamped `now`. Returns the stores copied,
-// in store order.
+// every other balance field empty, stamped `now`. `shown`, when given, gets
+// the texts of the delete and of the read as the copy's log shows them,
+// before they run. Returns the stores copied, in store order.
 QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const BalanceKey &target, double unitCost,
-                            const QDateTime &now);
+                            const QDateTime &now, const std::function<void(const QString &)> &shown = {});
 
 // A store's four order levels written as they are kept (two decimals) and
 // the row stamped; a store without a row of the item is left as it is.
 // Returns the number of rows changed (0 or 1).
 int RecheckOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels,
                        const QDateTime &now);
+
+// ---- the item's delete ------------------------------------------------------------
+
+// Holds the item's balance rows for its delete, in the delete's transaction:
+// a store of `stores` without a row of the item gets one for the moment
+// (DeleteBalanceRows takes it away again), so that a posting making the
+// item's first stock there meets it and waits for the delete, or the delete
+// waits for the posting and sees its stock; every row of the item is then
+// read WITH LOCK. Returns the item's balance over all its rows.
+double HoldItemBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores);
+
+// Deletes every balance row of the item (the item's delete); its serials
+// stay. Returns the rows deleted.
+int DeleteBalanceRows(db::Database stk, const QString &plulinkid);
 
 // Registers a serial that enters the stock for the first time (an opening
 // stock): status "F" in the store, in by the move's document. Unlike

@@ -466,6 +466,12 @@ TEST_F(CopyTest, ReplacesFourTablesWithTheSourcesRows)
     EXPECT_TRUE(log.contains("Mas_Stock_price | NEW-NEW | 2"));
     EXPECT_TRUE(log.contains("M_Stock_SUPP | NEW-NEW | SUP2"));
     EXPECT_TRUE(log.contains("STK_MOVEMENT | NEW-NEW | S002"));
+    // the balance rows' statements as the log shows them, before their rows
+    const qsizetype deleted = log.indexOf("Delete From STK_MOVEMENT Where S_PluLinkId='NEW-NEW'");
+    const qsizetype read = log.indexOf("Select * From STK_MOVEMENT Where S_PluLinkId='SRC-SRC'");
+    EXPECT_GE(deleted, 0);
+    EXPECT_EQ(read, deleted + 1);
+    EXPECT_LT(read, log.indexOf("STK_MOVEMENT | NEW-NEW | S001"));
 }
 
 TEST_F(CopyTest, ASourceWithoutLevelsLeavesNoneAndAFailureKeepsEverything)

@@ -1,13 +1,16 @@
 // Two writers moving one balance row at the same moment, many rounds, each
-// round its own transaction on its own connection: the row ends with the
-// exact sum of the rounds that committed (a value computed from the row is
-// never written over the other writer's change). Then the same through the
-// engine: a transfer into a store while another user posts an adjustment
-// there.
+// round its own transaction on its own connection, each writing as the
+// postings write (their moves held and run several rows a statement, a
+// receipt's row read and locked by the posting's own read): the row ends
+// with the exact sum of the rounds that committed (a value computed from the
+// row is never written over the other writer's change). Then the same
+// through the engine: a transfer into a store while another user posts an
+// adjustment there.
 #include "MovementFixture.h"
 
 #include "documents/DocumentPosting.h"
 #include "documents/uni_StockW.h"
+#include "platform/db/BatchStatement.h"
 #include "platform/db/Errors.h"
 #include "shell/StoreLock.h"
 #include "stock/ReceivingLedger.h"
@@ -37,19 +40,36 @@ struct Writer {
 
 const stock::BalanceKey P1{"S01", "P1", "1", "P1-1"};
 
+// A posting's moves of the round: held, then run at its last line. With
+// `rowsPerBlock` above 1 two moves of the row go as one block statement (a
+// server's path); otherwise each runs alone (the embedded engine's).
+template <typename Move>
+std::function<void(db::Database)> posted(Move move, int rowsPerBlock = 1, int moves = 1)
+{
+    return [move, rowsPerBlock, moves](db::Database stk) {
+        stock::BalanceMoves held(stk, rowsPerBlock);
+        for (int i = 0; i < moves; ++i)
+            held.move(P1, move, 0);
+        held.flush();
+    };
+}
+
 std::vector<Writer> writers()
 {
     const auto adjust = [](bool rounded) {
-        return [rounded](db::Database stk) {
-            stock::BalanceMove move;
-            move.counter = stock::Counter::Adjust;
-            move.balance = move.quantity = 1.25;
-            move.rounded = rounded;
-            stock::MoveBalance(stk, P1, move, nullptr);
-        };
+        stock::BalanceMove move;
+        move.counter = stock::Counter::Adjust;
+        move.balance = move.quantity = 1.25;
+        move.rounded = rounded;
+        return move;
     };
+    // the receiving posting's read: its rows read WITH LOCK before the first
+    // line; a row missing there is taken when its line comes
     const auto receipt = [](db::Database stk) {
-        const stock::ReceiptRow before = stock::ReadReceiptRow(stk, "S01", "P1-1", 0);
+        const std::vector<db::Row> rows = RowsForKeyPairs(stk, stock::ReceiptRowsSelect(), "S_STORE", "S01",
+                                                          "S_PLULINKID", {"P1-1"}, " WITH LOCK");
+        const stock::ReceiptRow before =
+            rows.empty() ? stock::TakeReceiptRow(stk, P1, nullptr) : stock::ReceiptRowOf(rows.front());
         stock::ReceiptWrite w;
         w.received = 2;
         w.receivedCost = 7;
@@ -61,21 +81,21 @@ std::vector<Writer> writers()
         out.costAtAverage = true;
         stock::TakeReturned(stk, P1, out, nullptr);
     };
-    const auto transferIn = [](db::Database stk) {
-        stock::StoreMove in;
-        in.counter = stock::Counter::TransferIn;
-        in.balance = in.quantity = 3;
-        in.cost = 9.0;
-        stock::MoveStock(stk, P1, in, 0);
-    };
+    stock::StoreMove transferIn;
+    transferIn.counter = stock::Counter::TransferIn;
+    transferIn.balance = transferIn.quantity = 3;
+    transferIn.cost = 9.0;
     return {
-        {"adjustment, rounding on", true, "S_BALANCE", 100, 1.25, adjust(true)},
-        {"adjustment, rounding off", false, "S_BALANCE", 100, 1.25, adjust(false)},
-        {"adjustment counter, rounding on", true, "S_YADJUST", 0, 1.25, adjust(true)},
+        {"adjustment, rounding on", true, "S_BALANCE", 100, 1.25, posted(adjust(true))},
+        {"adjustment, rounding off", false, "S_BALANCE", 100, 1.25, posted(adjust(false))},
+        {"adjustment, rounding off, two moves a block", false, "S_BALANCE", 100, 2.5,
+         posted(adjust(false), db::RowsPerRemoteBlock, 2)},
+        {"adjustment counter, rounding on", true, "S_YADJUST", 0, 1.25, posted(adjust(true))},
         {"receipt", true, "S_BALANCE", 100, 2, receipt},
         {"receipt cost", true, "S_RECEIVE_COST", 0, 7, receipt},
         {"return", true, "S_BALANCE", 1000, -1, returned},
-        {"transfer in", false, "S_BALANCE", 100, 3, transferIn},
+        {"transfer in", false, "S_BALANCE", 100, 3, posted(transferIn)},
+        {"transfer in, two moves a block", false, "S_TRFIN_COST", 0, 18, posted(transferIn, db::RowsPerRemoteBlock, 2)},
         {"commitment, rounding on", true, "S_COMMIT_IN", 0, 1,
          [](db::Database stk) { stock::AddCommitIn(stk, P1, 1, nullptr); }},
         {"commitment released", true, "S_COMMIT_IN", 1000, -1,

@@ -194,7 +194,9 @@ TEST_F(ReceivingPostingTest, KeyedLinesAverageCostAndItsLogInTheTransaction)
     EXPECT_FALSE(log[0].at(9).isNull());
 
     // the same line key written again replaces its row
-    stock::WriteCostLog(env.db("POSHIS"), {note, "S01", 1, QDate(2026, 1, 1), "1"}, {1, 2, 3, 4, 5});
+    stock::CostLogWriter again(env.db("POSHIS"));
+    again.add({note, "S01", 1, QDate(2026, 1, 1), "1"}, {1, 2, 3, 4, 5});
+    again.flush();
     EXPECT_EQ(costLogRows(), 2);
 
     // LATEST: the unit cost, no log row

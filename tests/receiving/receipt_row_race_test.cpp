@@ -3,6 +3,7 @@
 // the one row, and neither meets the table's key.
 #include "ReceivingFixture.h"
 
+#include "documents/DocumentPosting.h"
 #include "stock/ReceivingLedger.h"
 #include "stock/StockLedger.h"
 
@@ -17,19 +18,23 @@ constexpr int Rounds = 40;
 
 const stock::BalanceKey NewItem{"S01", "P1", "1", "P1-1"};
 
-// A receipt of 2 at cost 7 as the posting writes it: the row read (and
-// locked), then the receipt written over what was read.
+// A receipt of 2 at cost 7 as the posting writes it: the rows read (and
+// locked) by the posting's read before its first line, a row missing there
+// taken when its line comes, then the receipt written over what was read.
 void receive(db::Database stk)
 {
-    const stock::ReceiptRow before = stock::ReadReceiptRow(stk, "S01", "P1-1", 2.5);
+    const std::vector<db::Row> rows = documents::RowsForKeyPairs(stk, stock::ReceiptRowsSelect(), "S_STORE", "S01",
+                                                                 "S_PLULINKID", {"P1-1"}, " WITH LOCK");
+    const stock::ReceiptRow before =
+        rows.empty() ? stock::TakeReceiptRow(stk, NewItem, [] { return 2.5; }) : stock::ReceiptRowOf(rows.front());
     stock::ReceiptWrite w;
     w.received = 2;
     w.receivedCost = 7;
     stock::WriteReceipt(stk, NewItem, before, w, stock::ReceiptRounding::FromProgram(), QDateTime::currentDateTime());
 }
 
-// The same receipt as the posting now takes its row before working out
-// anything from it.
+// The same receipt as a posting's line takes a row an earlier line wrote:
+// taken before anything is worked out from it.
 void receiveTaken(db::Database stk)
 {
     const stock::ReceiptRow before = stock::TakeReceiptRow(stk, NewItem, [] { return 2.5; });
