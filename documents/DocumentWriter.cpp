@@ -153,6 +153,28 @@ bool WriteDocument(TdmStkMain &document, const QString &id, const QString &expec
     return WriteDocument(document.stk(), document.kind(), id, expectedStatus, write, quiet);
 }
 
+int WriteDeclaredColumns(db::Database stk, const DocumentKind &kind, const QString &id, int seqNo,
+                         const ColumnValues &values, const QString &extraCondition, const QVariantList &extraBound)
+{
+    const QStringList &declared = seqNo == HeaderRow ? kind.writableAfterPosting.header
+                                                     : kind.writableAfterPosting.lines;
+    for (const ColumnValue &v : values)
+        if (!declared.contains(v.column, Qt::CaseInsensitive))
+            throw std::logic_error(
+                QString("%1 of a %2 is not writable after posting").arg(v.column, kind.caption).toStdString());
+    QVariantList bound;
+    const QString sets = setsOf(values, bound);
+    QString condition = extraCondition.trimmed();
+    QVariantList conditionBound = extraBound;
+    if (seqNo > 0) {
+        condition = condition.isEmpty() ? QStringLiteral("S_SEQNO = ?") : "S_SEQNO = ? AND (" + condition + ")";
+        conditionBound.prepend(seqNo);
+    }
+    const QString where = whereOf(id, condition, conditionBound, bound);
+    return db::exec(stk, "UPDATE " + (seqNo == HeaderRow ? kind.headerTable : kind.lineTable) + " SET " + sets + where,
+                    bound);
+}
+
 QString CreateDocument(db::Database stk, const DocumentKind &kind, const ColumnValues &header,
                        const std::function<void(DocumentWriter &)> &write)
 {

@@ -119,6 +119,12 @@ QString CreateDocument(db::Database stk, const DocumentKind &kind, const ColumnV
 
 class TdmStkMain;
 namespace documents {
+// documents::WriteAfterPosting with expressions over the row's own columns
+// (S_SELQTY = S_DUEQTY): only the columns the kind declares writable after
+// posting, refused by std::logic_error before anything is written.
+int WriteDeclaredColumns(db::Database stk, const DocumentKind &kind, const QString &id, int seqNo,
+                         const ColumnValues &values, const QString &extraCondition = QString(),
+                         const QVariantList &extraBound = {});
 // The same, for the document a module has open.
 bool WriteDocument(TdmStkMain &document, const QString &id, const QString &expectedStatus,
                    const std::function<void(DocumentWriter &)> &write, bool quiet = false);

@@ -82,7 +82,9 @@ documents::DocumentKind PurchaseKind()
                                     "S_CUSTOMER",    "S_QTY",           "S_STATUS",         "S_LABELQTY",
                                     "S_RECVUNIT",    "S_COST",          "S_COSTDISC",       "S_COSTTOTAL",
                                     "S_LOCALCOST",   "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_TOTAL",
-                                    "S_GST_AMT_I",   "S_GST_TAX_I",     "S_GST_COST",       "S_EXPIRED"};
+                                    "S_GST_AMT_I",   "S_GST_TAX_I",     "S_GST_COST",       "S_EXPIRED",
+                                    // a receiving note's retrieval marks the lines it takes
+                                    "S_SELQTY",      "S_CONTAINERDESC"};
     return k;
 }
 

@@ -1,5 +1,8 @@
 #include "InvoiceRetrieval.h"
 
+#include "documents/DocumentWriter.h"
+#include "documents/dm_StkMain.h"
+#include "purchasing/PurchaseKind.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -55,13 +58,15 @@ namespace {
 
 // Runs the statement for each order; a failing order is reported and the
 // next one follows.
-void eachOrder(db::Database stk, const QStringList &orderIds, const QString &sql, const QVariantList &before = {})
+// Writes the receiving's selection marks on each order's lines (the orders
+// are posted: only the columns the order kind keeps writable after posting).
+void eachOrder(db::Database stk, const QStringList &orderIds, const documents::ColumnValues &values,
+               const QString &condition)
 {
+    static const documents::DocumentKind orders = purchasing::PurchaseKind();
     for (const QString &id : orderIds) {
         try {
-            QVariantList values = before;
-            values << id;
-            db::exec(stk, sql, values);
+            documents::WriteDeclaredColumns(stk, orders, id, documents::EveryLine, values, condition);
         } catch (const db::DbError &e) {
             ui::showError(e.text());
         }
@@ -121,17 +126,17 @@ int writeLines(TdmReceiving &dm, const QString &id, const std::vector<db::Row> &
 
 void SelectAllDue(db::Database stk, const QStringList &orderIds)
 {
-    eachOrder(stk, orderIds, "UPDATE STK_SLEDGER SET S_SELQTY = S_DUEQTY WHERE S_ID = ? AND S_DUEQTY > 0");
+    eachOrder(stk, orderIds, {documents::Expr("S_SELQTY", "S_DUEQTY")}, "S_DUEQTY > 0");
 }
 
 void SetContainerDescription(db::Database stk, const QStringList &orderIds, const QString &text)
 {
-    eachOrder(stk, orderIds, "UPDATE STK_SLEDGER SET S_CONTAINERDESC = ? WHERE S_ID = ? AND S_SELQTY <> 0", {text});
+    eachOrder(stk, orderIds, {{"S_CONTAINERDESC", text}}, "S_SELQTY <> 0");
 }
 
 void ClearSelections(db::Database stk, const QStringList &orderIds)
 {
-    eachOrder(stk, orderIds, "UPDATE STK_SLEDGER SET S_SELQTY = 0 WHERE S_ID = ? AND S_SELQTY <> 0");
+    eachOrder(stk, orderIds, {{"S_SELQTY", 0}}, "S_SELQTY <> 0");
 }
 
 int WriteSelectedLines(TdmReceiving &dm, const QString &id, const QStringList &orderIds)

@@ -6,6 +6,7 @@
 // count. And what a posted document still takes is what its kind declares.
 #include "DocumentFixture.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/uni_StockW.h"
 
 #include "tests/support/Races.h"
@@ -27,10 +28,9 @@ namespace {
 // from the lines read inside the write, the header's totals with it.
 bool doubleQuantities(TdmStkMain &dm, const QString &id)
 {
-    return WriteDocument(dm.stk(), dm.kind(), id, "H", [&] {
-        for (const db::Row &line : LockedLines(dm.stk(), dm.kind(), id, "S_SEQNO, S_QTY"))
-            db::exec(dm.stk(), "UPDATE " + dm.kind().lineTable + " SET S_QTY = ? WHERE S_ID = ? AND S_SEQNO = ?",
-                     {line.at(1).toDouble() * 2, id, line.at(0)});
+    return WriteDocument(dm.stk(), dm.kind(), id, "H", [&](DocumentWriter &w) {
+        for (const db::Row &line : w.Lines("S_SEQNO, S_QTY"))
+            w.SetLine(line.at(0).toInt(), {{"S_QTY", line.at(1).toDouble() * 2}});
         dm.UpdateTotals(id);
     });
 }
@@ -156,4 +156,56 @@ TEST_F(GuardedWriteRaceTest, APostedDocumentTakesOnlyTheColumnsItsKindDeclares)
     EXPECT_THROW(WriteAfterPosting(stk(), kind, id, 1, {{"S_QTY", 9.0}}), std::logic_error);
     EXPECT_EQ(db::scalar(stk(), "SELECT S_REMARK FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "sent");
     EXPECT_DOUBLE_EQ(lineQuantity(id), 3);
+}
+
+// The writer a guarded write hands over writes only the rows of its own
+// document, in its own tables, and refuses anything else before writing.
+TEST_F(GuardedWriteRaceTest, TheWriterWritesOnlyItsOwnDocumentsRows)
+{
+    const QString id = documentWith({1, 2});
+    const QString other = documentWith({5});
+    const auto lineQty = [&](const QString &doc, int seq) {
+        return db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = ?", {doc, seq}).toDouble();
+    };
+    ASSERT_TRUE(WriteDocument(*dm, id, "H", [&](DocumentWriter &w) {
+        EXPECT_EQ(w.Lines("S_SEQNO").size(), 2u);
+        EXPECT_EQ(w.Lines("S_SEQNO", "S_QTY > ?", {1.5}).size(), 1u);
+        // a value, an expression of the row's own columns, a narrowed set
+        EXPECT_EQ(w.SetLine(1, {{"S_COST", 4.0}, Expr("S_COSTTOTAL", "S_QTY * 4")}), 1);
+        EXPECT_EQ(w.SetLines({{"S_REASON", "R"}}), 2);
+        EXPECT_EQ(w.SetLines({Expr("S_QTY", "S_QTY + 1")}, "S_SEQNO = ?", {2}), 1);
+        w.InsertLine({{"S_SEQNO", 3}, {"S_QTY", 7.0}, {"S_STATUS", "H"}, {"S_PLULINKID", "X"}});
+        EXPECT_EQ(w.DeleteLines("S_SEQNO = ?", {3}), 1);
+        EXPECT_EQ(w.SetHeader({{"S_REMARK", "checked"}}), 1);
+        // not its tables, nor a delete of everything by a missing condition
+        EXPECT_THROW(w.SetRows("STK_MOVEMENT", {{"S_BALANCE", 0.0}}), std::logic_error);
+        EXPECT_THROW(w.DeleteLines(QString()), std::logic_error);
+        EXPECT_THROW(w.SetLine(1, {}), std::logic_error);
+    }));
+    EXPECT_DOUBLE_EQ(lineQty(id, 1), 1);
+    EXPECT_DOUBLE_EQ(lineQty(id, 2), 3);
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COSTTOTAL FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 1", {id})
+                         .toDouble(),
+                     4);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_REASON = 'R'", {id}).toInt(), 2);
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_REMARK FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "checked");
+    // the other document was not touched
+    EXPECT_DOUBLE_EQ(lineQty(other, 1), 5);
+    EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ? AND S_REASON = 'R'", {other}).toInt(),
+              0);
+
+    // an error inside the write leaves nothing of it
+    EXPECT_THROW(WriteDocument(*dm, id, "H",
+                               [&](DocumentWriter &w) {
+                                   w.SetLine(1, {{"S_QTY", 99.0}});
+                                   w.SetRows("STK_MOVEMENT", {{"S_BALANCE", 0.0}});
+                               }),
+                 std::logic_error);
+    EXPECT_DOUBLE_EQ(lineQty(id, 1), 1);
+
+    // a posted document hands out no writer
+    ASSERT_EQ(DocumentPosting(*dm, settings()).Update(id, "H"), PostingResult::Done);
+    ThreadSafeDialogs dialogs;
+    EXPECT_FALSE(WriteDocument(*dm, id, "H", [](DocumentWriter &) { ADD_FAILURE() << "ran on a posted document"; }));
+    EXPECT_EQ(dialogs.all(), QStringList{DocumentChangedText});
 }

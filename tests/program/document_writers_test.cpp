@@ -48,29 +48,6 @@ struct AllowedWriter {
     const char *table;
     const char *reason;
 };
-// Reasons shared by several writers still to move.
-const char *const MovementTools =
-    "the movement kinds' line tools and totals: each write runs inside the document layer's guarded "
-    "write (WriteLines), or in the kind's totals hook the document layer calls inside it; still to "
-    "move into the document layer";
-const char *const ReceivingNotYet =
-    "not yet moved into the document layer nor yet reviewed against its editable state: listed so "
-    "that a writer anywhere else fails";
-const char *const PurchaseTools =
-    "the order's imports, adjustment, ETD/ETA, cancel, settlement and header follow-ups: inside the "
-    "guarded write or a conditional write on the status, or columns the kind allows after posting; "
-    "still to move into the document layer";
-const char *const SalesTools =
-    "the sales kinds' packing, tax tools, retrieval, marketplace deliveries and header follow-ups: "
-    "inside the guarded write or a conditional write on the status, or columns the kind allows after"
-    " posting; still to move into the document layer";
-const char *const HandheldPostings =
-    "the handheld postings and store exchange: they test the document's status in their transaction,"
-    " but are not yet moved into the document layer nor yet reviewed against its editable state: "
-    "listed so that a writer anywhere else fails";
-const char *const BalanceNotYet =
-    "the item's delete and tools write its balance rows; not yet moved into the stock ledger: listed"
-    " so that a writer anywhere else fails";
 
 const AllowedWriter AllowedWriters[] = {
     {"movements/MovementHooks.cpp", "*",
@@ -93,50 +70,8 @@ const AllowedWriter AllowedWriters[] = {
     {"shell/dlg_DatabaseTool.cpp", "STK_MLEDGER",
      "the administrator's maintenance tool: the approval group stamped on a user's headers, a column no"
      " posting, total or line reads"},
-    // Writers that have still to move into the owning layers: what each does
-    // and what holds it meanwhile.
-    {"movements/Adjustment.cpp", "*", MovementTools},
-    {"movements/BatchReturn.cpp", "*", MovementTools},
-    {"movements/ReturnRetrieve.cpp", "*", MovementTools},
-    {"movements/ReturnRules.cpp", "*", MovementTools},
-    {"movements/SupplierReturnRules.cpp", "*", MovementTools},
-    {"movements/TransferEntry.cpp", "*", MovementTools},
-    {"movements/TransferTools.cpp", "*", MovementTools},
-    {"receiving/ReceivingCostUpdate.cpp", "*",
-     "the workbook cost update: each row inside the document layer's guarded write; still to move "
-     "into the document layer"},
-    {"receiving/ReceivingBulkTools.cpp", "*",
-     "GST Total inside the guarded write with its lines read WITH LOCK; the other costs' serials and "
-     "figures inside their dialog's transaction after its status test; still to move into the "
-     "document layer"},
-    {"receiving/InvoiceRetrieval.cpp", "*", ReceivingNotYet},
-    {"receiving/ReceivingImports.cpp", "*", ReceivingNotYet},
-    {"receiving/ReceivingRetrieval.cpp", "*", ReceivingNotYet},
-    {"receiving/ReceivingTransit.cpp", "*", ReceivingNotYet},
-    {"receiving/dm_Receiving.cpp", "*", ReceivingNotYet},
-    {"purchasing/OutgoingOrders.cpp", "STK_MLEDGER",
-     "the send stamp of an order sent, a column the kind allows after posting"},
-    {"purchasing/PurchaseImports.cpp", "*", PurchaseTools},
-    {"purchasing/PurchaseToolsData.cpp", "*", PurchaseTools},
-    {"purchasing/dm_Purchase.cpp", "*", PurchaseTools},
-    {"sales/DeliveryPacking.cpp", "*", SalesTools},
-    {"sales/DeliveryTaxTools.cpp", "*", SalesTools},
-    {"sales/MarketplaceDelivery.cpp", "*", SalesTools},
-    {"sales/SalesMoney.cpp", "*", SalesTools},
-    {"sales/dlg_Retrieve.cpp", "*", SalesTools},
-    {"sales/dm_Sales.cpp", "*", SalesTools},
-    {"stocktake/HandheldBranchParts.cpp", "*", HandheldPostings},
-    {"stocktake/HandheldPosting.cpp", "*", HandheldPostings},
-    {"stocktake/HandheldPostingReceiving.cpp", "*", HandheldPostings},
-    {"stocktake/HandheldPostingReturn.cpp", "*", HandheldPostings},
-    {"stocktake/HandheldPostingTransfer.cpp", "*", HandheldPostings},
-    {"stocktake/StoreExchange.cpp", "*", HandheldPostings},
-    {"stocktake/dm_StockTake.cpp", "*", HandheldPostings},
-    {"items/ItemRules.cpp", "STK_MOVEMENT", BalanceNotYet},
-    {"items/ItemTools.cpp", "STK_MOVEMENT", BalanceNotYet},
-    {"masters/dm_StoreReOrder.cpp", "STK_MOVEMENT",
-     "the store re-order levels kept on the balance rows; not yet moved into the stock ledger: listed"
-     " so that a writer anywhere else fails"},
+    {"sales/SalesMoney.cpp", "STK_MLEDGER",
+     "the sales kinds' header totals, called by the document layer inside its guarded write"},
 };
 
 // ---- reading the sources --------------------------------------------------------
@@ -331,7 +266,7 @@ TEST(DocumentWriters, TheReadingFindsWritersByLiteralAndByTheKindsTableAndSkipsC
         got << QString::number(f.line) + " " + f.table;
     EXPECT_EQ(got, (QStringList{"4 STK_SLEDGER", "6 STK_MOVEMENT", "8 doc.kind().lineTable", "11 AP_SRF"}));
     EXPECT_FALSE(allowed({"movements/NewTool.cpp", 1, "STK_SLEDGER", {}}));
-    EXPECT_FALSE(allowed({"purchasing/OutgoingOrders.cpp", 1, "STK_SLEDGER", {}})) << "only its header stamp";
+    EXPECT_FALSE(allowed({"sales/SalesMoney.cpp", 1, "STK_SLEDGER", {}})) << "only its header totals";
     EXPECT_TRUE(allowed({"documents/dm_StkMain.cpp", 1, "STK_SLEDGER", {}}));
     EXPECT_TRUE(allowed({"stock/StockLedger.cpp", 1, "STK_MOVEMENT", {}}));
 }
