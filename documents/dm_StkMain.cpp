@@ -2,6 +2,7 @@
 #include "platform/numbers/Numbers.h"
 
 #include "DocumentPosting.h"
+#include "DocumentWriter.h"
 #include "KeyReads.h"
 #include "LedgerRules.h"
 #include "OpenDocuments.h"
@@ -474,33 +475,12 @@ int WriteAfterPosting(db::Database stk, const DocumentKind &kind, const QString 
                       const std::vector<std::pair<QString, QVariant>> &values, const QString &extraCondition,
                       const QVariantList &extraBound)
 {
-    const QStringList &declared = seqNo == HeaderRow ? kind.writableAfterPosting.header
-                                                     : kind.writableAfterPosting.lines;
-    QStringList sets;
-    QVariantList bound;
-    for (const auto &[column, value] : values) {
-        if (!declared.contains(column, Qt::CaseInsensitive))
-            throw std::logic_error(QString("%1 of a %2 is not writable after posting")
-                                       .arg(column, kind.caption)
-                                       .toStdString());
-        sets << column + " = ?";
-        bound << value;
-    }
-    if (sets.isEmpty())
+    if (values.empty())
         return 0;
-    QString where = " WHERE S_ID = ?";
-    bound << id;
-    if (seqNo > 0) {
-        where += " AND S_SEQNO = ?";
-        bound << seqNo;
-    }
-    if (!extraCondition.trimmed().isEmpty()) {
-        where += " AND (" + extraCondition + ")";
-        bound << extraBound;
-    }
-    return db::exec(stk, "UPDATE " + (seqNo == HeaderRow ? kind.headerTable : kind.lineTable) + " SET " +
-                             sets.join(", ") + where,
-                    bound);
+    ColumnValues columns;
+    for (const auto &[column, value] : values)
+        columns.push_back({column, value});
+    return WriteDeclaredColumns(stk, kind, id, seqNo, columns, extraCondition, extraBound);
 }
 
 } // namespace documents
