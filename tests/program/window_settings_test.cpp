@@ -87,6 +87,7 @@ const std::vector<WindowSettings> &Windows()
           {"SHOW_CURRENCY_DELIVERY", "T", "F", {"GroupBox2"}, {"S_LOCALCOST", "S_LOCALCOSTTOTAL"}},
           {"LAST_BALANCE_RECEIVE", "t", "F", {}, {"Balance"}},
           {"SHOW_GST_ALL", "t", "F", {}, InputTaxColumns}}},
+        {"biStockTakeClick", {{"SHOW_BALANCE_TAKE", "t", "F", {}, {"PrevQty", "StockTake"}}}},
         {"biQuotationClick",
          {{"SHOW_UNIT_COST_QUOTATION", "1", "0", {}, {"S_COST", "S_COSTTOTAL"}},
           {"PROFIT_QUOTATION", "1", "0", {}, {"Profit"}},
