@@ -4,7 +4,12 @@
 // there is none. Databases an earlier build made are named with the schema
 // upgrade waiting for them; --upgrade runs it.
 //
-//   dravlin-setup [--upgrade] [--store CODE] [--company NAME] [data folder]
+//   dravlin-setup [--upgrade] [--store CODE] [--company NAME] [--admin-password] [data folder]
+//
+// --admin-password asks for the built-in administrator's new password twice
+// (without echo at a terminal; two lines when the input is a pipe) and keeps
+// only its hash in Register.ini. It is never taken from the command line,
+// where other users of the machine could read it.
 //
 // data folder: default the folder of the databases the program folder's
 // Register.ini names, or <program folder>/data when there is none. CODE and NAME: the store and
@@ -19,7 +24,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <cstdio>
 #include <exception>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 // Runs the upgrade lists over the five databases of the data folder.
@@ -38,6 +46,30 @@ void upgrade(const QString &appPath, const QString &dataFolder, QTextStream &out
         upgrader.upgrade(target);
     }
     upgrader.disconnect();
+}
+// One line of standard input, not echoed when it is a terminal.
+QString readSecretLine(const char *prompt)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios before{};
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &before);
+        termios quiet = before;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QByteArray line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line.append(char(c));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+        std::fputs("\n", stderr);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
 }
 } // namespace
 
@@ -60,6 +92,9 @@ int main(int argc, char **argv)
     parser.addOption(store);
     parser.addOption(company);
     parser.addOption(upgradeOption);
+    const QCommandLineOption adminPassword(
+        "admin-password", "Asks twice for a new password of the built-in administrator (SYSDBA) and stores its hash.");
+    parser.addOption(adminPassword);
     parser.addPositionalArgument(
         "data", "Folder of the databases (default: the one Register.ini names, else data beside the program).",
         "[data]");
@@ -81,6 +116,13 @@ int main(int argc, char **argv)
             out << line << "\n";
         if (runUpgrade)
             upgrade(appPath, dataFolder, out);
+        if (parser.isSet(adminPassword)) {
+            out.flush();
+            const QString password = readSecretLine("New administrator password: ");
+            const QString again = readSecretLine("The same password again: ");
+            SetAdminPassword(appPath + "/Register.ini", password, again);
+            out << "The administrator's password was changed.\n";
+        }
     } catch (const std::exception &e) {
         err << "First run failed: " << e.what() << "\n";
         return 1;

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -593,7 +594,18 @@ void TdlgPluBulk_IMPORT::btnReadClick()
         BulkWidths widths;
         widths.code = db::textWidth(app, "MAS_STOCK", "M_PLUCODE");
         widths.department = db::textWidth(app, "MAS_STOCK_REORD_LOG", "M_STORE_DEPARTMENT");
-        m_book = ReadBulkWorkbook(file, [&](const QStringList &codes) { return BulkItemKeys(app, codes); }, widths);
+        // the clerk sees how far the read is, a few times a second
+        QElapsedTimer shown;
+        shown.start();
+        const auto progress = [&](const QString &text) {
+            if (shown.elapsed() < 150)
+                return;
+            shown.restart();
+            lblProgress->setText(text);
+            lblProgress->repaint();
+        };
+        m_book = ReadBulkWorkbook(file, [&](const QStringList &codes) { return BulkItemKeys(app, codes); }, widths,
+                                  progress);
     } catch (const files::FileError &e) {
         // the spreadsheet's own text, then what is wrong with the file
         ui::showError("ExcelApp.Workbooks.OpenError\r\n" + e.message());

@@ -498,7 +498,8 @@ QHash<QString, QString> BulkItemKeys(db::Database app, const QStringList &codes,
     return keys;
 }
 
-BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths)
+BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths,
+                              const std::function<void(const QString &)> &progress)
 {
     const files::Sheet sheet = files::readFirstSheet(path);
     BulkWorkbook book;
@@ -532,6 +533,8 @@ BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const
     // rows 2 to R: the item's key in place of its code, then every column
     QList<QStringList> fields;
     for (int r = 2; r <= rows; ++r) {
+        if (progress)
+            progress(QString("Read line %1 of %2").arg(r).arg(rows));
         const QString code = sheet.cell(r, 1);
         QString line;
         QStringList cells;
@@ -552,6 +555,8 @@ BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const
     }
     // from sheet row 3: per item and group, its department and two values
     for (int i = 1; i < fields.size(); ++i) {
+        if (progress)
+            progress(QString("Convert line %1 of %2").arg(i).arg(fields.size() - 1));
         const QStringList &cells = fields[i];
         const QString item = cells.value(0);
         book.items << item;

@@ -132,7 +132,10 @@ struct BulkWidths {
     int department = 0;
 };
 using BulkKeys = std::function<QHash<QString, QString>(const QStringList &codes)>;
-BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths = {});
+// progress gets "Read line n of R" while the rows are read and "Convert
+// line n of count" while they are turned into the log's lines.
+BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const BulkWidths &widths = {},
+                              const std::function<void(const QString &)> &progress = {});
 // The key of each of these item codes that names an item: the first key of
 // a code (by key) when several items share it. Read a slice of codes per
 // statement through the code's index, not item by item; from wholeReadFrom

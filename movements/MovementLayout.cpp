@@ -54,6 +54,8 @@ std::vector<GridColumn> LineGridColumns(const QString &letter)
             {"Alu", 20, ""},                {"OtherDesc", 20, ""},            {"S_REASON", 20, "Remark"},
             {"S_GST_CODE_I", 10, "GST"},    {"S_GST_PCN_I", 10, "GST%"},      {"S_GST_TAX_I", 10, "GST$"},
             {"S_GST_COST", 10, "GST+COST"},
+            // the line in the document's currency (shown with SHOW_CURRENCY_DELIVERY)
+            {"S_LOCALCOST", 10, "Curr.Cost"}, {"S_LOCALCOSTTOTAL", 13, "Curr.Total"},
             // the receive note a returned line came from (shown with SHOW_CALL_RECEIVING_RETURN)
             {"S_INVOICENO_CALL", 14, "Recv.No."}, {"S_RECEIVE_DATE", 10, "Recv.Date"},
             {"S_RECEIVE_TOTAL", 10, "Recv.Total"}, {"S_RECEIVE_DOC", 8, "Recv.Doc"}};
@@ -215,6 +217,14 @@ std::vector<CalculatedLineField> LineCalculatedFields(const QString &letter)
     std::vector<CalculatedLineField> fields{{"StockPack", false}, {"Alu", false}, {"OtherDesc", false}, {"SN", false}};
     if (letter == "A")
         fields.insert(fields.end(), {{"S_NEW_BALANCE", true}, {"BALANCEWH", true}, {"s_TotalCost", true}});
+    // the store's stock beside the line: what is left to send back (E), the
+    // balance (N), the from store's balance and the line at average cost (O)
+    if (letter == "E")
+        fields.push_back({"BALANCEWH", true});
+    if (letter == "N")
+        fields.push_back({"Balance", true});
+    if (letter == "O")
+        fields.insert(fields.end(), {{"AvgCostTotal", true}, {"StkBal", true}});
     return fields;
 }
 

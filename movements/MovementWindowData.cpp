@@ -122,4 +122,29 @@ LineItemFacts LineItemOf(db::Database app, const QString &plulinkid)
     return rows.empty() ? LineItemFacts{} : factsOf(rows.front());
 }
 
+QHash<QString, LineBalance> LineBalancesOf(db::Database stk, const QString &lineTable, const QString &store,
+                                           const QString &id)
+{
+    QHash<QString, LineBalance> found;
+    for (const db::Row &row :
+         db::rows(stk,
+                  "SELECT M.S_PLUCODE, M.S_LINKCODE, COALESCE(M.S_BALANCE, 0), COALESCE(M.S_TRANSIT_OUT, 0)"
+                  " FROM STK_MOVEMENT M WHERE M.S_STORE = ? AND EXISTS (SELECT 1 FROM " + lineTable +
+                      " L WHERE L.S_ID = ? AND L.S_PLUCODE = M.S_PLUCODE AND L.S_LINKCODE = M.S_LINKCODE)",
+                  {store, id}))
+        found.insert(row.at(0).toString() + "\t" + row.at(1).toString(),
+                     LineBalance{row.at(2).toDouble(), row.at(3).toDouble()});
+    return found;
+}
+
+LineBalance LineBalanceOf(db::Database stk, const QString &store, const QString &plucode, const QString &linkcode)
+{
+    const std::vector<db::Row> rows =
+        db::rows(stk,
+                 "SELECT COALESCE(S_BALANCE, 0), COALESCE(S_TRANSIT_OUT, 0) FROM STK_MOVEMENT"
+                 " WHERE S_STORE = ? AND S_PLUCODE = ? AND S_LINKCODE = ?",
+                 {store, plucode, linkcode});
+    return rows.empty() ? LineBalance{} : LineBalance{rows.front().at(0).toDouble(), rows.front().at(1).toDouble()};
+}
+
 } // namespace movements

@@ -81,4 +81,17 @@ QHash<QString, LineItemFacts> LineItemsOf(db::Database app, db::Database stk, co
 // The facts of one item (an item that has just entered a line).
 LineItemFacts LineItemOf(db::Database app, const QString &plulinkid);
 
+// The store's stock of an item as the line grid shows it: its balance and
+// the part of it already on its way out.
+struct LineBalance {
+    double balance = 0, transitOut = 0;
+};
+// The store's stock of the items on a document's lines (key: plu code +
+// "\t" + link code), read in one statement; an item without a stock row
+// at the store is not in it.
+QHash<QString, LineBalance> LineBalancesOf(db::Database stk, const QString &lineTable, const QString &store,
+                                           const QString &id);
+// The store's stock of one item (0 without a row).
+LineBalance LineBalanceOf(db::Database stk, const QString &store, const QString &plucode, const QString &linkcode);
+
 } // namespace movements

@@ -119,7 +119,7 @@ public:
             bar->insertWidget(1, BitBtn1);
         connect(BitBtn1, &QPushButton::clicked, this, [this, window] {
             if (window)
-                ReturnExcelIn(*window, settings());
+                ReturnExcelIn(*window, entrySettings());
         });
         // the store box may change: the settings follow the store shown
         connect(&dm.tblMLedger(), &db::Dataset::currentRowChanged, this, [this] { readSettings(); });
@@ -151,7 +151,7 @@ private:
             if (m_entering)
                 return;
             TdmMovement &dm = m_form.dmMovement();
-            const ReturnItemEntry entry = EnterItem(dm, dm.CurrentId, field.asTrimmed(), 0, 0, settings());
+            const ReturnItemEntry entry = EnterItem(dm, dm.CurrentId, field.asTrimmed(), 0, 0, entrySettings());
             if (entry.outcome != ReturnItemEntry::Outcome::Accepted)
                 throw db::Abort{};
             m_entering = true;
@@ -248,6 +248,11 @@ private:
         ui::addFieldRow(grid, {"Supp INV", edit(GroupBoxSupplier, "wwDBEditSuppInv", header, "S_CUSTOMER", 14, false)});
         // the credit-note number is given, never typed
         ui::addFieldRow(grid, {"C/N INV", edit(GroupBoxSupplier, "wwDBEdit5", header, "S_INVOICENO", 14, true)});
+        // the installation that prices returns at the last purchase cost lets
+        // the clerk untick it for this window's entries
+        cbLPCOST = new QCheckBox("Item w/ LP COST", GroupBoxSupplier);
+        cbLPCOST->setObjectName("cbLPCOST");
+        grid->addWidget(cbLPCOST, grid->rowCount(), 0, 1, 2);
         if (auto *row = qobject_cast<QHBoxLayout *>(form.Panel4->layout()))
             row->insertWidget(row->indexOf(form.GroupBox5), GroupBoxSupplier);
 
@@ -269,13 +274,14 @@ private:
         connect(SpeedButton1, &QPushButton::clicked, this, [this] {
             ui::RunGuarded([&] { ReturnCurrencyRecompute(m_form, settings()); });
         });
-        ui::addFieldRow(money, {"Currency", ui::sideBySide(GroupBoxCurrency, {wwDBLookupComboDlgCurr, SpeedButton1})});
+        // the rate sits beside the currency and its "=", without a caption of its own
         TDBEdit *local = edit(GroupBoxCurrency, "wwDBEditLocal", header, "S_LOCAL", 10, false);
         local->setAlignment(Qt::AlignRight);
-        ui::addFieldRow(money, {"Local", local});
-        TDBEdit *total = edit(GroupBoxCurrency, "wwDBEditCurrTotal", header, "S_LOCALCOSTTOTAL", 12, true);
+        ui::addFieldRow(money, {"Currency", ui::sideBySide(GroupBoxCurrency, {wwDBLookupComboDlgCurr, SpeedButton1, local}),
+                                "LabelCurr"});
+        TDBEdit *total = edit(GroupBoxCurrency, "wwDBEditTotlCurr", header, "S_LOCALCOSTTOTAL", 12, true);
         total->setAlignment(Qt::AlignRight);
-        ui::addFieldRow(money, {"Total Currency", total});
+        ui::addFieldRow(money, {"Total Currency", total, "LabelTotlCurr"});
         if (auto *row = qobject_cast<QHBoxLayout *>(form.Panel4->layout()))
             row->insertWidget(row->indexOf(form.GroupBox5), GroupBoxCurrency);
 
@@ -454,6 +460,10 @@ private:
             rate->setDisplayFormat(QStringLiteral("#0.0000"));
         if (GroupBoxCurrency)
             GroupBoxCurrency->setVisible(settings().showCurrency);
+        if (cbLPCOST && cbLPCOST->isHidden() == settings().lastPurchaseCost) {
+            cbLPCOST->setChecked(settings().lastPurchaseCost);
+            cbLPCOST->setVisible(settings().lastPurchaseCost);
+        }
         if (wwDBLookupComboTaxI) {
             wwDBLookupComboTaxI->setVisible(settings().showGstAll);
             LabelTaxI->setVisible(settings().showGstAll);
@@ -490,6 +500,15 @@ public:
         const std::shared_ptr<ReturnHooks> hooks = ReturnHooksOf();
         return hooks ? hooks->returnSettings : m_settings;
     }
+    // What an item entered here is priced by: the settings, with the last
+    // purchase cost as the window's box says.
+    ReturnSettings entrySettings()
+    {
+        ReturnSettings s = settings();
+        if (cbLPCOST)
+            s.lastPurchaseCost = cbLPCOST->isChecked();
+        return s;
+    }
 
 private:
     void readSettings()
@@ -504,6 +523,7 @@ private:
     ReturnSettings m_settings;
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
+    QCheckBox *cbLPCOST = nullptr;   // "Item w/ LP COST"
     QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr, *PanelGST = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     QLabel *LabelTaxI = nullptr;
@@ -526,7 +546,7 @@ void RegisterReturnWindow()
     extras.itemListClosed = [](TfrmMovement &form, const PickedListItem *picked) {
         auto *parts = dynamic_cast<ReturnWindowParts *>(form.findChild<QObject *>("ReturnWindowParts"));
         if (parts && picked)
-            ReturnItemPicked(form, picked->plulinkid, picked->barcode, parts->settings());
+            ReturnItemPicked(form, picked->plulinkid, picked->barcode, parts->entrySettings());
     };
     extras.applyIssueTax = [](TfrmMovement &form) {
         ReturnIssueTax(form, form.wwDBEditTaxCode->text(), form.wwDBEditTaxPct->text());

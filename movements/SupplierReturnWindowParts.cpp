@@ -406,10 +406,10 @@ private:
         wwDBEditLocal->setAlignment(Qt::AlignRight);
         papers->addWidget(LabelLocal, papers->rowCount(), 0);
         papers->addWidget(wwDBEditLocal, papers->rowCount() - 1, 1);
-        LabelCurrTotal = ui::makeLabel(form.Panel4, "LabelCurrTotal", "Total Currency");
-        wwDBEditCurrTotal = figure(form.Panel4, "wwDBEditCurrTotal", "S_LOCALCOSTTOTAL");
-        papers->addWidget(LabelCurrTotal, papers->rowCount(), 0);
-        papers->addWidget(wwDBEditCurrTotal, papers->rowCount() - 1, 1);
+        LabelTotlCurr = ui::makeLabel(form.Panel4, "LabelTotlCurr", "Total Currency");
+        wwDBEditTotlCurr = figure(form.Panel4, "wwDBEditTotlCurr", "S_LOCALCOSTTOTAL");
+        papers->addWidget(LabelTotlCurr, papers->rowCount(), 0);
+        papers->addWidget(wwDBEditTotlCurr, papers->rowCount() - 1, 1);
         // what the supplier is to be told with the goods
         // (the header's memo, moved beside the supplier's papers)
         DBMemoSpecial = form.DBMemoSpecial;
@@ -544,7 +544,7 @@ private:
     {
         const bool currency = m_settings.showCurrency;
         for (QWidget *w : std::initializer_list<QWidget *>{LabelCurrency, CurrencyRow, LabelLocal, wwDBEditLocal,
-                                                           LabelCurrTotal, wwDBEditCurrTotal})
+                                                           LabelTotlCurr, wwDBEditTotlCurr})
             if (w)
                 w->setVisible(currency);
         if (wwDBLookupComboTaxI) {
@@ -605,9 +605,9 @@ private:
     TLookupComboDg *wwDBLookupCombo6 = nullptr, *wwDBLookupComboDlgCurr = nullptr, *wwDBLookupComboTaxI = nullptr;
     QPushButton *SpeedButton1 = nullptr;
     QLineEdit *SupplierName = nullptr;
-    QLabel *LabelTaxI = nullptr, *LabelCurrency = nullptr, *LabelLocal = nullptr, *LabelCurrTotal = nullptr;
+    QLabel *LabelTaxI = nullptr, *LabelCurrency = nullptr, *LabelLocal = nullptr, *LabelTotlCurr = nullptr;
     QWidget *CurrencyRow = nullptr, *Panel12 = nullptr;
-    TDBEdit *wwDBEditLocal = nullptr, *wwDBEditCurrTotal = nullptr;
+    TDBEdit *wwDBEditLocal = nullptr, *wwDBEditTotlCurr = nullptr;
     TDBMemo *DBMemoSpecial = nullptr;
     QCheckBox *cbLPCOST = nullptr, *DBCheckBox1 = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;

@@ -26,6 +26,7 @@
 #include <QStandardItemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -222,13 +223,19 @@ private:
         db::Table &header = m_form.dmMovement().tblMLedger();
         m_form.GroupBox2->setTitle("Total");
         if (QGridLayout *grid = fieldsOf(m_form.GroupBox2)) {
-            const auto row = [&](const char *caption, const QString &name, const QString &field, const QString &picture) {
+            const auto row = [&](const char *caption, const QString &label, const QString &name, const QString &field,
+                                 const QString &picture, bool shown) {
                 QLineEdit *box = figureBox(m_form.GroupBox2, name, 12);
-                ui::addFieldRow(grid, {caption, box});
+                QLabel *caption_ = ui::addFieldRow(grid, {caption, box, label});
                 m_figures.push_back({box, {field}, picture});
+                // an installation that hides the cost or price columns hides their totals too
+                caption_->setVisible(shown);
+                box->setVisible(shown);
             };
-            row("Cost Total", "DBEditCostTotal", "S_COSTNETTTL", COS_PICTURE);
-            row("Price Total", "DBEditPriceTotal", "S_NETTOTAL", AMT_PICTURE);
+            row("Cost Total", "Label9", "dbEdit12", "S_COSTNETTTL", COS_PICTURE,
+                m_form.setting("SHOW_AVG_COST_TRANSFER").toUpper() == "T");
+            row("Price Total", "Label11", "dbEdit14", "S_NETTOTAL", AMT_PICTURE,
+                m_form.setting("SHOW_SELLING_PRICE_TRANSFER").toUpper() == "Y");
             qobject_cast<QVBoxLayout *>(m_form.GroupBox2->layout())->addStretch(1);
         }
         m_form.GroupBox2->show();

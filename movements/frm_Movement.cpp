@@ -808,7 +808,45 @@ void TfrmMovement::addLineLookups()
         ds["Alu"].setValue(item.alu);
         ds["OtherDesc"].setValue(item.otherDesc);
         ds["SN"].setValue(item.serial);
+        showLineStock(ds);
     };
+}
+
+void TfrmMovement::showLineStock(db::Dataset &ds)
+{
+    const QString letter = description().kind.letter;
+    if (letter != "E" && letter != "N" && letter != "O")
+        return;   // the adjustment shows its own figures
+    const auto stock = [&] {
+        return LineStock(ds["S_ID"].asString(), ds["S_PLUCODE"].asString(), ds["S_LINKCODE"].asString());
+    };
+    if (letter == "E") {
+        const movements::LineBalance b = stock();
+        ds["BALANCEWH"].setValue(b.balance - b.transitOut);
+    } else if (letter == "N") {
+        ds["Balance"].setValue(stock().balance);
+    } else {
+        ds["StkBal"].setValue(stock().balance);
+        ds["AvgCostTotal"].setValue(ds["S_AVGCOST"].asFloat() * ds["S_QTY"].asFloat());
+    }
+}
+
+movements::LineBalance TfrmMovement::LineStock(const QString &id, const QString &plucode, const QString &linkcode)
+{
+    if (plucode.trimmed().isEmpty())
+        return {};
+    // the stock of a document's items is read together, the first time one
+    // of its lines is shown; an item entered later is read on its own
+    const QString of = id + "\t" + module->Store;
+    if (!id.isEmpty() && of != m_balancesOf) {
+        m_lineBalances = movements::LineBalancesOf(module->stk(), module->kind().lineTable, module->Store, id);
+        m_balancesOf = of;
+    }
+    const QString key = plucode + "\t" + linkcode;
+    auto it = m_lineBalances.find(key);
+    if (it == m_lineBalances.end())
+        it = m_lineBalances.insert(key, movements::LineBalanceOf(module->stk(), module->Store, plucode, linkcode));
+    return *it;
 }
 
 movements::LineItemFacts TfrmMovement::LineItem(const QString &id, const QString &plulinkid)
@@ -853,6 +891,8 @@ void TfrmMovement::ResetLineLookups()
 {
     m_lookupsOf.clear();
     m_lineItems.clear();
+    m_balancesOf.clear();
+    m_lineBalances.clear();
     for (const auto &reset : m_lineLookupResets)
         reset();
 }

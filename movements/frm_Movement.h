@@ -150,6 +150,9 @@ public:
     movements::LineItemFacts LineItem(const QString &id, const QString &plulinkid);
     // Forget what the lines' look-ups read (another document, a posting).
     void ResetLineLookups();
+    // The working store's stock of a line's item, as the grid shows it.
+    movements::LineBalance LineStock(const QString &id, const QString &plucode, const QString &linkcode);
+    void showLineStock(db::Dataset &ds);
     // A kind's own read of the lines' figures is reset with the window's.
     void AddLineLookupReset(std::function<void()> reset) { m_lineLookupResets.push_back(std::move(reset)); }
 
@@ -199,6 +202,8 @@ private:
     std::unique_ptr<db::Query> m_qryStockR;
     QString m_lookupsOf;   // the document whose items m_lineItems holds
     QHash<QString, movements::LineItemFacts> m_lineItems;
+    QString m_balancesOf;  // the document and store whose stock m_lineBalances holds
+    QHash<QString, movements::LineBalance> m_lineBalances;
     std::vector<std::function<void()>> m_lineLookupResets;
 };
 

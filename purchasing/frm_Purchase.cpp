@@ -547,7 +547,7 @@ void TfrmPurchase::buildHeader()
     supplier->addRow("Supplier", wwDBLookupCombo16);
     headerBoxes->placeSupplierBoxes(GroupBox3, supplier);
     cbPrefix = new QComboBox(GroupBox3);
-    cbPrefix->setObjectName("cbPrefix");
+    cbPrefix->setObjectName("wwDBCboBoxSettings");
     cbPrefix->setMinimumContentsLength(10);
     // the chosen entry is kept with the order
     cbPrefix->setEditable(true);
@@ -565,8 +565,12 @@ void TfrmPurchase::buildHeader()
     prefixRow->addWidget(cbPrefix, 1);
     prefixRow->addWidget(BtnAddSettings);
     prefixRow->addWidget(BtnApplySettings);
-    supplier->addRow("Prefix", prefixRow);
-    headerField(GroupBox3, supplier, h, "S_INVOICENO", "Purch.InvC", 14);
+    supplier->addRow("Purch.InvC ->", prefixRow);
+    TDBEdit *invoice = headerField(GroupBox3, supplier, h, "S_INVOICENO", QString(), 14);
+    invoice->setObjectName("wwDBEdtBoxSettings");
+    // the supplier's invoice numbering is a feature the installation switches on
+    supplier->setRowVisible(prefixRow, m_settings.invoice);
+    supplier->setRowVisible(invoice, m_settings.invoice);
 
     QFormLayout *dates = headerForm(GroupBox5, "Delivery");
     headerDate(GroupBox5, dates, h, "S_SHIPDATE", "Ship Date");
@@ -587,13 +591,27 @@ void TfrmPurchase::buildHeader()
     SpeedButton1->setText("=");
     SpeedButton1->setToolTip("Convert the lines to the order's currency");
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { lineTools->SpeedButton1Click(); });
+    // the rate stands beside the currency and its "=", captioned by neither
+    // "Local" nor "Foreign": the foreign side of the rate is the currency's own
+    auto *local = new TDBEdit(GroupBox2);
+    local->setObjectName("wwDBEditLocal");
+    local->setDataField(&h, "S_LOCAL");
+    local->setMinimumWidth(local->fontMetrics().averageCharWidth() * 10);
     auto *currencyRow = new QHBoxLayout;
     currencyRow->addWidget(currencyCode, 1);
     currencyRow->addWidget(SpeedButton1);
+    currencyRow->addWidget(local);
     currency->addRow("Currency", currencyRow);
-    SpeedButton1->setVisible(m_settings.currency);
-    headerField(GroupBox2, currency, h, "S_LOCAL", "Local Rate", 10);
-    headerField(GroupBox2, currency, h, "S_FOREIGN", "Foreign Rate", 10);
+    auto *total = new TDBEdit(GroupBox2);
+    total->setObjectName("wwDBEditTotlCurr");
+    total->setDataField(&h, "S_LOCALCOSTTOTAL");
+    total->setDatasetReadOnly(true);   // the lines' sum
+    total->setFocusPolicy(Qt::NoFocus);
+    total->setAlignment(Qt::AlignRight);
+    total->setMinimumWidth(total->fontMetrics().averageCharWidth() * 12);
+    currency->addRow("Total Currency", total);
+    // an installation without foreign-currency orders shows none of it
+    GroupBox2->setVisible(m_settings.currency);
 
     headerBoxes->placeTotals(GroupBox6, headerForm(GroupBox6, "Totals"));
     LoadPrefixes();
@@ -674,6 +692,8 @@ void TfrmPurchase::LoadPrefixes()
 
 void TfrmPurchase::BtnAddSettingsClick()
 {
+    if (!m_settings.invoice)
+        return;   // the feature is off: its buttons are not there
     TdlgPurchaseINVC dialog(m_module->app(), this);
     dialog.exec();
     LoadPrefixes();
@@ -815,6 +835,8 @@ void TfrmPurchase::wwDBLookupComboTaxICloseUp(bool modified)
 
 void TfrmPurchase::BtnApplySettingsClick()
 {
+    if (!m_settings.invoice)
+        return;   // the feature is off: its buttons are not there
     const QString id = m_module->CurrentId;
     if (id.isEmpty())
         return;

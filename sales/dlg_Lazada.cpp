@@ -8,6 +8,7 @@
 #include "platform/os/OpenDocument.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/ColumnBands.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
@@ -256,6 +257,12 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     gridItems->setWordWrap(false);
     gridItems->setEditTriggers(QAbstractItemView::NoEditTriggers);   // "DataGrid -> Lock" ticked
     connect(m_items.get(), &db::Dataset::currentRowChanged, this, [this] { showCurrentLine(); });
+    // the order's, the shipping's and the voucher's columns under a caption each
+    gridItemsBands = new ui::ColumnBands(gridItems, page);
+    gridItemsBands->setObjectName("gridItemsBands");
+    gridItemsBands->addBand("Customer Order", 1, 3);
+    gridItemsBands->addBand("Shipping", 11, 15);
+    gridItemsBands->addBand("Voucher", 16, 17);
 
     RichName = ui::make<QPlainTextEdit>(page, "RichName");
     RichName->setReadOnly(true);
@@ -291,6 +298,7 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     auto *v = new QVBoxLayout(page);
     v->addLayout(searchRow);
     v->addLayout(infoRow);
+    v->addWidget(gridItemsBands);
     v->addWidget(gridItems, 1);
     v->addWidget(RichName);
     v->addLayout(commandRow);

@@ -12,6 +12,8 @@
 
 #include "platform/db/Connection.h"
 
+#include "platform/ui/ColumnBands.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -107,6 +109,7 @@ public:
     QLabel *lblChange = nullptr;
     QPlainTextEdit *RichName = nullptr;
     QTableView *gridItems = nullptr;
+    ui::ColumnBands *gridItemsBands = nullptr;   // "Customer Order", "Shipping", "Voucher"
     QPushButton *BtnDownload = nullptr;
     QPushButton *BtnPosting = nullptr;
     QPushButton *BtnPackedByMarketPlace = nullptr;

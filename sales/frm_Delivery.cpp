@@ -353,9 +353,18 @@ void TfrmDelivery::buildDeliveryHeader()
     InvoiceNo->setObjectName("DBEdit2Invoice");
     InvoiceNo->setDataField(&h, "S_INVOICENO");
     InvoiceNo->setReadOnly(true);
-    AcctCode = new TDBEdit(GroupBox1);
-    AcctCode->setObjectName("edS_ACCTCODE");
-    AcctCode->setDataField(&h, "S_ACCTCODE");
+    // the account is one of the account master's codes, chosen from the list
+    m_accounts = std::make_unique<db::Query>(module().app(), "Select M_CODE, M_DESC From MAS_ACCT Order by M_CODE");
+    m_accounts->setObjectName("tblAcctCode");
+    AcctCode = new TLookupComboDg(GroupBox1);
+    AcctCode->setObjectName("cboAccountCode");
+    AcctCode->Caption = "Acct Code";
+    AcctCode->LookupTable = m_accounts.get();
+    AcctCode->LookupField = "M_CODE";
+    AcctCode->setSelected({"M_CODE\t20\tAcct Code", "M_DESC\t40\tDescription"});
+    AcctCode->setDataSource(&h, "S_ACCTCODE");
+    AcctCode->setFixedWidth(AcctCode->fontMetrics().averageCharWidth() * 12);
+    AcctCode->OnDropDown = [this](TLookupComboDg &) { ui::RunGuarded([&] { m_accounts->refresh(); }); };
     AcctCodeLabel = new QLabel("Acct Code", GroupBox1);
     auto *invoiceRow = new QHBoxLayout;
     invoiceRow->addWidget(InvoiceNo);

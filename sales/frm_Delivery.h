@@ -98,7 +98,7 @@ public:
     TLookupComboDg *SalesOrderPick = nullptr;         // the posted sales orders
     QPushButton *bbtnSalesOrder = nullptr;
     TDBEdit *InvoiceNo = nullptr;                     // S_INVOICENO
-    TDBEdit *AcctCode = nullptr;                      // S_ACCTCODE
+    TLookupComboDg *AcctCode = nullptr;               // S_ACCTCODE, over the account master
     QLabel *AcctCodeLabel = nullptr, *InvoiceLabel = nullptr;
     QWidget *CurrencyRow = nullptr;
     TDBEdit *TaxRate = nullptr;                       // S_TAXRATE
@@ -216,6 +216,7 @@ private:
     bool m_orderChosen = false;
     std::unique_ptr<db::Query> m_orders;
     std::unique_ptr<db::Table> m_balances;
+    std::unique_ptr<db::Query> m_accounts;     // tblAcctCode: the account master's codes
     std::unique_ptr<db::Query> m_currencies;   // tblCurrency: the currencies of the currency box   // the listed store's balances, for the line's Balance
     QVariantList m_ordersKey;
     SalesDocTools *m_tools = nullptr;

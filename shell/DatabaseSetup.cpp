@@ -1,6 +1,7 @@
 #include "DatabaseSetup.h"
 
 #include "DbUpgrade.h"
+#include "PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -319,4 +320,17 @@ bool PrepareProgramEngine(const QString &appPath, QString *error)
     if (!QFileInfo::exists(lockFolder) && QDir().mkpath(lockFolder))
         ::chmod(QFile::encodeName(lockFolder).constData(), 01777);
     return db::prepareEmbeddedEngine(appPath + "/firebird", lockFolder, error);
+}
+
+void SetAdminPassword(const QString &registerIni, const QString &password, const QString &again)
+{
+    if (password.isEmpty())
+        throw std::runtime_error("The password is empty; the administrator's password was not changed.");
+    if (password != again)
+        throw std::runtime_error("The two passwords differ; the administrator's password was not changed.");
+    if (!QFileInfo(registerIni).isFile())
+        throw std::runtime_error(QString("%1 does not exist: run the first-run step without --admin-password first.")
+                                     .arg(QDir::toNativeSeparators(registerIni))
+                                     .toStdString());
+    ini::IniFile(registerIni).writeString("DATABASE", "ADMIN_PASSWORD_HASH", HashPassword(password));
 }

@@ -70,6 +70,12 @@ struct TStartingData {
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
                      const QString &registerTemplate, const TStartingData &starting = {});
 
+// Gives the built-in administrator another password: only its salted hash
+// goes into [DATABASE] ADMIN_PASSWORD_HASH of the installation's Register.ini.
+// Throws std::runtime_error, writing nothing, when the password is empty, the
+// second typing differs from the first, or Register.ini does not exist.
+void SetAdminPassword(const QString &registerIni, const QString &password, const QString &again);
+
 // The data folder of the installation in appPath when none is given: the
 // folder of the system database its Register.ini names (when that is a file
 // on this machine), else appPath/data. So the first-run step, run alone or by

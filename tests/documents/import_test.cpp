@@ -120,7 +120,7 @@ TEST(ImportRows, WorkbooksMadeByLibreOfficeGiveTheRowsOpenpyxlReads)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty() || !QFile::exists("/usr/bin/python3"))
-        GTEST_SKIP() << "LibreOffice (soffice) or python3-openpyxl missing: run scripts/deps";
+        FAIL() << "LibreOffice (soffice) or python3-openpyxl missing: run scripts/deps";
     QTemporaryDir dir;
     const QString csv = dir.filePath("sample.csv");
     writeFile(csv, SampleCsv);
@@ -146,7 +146,7 @@ TEST(ImportRows, WorkbooksMadeByLibreOfficeGiveTheRowsOpenpyxlReads)
     py.start("/usr/bin/python3", {"-c", script, dir.filePath("sample.xlsx")});
     ASSERT_TRUE(py.waitForFinished(60000));
     if (py.exitCode() != 0 && py.readAllStandardError().contains("No module named 'openpyxl'"))
-        GTEST_SKIP() << "python3-openpyxl missing: run scripts/deps";
+        FAIL() << "python3-openpyxl missing: run scripts/deps";
     const QJsonArray expected = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
     ASSERT_EQ(expected.size(), 6);
 

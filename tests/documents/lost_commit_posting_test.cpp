@@ -36,7 +36,7 @@ protected:
         server = std::make_unique<testsupport::TestServer>(extra);
         QString reason;
         if (!server->start(&reason))
-            GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
+            FAIL() << "No Firebird server: " << reason.toStdString();
         login = {"SYSDBA", server->password()};
         before = db::adminLogin();
         db::setAdminLogin(login);   // the recovery's login

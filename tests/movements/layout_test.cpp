@@ -89,7 +89,8 @@ TEST(MovementLayout, ColumnTitlesKeepTheirLeadingBlanks)
     EXPECT_EQ(find(LineGridColumns("C"), "S_QTY").title, "                Quantity");
     EXPECT_EQ(find(LineGridColumns("N"), "BALANCEWH").field, "") << "the note shows Balance instead";
     EXPECT_EQ(LineGridColumns("N").back().field, "Balance");
-    EXPECT_EQ(LineGridColumns("E").size(), 23u);
+    EXPECT_EQ(LineGridColumns("E").size(), 25u);
+    EXPECT_EQ(find(LineGridColumns("E"), "S_LOCALCOSTTOTAL").title, "Curr.Total");
     EXPECT_EQ(find(LineGridColumns("E"), "S_INVOICENO_CALL").title, "Recv.No.");
     EXPECT_EQ(find(LineGridColumns("N"), "S_RECEIVE_DOC").title, "Recv.Doc");
 }

@@ -411,7 +411,7 @@ TEST_F(ReturnBatchTest, TheDialogReadsTheCsvAndItsLibreOfficeWorkbooksAlike)
     ASSERT_EQ(fromCsv.size(), 3u);
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) missing: run scripts/deps";
+        FAIL() << "LibreOffice (soffice) missing: run scripts/deps";
     for (const QString format : {"xlsx", "xls"}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);

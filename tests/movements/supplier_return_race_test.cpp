@@ -75,8 +75,8 @@ TEST_F(SupplierReturnTest, WritesOfAWindowThatShowsTheNoteHeldNeverReachItOncePo
     Workstation poster(env, "A"), user(env, "B");
     {
         const QString probe = noteOf(*dm, "S01", {line("P1", 1, 2)});
-        if (user.dm->EditableRefusal(probe, "X").isEmpty())
-            GTEST_SKIP() << "the note's lines do not test the note's status yet";
+        ASSERT_FALSE(user.dm->EditableRefusal(probe, "X").isEmpty())
+            << "the note's lines must test the note's status";
     }
     const auto held = [&] { return noteOf(*dm, "S01", {line("P1", 1, 2), line("P2", 3, 4)}); };
     const auto lines = [&](const QString &id, const QString &condition) {

@@ -366,7 +366,7 @@ TEST_F(SupplierReturnWindowTest, TheHeaderFitsTheScreenWithEveryBoxTheSettingsSh
         auto *lpCost = form->findChild<QWidget *>("cbLPCOST");
         ASSERT_TRUE(currency && gst && lpCost);
         EXPECT_EQ(currency->isVisible(), c.currency) << which;
-        EXPECT_EQ(form->findChild<QWidget *>("wwDBEditCurrTotal")->isVisible(), c.currency) << which;
+        EXPECT_EQ(form->findChild<QWidget *>("wwDBEditTotlCurr")->isVisible(), c.currency) << which;
         EXPECT_EQ(gst->isVisible(), c.gst) << which;
         EXPECT_EQ(lpCost->isVisible(), c.lpCost) << which;
         for (const char *name : {"wwDBLookupCombo6", "wwDBLookupCombo9", "DBEditUserPost", "DBEdit2", "DBEdit7",

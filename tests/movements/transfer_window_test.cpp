@@ -222,8 +222,8 @@ TEST_F(TransferWindowTest, TotalsAndTheOutputTaxSummaryShowTheHeadersSums)
         return edit ? edit->text().trimmed() : QString("(missing)");
     };
     EXPECT_EQ(f.GroupBox2->title(), "Total");
-    EXPECT_EQ(text("DBEditCostTotal").toDouble(), 12.5);
-    EXPECT_EQ(text("DBEditPriceTotal").toDouble(), 21.2);
+    EXPECT_EQ(text("dbEdit12").toDouble(), 12.5);
+    EXPECT_EQ(text("dbEdit14").toDouble(), 21.2);
     EXPECT_TRUE(f.GroupBox6->isVisibleTo(&f)) << "SHOW_GST_ALL is upper-cased";
     EXPECT_EQ(f.GroupBox6->title(), "GST Output Tax");
     EXPECT_EQ(text("DBEditS_GST_AMT_S_O").toDouble(), 10);

@@ -372,7 +372,7 @@ TEST_F(WorkbookInputTest, OpenpyxlWorkbookGivesTheCsvStatements)
     probe.start("/usr/bin/python3", {"-c", "import openpyxl"});
     probe.waitForFinished(60000);
     if (probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-openpyxl is not installed (scripts/deps installs it)";
+        FAIL() << "python3-openpyxl is not installed (scripts/deps installs it)";
     QTemporaryDir dir;
     const QString csv = dir.filePath("MAS_BRAND.csv");
     QFile f(csv);

@@ -290,6 +290,7 @@ TEST_F(PurchaseWindowTest, ThePrefixEqualsGivesAHeldOrderAndItsLinesTheInvoiceNu
     addSupplier();
     addItem("P1");
     addItem("P2");
+    setup("SHOW_INVOICE_PURCHASE", "t");   // the feature is on
     TfrmPurchase *form = open();
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->BtnApplySettings, nullptr);

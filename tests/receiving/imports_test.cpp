@@ -269,7 +269,7 @@ TEST_F(ImportTest, WorkbooksAndCommaFilesMadeByLibreOffice)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) missing: run scripts/deps";
+        FAIL() << "LibreOffice (soffice) missing: run scripts/deps";
     QTemporaryDir dir;
     // headings, a blank cost, a given cost, a date column and a hole in column A
     QFile csv(dir.filePath("book.csv"));

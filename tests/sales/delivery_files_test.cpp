@@ -224,7 +224,7 @@ TEST_F(DeliveryFilesTest, UploadReachesTheServerOffTheCallingThreadAndKeepsThePa
     QTemporaryDir root;
     testsupport::FtpServer server;
     if (!server.start(root.filePath("ftp"), "shop", "s3cret-Pw"))
-        GTEST_SKIP() << "no FTP server: " << server.why().toStdString();
+        FAIL() << "no FTP server: " << server.why().toStdString();
     const QString id = exported();
     QTemporaryDir dir;
     const QString path = dir.filePath(DeliveryExportName("C1", refNo(id), "S01", ".csv"));
@@ -361,7 +361,7 @@ TEST_F(DeliveryFilesTest, WorkbooksMadeByLibreOfficeImportAsTheirRowsSay)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) missing: run scripts/deps";
+        FAIL() << "LibreOffice (soffice) missing: run scripts/deps";
     QTemporaryDir dir;
     const auto book = [&](const QString &name, const QByteArray &csv) {
         QFile f(dir.filePath(name + ".csv"));

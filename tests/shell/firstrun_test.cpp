@@ -206,6 +206,33 @@ TEST(PasswordHash, MatchesOnlyTheSamePassword)
     EXPECT_NE(HashPassword("SECRET1"), HashPassword("SECRET1"));   // fresh salt each time
 }
 
+// The administrator's new password: only its hash reaches Register.ini, the
+// other settings stay; an empty password, two typings that differ or a
+// missing Register.ini change nothing.
+TEST(FirstRun, TheAdministratorsPasswordIsKeptAsItsHashOnly)
+{
+    TestEnv env;
+    const QString reg = env.path("Register.ini");
+    env.writeFile("Register.ini", "[DATABASE]\r\nADMIN_PASSWORD_HASH=old\r\nDATABASE_USER=SYSDBA\r\n");
+    const auto stored = [&] { return ini::IniFile(reg).readString("DATABASE", "ADMIN_PASSWORD_HASH", QString()); };
+    for (const auto &[password, again] : {std::pair{"", ""}, std::pair{"Secret-9", "Secret-8"}}) {
+        SCOPED_TRACE(password);
+        EXPECT_THROW(SetAdminPassword(reg, password, again), std::runtime_error);
+        EXPECT_EQ(stored(), "old");
+    }
+    EXPECT_THROW(SetAdminPassword(env.path("none/Register.ini"), "Secret-9", "Secret-9"), std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(env.path("none/Register.ini")));
+
+    SetAdminPassword(reg, "Secret-9", "Secret-9");
+    EXPECT_TRUE(CheckPasswordHash("Secret-9", stored()));
+    EXPECT_FALSE(CheckPasswordHash("DOVRELINT", stored()));
+    QFile file(reg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains("Secret-9")) << "the password itself is never written";
+    EXPECT_EQ(ini::IniFile(reg).readString("DATABASE", "DATABASE_USER", QString()), "SYSDBA");
+}
+
 // The month end's archive templates come with the databases, hold the live
 // tables, and Setup.ini names their folder; a folder set by hand is kept.
 TEST(FirstRun, MakesTheArchiveTemplatesAndNamesTheirFolder)

@@ -60,7 +60,7 @@ bool startDisplay(QProcess &xvfb, QString *display)
 TEST(ProgramEnd, EndsWithinSecondsWhenItsDisplayGoes)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+        FAIL() << "Xvfb is not installed (package xvfb)";
     struct Case {
         const char *what;
         bool signalToo;

@@ -1,7 +1,10 @@
 #pragma once
 // What the tests over every window of the main window start from: every
 // command's access code, and the stores and parties the windows ask for.
+#include "documents/dm_StkMain.h"
+#include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Guard.h"
 #include "shell/FeatureCommands.h"
 #include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
@@ -54,4 +57,34 @@ inline void AddItemP1(testsupport::TestEnv &env, double balance)
     db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE)"
                                " VALUES ('S01', 'P1', '1', 'P1-1', ?)",
              {balance});
+}
+
+// A document window gets a new document of its kind with one line of P1
+// (AddItemP1), from the supplier V1, the customer C1 and to the store S02,
+// shown as the current one.
+inline void GiveDocumentWithP1(TfrmStkMain &form)
+{
+    TdmStkMain &dm = form.dm();
+    ui::RunGuarded([&] {
+        const QString id = dm.NewDocument();
+        if (id.isEmpty())
+            return;
+        const QString status = dm.Header(id).status;
+        documents::LineInput line;
+        line.plucode = "P1";
+        line.linkcode = "1";
+        line.plulinkid = "P1-1";
+        line.barcode = "BP1";
+        line.qty = 1;
+        line.cost = 2;
+        line.price = 3;
+        db::exec(dm.stk(), "UPDATE " + dm.kind().headerTable +
+                               " SET S_SUPPLIER = 'V1', S_CUSTOMER = 'C1', S_STORE_TO = 'S02' WHERE S_ID = ?",
+                 {id});
+        dm.AddLine(id, status, line);
+        dm.RefreshDatasets();
+        dm.tblMLedger().locate("S_ID", id);
+        dm.CurrentId = id;
+        form.ApplyLineGridEditability();
+    });
 }

@@ -58,7 +58,7 @@ protected:
         if (GetParam() == Mode::Server) {
             QString reason;
             if (!testServer().start(&reason))
-                GTEST_SKIP() << "No Firebird server for the server-mode tests: " << reason.toStdString();
+                FAIL() << "No Firebird server for the server-mode tests: " << reason.toStdString();
             prefix = testServer().prefix();
             password = testServer().password();
         }
@@ -655,7 +655,7 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
     TestServer server(extra);
     QString reason;
     if (!server.start(&reason))
-        GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
+        FAIL() << "No Firebird server: " << reason.toStdString();
     const QString password = server.password();
     const QStringList paths = makeDatabases(dir.path(), 2, server.prefix(), password);
     int committed = 0, rolledBack = 0, recovered = 0, cutButCommitted = 0;
@@ -783,7 +783,7 @@ TEST(ServerRestart, AConnectionHeldAcrossARestartWorksAgainWithNothingLost)
     TestServer server;
     QString reason;
     if (!server.start(&reason))
-        GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
+        FAIL() << "No Firebird server: " << reason.toStdString();
     QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
     QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/restart-XXXXXX");
     ASSERT_TRUE(dir.isValid());

@@ -89,7 +89,7 @@ protected:
         if (GetParam() == Where::Server) {
             QString reason;
             if (!limboServer().start(&reason))
-                GTEST_SKIP() << "No Firebird server: " << reason.toStdString();
+                FAIL() << "No Firebird server: " << reason.toStdString();
             prefix = limboServer().prefix();
             password = limboServer().password();
         }
