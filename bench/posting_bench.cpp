@@ -51,9 +51,12 @@ Fixture &fixture(int lines)
         db::exec(appDb(),
                  "EXECUTE BLOCK (n INTEGER = ?) AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15);"
                  " BEGIN WHILE (i < n) DO BEGIN c = 'B' || i;"
-                 " UPDATE OR INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE,"
-                 " M_UNITCOST, M_ORDERCOST, M_TYPE, M_ACTIVE) VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1,"
-                 " 'NM', 'T') MATCHING (M_PLULINKID);"
+                 " UPDATE OR INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                 " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                 " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
+                 " M_ACTIVE, M_CS_ROW, M_CS_COL)"
+                 " VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01',"
+                 " 0, 0, 0, 0, 'NM', 'T', 0, 0) MATCHING (M_PLULINKID);"
                  " i = i + 1; END END",
                  {lines});
         db::Transaction tx(stkDb());

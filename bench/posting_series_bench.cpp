@@ -51,32 +51,54 @@ double cpuSeconds()
 
 // What the engine did in the stock database so far, summed over its
 // attachments (the database's own line stays empty in the SuperClassic
-// engine the program runs).
+// engine the program runs), and the page writes of every database the
+// posting writes.
 struct EngineWork {
-    double pageWrites = 0, pageReads = 0, fragmentReads = 0, purges = 0, backVersionReads = 0, expunges = 0;
+    double pageWrites = 0, pageReads = 0, fragmentReads = 0, purges = 0, backVersionReads = 0, expunges = 0,
+           updates = 0, inserts = 0, allWrites = 0;
     EngineWork operator-(const EngineWork &o) const
     {
-        return {pageWrites - o.pageWrites,         pageReads - o.pageReads, fragmentReads - o.fragmentReads,
-                purges - o.purges,                 backVersionReads - o.backVersionReads,
-                expunges - o.expunges};
+        return {pageWrites - o.pageWrites, pageReads - o.pageReads, fragmentReads - o.fragmentReads,
+                purges - o.purges,         backVersionReads - o.backVersionReads, expunges - o.expunges,
+                updates - o.updates,       inserts - o.inserts,
+                allWrites - o.allWrites};
     }
 };
 
+// Page writes so far in the database of `alias`, over its attachments.
+double pageWrites(const char *alias)
+{
+    const db::Database c = bench::env().db(alias);
+    db::Transaction tx(c);
+    const double writes = db::scalar(c, "SELECT SUM(i.MON$PAGE_WRITES) FROM MON$ATTACHMENTS a"
+                                        " JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID")
+                              .toDouble();
+    tx.commit();
+    return writes;
+}
+
 EngineWork engineWork()
 {
+    double allWrites = 0;
+    for (const char *alias : {"POSSYS", "POSAPP", "POSHIS"})
+        allWrites += pageWrites(alias);
     db::Transaction tx(stkDb());
     const std::vector<db::Row> rows = db::rows(
         stkDb(), "SELECT SUM(i.MON$PAGE_WRITES), SUM(i.MON$PAGE_READS), SUM(r.MON$FRAGMENT_READS),"
-                 " SUM(r.MON$RECORD_PURGES), SUM(r.MON$BACKVERSION_READS), SUM(r.MON$RECORD_EXPUNGES)"
+                 " SUM(r.MON$RECORD_PURGES), SUM(r.MON$BACKVERSION_READS), SUM(r.MON$RECORD_EXPUNGES),"
+                 " SUM(r.MON$RECORD_UPDATES), SUM(r.MON$RECORD_INSERTS)"
                  " FROM MON$ATTACHMENTS a JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID"
                  " JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID");
     tx.commit();
     const db::Row &r = rows.front();
-    return {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(),
-            r.at(3).toDouble(), r.at(4).toDouble(), r.at(5).toDouble()};
+    return {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble(),
+            r.at(4).toDouble(), r.at(5).toDouble(), r.at(6).toDouble(), r.at(7).toDouble(),
+            allWrites + r.at(0).toDouble()};
 }
 
-// Once per process: the store, the movement kinds, the items of both series.
+// Once per process: the store, the movement kinds, the items of the four
+// series (the program's and the raw statements', on plain and on ledger-made
+// rows).
 void prepare()
 {
     static bool done = false;
@@ -84,13 +106,16 @@ void prepare()
         return;
     done = true;
     bench::PrepareMovementStores();
-    for (int series = 1; series <= 2; ++series)
+    for (int series = 1; series <= 4; ++series)
         db::exec(appDb(),
                  "EXECUTE BLOCK (n INTEGER = ?, s INTEGER = ?) AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15);"
                  " BEGIN WHILE (i < n) DO BEGIN c = 'Q' || s || LPAD(i, 6, '0');"
-                 " INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_UNITCOST,"
-                 " M_ORDERCOST, M_TYPE, M_ACTIVE, M_SN) VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1.37, 1.37,"
-                 " 'NM', 'T', 'F'); i = i + 1; END END",
+                 " INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                 " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                 " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
+                 " M_ACTIVE, M_CS_ROW, M_CS_COL, M_SN)"
+                 " VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1, 0, 0, 0, 0, 1.37, 1.37, 0, '2030-01-01',"
+                 " 0, 0, 0, 0, 'NM', 'T', 0, 0, 'F'); i = i + 1; END END",
                  {lineCount(), series});
 }
 
@@ -139,13 +164,13 @@ struct Posting {
 void report(benchmark::State &state, const char *name, const std::vector<Posting> &done)
 {
     std::printf("\n%s, %d lines a posting\n", name, lineCount());
-    std::printf("%3s %8s %8s %12s %12s %10s %10s %10s\n", "#", "real s", "cpu s", "page writes", "frag reads",
-                "purges", "backv rd", "expunges");
+    std::printf("%3s %8s %8s %12s %12s %12s %10s %10s %10s %10s %10s\n", "#", "real s", "cpu s", "writes stk",
+                "writes all", "frag reads", "purges", "backv rd", "expunges", "updates", "inserts");
     for (size_t i = 0; i < done.size(); ++i) {
         const Posting &p = done[i];
-        std::printf("%3d %8.3f %8.3f %12.0f %12.0f %10.0f %10.0f %10.0f\n", int(i + 1), p.real, p.cpu,
-                    p.work.pageWrites, p.work.fragmentReads, p.work.purges, p.work.backVersionReads,
-                    p.work.expunges);
+        std::printf("%3d %8.3f %8.3f %12.0f %12.0f %12.0f %10.0f %10.0f %10.0f %10.0f %10.0f\n", int(i + 1), p.real,
+                    p.cpu, p.work.pageWrites, p.work.allWrites, p.work.fragmentReads, p.work.purges, p.work.backVersionReads,
+                    p.work.expunges, p.work.updates, p.work.inserts);
     }
     std::fflush(stdout);
     const Posting &first = done.front();
@@ -190,11 +215,12 @@ void BM_ProgramSeries(benchmark::State &state)
     settings.stockPost = "Y";
     settings.confirm = false;
     for (auto _ : state) {
-        makeRows(1, state.range(0) != 0);
+        const int series = state.range(0) ? 2 : 1;   // each variant on items of its own
+        makeRows(series, state.range(0) != 0);
         std::vector<Posting> done;
         for (int round = 1; round <= Postings && !state.error_occurred(); ++round) {
             const QString id = dm.NewDocument();
-            dm.AddLines(id, "H", lines(1, round));
+            dm.AddLines(id, "H", lines(series, round));
             done.push_back(measure(
                 [&] {
                     return documents::DocumentPosting(dm, settings).Update(id) == documents::PostingResult::Done
@@ -218,11 +244,12 @@ void BM_RawSeries(benchmark::State &state)
                         " S_YADJUST_COST = S_YADJUST_COST + ? * S_AVGCOST, S_UPDATE = ?"
                         " WHERE S_STORE = 'S01' AND S_PLULINKID = ?";
     for (auto _ : state) {
-        makeRows(2, state.range(0) != 0);
+        const int series = state.range(0) ? 4 : 3;
+        makeRows(series, state.range(0) != 0);
         std::vector<Posting> done;
         for (int round = 1; round <= Postings && !state.error_occurred(); ++round) {
             const QString id = dm.NewDocument();
-            const std::vector<documents::LineInput> input = lines(2, round);
+            const std::vector<documents::LineInput> input = lines(series, round);
             dm.AddLines(id, "H", input);
             done.push_back(measure(
                 [&] {

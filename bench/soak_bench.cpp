@@ -44,6 +44,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
+#include "stock/StockLedger.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -117,6 +118,9 @@ public:
         m_sys = db::connect("CoSoakSys" + tag, "POSSYS");
         m_app = db::connect("CoSoakApp" + tag, "POSAPP");
         m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
+        // a busy store is waited for as the program waits for it (its lock
+        // wait, 10 s by default)
+        stock::SetStoreWait(10000);
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         for (const QString &text : m_dialogs.texts())
             std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -740,8 +744,17 @@ void BM_Soak(benchmark::State &state)
         if (c.posted)
             state.counters["statements_per_document"] = double(total.counts["statements_run"]) / double(c.posted);
         state.counters["statements_per_second"] = double(total.counts["statements_run"]) / double(seconds);
+        // the statements spent on documents tried again after a busy store refused them
+        if (total.counts["statements_run"])
+            state.counters["retry_statements_share"] =
+                double(total.counts["stmts_tried_again"]) / double(total.counts["statements_run"]);
         if (total.counts["documents_posted"] != c.posted)
             state.counters["posted_count_mismatch"] = double(c.posted - total.counts["documents_posted"]);
+        // a run that lost, doubled or halved anything has failed, whatever its speed
+        if (c.wrongBalances || c.halfPosted || c.receiptsHalfPosted || c.limbo ||
+            total.counts["documents_posted"] != c.posted || total.counts["receipts_posted"] != c.receiptsPosted ||
+            total.counts["clients_failed"] || total.counts["clients_not_ended"])
+            state.SkipWithError("the soak's check found posted work wrong or a client failed");
     }
     for (const QString &alias : Aliases)
         db::disconnect("CoCheck" + alias);

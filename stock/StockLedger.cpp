@@ -1,14 +1,19 @@
 #include "stock/StockLedger.h"
 
 #include "platform/db/BatchStatement.h"
+#include "platform/db/Errors.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -823,13 +828,41 @@ void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
 
 namespace stock {
 
+namespace {
+std::atomic<int> storeWait{0};
+}
+
+void SetStoreWait(int milliseconds)
+{
+    storeWait = std::max(0, milliseconds);
+}
+
+int StoreWait()
+{
+    return storeWait;
+}
+
 StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
 {
     if (m_held)
         return Outcome::Taken;
-    StoreLockStatus status = CheckStoreFree(m_sys, m_store);
-    if (status.result == LockResult::Taken)
-        status = WriteDocumentUpdate(m_sys, m_store, letter);
+    QElapsedTimer waited;
+    waited.start();
+    StoreLockStatus status{LockResult::Busy, QString()};
+    for (int look = 1;; ++look) {
+        status = CheckStoreFree(m_sys, m_store);
+        if (status.result == LockResult::Taken)
+            status = WriteDocumentUpdate(m_sys, m_store, letter);
+        if (status.result != LockResult::Busy)
+            break;
+        const qint64 left = StoreWait() - waited.elapsed();
+        if (left <= 0)
+            break;
+        // clerks waiting for one store look at different moments; a
+        // posting takes a second or more, so looks soon grow sparser
+        const int pause = QRandomGenerator::global()->bounded(20, 60) * std::min(look, 5);
+        QThread::msleep(ulong(std::min<qint64>(pause, left)));
+    }
     if (error)
         *error = status.error;
     m_held = status.result == LockResult::Taken;

@@ -354,6 +354,12 @@ namespace stock {
 // no other posting runs there meanwhile. The mark is taken by `take` and let
 // go when the hold leaves its scope, whatever way that is. The `sys`
 // connection must not be inside a transaction.
+// How long StoreHold::take waits for a busy store, in milliseconds, for
+// this process (0, the default: it does not wait). The program sets it at
+// its start.
+void SetStoreWait(int milliseconds);
+int StoreWait();
+
 class StoreHold {
 public:
     enum class Outcome { Taken, Busy, Failed };
@@ -363,7 +369,12 @@ public:
     StoreHold &operator=(const StoreHold &) = delete;
 
     // `letter` is written as the mark (the document kind's letter). On
-    // Failed, `error` has the database's text.
+    // Failed, `error` has the database's text. A store busy with another
+    // posting is waited for, up to StoreWait() milliseconds, looking again
+    // every few tens of milliseconds (a little later each time); Busy only
+    // when it is still busy then. A posting that waits sends one short read
+    // a look, where one refused and tried again later would run its checks
+    // and reads again from the start.
     Outcome take(const QString &letter, QString *error = nullptr);
     void release();
     const QString &store() const { return m_store; }

@@ -287,6 +287,7 @@ TEST_F(BalanceMovesTest, RowsMadeTogetherHoldWhatAPlainInsertLeaves)
         EXPECT_EQ(rowsOf("B", everyColumn() + ", S_UPDATE"), rowsOf("A", everyColumn() + ", S_UPDATE"));
     }
     // without skipPresent a row that exists fails the call
+    db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID) VALUES ('B0', 'R0-1')");
     db::Transaction tx(stk());
     EXPECT_THROW(stock::MakeBalanceRows(stk(), given, {values("B", 0)}), db::KeyViolation);
     tx.rollback();
