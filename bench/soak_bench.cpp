@@ -119,8 +119,10 @@ public:
         m_app = db::connect("CoSoakApp" + tag, "POSAPP");
         m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
         // a busy store is waited for as the program waits for it (its lock
-        // wait, 10 s by default)
-        stock::SetStoreWait(10000);
+        // wait, 10 s by default); DRAVLIN_SOAK_STORE_WAIT_MS=0 refuses at once
+        bool set = false;
+        const int wait = qEnvironmentVariableIntValue("DRAVLIN_SOAK_STORE_WAIT_MS", &set);
+        stock::SetStoreWait(set ? wait : 10000);
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         for (const QString &text : m_dialogs.texts())
             std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -459,10 +461,21 @@ void seed(int stores)
                  " M_CS_COL, M_SN) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01', 0, 0, 0, 0,"
                  " 'NM', 'T', 0, 0, 'F')",
                  {item(i), item(i) + "-1", "Item " + item(i), item(i)});
+        // the balance rows as the stock ledger makes them (as the upgrade
+        // stores an existing database's rows again), or, with
+        // DRAVLIN_SOAK_PLAIN_ROWS=1, by plain inserts, packed as they come
+        std::vector<QVariantList> rows;
         for (int s = 0; s < stores; ++s)
-            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                          " S_AVGCOST) VALUES (?, ?, '1', ?, ?, 1)",
-                     {storeCode(s), item(i), item(i) + "-1", Opening});
+            rows.push_back({storeCode(s), item(i), "1", item(i) + "-1", Opening, 1});
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_PLAIN_ROWS") == 1) {
+            for (const QVariantList &row : rows)
+                db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                              " S_AVGCOST) VALUES (?, ?, ?, ?, ?, ?)",
+                         row);
+        } else {
+            stock::MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BALANCE", "S_AVGCOST"},
+                                   rows);
+        }
     }
     tx.commit();
     for (const char *name : {"CoSeedSys", "CoSeedApp", "CoSeedStk"})
@@ -620,7 +633,10 @@ void BM_Soak(benchmark::State &state)
     const int clients = int(state.range(0)), stores = int(state.range(1));
     const qint64 seconds = qEnvironmentVariableIntValue("DRAVLIN_SOAK_SECONDS");
     if (seconds <= 0) {
-        state.SkipWithError("DRAVLIN_SOAK_SECONDS is not set: the soak runs only when asked for");
+        // not asked for: no error (that would fail the binary), a run that does nothing
+        for (auto _ : state) {
+        }
+        state.SetLabel("not run: DRAVLIN_SOAK_SECONDS is not set, the soak runs only when asked for");
         return;
     }
     testsupport::TestEnv::prepareEngine();
