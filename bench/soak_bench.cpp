@@ -116,6 +116,7 @@ public:
         DEFAULT_STORE = "S01";
         const QString tag = QString::number(number);
         m_sys = db::connect("CoSoakSys" + tag, "POSSYS");
+        m_his = db::connect("CoSoakHis" + tag, "POSHIS");   // only to read its page writes
         m_app = db::connect("CoSoakApp" + tag, "POSAPP");
         m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
         // a busy store is waited for as the program waits for it (its lock
@@ -216,16 +217,45 @@ private:
         return true;
     }
 
+    // The page writes the server made for this clerk's attachments so far,
+    // over the databases a posting writes (a monitoring read of each; its
+    // statements are kept out of the clerk's count).
+    qint64 ownPageWrites()
+    {
+        const qint64 from = db::statementsRun();
+        qint64 writes = 0;
+        for (db::Database c : {m_sys, m_app, m_stk, m_his}) {
+            db::Transaction tx(c);
+            writes += db::scalar(c, "SELECT SUM(i.MON$PAGE_WRITES) FROM MON$ATTACHMENTS a"
+                                    " JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$REMOTE_PID = ?",
+                                 {qint64(QCoreApplication::applicationPid())})
+                          .toLongLong();
+            tx.commit();
+        }
+        m_monitorStatements += db::statementsRun() - from;
+        return writes;
+    }
+
+public:
+    qint64 monitorStatements() const { return m_monitorStatements; }
+
+private:
     void post(const QString &kind, std::function<documents::PostingResult()> posting, int tries = 0)
     {
         m_dialogs.clear();
+        const qint64 writesBefore = ownPageWrites();
         const documents::PostingResult r = posting();
+        const qint64 writes = ownPageWrites() - writesBefore;
         const QString said = m_dialogs.texts().join(" | ");
         if (r == documents::PostingResult::Done) {
             m_tally.add(kind + "_posted");
             m_tally.add("documents_posted");
+            // what this clerk's attachments wrote while the document posted
+            // (pages of other postings it had to write out included)
+            m_tally.add("writes_" + kind, writes);
             return;
         }
+        m_tally.add("writes_not_posted", writes);
         if (r == documents::PostingResult::Refused && said.startsWith(documents::StoreLockedText)) {
             m_tally.add(kind + "_store_busy");
             // he clicks Update again after a few seconds, a little later each
@@ -395,7 +425,8 @@ private:
     ui::ScriptedDialogs m_dialogs;   // every message of the client, none shown
     int m_stores;
     QRandomGenerator m_random;
-    db::Database m_sys, m_app, m_stk;
+    db::Database m_sys, m_app, m_stk, m_his;
+    qint64 m_monitorStatements = 0;
     std::unique_ptr<TdmAdjustment> m_adjustment;
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
@@ -426,7 +457,7 @@ int runClient(int argc, char **argv)
         tally.add("statements_met_changed_row", refused.changed);
         tally.add("statements_waited_out", refused.waitedOut);
         // each statement is at least one round trip to the server
-        tally.add("statements_run", db::statementsRun());
+        tally.add("statements_run", db::statementsRun() - client.monitorStatements());
         // each connection is one more socket, and in Classic mode one more
         // server process: say which the clerk held
         const QStringList connections = db::connectionNames();
@@ -760,6 +791,17 @@ void BM_Soak(benchmark::State &state)
         if (c.posted)
             state.counters["statements_per_document"] = double(total.counts["statements_run"]) / double(c.posted);
         state.counters["statements_per_second"] = double(total.counts["statements_run"]) / double(seconds);
+        // page writes a posted document and a posted line, by kind (the
+        // clerks' own attachments, during their postings)
+        for (const char *kind : {"adjustment", "transfer", "receiving"}) {
+            const double posted = double(total.counts[QString(kind) + "_posted"]);
+            const double lines = double(total.counts[QString("lines_") + kind + "_update"]);
+            const double kindWrites = double(total.counts[QString("writes_") + kind]);
+            if (posted > 0)
+                state.counters[std::string("writes_per_document_") + kind] = kindWrites / posted;
+            if (lines > 0)
+                state.counters[std::string("writes_per_line_") + kind] = kindWrites / lines;
+        }
         // the statements spent on documents tried again after a busy store refused them
         if (total.counts["statements_run"])
             state.counters["retry_statements_share"] =
