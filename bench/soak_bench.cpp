@@ -25,6 +25,12 @@
 // forced writes, as a diagnostic only (the program never does): what is left
 // then is the engine's own sharing of pages between the clerks.
 //
+// DRAVLIN_SOAK_PLAIN_ROWS=1 seeds the balance rows by plain inserts (as a
+// database not yet upgraded holds them), DRAVLIN_SOAK_STORE_WAIT_MS sets how
+// long a clerk's posting waits for a busy store (0: refused at once, tried
+// again later), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
+// a line by kind.
+//
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
 
@@ -219,9 +225,15 @@ private:
 
     // The page writes the server made for this clerk's attachments so far,
     // over the databases a posting writes (a monitoring read of each; its
-    // statements are kept out of the clerk's count).
+    // statements are kept out of the clerk's count). Only with
+    // DRAVLIN_SOAK_WRITES_BY_KIND=1: each read is a transaction of its own,
+    // whose start and commit the server writes too, so the run's own totals
+    // then grow (by about as much on either side of a comparison).
     qint64 ownPageWrites()
     {
+        static const bool byKind = qEnvironmentVariableIntValue("DRAVLIN_SOAK_WRITES_BY_KIND") == 1;
+        if (!byKind)
+            return 0;
         const qint64 from = db::statementsRun();
         qint64 writes = 0;
         for (db::Database c : {m_sys, m_app, m_stk, m_his}) {
@@ -797,9 +809,9 @@ void BM_Soak(benchmark::State &state)
             const double posted = double(total.counts[QString(kind) + "_posted"]);
             const double lines = double(total.counts[QString("lines_") + kind + "_update"]);
             const double kindWrites = double(total.counts[QString("writes_") + kind]);
-            if (posted > 0)
+            if (posted > 0 && kindWrites > 0)
                 state.counters[std::string("writes_per_document_") + kind] = kindWrites / posted;
-            if (lines > 0)
+            if (lines > 0 && kindWrites > 0)
                 state.counters[std::string("writes_per_line_") + kind] = kindWrites / lines;
         }
         // the statements spent on documents tried again after a busy store refused them
