@@ -122,7 +122,8 @@ public:
         DEFAULT_STORE = "S01";
         const QString tag = QString::number(number);
         m_sys = db::connect("CoSoakSys" + tag, "POSSYS");
-        m_his = db::connect("CoSoakHis" + tag, "POSHIS");   // only to read its page writes
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_WRITES_BY_KIND") == 1)
+            m_his = db::connect("CoSoakHis" + tag, "POSHIS");   // only to read its page writes
         m_app = db::connect("CoSoakApp" + tag, "POSAPP");
         m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
         // a busy store is waited for as the program waits for it (its lock
@@ -231,8 +232,7 @@ private:
     // then grow (by about as much on either side of a comparison).
     qint64 ownPageWrites()
     {
-        static const bool byKind = qEnvironmentVariableIntValue("DRAVLIN_SOAK_WRITES_BY_KIND") == 1;
-        if (!byKind)
+        if (!m_his.isValid())
             return 0;
         const qint64 from = db::statementsRun();
         qint64 writes = 0;
