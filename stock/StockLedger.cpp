@@ -240,9 +240,11 @@ std::vector<FilledColumn> filledColumns(db::Database stk)
 }
 
 // How many rows are stored filled before they take their starting values
-// together. Measured on ten postings of 10,000 rows: one or two at a time
-// leave too little room on a page (the grown rows are still split), four
-// leave enough; more only spread the rows over more pages.
+// together. Measured on postings of 10,000 rows, rows made 1, 2, 4, 8, 16
+// and 50 at a time: one or two leave too little room on a page (the grown
+// rows are still split, and read in parts by every later posting); four
+// leave none split and cost the fewest page writes a posting; more spread
+// the rows over more pages (eight: 1.8 times the writes of four, fifty: 4).
 constexpr int RowsFilledTogether = 4;
 
 } // namespace
