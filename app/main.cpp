@@ -8,7 +8,9 @@
 #include "app/ProgramFeatures.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/Register.h"
+#include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
+#include "stock/StockLedger.h"
 
 #include <QApplication>
 
@@ -54,6 +56,9 @@ int main(int argc, char **argv)
         delete frmStartLoad;
         return 1;
     }
+    // a posting whose store is busy with another one waits for it as long
+    // as for a locked row, rather than being refused at once
+    stock::SetStoreWait(LOCK_TIMEOUT * 1000);
     // SIGTERM and Ctrl+C end the program as closing it does: every event
     // loop stops and every connection is closed (open work rolled back),
     // whatever the database client library does with the two signals.

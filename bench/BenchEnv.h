@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,6 +92,27 @@ enum class Order {
     RandomInterleaving,
 };
 
+// The console (or --benchmark_format) report, counting the runs that ended
+// with an error (SkipWithError, or an exception the case turned into one).
+class FailureCounter : public benchmark::BenchmarkReporter {
+public:
+    explicit FailureCounter(benchmark::BenchmarkReporter *display) : m_display(display) {}
+    bool ReportContext(const Context &context) override { return m_display->ReportContext(context); }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.error_occurred)
+                ++m_failed;
+        m_display->ReportRuns(runs);
+    }
+    void Finalize() override { m_display->Finalize(); }
+    int failed() const { return m_failed; }
+
+private:
+    std::unique_ptr<benchmark::BenchmarkReporter> m_display;
+    int m_failed = 0;
+};
+
 // The main of a benchmark binary: Application is QApplication for windows,
 // QCoreApplication otherwise.
 template <class Application>
@@ -107,13 +129,21 @@ int runBenchmarks(int argc, char **argv, Order order = Order::AsDeclared)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // a case that reports an error fails the binary: the exit code is what
+    // the benchmark check reads, and a bench whose case could not run has
+    // measured nothing
+    FailureCounter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // the last made goes first
     for (auto it = keepersSlot().rbegin(); it != keepersSlot().rend(); ++it)
         (*it)();
     keepersSlot().clear();
     environmentSlot().reset();
+    if (reporter.failed() > 0) {
+        std::fprintf(stderr, "%d benchmark case(s) reported an error\n", reporter.failed());
+        return 1;
+    }
     return 0;
 }
 

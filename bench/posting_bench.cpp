@@ -1,6 +1,8 @@
 // Posting a document of the test kind (1,000 and 10,000 lines, each adding
 // its quantity to an existing balance row) against the raw cost of the same
 // balance updates as one prepared statement run per line in one transaction.
+// The items are in the master and have their balance rows, as the posting
+// asks.
 #include "BenchEnv.h"
 
 #include "documents/DocumentPosting.h"
@@ -45,6 +47,18 @@ Fixture &fixture(int lines)
     f.id = f.dm->NewDocument();
     std::vector<documents::LineInput> input;
     {
+        // the posting refuses a line whose item the master does not hold
+        db::exec(appDb(),
+                 "EXECUTE BLOCK (n INTEGER = ?) AS DECLARE i INTEGER = 0; DECLARE c VARCHAR(15);"
+                 " BEGIN WHILE (i < n) DO BEGIN c = 'B' || i;"
+                 " UPDATE OR INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                 " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                 " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
+                 " M_ACTIVE, M_CS_ROW, M_CS_COL)"
+                 " VALUES (:c, '1', :c || '-1', 'Item ' || :c, :c, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01',"
+                 " 0, 0, 0, 0, 'NM', 'T', 0, 0) MATCHING (M_PLULINKID);"
+                 " i = i + 1; END END",
+                 {lines});
         db::Transaction tx(stkDb());
         for (int i = 0; i < lines; ++i) {
             const QString item = QStringLiteral("B%1").arg(i);

@@ -25,6 +25,12 @@
 // forced writes, as a diagnostic only (the program never does): what is left
 // then is the engine's own sharing of pages between the clerks.
 //
+// DRAVLIN_SOAK_PLAIN_ROWS=1 seeds the balance rows by plain inserts (as a
+// database not yet upgraded holds them), DRAVLIN_SOAK_STORE_WAIT_MS sets how
+// long a clerk's posting waits for a busy store (0: refused at once, tried
+// again later), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
+// a line by kind.
+//
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
 
@@ -44,6 +50,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/dm_MMGroupAccess.h"
+#include "stock/StockLedger.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -115,8 +122,15 @@ public:
         DEFAULT_STORE = "S01";
         const QString tag = QString::number(number);
         m_sys = db::connect("CoSoakSys" + tag, "POSSYS");
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_WRITES_BY_KIND") == 1)
+            m_his = db::connect("CoSoakHis" + tag, "POSHIS");   // only to read its page writes
         m_app = db::connect("CoSoakApp" + tag, "POSAPP");
         m_stk = db::connect("CoSoakStk" + tag, "POSSTK");
+        // a busy store is waited for as the program waits for it (its lock
+        // wait, 10 s by default); DRAVLIN_SOAK_STORE_WAIT_MS=0 refuses at once
+        bool set = false;
+        const int wait = qEnvironmentVariableIntValue("DRAVLIN_SOAK_STORE_WAIT_MS", &set);
+        stock::SetStoreWait(set ? wait : 10000);
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         for (const QString &text : m_dialogs.texts())
             std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -210,16 +224,50 @@ private:
         return true;
     }
 
+    // The page writes the server made for this clerk's attachments so far,
+    // over the databases a posting writes (a monitoring read of each; its
+    // statements are kept out of the clerk's count). Only with
+    // DRAVLIN_SOAK_WRITES_BY_KIND=1: each read is a transaction of its own,
+    // whose start and commit the server writes too, so the run's own totals
+    // then grow (by about as much on either side of a comparison).
+    qint64 ownPageWrites()
+    {
+        if (!m_his.isValid())
+            return 0;
+        const qint64 from = db::statementsRun();
+        qint64 writes = 0;
+        for (db::Database c : {m_sys, m_app, m_stk, m_his}) {
+            db::Transaction tx(c);
+            writes += db::scalar(c, "SELECT SUM(i.MON$PAGE_WRITES) FROM MON$ATTACHMENTS a"
+                                    " JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$REMOTE_PID = ?",
+                                 {qint64(QCoreApplication::applicationPid())})
+                          .toLongLong();
+            tx.commit();
+        }
+        m_monitorStatements += db::statementsRun() - from;
+        return writes;
+    }
+
+public:
+    qint64 monitorStatements() const { return m_monitorStatements; }
+
+private:
     void post(const QString &kind, std::function<documents::PostingResult()> posting, int tries = 0)
     {
         m_dialogs.clear();
+        const qint64 writesBefore = ownPageWrites();
         const documents::PostingResult r = posting();
+        const qint64 writes = ownPageWrites() - writesBefore;
         const QString said = m_dialogs.texts().join(" | ");
         if (r == documents::PostingResult::Done) {
             m_tally.add(kind + "_posted");
             m_tally.add("documents_posted");
+            // what this clerk's attachments wrote while the document posted
+            // (pages of other postings it had to write out included)
+            m_tally.add("writes_" + kind, writes);
             return;
         }
+        m_tally.add("writes_not_posted", writes);
         if (r == documents::PostingResult::Refused && said.startsWith(documents::StoreLockedText)) {
             m_tally.add(kind + "_store_busy");
             // he clicks Update again after a few seconds, a little later each
@@ -389,7 +437,8 @@ private:
     ui::ScriptedDialogs m_dialogs;   // every message of the client, none shown
     int m_stores;
     QRandomGenerator m_random;
-    db::Database m_sys, m_app, m_stk;
+    db::Database m_sys, m_app, m_stk, m_his;
+    qint64 m_monitorStatements = 0;
     std::unique_ptr<TdmAdjustment> m_adjustment;
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
@@ -420,7 +469,7 @@ int runClient(int argc, char **argv)
         tally.add("statements_met_changed_row", refused.changed);
         tally.add("statements_waited_out", refused.waitedOut);
         // each statement is at least one round trip to the server
-        tally.add("statements_run", db::statementsRun());
+        tally.add("statements_run", db::statementsRun() - client.monitorStatements());
         // each connection is one more socket, and in Classic mode one more
         // server process: say which the clerk held
         const QStringList connections = db::connectionNames();
@@ -455,10 +504,21 @@ void seed(int stores)
                  " M_CS_COL, M_SN) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01', 0, 0, 0, 0,"
                  " 'NM', 'T', 0, 0, 'F')",
                  {item(i), item(i) + "-1", "Item " + item(i), item(i)});
+        // the balance rows as the stock ledger makes them (as the upgrade
+        // stores an existing database's rows again), or, with
+        // DRAVLIN_SOAK_PLAIN_ROWS=1, by plain inserts, packed as they come
+        std::vector<QVariantList> rows;
         for (int s = 0; s < stores; ++s)
-            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                          " S_AVGCOST) VALUES (?, ?, '1', ?, ?, 1)",
-                     {storeCode(s), item(i), item(i) + "-1", Opening});
+            rows.push_back({storeCode(s), item(i), "1", item(i) + "-1", Opening, 1});
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_PLAIN_ROWS") == 1) {
+            for (const QVariantList &row : rows)
+                db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                              " S_AVGCOST) VALUES (?, ?, ?, ?, ?, ?)",
+                         row);
+        } else {
+            stock::MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BALANCE", "S_AVGCOST"},
+                                   rows);
+        }
     }
     tx.commit();
     for (const char *name : {"CoSeedSys", "CoSeedApp", "CoSeedStk"})
@@ -616,7 +676,10 @@ void BM_Soak(benchmark::State &state)
     const int clients = int(state.range(0)), stores = int(state.range(1));
     const qint64 seconds = qEnvironmentVariableIntValue("DRAVLIN_SOAK_SECONDS");
     if (seconds <= 0) {
-        state.SkipWithError("DRAVLIN_SOAK_SECONDS is not set: the soak runs only when asked for");
+        // not asked for: no error (that would fail the binary), a run that does nothing
+        for (auto _ : state) {
+        }
+        state.SetLabel("not run: DRAVLIN_SOAK_SECONDS is not set, the soak runs only when asked for");
         return;
     }
     testsupport::TestEnv::prepareEngine();
@@ -740,8 +803,28 @@ void BM_Soak(benchmark::State &state)
         if (c.posted)
             state.counters["statements_per_document"] = double(total.counts["statements_run"]) / double(c.posted);
         state.counters["statements_per_second"] = double(total.counts["statements_run"]) / double(seconds);
+        // page writes a posted document and a posted line, by kind (the
+        // clerks' own attachments, during their postings)
+        for (const char *kind : {"adjustment", "transfer", "receiving"}) {
+            const double posted = double(total.counts[QString(kind) + "_posted"]);
+            const double lines = double(total.counts[QString("lines_") + kind + "_update"]);
+            const double kindWrites = double(total.counts[QString("writes_") + kind]);
+            if (posted > 0 && kindWrites > 0)
+                state.counters[std::string("writes_per_document_") + kind] = kindWrites / posted;
+            if (lines > 0 && kindWrites > 0)
+                state.counters[std::string("writes_per_line_") + kind] = kindWrites / lines;
+        }
+        // the statements spent on documents tried again after a busy store refused them
+        if (total.counts["statements_run"])
+            state.counters["retry_statements_share"] =
+                double(total.counts["stmts_tried_again"]) / double(total.counts["statements_run"]);
         if (total.counts["documents_posted"] != c.posted)
             state.counters["posted_count_mismatch"] = double(c.posted - total.counts["documents_posted"]);
+        // a run that lost, doubled or halved anything has failed, whatever its speed
+        if (c.wrongBalances || c.halfPosted || c.receiptsHalfPosted || c.limbo ||
+            total.counts["documents_posted"] != c.posted || total.counts["receipts_posted"] != c.receiptsPosted ||
+            total.counts["clients_failed"] || total.counts["clients_not_ended"])
+            state.SkipWithError("the soak's check found posted work wrong or a client failed");
     }
     for (const QString &alias : Aliases)
         db::disconnect("CoCheck" + alias);

@@ -1,14 +1,19 @@
 #include "stock/StockLedger.h"
 
 #include "platform/db/BatchStatement.h"
+#include "platform/db/Errors.h"
 #include "platform/db/SharedRows.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -206,17 +211,107 @@ double ActivationCost(double unitCost)
     return std::round(unitCost * 100.0 + (unitCost >= 0 ? 1e-9 : -1e-9)) / 100.0;
 }
 
+namespace {
+
+// The figure and date columns of the balance rows (every DOUBLE PRECISION
+// and TIMESTAMP column) with the value a plain insert leaves in each (the
+// column's default, else NULL), read from the database's own description,
+// so that a column added later is covered too.
+struct FilledColumn {
+    QString name;
+    bool date = false;
+    QString start;   // an SQL literal
+};
+std::vector<FilledColumn> filledColumns(db::Database stk)
+{
+    std::vector<FilledColumn> columns;
+    for (const db::Row &r :
+         db::rows(stk, "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE,"
+                       " CAST(COALESCE(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE) AS VARCHAR(200))"
+                       " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                       " WHERE rf.RDB$RELATION_NAME = 'STK_MOVEMENT' AND f.RDB$FIELD_TYPE IN (27, 35)"
+                       " ORDER BY rf.RDB$FIELD_POSITION")) {
+        QString start = r.at(2).toString().trimmed();
+        if (start.startsWith(QStringLiteral("DEFAULT"), Qt::CaseInsensitive))
+            start = start.mid(7).trimmed();
+        columns.push_back({r.at(0).toString(), r.at(1).toInt() == 35, start.isEmpty() ? QStringLiteral("NULL") : start});
+    }
+    return columns;
+}
+
+// How many rows are stored filled before they take their starting values
+// together. Measured on postings of 10,000 rows, rows made 1, 2, 4, 8, 16
+// and 50 at a time: one or two leave too little room on a page (the grown
+// rows are still split, and read in parts by every later posting); four
+// leave none split and cost the fewest page writes a posting; more spread
+// the rows over more pages (eight: 1.8 times the writes of four, fifty: 4).
+constexpr int RowsFilledTogether = 4;
+
+} // namespace
+
+int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
+                    bool skipPresent)
+{
+    if (rows.empty())
+        return 0;
+    QStringList given;
+    for (const QString &c : columns)
+        given << c.toUpper();
+    const int storeAt = int(given.indexOf("S_STORE")), itemAt = int(given.indexOf("S_PLULINKID"));
+    if (storeAt < 0 || itemAt < 0)
+        throw db::DbError("A balance row needs its store and item.", -1, -1);
+    // full-width figures (no run of three equal bytes for the record
+    // compression to fold) and dates, each set back to its start right after
+    QStringList filled, fillValues, start;
+    for (const FilledColumn &c : filledColumns(stk))
+        if (!given.contains(c.name)) {
+            filled << c.name;
+            fillValues << (c.date ? QStringLiteral("TIMESTAMP '2001-02-03 04:05:06.7891'")
+                                  : QStringLiteral("3.1415926535897931E-7"));
+            start << c.name + " = " + c.start;
+        }
+    const QStringList marks(given.size(), QStringLiteral("?"));
+    const QString insert = "INSERT INTO STK_MOVEMENT (" + (given + filled).join(", ") + ") VALUES (" +
+                           (marks + fillValues).join(", ") + ")";
+    std::vector<size_t> group;   // rows stored filled, not yet given their starting values
+    const auto reset = [&] {
+        if (filled.isEmpty() || group.empty())
+            return;
+        QStringList keys;
+        QVariantList values;
+        for (size_t i : group) {
+            keys << QStringLiteral("(S_STORE = ? AND S_PLULINKID = ?)");
+            values << rows[i].at(storeAt) << rows[i].at(itemAt);
+        }
+        db::exec(stk, "UPDATE STK_MOVEMENT SET " + start.join(", ") + " WHERE " + keys.join(" OR "), values);
+        group.clear();
+    };
+    int made = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (skipPresent) {
+            if (!db::insertUnlessPresent(stk, insert, rows[i]))
+                continue;
+        } else {
+            db::exec(stk, insert, rows[i]);
+        }
+        ++made;
+        group.push_back(i);
+        if (int(group.size()) == RowsFilledTogether)
+            reset();
+    }
+    reset();
+    return made;
+}
+
 int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores, double unitCost,
                         const QDateTime &now)
 {
     const double cost = ActivationCost(unitCost);
-    int inserted = 0;
+    std::vector<QVariantList> rows;
     for (const QString &store : stores)
-        inserted += db::exec(stk,
-                             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST, "
-                             "S_STKTAKE_FLAG, S_UPDATE) VALUES (?, ?, ?, ?, ?, 'N', ?)",
-                             {store, item.plucode, item.linkcode, item.plulinkid, cost, now});
-    return inserted;
+        rows.push_back({store, item.plucode, item.linkcode, item.plulinkid, cost, QStringLiteral("N"), now});
+    return MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", "S_STKTAKE_FLAG", "S_UPDATE"},
+                           rows);
 }
 
 QString ActivationStatementText(const BalanceKey &item, const QString &store, double unitCost)
@@ -243,13 +338,14 @@ QStringList CopyBalanceRows(db::Database stk, const QString &sourceId, const Bal
                  {sourceId});
     db::exec(stk, "DELETE FROM STK_MOVEMENT WHERE S_PLULINKID = ?", {target.plulinkid});
     QStringList stores;
+    std::vector<QVariantList> rows;
     for (const db::Row &r : source) {
-        db::exec(stk,
-                 "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST, M_ORDQTY, "
-                 "M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL, S_UPDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {r[0], target.plucode, target.linkcode, target.plulinkid, unitCost, r[1], r[2], r[3], r[4], now});
+        rows.push_back({r[0], target.plucode, target.linkcode, target.plulinkid, unitCost, r[1], r[2], r[3], r[4], now});
         stores << r[0].toString();
     }
+    MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", "M_ORDQTY", "M_MINLEVEL",
+                          "M_NORMLEVL", "M_MAXLEVEL", "S_UPDATE"},
+                    rows);
     return stores;
 }
 
@@ -637,6 +733,25 @@ void BalanceMoves::flush()
         // of a row after the row is made, the next ones whole
         QSet<QString> made;
         const std::vector<qint64> &missed = s.batch.missedRows();
+        // the plain moves' missing rows are made together first (as
+        // EnsureBalanceRow makes each: balance 0, the unit cost), so that
+        // they are stored with room to grow; moves of other rows commute
+        // with them, and each row's own moves still run in their order
+        {
+            std::vector<QVariantList> newRows;
+            QSet<QString> listed;
+            for (size_t m = s.missedSeen; m < missed.size(); ++m) {
+                const Pending &p = pending.at(size_t(missed.at(m) - first));
+                if (p.transfer || listed.contains(rowOf(p.key)))
+                    continue;
+                listed.insert(rowOf(p.key));
+                newRows.push_back({p.key.store, p.key.plucode, p.key.linkcode, p.key.plulinkid,
+                                   roundCost(p.unitCostOfNewRow), WriteTime()});
+            }
+            if (newRows.size() > 1)
+                MakeBalanceRows(m_stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", "S_UPDATE"},
+                                newRows, true);
+        }
         for (; s.missedSeen < missed.size(); ++s.missedSeen) {
             const Pending &p = pending.at(size_t(missed.at(s.missedSeen) - first));
             if (!p.transfer) {
@@ -715,13 +830,41 @@ void AddCommitIn(db::Database stk, const BalanceKey &key, double quantity,
 
 namespace stock {
 
+namespace {
+std::atomic<int> storeWait{0};
+}
+
+void SetStoreWait(int milliseconds)
+{
+    storeWait = std::max(0, milliseconds);
+}
+
+int StoreWait()
+{
+    return storeWait;
+}
+
 StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
 {
     if (m_held)
         return Outcome::Taken;
-    StoreLockStatus status = CheckStoreFree(m_sys, m_store);
-    if (status.result == LockResult::Taken)
-        status = WriteDocumentUpdate(m_sys, m_store, letter);
+    QElapsedTimer waited;
+    waited.start();
+    StoreLockStatus status{LockResult::Busy, QString()};
+    for (int look = 1;; ++look) {
+        status = CheckStoreFree(m_sys, m_store);
+        if (status.result == LockResult::Taken)
+            status = WriteDocumentUpdate(m_sys, m_store, letter);
+        if (status.result != LockResult::Busy)
+            break;
+        const qint64 left = StoreWait() - waited.elapsed();
+        if (left <= 0)
+            break;
+        // clerks waiting for one store look at different moments; a
+        // posting takes a second or more, so looks soon grow sparser
+        const int pause = QRandomGenerator::global()->bounded(20, 60) * std::min(look, 5);
+        QThread::msleep(ulong(std::min<qint64>(pause, left)));
+    }
     if (error)
         *error = status.error;
     m_held = status.result == LockResult::Taken;

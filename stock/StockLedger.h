@@ -143,6 +143,20 @@ namespace stock {
 int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores, double unitCost,
                         const QDateTime &now);
 
+// New balance rows made several at a time (`columns` given, a row of values
+// for each, S_STORE and S_PLULINKID among them; every other column takes the
+// table's default, as a plain insert leaves it). Each row is first stored
+// with every figure and date column filled, then, a few rows at a time,
+// given its starting values in the same transaction: the room the filled
+// row took stays free on its page. A row's counters grow from 0 to full
+// figures with its first postings; without that room the grown row no
+// longer fits its page and is split over two, and every later posting reads
+// both parts and writes both pages, its earlier versions on a third. Returns
+// the number of rows made; a row that exists makes it throw, or, with
+// skipPresent, is left as it is (another user made it meanwhile).
+int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
+                    bool skipPresent = false);
+
 // The unit cost as the activation writes it: two decimals, halves away from zero.
 double ActivationCost(double unitCost);
 
@@ -340,6 +354,12 @@ namespace stock {
 // no other posting runs there meanwhile. The mark is taken by `take` and let
 // go when the hold leaves its scope, whatever way that is. The `sys`
 // connection must not be inside a transaction.
+// How long StoreHold::take waits for a busy store, in milliseconds, for
+// this process (0, the default: it does not wait). The program sets it at
+// its start.
+void SetStoreWait(int milliseconds);
+int StoreWait();
+
 class StoreHold {
 public:
     enum class Outcome { Taken, Busy, Failed };
@@ -349,7 +369,12 @@ public:
     StoreHold &operator=(const StoreHold &) = delete;
 
     // `letter` is written as the mark (the document kind's letter). On
-    // Failed, `error` has the database's text.
+    // Failed, `error` has the database's text. A store busy with another
+    // posting is waited for, up to StoreWait() milliseconds, looking again
+    // every few tens of milliseconds (a little later each time); Busy only
+    // when it is still busy then. A posting that waits sends one short read
+    // a look, where one refused and tried again later would run its checks
+    // and reads again from the start.
     Outcome take(const QString &letter, QString *error = nullptr);
     void release();
     const QString &store() const { return m_store; }

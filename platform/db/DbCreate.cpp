@@ -70,9 +70,11 @@ bool prepareEmbeddedEngine(const QString &rootFolder, const QString &lockFolder,
     // tests) share one database file; the default Super mode locks it per process.
     // Nothing else is set: in this mode garbage collection is cooperative
     // only, and a larger page cache saves a long posting its page re-reads but
-    // none of its writes. Those are synchronous (forced writes) and come from
-    // balance rows split over two pages once posted, which no engine setting
-    // changes (a 4,096-page cache and 16 KB pages were measured alike).
+    // none of its writes. Those are synchronous (forced writes), and most of
+    // them came from balance rows split over two pages once their counters
+    // grew, which no engine setting changes (a 4,096-page cache, 16 KB pages
+    // and, on a server, background collection were measured no better): the
+    // stock ledger makes the rows with room to grow instead.
     const QString conf = root.filePath("firebird.conf");
     const QByteArray wanted = "ServerMode = SuperClassic\n";
     QFile confFile(conf);

@@ -194,12 +194,23 @@ protected:
         tx.commit();
     }
 
+    // Every column of the balance rows but the store and the write stamp.
+    QString everyColumn()
+    {
+        QStringList columns;
+        for (const db::Row &r : db::rows(stk(), "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                                                " WHERE RDB$RELATION_NAME = 'STK_MOVEMENT' ORDER BY RDB$FIELD_POSITION"))
+            if (r.at(0).toString() != "S_STORE" && r.at(0).toString() != "S_UPDATE")
+                columns << r.at(0).toString();
+        return columns.join(", ");
+    }
+
     // The side's rows, store by store, without the side's letter, a line each.
-    std::string rowsOf(const QString &sideName)
+    std::string rowsOf(const QString &sideName, const QString &columns = Figures)
     {
         QStringList all;
         for (const db::Row &r : db::rows(stk(),
-                                         "SELECT SUBSTRING(S_STORE FROM 2), " + Figures +
+                                         "SELECT SUBSTRING(S_STORE FROM 2), " + columns +
                                              " FROM STK_MOVEMENT WHERE S_STORE STARTING WITH ? ORDER BY 1, S_PLULINKID",
                                          {sideName})) {
             QStringList values;
@@ -229,10 +240,57 @@ TEST_F(BalanceMovesTest, HeldMovesLeaveEveryRowAsTheSingleStatementsDo)
             const std::string seeded = rowsOf("A");
             runSingly(c.steps);
             runHeld(c.steps, rowsPerBlock);
-            const std::string single = rowsOf("A");
+            const std::string single = rowsOf("A", everyColumn());
             EXPECT_NE(single, seeded) << "the case moves rows";
-            EXPECT_EQ(rowsOf("B"), single);
+            EXPECT_EQ(rowsOf("B", everyColumn()), single);
         }
+}
+
+// Rows made several at a time are stored filled first and then given their
+// values: each ends holding exactly what a plain insert of the same values
+// leaves, in every column, whatever the rows' number against the group the
+// ledger fills together; a row another user made first is left as it is.
+TEST_F(BalanceMovesTest, RowsMadeTogetherHoldWhatAPlainInsertLeaves)
+{
+    const QStringList given{"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", "M_MAXLEVEL",
+                            "S_STKTAKE_FLAG", "S_UPDATE"};
+    const QDateTime stamp(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const auto values = [&](const QString &sideName, int i) {
+        const QString item = "R" + QString::number(i);
+        return QVariantList{storeOf(sideName, i % 2), item, "1", item + "-1", 1.1 + i, i % 3 ? QVariant(7.5) : QVariant(),
+                            "N", stamp};
+    };
+    for (const int count : {1, 3, 4, 5, 9}) {
+        SCOPED_TRACE(std::to_string(count) + " rows");
+        db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < count; ++i) {
+            db::exec(stk(),
+                     "INSERT INTO STK_MOVEMENT (" + given.join(", ") + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     values("A", i));
+            rows.push_back(values("B", i));
+        }
+        // one of them is there already, with a balance of its own
+        db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE)"
+                        " VALUES ('B0', 'R0', '1', 'R0-1', 42)");
+        db::Transaction tx(stk());
+        EXPECT_EQ(stock::MakeBalanceRows(stk(), given, rows, true), count - 1);
+        tx.commit();
+        const db::Row kept = db::rows(stk(), "SELECT S_BALANCE, S_AVGCOST, S_SALE, S_LPDATE FROM STK_MOVEMENT"
+                                             " WHERE S_STORE = 'B0' AND S_PLULINKID = 'R0-1'")
+                                 .front();
+        EXPECT_EQ(kept.at(0).toDouble(), 42);
+        EXPECT_EQ(kept.at(1).toDouble(), 0);
+        EXPECT_EQ(kept.at(2).toDouble(), 0);
+        EXPECT_TRUE(kept.at(3).isNull());
+        db::exec(stk(), "DELETE FROM STK_MOVEMENT WHERE S_PLULINKID = 'R0-1'");
+        EXPECT_EQ(rowsOf("B", everyColumn() + ", S_UPDATE"), rowsOf("A", everyColumn() + ", S_UPDATE"));
+    }
+    // without skipPresent a row that exists fails the call
+    db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID) VALUES ('B0', 'R0-1')");
+    db::Transaction tx(stk());
+    EXPECT_THROW(stock::MakeBalanceRows(stk(), given, {values("B", 0)}), db::KeyViolation);
+    tx.rollback();
 }
 
 // Held moves are run before anything else touches their row: what a locked

@@ -381,6 +381,62 @@ TEST_F(DbUpgradeTest, HeadersWithoutTheSendMarkAreNotSentAfterTheUpgrade)
     EXPECT_EQ(marks, QStringList({"F", "T", "F"}));
 }
 
+// The upgrade stores the balance rows again (each with room to grow on its
+// page): every row keeps every value it held, figures, dates and texts,
+// nulls included, and the rows are as many as before.
+TEST_F(DbUpgradeTest, BalanceRowsStoredAgainKeepEveryValue)
+{
+    const TLogicalDatabase &d = *FindLogicalDatabase("POSSTK");
+    const QString old = FirstReleaseDatabase(d);
+    const QList<UpgradeItem> items = ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, d.schemaFolder);
+    QList<UpgradeItem> before;
+    for (const UpgradeItem &item : items) {
+        if (item.statement.contains("TMP_STK_MOVEMENT_REBUILD"))
+            break;
+        before << item;
+    }
+    ASSERT_LT(before.size(), items.size()) << "no item stores the balance rows again";
+    RunUpgrade(Target(old, d.schemaFolder, before));
+    const auto every = [](db::Database c) {
+        QStringList rows;
+        for (const db::Row &r : db::rows(c, "SELECT * FROM STK_MOVEMENT ORDER BY S_STORE, S_PLULINKID")) {
+            QStringList values;
+            for (const QVariant &v : r)
+                values << (v.isNull() ? QStringLiteral("null") : v.toString());
+            rows << values.join('|');
+        }
+        return rows;
+    };
+    QStringList was;
+    {
+        db::Database c = db::connectDirect("CoRebuild1", old);
+        // nine rows: two groups of four and one left over
+        for (int i = 0; i < 9; ++i)
+            db::exec(c,
+                     "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
+                     " S_SALE_AMT, S_YDELIVERY_DISC, S_LPDATE, S_STKTAKE_FLAG, M_MAXLEVEL) VALUES (?, ?, ?, ?, ?, ?, ?,"
+                     " ?, ?, ?, ?)",
+                     {i % 2 ? "S02" : "S01", "P" + QString::number(i), i % 3 ? QVariant("1") : QVariant(),
+                      "P" + QString::number(i) + "-1", 10.5 * i - 3, 1.37, i % 4 ? QVariant(0.1 * i) : QVariant(),
+                      -2.25 * i, i % 2 ? QVariant(QDateTime(QDate(2026, 1, 1 + i), QTime(8, i))) : QVariant(),
+                      i % 2 ? "Y" : "N", 0});
+        was = every(c);
+    }
+    db::disconnect("CoRebuild1");
+    ASSERT_EQ(was.size(), 9);
+    const QStringList log = RunUpgrade(Target(old, d.schemaFolder, items));
+    EXPECT_TRUE(log.filter(QRegularExpression("^- ")).isEmpty()) << joined(log).toStdString();
+    QStringList now;
+    {
+        db::Database c = db::connectDirect("CoRebuild2", old);
+        now = every(c);
+        EXPECT_FALSE(db::exists(c, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_STK_MOVEMENT_REBUILD'"))
+            << "the table the rows waited in is gone";
+    }
+    db::disconnect("CoRebuild2");
+    EXPECT_EQ(now.join(QChar(0x0a)).toStdString(), was.join(QChar(0x0a)).toStdString());
+}
+
 // A database made before promotion lines had their key may hold copies of a
 // line (two users adding one item at once): the upgrade keeps the earliest
 // copy and then makes the key, instead of failing on the copies.
