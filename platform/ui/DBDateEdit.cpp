@@ -40,10 +40,26 @@ void TDBDateEdit::setDatasetReadOnly(bool readOnly)
     RefreshFromField();
 }
 
+void TDBDateEdit::setDisplayOnly(bool displayOnly)
+{
+    m_displayOnly = displayOnly;
+    RefreshFromField();
+}
+
+void TDBDateEdit::changeEvent(QEvent *e)
+{
+    // QAbstractSpinBox::setReadOnly through a base pointer is the window's word too
+    if (e->type() == QEvent::ReadOnlyChange && !m_applying)
+        m_displayOnly = QDateEdit::isReadOnly();
+    QDateEdit::changeEvent(e);
+}
+
 void TDBDateEdit::RefreshFromField()
 {
     db::Field *f = m_dataset && m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
-    setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
+    m_applying = true;
+    QDateEdit::setReadOnly(m_displayOnly || !f || f->readOnly() || m_datasetReadOnly);
+    m_applying = false;
     const QDate value = f && m_dataset->row() >= 0 && !f->isNull() ? f->asDate() : QDate();
     m_refreshing = true;
     setDate(value.isValid() ? value : NoDate);
