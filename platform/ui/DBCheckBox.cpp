@@ -3,6 +3,8 @@
 #include "platform/ui/FieldLink.h"
 #include "platform/ui/Guard.h"
 
+#include <QEvent>
+
 namespace {
 using ui::detail::unlink;
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Guard.h"
 
+#include <QEvent>
+
 namespace {
 // The date before every real one stands for an empty field.
 const QDate NoDate(1753, 1, 1);
