@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <set>
 
 namespace {
@@ -278,10 +279,11 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsStaysSoAndTakesNoKey)
         if (auto *document = qobject_cast<TfrmStkMain *>(w.data()))
             giveDocuments(*document);
 
-        // the boxes read-only as the window shows its record
+        // the boxes read-only as the window shows its record (a box with no
+        // record to show takes the first key of a new one)
         std::vector<Shown> shown;
         for (const Shown &s : shownControls(w, name))
-            if (s.readOnly())
+            if (s.readOnly() && s.dataset->row() >= 0)
                 shown.push_back(s);
         std::vector<QPointer<db::Dataset>> datasets;
         for (const Shown &s : shown)
