@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -272,19 +273,26 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsStaysSoAndTakesNoKey)
         } else {
             w = window->RunCommand(c.handler);
         }
+        // the boxes read-only as the window shows its record (a box with no
+        // record to show takes the first key of a new one), as it is made
+        // and once its first events have run
+        std::vector<Shown> shown;
+        const auto collect = [&] {
+            if (!w)
+                return;
+            for (const Shown &s : shownControls(w, name))
+                if (s.readOnly() && s.dataset->row() >= 0 &&
+                    std::none_of(shown.begin(), shown.end(), [&](const Shown &o) { return o.widget == s.widget; }))
+                    shown.push_back(s);
+        };
+        collect();
         settle();
         if (!w)
             continue;
         ++windows;
         if (auto *document = qobject_cast<TfrmStkMain *>(w.data()))
             giveDocuments(*document);
-
-        // the boxes read-only as the window shows its record (a box with no
-        // record to show takes the first key of a new one)
-        std::vector<Shown> shown;
-        for (const Shown &s : shownControls(w, name))
-            if (s.readOnly() && s.dataset->row() >= 0)
-                shown.push_back(s);
+        collect();
         std::vector<QPointer<db::Dataset>> datasets;
         for (const Shown &s : shown)
             if (std::find(datasets.begin(), datasets.end(), s.dataset) == datasets.end())
