@@ -52,6 +52,15 @@ inline std::vector<PostingCheck> DefaultUpdateChecks()
     return {PostingCheck::StoreSetting, PostingCheck::Reference, PostingCheck::Header, PostingCheck::Lines};
 }
 
+// The header columns only the program changes: the status (the posting
+// engine's and the folder tools' conditional writes), the sums of the lines
+// (UpdateTotals) and the posting's stamp of who posted.
+inline QStringList DefaultProgramColumns()
+{
+    return {QStringLiteral("S_STATUS"), QStringLiteral("S_QTY"), QStringLiteral("S_COSTTOTAL"),
+            QStringLiteral("S_TOTAL"), QStringLiteral("S_USER_POST")};
+}
+
 // Who starts a posting: the Update button asks for confirmation and shows
 // the date message, a batch does neither, any other caller stops after the
 // checks.
@@ -130,6 +139,11 @@ struct DocumentKind {
     // stamp). documents::WriteAfterPosting refuses any other column, so the
     // kind's description, not the tool, says what a posted document keeps.
     WritableAfterPosting writableAfterPosting;
+    // Header columns only the program changes, read-only at the header
+    // dataset's fields (db::Dataset::setProgramColumns): no box and no
+    // window's save writes them, whatever a control does. A kind adds the
+    // numbers its tools stamp.
+    QStringList programColumns = DefaultProgramColumns();
     // A new header date is written into the stored lines at once (otherwise
     // the lines take it when they are saved).
     bool linesFollowDate = true;

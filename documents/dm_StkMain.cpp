@@ -85,6 +85,7 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     LinesPerStatement = RowsPerWriteFor(m_stk.databaseName());
     m_tblMLedger = std::make_unique<LedgerTable>(m_stk, m_kind.headerTable);
     m_tblMLedger->setIndexFieldNames("S_REFNO");
+    m_tblMLedger->setProgramColumns(m_kind.programColumns);
     m_tblSLedger = std::make_unique<LedgerTable>(m_stk, m_kind.lineTable);
     m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
     m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");

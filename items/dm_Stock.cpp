@@ -96,6 +96,9 @@ TdmStock::TdmStock(const ItemSwitches &switches) : m_switches(switches)
     tblSOH = detail("tblSOH", CoStockStkDB, "STK_MOVEMENT", "S_PLULINKID;S_STORE", "M_PLULINKID", "S_PLULINKID");
     tblSOH->setFilter("S_STORE = " + db::quoted(DEFAULT_STORE));
     tblSOH->setFiltered(true);
+    // the balance rows are the stock ledger's: the item window only shows them
+    tblMovement->setReadOnly(true);
+    tblSOH->setReadOnly(true);
     if (db::exists(CoStockStkDB, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'STK_SLEDGER'"))
         tblSPurchase = detail("tblSPurchase", CoStockStkDB, "STK_SLEDGER", "S_PLULINKID", "M_PLULINKID",
                               "S_PLULINKID");

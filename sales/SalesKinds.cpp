@@ -173,6 +173,8 @@ documents::DocumentKind DeliveryKind()
 {
     documents::DocumentKind k = kind("D", "Delivery Order", "Delivery");
     k.subDocuments = {{"", "Delivery"}, {"DR", "Return"}};
+    // the invoice number is stamped by the invoicing, never typed
+    k.programColumns << QStringLiteral("S_INVOICENO");
     k.refusesNonDefaultStore = true;
     k.takesStoreLock = true;
     k.pasteRules = documents::DeliveryPasteRules();

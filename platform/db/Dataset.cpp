@@ -200,6 +200,23 @@ void Dataset::removeAutoFields()
             f->m_index = -1;
 }
 
+void Dataset::setProgramColumns(const QStringList &names)
+{
+    m_programColumns.clear();
+    for (const QString &name : names)
+        m_programColumns << name.trimmed().toUpper();
+    for (auto &f : m_fields)
+        f->m_programOwned = f->isData() && m_programColumns.contains(f->name().toUpper());
+}
+
+void Dataset::setReadOnly(bool readOnly)
+{
+    if (readOnly && inEditMode())
+        cancel();
+    m_readOnly = readOnly;
+    emit stateChanged();   // the controls showing it take the new state
+}
+
 void Dataset::finishFieldList()
 {
     std::vector<std::unique_ptr<Field>> data;
@@ -223,6 +240,8 @@ void Dataset::finishFieldList()
         m_fields.push_back(std::move(f));
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i]->m_index = int(i);
+        m_fields[i]->m_programOwned =
+            m_fields[i]->isData() && m_programColumns.contains(m_fields[i]->name().toUpper());
         m_fieldIndex.insert(m_fields[i]->name(), m_fields[i].get());
     }
     m_changed.assign(m_fields.size(), false);
@@ -644,7 +663,7 @@ void Dataset::checkBrowseMode()
 void Dataset::append()
 {
     checkActive();
-    if (!canModify())
+    if (!mayModify())
         throw DatasetError("Cannot modify a read-only dataset");
     checkBrowseMode();
     fire(beforeInsert, InsertHandlers);
@@ -654,7 +673,7 @@ void Dataset::append()
 void Dataset::insert()
 {
     checkActive();
-    if (!canModify())
+    if (!mayModify())
         throw DatasetError("Cannot modify a read-only dataset");
     checkBrowseMode();
     fire(beforeInsert, InsertHandlers);
@@ -715,7 +734,7 @@ void Dataset::edit()
         insert();
         return;
     }
-    if (!canModify())
+    if (!mayModify())
         throw DatasetError("Cannot modify a read-only dataset");
     fire(beforeEdit, EditHandlers);
     m_oldBuffer = m_buffer;
@@ -880,7 +899,7 @@ void Dataset::remove()
     }
     if (m_cur < 0)
         throw DatasetError("Cannot perform this operation on an empty dataset");
-    if (!canModify())
+    if (!mayModify())
         throw DatasetError("Cannot modify a read-only dataset");
     fire(beforeDelete, DeleteHandlers);
     const int row = m_cur;

@@ -109,6 +109,19 @@ public:
     // Short forms: ds["M_CODE"].asString()
     Field &operator[](const QString &name) const { return fieldByName(name); }
 
+    // Columns only the program changes (a document's status, its sums, the
+    // stamps a posting or a tool writes): their fields are read-only whatever
+    // a control or a window does (a field's setReadOnly(false) does not undo
+    // it), so no save of this dataset writes them; the program changes them
+    // by its own statements. Kept over every open; names the dataset lacks
+    // are ignored.
+    void setProgramColumns(const QStringList &names);
+    const QStringList &programColumns() const { return m_programColumns; }
+    // Rows only shown (the balances only the stock ledger writes): edit,
+    // insert and delete are refused and every field is read-only.
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
+
     // ---- moving ----
     void first();
     void last();
@@ -209,6 +222,7 @@ protected:
     virtual bool sourceFetchTo(int index) = 0;      // make row `index` known; false when there is none
     virtual const Row &sourceRow(int index) = 0;    // values (data + calculated)
     virtual bool canModify() const { return false; }
+    bool mayModify() const { return canModify() && !m_readOnly; }
     // Writes the insert; returns the source position of the new row.
     virtual int sourceInsert(Row &buffer, int hint);
     // Writes changed fields; returns the new source position of the row.
@@ -298,6 +312,9 @@ private:
     bool m_clientFilter = false;
     std::vector<int> m_visible;   // source rows accepted by the client filter
     bool m_visibleComplete = false;
+
+    QStringList m_programColumns;   // upper-case names
+    bool m_readOnly = false;
 
     unsigned m_disabledGroups = 0;
     int m_controlsDisabled = 0;

@@ -331,6 +331,11 @@ QVariant Field::convert(const QVariant &value) const
     }
 }
 
+bool Field::readOnly() const
+{
+    return m_readOnly || m_programOwned || m_dataset->readOnly();
+}
+
 void Field::setValue(const QVariant &value)
 {
     Dataset &ds = *m_dataset;
@@ -342,7 +347,7 @@ void Field::setValue(const QVariant &value)
     }
     if (!ds.inEditMode())
         throw DatasetError("Dataset not in edit or insert mode");
-    if (m_readOnly || m_kind != FieldKind::Data)
+    if (readOnly() || m_kind != FieldKind::Data)
         throw DatasetError("Field '" + m_name + "' cannot be modified");
     const QVariant converted = convert(value);
     QVariant &slot = ds.m_buffer[m_index];

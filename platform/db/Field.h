@@ -61,7 +61,10 @@ public:
     }
     bool required() const { return m_required; }
     void setRequired(bool required) { m_required = required; }
-    bool readOnly() const { return m_readOnly; }
+    // Read-only: set here, or a column only the program changes (the
+    // dataset's programColumns, which no setReadOnly(false) undoes), or a
+    // dataset that only shows its rows.
+    bool readOnly() const;
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Formats written as the forms write them: "##0.000", "#,##0.00", "dd/mm/yyyy".
     const QString &displayFormat() const { return m_displayFormat; }
@@ -146,6 +149,7 @@ private:
     bool m_fixedChar = false;
     bool m_required = false;
     bool m_readOnly = false;
+    bool m_programOwned = false;   // one of the dataset's programColumns
     bool m_visible = true;
     bool m_autoCreated = false;    // made by open() from the metadata, not defined by code
     QString m_displayFormat;

@@ -3,6 +3,8 @@
 #include "platform/ui/FieldLink.h"
 #include "platform/ui/Guard.h"
 
+#include <QEvent>
+
 namespace {
 using ui::detail::unlink;
 
@@ -40,19 +42,36 @@ void TDBCheckBox::setDatasetReadOnly(bool readOnly)
     RefreshFromField();
 }
 
+void TDBCheckBox::setDisplayOnly(bool displayOnly)
+{
+    m_displayOnly = displayOnly;
+    RefreshFromField();
+}
+
+bool TDBCheckBox::isReadOnly() const
+{
+    const db::Field *f = shownField(m_dataset, m_field);
+    return m_displayOnly || m_datasetReadOnly || !f || f->readOnly();
+}
+
 void TDBCheckBox::RefreshFromField()
 {
     const db::Field *f = shownField(m_dataset, m_field);
     setChecked(f && f->asString().trimmed() == m_ticked);
     // a click on a read-only box does nothing
-    setAttribute(Qt::WA_TransparentForMouseEvents, !f || f->readOnly() || m_datasetReadOnly);
-    setFocusPolicy(!f || f->readOnly() || m_datasetReadOnly ? Qt::NoFocus : Qt::StrongFocus);
+    const bool readOnly = isReadOnly();
+    setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void TDBCheckBox::Clicked(bool ticked)
 {
     if (!m_dataset)
         return;
+    if (isReadOnly()) {
+        RefreshFromField();
+        return;
+    }
     ui::RunGuarded([&] {
         if (!m_dataset->inEditMode())
             m_dataset->edit();
@@ -83,12 +102,31 @@ void TDBMemo::setDatasetReadOnly(bool readOnly)
     RefreshFromField();
 }
 
+void TDBMemo::setDisplayOnly(bool displayOnly)
+{
+    m_displayOnly = displayOnly;
+    const bool writing = m_writing;
+    m_writing = false;
+    RefreshFromField();
+    m_writing = writing;
+}
+
+void TDBMemo::changeEvent(QEvent *e)
+{
+    // QPlainTextEdit::setReadOnly through a base pointer is the window's word too
+    if (e->type() == QEvent::ReadOnlyChange && !m_applying)
+        m_displayOnly = QPlainTextEdit::isReadOnly();
+    QPlainTextEdit::changeEvent(e);
+}
+
 void TDBMemo::RefreshFromField()
 {
     if (m_writing)
         return;
     const db::Field *f = shownField(m_dataset, m_field);
-    setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
+    m_applying = true;
+    QPlainTextEdit::setReadOnly(m_displayOnly || !f || f->readOnly() || m_datasetReadOnly);
+    m_applying = false;
     // the field keeps its line breaks as stored ("\r" or "\r\n"); the editor shows them as lines
     QString text = f ? f->asString() : QString();
     text.replace("\r\n", "\n").replace('\r', '\n');

@@ -22,6 +22,12 @@ public:
     db::Dataset *dataSource() const { return m_dataset; }
     const QString &dataField() const { return m_field; }
     void setDatasetReadOnly(bool readOnly);
+    // Display-only: the box shows its field and takes no click or key,
+    // whatever the field and the dataset do.
+    void setDisplayOnly(bool displayOnly);
+    bool displayOnly() const { return m_displayOnly; }
+    // Takes no click: display-only, or the field or the dataset is read-only.
+    bool isReadOnly() const;
     void RefreshFromField();
 
 private:
@@ -30,6 +36,7 @@ private:
     QString m_field, m_ticked, m_clear;
     QList<QMetaObject::Connection> m_links;
     bool m_datasetReadOnly = false;
+    bool m_displayOnly = false;
 };
 
 class TDBMemo : public QPlainTextEdit {
@@ -40,7 +47,15 @@ public:
     void setDataField(db::Dataset *dataset, const QString &field);
     db::Dataset *dataSource() const { return m_dataset; }
     void setDatasetReadOnly(bool readOnly);
+    // Display-only, as TDBEdit's: a window's plain setReadOnly(true) is this.
+    void setDisplayOnly(bool displayOnly);
+    bool displayOnly() const { return m_displayOnly; }
+    void setReadOnly(bool readOnly) { setDisplayOnly(readOnly); }
+    const QString &dataField() const { return m_field; }
     void RefreshFromField();
+
+protected:
+    void changeEvent(QEvent *e) override;
 
 private:
     void Typed();
@@ -48,6 +63,8 @@ private:
     QString m_field;
     QList<QMetaObject::Connection> m_links;
     bool m_datasetReadOnly = false;
+    bool m_displayOnly = false;
+    bool m_applying = false;
     bool m_refreshing = false;
     bool m_writing = false;
 };

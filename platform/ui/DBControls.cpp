@@ -32,6 +32,32 @@ void TDBEdit::setDatasetReadOnly(bool readOnly)
     RefreshFromField();
 }
 
+void TDBEdit::setDisplayOnly(bool displayOnly)
+{
+    m_displayOnly = displayOnly;
+    if (m_dataset)
+        RefreshFromField();
+    else
+        applyReadOnly(nullptr);
+}
+
+void TDBEdit::applyReadOnly(const db::Field *field)
+{
+    const bool readOnly = m_displayOnly || m_datasetReadOnly || !field || field->readOnly();
+    m_applying = true;
+    QLineEdit::setReadOnly(readOnly);
+    m_applying = false;
+}
+
+void TDBEdit::changeEvent(QEvent *e)
+{
+    // QLineEdit::setReadOnly called through a base pointer is the window's
+    // word too
+    if (e->type() == QEvent::ReadOnlyChange && !m_applying)
+        m_displayOnly = QLineEdit::isReadOnly();
+    QLineEdit::changeEvent(e);
+}
+
 bool TDBEdit::takesWholeValue(const db::Field *field) const
 {
     return field && field->isDateTime();
@@ -49,7 +75,7 @@ void TDBEdit::RefreshFromField()
     if (m_writing)
         return;
     db::Field *f = m_dataset && m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
-    setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
+    applyReadOnly(f);
     // (setting the length again would put the cursor at the text's end)
     if (f && f->size() > 0 && f->size() != maxLength())
         setMaxLength(f->size());
@@ -127,7 +153,7 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
 
 void TDBEdit::Typed(const QString &typed)
 {
-    if (!m_dataset)
+    if (!m_dataset || m_displayOnly)
         return;
     db::Field *f = m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
     if (!m_pending)

@@ -13,7 +13,7 @@
 #include <functional>
 
 // A one-line editor on a field. It is read-only while the field or the
-// dataset is.
+// dataset is, and while its window made it display-only.
 //
 // A typed value counts whole: the first key puts the record into edit, and
 // the field's checks and change rules run once on the whole text when the
@@ -39,6 +39,14 @@ public:
     void setUpperCase(bool upper) { m_upper = upper; }
     // The dataset refuses changes (opened read-only): typing is off.
     void setDatasetReadOnly(bool readOnly);
+    // Display-only: the box shows its field and never takes a key, whatever
+    // the field and the dataset do (a refresh from the field, the record
+    // put into edit, another record). A window's plain setReadOnly(true) on
+    // the box is this, through any pointer to it; setReadOnly(false) leaves
+    // the state to the field and the dataset again.
+    void setDisplayOnly(bool displayOnly);
+    bool displayOnly() const { return m_displayOnly; }
+    void setReadOnly(bool readOnly) { setDisplayOnly(readOnly); }
 
     // Re-reads the value and the field's read-only flag; a typed value not
     // yet stored is dropped unless the record is still being edited.
@@ -52,9 +60,12 @@ public:
 protected:
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void Typed(const QString &text);
+    // Sets the editor's own read-only flag from the three sources.
+    void applyReadOnly(const db::Field *field);
     // Date and time fields wait for the whole value.
     bool takesWholeValue(const db::Field *field) const;
     void applyMask(const db::Field *field);
@@ -63,6 +74,8 @@ private:
     QList<QMetaObject::Connection> m_links;
     bool m_upper = false;
     bool m_datasetReadOnly = false;
+    bool m_displayOnly = false;
+    bool m_applying = false;    // applyReadOnly is setting the flag
     bool m_writing = false;
     QVariant m_before;          // the field's value before the pending text
     bool m_pending = false;     // typed text not yet stored in the field

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Guard.h"
 
+#include <QEvent>
+
 namespace {
 // The date before every real one stands for an empty field.
 const QDate NoDate(1753, 1, 1);
@@ -40,10 +42,26 @@ void TDBDateEdit::setDatasetReadOnly(bool readOnly)
     RefreshFromField();
 }
 
+void TDBDateEdit::setDisplayOnly(bool displayOnly)
+{
+    m_displayOnly = displayOnly;
+    RefreshFromField();
+}
+
+void TDBDateEdit::changeEvent(QEvent *e)
+{
+    // QAbstractSpinBox::setReadOnly through a base pointer is the window's word too
+    if (e->type() == QEvent::ReadOnlyChange && !m_applying)
+        m_displayOnly = QDateEdit::isReadOnly();
+    QDateEdit::changeEvent(e);
+}
+
 void TDBDateEdit::RefreshFromField()
 {
     db::Field *f = m_dataset && m_dataset->active() ? m_dataset->findField(m_field) : nullptr;
-    setReadOnly(!f || f->readOnly() || m_datasetReadOnly);
+    m_applying = true;
+    QDateEdit::setReadOnly(m_displayOnly || !f || f->readOnly() || m_datasetReadOnly);
+    m_applying = false;
     const QDate value = f && m_dataset->row() >= 0 && !f->isNull() ? f->asDate() : QDate();
     m_refreshing = true;
     setDate(value.isValid() ? value : NoDate);

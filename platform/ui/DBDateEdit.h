@@ -19,10 +19,17 @@ public:
     db::Dataset *dataSource() const { return m_dataset; }
     const QString &dataField() const { return m_field; }
     void setDatasetReadOnly(bool readOnly);
+    // Display-only, as TDBEdit's: a window's plain setReadOnly(true) is this.
+    void setDisplayOnly(bool displayOnly);
+    bool displayOnly() const { return m_displayOnly; }
+    void setReadOnly(bool readOnly) { setDisplayOnly(readOnly); }
 
     // Chooses a date as the user would (an invalid date clears the field).
     void choose(const QDate &date);
     void RefreshFromField();
+
+protected:
+    void changeEvent(QEvent *e) override;
 
 private:
     void Picked(const QDate &date);
@@ -31,6 +38,8 @@ private:
     QString m_field;
     QList<QMetaObject::Connection> m_links;
     bool m_datasetReadOnly = false;
+    bool m_displayOnly = false;
+    bool m_applying = false;
     bool m_refreshing = false;
 };
 

@@ -4,7 +4,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -411,4 +413,85 @@ TEST_F(DBControlsTest, DropDownListsOpenBelowTheirField)
     ASSERT_NE(editor, nullptr);
     option.initFrom(editor);
     EXPECT_EQ(editor->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, editor), 0);
+}
+
+// A box its window made display-only (a plain setReadOnly, also through a
+// QLineEdit pointer, also before its dataset opened) stays so through every
+// refresh from its field: another record, Edit, Cancel, a refresh; keys
+// typed into it change nothing. A column only the program changes is
+// read-only at its field whatever a window does, and no save writes it; a
+// dataset only shown takes no edit at all.
+TEST_F(DBControlsTest, ADisplayOnlyBoxAndAProgramColumnStaySoThroughEveryRefresh)
+{
+    db::Table events(db, "EVENTS");
+    events.setIndexFieldNames("E_CODE");
+    events.setProgramColumns({"e_cost"});
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    TDBEdit *early = ui::makeDBEdit(&window, "early", events, "E_SHORT");
+    early->setReadOnly(true);   // before the dataset opens (read-only already)
+    events.open();
+    TDBEdit *name = ui::makeDBEdit(&window, "name", events, "E_NAME");
+    static_cast<QLineEdit *>(name)->setReadOnly(true);   // through the base class
+    TDBEdit *cost = ui::makeDBEdit(&window, "cost", events, "E_COST");
+    auto *memo = new TDBMemo(&window);
+    memo->setDataField(&events, "E_NAME");
+    static_cast<QPlainTextEdit *>(memo)->setReadOnly(true);
+    auto *day = ui::makeDBDateEdit(&window, "day", events, "E_DAY");
+    static_cast<QAbstractSpinBox *>(day)->setReadOnly(true);
+    TDBEdit *writable = ui::makeDBEdit(&window, "writable", events, "E_ORDER");
+    for (QWidget *w : std::initializer_list<QWidget *>{early, name, cost, memo, day, writable})
+        layout->addWidget(w);
+    window.show();
+    QApplication::processEvents();
+
+    const auto allReadOnly = [&](const char *step) {
+        EXPECT_TRUE(early->isReadOnly()) << step;
+        EXPECT_TRUE(name->isReadOnly()) << step;
+        EXPECT_TRUE(cost->isReadOnly()) << step;
+        EXPECT_TRUE(memo->isReadOnly()) << step;
+        EXPECT_TRUE(day->isReadOnly()) << step;
+        EXPECT_FALSE(writable->isReadOnly()) << step;
+    };
+    allReadOnly("at open");
+    events.next();
+    allReadOnly("another record");
+    events.edit();
+    allReadOnly("Edit");
+    events.cancel();
+    allReadOnly("Cancel");
+    events.refresh();
+    allReadOnly("a refresh");
+    events.close();
+    events.open();
+    allReadOnly("opened again");
+
+    // keys typed change nothing, and the record stays as it was
+    ASSERT_TRUE(events.locate("E_CODE", "A"));
+    for (QWidget *box : std::initializer_list<QWidget *>{name, early, cost}) {
+        box->setFocus();
+        QTest::keyClicks(box, "99");
+    }
+    EXPECT_FALSE(events.inEditMode());
+    EXPECT_EQ(name->text(), "Opening");
+
+    // a window cannot make the program's column writable
+    db::Field &costField = events.fieldByName("E_COST");
+    costField.setReadOnly(false);
+    EXPECT_TRUE(costField.readOnly());
+    events.edit();
+    EXPECT_THROW(costField.setValue(5.0), db::DatasetError);
+    events.fieldByName("E_ORDER").setValue(3.0);
+    events.post();
+    EXPECT_EQ(stored("A", "E_ORDER").toDouble(), 3.0);
+    EXPECT_TRUE(stored("A", "E_COST").isNull());
+
+    // the window hands the box back to its field
+    name->setReadOnly(false);
+    EXPECT_FALSE(name->isReadOnly());
+    events.setReadOnly(true);   // a dataset only shown
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_TRUE(writable->isReadOnly());
+    EXPECT_THROW(events.edit(), db::DatasetError);
+    EXPECT_THROW(events.append(), db::DatasetError);
 }
