@@ -19,7 +19,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <atomic>
 #include <exception>
+#include <thread>
 
 namespace {
 // Runs the upgrade lists over the five databases of the data folder.
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     db::boundExit(5);
+    db::reclaimTerminationSignals();   // before the client library takes the two signals
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString appPath = QCoreApplication::applicationDirPath();
@@ -75,15 +78,41 @@ int main(int argc, char **argv)
         err << error << "\n";
         return 1;
     }
-    try {
-        for (const QString &line : FirstRun(appPath, dataFolder, appPath + "/schema",
-                                            appPath + "/Register.ini.template", starting))
-            out << line << "\n";
-        if (runUpgrade)
-            upgrade(appPath, dataFolder, out);
-    } catch (const std::exception &e) {
-        err << "First run failed: " << e.what() << "\n";
+    // SIGTERM and Ctrl+C end this step as they end the program: the work runs
+    // off the main thread, whose event loop takes the signal; the engine's
+    // work is stopped (a running statement cancelled, a wait for the engine
+    // given up), the work ends closing its connections, and the step exits
+    // non-zero, so that scripts/run does not go on to start the program.
+    int result = 0;
+    std::atomic<bool> signalled{false};
+    db::installTerminationHandler([&signalled] {
+        signalled = true;
+        db::stopDatabaseWork();
+    });
+    std::thread work([&] {
+        try {
+            bool unreadable = false;
+            for (const QString &line : FirstRun(appPath, dataFolder, appPath + "/schema",
+                                                appPath + "/Register.ini.template", starting, &unreadable))
+                out << line << "\n";
+            out.flush();
+            if (unreadable)
+                result = 1;
+            else if (runUpgrade)
+                upgrade(appPath, dataFolder, out);
+        } catch (const std::exception &e) {
+            if (!signalled)
+                err << "First run failed: " << e.what() << "\n";
+            result = 1;
+        }
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    work.join();
+    db::removeTerminationHandler();
+    if (signalled) {
+        err << "Stopped by a signal: the first run did not finish. Run it again before starting the program.\n";
         return 1;
     }
-    return 0;
+    return result;
 }

@@ -325,10 +325,7 @@ void TdlgPricePreset::BitBtn1Click()
             ui::pumpUnderRun(this);
         });
     }();
-    if (result.error.isEmpty())
-        ui::showInfo(pricepreset::DoneMessage);
-    else
-        ui::showError(result.error + "\r\n" + pricepreset::RollBackText);
+    ui::showOutcome(result.outcome);
     ui::RunGuarded([&] {
         m_lastLog = pricepreset::SaveLog(result.log, m_logFolder, Now());
         if (cbShowLog->isChecked() && QFileInfo::exists(m_lastLog))

@@ -126,9 +126,13 @@ void TDLDlgUserLink::OKBtnClick()
     try {
         m_window.data().ReplaceLinks(code, linkType, codes);
     } catch (const db::DbError &e) {
-        ui::showError(db::RolledBackText(e));
-        RunGuarded([&] { m_window.tblUserLink().refresh(); });
-        return;
+        // a commit the connection cut is told as the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e);
+        ui::showOutcome(outcome);
+        if (outcome.outcome != db::CommitOutcome::Committed) {
+            RunGuarded([&] { m_window.tblUserLink().refresh(); });
+            return;
+        }
     }
     RunGuarded([&] { m_window.tblUserLink().refresh(); });
     LogActivity("#3  ", windowTitle(), "Post", code);

@@ -65,15 +65,36 @@ IUtil *util()
 }
 
 // One status object per thread, reused by every call of that thread.
-struct ThreadStatus {
-    ThrowStatusWrapper wrapper{master()->getStatus()};
-    ~ThreadStatus() { wrapper.dispose(); }
+// A thread's objects are destroyed before the handlers registered at exit
+// run (the clean-up that closes the connections runs on the main thread
+// after them), so the pointer lives in plain thread storage, which outlasts
+// them: once the owner has gone, a call gets a status object of its own
+// that is never freed, rather than one already disposed of.
+thread_local ThrowStatusWrapper *t_status = nullptr;
+thread_local bool t_statusOwnerGone = false;
+
+struct StatusOwner {
+    ~StatusOwner()
+    {
+        t_statusOwnerGone = true;
+        if (t_status) {
+            t_status->dispose();
+            delete t_status;
+            t_status = nullptr;
+        }
+    }
 };
 
 ThrowStatusWrapper *status()
 {
-    thread_local ThreadStatus s;
-    return &s.wrapper;
+    if (!t_status) {
+        t_status = new ThrowStatusWrapper(master()->getStatus());
+        if (!t_statusOwnerGone) {
+            thread_local StatusOwner owner;
+            (void)owner;
+        }
+    }
+    return t_status;
 }
 
 std::atomic<int> g_lockTimeout{10};
@@ -98,6 +119,15 @@ Live &live()
 // is passed to it again (the engine's own clean-up comes next).
 std::atomic<bool> g_released{false};
 std::atomic<bool> g_releasing{false};
+
+// Set once a signal asked the work to stop (stopEngineWork): no further
+// call into the engine is begun.
+std::atomic<bool> g_workStopped{false};
+
+[[noreturn]] void refuseStoppedWork()
+{
+    throw DbError("Stopped: the program was asked to end, so this work was not finished.", -1, -1);
+}
 
 [[noreturn]] void refuseAfterRelease()
 {
@@ -398,6 +428,27 @@ void releaseEngine() noexcept
     g_released = true;
 }
 
+void stopEngineWork() noexcept
+{
+    g_workStopped = true;
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    for (Attachment *a : l.attachments) {
+        if (!a->handle())
+            continue;
+        try {
+            a->handle()->cancelOperation(status(), fb_cancel_raise);
+        } catch (const FbException &) {
+            // nothing running on it
+        }
+    }
+}
+
+bool engineWorkStopped()
+{
+    return g_workStopped;
+}
+
 void setLockTimeout(int seconds)
 {
     g_lockTimeout = std::max(0, seconds);
@@ -421,6 +472,8 @@ qint64 steadyNowMs()
 }
 void callStarts(qint64 waitedBeforeMs = 0)
 {
+    if (g_workStopped)
+        refuseStoppedWork();
     t_callStarted = steadyNowMs();
     t_waitedBeforeMs = waitedBeforeMs;
 }
@@ -459,6 +512,14 @@ void raise(const IStatus *failed, const QString &sql)
     QString text = errorText(vector);
     if (text.isEmpty())
         text = QStringLiteral("Database error ") + QString::number(gds);
+    // the client library's words for a server out of reach or a connection
+    // gone: the program's own, the library's to the log
+    if (hasCode(vector, isc_net_read_err) || hasCode(vector, isc_net_write_err) ||
+        hasCode(vector, isc_lost_db_connection) || hasCode(vector, isc_att_shutdown))
+        throw ServerConnectionError(ServerConnectionError::Kind::Lost, text, sqlcode, gds);
+    if (hasCode(vector, isc_network_error) || hasCode(vector, isc_connect_reject) ||
+        hasCode(vector, isc_net_connect_err) || hasCode(vector, isc_net_connect_listen_err))
+        throw ServerConnectionError(ServerConnectionError::Kind::Unreachable, text, sqlcode, gds);
     // the engine's own words for a value its column cannot hold mean nothing
     // to a clerk: the program says it, naming the table
     if (hasCode(vector, isc_arith_except) || hasCode(vector, isc_string_truncation) ||
@@ -595,6 +656,8 @@ QString foreignEngine(const QString &file)
 // an engine that never answers.
 IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 {
+    if (g_workStopped)
+        refuseStoppedWork();
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -647,8 +710,16 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 
     std::unique_lock<std::mutex> lock(shared->mutex);
     const int wait = boundedWait(g_engineWait.load());
-    const bool answered = shared->done.wait_for(lock, std::chrono::seconds(wait), [&] { return shared->finished; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+    bool answered = false;
+    // in slices, so that a stop asked meanwhile ends the wait
+    while (!(answered = shared->finished) && !g_workStopped && std::chrono::steady_clock::now() < until)
+        shared->done.wait_for(lock, std::chrono::milliseconds(100));
     armExitCleanup();   // the engine is loaded by now
+    if (!answered && g_workStopped) {
+        shared->abandoned = true;
+        refuseStoppedWork();
+    }
     if (!answered) {
         shared->abandoned = true;
         g_engineUnresponsive = true;
@@ -889,6 +960,35 @@ qint64 Transaction::id() const
     return isc_portable_integer(buffer + 3, short(length));
 }
 
+std::vector<LimboPart> Transaction::partNumbers() const
+{
+    std::vector<LimboPart> parts;
+    if (!m_handle)
+        return parts;
+    if (!distributed()) {
+        parts.push_back({m_attachments.front()->connectText(), id()});
+        return parts;
+    }
+    // The distributed transaction answers with each database's number in
+    // the order of its databases.
+    const unsigned char items[] = {isc_info_tra_id, isc_info_end};
+    unsigned char buffer[256] = {};
+    m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer);
+    std::vector<qint64> ids;
+    for (unsigned at = 0; at + 3 <= sizeof buffer && buffer[at] == isc_info_tra_id;) {
+        const int length = buffer[at + 1] | (buffer[at + 2] << 8);
+        if (at + 3 + unsigned(length) > sizeof buffer)
+            break;
+        ids.push_back(isc_portable_integer(buffer + at + 3, short(length)));
+        at += 3 + unsigned(length);
+    }
+    if (ids.size() != m_attachments.size())
+        return parts;   // nothing to go by
+    for (size_t i = 0; i < ids.size(); ++i)
+        parts.push_back({m_attachments[i]->connectText(), ids[i]});
+    return parts;
+}
+
 void Transaction::prepare(const QByteArray &description)
 {
     if (!m_handle)
@@ -914,6 +1014,14 @@ void Transaction::commit()
     // decided and the whole is rolled back; after it the commit is decided
     // and may have gone through.
     bool prepared = false;
+    // The transaction's number in each database, taken while the connections
+    // answer: a commit the connection loses is asked about by them later.
+    std::vector<LimboPart> parts;
+    try {
+        parts = partNumbers();
+    } catch (const FbException &) {
+    } catch (const DbError &) {
+    }
     try {
         if (distributed()) {
             m_handle->prepare(status(), 0, nullptr);   // the library records every part
@@ -925,7 +1033,7 @@ void Transaction::commit()
         const DbError error = errorOf(e.getStatus());
         rollback();
         if (commitOutcomeUnknown(prepared, error))
-            throw CommitOutcomeUnknown(error);
+            throw CommitOutcomeUnknown(error, std::move(parts), prepared);
         switch (programCode(error.engineCode(), error.text())) {
         case KeyViolationCode: throw KeyViolation(error.text(), error.engineCode());
         case RequiredFieldMissingCode: throw RequiredFieldMissing(error.text(), error.engineCode());

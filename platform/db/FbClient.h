@@ -14,6 +14,7 @@
 // Used only inside platform/db.
 #include "platform/db/Errors.h"
 #include "platform/db/Isolation.h"
+#include "platform/db/Limbo.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -60,6 +61,11 @@ bool engineUnresponsive();
 // transaction still open and detaches every attachment. Every handle still
 // held afterwards is dropped without a call into the engine. Once only.
 void releaseEngine() noexcept;
+// Asked from another thread (a signal's handler): the statements running
+// are cancelled, a wait for the engine is given up, and no further call is
+// begun; each fails with a DbError saying the work was stopped.
+void stopEngineWork() noexcept;
+bool engineWorkStopped();
 
 // The calling thread's status object for direct calls of the interface.
 Firebird::ThrowStatusWrapper *threadStatus();
@@ -127,6 +133,8 @@ public:
     void prepare(const QByteArray &description = QByteArray());
     // The engine's number of a transaction over one database.
     qint64 id() const;
+    // The transaction's number in each of its databases, in their order.
+    std::vector<LimboPart> partNumbers() const;
     // Both phases. On failure everything is rolled back and DbError thrown,
     // unless the failure leaves the outcome open (the connection lost, or a
     // failure after every database prepared): then CommitOutcomeUnknown

@@ -518,6 +518,47 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
     return log;
 }
 
+TransactionFate transactionFate(const std::vector<LimboPart> &parts, const QString &user, const QString &password)
+{
+    if (parts.empty())
+        return TransactionFate::Open;
+    Attachments attachments{user, password, {}};
+    bool committed = false, rolledBack = false, open = false;
+    for (const LimboPart &part : parts) {
+        fb::Attachment *a = attachments.get(part.path);
+        if (!a || part.id <= 0) {
+            open = true;
+            continue;
+        }
+        Observed o;
+        try {
+            o = observe(*a, part.id);
+        } catch (const DbError &) {
+            open = true;
+            continue;
+        }
+        if (o.transaction) {
+            o.transaction->release();   // stays in limbo for the recovery
+            o.transaction = nullptr;
+        }
+        switch (o.state) {
+        case PartState::Committed: committed = true; break;
+        // never prepared, and no process runs it: its attachment is gone,
+        // so the engine can only undo it
+        case PartState::Active:
+        case PartState::RolledBack: rolledBack = true; break;
+        default: open = true; break;
+        }
+    }
+    // a committed part means the commit was decided: the recovery completes
+    // any part still prepared the same way
+    if (committed && !rolledBack)
+        return TransactionFate::Committed;
+    if (rolledBack && !committed && !open)
+        return TransactionFate::RolledBack;
+    return TransactionFate::Open;
+}
+
 bool completeInterruptedCommits()
 {
     const QStringList targets = fb::Attachment::openConnectTexts();

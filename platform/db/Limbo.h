@@ -49,6 +49,14 @@ std::vector<qint64> limboTransactionIds(const QString &connectText, const QStrin
 QStringList resolveLimboTransactions(const QStringList &connectTexts, const QString &user,
                                      const QString &password);
 
+// What became of a transaction whose parts are these (each database's
+// connect text and the transaction's number there), asked of the databases
+// after its commit was cut: committed (a part is), rolled back (every part
+// is, or was never prepared and is no longer running), or still open (a part
+// is in limbo, running, or out of reach).
+enum class TransactionFate { Committed, RolledBack, Open };
+TransactionFate transactionFate(const std::vector<LimboPart> &parts, const QString &user, const QString &password);
+
 // Completes the transactions in limbo of every database this process has
 // open (a statement met a row one of them left), with the administrator's
 // login, logging what it did; true when one was committed or rolled back.
