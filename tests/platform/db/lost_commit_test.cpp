@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -192,6 +193,89 @@ TEST(LostCommit, OnlyAWriteKnownRolledBackIsToldSo)
     const db::CommitOutcomeUnknown cut(db::DbError("Error reading data from the connection.", -902, -902));
     EXPECT_EQ(db::RolledBackText(cut), cut.text());
     EXPECT_FALSE(db::RolledBackText(cut).contains("roll back"));
+}
+
+// A commit whose connection was cut is told as the databases tell it once
+// they answer: the transaction's number in each database, kept before the
+// commit, says whether it was committed or rolled back there. Committed: the
+// run's own text after a line saying so, its own log word; rolled back: the
+// roll-back line and "Roll Back"; databases out of reach: not known, with
+// neither a roll-back nor the run's count.
+TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
+{
+    testsupport::TestEnv::prepareEngine();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/outcome-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = makeTables(dir.path(), 2, QString(), QString());
+    const db::DbError lost("Error reading data from the connection.", -902, -902, 335544726L);
+    const auto cutAfter = [&](int id, bool commit) {
+        db::fb::Attachment a(paths[0], "SYSDBA", QString()), b(paths[1], "SYSDBA", QString());
+        db::fb::Transaction t({&a, &b});
+        for (db::fb::Attachment *x : {&a, &b})
+            db::fb::Statement(*x, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'run')").execute(t.handle(), {id});
+        const std::vector<db::LimboPart> parts = t.partNumbers();
+        EXPECT_EQ(parts.size(), 2u);
+        for (const db::LimboPart &p : parts)
+            EXPECT_GT(p.id, 0);
+        if (commit)
+            t.commit();
+        else
+            t.rollback();
+        return db::CommitOutcomeUnknown(lost, parts, true);
+    };
+
+    const db::CommitOutcomeUnknown kept = cutAfter(1, true);
+    EXPECT_EQ(db::learnOutcome(kept, 0), db::CommitOutcome::Committed);
+    const db::RunOutcome keptTold = db::failedRun(kept, "Processing Completed !\r\n40 record updated !", "Update", 0);
+    EXPECT_EQ(keptTold.outcome, db::CommitOutcome::Committed);
+    EXPECT_TRUE(keptTold.message.endsWith("\r\nProcessing Completed !\r\n40 record updated !"))
+        << keptTold.message.toStdString();
+    EXPECT_TRUE(keptTold.message.contains("Do not run it again")) << keptTold.message.toStdString();
+    EXPECT_EQ(keptTold.logWord, "Update");
+
+    const db::CommitOutcomeUnknown undone = cutAfter(2, false);
+    const db::RunOutcome undoneTold = db::failedRun(undone, "40 record updated !", "Update", 0);
+    EXPECT_EQ(undoneTold.outcome, db::CommitOutcome::RolledBack);
+    EXPECT_TRUE(undoneTold.message.endsWith("\r\nThe database will be roll back.")) << undoneTold.message.toStdString();
+    EXPECT_FALSE(undoneTold.message.contains("record updated")) << undoneTold.message.toStdString();
+    EXPECT_EQ(undoneTold.logWord, "Roll Back");
+
+    // the databases cannot be reached: nothing is known
+    std::vector<db::LimboPart> gone = kept.parts();
+    for (db::LimboPart &p : gone)
+        p.path = dir.filePath("moved-") + QFileInfo(p.path).fileName();
+    const db::CommitOutcomeUnknown unreachable(lost, gone, true);
+    const db::RunOutcome unknownTold = db::failedRun(unreachable, "40 record updated !", "Update", 0);
+    EXPECT_EQ(unknownTold.outcome, db::CommitOutcome::NotKnown);
+    EXPECT_TRUE(unknownTold.message.startsWith("Outcome Not Known !\r\n")) << unknownTold.message.toStdString();
+    EXPECT_FALSE(unknownTold.message.contains("roll back")) << unknownTold.message.toStdString();
+    EXPECT_FALSE(unknownTold.message.contains("record updated")) << unknownTold.message.toStdString();
+    EXPECT_EQ(unknownTold.logWord, "Outcome Unknown");
+
+    // a failure that is no cut commit was rolled back, without asking
+    const db::RunOutcome refused = db::failedRun(db::DbError("violation of FOREIGN KEY", -530, -530), "x", "Update", 0);
+    EXPECT_EQ(refused.message, "violation of FOREIGN KEY\r\nThe database will be roll back.");
+    EXPECT_EQ(refused.logWord, "Roll Back");
+}
+
+// The client library's texts for a server out of reach never reach a user:
+// the program's words say what happened and what to do.
+TEST(LostCommit, AServerOutOfReachIsToldInTheProgramsWords)
+{
+    testsupport::TestEnv::prepareEngine();
+    // nothing listens on port 1 of this machine
+    try {
+        db::fb::Attachment a("127.0.0.1/1:/nowhere/none.fdb", "SYSDBA", "x");
+        FAIL() << "a connection was made";
+    } catch (const db::ServerConnectionError &e) {
+        EXPECT_EQ(e.kind(), db::ServerConnectionError::Kind::Unreachable);
+        EXPECT_EQ(e.text(), db::ServerUnreachableText);
+        EXPECT_TRUE(e.text().contains("administrator")) << e.text().toStdString();
+        EXPECT_TRUE(e.engineText().contains("Unable to complete network request")) << e.engineText().toStdString();
+    } catch (const db::DbError &e) {
+        FAIL() << "the library's own text: " << e.text().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
