@@ -444,6 +444,7 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     db::setAdminLogin({"SYSDBA", DATABASE_PASSWORD});
     db::setSecondLogin({"DEDYGP", DATABASE_PASSWORD_2});
     db::setLockTimeout(LOCK_TIMEOUT);
+    db::setNetworkWait(NETWORK_WAIT);
     // A copy of the program hung on this machine holds the engine: the start
     // waits for it once, never once per database.
     db::fb::beginStart(START_WAIT);

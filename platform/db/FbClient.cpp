@@ -28,6 +28,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <firebird/Interface.h>
 
@@ -481,7 +485,196 @@ qint64 callElapsedMs()
 {
     return std::max(t_callStarted ? steadyNowMs() - t_callStarted : 0, t_waitedBeforeMs);
 }
+
+// ---- a network that passes nothing --------------------------------------------
+//
+// A call to a server waits for the server's answer as long as the socket
+// stays open: over a network that stops passing data (a cable, a VPN, a
+// firewall dropping the port) that is as long as the network hangs. Each
+// call to a server is therefore watched: once it has waited the network
+// bound, the watch tries a new connection to the server's port. When that
+// cannot be made within the bound either, the network passes nothing, and
+// every connection of this process to that server is shut, which ends the
+// waiting call with the connection lost (the words of NetworkSilentText).
+// When it can, the server is reachable and merely busy (a long statement):
+// the call waits on, and is looked at again after another bound.
+std::atomic<int> g_networkWait{60};
+
+struct WatchedCall {
+    QString host;
+    int port = 3050;
+    qint64 deadline = 0;
+    std::atomic<bool> shut{false};
+};
+thread_local WatchedCall *t_watched = nullptr;
+
+// Whether a new TCP connection to host:port is made within `seconds`.
+bool portAnswers(const QString &host, int port, int seconds)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return false;
+    bool answered = false;
+    for (addrinfo *a = found; a && !answered; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            answered = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            answered = ::poll(&p, 1, seconds * 1000) == 1 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return answered;
+}
+
+// Shuts every socket of this process connected to host:port.
+void shutConnectionsTo(const QString &host, int port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return;
+    for (const QString &entry : QDir("/proc/self/fd").entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const int fd = entry.toInt();
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+            continue;
+        for (addrinfo *a = found; a; a = a->ai_next) {
+            if (a->ai_addrlen == length && std::memcmp(a->ai_addr, &peer, length) == 0) {
+                ::shutdown(fd, SHUT_RDWR);
+                break;
+            }
+        }
+    }
+    ::freeaddrinfo(found);
+}
+
+class SilenceWatch {
+public:
+    static SilenceWatch &instance()
+    {
+        static SilenceWatch *const watch = new SilenceWatch;   // never destroyed: its thread outlives main
+        return *watch;
+    }
+    void add(WatchedCall *call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.insert(call);
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+    void remove(WatchedCall *call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.erase(call);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::set<std::pair<QString, int>> due;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const qint64 now = steadyNowMs();
+                for (WatchedCall *c : m_calls)
+                    if (c->deadline <= now)
+                        due.insert({c->host, c->port});
+            }
+            for (const auto &[host, port] : due) {
+                const int bound = std::max(1, g_networkWait.load());
+                const bool answers = portAnswers(host, port, bound);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (WatchedCall *c : m_calls) {
+                    if (c->host != host || c->port != port)
+                        continue;
+                    if (answers)
+                        c->deadline = steadyNowMs() + qint64(bound) * 1000;   // busy, not silent
+                    else
+                        c->shut = true;
+                }
+                if (!answers)
+                    shutConnectionsTo(host, port);
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::set<WatchedCall *> m_calls;
+    bool m_started = false;
+};
+
+// Watches the calls of its scope on a server's connection (see above).
+class NetworkWatch {
+public:
+    explicit NetworkWatch(const QString &connectText)
+    {
+        const int bound = g_networkWait.load();
+        if (bound <= 0)
+            return;
+        // parsed once per connect text a thread meets: this runs at every call
+        thread_local QString lastText;
+        thread_local ConnectText last;
+        if (connectText.constData() != lastText.constData() || connectText != lastText) {
+            last = parseConnectText(connectText);
+            lastText = connectText;
+        }
+        const ConnectText &c = last;
+        if (c.host.isEmpty())
+            return;
+        m_call.host = c.host;
+        m_call.port = c.port > 0 ? c.port : 3050;
+        m_call.deadline = steadyNowMs() + qint64(bound) * 1000;
+        m_previous = t_watched;
+        t_watched = &m_call;
+        SilenceWatch::instance().add(&m_call);
+        m_active = true;
+    }
+    ~NetworkWatch()
+    {
+        if (!m_active)
+            return;
+        SilenceWatch::instance().remove(&m_call);
+        t_watched = m_previous;
+    }
+    NetworkWatch(const NetworkWatch &) = delete;
+    NetworkWatch &operator=(const NetworkWatch &) = delete;
+
+private:
+    WatchedCall m_call;
+    WatchedCall *m_previous = nullptr;
+    bool m_active = false;
+};
+
+// The call this thread runs was ended by the watch.
+bool silenced()
+{
+    return t_watched && t_watched->shut;
+}
 } // namespace
+
+void setNetworkWait(int seconds)
+{
+    g_networkWait = std::max(0, seconds);
+}
+
+int networkWait()
+{
+    return g_networkWait;
+}
 
 void raise(const IStatus *failed, const QString &sql)
 {
@@ -514,6 +707,8 @@ void raise(const IStatus *failed, const QString &sql)
         text = QStringLiteral("Database error ") + QString::number(gds);
     // the client library's words for a server out of reach or a connection
     // gone: the program's own, the library's to the log
+    if (silenced())
+        throw ServerConnectionError(ServerConnectionError::Kind::Silent, text, sqlcode, gds);
     if (hasCode(vector, isc_net_read_err) || hasCode(vector, isc_net_write_err) ||
         hasCode(vector, isc_lost_db_connection) || hasCode(vector, isc_att_shutdown))
         throw ServerConnectionError(ServerConnectionError::Kind::Lost, text, sqlcode, gds);
@@ -1022,6 +1217,7 @@ void Transaction::commit()
     } catch (const FbException &) {
     } catch (const DbError &) {
     }
+    NetworkWatch watch(m_attachments.front()->connectText());
     try {
         if (distributed()) {
             m_handle->prepare(status(), 0, nullptr);   // the library records every part
@@ -1486,6 +1682,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
+        NetworkWatch watch(m_attachment.connectText());
         try {
             ThrowStatusWrapper *st = status();
             const bool output = !m_columns.empty();
@@ -1510,6 +1707,7 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
+        NetworkWatch watch(m_attachment.connectText());
         try {
             callStarts();
             IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
@@ -1586,6 +1784,7 @@ bool Cursor::fetchRaw()
     if (!m_handle)
         return false;
     for (bool retried = false;; retried = true) {
+        NetworkWatch watch(m_statement.attachment().connectText());
         try {
             callStarts(m_longestCallMs);
             const bool got = m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;

@@ -35,6 +35,13 @@ class ThrowStatusWrapper;
 
 namespace db::fb {
 
+// How long a call to a database server waits for an answer before the
+// network is looked at (seconds; 0: never): when no new connection to the
+// server's port can be made either, the network passes nothing and the call
+// ends with the connection lost, in the program's words (see LostCommit.h).
+void setNetworkWait(int seconds);
+int networkWait();
+
 // How long a write waits for a row another transaction holds, in seconds.
 void setLockTimeout(int seconds);
 int lockTimeout();

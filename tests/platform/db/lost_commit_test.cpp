@@ -20,6 +20,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <atomic>
+#include <poll.h>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -276,6 +283,133 @@ TEST(LostCommit, AServerOutOfReachIsToldInTheProgramsWords)
     } catch (const db::DbError &e) {
         FAIL() << "the library's own text: " << e.text().toStdString();
     }
+}
+
+namespace {
+
+// A TCP relay to the test server's port that can go silent as a network
+// does: it stops passing data both ways (the connections stay open) and
+// takes no new connection.
+class SilentRelay {
+public:
+    explicit SilentRelay(int target) : m_target(target)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        ::listen(m_listen, 8);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SilentRelay()
+    {
+        m_end = true;
+        m_thread.join();
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    int port() const { return m_port; }
+    void silence() { m_silent = true; }
+
+private:
+    void run()
+    {
+        std::vector<std::pair<int, int>> pairs;
+        while (!m_end) {
+            if (m_silent && m_listen >= 0) {
+                ::close(m_listen);
+                m_listen = -1;
+            }
+            std::vector<pollfd> polled;
+            if (m_listen >= 0)
+                polled.push_back({m_listen, POLLIN, 0});
+            if (!m_silent)
+                for (const auto &[a, b] : pairs) {
+                    polled.push_back({a, POLLIN, 0});
+                    polled.push_back({b, POLLIN, 0});
+                }
+            if (::poll(polled.data(), polled.size(), 50) <= 0)
+                continue;
+            for (const pollfd &p : polled) {
+                if (!(p.revents & (POLLIN | POLLHUP)))
+                    continue;
+                if (p.fd == m_listen) {
+                    const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_in a{};
+                    a.sin_family = AF_INET;
+                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    a.sin_port = htons(quint16(m_target));
+                    ::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a);
+                    pairs.push_back({client, server});
+                    m_fds << client << server;
+                    continue;
+                }
+                for (const auto &[a, b] : pairs) {
+                    if (p.fd != a && p.fd != b)
+                        continue;
+                    char buffer[65536];
+                    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+                    if (n > 0)
+                        [[maybe_unused]] const ssize_t written = ::write(p.fd == a ? b : a, buffer, size_t(n));
+                }
+            }
+        }
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    int m_target;
+    int m_listen = -1;
+    int m_port = 0;
+    QList<int> m_fds;
+    std::atomic<bool> m_silent{false}, m_end{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A statement whose network stops passing data ends after the network bound
+// (the server's port cannot be reached either) with the program's words,
+// not after as long as the network hangs; the server's own connections are
+// untouched.
+TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
+{
+    testsupport::TestEnv::prepareEngine();
+    TestServer &server = limboServer();
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/silent-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = makeTables(dir.path(), 1, server.prefix(), server.password()).front();
+    const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
+    SilentRelay relay(serverPort);
+    const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
+    db::fb::setNetworkWait(2);
+    db::fb::Attachment a(relayed, "SYSDBA", server.password());
+    db::fb::Transaction t({&a});
+    db::fb::Statement insert(a, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'relayed')");
+    insert.execute(t.handle(), {1});   // the network passes data
+    relay.silence();
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        insert.execute(t.handle(), {2});
+        ADD_FAILURE() << "a statement went through a silent network";
+    } catch (const db::ServerConnectionError &e) {
+        EXPECT_EQ(e.kind(), db::ServerConnectionError::Kind::Silent);
+        EXPECT_EQ(e.text(), db::NetworkSilentText);
+    } catch (const db::DbError &e) {
+        ADD_FAILURE() << "not in the program's words: " << e.text().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), 15000) << "the bound did not end the wait";
+    db::fb::setNetworkWait(60);
+    // the server itself answers on
+    db::fb::Attachment direct(path, "SYSDBA", server.password());
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
