@@ -620,21 +620,12 @@ private:
 // Watches the calls of its scope on a server's connection (see above).
 class NetworkWatch {
 public:
-    explicit NetworkWatch(const QString &connectText)
+    explicit NetworkWatch(const Attachment &attachment)
     {
         const int bound = g_networkWait.load();
-        if (bound <= 0)
+        if (bound <= 0 || !attachment.remote())
             return;
-        // parsed once per connect text a thread meets: this runs at every call
-        thread_local QString lastText;
-        thread_local ConnectText last;
-        if (connectText.constData() != lastText.constData() || connectText != lastText) {
-            last = parseConnectText(connectText);
-            lastText = connectText;
-        }
-        const ConnectText &c = last;
-        if (c.host.isEmpty())
-            return;
+        const ConnectText c = parseConnectText(attachment.connectText());
         m_call.host = c.host;
         m_call.port = c.port > 0 ? c.port : 3050;
         m_call.deadline = steadyNowMs() + qint64(bound) * 1000;
@@ -936,7 +927,7 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 } // namespace
 
 Attachment::Attachment(const QString &connectText, const QString &user, const QString &password)
-    : m_connectText(connectText.trimmed())
+    : m_connectText(connectText.trimmed()), m_remote(!parseConnectText(m_connectText).host.isEmpty())
 {
     if (g_released)
         refuseAfterRelease();
@@ -1217,7 +1208,7 @@ void Transaction::commit()
     } catch (const FbException &) {
     } catch (const DbError &) {
     }
-    NetworkWatch watch(m_attachments.front()->connectText());
+    NetworkWatch watch(*m_attachments.front());
     try {
         if (distributed()) {
             m_handle->prepare(status(), 0, nullptr);   // the library records every part
@@ -1682,7 +1673,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
-        NetworkWatch watch(m_attachment.connectText());
+        NetworkWatch watch(m_attachment);
         try {
             ThrowStatusWrapper *st = status();
             const bool output = !m_columns.empty();
@@ -1707,7 +1698,7 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
-        NetworkWatch watch(m_attachment.connectText());
+        NetworkWatch watch(m_attachment);
         try {
             callStarts();
             IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
@@ -1784,7 +1775,7 @@ bool Cursor::fetchRaw()
     if (!m_handle)
         return false;
     for (bool retried = false;; retried = true) {
-        NetworkWatch watch(m_statement.attachment().connectText());
+        NetworkWatch watch(m_statement.attachment());
         try {
             callStarts(m_longestCallMs);
             const bool got = m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;

@@ -100,12 +100,14 @@ public:
     Firebird::IAttachment *handle() const { return m_handle; }
     const QString &connectText() const { return m_connectText; }
     QString host() const;   // empty for the embedded engine
+    bool remote() const { return m_remote; }   // on a server
     bool isOpen() const { return m_handle != nullptr; }
     void detach() noexcept;
 
 private:
     Firebird::IAttachment *m_handle = nullptr;
     QString m_connectText;
+    bool m_remote = false;
 };
 
 // ---- transactions -------------------------------------------------------------

@@ -90,7 +90,7 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
         // the commit left prepared is completed first, as the recovery does
         for (const QString &line : resolveLimboTransactions(targets, login.user, login.password))
             qInfo().noquote() << QTime::currentTime().toString("HH:mm:ss") << line;
-        switch (transactionFate(cut->parts(), login.user, login.password)) {
+        switch (transactionFate(cut->parts(), cut->prepared(), login.user, login.password)) {
         case TransactionFate::Committed: return CommitOutcome::Committed;
         case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
         case TransactionFate::Open: break;

@@ -204,10 +204,12 @@ TEST(LostCommit, OnlyAWriteKnownRolledBackIsToldSo)
 
 // A commit whose connection was cut is told as the databases tell it once
 // they answer: the transaction's number in each database, kept before the
-// commit, says whether it was committed or rolled back there. Committed: the
-// run's own text after a line saying so, its own log word; rolled back: the
-// roll-back line and "Roll Back"; databases out of reach: not known, with
-// neither a roll-back nor the run's count.
+// commit, says what became of it there. Committed (every part had prepared,
+// the engine marks it committed): the run's own text after a line saying so,
+// its own log word. Left active by a process that is gone: rolled back, the
+// roll-back line and "Roll Back". Nothing that tells (databases out of reach;
+// a lone database's transaction the engine undid, which it marks committed
+// too): not known, with neither a roll-back nor the run's count.
 TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
 {
     testsupport::TestEnv::prepareEngine();
@@ -216,49 +218,70 @@ TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
     ASSERT_TRUE(dir.isValid());
     const QStringList paths = makeTables(dir.path(), 2, QString(), QString());
     const db::DbError lost("Error reading data from the connection.", -902, -902, 335544726L);
-    const auto cutAfter = [&](int id, bool commit) {
+    const QString done = "Processing Completed !\r\n40 record updated !";
+
+    std::vector<db::LimboPart> parts;
+    {
         db::fb::Attachment a(paths[0], "SYSDBA", QString()), b(paths[1], "SYSDBA", QString());
         db::fb::Transaction t({&a, &b});
         for (db::fb::Attachment *x : {&a, &b})
-            db::fb::Statement(*x, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'run')").execute(t.handle(), {id});
-        const std::vector<db::LimboPart> parts = t.partNumbers();
-        EXPECT_EQ(parts.size(), 2u);
-        for (const db::LimboPart &p : parts)
-            EXPECT_GT(p.id, 0);
-        if (commit)
-            t.commit();
-        else
-            t.rollback();
-        return db::CommitOutcomeUnknown(lost, parts, true);
-    };
-
-    const db::CommitOutcomeUnknown kept = cutAfter(1, true);
+            db::fb::Statement(*x, t.handle(), "INSERT INTO T (ID, V) VALUES (10, 'run')").execute(t.handle(), {});
+        parts = t.partNumbers();
+        t.commit();
+    }
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_GT(parts[0].id, 0);
+    EXPECT_GT(parts[1].id, 0);
+    const db::CommitOutcomeUnknown kept(lost, parts, true);
     EXPECT_EQ(db::learnOutcome(kept, 0), db::CommitOutcome::Committed);
-    const db::RunOutcome keptTold = db::failedRun(kept, "Processing Completed !\r\n40 record updated !", "Update", 0);
+    const db::RunOutcome keptTold = db::failedRun(kept, done, "Update", 0);
     EXPECT_EQ(keptTold.outcome, db::CommitOutcome::Committed);
-    EXPECT_TRUE(keptTold.message.endsWith("\r\nProcessing Completed !\r\n40 record updated !"))
-        << keptTold.message.toStdString();
+    EXPECT_TRUE(keptTold.message.endsWith("\r\n" + done)) << keptTold.message.toStdString();
     EXPECT_TRUE(keptTold.message.contains("Do not run it again")) << keptTold.message.toStdString();
     EXPECT_EQ(keptTold.logWord, "Update");
 
-    const db::CommitOutcomeUnknown undone = cutAfter(2, false);
-    const db::RunOutcome undoneTold = db::failedRun(undone, "40 record updated !", "Update", 0);
+    // a process that died with its transaction open (its commit never began)
+    QProcess child;
+    child.start(FB_CHILD, {"sigterm", paths[0]});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "ready");
+    while (!child.canReadLine())
+        ASSERT_TRUE(child.waitForReadyRead(10000));
+    const qint64 childId = QString::fromUtf8(child.readLine()).trimmed().toLongLong();
+    ASSERT_GT(childId, 0);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+    const db::CommitOutcomeUnknown undone(lost, {{paths[0], childId}}, false);
+    const db::RunOutcome undoneTold = db::failedRun(undone, done, "Update", 0);
     EXPECT_EQ(undoneTold.outcome, db::CommitOutcome::RolledBack);
     EXPECT_TRUE(undoneTold.message.endsWith("\r\nThe database will be roll back.")) << undoneTold.message.toStdString();
     EXPECT_FALSE(undoneTold.message.contains("record updated")) << undoneTold.message.toStdString();
     EXPECT_EQ(undoneTold.logWord, "Roll Back");
 
-    // the databases cannot be reached: nothing is known
-    std::vector<db::LimboPart> gone = kept.parts();
+    const auto notKnown = [&](const db::CommitOutcomeUnknown &cut) {
+        const db::RunOutcome told = db::failedRun(cut, done, "Update", 0);
+        EXPECT_EQ(told.outcome, db::CommitOutcome::NotKnown);
+        EXPECT_TRUE(told.message.startsWith("Outcome Not Known !\r\n")) << told.message.toStdString();
+        EXPECT_FALSE(told.message.contains("roll back")) << told.message.toStdString();
+        EXPECT_FALSE(told.message.contains("record updated")) << told.message.toStdString();
+        EXPECT_EQ(told.logWord, "Outcome Unknown");
+    };
+    // the databases cannot be reached
+    std::vector<db::LimboPart> gone = parts;
     for (db::LimboPart &p : gone)
         p.path = dir.filePath("moved-") + QFileInfo(p.path).fileName();
-    const db::CommitOutcomeUnknown unreachable(lost, gone, true);
-    const db::RunOutcome unknownTold = db::failedRun(unreachable, "40 record updated !", "Update", 0);
-    EXPECT_EQ(unknownTold.outcome, db::CommitOutcome::NotKnown);
-    EXPECT_TRUE(unknownTold.message.startsWith("Outcome Not Known !\r\n")) << unknownTold.message.toStdString();
-    EXPECT_FALSE(unknownTold.message.contains("roll back")) << unknownTold.message.toStdString();
-    EXPECT_FALSE(unknownTold.message.contains("record updated")) << unknownTold.message.toStdString();
-    EXPECT_EQ(unknownTold.logWord, "Outcome Unknown");
+    notKnown(db::CommitOutcomeUnknown(lost, gone, true));
+    // one database's transaction the engine undid reads as committed
+    qint64 single = 0;
+    {
+        db::fb::Attachment a(paths[0], "SYSDBA", QString());
+        db::fb::Transaction t({&a});
+        db::fb::Statement(a, t.handle(), "INSERT INTO T (ID, V) VALUES (11, 'run')").execute(t.handle(), {});
+        single = t.id();
+        t.rollback();
+    }
+    notKnown(db::CommitOutcomeUnknown(lost, {{paths[0], single}}, false));
 
     // a failure that is no cut commit was rolled back, without asking
     const db::RunOutcome refused = db::failedRun(db::DbError("violation of FOREIGN KEY", -530, -530), "x", "Update", 0);
