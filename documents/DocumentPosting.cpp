@@ -41,7 +41,7 @@ const QString ConfirmHoldBackText = QStringLiteral("Confirm To HOLD BACK The Doc
 const QString ConfirmEraseText = QStringLiteral("Confirm To ERASE The Document ?");
 const QString StoreLockedText = QStringLiteral("Store has been locked for other process");
 const QString DatePresetText = QStringLiteral("System Presetted Document Date Save To Today Date !");
-const QString &RollBackSuffix = db::RollBackLine;
+const QString RollBackSuffix = QStringLiteral("The database will be roll back.");
 // A posting whose commit the database server did not answer (see
 // LostCommit.h), told once the server answers again, or not.
 const QString PostedAfterLostCommitText = QStringLiteral(

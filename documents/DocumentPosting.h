@@ -89,7 +89,7 @@ extern const QString ConfirmHoldBackText;      // "Confirm To HOLD BACK The Docu
 extern const QString ConfirmEraseText;         // "Confirm To ERASE The Document ?"
 extern const QString StoreLockedText;          // "Store has been locked for other process"
 extern const QString DatePresetText;           // "System Presetted Document Date Save To Today Date !"
-extern const QString &RollBackSuffix;          // "The database will be roll back."
+extern const QString RollBackSuffix;           // "The database will be roll back."
 
 class DocumentPosting {
 public:

@@ -5,6 +5,7 @@
 #include "items/frm_Stock.h"
 #include "items/PriceImport.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"

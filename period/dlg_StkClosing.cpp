@@ -1,6 +1,7 @@
 #include "period/dlg_StkClosing.h"
 
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Errors.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"

@@ -1,4 +1,5 @@
 #include "pricetools/dlg_PricePreset.h"
+#include "platform/ui/ShowOutcome.h"
 
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"

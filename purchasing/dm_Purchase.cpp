@@ -8,6 +8,7 @@
 #include "documents/LineLookups.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"

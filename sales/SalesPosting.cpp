@@ -1,6 +1,7 @@
 #include "SalesPosting.h"
 
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/SharedRows.h"
 #include "DeliveryFiles.h"
 #include "DeliveryPacking.h"

@@ -2,6 +2,7 @@
 
 #include "UserRights.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"

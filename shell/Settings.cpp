@@ -28,7 +28,6 @@ bool PurgePathOn = false;
 QString REREGISTER_DATABASE;
 QString DATABASE_PASSWORD, DATABASE_PASSWORD_2, ADMIN_PASSWORD_HASH, ACCESS_PASSWORD_HASH;
 int LOCK_TIMEOUT = 10;
-int NETWORK_WAIT = 60;
 int START_WAIT = 30;
 
 // Salted hashes of the passwords the program has always shipped with, used
@@ -178,7 +177,6 @@ void loadSettings(const QString &appPath)
     DATABASE_PASSWORD = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD"), QString());
     DATABASE_PASSWORD_2 = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD_2"), QString());
     LOCK_TIMEOUT = std::max(1, reg.readInteger(DATABASE, QStringLiteral("LOCK_TIMEOUT"), 10));
-    NETWORK_WAIT = std::max(0, reg.readInteger(DATABASE, QStringLiteral("NETWORK_WAIT"), 60));
     START_WAIT = std::max(1, reg.readInteger(DATABASE, QStringLiteral("START_WAIT"), 30));
     ADMIN_PASSWORD_HASH = database("ADMIN_PASSWORD_HASH").trimmed();
     if (ADMIN_PASSWORD_HASH.isEmpty())

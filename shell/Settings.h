@@ -54,9 +54,6 @@ extern QString ACCESS_PASSWORD_HASH;
 // Seconds a database write waits for a row another user holds
 // (Register.ini [DATABASE] LOCK_TIMEOUT, default 10).
 extern int LOCK_TIMEOUT;
-// Seconds a call to a database server waits for its answer before the
-// network is looked at (Register.ini [DATABASE] NETWORK_WAIT, default 60).
-extern int NETWORK_WAIT;
 extern const QString DefaultAdminPasswordHash;
 extern const QString DefaultAccessPasswordHash;
 

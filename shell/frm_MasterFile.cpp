@@ -1,6 +1,7 @@
 #include "shell/frm_MasterFile.h"
 
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DataGrid.h"

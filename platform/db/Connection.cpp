@@ -310,11 +310,6 @@ void setLockTimeout(int seconds)
     fb::setLockTimeout(seconds);
 }
 
-void setNetworkWait(int seconds)
-{
-    fb::setNetworkWait(seconds);
-}
-
 int lockTimeout()
 {
     return fb::lockTimeout();

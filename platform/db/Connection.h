@@ -126,11 +126,6 @@ void disconnect(const QString &name);
 // LockTimeout (Register.ini [DATABASE] LOCK_TIMEOUT, seconds; default 10).
 void setLockTimeout(int seconds);
 int lockTimeout();
-// How long a call to a database server waits for its answer before the
-// network is looked at (Register.ini [DATABASE] NETWORK_WAIT, seconds;
-// default 60; 0 never): when the server's port cannot be reached either,
-// the call ends with the connection lost, in the program's words.
-void setNetworkWait(int seconds);
 
 // ---- transactions -----------------------------------------------------------
 

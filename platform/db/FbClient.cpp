@@ -8,6 +8,7 @@
 #include "platform/numbers/Numbers.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -700,6 +701,14 @@ void raise(const IStatus *failed, const QString &sql)
     // gone: the program's own, the library's to the log
     if (silenced())
         throw ServerConnectionError(ServerConnectionError::Kind::Silent, text, sqlcode, gds);
+    // the engine found its own files damaged ("internal Firebird consistency
+    // check", then "can't continue after bugcheck"): nothing a user can do
+    // but call the administrator, whom the log gives the engine's words
+    if (hasCode(vector, isc_bug_check) || text.contains(QLatin1String("consistency check")) ||
+        text.contains(QLatin1String("after bugcheck"))) {
+        qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database damaged:" << text;
+        throw DbError(DatabaseDamagedText, sqlcode, sqlcode, gds);
+    }
     if (hasCode(vector, isc_net_read_err) || hasCode(vector, isc_net_write_err) ||
         hasCode(vector, isc_lost_db_connection) || hasCode(vector, isc_att_shutdown))
         throw ServerConnectionError(ServerConnectionError::Kind::Lost, text, sqlcode, gds);

@@ -27,6 +27,11 @@ const QString NetworkSilentText = QStringLiteral(
     "connection was given up and this change was not made. Try again once the server answers; if it does not, "
     "ask the administrator to look at the network and the database server.");
 
+const QString DatabaseDamagedText = QStringLiteral(
+    "Database Damaged !\r\nThe database engine found damage in the database's files, so this work cannot go on. "
+    "Nothing more should be written to it: close the program on every computer and ask the administrator to "
+    "repair the database (validate, mend, backup and restore it with the database engine's tools).");
+
 namespace {
 // Once the databases told: the line before the run's own text.
 const QString CompletedAfterLostCommitLine = QStringLiteral(

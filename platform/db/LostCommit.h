@@ -63,6 +63,9 @@ private:
 extern const QString ServerUnreachableText;   // "Server Not Reachable !\r\n..."
 extern const QString ConnectionLostText;      // "Connection Lost !\r\n..."
 extern const QString NetworkSilentText;       // "Connection Lost !\r\n... did not answer ..."
+// The engine reports its own files damaged (a consistency check): the
+// administrator's repair (README: validate, mend, backup and restore).
+extern const QString DatabaseDamagedText;     // "Database Damaged !\r\n..."
 
 // The commit failed with `cause`, `prepared` telling whether every database
 // had finished the first phase: whether its outcome is unknown (else it was

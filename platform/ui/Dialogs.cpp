@@ -1,5 +1,5 @@
 #include "Dialogs.h"
-#include "platform/db/LostCommit.h"
+#include "ShowOutcome.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -10,10 +10,6 @@
 
 class QWidget;
 
-namespace db {
-struct RunOutcome;
-}
-
 namespace ui {
 
 enum class MsgType { Information, Warning, Error, Confirmation };
@@ -62,9 +58,6 @@ public:
 void showInfo(const QString &text);
 void showWarning(const QString &text);
 void showError(const QString &text);
-// What a run that commits ended with (db::failedRun, db::finishedRun): its
-// text as information when it went through, else as an error.
-void showOutcome(const db::RunOutcome &outcome);
 // Yes/No confirmation: true on Yes. With defaultNo, Enter answers No, for
 // questions whose Yes cannot be undone.
 bool confirm(const QString &text, bool defaultNo = false);

@@ -22,6 +22,18 @@ namespace {
 
 const QStringList NotTheProgram{"tests/", "bench/", "build", "schema/", "scripts/", "platform/db/"};
 
+// Texts allowed outside platform/db: a file, the literal, and why.
+struct Allowed {
+    const char *file;
+    const char *literal;
+    const char *reason;
+};
+const Allowed AllowedTexts[] = {
+    {"documents/DocumentPosting.cpp", "The database will be roll back.",
+     "the posting engine's exported roll-back line, which its tests compare with; its messages are made by"
+     " db::failedRun"},
+};
+
 // The text with comments blanked (line breaks kept, so offsets keep their lines).
 QString withoutComments(const QString &text)
 {
@@ -92,6 +104,11 @@ QStringList findings(const QString &file, const QString &text)
         auto it = rule.pattern.globalMatch(code);
         while (it.hasNext()) {
             const auto m = it.next();
+            const bool allowed = std::any_of(std::begin(AllowedTexts), std::end(AllowedTexts), [&](const Allowed &a) {
+                return file == a.file && code.mid(m.capturedStart(), 200).contains(a.literal);
+            });
+            if (allowed)
+                continue;
             const int line = int(code.left(m.capturedStart()).count('\n')) + 1;
             found << QString("%1:%2: %3").arg(file).arg(line).arg(rule.why);
         }
