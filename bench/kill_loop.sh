@@ -28,10 +28,22 @@ rm -rf "$work"
 mkdir -p "$work"
 "$writer" prepare "$work" "$lines" || { echo "prepare failed"; exit 2; }
 export FIREBIRD="$work/firebird" FIREBIRD_LOCK="$work/lock"
+# gfix validates only an engine of its own (SuperClassic answers "secondary
+# server attachments cannot validate databases"): the same engine files in
+# Super mode, run once the writer is gone, with a lock folder of its own
+validate() {
+    if [ ! -d "$work/validator" ]; then
+        cp -a "$work/firebird" "$work/validator"
+        rm -f "$work/validator/firebird.conf"
+        echo "ServerMode = Super" > "$work/validator/firebird.conf"
+        mkdir -p "$work/validator-lock"
+    fi
+    FIREBIRD="$work/validator" FIREBIRD_LOCK="$work/validator-lock" gfix -v -full -user SYSDBA "$1"
+}
 
 # how long one round takes: the kills fall anywhere in the first two
 start=$(date +%s%N)
-timeout 120 "$writer" write "$work" > "$work/first.out" 2>&1 &
+"$writer" write "$work" > "$work/first.out" 2>&1 &
 pid=$!
 while ! grep -q "^round" "$work/first.out" 2>/dev/null; do
     kill -0 "$pid" 2>/dev/null || { cat "$work/first.out"; echo "the writer ended"; exit 2; }
@@ -57,16 +69,17 @@ for ((r = 1; r <= rounds; r++)); do
         failed=1
         break
     fi
-    gfix -v -full -user SYSDBA "$work/POSSTK.FDB" > "$work/gfix.out" 2>&1
+    validate "$work/POSSTK.FDB" > "$work/gfix.out" 2>&1
     status=$?
-    if [ "$status" -ne 0 ] || grep -qiE "error|corrupt|bugcheck|consistency" "$work/gfix.out"; then
+    if [ "$status" -ne 0 ] || grep -qiE "errors[[:space:]]*:[[:space:]]*[1-9]|corrupt|bugcheck|consistency" \
+        "$work/gfix.out"; then
         echo "round $r: gfix -v -full (exit $status):"; cat "$work/gfix.out"
         failed=1
         break
     fi
     # a validation leaves warnings for records the killed transaction left
     # (the engine cleans them): they are counted, not failures
-    warnings=$(grep -ci "warning" "$work/gfix.out")
+    warnings=$(grep -iE "warnings[[:space:]]*:" "$work/gfix.out" | awk -F: '{ n += $2 } END { print n + 0 }')
     done=$r
     echo "round $r: $(tail -n 1 "$work/read.out"); gfix warnings $warnings"
 done

@@ -28,6 +28,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -82,9 +83,9 @@ int prepare(const QString &dir, int lines)
                 db::exec(app,
                          "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
                          " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                         " M_COMMISSION, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN)"
-                         " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1.5, 1.5, 0, 0, 0, 0, 0, 'NM', 'F')",
-                         {code, code + "-1", "Item " + code, code});
+                         " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN)"
+                         " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1.5, 1.5, 0, ?, 0, 0, 0, 0, 'NM', 'F')",
+                         {code, code + "-1", "Item " + code, code, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
             }
             tx.commit();
         }
@@ -95,7 +96,7 @@ int prepare(const QString &dir, int lines)
         std::vector<documents::LineInput> input;
         for (int i = 0; i < lines; ++i) {
             const QString code = QStringLiteral("K%1").arg(i, 6, 10, QChar('0'));
-            input.push_back({code, "1", code + "-1", code, 1 + i % 7, 1.5, 2, QString(), {}});
+            input.push_back({code, "1", code + "-1", code, double(1 + i % 7), 1.5, 2, QString(), {}});
         }
         if (!dm.AddLines(id, "H", input)) {
             std::fprintf(stderr, "the lines could not be added\n");

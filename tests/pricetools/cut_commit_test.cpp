@@ -10,6 +10,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <atomic>
 #include <cmath>
@@ -42,9 +43,9 @@ protected:
             db::exec(app(),
                      "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_TYPE, M_BARCODE, M_ALU, "
                      "M_RECVUNIT, M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, "
-                     "M_COMMISSION, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT) VALUES (?, ?, ?, ?, 'NM', "
-                     "?, ?, 1, 1, 1, 1, 1, 1, 8, 8, 0, 0, 0, 1, 0)",
-                     {code, code, code + "-" + code, "Item " + code, code, code});
+                     "M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT) VALUES (?, ?, ?, ?, "
+                     "'NM', ?, ?, 1, 1, 1, 1, 1, 1, 8, 8, 0, ?, 0, 0, 1, 0)",
+                     {code, code, code + "-" + code, "Item " + code, code, code, QDateTime(QDate(2080, 1, 1), QTime(0, 0))});
             db::exec(app(),
                      "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_PRICE, M_QTY, "
                      "M_OFQTY, M_DISCPRICE, M_MIX_MATCH) VALUES (?, ?, ?, 'RETAIL', 100, 1, 1, 0, 'N')",
