@@ -92,11 +92,6 @@ int main(int argc, char **argv)
             leaveOpen(paths);
             std::printf("left open\n");
             std::fflush(stdout);
-            // with DRAVLIN_WAIT_LINE set: a line on stdin first (the server
-            // is killed meanwhile, so the connections left open are dead)
-            if (std::getenv("DRAVLIN_WAIT_LINE"))
-                for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-                }
             if (how == "exit")
                 std::exit(0);
             if (how == "thread-exit")

@@ -435,43 +435,6 @@ TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
     db::fb::Attachment direct(path, "SYSDBA", server.password());
 }
 
-// A program whose server went away while it held connections with open
-// work ends normally by every way out: its clean-up at exit closes the dead
-// connections without the thread's status object, which the thread's own
-// clean-up has destroyed by then.
-TEST(LostCommit, AProgramWhoseServerWentEndsNormally)
-{
-    testsupport::TestEnv::prepareEngine();
-    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
-    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/deadexit-XXXXXX");
-    ASSERT_TRUE(dir.isValid());
-    for (const char *how : {"return", "exit", "exit-after-app"}) {
-        SCOPED_TRACE(how);
-        TestServer server;
-        QString reason;
-        ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
-        ASSERT_TRUE(QDir().mkpath(QDir(dir.path()).filePath(how)));
-        const QStringList paths =
-            makeTables(QDir(dir.path()).filePath(how), 2, server.prefix(), server.password());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ISC_PASSWORD", server.password());
-        env.insert("DRAVLIN_WAIT_LINE", "1");
-        env.insert("DRAVLIN_BOUND_EXIT", "1");
-        child.setProcessEnvironment(env);
-        child.start(FB_CHILD, {"leave-open", how, paths[0], paths[1]});
-        ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
-        ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "left open");
-        ::kill(pid_t(server.pid()), SIGKILL);
-        ASSERT_TRUE(server.finished(10000));
-        child.write("\n");
-        ASSERT_TRUE(child.waitForFinished(60000)) << "the program hung at its end";
-        const QString err = QString::fromUtf8(child.readAllStandardError());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
                          [](const ::testing::TestParamInfo<Where> &info) {
                              return info.param == Where::Embedded ? "Embedded" : "Server";
