@@ -141,7 +141,9 @@ int main(int argc, char **argv)
             auto t = std::make_unique<db::fb::Transaction>(std::vector<db::fb::Attachment *>{&a});
             insert(a, *t);
             db::installTerminationHandler([] { QCoreApplication::quit(); });
-            std::printf("ready\n%lld\n", t->id());   // the transaction's number, for a look after a kill
+            std::printf("ready\n");
+            if (std::getenv("DRAVLIN_TELL_ID"))
+                std::printf("%lld\n", t->id());   // the transaction's number, for a look after a kill
             std::fflush(stdout);
             app.exec();
             t.reset();   // rolled back

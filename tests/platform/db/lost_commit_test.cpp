@@ -242,6 +242,9 @@ TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
 
     // a process that died with its transaction open (its commit never began)
     QProcess child;
+    QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+    childEnv.insert("DRAVLIN_TELL_ID", "1");
+    child.setProcessEnvironment(childEnv);
     child.start(FB_CHILD, {"sigterm", paths[0]});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
