@@ -24,9 +24,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     db::boundExit(5);
+    db::reclaimTerminationSignals();   // before the client library takes the two signals
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString appPath = QCoreApplication::applicationDirPath();
@@ -110,22 +113,52 @@ int main(int argc, char **argv)
         err << error << "\n";
         return 1;
     }
-    try {
-        for (const QString &line : FirstRun(appPath, dataFolder, appPath + "/schema",
-                                            appPath + "/Register.ini.template", starting))
-            out << line << "\n";
-        if (runUpgrade)
-            upgrade(appPath, dataFolder, out);
-        if (parser.isSet(adminPassword)) {
+    // the new password is asked before the work starts, at the terminal
+    QString password, again;
+    if (parser.isSet(adminPassword)) {
+        password = readSecretLine("New administrator password: ");
+        again = readSecretLine("The same password again: ");
+    }
+    // SIGTERM and Ctrl+C end this step as they end the program: the work runs
+    // off the main thread, whose event loop takes the signal; the engine's
+    // work is stopped (a running statement cancelled, a wait for the engine
+    // given up), the work ends closing its connections, and the step exits
+    // non-zero, so that scripts/run does not go on to start the program.
+    int result = 0;
+    std::atomic<bool> signalled{false};
+    db::installTerminationHandler([&signalled] {
+        signalled = true;
+        db::stopDatabaseWork();
+    });
+    std::thread work([&] {
+        try {
+            bool unreadable = false;
+            for (const QString &line : FirstRun(appPath, dataFolder, appPath + "/schema",
+                                                appPath + "/Register.ini.template", starting, &unreadable))
+                out << line << "\n";
             out.flush();
-            const QString password = readSecretLine("New administrator password: ");
-            const QString again = readSecretLine("The same password again: ");
-            SetAdminPassword(appPath + "/Register.ini", password, again);
-            out << "The administrator's password was changed.\n";
+            if (unreadable)
+                result = 1;
+            else if (runUpgrade)
+                upgrade(appPath, dataFolder, out);
+            if (!unreadable && parser.isSet(adminPassword)) {
+                SetAdminPassword(appPath + "/Register.ini", password, again);
+                out << "The administrator's password was changed.\n";
+                out.flush();
+            }
+        } catch (const std::exception &e) {
+            if (!signalled)
+                err << "First run failed: " << e.what() << "\n";
+            result = 1;
         }
-    } catch (const std::exception &e) {
-        err << "First run failed: " << e.what() << "\n";
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    work.join();
+    db::removeTerminationHandler();
+    if (signalled) {
+        err << "Stopped by a signal: the first run did not finish. Run it again before starting the program.\n";
         return 1;
     }
-    return 0;
+    return result;
 }

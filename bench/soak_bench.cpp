@@ -427,6 +427,10 @@ private:
                                                                     : "sales_update_rolled_back");
                 std::fprintf(stderr, "%s\n", qPrintable(r.statusText));
                 break;
+            case period::StorePostingResult::Outcome::NotKnown:
+                m_tally.add("sales_update_outcome_not_known");
+                std::fprintf(stderr, "%s\n", qPrintable(r.statusText));
+                break;
             }
         };
         run.Passes(period::RerunSettings{});

@@ -47,6 +47,7 @@ const QString RollBackSuffix = QStringLiteral("The database will be roll back.")
 const QString PostedAfterLostCommitText = QStringLiteral(
     "Document Posted !\r\nThe connection to the database server was lost during the posting's commit; the "
     "server has completed it since. The document is posted: do not key or post it again.");
+const QString NotPostedText = QStringLiteral("Document Not Posted !");
 const QString NotPostedAfterLostCommitText = QStringLiteral(
     "Document Not Posted !\r\nThe connection to the database server was lost during the posting's commit, and "
     "nothing of it was kept. The document is as it was: post it again.");
@@ -59,6 +60,19 @@ QString StoreLockedTextOf(const QString &store)
 {
     return StoreLockedText + QStringLiteral("\r\nStore ") + store + QStringLiteral(" is busy with another posting.");
 }
+namespace {
+// What a posting that failed tells: the error (the program's words for a
+// server out of reach or a connection lost, saying the document was not
+// posted), then, for a failure inside its transaction, the roll-back line.
+QString failureText(const std::exception &e, bool rolledBack)
+{
+    const QString text = rolledBack ? db::failedRun(e).message : db::errorText(e);
+    if (dynamic_cast<const db::ServerConnectionError *>(&e))
+        return NotPostedText + QStringLiteral("\r\n") + text;
+    return text;
+}
+} // namespace
+
 // Runs of one posting that met another user's change of a shared row.
 constexpr int PostingAttempts = 5;
 
@@ -584,7 +598,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
-            tell(e.text());
+            tell(failureText(e, false));
             return PostingResult::Refused;   // the mark goes with `mark`
         }
     }
@@ -596,7 +610,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         try {
             m_doc.hooks().beforeTransaction(before, false);
         } catch (const db::DbError &e) {
-            tell(e.text());
+            tell(failureText(e, false));
             return PostingResult::Refused;   // the mark goes with `mark`
         }
         header = before.header;
@@ -611,7 +625,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     try {
         connections = transactionConnections(&history);
     } catch (const db::DbError &e) {
-        tell(e.text());
+        tell(failureText(e, false));
         return PostingResult::Refused;   // the mark goes with `mark`
     }
 
@@ -685,7 +699,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             // have completed. Once the databases answer again, and the commit
             // left in them is completed, the header's status says which.
             m_doc.HideProgress();
-            log("Outcome Unknown", id);
+            log(db::OutcomeNotKnownWord, id);
             QString now;
             try {
                 if (db::reconnectAfterLostCommit(connections, db::lockTimeout()))
@@ -698,7 +712,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                 break;   // posted: on as after any commit
             }
             if (now == expected) {
-                log("Roll Back", id);
+                log(db::RollBackWord, id);
                 tell(NotPostedAfterLostCommitText);
             } else {
                 QMutexLocker lock(&unconfirmedLock);
@@ -728,17 +742,15 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                 continue;
             }
             m_doc.HideProgress();
-            log("Roll Back", id);
-            tell(e.text() + "\r\n" + RollBackSuffix);
+            log(db::RollBackWord, id);
+            tell(failureText(e, true));
             return PostingResult::RolledBack;
         } catch (const std::exception &e) {
             // The roll-back handler: the transaction is already rolled back by
             // its scope; the mark goes with `mark`, also if showing fails.
             m_doc.HideProgress();
-            log("Roll Back", id);
-            const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
-                                                                        : QString::fromUtf8(e.what());
-            tell(text + "\r\n" + RollBackSuffix);
+            log(db::RollBackWord, id);
+            tell(failureText(e, true));
             return PostingResult::RolledBack;
         }
     }
@@ -762,7 +774,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         try {
             m_doc.hooks().beforeTransaction(before, true);
         } catch (const db::DbError &e) {
-            tell(e.text());
+            tell(failureText(e, false));
             return PostingResult::Refused;
         }
         header = before.header;
@@ -772,7 +784,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         try {
             descriptions = readLineDescriptions(id);
         } catch (const db::DbError &e) {
-            tell(e.text());
+            tell(failureText(e, false));
             return PostingResult::Refused;
         }
     }
@@ -783,7 +795,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
     try {
         connections = transactionConnections(&history);
     } catch (const db::DbError &e) {
-        tell(e.text());
+        tell(failureText(e, false));
         return PostingResult::Refused;
     }
     try {
@@ -816,12 +828,17 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
         tell(DocumentChangedText);
         return PostingResult::Changed;
     } catch (const db::CommitOutcomeUnknown &e) {
-        tell(e.text());   // never said to be rolled back
-        return PostingResult::RolledBack;
+        // never said to be rolled back before the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e);
+        if (outcome.outcome != db::CommitOutcome::Committed) {
+            log(outcome.logWord, id);
+            tell(outcome.message);
+            return PostingResult::RolledBack;
+        }
+        if (!m_settings.quiet)
+            ui::showInfo(outcome.message);
     } catch (const std::exception &e) {
-        const QString text = dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).text()
-                                                                    : QString::fromUtf8(e.what());
-        tell(text + "\r\n" + RollBackSuffix);
+        tell(failureText(e, true));
         return PostingResult::RolledBack;
     }
     log(erase ? "Trash" : "Hold", id);

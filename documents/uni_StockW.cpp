@@ -34,7 +34,7 @@ bool LockLines(TdmStkMain &dm, const QString &id)
     });
 }
 
-int RefreshLinePrices(const QString &letter)
+int RefreshLinePrices(const QString &letter, const std::function<void()> &alsoWithin)
 {
     TdmStkMain *dm = OpenDocumentOf(letter);
     if (!dm || !dm->hooks().repricesLines() || dm->CurrentId.isEmpty())
@@ -61,6 +61,8 @@ int RefreshLinePrices(const QString &letter)
                     dm->WriteLineValues(id, line.seqNo, values);
                 ++done;
             }
+            if (alsoWithin)
+                alsoWithin();
             dm->UpdateTotals(id);
         });
     } catch (const std::exception &e) {

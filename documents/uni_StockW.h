@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Line routines shared by every document kind: the changed-by-another-user
 // check, the header date written into the lines, and the re-pricing of the
 // open document's lines after its party changed.
@@ -31,7 +32,9 @@ bool LockLines(TdmStkMain &dm, const QString &id);
 // finds the document still with the status its window shows (else the
 // changed-by-another-user text) and locks its lines. An error is shown and
 // leaves every line as it was. Returns the lines done, -1 after an error or
-// a refusal.
-int RefreshLinePrices(const QString &letter);
+// a refusal. `alsoWithin` (a kind's figures that follow from the new prices,
+// such as the lines' taxes) runs in the same transaction after the lines and
+// before the totals: one user action, one transaction.
+int RefreshLinePrices(const QString &letter, const std::function<void()> &alsoWithin = {});
 
 } // namespace documents

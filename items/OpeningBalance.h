@@ -16,7 +16,6 @@
 namespace opening {
 
 inline const QString RollbackMessage = QStringLiteral("System Will Rollback Data");
-inline const QString RollbackSuffix = QStringLiteral("\r\nThe database will be roll back.");
 inline const QString DuplicateSerialRemark = QStringLiteral("Duplicate S/N Found");
 // Serials of an opening stock came in by this reference and document letter.
 inline const QString OpeningRefNo = QStringLiteral("000000000");

@@ -5,6 +5,7 @@
 #include "items/frm_Stock.h"
 #include "items/PriceImport.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -149,11 +150,16 @@ void TdlgOpenBalance::btnOKClick()
             return;
         }
     } catch (const std::exception &e) {
-        TryWriteActivityLog("#3  ", CurrentSession().UserCode(), windowTitle(), "Roll Back", AppPath, logText());
-        ui::showError(db::RolledBackText(e));
-        // nothing was written: the user may correct the serials and try again
-        btnOK->setEnabled(true);
-        return;
+        // a commit the connection cut is told as the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e);
+        TryWriteActivityLog("#3  ", CurrentSession().UserCode(), windowTitle(), outcome.logWord, AppPath, logText());
+        ui::showOutcome(outcome);
+        if (outcome.outcome != db::CommitOutcome::Committed) {
+            // nothing is known to be written: the user may correct the
+            // serials and try again (a cut commit: after looking)
+            btnOK->setEnabled(true);
+            return;
+        }
     }
     if (m_dm.tblMovement && m_dm.tblMovement->active())
         m_dm.tblMovement->refresh();

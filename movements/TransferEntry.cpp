@@ -383,9 +383,13 @@ bool DestinationSaved(TdmStkMain &document, const QString &id, bool linesTookIt)
     if (!db::exists(document.stk(), "SELECT 1 FROM STK_SLEDGER WHERE S_ID = ?", {id}))
         return false;
     if (ui::confirm(RefreshPriceQuestion)) {
-        // a refused re-pricing (the document posted meanwhile) has said so
-        if (documents::RefreshLinePrices(document.kind().letter) >= 0)
-            RecomputeLineTaxes(document, id);
+        // the new prices and the taxes on their totals in one transaction: a
+        // process ended between them would leave taxes of the old totals. A
+        // refused re-pricing (the document posted meanwhile) has said so.
+        documents::RefreshLinePrices(document.kind().letter, [&] {
+            if (!documents::WriteDocument(document, id, ExpectedStatus(document, id), WriteLineTaxes, true))
+                throw std::runtime_error(documents::DocumentChangedText.toStdString());
+        });
         return true;
     }
     if (linesTookIt)
@@ -405,22 +409,27 @@ void LinesTakeDestination(documents::DocumentWriter &w)
         w.SetLines({{"S_STORE_TO", header.at(0)}});
 }
 
+void WriteLineTaxes(documents::DocumentWriter &w)
+{
+    // the lines' totals and rates as they are now, held until the commit
+    for (const db::Row &r : w.Lines("S_SEQNO, S_TOTAL, S_GST_PCN_O, S_GST_PCN_I")) {
+        const double total = r.at(1).toDouble();
+        const double out = roundCost(total * r.at(2).toDouble() / 100);
+        const double in = roundCost(total * r.at(3).toDouble() / 100);
+        w.SetLine(r.at(0).toInt(), {{"S_GST_AMT_O", total},
+                                    {"S_GST_TAX_O", out},
+                                    {"S_GST_PRICE", roundCost(total + out)},
+                                    {"S_GST_AMT_I", total},
+                                    {"S_GST_TAX_I", in},
+                                    {"S_GST_COST", roundCost(total + in)}});
+    }
+}
+
 bool RecomputeLineTaxes(TdmStkMain &document, const QString &id)
 {
     try {
         return documents::WriteDocument(document, id, ExpectedStatus(document, id), [&](documents::DocumentWriter &w) {
-            // the lines' totals and rates as they are now, held until the commit
-            for (const db::Row &r : w.Lines("S_SEQNO, S_TOTAL, S_GST_PCN_O, S_GST_PCN_I")) {
-                const double total = r.at(1).toDouble();
-                const double out = roundCost(total * r.at(2).toDouble() / 100);
-                const double in = roundCost(total * r.at(3).toDouble() / 100);
-                w.SetLine(r.at(0).toInt(), {{"S_GST_AMT_O", total},
-                                            {"S_GST_TAX_O", out},
-                                            {"S_GST_PRICE", roundCost(total + out)},
-                                            {"S_GST_AMT_I", total},
-                                            {"S_GST_TAX_I", in},
-                                            {"S_GST_COST", roundCost(total + in)}});
-            }
+            WriteLineTaxes(w);
             document.UpdateTotals(id);
         });
     } catch (const db::DbError &e) {

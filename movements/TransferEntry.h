@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace documents {
+class DocumentWriter;
+}
+
 class TdmStkMain;
 namespace documents {
 class DocumentWriter;
@@ -155,5 +159,8 @@ void UpdateTransferTotals(db::Database stk, const QString &id);
 // the header sums, in one write of a held document (refused with the
 // ledger's text once it is no longer on hold).
 bool RecomputeLineTaxes(TdmStkMain &document, const QString &id);
+// The taxes of every line from its total and rates (the tool's writes,
+// without the totals), for a caller's transaction.
+void WriteLineTaxes(documents::DocumentWriter &w);
 
 } // namespace movements

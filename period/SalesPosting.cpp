@@ -1,4 +1,5 @@
 #include "period/SalesPosting.h"
+#include "platform/db/LostCommit.h"
 
 #include "platform/db/BatchStatement.h"
 #include "platform/db/SharedRows.h"
@@ -152,7 +153,8 @@ public:
     void post();
 
 private:
-    void rollBack(db::Transaction &tx, const std::exception &e);
+    void rollBack(db::Transaction &tx, const std::exception &e,
+                  const db::RunOutcome &outcome = {db::CommitOutcome::RolledBack, {}, db::RollBackWord});
     void select();
     void readMaster();
     void postGroups();
@@ -237,8 +239,14 @@ void Run::post()
             db::exec(c.stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = 'F' WHERE S_STORE = ?", {in.store});
         tx.commit();
     } catch (const std::exception &e) {
-        rollBack(tx, e);
-        return;
+        tx.rollback();
+        // a commit the connection cut is told as the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e, QString(), QString());
+        if (outcome.outcome != db::CommitOutcome::Committed) {
+            rollBack(tx, e, outcome);
+            return;
+        }
+        log(0, outcome.message);
     }
     // 16-17. The flag goes with `flag`.
     status(QStringLiteral("Update Completed"));
@@ -247,18 +255,25 @@ void Run::post()
     result.outcome = StorePostingResult::Outcome::Posted;
 }
 
-void Run::rollBack(db::Transaction &tx, const std::exception &e)
+void Run::rollBack(db::Transaction &tx, const std::exception &e, const db::RunOutcome &outcome)
 {
+    tx.rollback();
     const auto *dbError = dynamic_cast<const db::DbError *>(&e);
+    if (outcome.outcome == db::CommitOutcome::NotKnown) {
+        status(outcome.message);
+        log(1, result.statusText);
+        TryWriteStockLog("#3  ", in.user, in.caption, outcome.logWord, AppPath, "Store : " + in.keyword);
+        result.outcome = StorePostingResult::Outcome::NotKnown;
+        return;
+    }
     const QString message = dbError ? dbError->text().trimmed() : QString::fromUtf8(e.what());
     status((dbError ? QStringLiteral("EDatabaseError Error - Update Denied - ")
                     : QStringLiteral("Exception Error - Update Denied - ")) +
            message);
     log(1, result.statusText);
-    TryWriteStockLog("#3  ", in.user, in.caption, "Roll Back", AppPath,
+    TryWriteStockLog("#3  ", in.user, in.caption, outcome.logWord, AppPath,
                      (dbError ? QStringLiteral("Store [EDatabaseError] : ") : QStringLiteral("Store [Exception] : ")) +
                          in.keyword);
-    tx.rollback();
     result.outcome = StorePostingResult::Outcome::RolledBack;
 }
 

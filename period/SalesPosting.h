@@ -49,7 +49,9 @@ struct StorePostingInput {
 };
 
 struct StorePostingResult {
-    enum class Outcome { Posted, Locked, RolledBack };
+    // NotKnown: the connection cut the commit and the databases could not
+    // tell yet whether it was kept: never run again by this run.
+    enum class Outcome { Posted, Locked, RolledBack, NotKnown };
     Outcome outcome = Outcome::Locked;
     int receipts = 0;   // receipts selected
     int groups = 0;     // groups of lines selected

@@ -58,6 +58,12 @@ void SalesUpdateRun::SalesUpdate()
         const StorePostingResult r = PostStoreSales(m_dm.connections(), in, o);
         if (storeDone)
             storeDone(in.store, r);
+        if (r.outcome == StorePostingResult::Outcome::NotKnown) {
+            // never posted a second time by a rerun of this run
+            row.ticked = false;
+            m_notKnown << in.store;
+            continue;
+        }
         if (r.outcome != StorePostingResult::Outcome::Posted)
             continue;
         if (r.skipped != 0)
@@ -102,6 +108,8 @@ QStringList SalesUpdateRun::NotPosted() const
     for (const RunStore &s : m_stores)
         if (s.ticked)
             stores << s.code.trimmed();
+    for (const QString &store : m_notKnown)
+        stores << store + " (outcome not known: the connection was lost during its commit)";
     return stores;
 }
 

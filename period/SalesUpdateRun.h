@@ -74,6 +74,7 @@ private:
     void write(const QString &message);
     TdmStkUpdate &m_dm;
     std::vector<RunStore> &m_stores;
+    QStringList m_notKnown;   // stores whose commit was cut, outcome not learned
 };
 
 } // namespace period

@@ -1,6 +1,7 @@
 #include "period/dlg_StkClosing.h"
 
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Errors.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -37,6 +38,8 @@ using stock::ClosingKind;
 namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
+const QString DoneText = QStringLiteral("Processing Completed !\r\nAll records updated.");
+const QString UpdateWord = QStringLiteral("Update");
 QString g_schemaDir;
 
 QString userCode()
@@ -504,14 +507,22 @@ void TdlgStkClosing::BitBtn1Click()
         period::RunClosingPass(m_db, passFor(*stores, true), [&] { return memo; }, o);
         Gauge->setValue(Gauge->maximum());
         status(period::CompletedStatus(m_kind));
-        stockLog("Update", QString());
+        stockLog(UpdateWord, QString());
         m_running = false;
-        ui::showInfo("Processing Completed !\r\nAll records updated.\r\nElapsed Time : " + elapsed());
+        ui::showInfo(DoneText + "\r\nElapsed Time : " + elapsed());
     } catch (const std::exception &e) {
+        // a closing whose commit the connection cut is told and logged as
+        // the databases tell it once they answer
+        const db::RunOutcome outcome = db::failedRun(e, DoneText, UpdateWord);
         m_running = false;
-        stockLog("Roll Back", "Store : " + periodText());
-        ui::showError(db::RolledBackText(e) + Crlf +
-                      "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
+        stockLog(outcome.logWord, outcome.outcome == db::CommitOutcome::Committed ? QString()
+                                                                                  : "Store : " + periodText());
+        if (outcome.outcome == db::CommitOutcome::Committed)
+            ui::showOutcome({outcome.outcome, outcome.message + Crlf + "Elapsed Time : " + elapsed(), {}});
+        else
+            ui::showOutcome({outcome.outcome, outcome.message + Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf +
+                                                  LblStatus->text(),
+                             {}});
     }
     close();
 }
@@ -570,11 +581,18 @@ void TdlgStkClosing::BitBtnOKClick()
             try {
                 period::RunClosingPass(m_db, passFor({code}, false), memo, o);
                 Gauge->setValue(Gauge->maximum());
-                stockLog("Update", QString());
+                stockLog(UpdateWord, QString());
             } catch (const std::exception &e) {
-                stockLog("Roll Back", "Store : " + periodText());
+                const db::RunOutcome outcome = db::failedRun(e, DoneText, UpdateWord);
+                if (outcome.outcome == db::CommitOutcome::Committed) {
+                    stockLog(outcome.logWord, QString());
+                    log(outcome.message);
+                    continue;
+                }
+                stockLog(outcome.logWord, "Store : " + periodText());
                 MemoErrorLog->appendPlainText("Store :=" + list);
-                MemoErrorLog->appendPlainText(db::RolledBackText(e) + Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf + LblStatus->text());
+                MemoErrorLog->appendPlainText(outcome.message + Crlf + "Elapsed Time : " + elapsed() + Crlf + Crlf +
+                                              LblStatus->text());
             }
         }
     }

@@ -111,27 +111,40 @@ private:
             if (r.end == RunResult::End::Refused)
                 return r;
             transaction.commit();
-        } catch (const db::DbError &e) {
-            failed(transaction, r, e.text());
-            return r;
         } catch (const std::exception &e) {
-            failed(transaction, r, QString::fromUtf8(e.what()));
+            transaction.rollback();
+            // a commit the connection cut may have gone through: what the
+            // run says comes from what the databases tell
+            const db::RunOutcome outcome = db::failedRun(e, doneMessage(r), QString());
+            r.outcome = outcome.outcome;
+            if (outcome.outcome == db::CommitOutcome::Committed) {
+                show(outcome.message);
+                r.message = outcome.message;
+                return r;
+            }
+            failed(r, outcome, db::errorText(e));
             return r;
         }
-        if (r.end == RunResult::End::Counted)
-            r.message = CountMessage(r.count);
+        r.message = doneMessage(r);
         return r;
     }
 
-    void failed(db::Transaction &transaction, RunResult &r, const QString &message)
+    static QString doneMessage(const RunResult &r)
     {
-        transaction.rollback();
-        show(message);
-        r.rolledBack = true;
+        return r.end == RunResult::End::Counted ? CountMessage(r.count) : r.message;
+    }
+
+    // Rolled back: the error goes to the list and nothing was updated. Not
+    // known: no count at all, the outcome's text instead.
+    void failed(RunResult &r, const db::RunOutcome &outcome, const QString &error)
+    {
+        const bool rolledBack = outcome.outcome == db::CommitOutcome::RolledBack;
+        show(rolledBack ? error : outcome.message);
+        r.rolledBack = rolledBack;
         r.count = 0;
         r.end = RunResult::End::Counted;
         r.lastItemCode.clear();
-        r.message = CountMessage(0);
+        r.message = rolledBack ? CountMessage(0) : outcome.message;
     }
 
     void writeRow(const db::Row &row, const QString &code, const PriceFigures &f, bool priced) const

@@ -10,6 +10,7 @@
 // so a corrected file can simply be run again.
 #include "pricetools/ExelUtilRules.h"
 #include "platform/db/Connection.h"
+#include "platform/db/LostCommit.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -34,6 +35,7 @@ struct RunResult {
     };
     End end = End::Counted;
     bool rolledBack = false;
+    db::CommitOutcome outcome = db::CommitOutcome::Committed;   // of the run's commit
     int count = 0;
     QString message;        // the closing message
     QString lastItemCode;   // cost kinds: the last item located (the item window moves to it)

@@ -1,4 +1,5 @@
 #include "pricetools/PricePreset.h"
+#include "platform/db/LostCommit.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
@@ -472,11 +473,17 @@ RunResult Run(const RunContext &context, const Settings &s, const ItemShown &sho
             lastKey = items.back().key;
         }
         transaction.commit();
+        result.outcome = db::finishedRun(DoneMessage, QString());
     } catch (const std::exception &e) {
-        // Nothing of the run stays: the counts go back with the rows; the log
-        // keeps its lines to show where the run stopped.
-        result.error = QString::fromUtf8(e.what());
-        result.items = result.rows = 0;
+        // A commit the connection cut is told as the databases tell it
+        // once they answer: kept whole, or not kept, or not known.
+        result.outcome = db::failedRun(e, DoneMessage, QString());
+        if (result.outcome.outcome != db::CommitOutcome::Committed) {
+            // Nothing of the run is known to stay: no counts; the log keeps
+            // its lines to show where the run stopped.
+            result.error = result.outcome.message;
+            result.items = result.rows = 0;
+        }
     }
     return result;
 }

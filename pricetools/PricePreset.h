@@ -9,6 +9,7 @@
 // the database is rolled back is true.
 #include "items/PriceMath.h"
 #include "platform/db/Connection.h"
+#include "platform/db/LostCommit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,7 +23,6 @@ namespace pricepreset {
 
 inline const QString NoLevelMessage = QStringLiteral("No Price Level !\r\nPlease define the price level.");
 inline const QString DoneMessage = QStringLiteral("Price Presetting Done !");
-inline const QString RollBackText = QStringLiteral("The database will be roll back.");
 inline const QString PriceFrom = QStringLiteral("Price Presetting");
 inline const QString OfferFrom = QStringLiteral("Price Pressetting");
 QString ConfirmMessage(int count);
@@ -118,7 +118,8 @@ struct RunResult {
     int items = 0;          // items stamped
     int rows = 0;           // price rows written
     int failedRows = 0;     // price rows skipped with "..ErrorEnd"
-    QString error;          // non-empty: the run was rolled back
+    QString error;          // non-empty: the run is not known to have gone through
+    db::RunOutcome outcome; // what the run tells and logs
 };
 
 // The run: every item of the range gets its line and its stamp, its

@@ -283,6 +283,10 @@ void TdlgExelUtil::runKind()
         BitBtn2->setEnabled(true);
         return;
     }
+    if (result.outcome == db::CommitOutcome::NotKnown) {
+        ui::showError(result.message);
+        return;
+    }
     ui::Dialogs::instance().message(result.message, ui::MsgType::Information, ui::Ok);
 }
 

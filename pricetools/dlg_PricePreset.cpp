@@ -1,4 +1,5 @@
 #include "pricetools/dlg_PricePreset.h"
+#include "platform/ui/ShowOutcome.h"
 
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
@@ -325,10 +326,7 @@ void TdlgPricePreset::BitBtn1Click()
             ui::pumpUnderRun(this);
         });
     }();
-    if (result.error.isEmpty())
-        ui::showInfo(pricepreset::DoneMessage);
-    else
-        ui::showError(result.error + "\r\n" + pricepreset::RollBackText);
+    ui::showOutcome(result.outcome);
     ui::RunGuarded([&] {
         m_lastLog = pricepreset::SaveLog(result.log, m_logFolder, Now());
         if (cbShowLog->isChecked() && QFileInfo::exists(m_lastLog))

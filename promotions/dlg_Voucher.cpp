@@ -1,4 +1,5 @@
 #include "promotions/dlg_Voucher.h"
+#include "platform/db/LostCommit.h"
 #include "DateBox.h"
 
 #include "platform/db/Errors.h"
@@ -31,6 +32,8 @@
 using namespace promotions;
 
 namespace {
+
+const QString AddCompleteText = QStringLiteral("Add Complete!");
 
 // Digits, "-" and "." only, as the number fields take them.
 void numberKeys(QLineEdit *edit)
@@ -263,15 +266,24 @@ void TdlgVoucherAddRange::Step2()
         InsertVoucherRange(m_stk, m_rows, m_input, DEFAULT_STORE, Now().date(),
                            [&](int done) { progress(done, total); });
     } catch (const db::DbError &e) {
-        // nothing of the range was written
+        // a commit the connection cut is told as the databases tell it;
+        // otherwise nothing of the range was written
         Panel1->hide();
-        ui::showError(e.text());
+        const db::RunOutcome outcome = db::failedRun(e, AddCompleteText, QString());
+        if (outcome.outcome != db::CommitOutcome::Committed) {
+            ui::showError(outcome.outcome == db::CommitOutcome::RolledBack ? e.text() : outcome.message);
+            return;
+        }
+        if (m_refresh)
+            m_refresh();
+        ui::showInfo(outcome.message);
+        accept();
         return;
     }
     Panel1->hide();
     if (m_refresh)
         m_refresh();
-    ui::showInfo("Add Complete!");
+    ui::showInfo(AddCompleteText);
     accept();
 }
 

@@ -8,6 +8,7 @@
 #include "documents/LineLookups.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
@@ -501,9 +502,12 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
         }
         tx.commit();
     } catch (const std::exception &e) {
-        TryWriteStockLog("#3  ", UserCode(), kind().caption, "Roll Back", AppPath, id);
-        ui::showError(db::RolledBackText(e));
-        return documents::PostingResult::RolledBack;
+        // a commit the connection cut is told as the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e);
+        TryWriteStockLog("#3  ", UserCode(), kind().caption, outcome.logWord, AppPath, id);
+        ui::showOutcome(outcome);
+        if (outcome.outcome != db::CommitOutcome::Committed)
+            return documents::PostingResult::RolledBack;
     }
     return documents::PostingResult::Done;
 }

@@ -1,6 +1,7 @@
 #include "SalesPosting.h"
 
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/SharedRows.h"
 #include "DeliveryFiles.h"
 #include "DeliveryPacking.h"
@@ -209,9 +210,12 @@ documents::PostingResult endDocument(TdmSalesDocument &dm, const QString &id, En
         }
         tx.commit();
     } catch (const std::exception &e) {
-        TryWriteStockLog("#3  ", dm.UserCode(), dm.kind().caption, "Roll Back", AppPath, id);
-        ui::showError(db::RolledBackText(e));
-        return documents::PostingResult::RolledBack;
+        // a commit the connection cut is told as the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e);
+        TryWriteStockLog("#3  ", dm.UserCode(), dm.kind().caption, outcome.logWord, AppPath, id);
+        ui::showOutcome(outcome);
+        if (outcome.outcome != db::CommitOutcome::Committed)
+            return documents::PostingResult::RolledBack;
     }
     return documents::PostingResult::Done;
 }

@@ -2,6 +2,7 @@
 
 #include "UserRights.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -297,24 +298,27 @@ void TdlgFileAccess::BitBtn1Click()
     BitBtn1->setEnabled(false);
     PageControl1->setCurrentWidget(tsLog);
 
-    bool saved = false;
+    db::RunOutcome told = db::finishedRun(SaveDone, QString());
+    bool handled = false;   // the table's own error handler has told the user already
     try {
         ui::RunGuard run(this);
         m_rights.Save({[this](const QString &text) { setStatus(text); },
                        [this](const QString &line) { addMemo(line); }});
-        saved = true;
     } catch (const db::Abort &) {
-        // the table's own error handler has told the user already
+        told = {db::CommitOutcome::RolledBack, QString(), db::RollBackWord};
+        handled = true;
     } catch (const db::DbError &e) {
-        ui::showError(db::RolledBackText(e));
+        // a commit the connection cut is told as the databases tell it
+        told = db::failedRun(e, SaveDone, QString());
     }
     m_tblUserGroupAccess.close();
-    if (saved) {
-        ui::showInfo(SaveDone);
+    if (!handled)
+        ui::showOutcome(told);
+    if (told.outcome == db::CommitOutcome::Committed) {
         addMemo("XXXXX | BitBtn1Click(nil) [Normal End]");
     } else {
-        addMemo("XXXXX | BitBtn1Click(nil) [Roll Back]");
-        LogActivity("#3  ", windowTitle(), "Roll Back", m_rights.group());
+        addMemo("XXXXX | BitBtn1Click(nil) [" + told.logWord + "]");
+        LogActivity("#3  ", windowTitle(), told.logWord, m_rights.group());
     }
     BitBtn1->setEnabled(true);
     setStatus(QString());

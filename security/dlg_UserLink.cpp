@@ -3,6 +3,7 @@
 
 #include "UserRights.h"
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
@@ -126,9 +127,13 @@ void TDLDlgUserLink::OKBtnClick()
     try {
         m_window.data().ReplaceLinks(code, linkType, codes);
     } catch (const db::DbError &e) {
-        ui::showError(db::RolledBackText(e));
-        RunGuarded([&] { m_window.tblUserLink().refresh(); });
-        return;
+        // a commit the connection cut is told as the databases tell it
+        const db::RunOutcome outcome = db::failedRun(e);
+        ui::showOutcome(outcome);
+        if (outcome.outcome != db::CommitOutcome::Committed) {
+            RunGuarded([&] { m_window.tblUserLink().refresh(); });
+            return;
+        }
     }
     RunGuarded([&] { m_window.tblUserLink().refresh(); });
     LogActivity("#3  ", windowTitle(), "Post", code);

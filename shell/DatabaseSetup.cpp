@@ -198,8 +198,13 @@ QStringList CreateArchiveTemplates(const QString &folder, const QString &schemaD
     return done;
 }
 
+namespace {
+// PendingUpgrade's words for a database whose version it could not read.
+const QString UnreadableVersionWords = QStringLiteral(": its schema version cannot be read");
+} // namespace
+
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
-    const QString &registerTemplate, const TStartingData &startingIn)
+    const QString &registerTemplate, const TStartingData &startingIn, bool *versionUnreadable)
 {
     TStartingData starting = startingIn;
     starting.store = starting.store.trimmed().toUpper();
@@ -210,7 +215,7 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
     if (!QDir().mkpath(dataFolder))
         throw std::runtime_error(("Cannot create the data folder " + dataFolder).toStdString());
     const QString data = QDir(dataFolder).absolutePath();
-    QStringList waiting;
+    QStringList waiting, unreadable;
 
     // The store of the starting data is the one the Register.ini in use will
     // name: an existing file's, else the new file's.
@@ -228,7 +233,9 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
             // A database made by an earlier build waits for the upgrade of its schema.
             try {
                 const QString pending = PendingUpgrade(file, ReadUpgradeItems(schemaDir, d.schemaFolder));
-                if (!pending.isEmpty())
+                if (pending.contains(UnreadableVersionWords))
+                    unreadable << pending;
+                else if (!pending.isEmpty())
                     waiting << pending;
             } catch (const UpgradeListError &e) {
                 waiting << QString::fromUtf8(e.what());
@@ -271,6 +278,16 @@ QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QS
         done << "The schema upgrade is waiting: press \"DB Upgrade\" in the login window (administrator "
                 "password), or start with scripts/run --upgrade, before working with these databases.";
     }
+    // A database whose version could not be read is not said to wait for
+    // anything: nobody knows.
+    if (!unreadable.isEmpty()) {
+        done << unreadable;
+        done << "The schema version of these databases cannot be read, so whether an upgrade waits for them is "
+                "not known: make sure the database engine can open them (no other program holding them), then "
+                "run the first-run step again.";
+    }
+    if (versionUnreadable)
+        *versionUnreadable = !unreadable.isEmpty();
 
     if (keepRegister) {
         done << "kept " + registerIni;

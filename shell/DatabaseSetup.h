@@ -66,9 +66,12 @@ struct TStartingData {
 // its upgrade list (the upgrade is then waiting); throws std::runtime_error on
 // failure (a starting store code that is empty, has blanks or is longer than
 // 4 characters, a company name that is empty or has a line break), before
-// anything is created.
+// anything is created. A kept database whose schema version cannot be read
+// is named as such, never as waiting for the upgrade, and sets
+// *versionUnreadable.
 QStringList FirstRun(const QString &appPath, const QString &dataFolder, const QString &schemaDir,
-                     const QString &registerTemplate, const TStartingData &starting = {});
+                     const QString &registerTemplate, const TStartingData &starting = {},
+                     bool *versionUnreadable = nullptr);
 
 // Gives the built-in administrator another password: only its salted hash
 // goes into [DATABASE] ADMIN_PASSWORD_HASH of the installation's Register.ini.

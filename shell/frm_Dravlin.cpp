@@ -444,6 +444,10 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     db::setAdminLogin({"SYSDBA", DATABASE_PASSWORD});
     db::setSecondLogin({"DEDYGP", DATABASE_PASSWORD_2});
     db::setLockTimeout(LOCK_TIMEOUT);
+    // how long a call to a server waits for its answer before the network
+    // is looked at (Register.ini [DATABASE] NETWORK_WAIT, seconds; 0 never)
+    db::fb::setNetworkWait(
+        std::max(0, ini::IniFile(appPath + "/Register.ini").readInteger("DATABASE", "NETWORK_WAIT", 60)));
     // A copy of the program hung on this machine holds the engine: the start
     // waits for it once, never once per database.
     db::fb::beginStart(START_WAIT);

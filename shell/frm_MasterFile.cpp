@@ -1,6 +1,7 @@
 #include "shell/frm_MasterFile.h"
 
 #include "platform/db/LostCommit.h"
+#include "platform/ui/ShowOutcome.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DataGrid.h"
@@ -386,7 +387,7 @@ void TfrmMasterFile::BeforeDelete()
         DeleteDependents(m_deletingCode);
     } catch (const db::DbError &e) {
         m_deleting.reset();
-        ui::showError(db::RolledBackText(e));
+        ui::showOutcome(db::failedRun(e));
         throw db::Abort{};
     }
 }
@@ -398,11 +399,15 @@ void TfrmMasterFile::AfterDelete()
             m_deleting->commit();
             m_deleting.reset();
         } catch (const db::DbError &e) {
-            // nothing was deleted: show the record again
+            // a commit the connection cut is told as the databases tell it;
+            // one not kept deleted nothing: the record is shown again
             m_deleting.reset();
-            ui::showError(db::RolledBackText(e));
-            RunGuarded([this] { m_table->refresh(); });
-            return;
+            const db::RunOutcome outcome = db::failedRun(e);
+            ui::showOutcome(outcome);
+            if (outcome.outcome != db::CommitOutcome::Committed) {
+                RunGuarded([this] { m_table->refresh(); });
+                return;
+            }
         }
     }
     WriteLog("#3  ", "Delete", m_deletingCode);

@@ -99,7 +99,6 @@ struct MasterFileDef {
 // The texts the pattern shows.
 inline const QString DuplicateCodeMessage = QStringLiteral("Found !\r\nCode already exist.");
 inline const QString DeleteDeniedMessage = QStringLiteral("Delete Denied !\n\rUser not allow delete record.");
-inline const QString RollBackMessage = QStringLiteral("The database will be roll back.");
 
 // The stamp could not be written after the record was saved.
 QString StampFailedMessage(const QString &stampCode, const QString &reason);

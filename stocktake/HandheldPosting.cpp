@@ -1,4 +1,5 @@
 #include "HandheldPosting.h"
+#include "platform/db/LostCommit.h"
 #include "HandheldBranchParts.h"
 
 #include "documents/LineLookups.h"
@@ -404,10 +405,14 @@ PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &capt
             RecordPostedRecords(doc.stk(), run.path, run.posted, run.id);
             tx.commit();
         } catch (const std::exception &e) {
-            run.states = before;
-            run.posted.clear();
-            out.error = QString::fromUtf8(e.what());
-            return out;
+            // a commit the connection cut is told as the databases tell it
+            const db::RunOutcome told = db::failedRun(e);
+            if (told.outcome != db::CommitOutcome::Committed) {
+                run.states = before;
+                run.posted.clear();
+                out.error = told.outcome == db::CommitOutcome::NotKnown ? told.message : db::errorText(e);
+                return out;
+            }
         }
         out.posted = int(run.posted.size());
         if (run.afterCommit)

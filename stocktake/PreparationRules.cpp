@@ -9,7 +9,6 @@ const QString StoreLocked = QStringLiteral("Store has been locked for other proc
 const QString MonthClosed =
     QStringLiteral("Month Been Closed !\r\nStock take preparation cannot do for the month defined.");
 const QString CompletedText = QStringLiteral("Processing Completed !\r\nAll records updated.");
-const QString RollBackTail = QStringLiteral("\r\nThe database will be roll back.");
 
 QDate MonthEnd(const QDate &anyDay)
 {
@@ -41,3 +40,4 @@ QString ElapsedText(const QDateTime &from, const QDateTime &to)
 }
 
 } // namespace stocktake
+

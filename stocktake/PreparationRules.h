@@ -41,6 +41,6 @@ extern const QString StoreCodeEmpty;
 extern const QString StoreLocked;           // "Store has been locked for other process"
 extern const QString MonthClosed;
 extern const QString CompletedText;         // "Processing Completed !\r\nAll records updated."
-extern const QString RollBackTail;          // "\r\nThe database will be roll back."
 
 } // namespace stocktake
+

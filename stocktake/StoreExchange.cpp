@@ -1,4 +1,5 @@
 #include "StoreExchange.h"
+#include "platform/db/LostCommit.h"
 
 #include "StockTakeKind.h"
 
@@ -344,7 +345,18 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
                              {"S_DATE", QDateTime(lastDate.value_or(today), QTime(0, 0))}});
             });
         UpdateReference(ctx.stk, name);
-        tx.commit();
+        try {
+            tx.commit();
+        } catch (const db::CommitOutcomeUnknown &cut) {
+            // told as the databases tell it once they answer
+            const db::RunOutcome told = db::failedRun(cut);
+            if (told.outcome == db::CommitOutcome::Committed)
+                return ImportOutcome::Imported;
+            if (ctx.log)
+                ctx.log(told.message + "\r" + "<" + told.logWord + ">", false);
+            return told.outcome == db::CommitOutcome::NotKnown ? ImportOutcome::NotKnown
+                                                               : ImportOutcome::RolledBack;
+        }
         return ImportOutcome::Imported;
     } catch (const RefusedRecord &refused) {
         tx.rollback();

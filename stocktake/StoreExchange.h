@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/Connection.h"
+#include "platform/db/LostCommit.h"
 
 namespace stocktake {
 
@@ -83,7 +84,9 @@ struct ExchangeRecord {
     QString plulinkid;   // empty when the file has no such field or it is blank
 };
 
-enum class ImportOutcome { Imported, Exists, Refused, RolledBack };
+// NotKnown: the connection cut the commit and the databases could not tell
+// yet whether the file's document was kept.
+enum class ImportOutcome { Imported, Exists, Refused, RolledBack, NotKnown };
 
 struct ImportContext {
     db::Database stk, app;

@@ -474,9 +474,14 @@ void TdlgPreparation::run(bool preListing)
     case TdmPreparation::Result::RolledBack:
         Memo_Log->appendPlainText(outcome.error);
         if (preListing)
-            ui::showError(outcome.error + stocktake::RollBackTail);
+            ui::showError(outcome.message);
         else if (!quiet)
-            ui::showError("exception error\r" + outcome.error + stocktake::RollBackTail);
+            ui::showError("exception error\r" + outcome.message);
+        break;
+    case TdmPreparation::Result::NotKnown:
+        Memo_Log->appendPlainText(outcome.message);
+        if (preListing || !quiet)
+            ui::showError(outcome.message);
         break;
     case TdmPreparation::Result::Done: {
         Gauge1->setValue(100);

@@ -1,4 +1,5 @@
 #include "stocktake/dm_Preparation.h"
+#include "platform/db/LostCommit.h"
 
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
@@ -172,11 +173,17 @@ TdmPreparation::RunOutcome TdmPreparation::Run(const RunRequest &request)
     try {
         runInTransaction(request, outcome);
     } catch (const std::exception &e) {
-        // whatever failed, nothing of the run stays
-        outcome.result = Result::RolledBack;
-        outcome.error = QString::fromUtf8(e.what());
-        TryWriteStockLog("#3  ", request.user, request.caption, "Roll Back", AppPath, "Store : " + store);
-        return outcome;
+        // whatever failed before the commit, nothing of the run stays; a
+        // commit the connection cut is told as the databases tell it
+        const db::RunOutcome told = db::failedRun(e);
+        if (told.outcome != db::CommitOutcome::Committed) {
+            outcome.result =
+                told.outcome == db::CommitOutcome::NotKnown ? Result::NotKnown : Result::RolledBack;
+            outcome.error = db::errorText(e);
+            outcome.message = told.message;
+            TryWriteStockLog("#3  ", request.user, request.caption, told.logWord, AppPath, "Store : " + store);
+            return outcome;
+        }
     }
     outcome.finished = Now();
     const QString option = request.preListing || !request.addOn ? "Data New" : "Add-On";

@@ -77,10 +77,13 @@ public:
         // Called as the walk reaches each item of the selection, i of n.
         std::function<void(int i, int n, const QString &type, const QString &plulinkid)> onItem;
     };
-    enum class Result { Done, StoreNotFound, EmptyCodes, StoreBusy, RolledBack };
+    // NotKnown: the connection cut the commit and the databases could not
+    // tell yet whether it was kept.
+    enum class Result { Done, StoreNotFound, EmptyCodes, StoreBusy, RolledBack, NotKnown };
     struct RunOutcome {
         Result result = Result::Done;
         QString error;               // RolledBack: the error text; StoreBusy: the lock's error when it failed
+        QString message;             // RolledBack, NotKnown: what the user is told (db::failedRun)
         stock::PreparationCounts counts;
         int listed = 0;              // MAS_STOCK_TAKE rows written
         int serialsMarked = 0;

@@ -8,6 +8,7 @@
 #include "platform/numbers/Numbers.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <firebird/Interface.h>
 
@@ -65,15 +70,36 @@ IUtil *util()
 }
 
 // One status object per thread, reused by every call of that thread.
-struct ThreadStatus {
-    ThrowStatusWrapper wrapper{master()->getStatus()};
-    ~ThreadStatus() { wrapper.dispose(); }
+// A thread's objects are destroyed before the handlers registered at exit
+// run (the clean-up that closes the connections runs on the main thread
+// after them), so the pointer lives in plain thread storage, which outlasts
+// them: once the owner has gone, a call gets a status object of its own
+// that is never freed, rather than one already disposed of.
+thread_local ThrowStatusWrapper *t_status = nullptr;
+thread_local bool t_statusOwnerGone = false;
+
+struct StatusOwner {
+    ~StatusOwner()
+    {
+        t_statusOwnerGone = true;
+        if (t_status) {
+            t_status->dispose();
+            delete t_status;
+            t_status = nullptr;
+        }
+    }
 };
 
 ThrowStatusWrapper *status()
 {
-    thread_local ThreadStatus s;
-    return &s.wrapper;
+    if (!t_status) {
+        t_status = new ThrowStatusWrapper(master()->getStatus());
+        if (!t_statusOwnerGone) {
+            thread_local StatusOwner owner;
+            (void)owner;
+        }
+    }
+    return t_status;
 }
 
 std::atomic<int> g_lockTimeout{10};
@@ -98,6 +124,15 @@ Live &live()
 // is passed to it again (the engine's own clean-up comes next).
 std::atomic<bool> g_released{false};
 std::atomic<bool> g_releasing{false};
+
+// Set once a signal asked the work to stop (stopEngineWork): no further
+// call into the engine is begun.
+std::atomic<bool> g_workStopped{false};
+
+[[noreturn]] void refuseStoppedWork()
+{
+    throw DbError("Stopped: the program was asked to end, so this work was not finished.", -1, -1);
+}
 
 [[noreturn]] void refuseAfterRelease()
 {
@@ -398,6 +433,27 @@ void releaseEngine() noexcept
     g_released = true;
 }
 
+void stopEngineWork() noexcept
+{
+    g_workStopped = true;
+    Live &l = live();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    for (Attachment *a : l.attachments) {
+        if (!a->handle())
+            continue;
+        try {
+            a->handle()->cancelOperation(status(), fb_cancel_raise);
+        } catch (const FbException &) {
+            // nothing running on it
+        }
+    }
+}
+
+bool engineWorkStopped()
+{
+    return g_workStopped;
+}
+
 void setLockTimeout(int seconds)
 {
     g_lockTimeout = std::max(0, seconds);
@@ -421,6 +477,8 @@ qint64 steadyNowMs()
 }
 void callStarts(qint64 waitedBeforeMs = 0)
 {
+    if (g_workStopped)
+        refuseStoppedWork();
     t_callStarted = steadyNowMs();
     t_waitedBeforeMs = waitedBeforeMs;
 }
@@ -428,7 +486,187 @@ qint64 callElapsedMs()
 {
     return std::max(t_callStarted ? steadyNowMs() - t_callStarted : 0, t_waitedBeforeMs);
 }
+
+// ---- a network that passes nothing --------------------------------------------
+//
+// A call to a server waits for the server's answer as long as the socket
+// stays open: over a network that stops passing data (a cable, a VPN, a
+// firewall dropping the port) that is as long as the network hangs. Each
+// call to a server is therefore watched: once it has waited the network
+// bound, the watch tries a new connection to the server's port. When that
+// cannot be made within the bound either, the network passes nothing, and
+// every connection of this process to that server is shut, which ends the
+// waiting call with the connection lost (the words of NetworkSilentText).
+// When it can, the server is reachable and merely busy (a long statement):
+// the call waits on, and is looked at again after another bound.
+std::atomic<int> g_networkWait{60};
+
+struct WatchedCall {
+    QString host;
+    int port = 3050;
+    qint64 deadline = 0;
+    std::atomic<bool> shut{false};
+};
+thread_local WatchedCall *t_watched = nullptr;
+
+// Whether a new TCP connection to host:port is made within `seconds`.
+bool portAnswers(const QString &host, int port, int seconds)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return false;
+    bool answered = false;
+    for (addrinfo *a = found; a && !answered; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            answered = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            answered = ::poll(&p, 1, seconds * 1000) == 1 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return answered;
+}
+
+// Shuts every socket of this process connected to host:port.
+void shutConnectionsTo(const QString &host, int port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return;
+    for (const QString &entry : QDir("/proc/self/fd").entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const int fd = entry.toInt();
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+            continue;
+        for (addrinfo *a = found; a; a = a->ai_next) {
+            if (a->ai_addrlen == length && std::memcmp(a->ai_addr, &peer, length) == 0) {
+                ::shutdown(fd, SHUT_RDWR);
+                break;
+            }
+        }
+    }
+    ::freeaddrinfo(found);
+}
+
+class SilenceWatch {
+public:
+    static SilenceWatch &instance()
+    {
+        static SilenceWatch *const watch = new SilenceWatch;   // never destroyed: its thread outlives main
+        return *watch;
+    }
+    void add(WatchedCall *call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.insert(call);
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+    void remove(WatchedCall *call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.erase(call);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::set<std::pair<QString, int>> due;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const qint64 now = steadyNowMs();
+                for (WatchedCall *c : m_calls)
+                    if (c->deadline <= now)
+                        due.insert({c->host, c->port});
+            }
+            for (const auto &[host, port] : due) {
+                const int bound = std::max(1, g_networkWait.load());
+                const bool answers = portAnswers(host, port, bound);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (WatchedCall *c : m_calls) {
+                    if (c->host != host || c->port != port)
+                        continue;
+                    if (answers)
+                        c->deadline = steadyNowMs() + qint64(bound) * 1000;   // busy, not silent
+                    else
+                        c->shut = true;
+                }
+                if (!answers)
+                    shutConnectionsTo(host, port);
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::set<WatchedCall *> m_calls;
+    bool m_started = false;
+};
+
+// Watches the calls of its scope on a server's connection (see above).
+class NetworkWatch {
+public:
+    explicit NetworkWatch(const Attachment &attachment)
+    {
+        const int bound = g_networkWait.load();
+        if (bound <= 0 || !attachment.remote())
+            return;
+        const ConnectText c = parseConnectText(attachment.connectText());
+        m_call.host = c.host;
+        m_call.port = c.port > 0 ? c.port : 3050;
+        m_call.deadline = steadyNowMs() + qint64(bound) * 1000;
+        m_previous = t_watched;
+        t_watched = &m_call;
+        SilenceWatch::instance().add(&m_call);
+        m_active = true;
+    }
+    ~NetworkWatch()
+    {
+        if (!m_active)
+            return;
+        SilenceWatch::instance().remove(&m_call);
+        t_watched = m_previous;
+    }
+    NetworkWatch(const NetworkWatch &) = delete;
+    NetworkWatch &operator=(const NetworkWatch &) = delete;
+
+private:
+    WatchedCall m_call;
+    WatchedCall *m_previous = nullptr;
+    bool m_active = false;
+};
+
+// The call this thread runs was ended by the watch.
+bool silenced()
+{
+    return t_watched && t_watched->shut;
+}
 } // namespace
+
+void setNetworkWait(int seconds)
+{
+    g_networkWait = std::max(0, seconds);
+}
+
+int networkWait()
+{
+    return g_networkWait;
+}
 
 void raise(const IStatus *failed, const QString &sql)
 {
@@ -459,6 +697,24 @@ void raise(const IStatus *failed, const QString &sql)
     QString text = errorText(vector);
     if (text.isEmpty())
         text = QStringLiteral("Database error ") + QString::number(gds);
+    // the client library's words for a server out of reach or a connection
+    // gone: the program's own, the library's to the log
+    if (silenced())
+        throw ServerConnectionError(ServerConnectionError::Kind::Silent, text, sqlcode, gds);
+    // the engine found its own files damaged ("internal Firebird consistency
+    // check", then "can't continue after bugcheck"): nothing a user can do
+    // but call the administrator, whom the log gives the engine's words
+    if (hasCode(vector, isc_bug_check) || text.contains(QLatin1String("consistency check")) ||
+        text.contains(QLatin1String("after bugcheck"))) {
+        qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database damaged:" << text;
+        throw DbError(DatabaseDamagedText, sqlcode, sqlcode, gds);
+    }
+    if (hasCode(vector, isc_net_read_err) || hasCode(vector, isc_net_write_err) ||
+        hasCode(vector, isc_lost_db_connection) || hasCode(vector, isc_att_shutdown))
+        throw ServerConnectionError(ServerConnectionError::Kind::Lost, text, sqlcode, gds);
+    if (hasCode(vector, isc_network_error) || hasCode(vector, isc_connect_reject) ||
+        hasCode(vector, isc_net_connect_err) || hasCode(vector, isc_net_connect_listen_err))
+        throw ServerConnectionError(ServerConnectionError::Kind::Unreachable, text, sqlcode, gds);
     // the engine's own words for a value its column cannot hold mean nothing
     // to a clerk: the program says it, naming the table
     if (hasCode(vector, isc_arith_except) || hasCode(vector, isc_string_truncation) ||
@@ -595,6 +851,8 @@ QString foreignEngine(const QString &file)
 // an engine that never answers.
 IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 {
+    if (g_workStopped)
+        refuseStoppedWork();
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -647,8 +905,16 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 
     std::unique_lock<std::mutex> lock(shared->mutex);
     const int wait = boundedWait(g_engineWait.load());
-    const bool answered = shared->done.wait_for(lock, std::chrono::seconds(wait), [&] { return shared->finished; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+    bool answered = false;
+    // in slices, so that a stop asked meanwhile ends the wait
+    while (!(answered = shared->finished) && !g_workStopped && std::chrono::steady_clock::now() < until)
+        shared->done.wait_for(lock, std::chrono::milliseconds(100));
     armExitCleanup();   // the engine is loaded by now
+    if (!answered && g_workStopped) {
+        shared->abandoned = true;
+        refuseStoppedWork();
+    }
     if (!answered) {
         shared->abandoned = true;
         g_engineUnresponsive = true;
@@ -670,7 +936,7 @@ IAttachment *attachBounded(const QString &connectText, const QByteArray &params)
 } // namespace
 
 Attachment::Attachment(const QString &connectText, const QString &user, const QString &password)
-    : m_connectText(connectText.trimmed())
+    : m_connectText(connectText.trimmed()), m_remote(!parseConnectText(m_connectText).host.isEmpty())
 {
     if (g_released)
         refuseAfterRelease();
@@ -889,6 +1155,35 @@ qint64 Transaction::id() const
     return isc_portable_integer(buffer + 3, short(length));
 }
 
+std::vector<LimboPart> Transaction::partNumbers() const
+{
+    std::vector<LimboPart> parts;
+    if (!m_handle)
+        return parts;
+    if (!distributed()) {
+        parts.push_back({m_attachments.front()->connectText(), id()});
+        return parts;
+    }
+    // The distributed transaction answers with each database's number in
+    // the order of its databases.
+    const unsigned char items[] = {isc_info_tra_id, isc_info_end};
+    unsigned char buffer[256] = {};
+    m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer);
+    std::vector<qint64> ids;
+    for (unsigned at = 0; at + 3 <= sizeof buffer && buffer[at] == isc_info_tra_id;) {
+        const int length = buffer[at + 1] | (buffer[at + 2] << 8);
+        if (at + 3 + unsigned(length) > sizeof buffer)
+            break;
+        ids.push_back(isc_portable_integer(buffer + at + 3, short(length)));
+        at += 3 + unsigned(length);
+    }
+    if (ids.size() != m_attachments.size())
+        return parts;   // nothing to go by
+    for (size_t i = 0; i < ids.size(); ++i)
+        parts.push_back({m_attachments[i]->connectText(), ids[i]});
+    return parts;
+}
+
 void Transaction::prepare(const QByteArray &description)
 {
     if (!m_handle)
@@ -914,6 +1209,15 @@ void Transaction::commit()
     // decided and the whole is rolled back; after it the commit is decided
     // and may have gone through.
     bool prepared = false;
+    // The transaction's number in each database, taken while the connections
+    // answer: a commit the connection loses is asked about by them later.
+    std::vector<LimboPart> parts;
+    try {
+        parts = partNumbers();
+    } catch (const FbException &) {
+    } catch (const DbError &) {
+    }
+    NetworkWatch watch(*m_attachments.front());
     try {
         if (distributed()) {
             m_handle->prepare(status(), 0, nullptr);   // the library records every part
@@ -925,7 +1229,7 @@ void Transaction::commit()
         const DbError error = errorOf(e.getStatus());
         rollback();
         if (commitOutcomeUnknown(prepared, error))
-            throw CommitOutcomeUnknown(error);
+            throw CommitOutcomeUnknown(error, std::move(parts), prepared);
         switch (programCode(error.engineCode(), error.text())) {
         case KeyViolationCode: throw KeyViolation(error.text(), error.engineCode());
         case RequiredFieldMissingCode: throw RequiredFieldMissing(error.text(), error.engineCode());
@@ -1378,6 +1682,7 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
+        NetworkWatch watch(m_attachment);
         try {
             ThrowStatusWrapper *st = status();
             const bool output = !m_columns.empty();
@@ -1402,6 +1707,7 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
+        NetworkWatch watch(m_attachment);
         try {
             callStarts();
             IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
@@ -1478,6 +1784,7 @@ bool Cursor::fetchRaw()
     if (!m_handle)
         return false;
     for (bool retried = false;; retried = true) {
+        NetworkWatch watch(m_statement.attachment());
         try {
             callStarts(m_longestCallMs);
             const bool got = m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;

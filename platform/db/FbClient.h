@@ -14,6 +14,7 @@
 // Used only inside platform/db.
 #include "platform/db/Errors.h"
 #include "platform/db/Isolation.h"
+#include "platform/db/Limbo.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -33,6 +34,13 @@ class ThrowStatusWrapper;
 } // namespace Firebird
 
 namespace db::fb {
+
+// How long a call to a database server waits for an answer before the
+// network is looked at (seconds; 0: never): when no new connection to the
+// server's port can be made either, the network passes nothing and the call
+// ends with the connection lost, in the program's words (see LostCommit.h).
+void setNetworkWait(int seconds);
+int networkWait();
 
 // How long a write waits for a row another transaction holds, in seconds.
 void setLockTimeout(int seconds);
@@ -60,6 +68,11 @@ bool engineUnresponsive();
 // transaction still open and detaches every attachment. Every handle still
 // held afterwards is dropped without a call into the engine. Once only.
 void releaseEngine() noexcept;
+// Asked from another thread (a signal's handler): the statements running
+// are cancelled, a wait for the engine is given up, and no further call is
+// begun; each fails with a DbError saying the work was stopped.
+void stopEngineWork() noexcept;
+bool engineWorkStopped();
 
 // The calling thread's status object for direct calls of the interface.
 Firebird::ThrowStatusWrapper *threadStatus();
@@ -87,12 +100,14 @@ public:
     Firebird::IAttachment *handle() const { return m_handle; }
     const QString &connectText() const { return m_connectText; }
     QString host() const;   // empty for the embedded engine
+    bool remote() const { return m_remote; }   // on a server
     bool isOpen() const { return m_handle != nullptr; }
     void detach() noexcept;
 
 private:
     Firebird::IAttachment *m_handle = nullptr;
     QString m_connectText;
+    bool m_remote = false;
 };
 
 // ---- transactions -------------------------------------------------------------
@@ -127,6 +142,8 @@ public:
     void prepare(const QByteArray &description = QByteArray());
     // The engine's number of a transaction over one database.
     qint64 id() const;
+    // The transaction's number in each of its databases, in their order.
+    std::vector<LimboPart> partNumbers() const;
     // Both phases. On failure everything is rolled back and DbError thrown,
     // unless the failure leaves the outcome open (the connection lost, or a
     // failure after every database prepared): then CommitOutcomeUnknown

@@ -518,6 +518,62 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
     return log;
 }
 
+TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepared, const QString &user,
+                                const QString &password)
+{
+    if (parts.empty())
+        return TransactionFate::Open;
+    Attachments attachments{user, password, {}};
+    std::vector<Observed> observed;
+    for (const LimboPart &part : parts) {
+        fb::Attachment *a = attachments.get(part.path);
+        Observed o;   // unreachable unless looked at
+        if (a && part.id > 0) {
+            try {
+                o = observe(*a, part.id);
+            } catch (const DbError &) {
+                o.state = PartState::Unreachable;
+            }
+        }
+        if (o.transaction) {
+            o.transaction->release();   // stays in limbo for the recovery
+            o.transaction = nullptr;
+        }
+        observed.push_back(o);
+    }
+    // What the rows a prepare leaves say comes first: a recovery marks them
+    // committed or rolled back, a rollback marks them rolled back.
+    bool committed = false, rolledBack = false, open = false;
+    for (const Observed &o : observed) {
+        if (o.hasRow && o.rowState == RowCommitted)
+            committed = true;
+        else if (o.hasRow && o.rowState == RowRolledBack)
+            rolledBack = true;
+        else if (o.state == PartState::Limbo || o.state == PartState::Running || o.state == PartState::Busy ||
+                 o.state == PartState::Unreachable)
+            open = true;
+    }
+    if (committed != rolledBack)
+        return committed ? TransactionFate::Committed : TransactionFate::RolledBack;
+    if (committed || open)
+        return TransactionFate::Open;
+    // No row tells. A transaction left active by a connection that is gone
+    // was never committed (a commit marks it at once), so it is undone. The
+    // engine marks a transaction it undid whole as committed too, so that
+    // mark tells a commit only where every database had prepared: the
+    // prepare's row is erased when a commit begins, never by a rollback.
+    bool active = false, committedMark = false;
+    for (const Observed &o : observed) {
+        active = active || o.state == PartState::Active || o.state == PartState::RolledBack;
+        committedMark = committedMark || o.state == PartState::Committed;
+    }
+    if (active && !committedMark)
+        return TransactionFate::RolledBack;
+    if (committedMark && !active && prepared && parts.size() > 1)
+        return TransactionFate::Committed;
+    return TransactionFate::Open;
+}
+
 bool completeInterruptedCommits()
 {
     const QStringList targets = fb::Attachment::openConnectTexts();

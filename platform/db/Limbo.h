@@ -49,6 +49,16 @@ std::vector<qint64> limboTransactionIds(const QString &connectText, const QStrin
 QStringList resolveLimboTransactions(const QStringList &connectTexts, const QString &user,
                                      const QString &password);
 
+// What became of a transaction whose parts are these (each database's
+// connect text and the transaction's number there), asked of the databases
+// after its commit was cut (`prepared`: every part had finished the first
+// phase): committed or rolled back where the databases tell it, else open
+// (a part in limbo, running, out of reach, or nothing that tells: the engine
+// marks a transaction it undid whole as committed, like one it committed).
+enum class TransactionFate { Committed, RolledBack, Open };
+TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepared, const QString &user,
+                                const QString &password);
+
 // Completes the transactions in limbo of every database this process has
 // open (a statement met a row one of them left), with the administrator's
 // login, logging what it did; true when one was committed or rolled back.

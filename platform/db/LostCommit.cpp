@@ -3,27 +3,140 @@
 #include "Reattach.h"
 #include "Statements.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
+#include <QTime>
 #include <QThread>
 
 namespace db {
 
 const QString RollBackLine = QStringLiteral("The database will be roll back.");
+const QString RollBackWord = QStringLiteral("Roll Back");
+const QString OutcomeNotKnownWord = QStringLiteral("Outcome Unknown");
+
+const QString ServerUnreachableText = QStringLiteral(
+    "Server Not Reachable !\r\nThe database server cannot be reached, so nothing was changed. Check that this "
+    "computer is connected to the network, or ask the administrator whether the database server is running; "
+    "then try again.");
+const QString ConnectionLostText = QStringLiteral(
+    "Connection Lost !\r\nThe connection to the database server was lost, so this change was not made. Try again "
+    "once the server answers; if it does not, ask the administrator to look at the network and the database "
+    "server.");
+const QString NetworkSilentText = QStringLiteral(
+    "Connection Lost !\r\nThe database server did not answer for too long (the network passes nothing), so the "
+    "connection was given up and this change was not made. Try again once the server answers; if it does not, "
+    "ask the administrator to look at the network and the database server.");
+
+const QString DatabaseDamagedText = QStringLiteral(
+    "Database Damaged !\r\nThe database engine found damage in the database's files, so this work cannot go on. "
+    "Nothing more should be written to it: close the program on every computer and ask the administrator to "
+    "repair the database (validate, mend, backup and restore it with the database engine's tools).");
+
+namespace {
+// Once the databases told: the line before the run's own text.
+const QString CompletedAfterLostCommitLine = QStringLiteral(
+    "The connection to the database server was lost during the commit; the server has completed it since. "
+    "Do not run it again.");
+
+QString kindText(ServerConnectionError::Kind kind)
+{
+    switch (kind) {
+    case ServerConnectionError::Kind::Unreachable: return ServerUnreachableText;
+    case ServerConnectionError::Kind::Lost: return ConnectionLostText;
+    case ServerConnectionError::Kind::Silent: return NetworkSilentText;
+    }
+    return ConnectionLostText;
+}
+} // namespace
+
+QString errorText(const std::exception &error)
+{
+    const auto *db = dynamic_cast<const DbError *>(&error);
+    return db ? db->text() : QString::fromUtf8(error.what());
+}
 
 QString RolledBackText(const std::exception &error)
 {
     if (dynamic_cast<const CommitOutcomeUnknown *>(&error))
         return static_cast<const DbError &>(error).text();
-    const auto *db = dynamic_cast<const DbError *>(&error);
-    return (db ? db->text() : QString::fromUtf8(error.what())) + QStringLiteral("\r\n") + RollBackLine;
+    return errorText(error) + QStringLiteral("\r\n") + RollBackLine;
 }
 
-CommitOutcomeUnknown::CommitOutcomeUnknown(const DbError &cause)
+CommitOutcomeUnknown::CommitOutcomeUnknown(const DbError &cause, std::vector<LimboPart> parts, bool prepared)
     : DbError(QStringLiteral("Outcome Not Known !\r\nThe connection to the database server was lost while this "
                              "change was being committed, so whether it was saved is not known until the server "
-                             "answers again. Look at the record again before making the change once more."),
-              cause.engineCode(), cause.engineCode(), cause.gdsCode())
+                             "answers again. Do not run it again yet: look at the records once the server is "
+                             "back before making the change once more."),
+              cause.engineCode(), cause.engineCode(), cause.gdsCode()),
+      m_parts(std::move(parts)), m_prepared(prepared)
 {
+}
+
+ServerConnectionError::ServerConnectionError(Kind kind, const QString &engineText, int engineCode, long gdsCode)
+    : DbError(kindText(kind), engineCode, engineCode, gdsCode), m_kind(kind), m_engineText(engineText)
+{
+    qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database server:" << engineText;
+}
+
+CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
+{
+    const auto *cut = dynamic_cast<const CommitOutcomeUnknown *>(&error);
+    if (!cut)
+        return CommitOutcome::RolledBack;
+    QStringList targets;
+    for (const LimboPart &part : cut->parts())
+        targets << part.path;
+    if (targets.isEmpty())
+        return CommitOutcome::NotKnown;
+    const Login &login = adminLogin();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // the commit left prepared is completed first, as the recovery does
+        for (const QString &line : resolveLimboTransactions(targets, login.user, login.password))
+            qInfo().noquote() << QTime::currentTime().toString("HH:mm:ss") << line;
+        switch (transactionFate(cut->parts(), cut->prepared(), login.user, login.password)) {
+        case TransactionFate::Committed: return CommitOutcome::Committed;
+        case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
+        case TransactionFate::Open: break;
+        }
+        if (waited.elapsed() >= qint64(waitSeconds) * 1000)
+            return CommitOutcome::NotKnown;
+        QThread::msleep(500);
+    }
+}
+
+RunOutcome finishedRun(const QString &text, const QString &word)
+{
+    return {CommitOutcome::Committed, text, word};
+}
+
+RunOutcome failedRun(const std::exception &error, const QString &committedText, const QString &committedWord,
+                     int waitSeconds)
+{
+    switch (learnOutcome(error, waitSeconds)) {
+    case CommitOutcome::Committed:
+        return {CommitOutcome::Committed,
+                committedText.isEmpty() ? CompletedAfterLostCommitLine
+                                        : CompletedAfterLostCommitLine + QStringLiteral("\r\n") + committedText,
+                committedWord.isEmpty() ? QStringLiteral("Update") : committedWord};
+    case CommitOutcome::NotKnown:
+        return {CommitOutcome::NotKnown, errorText(error), OutcomeNotKnownWord};
+    case CommitOutcome::RolledBack: break;
+    }
+    if (dynamic_cast<const CommitOutcomeUnknown *>(&error)) {
+        // the databases told it was not kept
+        return {CommitOutcome::RolledBack,
+                QStringLiteral("The connection to the database server was lost during the commit, and nothing of it "
+                               "was kept.\r\n") + RollBackLine,
+                RollBackWord};
+    }
+    return {CommitOutcome::RolledBack, errorText(error) + QStringLiteral("\r\n") + RollBackLine, RollBackWord};
+}
+
+RunOutcome failedRun(const std::exception &error, const QString &committedText, const QString &committedWord)
+{
+    return failedRun(error, committedText, committedWord, lockTimeout());
 }
 
 bool commitOutcomeUnknown(bool prepared, const DbError &cause)

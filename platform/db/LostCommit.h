@@ -12,15 +12,60 @@
 // happened by reconnecting and reading what the commit was to write.
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Limbo.h"
 
 #include <vector>
 
 namespace db {
 
+// What became of a run's commit.
+enum class CommitOutcome {
+    Committed,    // it went through (learned again after the connection was lost)
+    RolledBack,   // nothing of it was kept
+    NotKnown,     // cut, and the databases could not tell yet
+};
+
+// `parts` names the transaction in each database it covered (the engine's
+// numbers, taken before the commit began), so that once the server answers
+// again the databases can be asked what became of it; `prepared`: every
+// database had finished the first phase.
 class CommitOutcomeUnknown : public DbError {
 public:
-    explicit CommitOutcomeUnknown(const DbError &cause);
+    explicit CommitOutcomeUnknown(const DbError &cause, std::vector<LimboPart> parts = {}, bool prepared = false);
+    const std::vector<LimboPart> &parts() const { return m_parts; }
+    bool prepared() const { return m_prepared; }
+
+private:
+    std::vector<LimboPart> m_parts;
+    bool m_prepared = false;
 };
+
+// The client library's own texts for a server it cannot reach or a
+// connection it lost ("Unable to complete network request to host ...",
+// "Error reading data from the connection.", "connection rejected by remote
+// interface") mean nothing to a clerk. The layer throws this instead, in the
+// program's words naming what to do; the engine's text goes to the log.
+class ServerConnectionError : public DbError {
+public:
+    enum class Kind {
+        Unreachable,   // no connection could be made: nothing was changed
+        Lost,          // the connection went in the middle: what ran on it was not made
+        Silent,        // the network passed nothing for the statement bound: the same
+    };
+    ServerConnectionError(Kind kind, const QString &engineText, int engineCode, long gdsCode);
+    Kind kind() const { return m_kind; }
+    const QString &engineText() const { return m_engineText; }
+
+private:
+    Kind m_kind;
+    QString m_engineText;
+};
+extern const QString ServerUnreachableText;   // "Server Not Reachable !\r\n..."
+extern const QString ConnectionLostText;      // "Connection Lost !\r\n..."
+extern const QString NetworkSilentText;       // "Connection Lost !\r\n... did not answer ..."
+// The engine reports its own files damaged (a consistency check): the
+// administrator's repair (README: validate, mend, backup and restore).
+extern const QString DatabaseDamagedText;     // "Database Damaged !\r\n..."
 
 // The commit failed with `cause`, `prepared` telling whether every database
 // had finished the first phase: whether its outcome is unknown (else it was
@@ -43,6 +88,45 @@ public:
 // rolled back.
 QString RolledBackText(const std::exception &error);
 extern const QString RollBackLine;   // "The database will be roll back."
+
+// What a run that commits tells its user and writes to its log, made in one
+// place from its outcome for every run: the month end, the price tools, the
+// imports, the preparation, the sales update, the postings' paths ... A run
+// never writes "roll back" or a count of its own after a failed commit.
+struct RunOutcome {
+    CommitOutcome outcome = CommitOutcome::Committed;
+    QString message;   // shown to the user
+    QString logWord;   // the action word of the run's log line
+};
+extern const QString RollBackWord;       // "Roll Back"
+extern const QString OutcomeNotKnownWord; // "Outcome Unknown"
+
+// The outcome of a run that ended with `error` thrown from its work or its
+// commit: rolled back, unless the commit was cut (CommitOutcomeUnknown).
+// Then, once the databases answer again (waiting up to `waitSeconds`), the
+// commit left prepared is completed and each database is asked what became
+// of the transaction: committed or rolled back where they can tell, else
+// not known.
+CommitOutcome learnOutcome(const std::exception &error, int waitSeconds);
+
+// The whole report of a run that ended with `error`:
+//  - rolled back: the error's text, then "The database will be roll back.";
+//    logged "Roll Back";
+//  - not known: the commit was cut and whether it was saved is not known;
+//    what to do; logged "Outcome Unknown"; never a count;
+//  - committed after all: a line saying the server completed it, then
+//    `committedText` (the run's own text of a finished run, with its count);
+//    logged `committedWord` ("Update" when empty).
+RunOutcome failedRun(const std::exception &error, const QString &committedText, const QString &committedWord,
+                     int waitSeconds);
+// The same with the lock wait as the wait for the server.
+RunOutcome failedRun(const std::exception &error, const QString &committedText = QString(),
+                     const QString &committedWord = QString());
+// A run that committed: its own text and word.
+RunOutcome finishedRun(const QString &text, const QString &word);
+
+// The text of an error as a user sees it (a DbError's text, else what()).
+QString errorText(const std::exception &error);
 
 // After a CommitOutcomeUnknown: attaches the connections again (the server
 // lost them) and completes the commits left prepared in their databases, so

@@ -147,6 +147,11 @@ void installTerminationHandler(std::function<void()> onTerminate)
     reclaimTerminationSignals();
 }
 
+void stopDatabaseWork()
+{
+    fb::stopEngineWork();
+}
+
 void removeTerminationHandler()
 {
     g_handled = false;

@@ -18,6 +18,12 @@ namespace db {
 void installTerminationHandler(std::function<void()> onTerminate);
 void removeTerminationHandler();
 
+// For a program whose database work runs off the main thread (the first-run
+// step): called by its termination handler, it cancels the statements
+// running, gives up a wait for the engine, and refuses every further call,
+// so the work ends at once with its connections closed by their owners.
+void stopDatabaseWork();
+
 // Puts this layer's handlers back in place (done after every attachment).
 // Without a handler installed they end the process at once; called first
 // thing in main(), before the client library's first attachment, they are

@@ -1,4 +1,5 @@
 #include "Statements.h"
+#include "LostCommit.h"
 #include "Errors.h"
 #include "Reattach.h"
 
@@ -125,6 +126,8 @@ void forgetLogin(const ConnectionData &connection)
 
 bool isConnectionLost(const DbError &error)
 {
+    if (dynamic_cast<const ServerConnectionError *>(&error))
+        return true;
     switch (error.gdsCode()) {
     case 335544721L:   // isc_network_error: unable to complete network request
     case 335544726L:   // isc_net_read_err

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "ShowOutcome.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,6 +49,14 @@ void showWarning(const QString &text)
 void showError(const QString &text)
 {
     Dialogs::instance().message(text, MsgType::Error, Ok);
+}
+
+void showOutcome(const db::RunOutcome &outcome)
+{
+    if (outcome.outcome == db::CommitOutcome::Committed)
+        showInfo(outcome.message);
+    else
+        showError(outcome.message);
 }
 
 bool confirm(const QString &text, bool defaultNo)

@@ -292,6 +292,33 @@ TEST_F(TransferEntryTest, ANewDestinationRepricesTheLinesOrOnlyTakesTheStore)
     hooks()->entry = nullptr;
 }
 
+// The new prices and the taxes on their totals are one user action: a
+// failure of the taxes' writes leaves the old prices too, never new totals
+// with taxes of the old ones.
+TEST_F(TransferEntryTest, ARepricingWhoseTaxesFailLeavesTheOldPrices)
+{
+    db::exec(sys(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_GST_NO) VALUES"
+                    " ('S03', 'Store S03', 'NM', 'T', 'GST-3')");
+    const QString doc = transferWith({{"P1", 2, 5, 2.5}});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_PRICE = 12, S_TOTAL = 24, S_GST_PCN_O = 10 WHERE S_ID = ?", {doc});
+    TransferEntry entry(sys(), app(), stk(), "S01", prices(false));
+    hooks()->entry = &entry;
+    dm->CurrentId = doc;
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_STORE_TO = 'S03' WHERE S_ID = ?", {doc});
+    db::runScript(stk(), "CREATE EXCEPTION E_INJECTED 'injected failure';\n"
+                         "SET TERM ^ ;\n"
+                         "CREATE TRIGGER T_INJECTED FOR STK_SLEDGER BEFORE UPDATE AS BEGIN "
+                         "IF (NEW.S_GST_TAX_O IS DISTINCT FROM OLD.S_GST_TAX_O) THEN EXCEPTION E_INJECTED; END^\n"
+                         "SET TERM ; ^\n");
+    env.dialogs().answer(ui::Yes);
+    EXPECT_TRUE(DestinationSaved(*dm, doc));
+    EXPECT_TRUE(env.dialogs().last().contains("injected failure")) << env.dialogs().last().toStdString();
+    const db::Row line = db::rows(stk(), "SELECT S_PRICE, S_TOTAL, S_GST_TAX_O FROM STK_SLEDGER WHERE S_ID = ?", {doc})
+                             .front();
+    EXPECT_EQ(line, (db::Row{12.0, 24.0, 0.0})) << "the prices went without their taxes";
+    hooks()->entry = nullptr;
+}
+
 TEST_F(TransferEntryTest, TheRulesRunThroughTheTransfersDatasets)
 {
     db::exec(sys(), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT) VALUES ('S03', 'S03', 'NM', 'T')");

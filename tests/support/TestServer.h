@@ -115,6 +115,12 @@ public:
         m_process.reset();
     }
 
+    // Whether the server's process has ended, waiting up to `ms` for it.
+    bool finished(int ms)
+    {
+        return !m_process || m_process->state() == QProcess::NotRunning || m_process->waitForFinished(ms);
+    }
+
     QString prefix() const { return QString("127.0.0.1/%1:").arg(m_port); }
     // The server's process id; 0 when it does not run.
     qint64 pid() const { return m_process ? m_process->processId() : 0; }

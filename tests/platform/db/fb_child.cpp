@@ -142,6 +142,8 @@ int main(int argc, char **argv)
             insert(a, *t);
             db::installTerminationHandler([] { QCoreApplication::quit(); });
             std::printf("ready\n");
+            if (std::getenv("DRAVLIN_TELL_ID"))
+                std::printf("%lld\n", t->id());   // the transaction's number, for a look after a kill
             std::fflush(stdout);
             app.exec();
             t.reset();   // rolled back

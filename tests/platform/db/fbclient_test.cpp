@@ -660,9 +660,12 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
     const QStringList paths = makeDatabases(dir.path(), 2, server.prefix(), password);
     int committed = 0, rolledBack = 0, recovered = 0, cutButCommitted = 0;
     bool finished = false;
+    const db::Login before = db::adminLogin();
+    db::setAdminLogin({"SYSDBA", password});   // the outcome's look at the databases
     for (int n = 1; n < 400 && !finished; n += step) {
         SCOPED_TRACE(QString("server killed at write %1").arg(n).toStdString());
         bool cut = false;
+        std::unique_ptr<db::CommitOutcomeUnknown> cutError;
         try {
             Attachment a(paths[0], "SYSDBA", password), b(paths[1], "SYSDBA", password);
             Transaction t({&a, &b});
@@ -675,10 +678,12 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
             t.commit();
             finished = true;
             QFile::remove(dir.filePath("arm"));
-        } catch (const db::CommitOutcomeUnknown &) {
+        } catch (const db::CommitOutcomeUnknown &e) {
             // the server died under the commit, which it may complete when
             // it comes back: never told as rolled back
             cut = true;
+            cutError = std::make_unique<db::CommitOutcomeUnknown>(e);
+            EXPECT_EQ(e.parts().size(), 2u) << "the transaction's numbers were not kept for the look afterwards";
         } catch (const db::DbError &e) {
             ADD_FAILURE() << "a cut commit was told as a plain failure: " << e.text().toStdString();
         }
@@ -713,7 +718,17 @@ TEST(KilledCommit, SampledPageWritesOnAServerRecover)
         (outcome == 1 ? committed : rolledBack)++;
         recovered += inLimbo ? 1 : 0;
         cutButCommitted += cut && outcome == 1 ? 1 : 0;
+        if (cutError) {
+            // what every run tells of its cut commit, learned from the
+            // databases once they answer, is what they hold
+            EXPECT_EQ(db::learnOutcome(*cutError, 10),
+                      outcome == 1 ? db::CommitOutcome::Committed : db::CommitOutcome::RolledBack);
+            const db::RunOutcome told = db::failedRun(*cutError, "Done !", "Update", 10);
+            EXPECT_EQ(told.message.contains("roll back"), outcome != 1) << told.message.toStdString();
+            EXPECT_EQ(told.logWord, outcome == 1 ? "Update" : "Roll Back");
+        }
     }
+    db::setAdminLogin(before);
     EXPECT_TRUE(finished) << "the commit never got through";
     EXPECT_GT(committed, 0);
     EXPECT_GT(rolledBack, 0);

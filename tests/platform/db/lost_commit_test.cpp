@@ -15,10 +15,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <atomic>
+#include <poll.h>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +200,242 @@ TEST(LostCommit, OnlyAWriteKnownRolledBackIsToldSo)
     const db::CommitOutcomeUnknown cut(db::DbError("Error reading data from the connection.", -902, -902));
     EXPECT_EQ(db::RolledBackText(cut), cut.text());
     EXPECT_FALSE(db::RolledBackText(cut).contains("roll back"));
+}
+
+// A commit whose connection was cut is told as the databases tell it once
+// they answer: the transaction's number in each database, kept before the
+// commit, says what became of it there. Committed (every part had prepared,
+// the engine marks it committed): the run's own text after a line saying so,
+// its own log word. Left active by a process that is gone: rolled back, the
+// roll-back line and "Roll Back". Nothing that tells (databases out of reach;
+// a lone database's transaction the engine undid, which it marks committed
+// too): not known, with neither a roll-back nor the run's count.
+TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
+{
+    testsupport::TestEnv::prepareEngine();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/outcome-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = makeTables(dir.path(), 2, QString(), QString());
+    const db::DbError lost("Error reading data from the connection.", -902, -902, 335544726L);
+    const QString done = "Processing Completed !\r\n40 record updated !";
+
+    std::vector<db::LimboPart> parts;
+    {
+        db::fb::Attachment a(paths[0], "SYSDBA", QString()), b(paths[1], "SYSDBA", QString());
+        db::fb::Transaction t({&a, &b});
+        for (db::fb::Attachment *x : {&a, &b})
+            db::fb::Statement(*x, t.handle(), "INSERT INTO T (ID, V) VALUES (10, 'run')").execute(t.handle(), {});
+        parts = t.partNumbers();
+        t.commit();
+    }
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_GT(parts[0].id, 0);
+    EXPECT_GT(parts[1].id, 0);
+    const db::CommitOutcomeUnknown kept(lost, parts, true);
+    EXPECT_EQ(db::learnOutcome(kept, 0), db::CommitOutcome::Committed);
+    const db::RunOutcome keptTold = db::failedRun(kept, done, "Update", 0);
+    EXPECT_EQ(keptTold.outcome, db::CommitOutcome::Committed);
+    EXPECT_TRUE(keptTold.message.endsWith("\r\n" + done)) << keptTold.message.toStdString();
+    EXPECT_TRUE(keptTold.message.contains("Do not run it again")) << keptTold.message.toStdString();
+    EXPECT_EQ(keptTold.logWord, "Update");
+
+    // a process that died with its transaction open (its commit never began)
+    QProcess child;
+    QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+    childEnv.insert("DRAVLIN_TELL_ID", "1");
+    child.setProcessEnvironment(childEnv);
+    child.start(FB_CHILD, {"sigterm", paths[0]});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "ready");
+    while (!child.canReadLine())
+        ASSERT_TRUE(child.waitForReadyRead(10000));
+    const qint64 childId = QString::fromUtf8(child.readLine()).trimmed().toLongLong();
+    ASSERT_GT(childId, 0);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+    const db::CommitOutcomeUnknown undone(lost, {{paths[0], childId}}, false);
+    const db::RunOutcome undoneTold = db::failedRun(undone, done, "Update", 0);
+    EXPECT_EQ(undoneTold.outcome, db::CommitOutcome::RolledBack);
+    EXPECT_TRUE(undoneTold.message.endsWith("\r\nThe database will be roll back.")) << undoneTold.message.toStdString();
+    EXPECT_FALSE(undoneTold.message.contains("record updated")) << undoneTold.message.toStdString();
+    EXPECT_EQ(undoneTold.logWord, "Roll Back");
+
+    const auto notKnown = [&](const db::CommitOutcomeUnknown &cut) {
+        const db::RunOutcome told = db::failedRun(cut, done, "Update", 0);
+        EXPECT_EQ(told.outcome, db::CommitOutcome::NotKnown);
+        EXPECT_TRUE(told.message.startsWith("Outcome Not Known !\r\n")) << told.message.toStdString();
+        EXPECT_FALSE(told.message.contains("roll back")) << told.message.toStdString();
+        EXPECT_FALSE(told.message.contains("record updated")) << told.message.toStdString();
+        EXPECT_EQ(told.logWord, "Outcome Unknown");
+    };
+    // the databases cannot be reached
+    std::vector<db::LimboPart> gone = parts;
+    for (db::LimboPart &p : gone)
+        p.path = dir.filePath("moved-") + QFileInfo(p.path).fileName();
+    notKnown(db::CommitOutcomeUnknown(lost, gone, true));
+    // one database's transaction the engine undid reads as committed
+    qint64 single = 0;
+    {
+        db::fb::Attachment a(paths[0], "SYSDBA", QString());
+        db::fb::Transaction t({&a});
+        db::fb::Statement(a, t.handle(), "INSERT INTO T (ID, V) VALUES (11, 'run')").execute(t.handle(), {});
+        single = t.id();
+        t.rollback();
+    }
+    notKnown(db::CommitOutcomeUnknown(lost, {{paths[0], single}}, false));
+
+    // a failure that is no cut commit was rolled back, without asking
+    const db::RunOutcome refused = db::failedRun(db::DbError("violation of FOREIGN KEY", -530, -530), "x", "Update", 0);
+    EXPECT_EQ(refused.message, "violation of FOREIGN KEY\r\nThe database will be roll back.");
+    EXPECT_EQ(refused.logWord, "Roll Back");
+}
+
+// The client library's texts for a server out of reach never reach a user:
+// the program's words say what happened and what to do.
+TEST(LostCommit, AServerOutOfReachIsToldInTheProgramsWords)
+{
+    testsupport::TestEnv::prepareEngine();
+    // nothing listens on port 1 of this machine
+    try {
+        db::fb::Attachment a("127.0.0.1/1:/nowhere/none.fdb", "SYSDBA", "x");
+        FAIL() << "a connection was made";
+    } catch (const db::ServerConnectionError &e) {
+        EXPECT_EQ(e.kind(), db::ServerConnectionError::Kind::Unreachable);
+        EXPECT_EQ(e.text(), db::ServerUnreachableText);
+        EXPECT_TRUE(e.text().contains("administrator")) << e.text().toStdString();
+        EXPECT_TRUE(e.engineText().contains("Unable to complete network request")) << e.engineText().toStdString();
+    } catch (const db::DbError &e) {
+        FAIL() << "the library's own text: " << e.text().toStdString();
+    }
+}
+
+namespace {
+
+// A TCP relay to the test server's port that can go silent as a network
+// does: it stops passing data both ways (the connections stay open) and
+// takes no new connection.
+class SilentRelay {
+public:
+    explicit SilentRelay(int target) : m_target(target)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        ::listen(m_listen, 8);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SilentRelay()
+    {
+        m_end = true;
+        m_thread.join();
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    int port() const { return m_port; }
+    void silence() { m_silent = true; }
+
+private:
+    void run()
+    {
+        std::vector<std::pair<int, int>> pairs;
+        while (!m_end) {
+            if (m_silent && m_listen >= 0) {
+                ::close(m_listen);
+                m_listen = -1;
+            }
+            std::vector<pollfd> polled;
+            if (m_listen >= 0)
+                polled.push_back({m_listen, POLLIN, 0});
+            if (!m_silent)
+                for (const auto &[a, b] : pairs) {
+                    polled.push_back({a, POLLIN, 0});
+                    polled.push_back({b, POLLIN, 0});
+                }
+            if (::poll(polled.data(), polled.size(), 50) <= 0)
+                continue;
+            for (const pollfd &p : polled) {
+                if (!(p.revents & (POLLIN | POLLHUP)))
+                    continue;
+                if (p.fd == m_listen) {
+                    const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_in a{};
+                    a.sin_family = AF_INET;
+                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    a.sin_port = htons(quint16(m_target));
+                    ::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a);
+                    pairs.push_back({client, server});
+                    m_fds << client << server;
+                    continue;
+                }
+                for (const auto &[a, b] : pairs) {
+                    if (p.fd != a && p.fd != b)
+                        continue;
+                    char buffer[65536];
+                    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+                    if (n > 0)
+                        [[maybe_unused]] const ssize_t written = ::write(p.fd == a ? b : a, buffer, size_t(n));
+                }
+            }
+        }
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    int m_target;
+    int m_listen = -1;
+    int m_port = 0;
+    QList<int> m_fds;
+    std::atomic<bool> m_silent{false}, m_end{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A statement whose network stops passing data ends after the network bound
+// (the server's port cannot be reached either) with the program's words,
+// not after as long as the network hangs; the server's own connections are
+// untouched.
+TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
+{
+    testsupport::TestEnv::prepareEngine();
+    TestServer &server = limboServer();
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/silent-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = makeTables(dir.path(), 1, server.prefix(), server.password()).front();
+    const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
+    SilentRelay relay(serverPort);
+    const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
+    db::fb::setNetworkWait(2);
+    db::fb::Attachment a(relayed, "SYSDBA", server.password());
+    db::fb::Transaction t({&a});
+    db::fb::Statement insert(a, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'relayed')");
+    insert.execute(t.handle(), {1});   // the network passes data
+    relay.silence();
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        insert.execute(t.handle(), {2});
+        ADD_FAILURE() << "a statement went through a silent network";
+    } catch (const db::ServerConnectionError &e) {
+        EXPECT_EQ(e.kind(), db::ServerConnectionError::Kind::Silent);
+        EXPECT_EQ(e.text(), db::NetworkSilentText);
+    } catch (const db::DbError &e) {
+        ADD_FAILURE() << "not in the program's words: " << e.text().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), 15000) << "the bound did not end the wait";
+    db::fb::setNetworkWait(60);
+    // the server itself answers on
+    db::fb::Attachment direct(path, "SYSDBA", server.password());
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
