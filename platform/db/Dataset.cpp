@@ -1,4 +1,5 @@
 #include "Dataset.h"
+#include "Statements.h"
 #include "Connection.h"
 #include "Filter.h"
 
@@ -752,9 +753,30 @@ void Dataset::post()
 {
     if (!inEditMode())
         return;
+    m_changedBeforePost = m_changed;
     fire(beforePost, PostHandlers);
+    bool own = !m_postConnections.empty();
+    for (const Database &c : m_postConnections)
+        own = own && !detail::inTransaction(c);
+    if (!own) {
+        runWithErrorHandler([this] { doPost(); }, onPostError, PostHandlers);
+        fire(afterPost, PostHandlers);
+        return;
+    }
+    Transaction together(m_postConnections);
     runWithErrorHandler([this] { doPost(); }, onPostError, PostHandlers);
-    fire(afterPost, PostHandlers);
+    try {
+        fire(afterPost, PostHandlers);
+        together.commit();
+    } catch (...) {
+        together.rollback();
+        // nothing of the save holds: the record shows what is stored
+        try {
+            refresh();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
 }
 
 void Dataset::doPost()
@@ -798,7 +820,19 @@ void Dataset::doPost()
             any = any || (m_changed[i] && m_fields[i]->isData());
         if (any) {
             const int oldRow = m_cur;
-            const int pos = sourceUpdate(src, m_buffer, m_changed);
+            int pos = src;
+            try {
+                pos = sourceUpdate(src, m_buffer, m_changed);
+            } catch (const RecordChanged &) {
+                // the edit stays, shown over the row as it is now
+                if (hasComputedFields())
+                    computeFields(m_buffer);
+                if (notifying())
+                    emit rowChanged(m_cur);
+                if (onDataChange && handlersOn(ScrollHandlers))
+                    onDataChange(*this, nullptr);
+                throw;
+            }
             if (pos != src) {
                 if (m_clientFilter) {
                     // the row moved from src to pos within the source order
