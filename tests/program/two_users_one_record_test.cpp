@@ -38,7 +38,7 @@ protected:
         ProgramTest::SetUp();
         RegisterProgramFeatures();
         SignInClerkAtS01(*window);
-        grant(EveryCommandCode());
+        grant(EveryCommandCode() + QStringList{"CHGMAS", "DELMAS"});
         TimeNow = TimeNumber(QTime(12, 0));
         UserTimeFrom = 1010;
         UserTimeTo = 9999;
@@ -86,7 +86,7 @@ protected:
     // A text field of the table the window lets the user type: a box of
     // the window bound to it, or an editable column of its grid. M_DESC
     // first, as most records have one.
-    static QString typedField(QWidget *w, db::Table &t)
+    static QStringList typedFields(QWidget *w, db::Table &t)
     {
         const QStringList key = t.primaryKey();
         const auto fits = [&](const QString &name) {
@@ -108,8 +108,9 @@ protected:
                     candidates << t.field(model->fieldIndex(c)).name();
         }
         if (candidates.contains("M_DESC"))
-            return "M_DESC";
-        return candidates.isEmpty() ? QString() : candidates.first();
+            candidates.prepend("M_DESC");
+        candidates.removeDuplicates();
+        return candidates;
     }
 
     // A first record for a window whose table has none, made through the
@@ -185,7 +186,7 @@ protected:
 
 TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
 {
-    QStringList faults, raced;
+    QStringList faults, raced, skipped;
     std::set<QString> seen;
     // a modal window met on the way (a question's own dialog) is closed
     QTimer closer;
@@ -210,12 +211,14 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
         // document's own status rule, and raced by the document tests)
         TDBNavigator *nav1 = first && !qobject_cast<TfrmStkMain *>(first.data()) ? navigatorOf(first, &t1) : nullptr;
         if (!nav1) {
+            skipped << name + (first ? " (no navigator over a table)" : " (not opened)");
             window->CloseAllForm1Click();
             settle();
             continue;
         }
-        const QString field = typedField(first, *t1);
-        if (field.isEmpty()) {
+        const QStringList fields = typedFields(first, *t1);
+        if (fields.isEmpty()) {
+            skipped << name + " (no text field to type)";
             window->CloseAllForm1Click();
             settle();
             continue;
@@ -251,18 +254,29 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
         }
         second->show();
         settle();
-        raced << name + "." + field;
 
-        const int width = t1->fieldByName(field).size();
-        const QString mine = QStringLiteral("FIRST SAVE").left(width);
-        const QString theirs = QStringLiteral("SECOND SAVE").left(width);
-        env.dialogs().clear();
-        answerYes();
-        save(first, *nav1, *t1, field, mine);
-        if (t1->inEditMode() || stored(*t1, field, key).toString().trimmed() != mine) {
-            faults << name + ": the first save of " + field + " did not go through (" +
+        // the first field whose typed text the window saves as typed (a
+        // box may take only codes of a list)
+        QString field, mine, theirs;
+        for (const QString &candidate : fields) {
+            const int width = t1->fieldByName(candidate).size();
+            mine = QStringLiteral("FIRST SAVE").left(width);
+            env.dialogs().clear();
+            answerYes();
+            save(first, *nav1, *t1, candidate, mine);
+            if (t1->inEditMode())
+                ui::RunGuarded([&] { nav1->BtnClick(TDBNavigator::Cancel); });
+            if (stored(*t1, candidate, key).toString().trimmed() == mine) {
+                field = candidate;
+                theirs = QStringLiteral("SECOND SAVE").left(width);
+                break;
+            }
+        }
+        if (field.isEmpty()) {
+            faults << name + ": no first save of " + fields.join("/") + " went through (" +
                           env.dialogs().texts().join(" | ") + ")";
         } else {
+            raced << name + "." + field;
             env.dialogs().clear();
             answerYes();
             save(second, *nav2, *t2, field, theirs);
@@ -293,8 +307,9 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
     for (const char *w : {"TfrmCustomer", "TfrmSupplierN", "TfrmStore", "TfrmStoreGroup", "TfrmPayment",
                           "TfrmDiscount", "TfrmPriceLevel", "TfrmShift", "TfrmForex", "TfrmCustomerClass",
                           "TfrmVoucher", "TfrmUserGroup", "TfrmUser", "TfrmStock"})
-        EXPECT_FALSE(raced.filter(QString(w) + ".").isEmpty()) << w << " was not raced: " << raced.join(", ").toStdString();
-    EXPECT_EQ(faults, QStringList());
+        EXPECT_FALSE(raced.filter(QString(w) + ".").isEmpty()) << w << " was not raced: " << raced.join(", ").toStdString() << "; "
+                                                    << skipped.join(", ").toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 } // namespace
