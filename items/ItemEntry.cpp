@@ -4,6 +4,8 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statements.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
@@ -94,6 +96,49 @@ QString AutoCodePattern(const ItemSwitches &s, const QString &prefix)
     return pattern;
 }
 
+namespace {
+
+// One increment of the counter row of a prefix and width, which starts from
+// (and never falls behind) `atLeast`, the highest code of the prefix saved
+// so far: what it gives no other draw has given, whichever workstation drew.
+// A caller's transaction on the connection holds the draw; else it commits
+// at once, so a code drawn and never saved is passed over.
+qulonglong drawItemNumber(db::Database app, const QString &prefix, int digits, qulonglong atLeast)
+{
+    static const QString Increment = QStringLiteral(
+        "UPDATE MAS_STOCK_AUTOCODE SET M_LAST = MAXVALUE(M_LAST, ?) + 1 WHERE M_PREFIX = ? AND M_DIGITS = ?");
+    static const QString FirstRow =
+        QStringLiteral("INSERT INTO MAS_STOCK_AUTOCODE (M_PREFIX, M_DIGITS, M_LAST) VALUES (?, ?, ?)");
+    static const QString Drawn =
+        QStringLiteral("SELECT M_LAST FROM MAS_STOCK_AUTOCODE WHERE M_PREFIX = ? AND M_DIGITS = ?");
+    const auto draw = [&] {
+        if (db::exec(app, Increment, {qlonglong(atLeast), prefix, digits}) == 0)
+            db::exec(app, FirstRow, {prefix, digits, qlonglong(atLeast + 1)});
+        return db::scalar(app, Drawn, {prefix, digits}).toULongLong();
+    };
+    if (db::detail::inTransaction(app))
+        return draw();
+    constexpr int Attempts = 50;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction tx(app);
+            const qulonglong drawn = draw();
+            tx.commit();
+            return drawn;
+        } catch (const db::KeyViolation &) {
+            // another workstation made the prefix's first row: draw after it
+            if (attempt >= Attempts)
+                throw;
+        } catch (const db::LockTimeout &e) {
+            // another workstation's draw committed while this one waited
+            if (!db::isUpdateConflict(e) || attempt >= Attempts)
+                throw;
+        }
+    }
+}
+
+} // namespace
+
 std::optional<QString> NextItemCode(db::Database app, const ItemSwitches &s, const QString &prefix)
 {
     if (prefix.size() != s.AUTO_PLUCODE_PREFIX) {
@@ -105,22 +150,30 @@ std::optional<QString> NextItemCode(db::Database app, const ItemSwitches &s, con
                                         "SELECT FIRST 1 DISTINCT M_PLUCODE FROM MAS_STOCK WHERE M_PLUCODE LIKE ? "
                                         "ESCAPE '\\' ORDER BY M_PLUCODE DESC",
                                         {AutoCodePattern(s, prefix)});
-    if (highest.isNull())
-        return prefix + QString::number(1).rightJustified(digits, '0');
-    const QString last = highest.toString();
-    const QString running = last.mid(prefix.size(), digits);
-    bool number = !running.isEmpty();
-    for (const QChar c : running)
-        number = number && c.isDigit() && c.unicode() < 128;
-    if (!number) {
-        ui::showError("Not A Nemeric Value !\r\nLast Plu Code : " + last);
+    qulonglong saved = 0;
+    if (!highest.isNull()) {
+        const QString last = highest.toString();
+        const QString running = last.mid(prefix.size(), digits);
+        bool number = !running.isEmpty();
+        for (const QChar c : running)
+            number = number && c.isDigit() && c.unicode() < 128;
+        if (!number) {
+            ui::showError("Not A Nemeric Value !\r\nLast Plu Code : " + last);
+            return std::nullopt;
+        }
+        if (running == QString(running.size(), '9')) {
+            ui::showError("Sku Code Full !\r\nLast Plu Code : " + last);
+            return std::nullopt;
+        }
+        saved = running.toULongLong();
+    }
+    const auto code = [&](qulonglong n) { return prefix + QString::number(n).rightJustified(digits, '0'); };
+    const qulonglong next = drawItemNumber(app, prefix, digits, saved);
+    if (digits > 0 && QString::number(next).size() > digits) {
+        ui::showError("Sku Code Full !\r\nLast Plu Code : " + code(next - 1));
         return std::nullopt;
     }
-    if (running == QString(running.size(), '9')) {
-        ui::showError("Sku Code Full !\r\nLast Plu Code : " + last);
-        return std::nullopt;
-    }
-    return prefix + QString::number(running.toULongLong() + 1).rightJustified(digits, '0');
+    return code(next);
 }
 
 // ---- linkage lists --------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "items/ItemRules.h"
 
+#include "items/ItemEntry.h"
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sql.h"
@@ -32,6 +33,7 @@ void ForgetRememberedItemValues()
 
 namespace {
 
+const QString SkuCodeFoundMessage = QStringLiteral("Sku Code Found !\r\nCode already exist.");
 const QString UnitCostSource = QStringLiteral("Stock Maintenance");
 const QString LocalCostSource = QStringLiteral("Stock Maintenance(*)");
 
@@ -108,7 +110,14 @@ QString FourTaxMessage(bool tax1, bool tax2, bool tax3, bool tax4)
     return message;
 }
 
-ItemRules::ItemRules(TdmStock &dm) : m_dm(dm), m_switches(dm.switches()) {}
+ItemRules::ItemRules(TdmStock &dm) : m_dm(dm), m_switches(dm.switches())
+{
+    // a code another user saves at the same moment passes the checks above
+    // the save and meets the table's key: the same words as the checks
+    db::setKeyViolationText("MAS_STOCK", SkuCodeFoundMessage);
+    db::setKeyViolationText("MAS_STOCK_BARCODE", BarcodeFoundMessage);
+    db::setKeyViolationText("MAS_STOCK_ALU", BarcodeFoundMessage);
+}
 
 ItemEntryState ItemRules::entry() const
 {
@@ -243,7 +252,7 @@ void ItemRules::checkNewItem(db::Dataset &item)
     if (db::exists(m_dm.CoStockDB, "Select M_PluLinkId From Mas_Stock Where M_PluLinkID = ?", {key})) {
         for (const char *field : {"M_PLUCODE", "M_ALU", "M_LINKCODE", "M_BARCODE"})
             item[field].clear();
-        refuse("Sku Code Found !\r\nCode already exist.", "DBEdit1");
+        refuse(SkuCodeFoundMessage, "DBEdit1");
     }
     if (code.trimmed().isEmpty())
         refuse("Sku Code Empty !\r\nPlease key in the sku code.", "DBEdit1");

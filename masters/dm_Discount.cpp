@@ -53,6 +53,14 @@ bool TdmDiscount::AddAllStoresWhenNone()
     m_discStore->fieldByName("M_STORE").setValue(AllStores);
     m_discStore->fieldByName("M_USER").setValue(LoggedInUserCode());
     m_discStore->fieldByName("M_CREATE").setValue(Now());
-    m_discStore->post();
+    try {
+        m_discStore->post();
+    } catch (const db::KeyViolation &) {
+        // another user's save of the same discount added the row at the same
+        // moment: the discount has its all-stores row, as this rule wants
+        m_discStore->cancel();
+        m_discStore->refresh();
+        return false;
+    }
     return true;
 }

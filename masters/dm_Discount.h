@@ -39,7 +39,8 @@ public:
     // A new discount: rate 0, a percentage, an ordinary discount.
     static void NewDiscount(db::Dataset &discount);
     // A saved discount without store rows gets the row "ALL" (with the user
-    // and its creation time); true when it was added.
+    // and its creation time); true when it was added, false when there
+    // was one (or another user's save added it at the same moment).
     bool AddAllStoresWhenNone();
 
 private:

@@ -69,8 +69,13 @@ TdmStoreReOrder::TdmStoreReOrder()
     m_levels->onNewRecord = [](db::Dataset &ds) {
         ds.fieldByName("M_DATE_CREATE").setValue(Now());
     };
-    m_levels->beforePost = [](db::Dataset &ds) { ds.fieldByName("M_DATE_UPDATE").setValue(Now()); };
+    m_levels->beforePost = [this](db::Dataset &ds) {
+        ds.fieldByName("M_DATE_UPDATE").setValue(Now());
+        m_changedLevels = ChangedLevels(ds);
+    };
     m_levels->afterPost = [this](db::Dataset &ds) { LevelsPosted(ds); };
+    // a saved level row and its store's balance row agree, or neither changes
+    m_levels->setPostTransaction({SharedApplicationConnection(), SharedStockConnection()});
     m_levels->beforeDelete = [this](db::Dataset &ds) {
         m_deletingStore = ds.fieldByName("M_STORE").asString();
         m_deletingItem = ds.fieldByName("M_PLULINKID").asString();
@@ -117,7 +122,32 @@ bool TdmStoreReOrder::SearchItem(const QString &code)
     return m_stock->locate("M_PLUCODE", code.trimmed());
 }
 
-// A saved level row is mirrored into the item's balance row of its store.
+// The levels a save of a level row writes: every level of a new row, the
+// levels the user changed of an existing one.
+unsigned TdmStoreReOrder::ChangedLevels(db::Dataset &ds)
+{
+    if (ds.state() == db::Dataset::State::Insert)
+        return stock::ReorderLevel | stock::MinimumLevel | stock::NormalLevel | stock::MaximumLevel;
+    unsigned which = 0;
+    const struct {
+        const char *field;
+        stock::OrderLevel level;
+    } levels[] = {{"M_ORDQTY", stock::ReorderLevel},
+                  {"M_MINLEVEL", stock::MinimumLevel},
+                  {"M_NORMLEVL", stock::NormalLevel},
+                  {"M_MAXLEVEL", stock::MaximumLevel}};
+    for (const auto &l : levels) {
+        const db::Field &f = ds.fieldByName(l.field);
+        const QVariant was = f.oldValue(), now = f.asVariant();
+        if (was.isNull() != now.isNull() || whole(was) != whole(now))
+            which |= l.level;
+    }
+    return which;
+}
+
+// A saved level row is mirrored into the item's balance row of its store:
+// the levels this save changed, in the save's own transaction. Another
+// user's levels saved meanwhile stay in both rows.
 void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
 {
     // rounded here: the ledger's own rounding takes halves to the even
@@ -126,7 +156,8 @@ void TdmStoreReOrder::LevelsPosted(db::Dataset &ds)
                           ds.fieldByName("M_PLULINKID").asString(),
                           {whole(ds.fieldByName("M_ORDQTY").asVariant()), whole(ds.fieldByName("M_MINLEVEL").asVariant()),
                            whole(ds.fieldByName("M_NORMLEVL").asVariant()),
-                           whole(ds.fieldByName("M_MAXLEVEL").asVariant())});
+                           whole(ds.fieldByName("M_MAXLEVEL").asVariant())},
+                          m_changedLevels);
     m_movement->refresh();
 }
 

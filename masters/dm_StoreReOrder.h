@@ -75,6 +75,7 @@ public:
     void Reopen();
 
 private:
+    static unsigned ChangedLevels(db::Dataset &ds);
     void LevelsPosted(db::Dataset &ds);
     void LevelsDeleted(const QString &store, const QString &item);
     void ZeroStatements(const QString &item);
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<db::Table> m_stock, m_levels, m_movement;
     std::unique_ptr<db::Query> m_stores;
     QString m_deletingStore, m_deletingItem;
+    unsigned m_changedLevels = 0;   // what the save in progress writes to the balance row
 };
 
 // The store-group dialog's work table: one row per store group in a local

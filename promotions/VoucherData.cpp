@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/db/WriteConflicts.h"
 #include "platform/ini/IniFile.h"
 #include "shell/uni_Common.h"
 
@@ -31,11 +32,15 @@ void SettleVoucherBalance(db::Database stk, const QString &id)
 {
     // a voucher closed by its last use is open again once its total leaves
     // it uses (SET expressions see the row as it was)
-    db::exec(stk,
-             "UPDATE MAS_VOUCHER SET M_BALANCE_COUNT = M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0),"
-             " M_STATUS = CASE WHEN M_STATUS = 'C' AND M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0) > 0 THEN 'T'"
-             " ELSE M_STATUS END WHERE M_ID = ?",
-             {id});
+    // worked out from the row as it is: a use counted while this waited is
+    // in it when it runs again
+    db::againOverCommittedChange(5, [&] {
+        db::exec(stk,
+                 "UPDATE MAS_VOUCHER SET M_BALANCE_COUNT = M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0),"
+                 " M_STATUS = CASE WHEN M_STATUS = 'C' AND M_TOTAL_COUNT - COALESCE(M_USED_COUNT, 0) > 0 THEN 'T'"
+                 " ELSE M_STATUS END WHERE M_ID = ?",
+                 {id});
+    });
 }
 
 // ---- ranges -------------------------------------------------------------------------------------

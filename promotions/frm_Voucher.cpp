@@ -127,6 +127,12 @@ void TfrmVoucher::BeforePost()
     t.fieldByName("M_DATE_CHANGE").setValue(today);
     if (t.state() == db::Dataset::State::Insert)
         t.fieldByName("M_DATE_CREATE").setValue(today);
+    // the balance shown is worked out from the used count the window read;
+    // a saved change is settled from the stored counts after the save
+    // (AfterPost), so the save itself leaves the stored balance alone and
+    // never meets a use counted meanwhile
+    if (t.state() == db::Dataset::State::Edit && m_totalTyped)
+        t.fieldByName("M_BALANCE_COUNT").setValue(t.fieldByName("M_BALANCE_COUNT").oldValue());
 }
 
 void TfrmVoucher::AfterPost()

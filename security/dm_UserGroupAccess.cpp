@@ -100,11 +100,12 @@ TGroupRights::TGroupRights(db::Query &qryusr, db::Table &tblUserGroupAccess, con
 void TGroupRights::Load()
 {
     m_held.clear();
-    if (!m_qryusr.active())
-        return;
-    for (m_qryusr.first(); !m_qryusr.eof(); m_qryusr.next())
-        m_held.insert(m_qryusr.fieldByName("M_ACCESS").asTrimmed());
-    m_qryusr.first();
+    if (m_qryusr.active()) {
+        for (m_qryusr.first(); !m_qryusr.eof(); m_qryusr.next())
+            m_held.insert(m_qryusr.fieldByName("M_ACCESS").asTrimmed());
+        m_qryusr.first();
+    }
+    m_read = m_held;
 }
 
 void TGroupRights::set(const QString &code, bool held)
@@ -124,6 +125,23 @@ QStringList TGroupRights::codes() const
     return list;
 }
 
+namespace {
+// "REGION | Region", or the bare code of a row the catalogue does not know
+QString captionOf(const QString &code)
+{
+    for (const AccessList &list : AccessCatalogue())
+        for (const AccessEntry &entry : list.entries)
+            if (code == QLatin1String(entry.code))
+                return AccessCaption(entry);
+    return code;
+}
+} // namespace
+
+// Another administrator may have saved the same group's rights since this
+// editor read them: only what this one changed is written, each right on
+// its own row, so a right the other granted or took away stays as they left
+// it. A right granted here that the other granted too, or taken away here
+// that the other took away too, is written over what is already so.
 void TGroupRights::Save(const Progress &progress)
 {
     const auto status = [&](const QString &text) {
@@ -134,21 +152,32 @@ void TGroupRights::Save(const Progress &progress)
         if (progress.log)
             progress.log(text);
     };
-    db::Transaction transaction(m_table.connection());
-    DeleteGroupRights(m_table.connection(), m_group);
-    log("CLEAR | " + ClearRightsText(m_group));
-
-    // one statement, prepared once, writes every row of the save
-    static const QString InsertRight =
-        QStringLiteral("INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)");
+    const QStringList target = codes();
+    const QSet<QString> kept(target.begin(), target.end());
     const db::Database sys = m_table.connection();
+    db::Transaction transaction(sys);
+
+    static const QString DeleteRight =
+        QStringLiteral("DELETE FROM MAS_USERGROUPACCESS WHERE M_CODE = ? AND M_ACCESS = ?");
+    static const QString InsertRight = QStringLiteral(
+        "UPDATE OR INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?) MATCHING (M_CODE, M_ACCESS)");
+    QStringList removed;
+    for (const QString &code : std::as_const(m_read))
+        if (!kept.contains(code))
+            removed << code;
+    removed.sort();
+    for (const QString &code : std::as_const(removed)) {
+        log("Removing | " + m_group + " | " + captionOf(code));
+        db::exec(sys, DeleteRight, {m_group, code});
+    }
+
     QSet<QString> written;   // a code filed under two lists is one right
     status("Writing | Preparing | tblUserGroupAccess.Open");
     for (const AccessList &list : AccessCatalogue()) {
         status("Writing | " + QString::fromUtf8(list.tabCaption));
         for (const AccessEntry &entry : list.entries) {
             const QString code = QString::fromLatin1(entry.code);
-            if (!m_held.contains(code) || written.contains(code))
+            if (!kept.contains(code) || m_read.contains(code) || written.contains(code))
                 continue;
             written.insert(code);
             const QString line = "Writing | " + m_group + " | " + AccessCaption(entry);
@@ -163,4 +192,5 @@ void TGroupRights::Save(const Progress &progress)
     }
     status("Writing | Completed");
     transaction.commit();
+    m_read = kept;
 }

@@ -79,10 +79,12 @@ public:
         std::function<void(const QString &)> status;
         std::function<void(const QString &)> log;
     };
-    // Replaces the group's rows by codes(), in one transaction: the old rows
-    // are deleted and one row per code is written by one prepared insert. Any
-    // failure rolls everything back, so the group keeps its old rights, and
-    // is thrown: db::DbError, or db::Abort when the table's handler has
+    // Writes what was changed since Load, in one transaction: a right
+    // taken away loses its row, a right granted gets one; the group's other
+    // rows, as another administrator may have saved them meanwhile, are not
+    // touched. A row the catalogue does not know counts as taken away. Any
+    // failure rolls everything back, so the group keeps its rights, and is
+    // thrown: db::DbError, or db::Abort when the table's handler has
     // already shown it.
     void Save(const Progress &progress);
 
@@ -91,4 +93,5 @@ private:
     db::Table &m_table;
     QString m_group;
     QSet<QString> m_held;
+    QSet<QString> m_read;   // as Load read them
 };

@@ -192,6 +192,31 @@ int SetOrderLevels(db::Database stk, const QString &store, const QString &plulin
                      WholeLevel(levels.maximum), store, plulinkid});
 }
 
+int SetOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels,
+                   unsigned which)
+{
+    QStringList sets;
+    QVariantList values;
+    const struct {
+        OrderLevel level;
+        const char *column;
+        double value;
+    } all[] = {{ReorderLevel, "M_ORDQTY", levels.reorder},
+               {MinimumLevel, "M_MINLEVEL", levels.minimum},
+               {NormalLevel, "M_NORMLEVL", levels.normal},
+               {MaximumLevel, "M_MAXLEVEL", levels.maximum}};
+    for (const auto &l : all) {
+        if (which & l.level) {
+            sets << QString::fromLatin1(l.column) + " = ?";
+            values << WholeLevel(l.value);
+        }
+    }
+    if (sets.isEmpty())
+        return 0;
+    return db::exec(stk, "UPDATE STK_MOVEMENT SET " + sets.join(", ") + " WHERE S_STORE = ? AND S_PLULINKID = ?",
+                    values + QVariantList{store, plulinkid});
+}
+
 } // namespace stock
 
 namespace stock {

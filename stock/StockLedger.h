@@ -103,6 +103,11 @@ struct OrderLevels {
 };
 qint64 WholeLevel(double level);
 int SetOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels);
+// Only some of the levels (a save of a store's level row that changed
+// those): the row's other levels stay as they are, whoever wrote them.
+enum OrderLevel : unsigned { ReorderLevel = 1, MinimumLevel = 2, NormalLevel = 4, MaximumLevel = 8 };
+int SetOrderLevels(db::Database stk, const QString &store, const QString &plulinkid, const OrderLevels &levels,
+                   unsigned which);
 
 // The balance of a row; 0 when there is none.
 double Balance(db::Database stk, const QString &store, const QString &plulinkid);

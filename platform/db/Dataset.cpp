@@ -1,12 +1,34 @@
 #include "Dataset.h"
+#include "Statements.h"
 #include "Connection.h"
 #include "Filter.h"
 
+#include <QMutex>
 #include <algorithm>
 
 namespace db {
 
 namespace {
+
+// The fields each dataset's afterEdit set in its current edit (kept beside
+// the datasets: most never stamp an edit).
+QMutex g_setByEditLock;
+QHash<const Dataset *, std::vector<bool>> g_setByEdit;
+
+void setByEdit(const Dataset *ds, const std::vector<bool> &fields)
+{
+    QMutexLocker hold(&g_setByEditLock);
+    if (std::find(fields.begin(), fields.end(), true) == fields.end())
+        g_setByEdit.remove(ds);
+    else
+        g_setByEdit.insert(ds, fields);
+}
+
+std::vector<bool> setByEdit(const Dataset *ds)
+{
+    QMutexLocker hold(&g_setByEditLock);
+    return g_setByEdit.value(ds);
+}
 
 // Shows another row through the fields for a moment (calculated fields,
 // filters, texts of rows other than the current one).
@@ -53,7 +75,10 @@ QString quoteIdentifier(const QString &name)
 
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    setByEdit(this, {});
+}
 
 void Dataset::setConnection(Database connection)
 {
@@ -695,6 +720,8 @@ void Dataset::startInsert(bool append)
     m_cur = m_insertRow;
     m_buffer = blankRow();
     m_changed.assign(m_fields.size(), false);
+    m_changedBeforePost.clear();
+    setByEdit(this, {});
     initNewRow(m_buffer);
     m_modified = false;
     m_bof = m_eof = false;
@@ -739,9 +766,12 @@ void Dataset::edit()
     fire(beforeEdit, EditHandlers);
     m_oldBuffer = m_buffer;
     m_changed.assign(m_fields.size(), false);
+    m_changedBeforePost.clear();
     m_modified = false;
     setState(State::Edit);
     fire(afterEdit, EditHandlers);
+    // what afterEdit set is the program's stamp of the edit, not the user's
+    setByEdit(this, m_changed);
 }
 
 void Dataset::runWithErrorHandler(const std::function<void()> &write,
@@ -771,9 +801,37 @@ void Dataset::post()
 {
     if (!inEditMode())
         return;
+    // (a post made inside beforePost, handlers off, is the same save: what
+    // the outer beforePost set stays its stamp)
+    if (handlersOn(PostHandlers) || m_changedBeforePost.empty()) {
+        m_changedBeforePost = m_changed;
+        const std::vector<bool> stamped = setByEdit(this);
+        for (size_t i = 0; i < stamped.size() && i < m_changedBeforePost.size(); ++i)
+            m_changedBeforePost[i] = m_changedBeforePost[i] && !stamped[i];
+    }
     fire(beforePost, PostHandlers);
+    bool own = !m_postConnections.empty();
+    for (const Database &c : m_postConnections)
+        own = own && !detail::inTransaction(c);
+    if (!own) {
+        runWithErrorHandler([this] { doPost(); }, onPostError, PostHandlers);
+        fire(afterPost, PostHandlers);
+        return;
+    }
+    Transaction together(m_postConnections);
     runWithErrorHandler([this] { doPost(); }, onPostError, PostHandlers);
-    fire(afterPost, PostHandlers);
+    try {
+        fire(afterPost, PostHandlers);
+        together.commit();
+    } catch (...) {
+        together.rollback();
+        // nothing of the save holds: the record shows what is stored
+        try {
+            refresh();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
 }
 
 void Dataset::doPost()
@@ -817,7 +875,19 @@ void Dataset::doPost()
             any = any || (m_changed[i] && m_fields[i]->isData());
         if (any) {
             const int oldRow = m_cur;
-            const int pos = sourceUpdate(src, m_buffer, m_changed);
+            int pos = src;
+            try {
+                pos = sourceUpdate(src, m_buffer, m_changed);
+            } catch (const RecordChanged &) {
+                // the edit stays, shown over the row as it is now
+                if (hasComputedFields())
+                    computeFields(m_buffer);
+                if (notifying())
+                    emit rowChanged(m_cur);
+                if (onDataChange && handlersOn(ScrollHandlers))
+                    onDataChange(*this, nullptr);
+                throw;
+            }
             if (pos != src) {
                 if (m_clientFilter) {
                     // the row moved from src to pos within the source order

@@ -151,6 +151,12 @@ public:
     void refresh();
     // Posts a modified record, cancels an unmodified one (as a move does).
     void checkBrowseMode();
+    // A record whose afterPost writes rows of its own that must agree with
+    // it (a mirror in another database): each post runs in one transaction
+    // over these connections, the record's write and afterPost's writes
+    // committed together or not at all. A caller's own transaction on them
+    // takes its place. Empty (the default): each write commits by itself.
+    void setPostTransaction(std::vector<Database> connections) { m_postConnections = std::move(connections); }
 
     // ---- searching ----
     // Moves to the first row whose fields ("A;B") equal the values; false and
@@ -226,6 +232,9 @@ protected:
     // Writes the insert; returns the source position of the new row.
     virtual int sourceInsert(Row &buffer, int hint);
     // Writes changed fields; returns the new source position of the row.
+    // editBaseline() holds the row as the user saw it when the edit began.
+    // Refused with RecordChanged when the row no longer holds it; the source
+    // then puts the row as it is now into the buffer's unchanged fields.
     virtual int sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed);
     virtual void sourceDelete(int index);
     virtual void sourceRefresh() = 0;               // re-read, rows as they are now
@@ -239,6 +248,12 @@ protected:
     virtual void initNewRow(Row &row);              // values a new row starts with (master links)
 
     // ---- helpers for subclasses ----
+    // The record as read when the current edit began (Edit state only).
+    Row &editBaseline() { return m_oldBuffer; }
+    // The fields changed before the post's beforePost: what the user (and
+    // the field rules of what they typed) changed. What beforePost adds is
+    // the program's own stamp of the save (who, when).
+    const std::vector<bool> &changedBeforePost() const { return m_changedBeforePost; }
     Field &addDataField(const QString &name, QMetaType::Type type);
     void removeAutoFields();              // drops fields open() made before
     void finishFieldList();               // indexes after fields were added
@@ -298,6 +313,7 @@ private:
     Row m_buffer;                 // current record
     Row m_oldBuffer;              // as read, during Edit
     std::vector<bool> m_changed;  // per field, since edit()/insert()
+    std::vector<bool> m_changedBeforePost;
     bool m_modified = false;
     int m_cur = -1;
     bool m_bof = true;
@@ -315,6 +331,7 @@ private:
 
     QStringList m_programColumns;   // upper-case names
     bool m_readOnly = false;
+    std::vector<Database> m_postConnections;
 
     unsigned m_disabledGroups = 0;
     int m_controlsDisabled = 0;

@@ -1,6 +1,10 @@
 #include "Errors.h"
 #include "WriteConflicts.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
 
 namespace db {
 
@@ -22,6 +26,11 @@ QString lockText(const QString &table, int seconds, long gdsCode)
            "please try again later.";
 }
 } // namespace
+
+const QString RecordChangedText =
+    QStringLiteral("Couldn't perform the edit because another user changed the record.");
+
+RecordChanged::RecordChanged() : DbError(RecordChangedText, 0, 0) {}
 
 LockTimeout::LockTimeout(const QString &table, int seconds, int engineCode, long gdsCode)
     : DbError(lockText(table, seconds, gdsCode), engineCode, engineCode, gdsCode), m_table(table)
@@ -52,6 +61,55 @@ int programCode(int engineCode, const QString &text)
     if (engineCode == SqlCodeNullInNotNull || text.contains("value \"*** null ***\""))
         return RequiredFieldMissingCode;
     return engineCode;
+}
+
+namespace {
+// What the engine says of a duplicate key, and where it names the table:
+//   violation of PRIMARY or UNIQUE KEY constraint "PK_X" on table "MAS_X"
+//   attempt to store duplicate value (visible to active transactions) in unique index "IDX"
+const QString EngineKeyText = QStringLiteral("violation of PRIMARY or UNIQUE KEY");
+const QString EngineIndexText = QStringLiteral("attempt to store duplicate value");
+const QString DuplicateCodeText = QStringLiteral("Found !\r\nCode already exist.");
+
+struct KeyTexts {
+    QMutex lock;
+    QHash<QString, QString> byTable;
+};
+
+KeyTexts &keyTexts()
+{
+    static KeyTexts texts;
+    return texts;
+}
+} // namespace
+
+void setKeyViolationText(const QString &table, const QString &text)
+{
+    KeyTexts &k = keyTexts();
+    QMutexLocker hold(&k.lock);
+    k.byTable.insert(table.trimmed().toUpper(), text);
+}
+
+QString keyViolationText(const QString &engineText)
+{
+    if (!engineText.contains(EngineKeyText, Qt::CaseInsensitive) &&
+        !engineText.contains(EngineIndexText, Qt::CaseInsensitive))
+        return engineText;
+    static const QRegularExpression onTable(QStringLiteral("on table \"([^\"]+)\""));
+    const QRegularExpressionMatch m = onTable.match(engineText);
+    if (m.hasMatch()) {
+        KeyTexts &k = keyTexts();
+        QMutexLocker hold(&k.lock);
+        const auto named = k.byTable.constFind(m.captured(1).trimmed().toUpper());
+        if (named != k.byTable.constEnd())
+            return *named;
+    }
+    return DuplicateCodeText;
+}
+
+KeyViolation::KeyViolation(const QString &text, int engineCode)
+    : DbError(keyViolationText(text), engineCode, KeyViolationCode), m_engineText(text)
+{
 }
 
 void raiseRequired(const QString &fieldName)

@@ -39,10 +39,37 @@ public:
     explicit DatasetError(const QString &text) : DbError(text, 0, 0) {}
 };
 
+// A duplicate primary or unique key. Made from the engine's own text, it
+// carries the program's words instead (keyViolationText); the engine's text
+// stays in engineText() for the logs.
 class KeyViolation : public DbError {
 public:
-    KeyViolation(const QString &text, int engineCode) : DbError(text, engineCode, KeyViolationCode) {}
+    KeyViolation(const QString &text, int engineCode);
+    const QString &engineText() const { return m_engineText; }
+
+private:
+    QString m_engineText;
 };
+
+// The text a duplicate key in `table` shows ("Sku Code Found !\r\nCode
+// already exist."); a subsystem names its tables' texts when it starts.
+void setKeyViolationText(const QString &table, const QString &text);
+// The program's words for the engine's duplicate-key text: the text named
+// for its table, else the program's one text for a duplicate code. Any other
+// text is returned as it is.
+QString keyViolationText(const QString &engineText);
+
+// A save refused because the row no longer holds what the window read:
+// another user changed (or deleted) it since. The dataset stays in its edit
+// with what the user typed, and the fields the user left alone show the row
+// as it is now.
+class RecordChanged : public DbError {
+public:
+    RecordChanged();
+};
+
+// The text every refused save of a record another user changed shows.
+extern const QString RecordChangedText;
 
 class RequiredFieldMissing : public DbError {
 public:

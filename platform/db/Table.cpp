@@ -24,7 +24,8 @@ QString rtrim(const QString &s)
 // UTF8); the value as stored is n characters.
 QVariant fixChar(const QVariant &v, int size)
 {
-    if (v.typeId() != QMetaType::QString || size <= 0)
+    // (a null stays null: a save compares it with what is stored)
+    if (v.typeId() != QMetaType::QString || size <= 0 || v.isNull())
         return v;
     QString s = v.toString();
     if (s.size() == size)
@@ -866,34 +867,83 @@ int Table::sourceInsert(Row &buffer, int)
     return pos;
 }
 
+// The same stored value: text as the engine compares it (trailing blanks do
+// not count), everything else as read.
+bool Table::sameStored(const Column &col, const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an && bn;
+    if (col.type == QMetaType::QString)
+        return col.textBlob ? a.toString() == b.toString() : rtrim(a.toString()) == rtrim(b.toString());
+    if (col.type == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (col.type == QMetaType::Double)
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+// What a column's value is bound as: a text blob goes as its UTF-8 bytes.
+static QVariant boundValue(bool textBlob, const QVariant &v)
+{
+    return textBlob && !v.isNull() ? QVariant(v.toString().toUtf8()) : v;
+}
+
+// A save writes on what its user saw: each column written is written only
+// while the row still holds the value the window read when the edit began
+// (or already holds the value written, which loses nothing). Equality is the
+// engine's own (IS NOT DISTINCT FROM, blobs included); a number comes back
+// exactly as it was read: a double bit for bit, an exact numeric by its
+// decimal text. When another user changed one of those columns meanwhile no
+// row matches: the save is refused, the row is read again, and the fields
+// the user did not change show it as it is now. Columns the user did not
+// change are never written, and neither is one set back to what was read.
+// What beforePost sets (who saved, and when) is the save's own stamp: it is
+// written with the save, on no condition, so two users who change different
+// fields of one record both save.
 int Table::sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed)
 {
     const int n = int(m_columns.size());
+    Row &seen = editBaseline();
+    const Row &baseline = seen.size() >= n ? seen : *m_rows[size_t(index)];
+    const std::vector<bool> &typed = changedBeforePost();
+    // '1': written on condition, '2': the save's own stamp, written as it is
     QByteArray mask(n, '0');
-    QVariantList values;
+    QVariantList values, conditions;
     for (int c = 0; c < n; ++c) {
-        if (!changed[size_t(c)] || m_columns[size_t(c)].computed)
+        const Column &col = m_columns[size_t(c)];
+        if (!changed[size_t(c)] || col.computed || sameStored(col, buffer.at(c), baseline.at(c)))
             continue;
-        mask[c] = '1';
-        QVariant v = buffer.at(c);
-        if (m_columns[size_t(c)].textBlob && !v.isNull())
-            v = v.toString().toUtf8();
-        values << v;
+        const bool stamp = m_keyed && size_t(c) < typed.size() && !typed[size_t(c)];
+        mask[c] = stamp ? '2' : '1';
+        values << boundValue(col.textBlob, buffer.at(c));
+        if (m_keyed && !stamp)
+            conditions << boundValue(col.textBlob, baseline.at(c)) << boundValue(col.textBlob, buffer.at(c));
     }
-    const Row oldRow = *m_rows[size_t(index)];
-    QString &sql = m_updateSql[mask];
-    QVariantList where;
-    const QString cond = pkCondition(&where, pkOfEntry(index), &oldRow);
-    if (sql.isEmpty()) {
-        QStringList sets;
-        for (int c = 0; c < n; ++c)
-            if (mask.at(c) == '1')
-                sets << quoteIdentifier(m_columns[size_t(c)].name) + " = ?";
-        sql = "UPDATE " + quoteIdentifier(m_tableName) + " SET " + sets.join(", ") + " WHERE " + cond;
+    if (mask.contains('1') || mask.contains('2')) {
+        QString &sql = m_updateSql[mask];
+        QVariantList where;
+        const QString cond = pkCondition(&where, pkOfEntry(index), &baseline);
+        if (sql.isEmpty()) {
+            QStringList sets, unchanged;
+            for (int c = 0; c < n; ++c) {
+                if (mask.at(c) == '0')
+                    continue;
+                const QString name = quoteIdentifier(m_columns[size_t(c)].name);
+                sets << name + " = ?";
+                if (m_keyed && mask.at(c) == '1')
+                    unchanged << "(" + name + " IS NOT DISTINCT FROM ? OR " + name + " IS NOT DISTINCT FROM ?)";
+            }
+            // (a keyless row is known by all its columns as read already)
+            const QString seenCond = unchanged.isEmpty() ? QString() : " AND " + unchanged.join(" AND ");
+            sql = "UPDATE " + quoteIdentifier(m_tableName) + " SET " + sets.join(", ") + " WHERE " + cond + seenCond;
+        }
+        const int affected = m_statements.exec(sql, values + where + conditions);
+        if (affected == 0) {
+            showRowAfresh(index, buffer, changed);
+            throw RecordChanged();
+        }
     }
-    const int affected = m_statements.exec(sql, values + where);
-    if (affected == 0)
-        throw DatasetError("Couldn't perform the edit because another user changed the record.");
     Row row = buffer;
     computeFields(row);
     const QVariantList entry = entryOf(row);
@@ -916,6 +966,37 @@ int Table::sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed
     const int pos = sortedPosition(entry);
     insertEntry(pos, entry, std::move(row));
     return pos;
+}
+
+void Table::showRowAfresh(int index, Row &buffer, const std::vector<bool> &changed)
+{
+    if (!m_keyed)
+        return;   // the row is known by the values that changed
+    QVariantList where;
+    const QString cond = pkCondition(&where, pkOfEntry(index), nullptr);
+    auto q = detail::select(m_db, "SELECT " + m_selectList + " FROM " + quoteIdentifier(m_tableName) + " WHERE " + cond,
+                            where);
+    if (!q.next())
+        return;   // deleted meanwhile: the record shows what it was
+    const int n = int(m_columns.size());
+    QVariantList vals;
+    for (int c = 0; c < n; ++c)
+        vals << q.value(c);
+    q.finish();
+    Row row = rowFromValues(vals);
+    computeFields(row);
+    countFetched(1);
+    // the user's own changes stay in the edit, still written only over
+    // what the user saw; the rest of the record is the row as it is now
+    Row &seen = editBaseline();
+    for (int c = 0; c < n; ++c) {
+        if (changed[size_t(c)])
+            continue;
+        buffer[c] = row.at(c);
+        if (c < seen.size())
+            seen[c] = row.at(c);
+    }
+    m_rows[size_t(index)] = std::make_unique<Row>(std::move(row));
 }
 
 void Table::sourceDelete(int index)

@@ -109,6 +109,8 @@ private:
     void insertEntry(int pos, const QVariantList &entry, Row row);
     void eraseEntry(int pos);
     QString pkCondition(QVariantList *values, const QVariantList &pk, const Row *oldRow) const;
+    static bool sameStored(const Column &col, const QVariant &a, const QVariant &b);
+    void showRowAfresh(int index, Row &buffer, const std::vector<bool> &changed);
     void masterMoved();
     QVariantList masterValues() const;
     int columnIndex(const QString &name) const;

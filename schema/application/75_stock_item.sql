@@ -85,3 +85,12 @@ CREATE TABLE MAS_STOCK (
   M_STATUS D_SHORTDESC,
   CONSTRAINT MAS_STOCK_PK PRIMARY KEY (M_PLULINKID)
 );
+
+-- The last number the item Auto Code drew for a prefix and width: each draw
+-- is one increment of this row, so two workstations never draw one code.
+CREATE TABLE MAS_STOCK_AUTOCODE (
+  M_PREFIX VARCHAR(15) NOT NULL,
+  M_DIGITS SMALLINT NOT NULL,
+  M_LAST BIGINT NOT NULL,
+  CONSTRAINT MAS_STOCK_AUTOCODE_PK PRIMARY KEY (M_PREFIX, M_DIGITS)
+);

@@ -9,6 +9,9 @@
 #include "platform/db/Field.h"
 #include "shell/UserLinkFilter.h"
 #include "stock/StockLedger.h"
+#include "tests/support/Races.h"
+
+#include <QSet>
 
 namespace {
 
@@ -193,6 +196,38 @@ TEST_F(EntryTest, NextItemCodeOfAPrefix)
         EXPECT_EQ(NextItemCode(app, s, c.prefix), c.code);
         EXPECT_EQ(env.dialogs().last(), c.message);
     }
+}
+
+// Two workstations drawing codes of one prefix at the same moment, many
+// draws each: no code is drawn twice, and a draw follows the codes saved by
+// hand ahead of the counter.
+TEST_F(EntryTest, TwoWorkstationsNeverDrawTheSameItemCode)
+{
+    constexpr int Draws = 60;
+    ItemSwitches s;
+    s.AUTO_PLUCODE_PREFIX = 2;
+    s.AUTO_PLUCODE_CODE = 5;
+    testsupport::ThreadSafeDialogs dialogs;
+    const db::Database a = db::connectDirect("AutoCodeA", env.dbFile("POSAPP"));
+    const db::Database b = db::connectDirect("AutoCodeB", env.dbFile("POSAPP"));
+    QStringList drawnA, drawnB;
+    const auto drawing = [&s](db::Database app, QStringList *drawn) {
+        return testsupport::guarded("draw", [app, drawn, &s] {
+            for (int i = 0; i < Draws; ++i)
+                if (const std::optional<QString> code = NextItemCode(app, s, "77"))
+                    *drawn << *code;
+        });
+    };
+    testsupport::together(drawing(a, &drawnA), drawing(b, &drawnB));
+    db::disconnect("AutoCodeA");
+    db::disconnect("AutoCodeB");
+    EXPECT_TRUE(dialogs.all().isEmpty()) << dialogs.all().join(" | ").toStdString();
+    const QStringList all = drawnA + drawnB;
+    ASSERT_EQ(all.size(), 2 * Draws);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size()) << "a code was drawn twice";
+
+    addItem("7700500");   // saved by hand, ahead of the counter
+    EXPECT_EQ(NextItemCode(app, s, "77"), "7700501");
 }
 
 TEST_F(EntryTest, AutoCodePatternAddsTheCheckDigitPlaceOnlyForEanLengths)

@@ -122,7 +122,7 @@ TEST_F(UpdateAllTest, NothingTickedSavesEveryChildWithANewStamp)
 {
     db::exec(app, "UPDATE MAS_STOCK SET M_UPDATE = '2001-01-01' WHERE M_REMARK = '1001'");
     SetClockForTests([] { return QDateTime(QDate(2024, 6, 1), QTime(8, 0)); });
-    ASSERT_TRUE(run({}));
+    ASSERT_TRUE(run({})) << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_EQ(childValues("CAST(M_UPDATE AS DATE)"), QStringList(4, "2024-06-01"));
     EXPECT_EQ(childValues("M_STOCKPACK"), QStringList(4, "PCS"));
 }

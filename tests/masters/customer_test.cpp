@@ -106,7 +106,7 @@ TEST_F(CustomerTest, ANewCustomerStartsWithTheDefaultsAndNeedsAPriceLevel)
     EXPECT_EQ(logCount("Delete"), 0);
 }
 
-TEST_F(CustomerTest, EverySaveRewritesTheStatusAndADuplicateShowsTheDatabasesError)
+TEST_F(CustomerTest, EverySaveRewritesTheStatusAndADuplicateIsToldInTheProgramsWords)
 {
     addCustomer("C1", "A", "G", "NORM", QDate(1990, 5, 1));
     db::exec(app, "UPDATE MAS_CUSTOMER SET M_STATUS = '12345678901234567890'");
@@ -121,8 +121,8 @@ TEST_F(CustomerTest, EverySaveRewritesTheStatusAndADuplicateShowsTheDatabasesErr
     c["M_CODE"].setValue("C1");
     c["M_PRICELEVEL"].setValue("NORM");
     EXPECT_FALSE(ui::RunGuarded([&] { c.post(); }));
-    EXPECT_NE(env.dialogs().last(), "Found !\r\nCode already exist.");
-    EXPECT_FALSE(env.dialogs().last().isEmpty());
+    // the program's words, never the engine's own text
+    EXPECT_EQ(env.dialogs().last(), "Found !\r\nCode already exist.");
     EXPECT_EQ(c.state(), db::Dataset::State::Insert);
     c.cancel();
 }
@@ -322,13 +322,13 @@ TEST_F(CustomerTest, ClassesAndGroupsAreKeptInTheirGrids)
         EXPECT_EQ(codes("POSAPP", table), QStringList{"GOLD"});
         EXPECT_TRUE(stamps().contains(stamp));
 
-        // a duplicate is the database's own error; the row stays in insert
+        // a duplicate is told in the program's words; the row stays in insert
         env.dialogs().clear();
         frm->DBNavigator1->BtnClick(Nav::Insert);
         t["M_CODE"].setValue("GOLD");
         frm->DBNavigator1->BtnClick(Nav::Post);
         ASSERT_EQ(env.dialogs().texts().size(), 1);
-        EXPECT_NE(env.dialogs().last(), "Found !\r\nCode already exist.");
+        EXPECT_EQ(env.dialogs().last(), "Found !\r\nCode already exist.");
         EXPECT_EQ(t.state(), db::Dataset::State::Insert);
         frm->DBNavigator1->BtnClick(Nav::Cancel);
         EXPECT_EQ(logCount("Cancel", "GOLD"), kind + 1);

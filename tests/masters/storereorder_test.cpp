@@ -151,6 +151,56 @@ TEST_F(StoreReOrderTest, ASavedLevelRowIsMirroredIntoTheBalanceRow)
     EXPECT_EQ(balanceLevels("B200-B200").value("002"), "0/0/0/0");
 }
 
+// Two users on one item's levels at one store, the second's window read
+// before the first saved: each save writes the levels its user changed, to
+// the level row and the balance row alike; the second's change of a level
+// the first changed meanwhile is refused, and a balance row that cannot be
+// written leaves the level row as it was.
+TEST_F(StoreReOrderTest, TwoUsersOnOneStoresLevelsKeepEachOthersLevels)
+{
+    levels("A100-A100", "001", 1, 2, 3, 4);
+    db::exec(stk(), "UPDATE STK_MOVEMENT SET M_ORDQTY = 1, M_NORMLEVL = 2, M_MINLEVEL = 3, M_MAXLEVEL = 4 "
+                    "WHERE S_STORE = '001' AND S_PLULINKID = 'A100-A100'");
+    TdlgProductStoreReOrder first, second;
+    for (TdlgProductStoreReOrder *d : {&first, &second}) {
+        d->edtSearch->setText("A100");
+        d->btnSearchClick();
+        ASSERT_TRUE(d->data().tblStockOrder().locate("M_STORE", "001"));
+    }
+    const auto change = [](TdlgProductStoreReOrder &d, const char *field, int value) {
+        d.navLevels->BtnClick(Nav::Edit);
+        d.data().tblStockOrder()[field].setValue(value);
+        d.navLevels->BtnClick(Nav::Post);
+    };
+    change(first, "M_MINLEVEL", 5);
+    change(second, "M_MAXLEVEL", 9);
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/5/9");
+    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/5/9");
+
+    // the second window still shows the minimum it read
+    change(second, "M_MINLEVEL", 6);
+    EXPECT_EQ(env.dialogs().last(), db::RecordChangedText);
+    EXPECT_TRUE(second.data().tblStockOrder().inEditMode());
+    second.navLevels->BtnClick(Nav::Cancel);
+    EXPECT_EQ(second.data().tblStockOrder()["M_MINLEVEL"].asInteger(), 5);
+    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/5/9");
+    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/5/9");
+
+    // both rows or neither
+    db::runScript(stk(), "CREATE EXCEPTION E_NO_LEVELS 'Levels refused';\n"
+                         "SET TERM ^ ;\n"
+                         "CREATE TRIGGER T_NO_LEVELS FOR STK_MOVEMENT BEFORE UPDATE AS BEGIN\n"
+                         "  IF (NEW.M_ORDQTY <> OLD.M_ORDQTY) THEN EXCEPTION E_NO_LEVELS;\n"
+                         "END^\n"
+                         "SET TERM ; ^\n");
+    env.dialogs().clear();
+    change(first, "M_ORDQTY", 8);
+    EXPECT_TRUE(env.dialogs().last().contains("Levels refused")) << env.dialogs().last().toStdString();
+    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/5/9");
+    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/5/9");
+}
+
 TEST_F(StoreReOrderTest, SetZeroKeepsThePreviousLevelsAndReCheckWritesThemAgain)
 {
     levels("A100-A100", "001", 5, 10, 2, 20);

@@ -139,20 +139,22 @@ TEST_F(RightsEditorTest, TickAllChangesTheActiveListOfEachPageOfTheArea)
     EXPECT_TRUE(editor->TickedCodes().isEmpty());
 }
 
-TEST_F(RightsEditorTest, SaveFromOneAreaRewritesEveryList)
+TEST_F(RightsEditorTest, SaveFromOneAreaWritesWhatChangedInEveryList)
 {
     addGroup("AB", "F");
     const QStringList held{"BALANA", "CHGMAS", "GROUPA", "REGION", "TRVOID"};
     grant("AB", held);
     {
+        // nothing changed: nothing written
         auto editor = openEditor("AB", AccessArea::Pos);
         env.dialogs().answer(ui::Yes);
         editor->BitBtn1Click();
         EXPECT_EQ(env.dialogs().texts(), (QStringList{SaveQuestion, SaveDone}));
         EXPECT_EQ(rights("AB"), held);
         const QStringList memo = editor->MemoLines();
-        EXPECT_EQ(memo.at(1), "CLEAR | Delete from MAS_USERGROUPACCESS where m_Code='AB'");
-        EXPECT_TRUE(memo.contains("Writing | AB | REGION | Region"));
+        EXPECT_TRUE(memo.filter("CLEAR").isEmpty());
+        EXPECT_TRUE(memo.filter("Writing | AB |").isEmpty());
+        EXPECT_TRUE(memo.filter("Removing |").isEmpty());
         EXPECT_EQ(memo.last(), "XXXXX | BitBtn1Click(nil) [Normal End]");
         EXPECT_TRUE(editor->BitBtn1->isEnabled());
         EXPECT_TRUE(editor->lblStatus->text().isEmpty());
@@ -169,7 +171,40 @@ TEST_F(RightsEditorTest, SaveFromOneAreaRewritesEveryList)
         env.dialogs().answer(ui::Yes);
         editor->BitBtn1Click();
         EXPECT_EQ(rights("AB"), (QStringList{"BALANA", "DELMAS", "GROUPA", "REGION", "TRVOID"}));
+        const QStringList memo = editor->MemoLines();
+        EXPECT_TRUE(memo.contains("Removing | AB | CHGMAS | Allow To Change All Maintenance Files"))
+            << memo.join("\n").toStdString();
+        EXPECT_EQ(memo.filter("Writing | AB |"), QStringList{"Writing | AB | DELMAS | Allow To Delete All Maintenance Files"});
     }
+}
+
+// Two administrators edit one group's rights, the second's editor opened
+// before the first saved: each save writes only what its administrator
+// changed, so the first's grant stays and a right the first took away
+// does not come back.
+TEST_F(RightsEditorTest, TwoAdministratorsKeepEachOthersChanges)
+{
+    addGroup("AB", "F");
+    grant("AB", {"CHGMAS", "REGION"});
+    const db::Database other = db::connect("CoUserGroupDB2", "POSSYS");
+    db::Query otherQuery(other);
+    db::Table otherAccess(other, "MAS_USERGROUPACCESS");
+    OpenGroupRights(otherQuery, "AB");
+    TGroupRights second(otherQuery, otherAccess, "AB");
+    second.Load();   // read before the first saves
+
+    OpenGroupRights(*qryusr, "AB");
+    TGroupRights first(*qryusr, *tblAccess, "AB");
+    first.Load();
+    first.set("DELMAS", true);    // granted
+    first.set("REGION", false);   // taken away
+    first.Save({});
+    EXPECT_EQ(rights("AB"), (QStringList{"CHGMAS", "DELMAS"}));
+
+    second.set("GROUPA", true);
+    second.Save({});
+    db::disconnect("CoUserGroupDB2");
+    EXPECT_EQ(rights("AB"), (QStringList{"CHGMAS", "DELMAS", "GROUPA"}));
 }
 
 // Esc, the close and a second click of Save and every other command fired
@@ -247,7 +282,8 @@ TEST_F(RightsEditorTest, GroupRightsAreReadChangedAndSavedAsData)
     held.Save({nullptr, [&](const QString &line) { log << line; }});
     EXPECT_EQ(rights("AB"), (QStringList{"DELMAS", "REGION"}));
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.first(), "CLEAR | Delete from MAS_USERGROUPACCESS where m_Code='AB'");
+    EXPECT_EQ(log, (QStringList{"Removing | AB | CHGMAS | Allow To Change All Maintenance Files", "Removing | AB | ZZZZZZ",
+                                "Writing | AB | DELMAS | Allow To Delete All Maintenance Files"}));
     EXPECT_EQ(qryusr->sql(), reading);
     qryusr->refresh();
     int rows = 0;

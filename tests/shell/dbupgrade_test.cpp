@@ -462,6 +462,7 @@ TEST_F(DbUpgradeTest, CopiesOfAPromotionLineLeaveTheEarliestAndTheKeyIsMade)
                  {l.code, l.seq, l.barcode, l.key});
     }
     db::exec(app, "UPDATE TMP_VERSION SET M_VERSION = 93");
+    db::exec(app, "DROP TABLE MAS_STOCK_AUTOCODE");   // made by a later item
 
     const QStringList log =
         RunUpgrade(Target(env.dbFile("POSAPP"), "application", ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, "application"), true));

@@ -207,7 +207,9 @@ TEST_P(TwoDatabases, EngineErrorsKeepTheirCodes)
     } catch (const db::KeyViolation &e) {
         EXPECT_EQ(e.code(), db::KeyViolationCode);
         EXPECT_EQ(e.engineCode(), -803);
-        EXPECT_TRUE(e.text().contains("violation of PRIMARY or UNIQUE KEY")) << e.text().toStdString();
+        // the user reads the program's words; the engine's stay for the logs
+        EXPECT_EQ(e.text(), "Found !\r\nCode already exist.");
+        EXPECT_TRUE(e.engineText().contains("violation of PRIMARY or UNIQUE KEY")) << e.engineText().toStdString();
     }
     try {
         exec(*a, "INSERT INTO T (ID, V) VALUES (?, ?)", {2, QVariant()});
