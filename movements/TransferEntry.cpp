@@ -421,7 +421,7 @@ bool RecomputeLineTaxes(TdmStkMain &document, const QString &id)
                                             {"S_GST_TAX_I", in},
                                             {"S_GST_COST", roundCost(total + in)}});
             }
-            document.UpdateTotals(id);
+            document.UpdateTotals(w);
         });
     } catch (const db::DbError &e) {
         ui::showError(e.text());
