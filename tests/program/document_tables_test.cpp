@@ -96,7 +96,12 @@ TEST_F(DocumentTables, TheDocumentLayersTablesWriteThroughTheirGuards)
     EXPECT_THROW(posted.post(), std::logic_error) << "an item code is no column a posted order keeps";
     posted.cancel();
     EXPECT_EQ(lineValue("S01-P-1", "S_PLUCODE").toString().trimmed(), "P1");
-    EXPECT_THROW(posted.append(), std::logic_error);
+    posted.append();
+    posted["S_ID"].setValue("S01-P-1");
+    posted["S_SEQNO"].setValue(2);
+    posted["S_DOCUMENT"].setValue("P");
+    EXPECT_THROW(posted.post(), std::logic_error) << "no line is added to a posted order";
+    posted.cancel();
 
     // a held order's lines while it is held; refused once another user posts it
     QString shownStatus = "H";

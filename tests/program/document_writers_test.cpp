@@ -90,6 +90,9 @@ const AllowedWriter AllowedWriters[] = {
      "tables a price file names, taken only from the application database's catalogue (TableNames)"},
     {"sales/MarketplaceImport.cpp", "?", "the marketplace's own order tables (POS_ONLINESALES and its lines)"},
     {"receiving/ReceivingTransit.cpp", "?", "the text of the transit statement, shown to the user and never run"},
+    {"receiving/ReceivingBulkTools.cpp", "?", "the text of the GST total's statement, shown with its error, never run"},
+    {"masters/dm_StoreReOrder.cpp", "?", "a progress line (\"CHECK Update <store>\"), not a statement"},
+    {"shell/DbUpgrade.cpp", "?", "the upgrade log's lines (\"< Update <number> ... Reading\"), not statements"},
 };
 
 // ---- reading the sources --------------------------------------------------------
@@ -394,7 +397,8 @@ TEST(DocumentWriters, TheModulesWritesByKeyStayInTheDocumentLayer)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString file = root.relativeFilePath(path);
-        if (file.startsWith('.') || file.startsWith("build") || file.startsWith("documents/"))
+        if (file.startsWith('.') || file.startsWith("build") || file.startsWith("documents/") ||
+            file == "tests/program/document_writers_test.cpp")
             continue;
         QFile source(path);
         if (!source.open(QIODevice::ReadOnly))

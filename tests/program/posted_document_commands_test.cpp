@@ -22,6 +22,7 @@
 #include "app/ProgramFeatures.h"
 #include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MdiHost.h"
 #include "shell/FeatureCommands.h"
@@ -67,6 +68,26 @@ bool skipped(const QObject *o, const QString &text)
     plain.remove('&');
     return ClosingCommands.contains(o->objectName()) || ClosingCommands.contains(text) ||
            ClosingCommands.contains(plain);
+}
+
+// Commands that maintain every balance row of the store rather than the
+// document shown: their balance changes are theirs (the document's rows are
+// still compared). Window class, command object name, why.
+struct StoreMaintenance {
+    const char *window;
+    const char *command;
+    const char *reason;
+};
+const StoreMaintenance StoreMaintenances[] = {
+    {"TfrmDelivery", "BatchSendCommit1",
+     "\"Batch Send Commit - ReChk\" rebuilds the store's commit-out from every held marked delivery line"},
+};
+bool maintainsTheStore(const QString &window, const QString &command)
+{
+    for (const StoreMaintenance &m : StoreMaintenances)
+        if (window == m.window && command == m.command)
+            return true;
+    return false;
 }
 
 // ---- answers ---------------------------------------------------------------------
@@ -220,7 +241,7 @@ QString shown(const QVariant &v)
 using Rows = std::map<QString, std::map<QString, QString>>;
 struct Snapshot {
     Rows rows;
-    std::set<QString> documents;   // the keys of the headers
+    std::map<QString, QString> documents;   // the keys of the headers, with their status
 };
 
 // The tables of documents and balances, with the columns that key a row.
@@ -276,7 +297,7 @@ Snapshot snapshot(db::Database stk)
             for (qsizetype c = 0; c < columns.size(); ++c)
                 row[columns.at(c)] = shown(r.at(c));
             if (t.header)
-                out.documents.insert(row["S_ID"].trimmed());
+                out.documents[row["S_ID"].trimmed()] = row["S_STATUS"].trimmed();
         }
     }
     return out;
@@ -285,7 +306,9 @@ Snapshot snapshot(db::Database stk)
 // What the command changed that it may not: a row of a document that
 // existed before, or a balance row, changed, added or removed. The kind's
 // document keeps changes of the columns it declares writable after posting
-// (one given once only from empty); a new document is allowed while held.
+// (one given once only from empty); another document that was held (one an
+// earlier command made, which a batch may post) is free to change, and a
+// new document is allowed while held.
 QStringList differences(const Snapshot &before, const Snapshot &after, const documents::DocumentKind &kind,
                         const QString &id)
 {
@@ -309,8 +332,16 @@ QStringList differences(const Snapshot &before, const Snapshot &after, const doc
                status != row.end() && status->second.trimmed() == "H" &&
                !key.startsWith("STK_MOVEMENT");
     };
+    const auto otherHeld = [&](const QString &key) {
+        const QString doc = key.section('|', 1, 1).trimmed();
+        const auto was = before.documents.find(doc);
+        return !key.startsWith("STK_MOVEMENT") && doc != id.trimmed() && was != before.documents.end() &&
+               was->second == "H";
+    };
     QStringList out;
     for (const auto &[key, was] : before.rows) {
+        if (otherHeld(key))
+            continue;
         const auto now = after.rows.find(key);
         if (now == after.rows.end()) {
             out << key + ": removed";
@@ -472,46 +503,72 @@ protected:
     // Types into every cell of the grids' first row and every box of the
     // window outside the grids, then saves what the datasets hold, as a
     // user's typing and the window's save would; the number of places typed.
+    // What the window's own enabling keeps from typing (a cell that opens no
+    // editor, a box disabled or read-only) is given the value the same way
+    // an editor or a box would store it, so only the document layer's guards
+    // stand between the typing and the rows.
     static int typeEverywhere(TfrmStkMain &form)
     {
         int typed = 0;
         for (QTableView *grid : form.findChildren<QTableView *>()) {
             if (!grid->isVisibleTo(&form) || !grid->model() || grid->model()->rowCount() == 0)
                 continue;
-            for (int c = 0; c < grid->model()->columnCount() && grid; ++c) {
-                if (grid->isColumnHidden(c))
+            QAbstractItemModel *model = grid->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (grid->isColumnHidden(c) || model->rowCount() == 0)
                     continue;
-                const QModelIndex cell = grid->model()->index(0, c);
+                const QModelIndex cell = model->index(0, c);
                 grid->setFocus();
                 grid->setCurrentIndex(cell);
                 grid->scrollTo(cell);
-                const QPoint at = grid->visualRect(cell).center();
-                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
                 settle();
-                if (!grid)
-                    break;
+                bool done = false;
                 for (QLineEdit *editor : grid->viewport()->findChildren<QLineEdit *>()) {
                     if (editor->isHidden() || editor->isReadOnly())
                         continue;
                     editor->selectAll();
                     QTest::keyClicks(editor, QStringLiteral("7"));
                     QTest::keyClick(editor, Qt::Key_Return);
-                    ++typed;
-                    settle();
+                    done = true;
                     break;
                 }
+                if (!done && model->rowCount() > 0 && (model->flags(model->index(0, c)) & Qt::ItemIsEditable)) {
+                    const QModelIndex again = model->index(0, c);
+                    if (model->flags(again) & Qt::ItemIsUserCheckable)
+                        model->setData(again,
+                                       again.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                                       Qt::CheckStateRole);
+                    else
+                        model->setData(again, QStringLiteral("7"), Qt::EditRole);
+                    done = true;
+                }
+                if (done)
+                    ++typed;
+                settle();
             }
         }
         for (QLineEdit *box : form.findChildren<QLineEdit *>()) {
-            if (!box->isVisibleTo(&form) || !box->isEnabled() || box->isReadOnly() ||
-                qobject_cast<QTableView *>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr))
+            if (qobject_cast<QTableView *>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr))
                 continue;
+            auto *dataAware = qobject_cast<TDBEdit *>(box);
+            if (!dataAware && (!box->isVisibleTo(&form) || !box->isEnabled() || box->isReadOnly()))
+                continue;
+            if (dataAware && !dataAware->dataSource())
+                continue;
+            const bool enabled = box->isEnabled(), readOnly = box->isReadOnly();
+            box->setEnabled(true);
+            box->setReadOnly(false);
             box->setFocus();
             box->selectAll();
             QTest::keyClicks(box, QStringLiteral("7"));
+            if (dataAware)
+                dataAware->UpdateRecord();
             QTest::keyClick(box, Qt::Key_Tab);
             ++typed;
             settle();
+            box->setReadOnly(readOnly);
+            box->setEnabled(enabled);
         }
         // what the typing left pending is saved, as the window's save does
         TdmStkMain &dm = form.dm();
@@ -560,13 +617,15 @@ protected:
     }
 
     // Runs every command of every document window; returns the faults.
-    QStringList runEveryCommand(Shown run)
+    // (slice of slices: the windows of every slices-th place from slice,
+    // so that a long run is several tests)
+    QStringList runEveryCommand(Shown run, int slice = 0, int slices = 1)
     {
         if (run == Shown::Locked)
             STOCK_POST = "N";   // a workstation that does not post stock: postings lock
         QStringList faults;
         std::set<QString> seen;
-        int windows = 0, triggered = 0, typed = 0;
+        int windows = 0, triggered = 0, typed = 0, place = 0;
         const documents::Folder folder = run == Shown::Posted          ? documents::Folder::Updated
                                          : run == Shown::PostedMeanwhile ? documents::Folder::Hold
                                                                        : documents::Folder::Locked;
@@ -580,6 +639,11 @@ protected:
             if (!form) {
                 if (opened)
                     opened->close();
+                settle();
+                continue;
+            }
+            if (place++ % slices != slice) {
+                form->close();
                 settle();
                 continue;
             }
@@ -633,8 +697,10 @@ protected:
                 if (!ran)
                     continue;
                 ++triggered;
+                const bool storeWide = maintainsTheStore(name, command ? command->objectName() : QString());
                 for (const QString &d : differences(before, snapshot(env.db("POSSTK")), kind, id))
-                    faults << name + " / " + label + " / " + d;
+                    if (!(storeWide && d.startsWith("STK_MOVEMENT")))
+                        faults << name + " / " + label + " / " + d;
                 if (form)
                     closeOthers(*form);
             }
@@ -645,7 +711,7 @@ protected:
             window->CloseAllForm1Click();
             settle();
         }
-        EXPECT_GE(windows, 11) << "document windows opened";
+        EXPECT_GE(windows, 11 / slices) << "document windows opened";
         EXPECT_GT(triggered, windows * 10) << "commands triggered";
         EXPECT_GT(typed, windows * 3) << "cells and boxes typed into";
         return faults;
@@ -660,9 +726,22 @@ TEST_F(PostedDocumentCommands, NoCommandOfAnyDocumentWindowChangesAPostedDocumen
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
-TEST_F(PostedDocumentCommands, NoCommandChangesADocumentAnotherWorkstationPostedAfterTheWindowReadIt)
+// (a posting before every command: three tests of a third of the windows each)
+TEST_F(PostedDocumentCommands, NoCommandChangesADocumentAnotherWorkstationPostedAfterTheWindowReadIt1)
 {
-    const QStringList faults = runEveryCommand(Shown::PostedMeanwhile);
+    const QStringList faults = runEveryCommand(Shown::PostedMeanwhile, 0, 3);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+TEST_F(PostedDocumentCommands, NoCommandChangesADocumentAnotherWorkstationPostedAfterTheWindowReadIt2)
+{
+    const QStringList faults = runEveryCommand(Shown::PostedMeanwhile, 1, 3);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+TEST_F(PostedDocumentCommands, NoCommandChangesADocumentAnotherWorkstationPostedAfterTheWindowReadIt3)
+{
+    const QStringList faults = runEveryCommand(Shown::PostedMeanwhile, 2, 3);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
