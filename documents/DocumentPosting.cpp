@@ -596,11 +596,6 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         }
     }
     LedgerHeader header = m_doc.Header(id);
-    // The header as the checks and the question see it: the posting posts
-    // this header or none. Read again inside the transaction, held there, a
-    // header another user saved meanwhile is refused, never posted from the
-    // copy read here.
-    HeaderRow shown = headerRow(id);
     if (!commonChecks(header, state, true))
         return PostingResult::Refused;
     const QString expected = expectedStatus.isEmpty() ? header.status : expectedStatus;
@@ -627,6 +622,12 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     }
     if (m_settings.stopAfterChecks)
         return PostingResult::Cancelled;
+    // The header as the question shows it, after what the kind's checks
+    // wrote on a confirmed answer (checked quantities): the posting posts
+    // this header or none. Read again inside the transaction, held there, a
+    // header another user saved meanwhile is refused, never posted from a
+    // copy read before.
+    HeaderRow shown = headerRow(id);
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
         return PostingResult::Cancelled;
 
