@@ -13,6 +13,7 @@
 // (the item master is read through the connection's read-only one).
 //
 // Run alone: build/bench/sales_bench (SALES_BENCH_ITEMS=2000 for a quick look).
+#include "documents/DocumentWriter.h"
 #include "BenchEnv.h"
 
 #include "platform/db/Sql.h"
@@ -146,7 +147,7 @@ void BM_RetotalThousandLines(benchmark::State &state)
     if (!dm->AddLines(id, "H", lines))
         state.SkipWithError("lines refused");
     for (auto _ : state)
-        dm->UpdateTotals(id);
+        documents::WriteDocument(*dm, id, "H", [&](documents::DocumentWriter &w) { dm->UpdateTotals(w); });
     if (db::scalar(stkDb(), "SELECT S_TOTAL FROM STK_MLEDGER WHERE S_ID = ?", {id}).toDouble() != 5300.0)
         state.SkipWithError("wrong total");
     db::exec(stkDb(), "DELETE FROM STK_SLEDGER WHERE S_ID = ?", {id});

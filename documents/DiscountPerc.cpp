@@ -1,4 +1,5 @@
 #include "DiscountPerc.h"
+#include "LayerWrites.h"
 
 #include "LineLookups.h"
 #include "dm_StkMain.h"
@@ -218,7 +219,7 @@ QString purchaseItem(TdmStkMain &dm, double p, int seqNo, bool all)
 struct Mode {
     Rule rule;
     bool offersAll = false;
-    std::function<void(TdmStkMain &)> totals = [](TdmStkMain &dm) { dm.UpdateTotals(dm.CurrentId); };
+    std::function<void(TdmStkMain &)> totals = [](TdmStkMain &dm) { LayerWrites::UpdateTotals(dm, dm.CurrentId); };
 };
 
 const std::map<QString, Mode> &modes()

@@ -1,6 +1,7 @@
 #include "DocumentKind.h"
 #include "dm_StkMain.h"
 
+#include "platform/db/GuardedTables.h"
 #include "platform/db/Sql.h"
 #include "shell/StateSnapshots.h"
 
@@ -29,6 +30,10 @@ NewDocumentNumbering DocumentHooks::numbering(const TdmStkMain &document) const
 
 void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks)
 {
+    // a table dataset over the kind's rows writes only when this layer made it
+    for (const QString &table : {kind.headerTable, kind.lineTable, QStringLiteral("STK_MLEDGER"),
+                                 QStringLiteral("STK_SLEDGER"), QStringLiteral("STK_SLEDGER_SN")})
+        db::GuardTable(table);
     kinds().insert(kind.letter, RegisteredKind{kind, std::move(hooks)});
 }
 

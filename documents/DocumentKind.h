@@ -118,6 +118,14 @@ struct EditableState {
 struct WritableAfterPosting {
     QStringList header;
     QStringList lines;
+    // Columns given once after posting: written only while they are empty
+    // (an invoice or credit-note number), so a row that has one keeps it.
+    QStringList headerWhileEmpty;
+    QStringList linesWhileEmpty;
+    // Every column of the header (of the lines) a write after posting may
+    // change, given once or not.
+    QStringList headerColumns() const { return header + headerWhileEmpty; }
+    QStringList lineColumns() const { return lines + linesWhileEmpty; }
 };
 
 struct DocumentKind {

@@ -351,17 +351,16 @@ std::vector<db::Database> DocumentPosting::transactionConnections(db::Database *
     return connections;
 }
 
-void DocumentPosting::writeChangedHeader(const LedgerHeader &before, const LedgerHeader &after)
+namespace {
+
+// What a hook may change of the header (column -> the new value); the key,
+// the store, the letter, the number and the status are the engine's.
+std::vector<std::pair<QString, QVariant>> headerChanges(const LedgerHeader &before, const LedgerHeader &after)
 {
-    // What a hook may change of the header; the key, the store, the letter,
-    // the number and the status are the engine's and are not written.
-    QStringList sets;
-    QVariantList values;
+    std::vector<std::pair<QString, QVariant>> out;
     const auto changed = [&](const char *column, const QVariant &was, const QVariant &now) {
-        if (was == now)
-            return;
-        sets << QString::fromLatin1(column) + " = ?";
-        values << now;
+        if (was != now)
+            out.emplace_back(QString::fromLatin1(column), now);
     };
     changed("S_DATE", DayOf(before.date), DayOf(after.date));
     changed("S_INVOICENO", before.invoiceNo, after.invoiceNo);
@@ -373,6 +372,81 @@ void DocumentPosting::writeChangedHeader(const LedgerHeader &before, const Ledge
     changed("S_SUB_DOCUMENT", before.subDocument, after.subDocument);
     changed("S_LOCAL", before.local, after.local);
     changed("S_FOREIGN", before.foreign, after.foreign);
+    return out;
+}
+
+// Two stored values alike: texts without their padding (a null text as an
+// empty one), numbers as numbers.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString().trimmed() == b.toString().trimmed();
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    bool numberA = false, numberB = false;
+    const double x = a.toDouble(&numberA), y = b.toDouble(&numberB);
+    if (numberA && numberB)
+        return x == y;
+    return a == b;
+}
+
+} // namespace
+
+DocumentPosting::HeaderRow DocumentPosting::headerRow(const QString &id, bool locked) const
+{
+    // every column, so that no change of another user's save goes unseen
+    // (a destination, a date, an adjustment's type, a credit-note number)
+    static QMutex columnsLock;
+    static std::map<QString, QStringList> columnsOf;
+    QStringList columns;
+    {
+        QMutexLocker lock(&columnsLock);
+        columns = columnsOf[m_doc.kind().headerTable];
+    }
+    if (columns.isEmpty()) {
+        for (const db::Row &r : db::rows(m_doc.stk(), "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                                                      " WHERE RDB$RELATION_NAME = ? ORDER BY RDB$FIELD_POSITION",
+                                         {m_doc.kind().headerTable}))
+            columns << r.at(0).toString();
+        QMutexLocker lock(&columnsLock);
+        columnsOf[m_doc.kind().headerTable] = columns;
+    }
+    HeaderRow row;
+    const std::vector<db::Row> found =
+        db::rows(m_doc.stk(), "SELECT " + columns.join(", ") + " FROM " + m_doc.kind().headerTable +
+                                  " WHERE S_ID = ?" + (locked ? QStringLiteral(" WITH LOCK") : QString()),
+                 {id});
+    if (found.empty())
+        return row;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        row[columns.at(c)] = found.front().at(c);
+    return row;
+}
+
+bool DocumentPosting::SameHeader(const HeaderRow &shown, const HeaderRow &stored)
+{
+    if (shown.size() != stored.size())
+        return false;
+    for (const auto &[column, value] : shown) {
+        const auto now = stored.find(column);
+        if (now == stored.end() || !sameValue(value, now->second))
+            return false;
+    }
+    return true;
+}
+
+void DocumentPosting::writeChangedHeader(const LedgerHeader &before, const LedgerHeader &after)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[column, value] : headerChanges(before, after)) {
+        sets << column + " = ?";
+        values << value;
+    }
     if (sets.isEmpty())
         return;
     values << after.id;
@@ -562,6 +636,12 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     }
     if (m_settings.stopAfterChecks)
         return PostingResult::Cancelled;
+    // The header as the question shows it, after what the kind's checks
+    // wrote on a confirmed answer (checked quantities): the posting posts
+    // this header or none. Read again inside the transaction, held there, a
+    // header another user saved meanwhile is refused, never posted from a
+    // copy read before.
+    HeaderRow shown = headerRow(id);
     if (m_settings.confirm && !ui::confirm(ConfirmUpdateText))
         return PostingResult::Cancelled;
 
@@ -613,6 +693,10 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             tell(failureText(e, false));
             return PostingResult::Refused;   // the mark goes with `mark`
         }
+        // what the hook wrote into the header (a credit-note number) is the
+        // posting's own change, expected in the row
+        for (const auto &[column, value] : headerChanges(header, before.header))
+            shown[column] = value;
         header = before.header;
     }
     if (m_settings.replaceDocDate) {
@@ -643,6 +727,16 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             db::Transaction tx(connections);
             PostingContext posting = context(header, history);
             std::vector<LedgerLine> postedLines;
+            // the header read here, held until the commit: what another user
+            // saved since it was shown refuses the posting
+            HeaderRow stored;
+            try {
+                stored = headerRow(id, true);
+            } catch (const db::DbError &e) {
+                if (IsWriteCollision(e))
+                    throw DocumentChanged{};
+                throw;
+            }
             m_doc.hooks().openingUpdate(posting);
             try {
                 const int rows = db::exec(
@@ -659,6 +753,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                     throw DocumentChanged{};
                 throw;
             }
+            if (!SameHeader(shown, stored))
+                throw DocumentChanged{};
             // the lines take the posting's date and texts in the same transaction
             if (m_settings.replaceDocDate)
                 UpdateLinesDate(id, header.date, m_doc.stk(), m_doc.kind().lineTable);

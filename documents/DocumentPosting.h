@@ -109,7 +109,16 @@ public:
     // otherwise.
     const QString &BusyStore() const { return m_busyStore; }
 
+    // A header row, column -> value.
+    using HeaderRow = std::map<QString, QVariant>;
+    // Whether the stored header is the one shown: every column alike (texts
+    // without their padding).
+    static bool SameHeader(const HeaderRow &shown, const HeaderRow &stored);
+
 private:
+    // Every column of the header; locked: read WITH LOCK, inside the
+    // caller's transaction. Empty when there is no such header.
+    HeaderRow headerRow(const QString &id, bool locked = false) const;
     PostingResult statusChange(const QString &id, const QString &expected, const QString &target, EditState state,
                                bool erase);
     bool commonChecks(const LedgerHeader &header, EditState state, bool needLines);

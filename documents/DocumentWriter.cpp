@@ -158,13 +158,22 @@ int WriteDeclaredColumns(db::Database stk, const DocumentKind &kind, const QStri
 {
     const QStringList &declared = seqNo == HeaderRow ? kind.writableAfterPosting.header
                                                      : kind.writableAfterPosting.lines;
-    for (const ColumnValue &v : values)
-        if (!declared.contains(v.column, Qt::CaseInsensitive))
+    const QStringList &whileEmpty = seqNo == HeaderRow ? kind.writableAfterPosting.headerWhileEmpty
+                                                       : kind.writableAfterPosting.linesWhileEmpty;
+    // a column given once is written into the rows that have none
+    QStringList onlyEmpty;
+    for (const ColumnValue &v : values) {
+        if (whileEmpty.contains(v.column, Qt::CaseInsensitive))
+            onlyEmpty << "COALESCE(TRIM(" + v.column + "), '') = ''";
+        else if (!declared.contains(v.column, Qt::CaseInsensitive))
             throw std::logic_error(
                 QString("%1 of a %2 is not writable after posting").arg(v.column, kind.caption).toStdString());
+    }
     QVariantList bound;
     const QString sets = setsOf(values, bound);
     QString condition = extraCondition.trimmed();
+    if (!onlyEmpty.isEmpty())
+        condition = condition.isEmpty() ? onlyEmpty.join(" AND ") : onlyEmpty.join(" AND ") + " AND (" + condition + ")";
     QVariantList conditionBound = extraBound;
     if (seqNo > 0) {
         condition = condition.isEmpty() ? QStringLiteral("S_SEQNO = ?") : "S_SEQNO = ? AND (" + condition + ")";

@@ -83,10 +83,10 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_hooks = registered->hooks;
     Store = DEFAULT_STORE;
     LinesPerStatement = RowsPerWriteFor(m_stk.databaseName());
-    m_tblMLedger = std::make_unique<LedgerTable>(m_stk, m_kind.headerTable);
+    m_tblMLedger.reset(new LedgerTable(m_stk, m_kind.headerTable));
     m_tblMLedger->setIndexFieldNames("S_REFNO");
     m_tblMLedger->setProgramColumns(m_kind.programColumns);
-    m_tblSLedger = std::make_unique<LedgerTable>(m_stk, m_kind.lineTable);
+    m_tblSLedger.reset(new LedgerTable(m_stk, m_kind.lineTable));
     m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
     m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");
     // no kind's line holds more than this quantity, out or in
@@ -382,10 +382,17 @@ QString editableClauseOf(const DocumentKind &kind)
 }
 } // namespace
 
+bool ChangesInStatus(const QString &status, const QString &stockPost)
+{
+    // a locked document is completed, and then posted, only where stock is
+    // posted; at any other workstation it is as finished as a posted one
+    const QString s = status.trimmed();
+    return s == QLatin1String("H") || (s == QLatin1String("L") && stockPost.trimmed().toUpper() == QLatin1String("Y"));
+}
+
 bool ChangesInStatus(const QString &status)
 {
-    const QString s = status.trimmed();
-    return s == QLatin1String("H") || s == QLatin1String("L");
+    return ChangesInStatus(status, STOCK_POST);
 }
 
 QString EditableRefusalOf(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus)
@@ -660,7 +667,7 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
     const bool written = WriteLines(id, expectedStatus, [&] {
         seqNo = db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id}).toInt();
         insertLine(id, header, seqNo, ruled);
-        UpdateTotals(id);
+        updateTotals(id);
     });
     return written ? seqNo : 0;
 }
@@ -715,7 +722,7 @@ bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, cons
         }
         if (batch)
             batch->flush();
-        UpdateTotals(id);
+        updateTotals(id);
     });
 }
 
@@ -737,7 +744,7 @@ void TdmStkMain::deleteLineWith(const QString &id, int seqNo, const std::functio
     db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ?", {id, seqNo});
     // the header's totals in the same transaction: a line gone while its
     // header kept the old totals is a document that lies
-    UpdateTotals(id);
+    updateTotals(id);
 }
 
 bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)
@@ -746,11 +753,47 @@ bool TdmStkMain::ClearLines(const QString &id, const QString &expectedStatus)
         m_hooks->deletingLines(*this, id, 0);
         db::exec(m_stk, "DELETE FROM STK_SLEDGER_SN WHERE S_ID = ?", {id});
         db::exec(m_stk, "DELETE FROM " + m_kind.lineTable + " WHERE S_ID = ?", {id});
-        UpdateTotals(id);
+        updateTotals(id);
     });
 }
 
-void TdmStkMain::WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
+void TdmStkMain::checkWriter(const documents::DocumentWriter &writer) const
+{
+    if (writer.kind().letter != m_kind.letter || writer.kind().lineTable != m_kind.lineTable ||
+        writer.kind().headerTable != m_kind.headerTable)
+        throw std::logic_error(
+            QString("a writer of a %1 used on a %2").arg(writer.kind().caption, m_kind.caption).toStdString());
+}
+
+void TdmStkMain::WriteLineValues(documents::DocumentWriter &writer, int seqNo,
+                                 const std::vector<std::pair<QString, QVariant>> &values)
+{
+    checkWriter(writer);
+    writeLineValues(writer.id(), seqNo, values);
+}
+
+void TdmStkMain::UpdateTotals(documents::DocumentWriter &writer)
+{
+    checkWriter(writer);
+    updateTotals(writer.id());
+}
+
+void TdmStkMain::UpdatePostedTotals(const QString &id)
+{
+    if (!db::detail::inTransaction(m_stk))
+        throw std::logic_error("a posted document's totals written outside the transaction that holds it");
+    const QString status =
+        db::scalar(m_stk, "SELECT S_STATUS FROM " + m_kind.headerTable + " WHERE S_ID = ? WITH LOCK", {id})
+            .toString()
+            .trimmed();
+    if (status != QLatin1String("P"))
+        throw std::logic_error(QString("the totals of %1, which is not posted, written as a posted one's")
+                                   .arg(id)
+                                   .toStdString());
+    updateTotals(id);
+}
+
+void TdmStkMain::writeLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values)
 {
     updateLineColumns(m_stk, m_kind.lineTable, id, seqNo, values);
     // a kind that writes its own cost total keeps it
@@ -772,7 +815,7 @@ bool TdmStkMain::DescriptionEditable(const QString &plulinkid) const
            "T";
 }
 
-void TdmStkMain::UpdateTotals(const QString &id)
+void TdmStkMain::updateTotals(const QString &id)
 {
     if (m_hooks->ownsTotals()) {
         m_hooks->updateTotals(id, m_stk);

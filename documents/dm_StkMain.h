@@ -20,6 +20,9 @@
 
 namespace documents {
 
+class DocumentWriter;
+struct LayerWrites;
+
 // Texts of the ledger's refusals.
 extern const QString ReferenceExistsText;     // "Found !\r\nReference No. already exist."
 extern const QString InvalidFolderText;       // "Edit Denied !\r\nInvalid status selection."
@@ -31,19 +34,65 @@ extern const QString SkuEmptyText;            // "Sku Code Empty !\r\nPlease key
 // which runs them in one transaction with the writes and tests that belong
 // to them (the document's status test before a line write, the lines that
 // follow a header's new key).
+// Only the data module makes one: a table dataset over a document's tables
+// made anywhere else is read-only (db::GuardTable).
 class LedgerTable : public db::Table {
 public:
     enum class Write { Insert, Update, Delete };
-    using db::Table::Table;
     std::function<void(Write, const std::function<void()> &write)> aroundWrite;
 
 protected:
     int sourceInsert(db::Row &buffer, int hint) override;
     int sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed) override;
     void sourceDelete(int index) override;
+    bool writesAsOwner() const override { return true; }
 
 private:
+    friend class ::TdmStkMain;
+    LedgerTable(db::Database connection, const QString &table) : db::Table(connection, table) {}
     void around(Write kind, const std::function<void()> &write);
+};
+
+// The lines of one document of a kind as a table dataset for a tool's own
+// grid (a figure typed per line): each of its writes runs inside the
+// guarded write of the document (WriteDocument with the status the window
+// shows), so a line changes only while the document may still change; a
+// refused write leaves the row unsaved (db::Abort, the refusal shown).
+class DocumentLinesTable : public db::Table {
+public:
+    DocumentLinesTable(db::Database stk, const DocumentKind &kind, std::function<QString()> expectedStatus);
+
+protected:
+    int sourceInsert(db::Row &buffer, int hint) override;
+    int sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed) override;
+    void sourceDelete(int index) override;
+    bool writesAsOwner() const override { return true; }
+
+private:
+    void guarded(const QString &id, const std::function<void()> &write);
+    DocumentKind m_kind;
+    std::function<QString()> m_expectedStatus;
+};
+
+// The lines of a kind's posted documents as a table dataset that writes
+// only the line columns the kind declares writable after posting (a
+// retrieval's marks typed into a grid of posted lines): a changed column the
+// kind does not declare refuses the save (std::logic_error), rows are never
+// added or deleted through it, and a row of another kind is not written.
+// `aroundWrite` runs each write (the caller's transaction and tests).
+class DeclaredColumnsTable : public db::Table {
+public:
+    DeclaredColumnsTable(db::Database stk, const DocumentKind &kind);
+    std::function<void(const std::function<void()> &write)> aroundWrite;
+
+protected:
+    int sourceInsert(db::Row &buffer, int hint) override;
+    int sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed) override;
+    void sourceDelete(int index) override;
+    bool writesAsOwner() const override { return true; }
+
+private:
+    DocumentKind m_kind;
 };
 
 // The folders of the document windows, in the folder bar's order.
@@ -155,10 +204,21 @@ public:
     // Clear All: deletes every line with its serials in one transaction, so
     // that a later line given a freed number inherits no serials.
     bool ClearLines(const QString &id, const QString &expectedStatus);
-    // Writes values of one line (column -> value) and its cost total.
-    void WriteLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
-    // Header totals from the lines.
-    void UpdateTotals(const QString &id);
+    // Writes values of one line (column -> value) and its cost total, with
+    // the writer of the guarded write that holds the document (its key is
+    // the writer's): a tool reaches these writes only from inside
+    // documents::WriteDocument or CreateDocument. std::logic_error for a
+    // writer of another kind.
+    void WriteLineValues(documents::DocumentWriter &writer, int seqNo,
+                         const std::vector<std::pair<QString, QVariant>> &values);
+    // Header totals from the lines, with the writer as above.
+    void UpdateTotals(documents::DocumentWriter &writer);
+    // The header totals of a posted document whose declared line columns a
+    // tool just wrote (a posted order's adjustment), inside the caller's
+    // transaction that holds it posted (documents::HoldPostedDocument):
+    // std::logic_error outside a transaction or for a document that is not
+    // posted.
+    void UpdatePostedTotals(const QString &id);
     // Whether a line of the item may carry a description of its own (the
     // item's "Edit Description"); false for an item the master lacks.
     bool DescriptionEditable(const QString &plulinkid) const;
@@ -195,6 +255,13 @@ protected:
     void OpenNewHeader(const QString &id);
 
 private:
+    // The writes above by key, for the document layer's own code inside its
+    // guarded writes (documents/LayerWrites.h).
+    friend struct documents::LayerWrites;
+    void writeLineValues(const QString &id, int seqNo, const std::vector<std::pair<QString, QVariant>> &values);
+    void updateTotals(const QString &id);
+    // A writer of this module's kind (std::logic_error otherwise).
+    void checkWriter(const documents::DocumentWriter &writer) const;
     // The item's average cost at the store and its description snapshot,
     // read once per item within one batch of lines.
     struct ItemSnapshot {
@@ -290,11 +357,15 @@ namespace documents {
 // declare (DocumentKind::writableAfterPosting); WriteAfterPosting writes
 // those columns and refuses, by an exception, any column not declared.
 
-// The statuses in which a document's contents change: held, and locked (a
-// document locked where stock is not posted is still completed before its
-// posting). A write from a window that shows the document in any other
-// status (posted, erased) is refused, whatever the row holds now: with
-// OnlyHoldText, or DocumentChangedText when the row no longer has it.
+// The statuses in which a document's contents change: held, and locked at a
+// workstation that posts stock (STOCK_POST "Y"), where a document locked
+// elsewhere is completed before its posting. At any other workstation a
+// locked document is as finished as a posted one. A write from a window that
+// shows the document in any other status (posted, erased) is refused,
+// whatever the row holds now: with OnlyHoldText, or DocumentChangedText when
+// the row no longer has it. The one-argument form asks this workstation's
+// STOCK_POST.
+bool ChangesInStatus(const QString &status, const QString &stockPost);
 bool ChangesInStatus(const QString &status);
 // The editable test alone, inside the caller's open transaction on stk.
 bool MayStillChange(db::Database stk, const DocumentKind &kind, const QString &id, const QString &expectedStatus,
@@ -327,9 +398,10 @@ bool HoldPostedDocument(db::Database stk, const DocumentKind &kind, const QStrin
 // Writes columns the kind declares writable after posting, in the caller's
 // transaction on stk (or autocommitted): the header's (seqNo HeaderRow), one
 // line's, or every line's (EveryLine); the extra condition (with its bound
-// values) narrows the rows written. Returns the rows written. Throws
-// std::logic_error for a column the kind does not declare: such a write
-// belongs in WriteDocument.
+// values) narrows the rows written; a column the kind gives once
+// (headerWhileEmpty, linesWhileEmpty) is written only into rows where it is
+// empty. Returns the rows written. Throws std::logic_error for a column the
+// kind does not declare: such a write belongs in WriteDocument.
 constexpr int HeaderRow = 0;
 constexpr int EveryLine = -1;
 int WriteAfterPosting(db::Database stk, const DocumentKind &kind, const QString &id, int seqNo,

@@ -6,6 +6,8 @@
 // only changed while the document still has the status the window shows.
 #include "dm_StkMain.h"
 
+#include <stdexcept>
+
 #include "LedgerRules.h"
 #include "uni_StockW.h"
 
@@ -64,6 +66,74 @@ void LedgerTable::around(Write kind, const std::function<void()> &write)
         aroundWrite(kind, write);
     else
         write();
+}
+
+DocumentLinesTable::DocumentLinesTable(db::Database stk, const DocumentKind &kind,
+                                       std::function<QString()> expectedStatus)
+    : db::Table(stk, kind.lineTable), m_kind(kind), m_expectedStatus(std::move(expectedStatus))
+{
+}
+
+void DocumentLinesTable::guarded(const QString &id, const std::function<void()> &write)
+{
+    if (!WriteDocument(connection(), m_kind, id, m_expectedStatus ? m_expectedStatus() : QStringLiteral("H"), write))
+        throw db::Abort{};
+}
+
+int DocumentLinesTable::sourceInsert(db::Row &buffer, int hint)
+{
+    int position = 0;
+    guarded(buffer.at(fieldByName("S_ID").index()).toString(),
+            [&] { position = db::Table::sourceInsert(buffer, hint); });
+    return position;
+}
+
+int DocumentLinesTable::sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed)
+{
+    int position = 0;
+    guarded(buffer.at(fieldByName("S_ID").index()).toString(),
+            [&] { position = db::Table::sourceUpdate(index, buffer, changed); });
+    return position;
+}
+
+void DocumentLinesTable::sourceDelete(int index)
+{
+    guarded(fieldByName("S_ID").asString(), [&] { db::Table::sourceDelete(index); });
+}
+
+DeclaredColumnsTable::DeclaredColumnsTable(db::Database stk, const DocumentKind &kind)
+    : db::Table(stk, kind.lineTable), m_kind(kind)
+{
+}
+
+int DeclaredColumnsTable::sourceInsert(db::Row &, int)
+{
+    throw std::logic_error(QString("no line is added to a posted %1 here").arg(m_kind.caption).toStdString());
+}
+
+void DeclaredColumnsTable::sourceDelete(int)
+{
+    throw std::logic_error(QString("no line is deleted from a posted %1 here").arg(m_kind.caption).toStdString());
+}
+
+int DeclaredColumnsTable::sourceUpdate(int index, db::Row &buffer, const std::vector<bool> &changed)
+{
+    const QStringList names = fieldNames();
+    for (size_t i = 0; i < changed.size() && qsizetype(i) < names.size(); ++i)
+        if (changed[i] && !m_kind.writableAfterPosting.lines.contains(names.at(qsizetype(i)), Qt::CaseInsensitive))
+            throw std::logic_error(QString("%1 of a %2 is not writable after posting")
+                                       .arg(names.at(qsizetype(i)), m_kind.caption)
+                                       .toStdString());
+    if (const qsizetype letter = names.indexOf(QStringLiteral("S_DOCUMENT"));
+        letter >= 0 && buffer.at(letter).toString().trimmed() != m_kind.letter)
+        throw std::logic_error(QString("a line of another kind than %1").arg(m_kind.caption).toStdString());
+    int position = 0;
+    const auto write = [&] { position = db::Table::sourceUpdate(index, buffer, changed); };
+    if (aroundWrite)
+        aroundWrite(write);
+    else
+        write();
+    return position;
 }
 
 void TdmStkMain::hookDatasetEvents()
@@ -228,7 +298,7 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
     // after the lines have followed a new key, so the totals sum them
     const bool totalsFollow = figureTyped && !m_hooks->ownsTotals();
     if (totalsFollow)
-        UpdateTotals(id);
+        updateTotals(id);
     if (tx)
         tx->commit();
     if (keyChanged || dateChanged)
@@ -351,7 +421,7 @@ void TdmStkMain::lineWrite(LedgerTable::Write kind, const std::function<void()> 
         write();
         // the header's totals in the same transaction: a line kept while its
         // header was left with the old totals is a document that lies
-        UpdateTotals(CurrentId);
+        updateTotals(CurrentId);
     });
     if (!written)
         throw db::Abort{};

@@ -1,4 +1,5 @@
 #include "uni_StockW.h"
+#include "LayerWrites.h"
 
 #include "DocumentKind.h"
 #include "OpenDocuments.h"
@@ -58,12 +59,12 @@ int RefreshLinePrices(const QString &letter, const std::function<void()> &alsoWi
                 dm->ShowProgress(done + 1, int(lines.size()));
                 const auto values = dm->hooks().repriceLine(header, line, dm->app());
                 if (!values.empty())
-                    dm->WriteLineValues(id, line.seqNo, values);
+                    LayerWrites::WriteLineValues(*dm, id, line.seqNo, values);
                 ++done;
             }
             if (alsoWithin)
                 alsoWithin();
-            dm->UpdateTotals(id);
+            LayerWrites::UpdateTotals(*dm, id);
         });
     } catch (const std::exception &e) {
         dm->HideProgress();

@@ -99,6 +99,9 @@ std::vector<MovementDescription> build()
     e.lineSave = LineSave::InputTax;
     e.kind.pasteRules = documents::ReturnPasteRules();
     e.kind.matrixRules = documents::ReturnMatrixRules();
+    // "Auto C/N No." numbers a posted return that has no credit-note number
+    e.kind.writableAfterPosting.headerWhileEmpty = {"S_INVOICENO"};
+    e.kind.writableAfterPosting.linesWhileEmpty = {"S_INVOICENO"};
     all.push_back(e);
 
     MovementDescription n;
@@ -127,6 +130,9 @@ std::vector<MovementDescription> build()
     n.roundsTypedCost = true;
     n.hasItemHistory = false;
     n.hasMatrixEntry = false;
+    // "Auto C/N No." numbers a posted note that has no credit-note number
+    n.kind.writableAfterPosting.headerWhileEmpty = {"S_INVOICENO"};
+    n.kind.writableAfterPosting.linesWhileEmpty = {"S_INVOICENO"};
     all.push_back(n);
 
     MovementDescription o;

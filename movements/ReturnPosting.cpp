@@ -96,22 +96,22 @@ QString AssignCreditNote(db::Database sys, db::Database stk, const documents::Do
         return QString();
     const QDate date = call.fromUpdate && call.replaceDocDate ? QDate::currentDate() : header.date;
     const QString number = CreditNoteNumber(call.format, date, NextCreditNoteCounter(sys, stk, CreditNoteMonth(date)));
-    // each statement commits by itself: the number is consumed whatever the
-    // caller does next. A document numbered by another workstation since the
-    // header was read keeps its number: the header and its lines are written
-    // only while they have none.
+    // each write commits by itself: the number is consumed whatever the
+    // caller does next. The number is a column the kind gives once, also
+    // after posting: a document numbered by another workstation since the
+    // header was read keeps its number, as does each line that has one.
     bool written = false;
-    for (const QString &table : {kind.headerTable, kind.lineTable}) {
-        const QString sql = "UPDATE " + table + " SET S_INVOICENO = ? WHERE S_ID = ? AND COALESCE(S_INVOICENO, '') = ''";
+    for (const int rows : {documents::HeaderRow, documents::EveryLine}) {
         try {
             db::Transaction tx(stk);
-            const int rows = db::exec(stk, sql, {number, header.id});
+            const int changed = documents::WriteAfterPosting(stk, kind, header.id, rows, {{"S_INVOICENO", number}});
             tx.commit();
-            if (table == kind.headerTable)
-                written = rows == 1;
+            if (rows == documents::HeaderRow)
+                written = changed == 1;
         } catch (const db::DbError &e) {
             if (!call.batchRun)
-                ui::showError(e.text() + "\n\r" + sql);
+                ui::showError(e.text() + "\n\r" + (rows == documents::HeaderRow ? kind.headerTable : kind.lineTable) +
+                              " S_INVOICENO");
         }
         if (!written)
             break;   // the header has another number: its lines keep theirs

@@ -579,7 +579,7 @@ bool RecomputeCurrency(TdmMovement &doc, const QString &id, bool showCurrency)
             resaveLine(w, header, l.seqNo, l.qty, l.cost, l.disc, l.pcn, std::nullopt, showCurrency);
             doc.ShowProgress(++done, int(lines.size()));
         }
-        doc.UpdateTotals(id);
+        doc.UpdateTotals(w);
         converted = true;
     });
     doc.HideProgress();
@@ -621,7 +621,7 @@ bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, c
         if (!lines.empty()) {
             const StoredLine &l = lines.front();
             resaveLine(w, heldHeader(w), l.seqNo, l.qty, l.cost, l.disc, pct, l.costTotal, false);
-            doc.UpdateTotals(id);
+            doc.UpdateTotals(w);
         }
     });
     if (!written)
@@ -692,7 +692,7 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
         const double cost = line.front().at(0).toDouble(), tax = line.front().at(1).toDouble();
         const double d = QString::number(a - cost, 'f', 2).toDouble();
         w.SetLine(seqNo, {{"S_GST_COST", cost + d}, {"S_GST_TAX_I", tax + d}});
-        doc.UpdateTotals(id);
+        doc.UpdateTotals(w);
         found = true;
     });
     return written && found;
@@ -730,7 +730,7 @@ bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double per
                                     {"S_GST_TAX_I", tax},
                                     {"S_GST_COST", total + tax}});
             }
-            doc.UpdateTotals(id);
+            doc.UpdateTotals(w);
         });
     }
     bool found = false;
@@ -739,7 +739,7 @@ bool ItemDepreciation(TdmMovement &doc, const QString &id, int seqNo, double per
             if (l.seqNo == seqNo) {
                 resaveLine(w, heldHeader(w), l.seqNo, l.qty, l.cost, roundCost(l.cost * l.qty * percentage / 100),
                            l.pcn, std::nullopt, doc.Settings().showCurrency);
-                doc.UpdateTotals(id);
+                doc.UpdateTotals(w);
                 found = true;
                 return;
             }

@@ -430,7 +430,7 @@ bool RecomputeLineTaxes(TdmStkMain &document, const QString &id)
     try {
         return documents::WriteDocument(document, id, ExpectedStatus(document, id), [&](documents::DocumentWriter &w) {
             WriteLineTaxes(w);
-            document.UpdateTotals(id);
+            document.UpdateTotals(w);
         });
     } catch (const db::DbError &e) {
         ui::showError(e.text());

@@ -154,7 +154,7 @@ int ClonePaste(TdmStkMain &document, const QString &id, const ToolState &state, 
             values.push_back({"S_REFNO", held.at(4)});
             w.InsertLine(values);
         }
-        document.UpdateTotals(id);
+        document.UpdateTotals(w);
     });
     return written ? int(buffer.records.size()) : -1;
 }
@@ -264,7 +264,7 @@ int ImportWorkbookLines(TdmStkMain &document, const TransferEntry &entry, const 
             w.InsertLine(values);
             ++added;
         }
-        document.UpdateTotals(id);   // once, over the lines kept
+        document.UpdateTotals(w);   // once, over the lines kept
     });
     document.HideProgress();
     if (!written)

@@ -501,7 +501,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
                     {"S_ETA", saved.at(2)},
                     {"S_INVOICENO", saved.at(3)},
                     {"S_DATE", saved.at(4)}});
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
 }
 
@@ -652,7 +652,7 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
         if (!GpoField(last, 10).trimmed().isEmpty())
             take("S_VALIDDATE", midnight(date(GpoField(last, 10), lastNo, 11)));
         w.SetHeader(sets);
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
 }
 

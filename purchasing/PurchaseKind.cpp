@@ -84,7 +84,9 @@ documents::DocumentKind PurchaseKind()
                                     "S_LOCALCOST",   "S_LOCALCOSTDISC", "S_LOCALCOSTTOTAL", "S_TOTAL",
                                     "S_GST_AMT_I",   "S_GST_TAX_I",     "S_GST_COST",       "S_EXPIRED",
                                     // a receiving note's retrieval marks the lines it takes
-                                    "S_SELQTY",      "S_CONTAINERDESC"};
+                                    // (the un-retrieve dialog's selection, container and stock
+                                    // number typed into the order's lines)
+                                    "S_SELQTY",      "S_CONTAINERDESC", "S_STOCKNO"};
     return k;
 }
 

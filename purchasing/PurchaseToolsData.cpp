@@ -410,7 +410,7 @@ bool SaveAdjustedLine(TdmPurchase &dm, const QString &id, const OrderLine &befor
                                       {"S_GST_TAX_I", tax.tax},
                                       {"S_GST_COST", tax.costWithTax},
                                       {"S_EXPIRED", documents::DayOf(QDate::currentDate())}});
-        dm.UpdateTotals(id);
+        dm.UpdatePostedTotals(id);
         moveCommitment(dm, id, l, WholeNumber(l.qty) - WholeNumber(before.qty));
         tx.commit();
     } catch (const std::exception &e) {
@@ -559,7 +559,7 @@ bool ChangeEtdEtaQuantity(TdmPurchase &dm, const QString &id, const OrderLine &l
                                      {{"S_SHIPDATE", documents::DayOf(etd)},
                                       {"S_VALIDDATE", documents::DayOf(eta)},
                                       {"S_UPDATE", QDateTime::currentDateTime()}});
-        dm.UpdateTotals(id);
+        dm.UpdatePostedTotals(id);
         say(" > Change Data/Summary");
         tx.commit();
     } catch (const std::exception &e) {

@@ -241,7 +241,7 @@ bool TdmPurchase::FreeOfCharge(const QString &id, int seqNo)
                               {"S_GST_TAX_I", 0.0},
                               {"S_GST_COST", 0.0}}) == 0)
             return;   // the line is gone
-        UpdateTotals(id);
+        UpdateTotals(w);
         changed = true;
     });
     return changed;
@@ -281,7 +281,7 @@ bool TdmPurchase::ConvertLinesToHeaderRates(const QString &id)
                                            {"S_COSTTOTAL", f.costTotal}});
             ShowProgress(++done, int(lines.size()));
         }
-        UpdateTotals(id);
+        UpdateTotals(w);
         converted = true;
     });
     HideProgress();

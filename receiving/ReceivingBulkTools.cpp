@@ -82,7 +82,7 @@ bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString
             plulinkid = line.front().at(1).toString();
             w.SetLine(seqNo, {{"S_GST_COST", line.front().at(0).toDouble() + d.toDouble()},
                               {"S_GST_TAX_I", line.front().at(2).toDouble() + d.toDouble()}});
-            dm.UpdateTotals(id);
+            dm.UpdateTotals(w);
             found = true;
         });
     } catch (const db::DbError &e) {
@@ -156,7 +156,7 @@ bool TakeCurrencyIntoLines(TdmReceiving &dm, const QString &id, const std::funct
             if (progress)
                 progress(++done, int(lines.size()));
         }
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
         converted = true;
     });
     return converted;
@@ -201,7 +201,7 @@ void FinishOtherCosts(TdmReceiving &dm, const QString &id, const std::set<int> &
                 purchasing::InputTaxOf(l.front().at(0).toDouble(), l.front().at(1).toDouble(), r);
             w.SetLine(seqNo, {{"S_GST_AMT_I", tax.amount}, {"S_GST_TAX_I", tax.tax}, {"S_GST_COST", tax.costWithTax}});
         }
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
 }
 

@@ -100,7 +100,7 @@ CostUpdateResult UpdateLineCosts(TdmReceiving &dm, const QString &id, const std:
                 // the totals from the cost just written, in the same transaction
                 if (cost.value && changed > 0)
                     w.SetLines(totalsAtTheLinesCost(decimals), ofTheCode, {code});
-                dm.UpdateTotals(id);
+                dm.UpdateTotals(w);
             });
         } catch (const db::DbError &e) {
             ui::showError(e.text());

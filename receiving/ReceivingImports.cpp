@@ -191,7 +191,7 @@ bool WriteNoteLines(TdmReceiving &dm, const QString &id, const std::vector<NoteL
                 if (!values.empty())
                     w.SetHeader(values);
             }
-            dm.UpdateTotals(id);
+            dm.UpdateTotals(w);
         });
     } catch (const db::DbError &e) {
         ui::showError(ImportStoppedText(current ? current->origin : QStringLiteral("the note's header"), e.text()));

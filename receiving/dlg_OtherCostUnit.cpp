@@ -1,4 +1,5 @@
 #include "dlg_OtherCostUnit.h"
+#include "documents/dm_StkMain.h"
 
 #include "ReceivingBulkTools.h"
 #include "dm_Receiving.h"
@@ -44,7 +45,9 @@ protected:
 } // namespace
 
 TdlgOtherCostUnit::TdlgOtherCostUnit(TdmReceiving &dm, QWidget *parent)
-    : ui::ModalDialog(parent), m_dm(dm), m_table(std::make_unique<db::Table>(dm.stk(), "STK_SLEDGER"))
+    : ui::ModalDialog(parent), m_dm(dm),
+      m_table(std::make_unique<documents::DocumentLinesTable>(dm.stk(), dm.kind(),
+                                                              [this] { return m_dm.ShownStatusOf(m_id); }))
 {
     setObjectName("dlgOtherCostUnit");
     setWindowTitle("Other Cost Per Unit");

@@ -1,6 +1,8 @@
 #include "dlg_PurchaseUnretrv.h"
 
 #include "documents/SourceSelection.h"
+#include "documents/dm_StkMain.h"
+#include "purchasing/PurchaseKind.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Colors.h"
@@ -121,10 +123,10 @@ TdlgPurchaseUnretrv::TdlgPurchaseUnretrv(TdmReceiving &dm, const QString &receiv
     // an order listed here is never added or removed through the dialog
     m_po->beforeInsert = m_po->beforeDelete = [](db::Dataset &) { throw db::Abort{}; };
 
-    auto lines = std::make_unique<documents::LedgerTable>(dm.stk(), "STK_SLEDGER");
-    lines->aroundWrite = [this](documents::LedgerTable::Write kind, const std::function<void()> &write) {
-        writeLine(kind, write);
-    };
+    // the order's lines write only what a posted order keeps: the selection,
+    // the container description and the stock number
+    auto lines = std::make_unique<documents::DeclaredColumnsTable>(dm.stk(), purchasing::PurchaseKind());
+    lines->aroundWrite = [this](const std::function<void()> &write) { writeLine(write); };
     m_lines = std::move(lines);
     m_lines->setIndexFieldNames("S_ID;S_PLUCODE;S_LINKCODE;S_SEQNO");
     m_lines->setMasterSource(m_po.get(), "S_ID", "S_ID");
@@ -438,12 +440,8 @@ void TdlgPurchaseUnretrv::refreshLines()
         m_lines->refresh();
 }
 
-void TdlgPurchaseUnretrv::writeLine(documents::LedgerTable::Write kind, const std::function<void()> &write)
+void TdlgPurchaseUnretrv::writeLine(const std::function<void()> &write)
 {
-    if (kind != documents::LedgerTable::Write::Update) {
-        write();
-        return;
-    }
     // The selection, container description and stock number live in the
     // order's line, where another user of this dialog or of the order's
     // retrieval may have typed over them since the grid read the line: what

@@ -97,7 +97,7 @@ private:
     void refreshLines();
     void writeAndFinish(const std::function<int()> &write);
     // An edited order line written only over what the grid showed.
-    void writeLine(documents::LedgerTable::Write kind, const std::function<void()> &write);
+    void writeLine(const std::function<void()> &write);
 
     TdmReceiving &m_dm;
     QString m_receivingId;

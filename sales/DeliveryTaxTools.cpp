@@ -35,7 +35,7 @@ bool writeCommand(TdmSalesDocument &dm, const QString &id, const QString &expect
 {
     const bool written = documents::WriteDocument(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
         write(w);
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
     if (written)
         dm.RefreshDatasets();
@@ -54,12 +54,13 @@ std::vector<int> lineNumbers(const documents::DocumentWriter &w, const QString &
 
 // A line saved by the delivery's line rules: its output tax from the
 // header's "Incl VAT/GST", its currency values while the currency shows.
-void saveLine(TdmSalesDocument &dm, const SalesHeader &header, const TaxCodes &taxes, SalesLine &line)
+void saveLine(TdmSalesDocument &dm, documents::DocumentWriter &w, const SalesHeader &header, const TaxCodes &taxes,
+              SalesLine &line)
 {
     TaxOnSave(dm.differences(), dm.Settings().showGst, header, taxes, line);
     if (dm.differences().isDelivery && dm.Settings().currencyVisible)
         CurrencyOnSave(header, line);
-    dm.WriteLineValues(header.id, line.seqNo,
+    dm.WriteLineValues(w, line.seqNo,
                        {{"S_PRICE", line.price},
                         {"S_TOTAL", line.total},
                         {"S_GST_CODE_O", line.gstCodeO},
@@ -81,7 +82,7 @@ void saveLine(TdmSalesDocument &dm, const SalesHeader &header, const TaxCodes &t
 }
 
 // Every line of the numbers read and saved again after `change`.
-void saveLines(TdmSalesDocument &dm, const QString &id, const std::vector<int> &seqNos,
+void saveLines(TdmSalesDocument &dm, documents::DocumentWriter &w, const QString &id, const std::vector<int> &seqNos,
                const std::function<void(SalesLine &)> &change = {})
 {
     const SalesHeader header = SalesHeader::Read(dm.stk(), id);
@@ -93,7 +94,7 @@ void saveLines(TdmSalesDocument &dm, const QString &id, const std::vector<int> &
             continue;
         if (change)
             change(line);
-        saveLine(dm, header, taxes, line);
+        saveLine(dm, w, header, taxes, line);
         dm.ShowProgress(++done, int(seqNos.size()));
     }
     dm.HideProgress();
@@ -166,7 +167,7 @@ bool DeliveryLinesEditable(const QString &status, const QString &settle, const Q
 bool RecalculateDeliveryTaxes(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus)
 {
     return writeCommand(dm, id, expectedStatus,
-                        [&](documents::DocumentWriter &w) { saveLines(dm, id, lineNumbers(w)); });
+                        [&](documents::DocumentWriter &w) { saveLines(dm, w, id, lineNumbers(w)); });
 }
 
 bool CorrectGstTotal(TdmSalesDocument &dm, const QString &id, const QString &expectedStatus, int seqNo,
@@ -203,7 +204,7 @@ bool UnitPriceToExclTax(TdmSalesDocument &dm, const QString &id, const QString &
     if (factor == 0)
         factor = 1;
     return writeCommand(dm, id, expectedStatus, [&](documents::DocumentWriter &w) {
-        saveLines(dm, id, lineNumbers(w, "COALESCE(S_GST_PCN_O, 0) = 0"), [&](SalesLine &line) {
+        saveLines(dm, w, id, lineNumbers(w, "COALESCE(S_GST_PCN_O, 0) = 0"), [&](SalesLine &line) {
             line.price = amtGeneral(line.price / factor);
             line.total = amtPrice(line.price * line.qty - line.discount);
         });
@@ -225,7 +226,7 @@ bool SrToRs(TdmSalesDocument &dm, const QString &id, const QString &expectedStat
                     {"S_GST_PCN_O", 0},
                     {"S_GST_TAX_O", 0}},
                    "S_GST_CODE_O = 'SR'");
-        saveLines(dm, id, moved);
+        saveLines(dm, w, id, moved);
     });
 }
 
@@ -276,7 +277,7 @@ bool AdjustGst(TdmSalesDocument &dm, const QString &id, const QString &expectedS
                                              {choice.divisor, choice.divisor, id, choice.from}))
                 w.SetLine(r.at(0).toInt(), {{"S_PRICE", r.at(1)}, {"S_TOTAL", r.at(2)}});
         }
-        saveLines(dm, id, moved, [&](SalesLine &line) {
+        saveLines(dm, w, id, moved, [&](SalesLine &line) {
             line.gstCodeO = choice.to;
             line.gstPcnO = rate;
             line.gstTypeO = group;
@@ -334,8 +335,8 @@ bool ChooseInputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, cons
     const TaxCodes taxes = TaxCodes::Read(dm.app());
     const auto found = taxes.input.find(code.trimmed());
     const bool known = found != taxes.input.end();
-    return writeCommand(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &) {
-        dm.WriteLineValues(id, seqNo,
+    return writeCommand(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) {
+        dm.WriteLineValues(w, seqNo,
                            {{"S_GST_CODE_I", code.trimmed()},
                             {"S_GST_TRANS_I", known ? QStringLiteral("I") : QString()},
                             {"S_GST_TYPE_I", known ? found->second.group : QString()}});

@@ -3,6 +3,7 @@
 
 #include "dm_Sales.h"
 
+#include "documents/DocumentWriter.h"
 #include "documents/LineCommandChecks.h"
 #include "documents/SupplierItem.h"
 #include "platform/db/Errors.h"
@@ -299,13 +300,13 @@ bool ChooseOutputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, con
     const TaxCodes taxes = TaxCodes::Read(dm.app());
     bool found = false;
     // the line's total as it is inside the write, not as it was read before
-    const bool written = dm.WriteLines(id, dm.ShownStatus(), [&] {
+    const bool written = documents::WriteDocument(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) {
         SalesLine line = SalesLine::Read(dm.stk(), id, seqNo, true);
         if (line.seqNo == 0)
             return;
         found = true;
         ApplyOutputTaxCode(line, code, taxes);
-        dm.WriteLineValues(id, seqNo,
+        dm.WriteLineValues(w, seqNo,
                            {{"S_GST_CODE_O", line.gstCodeO},
                             {"S_GST_TRANS_O", line.gstTransO},
                             {"S_GST_TYPE_O", line.gstTypeO},
@@ -313,7 +314,7 @@ bool ChooseOutputTaxCode(TdmSalesDocument &dm, const QString &id, int seqNo, con
                             {"S_GST_PCN_O", line.gstPcnO},
                             {"S_GST_TAX_O", line.gstTaxO},
                             {"S_GST_PRICE", line.gstPrice}});
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
     if (written)
         dm.RefreshDatasets();
@@ -348,7 +349,7 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
             return false;
     }
     const TaxCodes taxes = TaxCodes::Read(dm.app());
-    const bool written = dm.WriteLines(id, h.status, [&] {
+    const bool written = documents::WriteDocument(dm, id, h.status, [&](documents::DocumentWriter &w) {
         // the header ("Incl VAT/GST") and the lines as they are inside the
         // write: the header is held by the test, each line read locked
         const SalesHeader header = SalesHeader::Read(dm.stk(), id);
@@ -361,13 +362,13 @@ bool RecalculateTax(TdmSalesDocument &dm, const QString &id)
             if (line.seqNo == 0)
                 continue;
             TaxOnSave(dm.differences(), dm.Settings().showGst, header, taxes, line);
-            dm.WriteLineValues(id, seqNo,
+            dm.WriteLineValues(w, seqNo,
                                {{"S_GST_AMT_O", line.gstAmtO},
                                 {"S_GST_TAX_O", line.gstTaxO},
                                 {"S_GST_PRICE", line.gstPrice}});
             dm.ShowProgress(++done, int(seqNos.size()));
         }
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
     dm.HideProgress();
     if (!written)
@@ -383,7 +384,7 @@ bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
 {
     bool found = false;
     // the line and the header's tax setting as they are inside the write
-    const bool written = dm.WriteLines(id, dm.ShownStatus(), [&] {
+    const bool written = documents::WriteDocument(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) {
         SalesLine line = SalesLine::Read(dm.stk(), id, seqNo, true);
         if (line.seqNo == 0)
             return;
@@ -395,7 +396,7 @@ bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
         // saved by the line rules: its tax, and in a delivery its local
         // values, follow the price
         dm.saveRules(header, line);
-        dm.WriteLineValues(id, seqNo,
+        dm.WriteLineValues(w, seqNo,
                            {{"S_PRICE", line.price},
                             {"S_DISCOUNT", line.discount},
                             {"S_TOTAL", line.total},
@@ -408,7 +409,7 @@ bool FreeOfCharge(TdmSalesDocument &dm, const QString &id, int seqNo)
                             {"S_LOCALCOST", line.localCost},
                             {"S_LOCALCOSTDISC", line.localCostDisc},
                             {"S_LOCALCOSTTOTAL", line.localCostTotal}});
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
     if (written)
         dm.RefreshDatasets();
@@ -445,7 +446,7 @@ bool ClearAllLines(TdmSalesDocument &dm, const QString &id)
 bool WriteLineMemo(TdmSalesDocument &dm, const QString &id, int seqNo, const QString &memo)
 {
     try {
-        const bool written = dm.WriteLines(id, dm.ShownStatus(), [&] { dm.WriteLineValues(id, seqNo, {{"S_MEMO", memo}}); });
+        const bool written = documents::WriteDocument(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) { dm.WriteLineValues(w, seqNo, {{"S_MEMO", memo}}); });
         if (written)
             dm.RefreshDatasets();
         return written;

@@ -190,6 +190,9 @@ documents::DocumentKind DeliveryKind()
     // posting and erase give the lines' reservations back and clear their
     // marks (the reserved quantity and "COMMIT") after the status changed
     k.writableAfterPosting.lines = {"S_FOC", "S_SUPPLIER"};
+    // "Re-generate Invoice No." numbers a posted delivery that has none
+    k.writableAfterPosting.headerWhileEmpty = {"S_INVOICENO"};
+    k.writableAfterPosting.linesWhileEmpty = {"S_INVOICENO"};
     return k;
 }
 

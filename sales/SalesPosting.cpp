@@ -750,8 +750,10 @@ documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString
             return documents::PostingResult::Changed;
         }
         number = TakeInvoiceNumber(dm.stk());
-        db::exec(dm.stk(), "UPDATE STK_MLEDGER SET S_INVOICENO = ? WHERE S_ID = ?", {number, id});
-        db::exec(dm.stk(), "UPDATE STK_SLEDGER SET S_INVOICENO = ? WHERE S_ID = ?", {number, id});
+        // the number the kind gives once after posting, into the header and
+        // the lines that have none
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow, {{"S_INVOICENO", number}});
+        documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::EveryLine, {{"S_INVOICENO", number}});
         tx.commit();
     } catch (const std::exception &) {
         ui::showError(InvoiceErrorText(id));

@@ -245,7 +245,7 @@ QString TdmSalesDocument::HeaderEditDenied(const QString &id) const
     if (!folder || *folder != documents::Folder::Hold)
         return documents::InvalidFolderText;
     const SalesHeader h = SalesHeader::Read(stk(), id);
-    if (h.status != "H" && h.status != "L")
+    if (!documents::ChangesInStatus(h.status))
         return documents::OnlyHoldText;
     // the kind's own condition (a delivery being packed)
     return EditableRefusal(id, h.status);
@@ -639,10 +639,10 @@ bool TdmSalesDocument::ChangeLine(const QString &id, const QString &expectedStat
             line.dueQty = qtyGeneral(line.qty - line.sentQty);
     }
     saveRules(header, line);
-    const bool written = WriteLines(id, expectedStatus, [&] {
+    const bool written = documents::WriteDocument(*this, id, expectedStatus, [&](documents::DocumentWriter &w) {
         auto values = line.values(d);
-        WriteLineValues(id, seqNo, values);
-        UpdateTotals(id);
+        WriteLineValues(w, seqNo, values);
+        UpdateTotals(w);
     });
     if (written) {
         tx.commit();
@@ -661,7 +661,7 @@ bool TdmSalesDocument::ApplyCheckedQuantities(const QString &id)
         const SalesDifferences &d = differences();
         const auto checked = db::rows(stk(), "SELECT S_SEQNO, S_SELQTY FROM STK_SLEDGER WHERE S_ID = ? ORDER BY S_SEQNO",
                                       {id});
-        const bool written = WriteLines(id, "H", [&] {
+        const bool written = documents::WriteDocument(*this, id, "H", [&](documents::DocumentWriter &w) {
             for (const db::Row &c : checked) {
                 SalesLine line = SalesLine::Read(stk(), id, c.at(0).toInt());
                 if (line.seqNo == 0)
@@ -674,9 +674,9 @@ bool TdmSalesDocument::ApplyCheckedQuantities(const QString &id)
                 if (d.dueQuantities)
                     line.dueQty = qtyGeneral(line.qty - line.sentQty);
                 saveRules(header, line);
-                WriteLineValues(id, line.seqNo, line.values(d));
+                WriteLineValues(w, line.seqNo, line.values(d));
             }
-            UpdateTotals(id);
+            UpdateTotals(w);
         });
         if (!written)
             return false;
@@ -752,11 +752,11 @@ TdmSalesDocument::ItemOutcome TdmSalesDocument::ChangeLineItem(const QString &id
     // from the new item what was never reserved on it.
     if (d.isDelivery)
         values.emplace_back("S_SUPPLIER", QString());
-    const bool written = WriteLines(id, expectedStatus, [&] {
+    const bool written = documents::WriteDocument(*this, id, expectedStatus, [&](documents::DocumentWriter &w) {
         if (d.isDelivery)
             m_hooks->deletingLines(*this, id, seqNo);
-        WriteLineValues(id, seqNo, values);
-        UpdateTotals(id);
+        WriteLineValues(w, seqNo, values);
+        UpdateTotals(w);
     });
     if (!written)
         return ItemOutcome::Refused;

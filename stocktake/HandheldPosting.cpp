@@ -310,7 +310,7 @@ private:
                           {"S_COSTTOTAL", documents::CostRounded(r.quantity * item->unitCost)}});
             run.markPosted(i);
         }
-        doc.UpdateTotals(run.id);
+        doc.UpdateTotals(w);
         return true;
     }
 };

@@ -148,7 +148,7 @@ private:
         });
         // the totals once, from every line
         if (!run.posted.empty())
-            order.UpdateTotals(run.id);
+            order.UpdateTotals(w);
         return true;
     }
 

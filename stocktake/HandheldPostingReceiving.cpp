@@ -155,7 +155,7 @@ private:
         });
         // the totals once, from every line
         if (!run.posted.empty())
-            note.UpdateTotals(run.id);
+            note.UpdateTotals(w);
         return true;
     }
 };

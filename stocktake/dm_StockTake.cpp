@@ -335,7 +335,7 @@ int TdmStockTake::ExcelIn(const QString &id, const std::vector<documents::Import
                 }
                 ++added;
             }
-            UpdateTotals(id);
+            UpdateTotals(w);
         });
         if (!written) {
             RefreshDatasets();

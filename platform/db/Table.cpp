@@ -1,5 +1,6 @@
 #include "Table.h"
 #include "Filter.h"
+#include "GuardedTables.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -1010,8 +1011,15 @@ void Table::sourceDelete(int index)
     eraseEntry(index);
 }
 
+bool Table::canModify() const
+{
+    return writesAsOwner() || !IsGuardedTable(m_tableName);
+}
+
 void Table::emptyTable()
 {
+    if (!canModify())
+        throw DatasetError("Cannot modify a read-only dataset");
     if (active())
         checkBrowseMode();
     readMetadata();

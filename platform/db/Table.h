@@ -65,7 +65,11 @@ protected:
     bool sourceComplete() const override { return !m_cursor.isOpen() || m_cursor.atEnd(); }
     bool sourceFetchTo(int index) override;
     const Row &sourceRow(int index) override;
-    bool canModify() const override { return true; }
+    // False over a table a layer above owns the writes of (GuardedTables.h),
+    // unless the owner made this dataset.
+    bool canModify() const override;
+    // True for the datasets the owner of a guarded table makes.
+    virtual bool writesAsOwner() const { return false; }
     int sourceInsert(Row &buffer, int hint) override;
     int sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed) override;
     void sourceDelete(int index) override;

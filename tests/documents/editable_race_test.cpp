@@ -23,10 +23,17 @@ namespace {
 
 const QString FrozenText = QStringLiteral("Frozen !");
 
-// The test kind with a way into a posting before its status change.
+// The test kind with ways into a posting: after its question, before its
+// transaction; and inside it, before its status change.
 class SteppedHooks : public testkind::AddQuantityHooks {
 public:
     std::function<void()> onOpening;
+    std::function<void()> afterQuestion;
+    void beforeTransaction(PostingContext &, bool) override
+    {
+        if (afterQuestion)
+            afterQuestion();
+    }
     void openingUpdate(PostingContext &) override
     {
         if (onOpening)
@@ -227,9 +234,11 @@ TEST_F(EditableRaceTest, TheKindsOwnConditionRefusesEveryWriteInsideItsTransacti
     {
         const QString id = documentWith({1, 2});
         ThreadSafeDialogs dialogs;
-        stepped->onOpening = [&] { byOtherUser([&](Workstation &w) { freeze(w, id); }); };
+        // (the posting holds the header from its transaction's start: the
+        // other user freezes it before)
+        stepped->afterQuestion = [&] { byOtherUser([&](Workstation &w) { freeze(w, id); }); };
         EXPECT_EQ(DocumentPosting(*dm, settings()).Update(id, "H"), PostingResult::Refused);
-        stepped->onOpening = nullptr;
+        stepped->afterQuestion = nullptr;
         EXPECT_EQ(dialogs.all(), QStringList{FrozenText});
         EXPECT_EQ(status(id), "H");
         EXPECT_EQ(lineStatuses(id), (QStringList{"H", "H"}));

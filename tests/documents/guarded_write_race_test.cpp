@@ -31,7 +31,7 @@ bool doubleQuantities(TdmStkMain &dm, const QString &id)
     return WriteDocument(dm.stk(), dm.kind(), id, "H", [&](DocumentWriter &w) {
         for (const db::Row &line : w.Lines("S_SEQNO, S_QTY"))
             w.SetLine(line.at(0).toInt(), {{"S_QTY", line.at(1).toDouble() * 2}});
-        dm.UpdateTotals(id);
+        dm.UpdateTotals(w);
     });
 }
 

@@ -1,5 +1,6 @@
 // The supplier return note: its tables, its entry and sum rules, its tools'
 // guards, and its posting with the copy into the ledger on real databases.
+#include "tests/support/HeldWrites.h"
 #include "SupplierReturnFixture.h"
 
 #include "documents/DocumentPosting.h"
@@ -169,7 +170,7 @@ TEST_F(SupplierReturnTest, HeaderSumsCountTheInputTaxAndFollowTheLines)
     // the sub-total depreciation stays when the last line goes
     const QString id = noteOf(*dm, "S01", {taxed("P1", 1, 100, 6, "S")});
     db::exec(stk(), "UPDATE AP_SRF SET S_COSTTTLDISC = 10 WHERE S_ID = ?", {id});
-    dm->UpdateTotals(id);
+    HeldTotals(*dm, id);
     EXPECT_DOUBLE_EQ(value("AP_SRF", "S_COSTNETTTL", id), 96);
     ASSERT_TRUE(dm->DeleteLine(id, "H", 1));
     for (const char *sum : {"S_COSTTOTAL", "S_COSTDISC", "S_QTY", "S_LOCALCOSTTOTAL", "S_GST_AMT_S_I", "S_GST_TAX_S_I"})

@@ -1,6 +1,7 @@
 // The transfer's line entry: typed and picked items, the destination's
 // prices and offers, the balance check, the two taxes, the header sums and
 // the destination store's re-pricing question.
+#include "tests/support/HeldWrites.h"
 #include "TransferFixture.h"
 
 #include "documents/OpenDocuments.h"
@@ -248,7 +249,7 @@ TEST_F(TransferEntryTest, HeaderSumsFollowEverySaveAndDelete)
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_TOTAL = 30, S_GST_TYPE_O = 'E', S_GST_AMT_O = 30, S_GST_TAX_O = 0"
                     " WHERE S_ID = ? AND S_SEQNO = 2",
              {doc});
-    dm->UpdateTotals(doc);
+    HeldTotals(*dm, doc);
     const auto header = [&] {
         return db::rows(stk(), "SELECT S_COSTNETTTL, S_NETTOTAL, S_QTY, S_GST_AMT_S_O, S_GST_TAX_S_O, S_GST_AMT_E_O,"
                                " S_GST_AMT_Z_I, S_GST_AMT_O_O FROM STK_MLEDGER WHERE S_ID = ?",

@@ -3,6 +3,7 @@
 // the lines typed; a description the item keeps is never typed over; a
 // figure typed into the header moves its totals; no key of the window's
 // commands belongs to two commands.
+#include "tests/support/HeldWrites.h"
 #include "app/ProgramFeatures.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/frm_StkMain.h"
@@ -403,7 +404,7 @@ TEST_F(DocumentKeysTest, AFigureTypedIntoAnyHeaderBoxMovesTheTotals)
             if (h.inEditMode())
                 h.cancel();
             const db::Row before = db::rows(stk(), "SELECT * FROM " + table + " WHERE S_ID = ?", {id}).front();
-            dm.UpdateTotals(id);
+            HeldTotals(dm, id);
             const db::Row after = db::rows(stk(), "SELECT * FROM " + table + " WHERE S_ID = ?", {id}).front();
             QStringList moved;
             for (size_t i = 0; i < before.size(); ++i)

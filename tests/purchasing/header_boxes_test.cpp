@@ -4,6 +4,7 @@
 // profit and price totals, the input-tax sums and the warehouse costing of
 // the store; the terms and the supplier's VAT/GST number typed by the clerk
 // are kept with the order.
+#include "tests/support/HeldWrites.h"
 #include "PurchaseWindowFixture.h"
 
 #include "purchasing/PurchaseHeaderBoxes.h"
@@ -52,7 +53,7 @@ TEST_F(PurchaseWindowTest, TheHeaderShowsTheOrdersStoresStatusSettlementCountAnd
                     " S_GST_PCN_I = 6, S_GST_TAX_I = 0.18 WHERE S_ID = ? AND S_PLUCODE <> 'P3'", {id});
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_PRICE = 5, S_TOTAL = 5, S_GST_TYPE_I = 'Z', S_GST_AMT_I = 3,"
                     " S_GST_PCN_I = 0, S_GST_TAX_I = 0 WHERE S_ID = ? AND S_PLUCODE = 'P3'", {id});
-    form->dmPurchase().UpdateTotals(id);
+    HeldTotals(form->dmPurchase(), id);
     // a settlement partly received, a tracking text, who posted
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = 'K', S_TOARSYS = 'T', S_TRACKING = 'TRK-77',"
                     " S_USER_POST = 'U9' WHERE S_ID = ?", {id});

@@ -1,6 +1,7 @@
 // Lines of a purchase order on real databases: entry by code and from the
 // item list, the supplier's prices and discounts, typed figures, the
 // maximum level, the header totals and the supplier change.
+#include "tests/support/HeldWrites.h"
 #include "PurchaseFixture.h"
 #include "tests/purchasing/TypedFigures.h"
 
@@ -201,7 +202,7 @@ TEST_F(PurchaseTest, HeaderTotalsWithInputTaxAndTaxGroups)
 
     // every line trashed: the totals are 0, the tax-group sums still count them
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_STATUS = 'T' WHERE S_ID = ?", {id});
-    dm->UpdateTotals(id);
+    HeldTotals(*dm, id);
     EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), 0);
     EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 0);
     EXPECT_DOUBLE_EQ(header(id, "S_GST_AMT_S_I").toDouble(), 100);

@@ -154,7 +154,12 @@ TEST_F(PurchaseRaceTest, HeaderWritesOfAnOrderPostedMeanwhileAreRefused)
                 // landed before the posting, or refused and nothing written
                 EXPECT_EQ(header(id, writer.column) != before, written) << where;
             }
-            EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
+            // posted; or, the write having landed after the posting read the
+            // header and before its transaction, the posting refused as changed
+            if (round % 2 == 1 && written && postingResult == PostingResult::Changed)
+                EXPECT_EQ(header(id, "S_STATUS").toString(), "H") << where;
+            else
+                EXPECT_EQ(header(id, "S_STATUS").toString(), "P") << where;
             if (!written)
                 EXPECT_EQ(dialogs.all(), QStringList{documents::DocumentChangedText}) << where;
         }

@@ -2,6 +2,7 @@
 // chosen code, "GST Total", the currency "=", the other-cost dialog's
 // transaction (OK, Cancel, a deleted line, a posting from another
 // workstation waiting on it) and the remark texts.
+#include "tests/support/HeldWrites.h"
 #include "ReceivingFixture.h"
 #include "LineTyping.h"
 
@@ -68,7 +69,7 @@ TEST_F(ReceivingTest, GstTotalMovesTheDifferenceIntoOneLinesTaxAndTheHeader)
 {
     const QString id = noteWith({1, 1});
     for (int seq : {1, 2}) {
-        dm->WriteLineValues(id, seq, {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}});
+        HeldLineValues(*dm, id, seq, {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}});
         ASSERT_TRUE(TypeIntoLine(*dm, id, seq, Typed::Cost, 100.00));
     }
     EXPECT_EQ(GstTotalValues(*dm, id, 1), header(id, "S_REFNO").toString() + ",P1,Item P1,106.00,106.00,");

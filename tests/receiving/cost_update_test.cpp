@@ -3,6 +3,7 @@
 // SQL text changes nothing and is listed), rows without a line listed, a
 // posted note untouched; and the command on the window with a workbook read
 // through the reader dialog.
+#include "tests/support/HeldWrites.h"
 #include "ReceivingFixture.h"
 
 #include "receiving/ReceivingCostUpdate.h"
@@ -39,7 +40,7 @@ protected:
         db::exec(stk(), "UPDATE STK_SLEDGER SET S_QTY = 4, S_COSTDISC = 2, S_GST_PCN_I = 6, S_AVGCOST = 3,"
                         " S_SALEUNIT = 1 WHERE S_ID = ? AND S_PLUCODE = 'ABC'", {id});
         db::exec(stk(), "UPDATE STK_SLEDGER SET S_SALEUNIT = 1 WHERE S_ID = ?", {id});
-        dm->UpdateTotals(id);
+        HeldTotals(*dm, id);
         return id;
     }
     // Line columns by item: cost, total, taxable, tax, tax plus cost, W1, sale unit.
@@ -91,7 +92,7 @@ TEST_F(CostUpdateTest, RowsSetTheCostsOfTheNotesLinesAndListWhatTheyCannot)
 
     // the header totals followed the rows
     const QVariant total = header(id, "S_COSTTOTAL");
-    dm->UpdateTotals(id);
+    HeldTotals(*dm, id);
     EXPECT_EQ(header(id, "S_COSTTOTAL"), total);
     EXPECT_NE(total, totalBefore);
 }

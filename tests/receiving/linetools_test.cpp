@@ -3,6 +3,7 @@
 // Update > Hold" over three held notes, the tax and currency choosers,
 // "GST Total", "=", the other-cost commands and the texts the Remark cell
 // offers.
+#include "tests/support/HeldWrites.h"
 #include "receiving/ReceivingLineTools.h"
 #include "LineTyping.h"
 #include "receiving/ReceivingPostingSteps.h"
@@ -106,7 +107,7 @@ TEST_F(ReceivingToolsTest, TheCommandsAreInTheWindowsMenus)
 TEST_F(ReceivingToolsTest, FreeOfChargeLeavesTheOtherCostAlone)
 {
     const QString id = note({3});
-    dm().WriteLineValues(id, 1, {{"S_DUEQTY", 0.50}});
+    HeldLineValues(dm(), id, 1, {{"S_DUEQTY", 0.50}});
     ASSERT_TRUE(TypeIntoLine(dm(), id, 1, Typed::Cost, 4.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 13.50);
     showNote(id);

@@ -2,6 +2,7 @@
 // the duplicate supplier invoice, the supplier in the lines, the totals,
 // the line defaults and chain, the refusals, the purchase-order pick, the
 // life of a note from creation to deletion and a change by another user.
+#include "tests/support/HeldWrites.h"
 #include "ReceivingFixture.h"
 #include "LineTyping.h"
 
@@ -105,7 +106,7 @@ TEST_F(ReceivingTest, TheSupplierReachesEveryLineAtTheNextSave)
 TEST_F(ReceivingTest, SubTotalIncludesTheLinesInputTax)
 {
     const QString id = noteWith({1});
-    dm->WriteLineValues(id, 1, {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}});
+    HeldLineValues(*dm, id, 1, {{"S_GST_PCN_I", 6.0}, {"S_GST_TYPE_I", "S"}});
     ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 100.00));
     EXPECT_DOUBLE_EQ(line(id, 1, "S_GST_TAX_I").toDouble(), 6.00);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_GST_COST").toDouble(), 106.00);
@@ -118,7 +119,7 @@ TEST_F(ReceivingTest, SubTotalIncludesTheLinesInputTax)
 TEST_F(ReceivingTest, TheChainOnASavedLine)
 {
     const QString id = noteWith({1});
-    dm->WriteLineValues(id, 1, {{"S_DUEQTY", 0.20}});
+    HeldLineValues(*dm, id, 1, {{"S_DUEQTY", 0.20}});
     ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Qty, 10));
     ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 2.50));
     ASSERT_TRUE(TypeIntoLine(*dm, id, 1, Typed::CostDisc, 1.00));
@@ -195,7 +196,7 @@ TEST_F(ReceivingTest, RefusalsOfLineChanges)
 {
     const QString id = noteWith({1, 1});
     // a quantity of a line taken from a purchase invoice
-    dm->WriteLineValues(id, 1, {{"S_INVOICENO_CALL", "PINV-1"}});
+    HeldLineValues(*dm, id, 1, {{"S_INVOICENO_CALL", "PINV-1"}});
     EXPECT_FALSE(TypeIntoLine(*dm, id, 1, Typed::Qty, 5));
     EXPECT_EQ(env.dialogs().last(), "Access Denied - Purchase Order [ LOCKED ].");
     EXPECT_TRUE(TypeIntoLine(*dm, id, 1, Typed::Cost, 5));   // its cost may change

@@ -2,6 +2,7 @@
 // transit of their balance rows and taken back, each move in one
 // transaction with its log row; the reversal the posting runs inside its
 // own transaction; the log and its dialog.
+#include "shell/Settings.h"
 #include "ReceivingFixture.h"
 
 #include "platform/db/Errors.h"
@@ -207,9 +208,12 @@ TEST_F(TransitTest, ThePostingsReversalRunsInThePostingsTransaction)
 
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_STATUS = 'L' WHERE S_ID = ?", {id});
     {
+        // a locked note is completed where stock is posted
+        STOCK_POST = "Y";
         db::Transaction tx(stk());
         step(stk(), id, "L", "POSTER");
         tx.commit();
+        STOCK_POST = "";
     }
     EXPECT_EQ(header(id, "S_TRANSIT").toString(), "F");
     EXPECT_DOUBLE_EQ(transit("P1-1"), 0);

@@ -3,6 +3,7 @@
 // to Excl.TAX", "VAT/GST Total", "SR to RS" (with Firebird's ROUND, and not
 // on a posted delivery), the "=" recalculation, the currency "=" and the
 // input tax code; each command's lines and the header's totals together.
+#include "tests/support/HeldWrites.h"
 #include "DeliveryFixture.h"
 
 #include "sales/DeliveryTaxTools.h"
@@ -48,7 +49,7 @@ protected:
                       l.code == "ES" ? "E" : l.code.isEmpty() ? "" : "S", l.rate, total, total * l.rate / 100,
                       total + total * l.rate / 100, id, seq});
         }
-        d.UpdateTotals(id);
+        HeldTotals(d, id);
         d.RefreshDatasets();
         return id;
     }

@@ -3,6 +3,7 @@
 // each folder, the print right, the printed line values, the line colours,
 // the header's customer and sales-order rules, and both ways of clearing the
 // lines (their serials and reservations with them).
+#include "tests/support/HeldWrites.h"
 #include "sales/SalesKinds.h"
 #include "sales/frm_Delivery.h"
 #include "sales/DeliveryPacking.h"
@@ -1216,7 +1217,7 @@ TEST_F(DeliveryWindowTest, TaxToolsByKeysAndMenus)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_GST_NO = 'GST-1' WHERE S_ID = ?", {id});
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_PRICE = 100, S_TOTAL = 100, S_GST_CODE_O = 'SR', S_GST_TYPE_O = 'S',"
                     " S_GST_PCN_O = 6, S_GST_AMT_O = 100, S_GST_TAX_O = 6, S_GST_PRICE = 106 WHERE S_ID = ?", {id});
-    dm.UpdateTotals(id);
+    HeldTotals(dm, id);
     dm.RefreshDatasets();
     dm.tblMLedger().locate("S_ID", id);
     dm.tblSLedger().first();

@@ -157,7 +157,8 @@ TEST_F(SalesTest, HeaderEditGuards)
         {"D", "H", "L", hold, AccessDeniedText},
         {"D", "H", "N", hold, ""},
         {"D", "H", "C", hold, ""},
-        {"D", "L", "R", hold, ""},
+        // a locked document is completed only where stock is posted
+        {"D", "L", "R", hold, documents::OnlyHoldText},
         {"Q", "H", "R", hold, ""},
         {"S", "P", "N", hold, documents::OnlyHoldText},
         {"S", "H", "N", documents::Folder::Updated, documents::InvalidFolderText},

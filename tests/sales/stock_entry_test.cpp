@@ -1,5 +1,6 @@
 // The stock range entry of the delivery order: the working list of one code
 // range, its lines appended to the held delivery, and the screen.
+#include "tests/support/HeldWrites.h"
 #include "DeliveryFixture.h"
 
 #include "sales/dlg_StockEntry.h"
@@ -112,7 +113,7 @@ TEST_F(StockEntryTest, OkAppendsAfterTheLastLineAndTotalsByTheModulesRoutine)
         ASSERT_GT(dm.AddItem(id, "H", "P1"), 0);
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_SEQNO = 7 WHERE S_ID = ? AND S_SEQNO = 2", {id});
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_TOTALDISC = 1.5, S_ROUNDING = 0.02 WHERE S_ID = ?", {id});
-    dm.UpdateTotals(id);
+    HeldTotals(dm, id);
     const double qtyBefore = header(id, "S_QTY").toDouble();
 
     StockRangeList list(app(), "P1");
@@ -127,7 +128,7 @@ TEST_F(StockEntryTest, OkAppendsAfterTheLastLineAndTotalsByTheModulesRoutine)
     EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), qtyBefore + 2);
     // the header is what the module's own totals routine makes of the lines
     const db::Row after = headerTotals(id);
-    dm.UpdateTotals(id);
+    HeldTotals(dm, id);
     EXPECT_EQ(headerTotals(id), after);
     EXPECT_DOUBLE_EQ(after.at(2).toDouble(), header(id, "S_TOTAL").toDouble() - 1.5 + 0.02 +
                                                  header(id, "S_TAXAMT").toDouble())

@@ -1,5 +1,6 @@
 // Line tax, header totals from one aggregate statement, and the calculated
 // fields of headers and lines.
+#include "tests/support/HeldWrites.h"
 #include "SalesFixture.h"
 
 #include <QProcess>
@@ -141,7 +142,7 @@ TEST_F(SalesTest, AggregateSumsEqualTheSubSelectForm)
             EXPECT_DOUBLE_EQ(shown.toDouble(), mine.toDouble()) << TaxSumColumns().at(i).toStdString();
     }
     // and the header takes them
-    d.UpdateTotals(id);
+    HeldTotals(d, id);
     EXPECT_DOUBLE_EQ(header(id, "S_GST_AMT_S_O").toDouble(), expected.at(0).toDouble());
     EXPECT_DOUBLE_EQ(header(id, "S_GST_TAX_Z_I").toDouble(), expected.at(11).toDouble());
 }

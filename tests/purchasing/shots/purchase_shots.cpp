@@ -1,6 +1,7 @@
 // Pictures of the purchase order window (Hold folder, tax and currency
 // columns shown) at 1366 x 768, with sample rows, for a person to look at.
 // Not part of the test suite; the pictures go to /tmp/shots/29.
+#include "tests/support/HeldWrites.h"
 #include "purchasing/frm_Purchase.h"
 #include "tests/purchasing/TypedFigures.h"
 #include "purchasing/dlg_PurchaseINVC.h"
@@ -210,7 +211,7 @@ TEST_F(PurchaseShots, HeaderBoxes)
                                " S_TOTAL = 18 * S_COST, S_GST_TYPE_I = 'S', S_GST_PCN_I = 6,"
                                " S_GST_AMT_I = 12 * S_COST, S_GST_TAX_I = 0.72 * S_COST WHERE S_ID = ?",
              {id});
-    dm.UpdateTotals(id);
+    HeldTotals(dm, id);
     dm.RefreshDatasets();
     f->lvStockMainOL->setCurrentRow(1);   // Hold
     dm.tblMLedger().locate("S_ID", id);
