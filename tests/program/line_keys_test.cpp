@@ -138,10 +138,11 @@ protected:
             if (c.kind != OpenKind::Single || !c.className || !FindFeature(c.className) ||
                 !seen.insert(c.className).second)
                 continue;
-            QPointer<QWidget> w = window->RunCommand(c.handler);
-            if (qobject_cast<TfrmStkMain *>(w.data()))
+            // the class the command opens, made and let go without being shown
+            std::unique_ptr<QWidget> w(FindFeature(c.className)());
+            if (qobject_cast<TfrmStkMain *>(w.get()))
                 out.push_back(&c);
-            window->CloseAllForm1Click();
+            w.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             env.dialogs().clear();
         }
@@ -149,20 +150,20 @@ protected:
     }
 
     // The window of the command on a new held document; null when refused.
-    TfrmStkMain *openOnNewDocument(const FeatureCommand &c, QString &id)
+    // A new held document of the supplier, customer and destination store
+    // given, in the window; false when refused.
+    bool newDocument(TfrmStkMain &shown, QString &id)
     {
-        auto *form = qobject_cast<TfrmStkMain *>(window->RunCommand(c.handler));
-        if (!form)
-            return nullptr;
+        TfrmStkMain *form = &shown;
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get()))
-            return nullptr;
+            return false;
         form->lvStockMainOL->setCurrentRow(1);
         TdmStkMain &dm = form->dm();
         form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
         db::Table &h = dm.tblMLedger();
         if (!h.inEditMode())
-            return nullptr;
+            return false;
         for (const auto &[field, value] :
              {std::pair{"S_SUPPLIER", "SUP1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
             if (db::Field *f = h.findField(field); f && f->asTrimmed().isEmpty())
@@ -170,9 +171,9 @@ protected:
         form->wwDBNavigator1->BtnClick(TDBNavigator::Post);
         id = dm.CurrentId;
         if (id.isEmpty() || h.inEditMode())
-            return nullptr;
+            return false;
         settle(5);
-        return form;
+        return true;
     }
 
     // ---- keys, as the keyboard sends them: to the widget with the focus ----
@@ -358,6 +359,8 @@ protected:
     // Every script on a new document of the window, at one size.
     void runScripts(const FeatureCommand &c, const QString &size)
     {
+        QPointer<TfrmStkMain> form = qobject_cast<TfrmStkMain *>(window->RunCommand(c.handler));
+        ASSERT_NE(form, nullptr);
         for (const Script &s : scripts()) {
             SCOPED_TRACE(QString("%1 at the %2: %3").arg(c.handler, size, s.name).toStdString());
             m_unexpected.clear();
@@ -365,22 +368,22 @@ protected:
             m_lost = false;
             m_onMatrix = nullptr;
             env.dialogs().clear();
-            m_form = openOnNewDocument(c, m_id);
-            ASSERT_NE(m_form, nullptr) << env.dialogs().texts().join(" | ").toStdString();
+            ASSERT_TRUE(form && newDocument(*form, m_id)) << env.dialogs().texts().join(" | ").toStdString();
+            m_form = form;
             m_prefix = m_form->dm().kind().caption == "Production" ? "PK" : "P";
             env.dialogs().clear();
             // the keys are on the first line once the header is saved
             ASSERT_TRUE(focusOnLines()) << "after the header is saved the keys are on " << focusName().toStdString();
             s.run(*this);
-            db::Table &lines = m_form->dm().tblSLedger();
-            if (lines.inEditMode())
-                ui::RunGuarded([&] { lines.cancel(); });
-            window->CloseAllForm1Click();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (db::Table *table : {&m_form->dm().tblSLedger(), &m_form->dm().tblMLedger()})
+                if (table->inEditMode())
+                    ui::RunGuarded([&] { table->cancel(); });
             m_form = nullptr;
             if (HasFatalFailure())
-                return;
+                break;
         }
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QTimer m_watch;
@@ -557,8 +560,6 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
              for (int i = 0; i < 12; ++i)
                  t.env.dialogs().answer(ui::Yes);
              const QString table = form.dm().kind().headerTable;
-             qWarning() << "DBG" << form.Update1->isEnabled() << form.Update1->shortcut() << form.bbtnPost1->text()
-                        << QApplication::activeWindow() << QApplication::focusWidget() << form.Update1->associatedObjects();
              t.key(Qt::Key_U, Qt::AltModifier);
              t.settle(10);
              const QString status =
