@@ -541,6 +541,8 @@ void TfrmReceiving::buildLines()
 
     // the purchase invoices of the note, right of the lines
     auto *holder = new QWidget(this);
+    // as high as the lines' least, like the grid it holds
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     DBMemoPurchase = new TDBMemo(holder);

@@ -71,10 +71,12 @@ protected:
         UserTimeTo = 3359;
         AddStoresAndParties(env);
         db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
-        for (const char *code : {"P1", "P2"})
+        // (the codes start with no letter a window's key uses, but for
+        // the one that starts with "P" as the print key's letter)
+        for (const char *code : {"ITEMA", "ITEMB", "PITEM"})
             addItem(code, "NM", 0, 0, code + QString("-00"), code);
         // a production makes packages only
-        for (const char *code : {"PK1", "PK2"})
+        for (const char *code : {"KITA", "KITB", "PKIT"})
             addItem(code, "CP", 0, 0, code + QString("-00"), code);
         addShirt();
         window->show();
@@ -335,6 +337,12 @@ protected:
         EXPECT_TRUE(m_unexpected.isEmpty()) << m_unexpected.join(" | ").toStdString();
         EXPECT_EQ(storedLines(id), expected) << env.dialogs().texts().join(" | ").toStdString();
         EXPECT_EQ(gridLines(), storedLines(id)) << "the grid's rows and the stored lines differ";
+        // and a few lines are all in view in the grid, none scrolled away
+        QTableView *grid = m_form->wwDBGrid2;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            EXPECT_TRUE(grid->rowViewportPosition(r) >= 0 &&
+                        grid->rowViewportPosition(r) + grid->rowHeight(r) <= grid->viewport()->height())
+                << "line " << r + 1 << " of " << grid->model()->rowCount() << " is out of the grid's view";
         const QStringList stale = staleFigures(id);
         EXPECT_TRUE(stale.isEmpty()) << stale.join("; ").toStdString();
         EXPECT_TRUE(m_form->Update1->isVisible() && m_form->bbtnPost1->isVisibleTo(m_form));
@@ -353,7 +361,13 @@ protected:
     };
     static const std::vector<Script> &scripts();
 
-    QString code(int n) const { return m_prefix + QString::number(n); }
+    // The items the window's kind takes: 1 and 2, and 0 the one whose code
+    // starts with "P".
+    QString code(int n) const
+    {
+        const bool kit = m_form->dm().kind().caption == "Production";
+        return n == 0 ? (kit ? "PKIT" : "PITEM") : (kit ? "KIT" : "ITEM") + QString(QChar('A' + n - 1));
+    }
     QString item(int n) const { return code(n) + "-00"; }
 
     // Every script on a new document of the window, at one size.
@@ -368,9 +382,9 @@ protected:
             m_lost = false;
             m_onMatrix = nullptr;
             env.dialogs().clear();
+            // (a script that failed goes no further; the next one starts afresh)
             ASSERT_TRUE(form && newDocument(*form, m_id)) << env.dialogs().texts().join(" | ").toStdString();
             m_form = form;
-            m_prefix = m_form->dm().kind().caption == "Production" ? "PK" : "P";
             env.dialogs().clear();
             // the keys are on the first line once the header is saved
             ASSERT_TRUE(focusOnLines()) << "after the header is saved the keys are on " << focusName().toStdString();
@@ -379,8 +393,6 @@ protected:
                 if (table->inEditMode())
                     ui::RunGuarded([&] { table->cancel(); });
             m_form = nullptr;
-            if (HasFatalFailure())
-                break;
         }
         window->CloseAllForm1Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -393,7 +405,6 @@ protected:
     bool m_lost = false;
     TfrmStkMain *m_form = nullptr;
     QString m_id;
-    QString m_prefix;
 };
 
 // A header box for Ctrl+End: a stored field of the header.
@@ -423,6 +434,13 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
              t.type(t.code(1)); t.ret(); t.type("5"); t.ret();
              t.type(t.code(2)); t.ret(); t.type("3"); t.ret();
              t.checkAgrees(t.m_id, {{t.item(1), 5}, {t.item(2), 3}});
+             EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
+         }},
+        {"a code starting with \"P\"",
+         [](LineKeys &t) {
+             t.type(t.code(1)); t.ret(); t.type("5"); t.ret();
+             t.type(t.code(0)); t.ret(); t.type("2"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(1), 5}, {t.item(0), 2}});
              EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
          }},
         {"code Tab quantity Return",
@@ -491,6 +509,8 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
              t.type("SHIRT"); t.ret();
              for (int i = 0; i < 50 && !opened; ++i)
                  QTest::qWait(10);
+             if (!opened)
+                 t.m_onMatrix = nullptr;
              ASSERT_TRUE(opened) << "the matrix did not open";
              t.settle(5);
              t.type(t.code(2)); t.ret(); t.type("2"); t.ret();
@@ -589,8 +609,6 @@ TEST_P(LineKeys, EveryKeyScriptInTheShardsDocumentWindowsAtBothSizes)
             window->resize(size);
             settle();
             runScripts(*commands[i], name);
-            if (HasFatalFailure())
-                return;
         }
     }
     EXPECT_GT(windows, 0);
