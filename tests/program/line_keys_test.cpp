@@ -342,7 +342,9 @@ protected:
         for (int r = 0; r < grid->model()->rowCount(); ++r)
             EXPECT_TRUE(grid->rowViewportPosition(r) >= 0 &&
                         grid->rowViewportPosition(r) + grid->rowHeight(r) <= grid->viewport()->height())
-                << "line " << r + 1 << " of " << grid->model()->rowCount() << " is out of the grid's view";
+                << "line " << r + 1 << " of " << grid->model()->rowCount() << " is out of the grid's view (at "
+                << grid->rowViewportPosition(r) << ", " << grid->rowHeight(r) << " high, in "
+                << grid->viewport()->height() << ")";
         const QStringList stale = staleFigures(id);
         EXPECT_TRUE(stale.isEmpty()) << stale.join("; ").toStdString();
         EXPECT_TRUE(m_form->Update1->isVisible() && m_form->bbtnPost1->isVisibleTo(m_form));
