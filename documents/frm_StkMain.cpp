@@ -945,7 +945,9 @@ void TfrmStkMain::showEveryLine()
     // the grid, and any view beside it over the same lines, count the rows
     // again.
     const QAbstractItemModel *model = wwDBGrid2->model();
-    for (QTableView *view : wwDBGrid2->findChildren<QTableView *>() << wwDBGrid2)
+    QList<QTableView *> views = wwDBGrid2->findChildren<QTableView *>();
+    views << wwDBGrid2;
+    for (QTableView *view : views)
         if (view->model() == model && view->verticalHeader()->count() != model->rowCount())
             view->verticalHeader()->reset();
 }

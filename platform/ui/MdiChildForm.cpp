@@ -60,6 +60,8 @@ protected:
             return false;
         for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
             auto *form = qobject_cast<MdiChildForm *>(w);
+            if (!form && w->isWindow())
+                return false;   // a dialog over the window keeps its own keys
             if (!form)
                 continue;
             QList<QAction *> actions = w->actions();
