@@ -211,13 +211,9 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // lines as high as their text and its editor need, not the style's
     // roomy default: a maximised window shows eight lines under its header
     wwDBGrid2->verticalHeader()->setDefaultSectionSize(wwDBGrid2->fontMetrics().height() + 8);
-    // four lines at least, whatever the header takes: a maximised window
-    // on a 1366 x 768 screen shows its lines and its command bar without
-    // scrolling, and the grid takes whatever room the header leaves
-    wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 4));
-    // (its own height asks for no more: the window's height is what the
-    // header and the bars need with four lines, the rest goes to the lines)
-    wwDBGrid2->setSizePolicy(wwDBGrid2->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    // eight lines at least, whatever the header takes: the window's frame
+    // scrolls to what the screen has no room for
+    wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 8));
     main->addWidget(wwDBGrid2, 1);
 
     // The code of an attribute-and-size parent typed into a line opens its

@@ -507,7 +507,7 @@ void TfrmReceiving::buildLines()
         {shown("SHOW_ITEM_REMARK_RECEIVE"), ui::column("S_REASON", "Remark", 20)},
         {shown("SHOW_ALU_ALL"), ui::column("Alu", "Alu", 10, ro)},
         {shown("SHOW_OTHERDESC_ALL"), ui::column("OtherDesc", "Other Description", 22, ro)},
-        {true, ui::column("Balance", "Balance", 9, ro)},
+        {shown("LAST_BALANCE_RECEIVE"), ui::column("Balance", "Balance", 9, ro)},
         {s.showGstAll(), ui::column("S_GST_CODE_I", s.value("FORM_TAX_CODE_I"), 6)},
         {s.showGstAll(), ui::column("S_GST_PCN_I", s.value("FORM_TAX_PCN_I"), 7, ro)},
         {s.showGstAll(), ui::column("S_GST_TAX_I", s.value("FORM_TAX_AMT_I"), 9, ro)},
@@ -541,8 +541,6 @@ void TfrmReceiving::buildLines()
 
     // the purchase invoices of the note, right of the lines
     auto *holder = new QWidget(this);
-    // as high as the lines' least, like the grid it holds
-    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     DBMemoPurchase = new TDBMemo(holder);
