@@ -24,6 +24,8 @@ void ProgramTest::SetUp()
     writeRegister(QString());
     AppPath = env.appPath();
     dmMMGroupAccess = new TdmMMGroupAccess(env.appPath());
+    // the program starts with nobody logged in: the rights are the login's
+    EndSession();
     window = std::make_unique<TfrmSystem>();
 }
 
