@@ -23,7 +23,7 @@ const QStringList Allowed{"platform/report/", "shell/dlg_Report.cpp"};
 
 // The ways into the designer other than OpenReportDesigner.
 const QRegularExpression DesignerWay(
-    QStringLiteral(R"((\bDesigner\s*(\w+\s*)?[({])|(new\s+(report::)?Designer\b)|(\bdesignTemplate\s*\()|)"
+    QStringLiteral(R"((\bDesigner\b(\s+\w+)?\s*[({])|(new\s+(report::)?Designer\b)|(\bdesignTemplate\s*\()|)"
                    R"((ReportOutput::instance\s*\(\s*\)\s*\.\s*design\s*\())"));
 
 QString withoutComments(const QString &text)
@@ -100,6 +100,7 @@ TEST(DesignerWays, TheReadingFindsEachFormAndSkipsCommentsAndTheOneFunction)
         {"/* ReportOutput::instance().design(file, this, {}); */", 0},
         {"OpenReportDesigner(os::findFile(file), this, DesignerFields());", 0},
         {"QPushButton *BtnDesigner = nullptr;", 0},
+        {"const QStringList fields = DesignerFields();", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(waysIn("x.cpp", QString::fromUtf8(c.text)).size(), c.ways) << c.text;

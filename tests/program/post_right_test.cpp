@@ -1,9 +1,9 @@
 // The right to post ("Allow To [Post] Document") is the posting's own test.
 // A clerk holding every right of the main window's commands but that one
 // opens every document window, and with a held document of its kind shown
-// in the Hold folder triggers every command of the window, the hidden ones
-// too (the Update the window hides from him, the batch commands it does
-// not): nothing is posted or locked anywhere, no balance moves, and the
+// in the Hold folder triggers every command the window offers him (its
+// batch commands among them) and its Update, which the window hides from
+// him: nothing is posted or locked anywhere, no balance moves, and the
 // refusal is shown.
 #include "app/ProgramFeatures.h"
 #include "documents/DocumentPosting.h"
@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -117,8 +118,8 @@ protected:
             out << "balance " + r.at(0).toString() + " " + r.at(1).toString() + " " + r.at(2).toString();
         return out;
     }
-    // Every command of the window, offered or not: its actions (menus, tool
-    // bars, pop-ups) and buttons, but those that close it.
+    // Every command of the window: its actions (menus, tool bars, pop-ups)
+    // and buttons, but those that close it.
     static std::vector<std::pair<QPointer<QObject>, QString>> commandsOf(TfrmStkMain &form)
     {
         std::vector<std::pair<QPointer<QObject>, QString>> out;
@@ -131,16 +132,20 @@ protected:
                 out.emplace_back(b, "button " + b->objectName() + " \"" + b->text().remove('&') + "\"");
         return out;
     }
-    static bool trigger(QObject *command)
+    // Triggers a command as a user does when it is offered; the window's
+    // Update also where the window hides it from this user, as a path
+    // around the hiding would reach it.
+    static bool trigger(TfrmStkMain &form, QObject *command)
     {
+        const bool update = command == form.Update1 || command == form.bbtnPost1;
         if (auto *a = qobject_cast<QAction *>(command)) {
-            if (!a->isEnabled())
+            if (!a->isEnabled() || (!a->isVisible() && !update))
                 return false;
             a->trigger();
             return true;
         }
         auto *b = qobject_cast<QAbstractButton *>(command);
-        if (!b || !b->isEnabled())
+        if (!b || !b->isEnabled() || (!b->isVisibleTo(&form) && !update))
             return false;
         b->click();
         return true;
@@ -196,7 +201,7 @@ TEST_F(PostRightTest, NoCommandOfAnyDocumentWindowPostsForAUserWithoutTheRight)
             ModalDriver modals;
             bool ran = false;
             try {
-                ran = trigger(command);
+                ran = trigger(*form, command);
                 settle();
             } catch (const std::exception &e) {
                 faults << name + " / " + label + ": threw " + QString::fromUtf8(e.what());

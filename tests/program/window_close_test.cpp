@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
@@ -83,7 +84,8 @@ TEST_F(WindowCloseTest, NoWayClosesTheStockTakeWindowDuringItsBatch)
     grant({"POSTDC"});
     AddItemP1(env, 5);
     db::exec(env.db("POSSTK"), "UPDATE STK_MOVEMENT SET S_STKTAKE_FLAG = 'Y' WHERE S_STORE = 'S01'");
-    QPointer<TfrmStockTake> form = qobject_cast<TfrmStockTake *>(window->RunCommand("biStockTakeClick"));
+    QPointer<TfrmStkMain> opened = qobject_cast<TfrmStkMain *>(window->RunCommand("biStockTakeClick"));
+    TfrmStockTake *form = dynamic_cast<TfrmStockTake *>(opened.data());
     ASSERT_TRUE(form);
     QStringList ids;
     for (int i = 0; i < 3; ++i) {
@@ -99,7 +101,7 @@ TEST_F(WindowCloseTest, NoWayClosesTheStockTakeWindowDuringItsBatch)
     int tries = 0;
     ui::RunGuard::setPumpHook([&](QWidget *) {
         if (tries++ == 0)
-            tryEveryClose(form);
+            tryEveryClose(opened);
     });
     env.dialogs().clear();
     env.dialogs().answer(ui::Yes);   // "Are you sure want to Batch Update [Hold]?"
@@ -108,9 +110,9 @@ TEST_F(WindowCloseTest, NoWayClosesTheStockTakeWindowDuringItsBatch)
     settle();
 
     ASSERT_GT(tries, 0) << "the batch let no message through";
-    ASSERT_TRUE(form) << "the window was deleted during its batch";
-    EXPECT_FALSE(form->isClosed());
-    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(opened) << "the window was deleted during its batch";
+    EXPECT_FALSE(opened->isClosed());
+    EXPECT_TRUE(opened->isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->UserCode, "U1");
     const QStringList texts = env.dialogs().texts();
@@ -121,9 +123,9 @@ TEST_F(WindowCloseTest, NoWayClosesTheStockTakeWindowDuringItsBatch)
         EXPECT_EQ(db::scalar(env.db("POSSTK"), "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(),
                   "P");
     // the run over, the window closes as always
-    form->close();
+    opened->close();
     settle();
-    EXPECT_TRUE(!form || form->isClosed());
+    EXPECT_TRUE(!opened || opened->isClosed());
 }
 
 // The same over every window the main window opens: a run holding it (as
@@ -189,6 +191,7 @@ TEST_F(WindowCloseTest, NoWindowTheMainWindowOpensClosesWhileARunHoldsIt)
 // the next user logs in to an empty main window.
 TEST_F(WindowCloseTest, SwitchUserEndsOnlyWithEveryWindowClosed)
 {
+    grant({"CHGMAS"});
     auto *form = qobject_cast<TfrmMasterFile *>(window->RunCommand("biStoreGroupClick"));
     ASSERT_TRUE(form);
     QPointer<QWidget> w = form;
