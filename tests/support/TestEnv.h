@@ -2,8 +2,8 @@
 // A fresh program folder for one test: Register.ini and Setup.ini (empty
 // unless the test writes them), five fresh embedded databases copied from
 // templates built once per test run from schema/, the aliases pointing at
-// them, a scripted Dialogs service installed for the test's lifetime, and
-// the session of the tests' clerk.
+// them, a scripted Dialogs service installed for the test's lifetime, and a
+// session holding only the right to post documents.
 #include "platform/ui/Dialogs.h"
 
 #include "platform/db/Connection.h"
@@ -12,11 +12,6 @@
 #include <memory>
 
 namespace testsupport {
-
-// The session every test starts in (TestEnv's constructor): a clerk whose
-// group holds only the right to post documents.
-inline const QString TestClerk = QStringLiteral("TESTER");
-inline const QString TestClerkGroup = QStringLiteral("TESTERS");
 
 class TestEnv {
 public:
