@@ -34,6 +34,7 @@ TdmReceiving &module()
         AppPath = bench::env().appPath();
         DEFAULT_STORE = "S01";
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
+        db::exec(bench::env().db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('G1', 'POSTDC')");
         BeginSession("U1", "G1");
         receiving::RegisterReceivingKind();
         bench::ReceivingData data;

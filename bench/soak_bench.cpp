@@ -500,6 +500,8 @@ void seed(int stores)
                       " M_DOCUMENT_UPDATE) VALUES (?, 'Store', 'P1', 'T', 'F', '')",
                  {storeCode(s)});
     db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'Supplier', 'F')");
+    // the clerks' group may post
+    db::exec(sys, "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('G1', 'POSTDC')");
     for (int i = 0; i < Items; ++i) {
         db::exec(app,
                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"

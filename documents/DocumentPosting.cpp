@@ -15,6 +15,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/StoreLock.h"
 #include "stock/StockLedger.h"
@@ -42,6 +43,16 @@ const QString ConfirmEraseText = QStringLiteral("Confirm To ERASE The Document ?
 const QString StoreLockedText = QStringLiteral("Store has been locked for other process");
 const QString DatePresetText = QStringLiteral("System Presetted Document Date Save To Today Date !");
 const QString RollBackSuffix = QStringLiteral("The database will be roll back.");
+const QString PostRight = QStringLiteral("POSTDC");
+
+bool MayPost(bool tell)
+{
+    if (CurrentSession().HasAccess(PostRight))
+        return true;
+    if (tell)
+        ui::showError(LevelDeniedText);
+    return false;
+}
 // A posting whose commit the database server did not answer (see
 // LostCommit.h), told once the server answers again, or not.
 const QString PostedAfterLostCommitText = QStringLiteral(
@@ -581,6 +592,10 @@ void DocumentPosting::afterCommit(const LedgerHeader &header, bool posts, std::a
 PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
 {
     m_busyStore.clear();
+    // the right is the posting's, not its button's: told also to a quiet
+    // caller, which would otherwise only see the document stay held
+    if (!MayPost())
+        return PostingResult::Refused;
     // A posting of this document whose commit the server did not answer:
     // once the databases answer again (and the commit left in them is
     // completed) the header says whether it went through, which the

@@ -91,6 +91,18 @@ extern const QString StoreLockedText;          // "Store has been locked for oth
 extern const QString DatePresetText;           // "System Presetted Document Date Save To Today Date !"
 extern const QString RollBackSuffix;           // "The database will be roll back."
 
+// The right to post a document (lock it, where the installation does not
+// post stock): the posting tests it itself for the logged-in user, however
+// it is asked (the window's Update, a batch command, a handheld or
+// marketplace run, an import that posts), so a path that only hides a
+// button cannot post for a user without it.
+extern const QString PostRight;   // "POSTDC"
+// Whether the logged-in user may post; without the right, the refusal
+// (LevelDeniedText) is shown when `tell` says so. A batch asks it once
+// before its first document, so that it is refused once rather than per
+// document; the posting asks it again for each.
+bool MayPost(bool tell = true);
+
 class DocumentPosting {
 public:
     DocumentPosting(TdmStkMain &document, PostingSettings settings);

@@ -312,10 +312,7 @@ QString TdlgDocumentPrint::BitBtn1Click(Output output)
             return;
         }
         if (cbDesign->isChecked()) {
-            if (UserHasAccess("SDESIG"))
-                ReportOutput::instance().design(os::findFile(file), this, {});
-            else
-                ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+            OpenReportDesigner(os::findFile(file), this);
             return;
         }
         QString pdf;

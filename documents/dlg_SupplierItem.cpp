@@ -418,7 +418,9 @@ bool TdlgSupplierItem::Show(TdmStkMain &dm, const QString &id, EntryMode mode, c
     }
     TdlgSupplierItem screen(dm, parent);
     const QString code = header.supplier.trimmed();
-    screen.SetMode(mode, id, code, screen.list().SupplierName(code), header.storeFrom.trimmed(), priceLevel);
+    // the screen's list is made by SetMode: the name is read beforehand
+    const QString name = documents::SupplierItem(mode, dm.app(), dm.stk()).SupplierName(code);
+    screen.SetMode(mode, id, code, name, header.storeFrom.trimmed(), priceLevel);
     return screen.exec() == QDialog::Accepted;
 }
 

@@ -1,4 +1,5 @@
 #include "BatchReturn.h"
+#include "documents/DocumentPosting.h"
 #include "platform/numbers/Numbers.h"
 
 #include "ReturnPosting.h"
@@ -231,6 +232,10 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
     documents::PostingSettings posting =
         documents::PostingSettings::ForSender(documents::PostSender::Batch, settings.posting);
     posting.quiet = true;
+    // every return of the run is posted: a user who may not post is refused
+    // once, before anything is written
+    if (!documents::MayPost())
+        return outcome;
 
     std::map<QString, std::optional<ItemFacts>> facts;
     auto factsOf = [&](const QString &plucode) -> const std::optional<ItemFacts> & {

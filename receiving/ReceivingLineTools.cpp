@@ -1,4 +1,5 @@
 #include "ReceivingLineTools.h"
+#include "documents/DocumentPosting.h"
 #include "documents/WindowCommands.h"
 
 #include "ReceivingBulkTools.h"
@@ -609,6 +610,9 @@ void ReceivingLineTools::BatchUpdateHold1Click()
     if (refusedReadOnly())
         return;
     if (folderCaption() != "Hold")
+        return;
+    // refused once for the run, not once per note
+    if (!documents::MayPost())
         return;
     if (ui::Dialogs::instance().message(BatchHoldQuestionText, ui::MsgType::Information, ui::Yes | ui::No) != ui::Yes)
         return;

@@ -1,4 +1,5 @@
 #include "SalesPosting.h"
+#include "documents/DocumentPosting.h"
 
 #include "platform/db/LostCommit.h"
 #include "platform/ui/ShowOutcome.h"
@@ -768,7 +769,7 @@ documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString
 int BatchUpdateHold(TdmSalesDocument &dm, const QStringList &heldIds, const documents::PostingSettings &settings,
                     const std::function<void(const BatchShown &)> &show, bool confirm)
 {
-    if (heldIds.isEmpty() || (confirm && !ui::confirm(BatchHoldQuestion)))
+    if (heldIds.isEmpty() || !documents::MayPost() || (confirm && !ui::confirm(BatchHoldQuestion)))
         return 0;
     const documents::PostingSettings batch =
         documents::PostingSettings::ForSender(documents::PostSender::Batch, settings);

@@ -16,13 +16,13 @@
 #include "sales/MarketplaceDelivery.h"
 #include "sales/MarketplaceDocuments.h"
 #include "sales/MarketplaceFulfilment.h"
-#include "platform/report/Designer.h"
 #include "platform/report/Report.h"
 #include "sales/MarketplaceImport.h"
 #include "sales/SalesKinds.h"
 #include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
+#include "shell/dlg_Report.h"
 #include "shell/dlg_SmallWindows.h"
 
 #include <QCheckBox>
@@ -696,8 +696,7 @@ void TdlgLazada::BtnPrintShipClick()
 void TdlgLazada::BtnDesignerClick()
 {
     const QString path = os::joinPath(os::nativePath(FORM), TaxInvoiceTemplateName);
-    report::Designer designer(TaxInvoiceTemplate(os::nativePath(FORM)), path, {}, this);
-    designer.exec();
+    OpenReportDesigner(path, this, {}, TaxInvoiceLayout());
 }
 
 // ---- fulfilment ---------------------------------------------------------------------------

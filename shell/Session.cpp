@@ -17,6 +17,9 @@ QString codeKey(const QString &code)
 }
 } // namespace
 
+const QString LevelDeniedText =
+    QStringLiteral("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+
 TSession::TSession(const QString &userCode, const QString &group, QSet<QString> rights)
     : m_userCode(userCode), m_group(group)
 {
@@ -41,6 +44,11 @@ void BeginSession(const QString &userCode, const QString &group)
     if (!dmMMGroupAccess)
         throw db::DbError("The access rights cannot be read: the access data module is not open.", -1, -1);
     g_session = TSession(userCode, group, dmMMGroupAccess->GroupRights(group));
+}
+
+void BeginSession(const TSession &session)
+{
+    g_session = session;
 }
 
 void EndSession()

@@ -38,6 +38,10 @@ private:
     QSet<QString> m_rights;
 };
 
+// The refusal of a right the user's group does not hold, wherever it is
+// asked (a command, the report designer, a posting).
+extern const QString LevelDeniedText;   // "Access Denied !\r\nUser was not allow to entry this section (LEVEL)."
+
 // The current session; an empty one before the first login.
 const TSession &CurrentSession();
 
@@ -45,5 +49,8 @@ const TSession &CurrentSession();
 // makes them the current session. Throws db::DbError when they cannot be read
 // (the current session then stays as it was).
 void BeginSession(const QString &userCode, const QString &group);
+// A session made without the access data module, whose rights are given
+// (a run of the engines without the program's login: tests, benchmarks).
+void BeginSession(const TSession &session);
 // Ends the current session (nobody logged in, nothing held).
 void EndSession();

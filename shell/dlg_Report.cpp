@@ -120,6 +120,24 @@ void ReportOutput::install(ReportOutput *output)
     installedOutput = output;
 }
 
+bool OpenReportDesigner(const QString &templateFile, QWidget *parent, const QStringList &fields,
+                        const std::optional<report::Template> &builtIn)
+{
+    if (!UserHasAccess("SDESIG")) {
+        ui::showInfo(LevelDeniedText);
+        return false;
+    }
+    if (builtIn && !os::fileExists(templateFile)) {
+        try {
+            report::saveTemplate(*builtIn, templateFile);
+        } catch (const report::ReportError &e) {
+            ui::showError(e.message());
+            return false;
+        }
+    }
+    return ReportOutput::instance().design(templateFile, parent, fields);
+}
+
 // ---- the dialog ------------------------------------------------------------------------------
 
 namespace {
@@ -370,10 +388,7 @@ void TdlgReport::PreviewClick(bool toPrinter)
         return;
     }
     if (cbDesign->isChecked()) {
-        if (UserHasAccess("SDESIG"))
-            ReportOutput::instance().design(os::findFile(file), this, DesignerFields());
-        else
-            ui::showInfo("Access Denied !\r\nUser was not allow to entry this section (LEVEL).");
+        OpenReportDesigner(os::findFile(file), this, DesignerFields());
         return;
     }
 

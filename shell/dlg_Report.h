@@ -72,6 +72,16 @@ public:
     static void install(ReportOutput *output);
 };
 
+// The one way into the report designer, for every window that offers it (the
+// listings, the documents' print dialogs, the marketplace manager): the
+// logged-in user's right SDESIG is looked up now; without it the information
+// "Access Denied !" + "User was not allow to entry this section (LEVEL)."
+// and false. With it the installed output's designer opens modally on the
+// file; true when the template was saved. A window whose report has a
+// built-in layout gives it: written to the file first when there is none.
+bool OpenReportDesigner(const QString &templateFile, QWidget *parent, const QStringList &fields = {},
+                        const std::optional<report::Template> &builtIn = std::nullopt);
+
 class TdlgReport : public ui::ModalDialog {
     Q_OBJECT
 public:

@@ -21,6 +21,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/MdiChildForm.h"
 #include "platform/ui/MdiHost.h"
+#include "platform/ui/RunGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -667,7 +668,10 @@ bool TfrmSystem::PassGate(const FeatureCommand &command)
             }
             if (!ui::confirm(question))
                 return false;
-            CloseAllForm1Click();
+            // a window that stays open (it asked and was kept, or a run is
+            // under way in it) keeps the command from opening
+            if (!CloseAllForm1Click())
+                return false;
         }
     }
     return true;
@@ -833,15 +837,27 @@ void TfrmSystem::CheckBoxHideMenuClick()
 
 // ---- windows ---------------------------------------------------------------------------
 
-void TfrmSystem::CloseAllForm1Click()
+bool TfrmSystem::CloseAllForm1Click()
 {
-    m_mdi->closeAll();
+    bool allClosed = m_mdi->closeAll();
     // Ordinary windows opened by the commands close as well (they may refuse).
     for (auto it = m_instances.begin(); it != m_instances.end(); ++it)
-        if (it.value() && !qobject_cast<ui::MdiChildForm *>(it.value().data()))
-            it.value()->close();
+        if (it.value() && !qobject_cast<ui::MdiChildForm *>(it.value().data()) && !it.value()->close())
+            allClosed = false;
     wwDBComboBox1->setEditText(QString());
     showFormOpenedBlue();
+    return allClosed;
+}
+
+bool TfrmSystem::CloseEveryWindow()
+{
+    CloseAllForm1Click();
+    // and whatever else the windows opened beside themselves (a preview, a
+    // window of a window's own): each asked, and may refuse
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            w->close();
+    return OtherOpenForms() == 0;
 }
 
 void TfrmSystem::showFormOpenedBlue()
@@ -903,9 +919,18 @@ QStringList TfrmSystem::FormOpened() const
 
 void TfrmSystem::LogOnAsDifferentUser1Click()
 {
+    // a run under way in any window finishes first
+    if (ui::RunGuard::refuseWhileAnyRuns())
+        return;
     if (ui::confirm("Are You Sure To Log Off ?")) {
-        if (!m_mdi->children().isEmpty() || !FormOpened().isEmpty())
-            CloseAllForm1Click();
+        // Nothing of this user's work carries over to the next login: every
+        // window closes first, and one that stays open (its user kept a
+        // change, a run or a schedule of it is under way) keeps the user
+        // logged in.
+        if (!CloseEveryWindow()) {
+            ShowUser();
+            return;
+        }
         TryWriteActivityLog("#1  ", UserCode, "Please type in your ID and password", "Logout",
                             AppPath, "");
         UserCode.clear();
@@ -964,11 +989,18 @@ void TfrmSystem::terminate()
 
 bool TfrmSystem::FormClose()
 {
+    // a run under way in any window finishes first
+    if (ui::RunGuard::refuseWhileAnyRuns())
+        return false;
     if (!ui::confirm("Are You Sure To Exit ?"))
         return false;
     // a record still being typed in a window is saved, dropped or kept as
     // its window asks; kept, the program stays
     if (!m_mdi->settleUnsavedRecords())
+        return false;
+    // so does a window that refuses to close (a run or a schedule under way
+    // in it): the program ends only with every window closed
+    if (!CloseEveryWindow())
         return false;
     try {
         ini::IniFile setup(SetupIni());
@@ -981,7 +1013,6 @@ bool TfrmSystem::FormClose()
     ImportRows.clear();
     TryWriteActivityLog("#1  ", UserCode, windowTitle(), "Close", AppPath, "");
     TryWriteActivityLog("#0  ", UserCode, windowTitle(), "", AppPath, "");
-    CloseAllForm1Click();
     delete dmMMGroupAccess;
     dmMMGroupAccess = nullptr;
     return true;

@@ -113,7 +113,12 @@ public:
     void GroupSwitchClick(const QString &switchAction);   // StoreSetup1Click ...
     void PanelStoreClick(const QString &tile);
     void CheckBoxHideMenuClick();
-    void CloseAllForm1Click();
+    // Asks every child window, and every window a command opened, to close;
+    // false when one stayed open (it refused).
+    bool CloseAllForm1Click();
+    // Close All, and every other window of the program besides the main
+    // window; true when none is left open.
+    bool CloseEveryWindow();
     void Cascade1Click();
     void Tile1Click();
     void Horizontal1Click();

@@ -97,6 +97,8 @@ int BatchUpdateHold(TdmStockTake &dm, const std::function<void(const BatchDocume
     settings.tellsBusyStore = false;
     settings.testsLines = false;
     settings.pdfFolder.clear();
+    if (!documents::MayPost())
+        return 0;
     const int n = int(heldDocuments(dm, owner).size());
     int posted = 0;
     for (int i = 1; i <= n; ++i) {

@@ -765,7 +765,7 @@ void TfrmStockTake::RetrieveFromPDAPalm1Click()
 
 void TfrmStockTake::BatchUpdateHold1Click()
 {
-    if (m_folder != Folder::Hold)
+    if (m_folder != Folder::Hold || !documents::MayPost())
         return;
     if (!BatchByStore && !ui::confirm(stocktake::BatchQuestionText))
         return;
@@ -789,7 +789,7 @@ void TfrmStockTake::BatchUpdateHold1Click()
 
 void TfrmStockTake::BatchUpdateHoldByStore1Click()
 {
-    if (m_folder != Folder::Hold)
+    if (m_folder != Folder::Hold || !documents::MayPost())
         return;
     BatchByStore = false;
     TdlgStockTakeBatchUpateByStore dialog(module->stk(), module->sys(), this,

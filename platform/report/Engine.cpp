@@ -119,6 +119,9 @@ const std::vector<LaidPage> &Engine::outputPages()
 const std::vector<LaidPage> &Engine::pages()
 {
     if (!m_laidOut) {
+        // a template made or changed in code has not been through the file
+        // reader's test
+        checkDetailReportsEnd(tpl, tpl.name);
         m_printed = QDateTime::currentDateTime();
         m_fieldCache.clear();
         m_linkIndex.clear();

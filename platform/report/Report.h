@@ -157,6 +157,11 @@ void saveTemplate(const Template &tpl, const QString &path);
 // Text form of a template, as written to the file.
 QString templateToText(const Template &tpl);
 Template templateFromText(const QString &text, const QString &fileNameForErrors);
+// A detail report whose bands print itself, directly or through other detail
+// reports, would be laid out without end: ReportError naming `name` (the
+// file or the template) and the detail report, thrown by the reading of a
+// file and by the layout of a template built in code alike.
+void checkDetailReportsEnd(const Template &tpl, const QString &name);
 
 // The fields of a dataset that a template prints or needs, upper-case, each
 // once: those of its visible elements, its group fields and the link fields

@@ -11,6 +11,7 @@
 #include <QStringConverter>
 #include <QTextStream>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace report {
@@ -512,7 +513,40 @@ Template templateFromText(const QString &text, const QString &file)
             if (e.kind == ElementKind::SubReport && !tpl.findSubReport(e.subReport))
                 throw ReportError(QStringLiteral("Report template %1: element \"%2\" names the unknown detail report \"%3\".")
                                       .arg(file, e.name, e.subReport));
+    checkDetailReportsEnd(tpl, file);
     return tpl;
+}
+
+void checkDetailReportsEnd(const Template &tpl, const QString &name)
+{
+    // Depth-first over the detail reports each one prints: a report met again
+    // while its own bands are being walked holds itself. Walked ones are
+    // remembered, so a template of many reports is walked once.
+    enum class Mark { Walking, Done };
+    QHash<QString, Mark> marks;
+    std::function<void(const SubReport &)> walk = [&](const SubReport &report) {
+        const QString key = report.name.toLower();
+        marks.insert(key, Mark::Walking);
+        for (const Band &b : report.bands)
+            for (const Element &e : b.elements) {
+                if (e.kind != ElementKind::SubReport)
+                    continue;
+                const SubReport *inner = const_cast<Template &>(tpl).findSubReport(e.subReport);
+                if (!inner)
+                    continue;   // the layout names an unknown detail report itself
+                const auto mark = marks.constFind(inner->name.toLower());
+                if (mark == marks.constEnd())
+                    walk(*inner);
+                else if (*mark == Mark::Walking)
+                    throw ReportError(QStringLiteral("Report template %1: the detail report \"%2\" prints itself "
+                                                     "(element \"%3\" of \"%4\").")
+                                          .arg(name, inner->name, e.name, report.name));
+            }
+        marks.insert(key, Mark::Done);
+    };
+    for (const SubReport &report : tpl.subReports)
+        if (!marks.contains(report.name.toLower()))
+            walk(report);
 }
 
 Template loadTemplate(const QString &path)

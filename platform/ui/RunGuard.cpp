@@ -1,6 +1,8 @@
 #include "RunGuard.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormScrollArea.h"
+#include "platform/ui/MdiChildForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -49,13 +51,16 @@ std::function<void(QWidget *)> &pumpHook()
 
 // The window a run holds for `w`: its top-level window, or the feature window
 // shown in an MDI frame, so that a run in one MDI window leaves the others
-// and the main window's menus alone. A window's own menus (and their
-// submenus) pop up as windows of their own but belong to the window they
-// hang from, so their actions are its commands.
+// and the main window's menus alone. A feature window is itself the window
+// held, also where it sits in a scroll area inside its frame: a close asked
+// of it (Close All asks the window, not its frame) is then refused like one
+// of its frame. A window's own menus (and their submenus) pop up as windows
+// of their own but belong to the window they hang from, so their actions
+// are its commands.
 QWidget *runWindowOf(QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if ((w->isWindow() && !(qobject_cast<QMenu *>(w) && w->parentWidget())) ||
+        if ((w->isWindow() && !(qobject_cast<QMenu *>(w) && w->parentWidget())) || (qobject_cast<MdiChildForm *>(w) && frameOfForm(w)) ||
             qobject_cast<QMdiSubWindow *>(w->parentWidget()))
             return w;
     return nullptr;
@@ -316,6 +321,19 @@ void pumpUnderRun(const QWidget *widget)
 bool RunGuard::isRunning(const QWidget *window)
 {
     return heldByRun(window);
+}
+
+bool RunGuard::anyRunning()
+{
+    return !runs().isEmpty();
+}
+
+bool RunGuard::refuseWhileAnyRuns()
+{
+    if (!anyRunning())
+        return false;
+    showWarning(RunningText);
+    return true;
 }
 
 bool RunGuard::refuseClose(const QWidget *window)

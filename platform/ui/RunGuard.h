@@ -70,6 +70,11 @@ public:
 
     // True while a run holds `window` or a window inside it.
     static bool isRunning(const QWidget *window);
+    // True while any run is under way, in whatever window.
+    static bool anyRunning();
+    // For what ends every window at once (the program's end, a switch of
+    // user): true, with RunningText shown, while any run is under way.
+    static bool refuseWhileAnyRuns();
     // For reject() and closeEvent of windows that close by their own path:
     // true, with RunningText shown, when a run holds the window.
     static bool refuseClose(const QWidget *window);

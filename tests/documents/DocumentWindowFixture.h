@@ -28,7 +28,7 @@ protected:
         STOCK_POST = "Y";
         window->UserCode = "U1";
         window->UserGroup = "G1";
-        BeginSession("U1", "G1");
+        grant({"POSTDC"});   // the clerk posts: the posting asks the right
         TimeNow = 2000;
         UserTimeFrom = 1010;
         UserTimeTo = 3359;

@@ -252,6 +252,7 @@ TEST_F(StkMainWindowTest, TheYearsPdfFolderIsMadeWhenTheWindowOpens)
 
 TEST_F(StkMainWindowTest, HistoryListsThePostedLinesAndTheBalances)
 {
+    grant({"POSTDC"});
     const QString id = held(4);
     documents::PostingSettings s;
     s.stockPost = "Y";

@@ -49,7 +49,7 @@ protected:
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_GST_NO) VALUES ('SUP', 'Sunrise', 'G1')");
         window->UserCode = "U1";
         window->UserGroup = "G1";
-        BeginSession("U1", "G1");
+        grant({"POSTDC"});
         form = std::make_unique<TfrmSupplierRetrun>();
         form->resize(1366, 700);
         form->show();

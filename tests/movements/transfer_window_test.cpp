@@ -57,7 +57,7 @@ protected:
         UserTimeTo = 9999;
         window->UserCode = "U1";
         window->UserGroup = "G1";
-        BeginSession("U1", "G1");
+        grant({"POSTDC"});
     }
     void TearDown() override
     {

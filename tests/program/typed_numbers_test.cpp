@@ -286,6 +286,7 @@ TEST_F(TypedNumbersEveryWindow, EveryNumericEditorKeepsOnlyNumbersItsSetupAllows
 // most.
 TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsItsBalances)
 {
+    grant({"POSTDC"});
     const auto balances = [this] {
         std::map<QString, double> out;
         for (const db::Row &r : db::rows(env.db("POSSTK"), "SELECT S_STORE, S_PLULINKID, S_BALANCE FROM STK_MOVEMENT"))

@@ -8,7 +8,11 @@
 #include "documents/OpenDocuments.h"
 #include "platform/os/OpenDocument.h"
 #include "sales/MarketplaceDelivery.h"
+#include "sales/MarketplaceDocuments.h"
 #include "sales/dlg_Lazada.h"
+#include "shell/Session.h"
+#include "shell/Settings.h"
+#include "shell/dlg_Report.h"
 #include "shell/Clock.h"
 #include "shell/dm_MMGroupAccess.h"
 #include "tests/sales/MarketplaceAnswers.h"
@@ -19,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -603,4 +608,44 @@ TEST_F(MarketplaceManagerTest, TheDocumentFetchRefusesEscCloseAndASecondClick)
     EXPECT_TRUE(m.BtnPrintShip->isEnabled());
     EXPECT_TRUE(m.btnPrintINVC->isEnabled());
     EXPECT_TRUE(m.BtnDownload->isEnabled());
+}
+
+// The manager's "ReportDesigner" is a way into the designer like every
+// other: a user without the designer's right is refused and nothing is
+// written; one with it designs the tax invoice, starting from the built-in
+// layout when the form folder has no template yet.
+TEST_F(MarketplaceManagerTest, TheReportDesignerOpensOnlyWithTheDesignRight)
+{
+    struct Recording : ReportOutput {
+        QStringList designed;
+        bool design(const QString &file, QWidget *, const QStringList &) override
+        {
+            designed << file;
+            return false;
+        }
+    } output;
+    ReportOutput::install(&output);
+    const QString savedForm = FORM;
+    FORM = env.path("Form");
+    const QString file = env.path("Form/LZRTAXINVC.rtm");
+    TdlgLazada &m = open();
+    env.dialogs().clear();
+    m.BtnDesigner->click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{LevelDeniedText});
+    EXPECT_TRUE(output.designed.isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+
+    BeginSession(TSession("U1", "G1", {"SDESIG"}));
+    env.dialogs().clear();
+    m.BtnDesigner->click();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+    ASSERT_EQ(output.designed.size(), 1);
+    EXPECT_EQ(QFileInfo(output.designed.front()).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+    const report::Template written = report::loadTemplate(file), builtIn = TaxInvoiceLayout();
+    EXPECT_EQ(written.name, builtIn.name);
+    ASSERT_EQ(written.bands.size(), builtIn.bands.size());
+    for (size_t i = 0; i < builtIn.bands.size(); ++i)
+        EXPECT_EQ(written.bands[i].elements.size(), builtIn.bands[i].elements.size());
+    FORM = savedForm;
+    ReportOutput::install(nullptr);
 }

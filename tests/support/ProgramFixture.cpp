@@ -24,6 +24,8 @@ void ProgramTest::SetUp()
     writeRegister(QString());
     AppPath = env.appPath();
     dmMMGroupAccess = new TdmMMGroupAccess(env.appPath());
+    // the program starts with nobody logged in: the rights are the login's
+    EndSession();
     window = std::make_unique<TfrmSystem>();
 }
 
@@ -51,7 +53,8 @@ void ProgramTest::writeRegister(const QString &extra)
 void ProgramTest::grant(const QString &group, const QStringList &codes)
 {
     for (const QString &code : codes)
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)",
+        db::exec(env.db("POSSYS"), "UPDATE OR INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)"
+                                   " MATCHING (M_CODE, M_ACCESS)",
                  {group, code});
     // Rights count from the next login: the logged-in user logs in again.
     if (group == window->UserGroup)

@@ -2,7 +2,8 @@
 // A fresh program folder for one test: Register.ini and Setup.ini (empty
 // unless the test writes them), five fresh embedded databases copied from
 // templates built once per test run from schema/, the aliases pointing at
-// them, and a scripted Dialogs service installed for the test's lifetime.
+// them, a scripted Dialogs service installed for the test's lifetime, and a
+// session holding only the right to post documents.
 #include "platform/ui/Dialogs.h"
 
 #include "platform/db/Connection.h"

@@ -12,6 +12,7 @@
 // and goes on; "R-fast" posts without a pause (and, with DRAVLIN_KILL_AT
 // set, is killed at that page write of its commit). The history database is
 // the stock database's neighbour.
+#include "shell/Session.h"
 #include "documents/DocumentPosting.h"
 #include "platform/ui/Dialogs.h"
 #include "purchasing/dm_Purchase.h"
@@ -113,6 +114,8 @@ std::unique_ptr<TdmStkMain> moduleOf(const QString &kind, db::Database sys, db::
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // the posting asks the session's right to post, as in the tests
+    BeginSession(TSession(QString(), QString(), {documents::PostRight}));
     const QStringList args = app.arguments();
     if (args.size() < 5)
         return 2;

@@ -5,6 +5,7 @@
 // posting reached the point where it is to be killed.
 #include "documents/DocumentPosting.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/Session.h"
 #include "shell/Settings.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,8 @@ inline int Run(int argc, char **argv, int argsNeeded,
                const std::function<void(const QStringList &args, const Connections &db)> &post)
 {
     QCoreApplication app(argc, argv);
+    // the posting asks the session's right to post, as in the tests
+    BeginSession(TSession(QString(), QString(), {documents::PostRight}));
     const QStringList args = app.arguments();
     if (args.size() < argsNeeded)
         return 2;

@@ -488,6 +488,43 @@ TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
     EXPECT_FALSE(QFile::exists(pdf("broken.pdf")));
 }
 
+// A template made in code whose detail reports print each other in a ring is
+// refused before anything is laid out, naming the template, rather than laid
+// out until the stack runs out.
+TEST_F(RenderTest, ADetailReportPrintingItselfIsRefusedNamingTheTemplate)
+{
+    add("X1", "K", 1);
+    db::Table t(db, "RPT_GROUP");
+    t.open();
+    const auto holder = [](const QString &name, const QString &report) {
+        Element e;
+        e.kind = ElementKind::SubReport;
+        e.name = name;
+        e.subReport = report;
+        return e;
+    };
+    Template tpl;
+    tpl.name = "Looping Lines";
+    tpl.bands.push_back(band(BandKind::Detail, 6, {holder("ppSubA", "A")}));
+    for (const auto &[name, next] : {std::pair<QString, QString>{"A", "B"}, {"B", "C"}, {"C", "A"}}) {
+        SubReport s;
+        s.name = name;
+        s.dataset = "Rows";
+        s.bands.push_back(band(BandKind::Detail, 5, {holder("ppIn" + name, next)}));
+        tpl.subReports.push_back(s);
+    }
+    Report r(tpl, &t);
+    r.addDetail("Rows", &t);
+    try {
+        r.renderPdf(pdf("loop.pdf"));
+        FAIL() << "laid out";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.message().contains("Looping Lines")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("prints itself")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf("loop.pdf")));
+}
+
 TEST_F(RenderTest, PreviewNavigatesPagesZoomsToWidthPrintsAndExports)
 {
     fill(150);

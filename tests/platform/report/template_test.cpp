@@ -174,6 +174,14 @@ TEST(TemplateFile, BadFilesGiveAnErrorNamingTheFileAndTheFault)
         {"report name=X\nband kind=detail\n  subreport name=s report=Nope\n", "unknown detail report \"Nope\""},
         {"report name=X\ndetailreport name=L dataset=D\nband kind=detail\n", "has no \"end\""},
         {"report name=X left=150 right=100\n", "no room"},
+        // a detail report that prints itself, directly or through another
+        {"report name=X\nband kind=detail\n  subreport name=s report=L\ndetailreport name=L dataset=D\n"
+         "  band kind=detail\n    subreport name=t report=l\nend\n",
+         "detail report \"L\" prints itself"},
+        {"report name=X\nband kind=detail\n  subreport name=s report=L\ndetailreport name=L dataset=D\n"
+         "  band kind=detail\n    subreport name=t report=M\nend\ndetailreport name=M dataset=E\n"
+         "  band kind=summary\n    subreport name=u report=L\nend\n",
+         "prints itself"},
     };
     for (const BadCase &c : cases) {
         const QString path = dir.path() + "/Bad.rtm";
