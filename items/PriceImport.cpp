@@ -1,4 +1,5 @@
 #include "items/PriceImport.h"
+#include "shell/NumberBounds.h"
 
 #include "platform/os/Paths.h"
 #include "platform/db/LocalDb.h"
@@ -142,17 +143,6 @@ QString Field(const QString &line, int n)
         ++i;   // past the comma
     }
     return QString();
-}
-
-double ParseNumber(const QString &text)
-{
-    if (!IsFloat(text))
-        raise("'" + text + "' is not a valid floating point value");
-    QString t = text.trimmed();
-    const QString separator = QLocale::system().decimalPoint();
-    if (separator != QLatin1String("."))
-        t.replace(separator, QStringLiteral("."));
-    return t.toDouble();
 }
 
 // ---- the work table -----------------------------------------------------------------
@@ -306,11 +296,13 @@ int LoadPriceLines(db::Database app, const QStringList &lines, WorkTable &work, 
                           .arg(fileRow);
             break;
         }
-        if (!IsFloat(price)) {
-            failure = QStringLiteral("Row %1, column 2: the price '%2' is not a number.").arg(fileRow).arg(price);
+        const std::optional<double> typed = numbers::parse(price);
+        const numbers::Fault fault = typed ? numbers::check(*typed, bounds::Price()) : numbers::Fault::NotANumber;
+        if (fault != numbers::Fault::None) {
+            failure = numbers::refusal(fault, price, numbers::rowField(fileRow, QStringLiteral("Price")), bounds::Price());
             break;
         }
-        r.price = ParseNumber(price);
+        r.price = numbers::kept(*typed, bounds::Price());
         rows.push_back(r);
         keys << keyOf(r.plucode);
     }

@@ -1,4 +1,5 @@
 #include "items/dlg_OpenBalance.h"
+#include "shell/NumberBounds.h"
 
 #include "items/dlg_OpenSN.h"
 #include "items/dm_Stock.h"
@@ -121,7 +122,7 @@ void TdlgOpenBalance::quantityEdited(QTableWidgetItem *item)
     opening::StoreRow &row = m_rows[size_t(item->row())];
     double value = row.qty;
     try {
-        value = roundQty(priceimport::ParseNumber(item->text()));
+        value = roundQty(numbers::convert(item->text(), bounds::Quantity(), QStringLiteral("Opening Balance")));
     } catch (const std::exception &e) {
         ui::showError(QString::fromStdString(e.what()));
     }

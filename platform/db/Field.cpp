@@ -1,5 +1,6 @@
 #include "Field.h"
 #include "Dataset.h"
+#include "platform/numbers/Dates.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -684,16 +685,7 @@ QString formatDateTime(const QString &format, const QDateTime &value)
 
 QDate parseDate(const QString &text)
 {
-    static const QRegularExpression re(R"(^\s*(\d{1,2})[/.\-](\d{1,2})[/.\-](\d{2,4})\s*$)");
-    const QRegularExpressionMatch m = re.match(text);
-    if (m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (m.captured(3).size() <= 2)
-            year += year < 50 ? 2000 : 1900;
-        return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
-    }
-    QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return iso;
+    return dates::parse(text);
 }
 
 QDateTime parseDateTime(const QString &text)

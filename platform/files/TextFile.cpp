@@ -11,10 +11,9 @@
 
 namespace files {
 
-std::optional<double> fileNumber(QStringView text)
+std::optional<double> fileNumber(QStringView text, const numbers::Allowed &allowed)
 {
-    // the range is the reader's: a field's width says what fits
-    return numbers::parse(text.toString());
+    return numbers::accepted(text.toString(), allowed);
 }
 
 QString utf16Refusal(const QString &path, QByteArrayView head)

@@ -4,6 +4,7 @@
 // file's encoding, and control characters, are refused naming the line
 // rather than turned into other characters or cut at a NUL.
 #include "platform/files/Workbook.h"   // FileError
+#include "platform/numbers/Numbers.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -17,8 +18,8 @@ namespace files {
 // A number as a file writes it (C locale: "12.5", "-3", "1e3"), read by the
 // program's one number conversion: "nan", "inf", "-inf", hexadecimal and
 // numbers beyond a double are no quantities (what fits is the reader's
-// field's to say).
-std::optional<double> fileNumber(QStringView text);
+// field's to say, and the caller hands it).
+std::optional<double> fileNumber(QStringView text, const numbers::Allowed &allowed);
 
 // The lines of a UTF-8 text file: a byte-order mark skipped, CR LF, LF or a
 // lone CR ending a line (so a CR inside a line starts a line of its own

@@ -1,0 +1,45 @@
+#include "shell/NumberBounds.h"
+
+#include "shell/Settings.h"
+
+namespace bounds {
+
+namespace {
+// the pictures may show none: a figure then keeps what a price keeps
+int decimalsOr(int decimals, int otherwise)
+{
+    return decimals > 0 ? decimals : otherwise;
+}
+} // namespace
+
+numbers::Allowed Quantity()
+{
+    return {decimalsOr(QtyDecimals, 0), -numbers::LargestQuantity, numbers::LargestQuantity};
+}
+
+numbers::Allowed Count()
+{
+    return {decimalsOr(QtyDecimals, 0), 0, numbers::LargestQuantity};
+}
+
+numbers::Allowed Cost()
+{
+    return {decimalsOr(CosDecimals, 2), 0, numbers::LargestNumber};
+}
+
+numbers::Allowed Price()
+{
+    return {decimalsOr(AmtDecimals, 2), 0, numbers::LargestNumber};
+}
+
+numbers::Allowed SignedAmount()
+{
+    return {decimalsOr(AmtDecimals, 2), -numbers::LargestNumber, numbers::LargestNumber};
+}
+
+numbers::Allowed Percent()
+{
+    return {decimalsOr(RatDecimals, 2), 0, 100};
+}
+
+} // namespace bounds
