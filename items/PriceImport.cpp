@@ -1,4 +1,5 @@
 #include "items/PriceImport.h"
+#include "platform/files/TextFile.h"
 #include "shell/NumberBounds.h"
 
 #include "platform/os/Paths.h"
@@ -92,19 +93,13 @@ const char *const WorkColumns = "ID, M_PluCode, M_Desc, M_ShortDesc, M_BarCode, 
 
 QStringList ReadLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        raise("Cannot read " + path + ": " + file.errorString());
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    // the one text reader: streamed, bounded, UTF-16 and bytes that are no
+    // UTF-8 named with their line
+    try {
+        return files::readTextFileLines(path);
+    } catch (const files::FileError &e) {
+        raise(QString::fromUtf8(e.what()));
+    }
 }
 
 QString Field(const QString &line, int n)

@@ -1,4 +1,5 @@
 #include "items/frm_Stock.h"
+#include "platform/numbers/Numbers.h"
 #include "items/frm_Stock_CS.h"
 
 #include "items/ItemCommands.h"
@@ -1416,8 +1417,8 @@ void TfrmStock::LoadBirPanel()
     CheckBox14->setChecked(exempt == '3' || exempt == '4');
     CheckBox10->setChecked(status.at(8) == '1');
     CheckBox11->setChecked(status.at(9) == '1');
-    edSC_Disc->setText(QString::number(status.mid(10, 5).toInt() / 100.0));
-    edPWD_Disc->setText(QString::number(status.mid(15, 5).toInt() / 100.0));
+    edSC_Disc->setText(QString::number(numbers::readWhole(status.mid(10, 5), nullptr, 0, 99999) / 100.0));
+    edPWD_Disc->setText(QString::number(numbers::readWhole(status.mid(15, 5), nullptr, 0, 99999) / 100.0));
 }
 
 // ---- the item's events ----------------------------------------------------------------
@@ -1514,7 +1515,7 @@ void TfrmStock::cxButton2Click()
 void TfrmStock::ConnectPriceRules()
 {
     PriceLevelRules &rules = m_dm->priceRules();
-    rules.taxBox = [this] { return pricemath::TaxBox{cbInclGST->isChecked(), EditGST->text().trimmed().toDouble()}; };
+    rules.taxBox = [this] { return pricemath::TaxBox{cbInclGST->isChecked(), numbers::read(EditGST->text(), nullptr, numbers::Allowed{-1, 0, 100})}; };
     // a taxable item's tax-inclusive prices are measured net unless profit includes the tax
     rules.itemTax = [this, &rules] {
         const pricemath::TaxBox box = rules.taxBox();

@@ -1,4 +1,5 @@
 #include "items/frm_Stock_CS.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/ItemCommands.h"
 
@@ -925,12 +926,12 @@ void TfrmStock_CS::pmiAddRowClick(bool attribute)
 
 int TfrmStock_CS::lockedColumns(QTableView *grid) const
 {
-    return (grid == wwDBGrid1 ? edtLockStock : edtLockPrice)->text().toInt();
+    return int(numbers::readWhole((grid == wwDBGrid1 ? edtLockStock : edtLockPrice)->text(), nullptr, 0, 9));
 }
 
 void TfrmStock_CS::LockColumn(QTableView *grid, QLineEdit *count, int step)
 {
-    const int n = std::clamp(count->text().toInt() + step, 0, 9);
+    const int n = std::clamp(int(numbers::readWhole(count->text(), nullptr, 0, 9)) + step, 0, 9);
     count->setText(QString::number(n));
     auto *frozen = static_cast<FrozenColumns *>(grid->findChild<QObject *>("frozenColumns", Qt::FindDirectChildrenOnly));
     if (!frozen)

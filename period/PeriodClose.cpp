@@ -10,6 +10,7 @@
 #include "shell/DbUpgrade.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <climits>
 #include <QFile>
 #include <QFileInfo>
@@ -74,12 +75,13 @@ std::optional<int> WholeNumber(const QString &text)
     return int(n);
 }
 
-ClosingPeriod ReadClosingPeriod(ClosingKind kind, const QString &text, const QDate &today)
+ClosingPeriod ReadClosingPeriod(stock::ClosingKind kind, const QString &text, const QDate &today)
 {
     const bool month = kind == ClosingKind::Month;
     const QString field = month ? QStringLiteral("Now Closing Month") : QStringLiteral("Now Closing Year");
     ClosingPeriod p;
-    if (text.trimmed().isEmpty())
+    // the entry's mask leaves its "/" in an empty box: no digit, no period
+    if (!text.contains(QRegularExpression(QStringLiteral("\\d"))))
         return p;
     QDate closing;
     if (month) {

@@ -47,7 +47,7 @@ struct ClosingPeriod {
     QDate closing;
     QString refusal;
 };
-ClosingPeriod ReadClosingPeriod(ClosingKind kind, const QString &text, const QDate &today);
+ClosingPeriod ReadClosingPeriod(stock::ClosingKind kind, const QString &text, const QDate &today);
 
 // ---- settings --------------------------------------------------------------------------
 

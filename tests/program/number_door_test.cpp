@@ -20,6 +20,7 @@
 // expression and its reason, so that any other conversion in the same file
 // still fails.
 #include <QDir>
+#include <climits>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -304,4 +305,63 @@ TEST(NumberDoor, TheCheckFindsEachShapeOfConversion)
         QString d() { return "x.toDouble()"; } // text.toInt() in a comment
     )";
     EXPECT_TRUE(conversionsIn("sound.cpp", sound).empty());
+}
+
+// ---- the door itself, over the one table of bad texts ------------------------------
+
+#include "platform/numbers/Dates.h"
+#include "platform/numbers/Numbers.h"
+#include "tests/support/BadInputs.h"
+
+TEST(NumberDoor, EveryBadQuantityIsRefusedNamingTheRowAndQuotingLittle)
+{
+    const numbers::Allowed quantity{3, -numbers::LargestQuantity, numbers::LargestQuantity};
+    for (const QString &text : badinputs::Quantities()) {
+        try {
+            numbers::fromFile(text, quantity, "Quantity", 12);
+            ADD_FAILURE() << "taken: " << text.left(40).toStdString();
+        } catch (const numbers::Refused &e) {
+            EXPECT_TRUE(e.text().contains("Row 12, Quantity")) << e.text().toStdString();
+            EXPECT_TRUE(badinputs::quotesAtMostAShortPart(e.text())) << e.text().left(200).toStdString();
+        }
+        EXPECT_FALSE(numbers::accepted(text, quantity).has_value()) << text.left(40).toStdString();
+    }
+    // what a line takes still goes through, at its decimals
+    EXPECT_DOUBLE_EQ(numbers::fromFile(" 9999999 ", quantity, "Quantity", 1), 9999999.0);
+    EXPECT_DOUBLE_EQ(numbers::fromFile("-1.25", quantity, "Quantity", 1), -1.25);
+    EXPECT_DOUBLE_EQ(numbers::fromFile("1,234.5", quantity, "Quantity", 1), 1234.5);
+}
+
+TEST(NumberDoor, WholeNumbersAndSettingsKeepTheirBounds)
+{
+    for (const QString &text : badinputs::Numbers() + QStringList{"1.5", "", "2147483648"}) {
+        bool ok = true;
+        numbers::readWhole(text, &ok, INT_MIN, INT_MAX);
+        EXPECT_FALSE(ok) << text.left(40).toStdString();
+        EXPECT_THROW(numbers::whole(text, 0, INT_MAX, "Total Count"), numbers::Refused) << text.left(40).toStdString();
+        // a setting the door refuses reads as its default
+        EXPECT_EQ(numbers::setting(text, 7, 0, 1000), 7) << text.left(40).toStdString();
+        EXPECT_DOUBLE_EQ(numbers::setting(text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
+    }
+    EXPECT_EQ(numbers::whole(" 42 ", 0, 100, "Total Count"), 42);
+    EXPECT_EQ(numbers::setting("12", 7, 0, 100), 12);
+    EXPECT_DOUBLE_EQ(numbers::setting("12.5", 0.0, numbers::Allowed{2, 0, 100}), 12.5);
+}
+
+TEST(DateDoor, EveryBadDateMonthAndYearIsRefused)
+{
+    for (const QString &text : badinputs::Dates())
+        EXPECT_FALSE(dates::parse(text).isValid()) << text.left(40).toStdString();
+    for (const QString &text : badinputs::MonthPeriods())
+        EXPECT_FALSE(dates::monthYear(text).isValid()) << text.toStdString();
+    for (const QString &text : badinputs::Years())
+        EXPECT_FALSE(dates::year(text).has_value()) << text.toStdString();
+    EXPECT_EQ(dates::parse("29/02/2024"), QDate(2024, 2, 29));
+    EXPECT_EQ(dates::parse("5-3-24"), QDate(2024, 3, 5));
+    EXPECT_EQ(dates::parse("2024-03-05"), QDate(2024, 3, 5));
+    EXPECT_EQ(dates::monthYear("2/2024"), QDate(2024, 2, 1));
+    EXPECT_EQ(dates::year("9999"), 9999);
+    const QString message = dates::refusal(QString(5000, '1'), "Now Closing Month", "month");
+    EXPECT_TRUE(message.contains("'Now Closing Month'"));
+    EXPECT_TRUE(badinputs::quotesAtMostAShortPart(message));
 }
