@@ -580,11 +580,15 @@ QWidget *TfrmStock::buildInformationPage()
         static_cast<QHBoxLayout *>(commissionRow->layout())->addStretch(1);
         field(gbGeneralStatus, "Commission", commissionRow, 0);
         field(gbGeneralStatus, "Expiry Date", edit(gbGeneralStatus, "DBEdit11", "M_EXPIRE", 10), 1);
+        // the digits these boxes take are their fields' ranges, so a longer
+        // number is refused by name rather than cut by the box in silence
         auto *rcpt = edit(gbGeneralStatus, "DBEdit12", "M_NO_RECEIPT", 1);
-        rcpt->setMaxLength(1);
+        if (db::Field *f = rcpt->dataSource() ? rcpt->dataSource()->findField("M_NO_RECEIPT") : nullptr)
+            f->setNumberRange(0, 9);
         field(gbGeneralStatus, "Rcpt Print #", rcpt, 2);
         auto *qty = edit(gbGeneralStatus, "DBEdit13", "M_QTY_PER_RCPT", 7);
-        qty->setMaxLength(7);
+        if (db::Field *f = qty->dataSource() ? qty->dataSource()->findField("M_QTY_PER_RCPT") : nullptr)
+            f->setNumberRange(0, 9999999);
         field(gbGeneralStatus, "Qty / Rcpt", qty, 3);
         auto *boxes = new QGridLayout;
         struct Box {

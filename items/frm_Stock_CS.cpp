@@ -133,7 +133,16 @@ public:
         if (choice.kind == MatrixChoice::Text)
             model->setData(index, text, Qt::EditRole);
         else
-            model->setData(index, QLocale::c().toDouble(text.trimmed().isEmpty() ? "0" : text), Qt::EditRole);
+        {
+            // a figure through the one conversion; a refused one leaves the cell as it was
+            const QString typed = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+            const std::optional<double> value = numbers::parse(typed);
+            const numbers::Fault fault = value ? numbers::check(*value, numbers::Allowed{}) : numbers::Fault::NotANumber;
+            if (fault != numbers::Fault::None)
+                ui::showError(numbers::refusal(fault, typed, QStringLiteral("Matrix"), numbers::Allowed{}));
+            else
+                model->setData(index, *value, Qt::EditRole);
+        }
     }
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
     {

@@ -51,10 +51,8 @@ protected:
 
 QString readText(const QString &path)
 {
-    QFile f(os::findFile(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + QDir::toNativeSeparators(f.fileName())).toStdString());
-    return QString::fromLocal8Bit(f.readAll());
+    // the one text reader: bounded, UTF-16 named
+    return files::readTextFileLines(os::findFile(path)).join(QLatin1Char('\n'));
 }
 
 } // namespace

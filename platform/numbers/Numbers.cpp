@@ -58,6 +58,9 @@ Fault check(double value, const Allowed &allowed)
     if (value < allowed.minimum || value > allowed.maximum)
         return Fault::OutOfRange;
     if (allowed.decimals >= 0) {
+        // a number that is not zero is never kept as zero (1e-300)
+        if (value != 0 && kept(value, allowed) == 0)
+            return Fault::TooManyDecimals;
         const double scaled = value * scaleOf(allowed.decimals);
         // a double's noise in the last digits is no decimal of its own
         if (std::fabs(scaled - std::round(scaled)) > 1e-7 * std::max(1.0, std::fabs(scaled)) + 1e-9)

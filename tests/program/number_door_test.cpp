@@ -155,7 +155,8 @@ std::vector<Finding> conversionsIn(const QString &file, const QString &text)
     static const QRegularExpression conversions(
         R"re(\.\s*(toDouble|toFloat|toInt|toUInt|toLong|toULong|toLongLong|toULongLong|toShort|toUShort)\s*\(|)re"
         R"re(\b(strtod|strtof|strtold|strtol|strtoll|strtoul|strtoull|atof|atoi|atol|atoll|sscanf|std::sto[a-z]+|from_chars)\s*\()re");
-    static const QRegularExpression localeConversion(R"re(QLocale\b[^;]*\.\s*to(Double|Float|Int|LongLong|UInt|Short)\s*\()re");
+    static const QRegularExpression localeConversion(
+        R"re(\bQLocale(?:::\w+)?\s*(?:\([^()]*\))?\s*\.\s*to(Double|Float|Int|UInt|Long|ULong|LongLong|ULongLong|Short|UShort)\s*\()re");
 
     const QString code = codeOnly(text);
     QSet<QString> texts;
@@ -279,7 +280,7 @@ TEST(NumberDoor, NoProgramFileTurnsTextIntoANumberAnotherWay)
 TEST(NumberDoor, TheCheckFindsEachShapeOfConversion)
 {
     // a scratch program file: each line converts text another way
-    const QString scratch = R"(
+    const QString scratch = R"src(
         double a(const QString &text) { return text.toDouble(); }
         int b(QLineEdit *box) { return box->text().trimmed().toInt(); }
         double c(const QString &line) { return GetField(line, ",", 2).toDouble(); }
@@ -289,7 +290,7 @@ TEST(NumberDoor, TheCheckFindsEachShapeOfConversion)
         double g(const std::string &s) { return std::stod(s); }
         double h(const QString &s) { return QLocale::system().toDouble(s); }
         qlonglong i(const QString &s) { bool ok; return s.mid(2, 4).toLongLong(&ok); }
-    )";
+    )src";
     const std::vector<Finding> found = conversionsIn("scratch.cpp", scratch);
     QSet<int> lines;
     for (const Finding &f : found)
@@ -298,12 +299,12 @@ TEST(NumberDoor, TheCheckFindsEachShapeOfConversion)
         EXPECT_TRUE(lines.contains(line)) << "line " << line << " of the scratch file was not found";
 
     // values that are numbers already, and the door itself, pass
-    const QString sound = R"(
+    const QString sound = R"src(
         double a(const db::Row &row) { return row.at(2).toDouble(); }
         double b(const QVariant &v) { return v.toDouble(); }
         double c(const QString &text) { return numbers::convert(text, numbers::LineQuantity, "Quantity"); }
         QString d() { return "x.toDouble()"; } // text.toInt() in a comment
-    )";
+    )src";
     EXPECT_TRUE(conversionsIn("sound.cpp", sound).empty());
 }
 
@@ -341,8 +342,9 @@ TEST(NumberDoor, WholeNumbersAndSettingsKeepTheirBounds)
         EXPECT_THROW(numbers::whole(text, 0, INT_MAX, "Total Count"), numbers::Refused) << text.left(40).toStdString();
         // a setting the door refuses reads as its default
         EXPECT_EQ(numbers::setting(text, 7, 0, 1000), 7) << text.left(40).toStdString();
-        EXPECT_DOUBLE_EQ(numbers::setting(text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
     }
+    for (const QString &text : badinputs::Numbers() + QStringList{"", "100.01", "-1"})
+        EXPECT_DOUBLE_EQ(numbers::setting(text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
     EXPECT_EQ(numbers::whole(" 42 ", 0, 100, "Total Count"), 42);
     EXPECT_EQ(numbers::setting("12", 7, 0, 100), 12);
     EXPECT_DOUBLE_EQ(numbers::setting("12.5", 0.0, numbers::Allowed{2, 0, 100}), 12.5);

@@ -14,6 +14,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
+#include "security/AccessCatalogue.h"
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
@@ -40,7 +41,13 @@ protected:
         ProgramTest::SetUp();
         RegisterProgramFeatures();
         SignInClerkAtS01(*window);
-        grant(EveryCommandCode());
+        // every command and every change right: a master window's boxes
+        // take typing only for a user who may change masters
+        QStringList codes = EveryCommandCode();
+        for (const QString &code : AllAccessCodes())
+            if (!codes.contains(code))
+                codes << code;
+        grant(codes);
         TimeNow = TimeNumber(QTime(12, 0));
         UserTimeFrom = 1010;
         UserTimeTo = 9999;
@@ -70,6 +77,9 @@ protected:
     // shown as the current one.
     void giveDocument(TfrmStkMain &form)
     {
+        // the Hold folder, where a held document's lines take typing
+        form.lvStockMainOLSelectItem(1);
+        settle();
         TdmStkMain &dm = form.dm();
         ui::RunGuarded([&] {
             const QString id = dm.NewDocument();
@@ -128,7 +138,8 @@ protected:
     // The texts typed into an editor of `field`, and whether each is valid.
     static std::vector<std::pair<QString, bool>> typings(const db::Field &field)
     {
-        std::vector<std::pair<QString, bool>> out{{"nan", false}, {"inf", false}, {"-1e300", false}, {"1e300", false}};
+        std::vector<std::pair<QString, bool>> out{{"nan", false},   {"inf", false},  {"-1e300", false},
+                                                  {"1e300", false}, {"12,5", false}, {"0x10", false}};
         const int decimals = field.allowedNumber().decimals;
         const QString digits = QStringLiteral("23456789");
         if (decimals >= 0)

@@ -247,3 +247,21 @@ TEST(DbfTable, MasksCompareWithoutCaseAndKeepTheHashSign)
     for (const auto &c : cases)
         EXPECT_EQ(DbfTable::matchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
 }
+
+// A number the field holds is taken only within what the column it goes
+// into allows: a line's quantity beyond 9,999,999 is refused naming the
+// record and the field.
+TEST(DbfTable, ANumberBeyondItsColumnIsRefusedNamingTheRecord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("S01-7.#DT");
+    makeTable(path, {row("A1", 2.5), row("B2", 99999999999.0)});
+    DbfTable t(path, DbfTable::Mode::ReadOnly);
+    const numbers::Allowed quantity{3, -numbers::LargestQuantity, numbers::LargestQuantity};
+    EXPECT_DOUBLE_EQ(t.readNumber(0, "QUANTITY", quantity), 2.5);
+    const QString message = errorOf([&] { t.readNumber(1, "QUANTITY", quantity); });
+    EXPECT_TRUE(message.contains("record 2") && message.contains("QUANTITY") && message.contains("9999999"))
+        << message.toStdString();
+    // the field's own decimals bound what an unbounded column takes
+    EXPECT_EQ(t.fieldDecimals("QUANTITY"), 3);
+}
