@@ -81,7 +81,7 @@ ClosingPeriod ReadClosingPeriod(stock::ClosingKind kind, const QString &text, co
     const QString field = month ? QStringLiteral("Now Closing Month") : QStringLiteral("Now Closing Year");
     ClosingPeriod p;
     // the entry's mask leaves its "/" in an empty box: no digit, no period
-    if (!text.contains(QRegularExpression(QStringLiteral("\\d"))))
+    if (QString(text).remove(QLatin1Char('/')).remove(QLatin1Char('_')).trimmed().isEmpty())
         return p;
     QDate closing;
     if (month) {

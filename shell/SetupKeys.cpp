@@ -201,7 +201,7 @@ void SetupKeys::load(KeyBinding &b)
 QString SetupKeys::refusal() const
 {
     for (const KeyBinding &b : m_bindings) {
-        if (b.rule != KeyRule::Amount || !b.control)
+        if ((b.rule != KeyRule::Amount && !b.number) || !b.control)
             continue;
         const QString typed = text(b);
         const std::optional<double> value = numbers::parse(typed);

@@ -108,6 +108,7 @@ struct KeyBinding {
     // caption a refusal names
     double minimum = 0, maximum = 999999999999999.0;
     QString caption;
+    bool number = false;             // Text: a number kept as typed, refused like an Amount
 
     // State of a carried key.
     bool checked = false;

@@ -394,7 +394,7 @@ QWidget *TdlgSystemSetup::buildStockPage()
     auto *v = grid();
     QLineEdit *commission = k.edit(this, general, "COMMISSION_RATE", "0");
     KeyBinding *commissionKey = k.find("COMMISSION_RATE");
-    commissionKey->rule = KeyRule::Amount;
+    commissionKey->number = true;
     commissionKey->decimals = 2;
     commissionKey->maximum = 100;
     commissionKey->caption = "Commission%";

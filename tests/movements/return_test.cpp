@@ -336,8 +336,8 @@ TEST_F(ReturnTest, ExcelInAndGstTotalRefuseEveryBadNumberWritingNothing)
     };
     for (const QString &bad : badinputs::Quantities()) {
         for (const bool inCost : {false, true}) {
-            if (inCost && bad.isEmpty())
-                continue;   // a blank cost takes the item's
+            if (inCost && !badinputs::Numbers().contains(bad))
+                continue;   // a blank cost takes the item's; a cost may pass 9,999,999
             std::vector<ImportRow> rows{ImportRow::parse("1,Code,Qty,Cost,"), ImportRow::parse("2,P1,1,,")};
             ImportRow row;
             row.number = 3;

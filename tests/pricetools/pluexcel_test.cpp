@@ -91,13 +91,16 @@ TEST_F(PluExcelTest, ImportsByPositionAndReportsRefusedLines)
 // row and field, and nothing of it is written.
 TEST_F(PluExcelTest, EveryBadNumberOfANumberColumnIsARejectedRow)
 {
+    // a rate keeps up to six decimals: 1.23456 is one
+    QStringList bad = badinputs::Numbers();
+    bad.removeAll("1.23456");
     std::vector<sheetfiles::InputLine> lines{CsvLine("M_CODE,M_RATE")};
-    for (int i = 0; i < badinputs::Numbers().size(); ++i)
-        lines.push_back(sheetfiles::CellsLine({QString("T%1").arg(i), badinputs::Numbers()[i]}));
+    for (int i = 0; i < bad.size(); ++i)
+        lines.push_back(sheetfiles::CellsLine({QString("T%1").arg(i), bad[i]}));
     lines.push_back(CsvLine("TOK,7.5"));
     const ImportResult r = ImportLines(app, "MAS_TAX", lines);
     EXPECT_EQ(r.normal, 1);
-    EXPECT_EQ(r.rejects, badinputs::Numbers().size());
+    EXPECT_EQ(r.rejects, bad.size());
     EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_TAX WHERE M_CODE STARTING WITH 'T'").toInt(), 1);
     EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_RATE FROM MAS_TAX WHERE M_CODE = 'TOK'").toDouble(), 7.5);
     bool namedRow = false;

@@ -75,11 +75,13 @@ protected:
 
     // A document window gets a document of its kind with one line of P1,
     // shown as the current one.
-    void giveDocument(TfrmStkMain &form)
+    void giveDocument(TfrmStkMain &form, bool hold = true)
     {
         // the Hold folder, where a held document's lines take typing
-        form.lvStockMainOLSelectItem(1);
-        settle();
+        if (hold) {
+            form.lvStockMainOLSelectItem(1);
+            settle();
+        }
         TdmStkMain &dm = form.dm();
         ui::RunGuarded([&] {
             const QString id = dm.NewDocument();
@@ -326,7 +328,7 @@ TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsIt
         }
         const QString kind = form->dm().kind().letter;
         kinds << kind;
-        giveDocument(*form);
+        giveDocument(*form, false);
         const QString id = form->dm().CurrentId;
         QTableView *grid = form->wwDBGrid2;
         auto *model = qobject_cast<ui::DatasetModel *>(grid->model());
