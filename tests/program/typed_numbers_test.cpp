@@ -41,13 +41,7 @@ protected:
         ProgramTest::SetUp();
         RegisterProgramFeatures();
         SignInClerkAtS01(*window);
-        // every command and every change right: a master window's boxes
-        // take typing only for a user who may change masters
-        QStringList codes = EveryCommandCode();
-        for (const QString &code : AllAccessCodes())
-            if (!codes.contains(code))
-                codes << code;
-        grant(codes);
+        grant(EveryCommandCode());
         TimeNow = TimeNumber(QTime(12, 0));
         UserTimeFrom = 1010;
         UserTimeTo = 9999;
@@ -236,6 +230,14 @@ protected:
 
 TEST_F(TypedNumbersEveryWindow, EveryNumericEditorKeepsOnlyNumbersItsSetupAllows)
 {
+    // every command and every change right: a master window's boxes take
+    // typing only for a user who may change masters
+    const QStringList commands = EveryCommandCode();
+    QStringList changes;
+    for (const QString &code : AllAccessCodes())
+        if (!commands.contains(code) && !changes.contains(code))
+            changes << code;
+    grant(changes);
     QStringList faults;
     int windows = 0, typed = 0;
     std::set<QString> seen;
