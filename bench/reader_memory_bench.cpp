@@ -62,14 +62,15 @@ int child(const QString &kind, const QString &path)
 }
 
 // A comma file of about `mb` MB: "code,quantity,cost" rows.
-QString commaFile(const QString &name, int mb)
+QString commaFile(const QString &name, int mb, bool heading = true)
 {
     const QString path = bench::env().path(name);
     if (QFile::exists(path))
         return path;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("M_CODE,QTY,COST\r\n");
+    if (heading)
+        f.write("M_CODE,QTY,COST\r\n");
     QByteArray block;
     for (qint64 i = 0; f.size() < qint64(mb) * 1024 * 1024; ++i) {
         block += "A" + QByteArray::number(100000 + i % 10000) + "," + QByteArray::number(i % 9 + 1) + ",12.50\r\n";
@@ -144,7 +145,7 @@ BENCHMARK(BM_MigrationReader)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HandheldReader(benchmark::State &state)
 {
-    runChild(state, "handheld", commaFile("S01-DT-20241203-090507.TXT", FileMb));
+    runChild(state, "handheld", commaFile("S01-DT-20241203-090507.TXT", FileMb, false));
 }
 BENCHMARK(BM_HandheldReader)->Unit(benchmark::kMillisecond)->Iterations(1);
 
