@@ -35,6 +35,9 @@ namespace {
 
 // the carton figures of a container line (per box, cubic metres, cartons)
 constexpr numbers::Allowed CartonFigure{4, 0, numbers::LargestQuantity};
+// a file's cost is rounded to the cost decimals by the note's rule: up to
+// six decimals are taken, never a negative cost
+constexpr numbers::Allowed FileCost{6, 0, numbers::LargestNumber};
 
 // Each key once, in key order.
 QStringList distinctKeys(const QStringList &keys)
@@ -395,13 +398,13 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
             const QString costText = m.costField >= 0 ? field(row, m.costField) : QString();
             switch (m.cost) {
             case CostRule::ItemUnlessGiven:
-                line.cost = costText.trimmed().isEmpty() ? itemCost : ImportNumber(costText, bounds::Cost(), QStringLiteral("Cost"));
+                line.cost = costText.trimmed().isEmpty() ? itemCost : ImportNumber(costText, FileCost, QStringLiteral("Cost"));
                 break;
             case CostRule::Item:
                 line.cost = itemCost;
                 break;
             case CostRule::RowRounded:
-                line.cost = r.cost(ImportNumber(costText, bounds::Cost(), QStringLiteral("Cost")));
+                line.cost = r.cost(ImportNumber(costText, FileCost, QStringLiteral("Cost")));
                 break;
             }
             const double costTotal = r.cost(line.cost * line.qty);
