@@ -80,11 +80,18 @@ std::unordered_map<QString, Item> itemsOf(db::Database app, const std::vector<Im
 // cost); the refusal names the row and the column.
 double number(const QString &text, int row, int column, const numbers::Allowed &allowed)
 {
-    try {
-        return numbers::convert(text, allowed, QString("column %1").arg(column));
-    } catch (const numbers::Refused &e) {
-        throw RowStop{row, QString("Row %1, %2").arg(row).arg(e.text())};
-    }
+    const std::optional<double> value = numbers::parse(text);
+    const numbers::Fault fault = value ? numbers::check(*value, allowed) : numbers::Fault::NotANumber;
+    if (fault == numbers::Fault::None)
+        return numbers::kept(*value, allowed);
+    QString why = QStringLiteral("is not a number");
+    if (fault == numbers::Fault::TooManyDecimals)
+        why = allowed.decimals == 0 ? QStringLiteral("is not a whole number")
+                                    : QStringLiteral("has more than %1 decimals").arg(allowed.decimals);
+    else if (fault == numbers::Fault::OutOfRange)
+        why = QStringLiteral("is beyond %1 to %2")
+                  .arg(QString::number(allowed.minimum, 'f', 0), QString::number(allowed.maximum, 'f', 0));
+    throw RowStop{row, QString("Row %1, column %2: '%3' %4.").arg(row).arg(column).arg(numbers::quotedPart(text), why)};
 }
 
 // the carton figures of an order line (per box, cubic metres, cartons)

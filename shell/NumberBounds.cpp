@@ -5,7 +5,8 @@
 namespace bounds {
 
 namespace {
-// the pictures may show none: a figure then keeps what a price keeps
+// a picture showing no decimals (or none read yet) still lets a file's
+// figure of a few decimals through to the rounding of its kind
 int decimalsOr(int decimals, int otherwise)
 {
     return decimals > 0 ? decimals : otherwise;
@@ -14,12 +15,12 @@ int decimalsOr(int decimals, int otherwise)
 
 numbers::Allowed Quantity()
 {
-    return {decimalsOr(QtyDecimals, 0), -numbers::LargestQuantity, numbers::LargestQuantity};
+    return {decimalsOr(QtyDecimals, 3), -numbers::LargestQuantity, numbers::LargestQuantity};
 }
 
 numbers::Allowed Count()
 {
-    return {decimalsOr(QtyDecimals, 0), 0, numbers::LargestQuantity};
+    return {decimalsOr(QtyDecimals, 3), 0, numbers::LargestQuantity};
 }
 
 numbers::Allowed Cost()

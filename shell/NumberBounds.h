@@ -9,7 +9,7 @@
 namespace bounds {
 
 // A line's quantity of any document kind: up to 9,999,999 either way, at
-// the quantity picture's decimals.
+// the quantity picture's decimals (three when the picture shows none).
 numbers::Allowed Quantity();
 // A quantity that is never negative (an opening balance, a count).
 numbers::Allowed Count();
