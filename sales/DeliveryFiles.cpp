@@ -331,7 +331,7 @@ int ImportDeliveryWorkbook(TdmSalesDocument &dm, const QString &id, const std::v
         const QString priceText = row.field(3).trimmed();
         double typedPrice = 0;
         if (ok && !priceText.isEmpty())
-            typedPrice = numbers::read(priceText, &ok, bounds::Price());
+            typedPrice = numbers::read(priceText, &ok, numbers::Allowed{6, 0, numbers::LargestNumber});   // rounded by the line rules
         if (!ok) {
             // nothing is written: a second run never adds the first rows twice
             ui::showError(BadNumberText(row.text()));
