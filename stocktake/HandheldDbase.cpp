@@ -27,14 +27,14 @@ public:
             for (int n : numbers) {
                 Record r;
                 r.code = table.readString(n, "CODE");
-                r.quantity = table.readNumber(n, "QUANTITY", bounds::Quantity());
+                r.quantity = table.readNumber(n, "QUANTITY", numbers::Allowed{});
                 r.updated = table.readString(n, "UPDATED");
                 if (sn)
                     r.sn = table.readString(n, "SN");
                 if (price)
-                    r.price = table.readNumber(n, "PRICE", bounds::Price());
+                    r.price = table.readNumber(n, "PRICE", numbers::Allowed{});
                 if (cost)
-                    r.cost = table.readNumber(n, "COST", bounds::Cost());
+                    r.cost = table.readNumber(n, "COST", numbers::Allowed{});
                 records.push_back(r);
             }
             return records;

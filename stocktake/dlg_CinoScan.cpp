@@ -51,8 +51,10 @@ protected:
 
 QString readText(const QString &path)
 {
-    // the one text reader: bounded, UTF-16 named
-    return files::readTextFileLines(os::findFile(path)).join(QLatin1Char('\n'));
+    QFile f(os::findFile(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + QDir::toNativeSeparators(f.fileName())).toStdString());
+    return QString::fromLocal8Bit(f.readAll());
 }
 
 } // namespace
@@ -150,7 +152,7 @@ void TdlgCINOSCAN::BitBtn1Click()
         if (line.trimmed().isEmpty())
             continue;
         // only a finite number is a quantity ("nan" and "inf" are not)
-        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1), bounds::Quantity());
+        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1), numbers::Allowed{});
         if (!quantity) {
             ui::showError(QStringLiteral("Invalid Quantity !\r\nLine %1: %2").arg(i + 1).arg(numbers::quotedPart(line)));
             return;
