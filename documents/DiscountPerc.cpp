@@ -1,5 +1,6 @@
 #include "DiscountPerc.h"
 #include "LayerWrites.h"
+#include "platform/numbers/Numbers.h"
 
 #include "LineLookups.h"
 #include "dm_StkMain.h"
@@ -250,7 +251,7 @@ std::optional<double> ParsePercent(const QString &text)
     static const QRegularExpression number(QStringLiteral("^\\s*(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
-    return text.trimmed().toDouble();
+    return numbers::accepted(text, numbers::Allowed{-1, 0, numbers::LargestNumber});
 }
 
 QString InvalidPercentText(const QString &text)

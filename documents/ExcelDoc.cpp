@@ -1,7 +1,10 @@
 #include "ExcelDoc.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
+#include "shell/NumberBounds.h"
 #include "platform/db/TextWidth.h"
+#include "platform/files/TextFile.h"
 #include "platform/files/Workbook.h"
 
 #include <QFile>
@@ -74,7 +77,7 @@ ImportRow ImportRow::parse(const QString &text)
 {
     QStringList fields = splitFields(text);
     ImportRow row;
-    row.number = fields.takeFirst().trimmed().toInt();
+    row.number = int(numbers::readWhole(fields.takeFirst(), nullptr, 0, INT_MAX));
     if (!fields.isEmpty() && fields.last().isEmpty() && text.endsWith(',')) {
         fields.removeLast();
         row.trailingComma = true;
@@ -123,23 +126,35 @@ std::vector<ImportRow> ReadWorkbookRows(const QString &path, int *unread)
     return rows;
 }
 
-std::vector<ImportRow> ReadCsvRows(const QString &path)
+std::vector<ImportRow> ReadCsvRows(const QString &path, int *unread)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw files::FileError("Cannot read " + path + ": " + file.errorString());
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    // streamed a line at a time: what is held is the rows kept, no more
+    // than the workbook path keeps, and their characters within a budget
     std::vector<ImportRow> rows;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
+    qint64 held = 0;
+    int left = 0;
+    files::forEachTextFileLine(path, [&](const QString &line, int number) {
         if (line.trimmed().isEmpty())
-            continue;
+            return;
+        if (int(rows.size()) >= WorkbookRowLimit || held + line.size() > CsvHeldChars) {
+            ++left;
+            return;
+        }
+        held += line.size();
         ImportRow row = ImportRow::parse("0," + line);
-        row.number = int(i + 1);
+        row.number = number;
         rows.push_back(std::move(row));
-    }
+    });
+    // a caller that does not ask what was left out takes the whole file or
+    // nothing: the file is refused, naming the row it reached
+    if (!unread && left > 0)
+        throw files::FileError(QStringLiteral("File %1: %2 rows were read and %3 more were not; the file is larger "
+                                              "than an import takes at once. Please split it.")
+                                   .arg(path)
+                                   .arg(rows.size())
+                                   .arg(left));
+    if (unread)
+        *unread = left;
     return rows;
 }
 
@@ -244,7 +259,7 @@ std::vector<LineInput> ImportLines(db::Database app, const std::vector<ImportRow
         line.linkcode = found->second.linkcode;
         line.plulinkid = found->second.plulinkid;
         line.barcode = found->second.barcode;
-        line.qty = row.field(2).trimmed().toDouble();
+        line.qty = numbers::fromFile(row.field(2), bounds::Quantity(), QStringLiteral("Quantity"), row.number);
         lines.push_back(std::move(line));
     }
     return lines;

@@ -41,7 +41,12 @@ std::vector<ImportRow> ReadWorkbookRows(const QString &path, int *unread = nullp
 QString RowsLeftUnreadText(int read, int unread);
 // A comma-separated file: one row per non-blank line, numbered by its line in
 // the file. FileError when it cannot be read.
-std::vector<ImportRow> ReadCsvRows(const QString &path);
+// Streamed a line at a time (UTF-16 and bytes that are no UTF-8 refused by
+// the one text reader, naming the line); at most WorkbookRowLimit rows and
+// CsvHeldChars characters are kept, `unread` receiving how many non-blank
+// lines were left out (without `unread`, a file with more is refused).
+constexpr qint64 CsvHeldChars = 16LL * 1024 * 1024;
+std::vector<ImportRow> ReadCsvRows(const QString &path, int *unread = nullptr);
 
 // The rows (all but the first) whose field 1 is no item's code, barcode or
 // ALU, each as its text + " ... [Error End]"; " * Clear * " when none.

@@ -1,4 +1,5 @@
 #include "LedgerRules.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Connection.h"
 #include "shell/uni_Common.h"
@@ -21,7 +22,7 @@ qint64 lastValue(const QVariant &lastNumber)
     if (text.isEmpty())
         return -1;
     bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
+    const qint64 value = numbers::readWhole(text, &ok, 0);
     if (!ok || value < 0)
         throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return value;

@@ -1,4 +1,5 @@
 #include "SerialEntry.h"
+#include "platform/numbers/Numbers.h"
 
 #include "dm_StkMain.h"
 #include "uni_StockW.h"
@@ -491,7 +492,7 @@ void SerialEntry::AutoNumber(const QString &answer)
     if (answer.trimmed().isEmpty())
         return;
     bool ok = false;
-    const qint64 start = answer.toLongLong(&ok);
+    const qint64 start = numbers::readWhole(answer, &ok, 0);
     if (!ok) {
         ui::showError("'" + answer + "' is not a valid integer value");
         return;

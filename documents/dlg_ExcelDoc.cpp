@@ -148,7 +148,13 @@ void TdlgExcelDoc::ReadCsv(const QString &path)
     if (!QFile::exists(path))
         return;
     try {
-        setMemoRows(documents::ReadCsvRows(path));
+        int unread = 0;
+        const std::vector<documents::ImportRow> rows = documents::ReadCsvRows(path, &unread);
+        if (unread > 0
+            && !ui::confirm(documents::RowsLeftUnreadText(int(rows.size()), unread)
+                            + "\r\nGo on with the rows that were read?"))
+            return;
+        setMemoRows(rows);
     } catch (const files::FileError &e) {
         ui::showError(e.message());
     }

@@ -1,4 +1,5 @@
 #include "dlg_SupplierItem.h"
+#include "shell/NumberBounds.h"
 
 #include "dlg_PriceChange.h"
 #include "dlg_SupplierItemDoc.h"
@@ -159,12 +160,16 @@ public:
             return false;
         bool ok = false;
         const QString typed = value.toString().trimmed();
-        const double number = QLocale::c().toDouble(typed, &ok);
+        const numbers::Allowed allowed = c == Qty ? bounds::Quantity() : bounds::Cost();
+        const std::optional<double> parsed = numbers::parse(typed);
+        const numbers::Fault fault = parsed ? numbers::check(*parsed, allowed) : numbers::Fault::NotANumber;
+        ok = fault == numbers::Fault::None;
         if (!ok) {
             // the old value stays
-            ui::showError("'" + typed + "' is not a valid floating point value");
+            ui::showError(numbers::refusal(fault, typed, c == Qty ? QStringLiteral("Qty") : QStringLiteral("Cost"), allowed));
             return false;
         }
+        const double number = numbers::kept(*parsed, allowed);
         bool done = ui::RunGuarded([&] {
             if (c == Qty)
                 list->SetQuantity(r.plulinkid, number);

@@ -1,4 +1,5 @@
 #include "dlg_SupplierItemDoc.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -30,11 +31,8 @@ TdlgSupplierItemDoc::TdlgSupplierItemDoc(EntryMode mode, const std::vector<docum
       m_serials(std::move(serials)), m_sortBy(sortBy), m_criteria(criteria)
 {
     const ini::IniFile registerIni(RegisterIni());
-    bool ok = false;
-    const int perRow = registerIni.readString("GENERAL", "SN_COLUMN", "4").trimmed().toInt(&ok);
-    m_snColumn = ok && perRow > 0 ? perRow : 4;
-    const int length = registerIni.readString("GENERAL", "SN_LENGTH", "20").trimmed().toInt(&ok);
-    m_snLength = ok && length > 0 ? length : 20;
+    m_snColumn = numbers::setting(registerIni.readString("GENERAL", "SN_COLUMN", "4"), 4, 1, 100);
+    m_snLength = numbers::setting(registerIni.readString("GENERAL", "SN_LENGTH", "20"), 20, 1, 1000);
     setObjectName("dlgSupplierItemDoc");
     m_rows.setObjectName("ppDBSupplierItem");
     m_rows.setColumns(ListColumns);

@@ -1,4 +1,5 @@
 #include "items/ItemEntry.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
@@ -165,7 +166,7 @@ std::optional<QString> NextItemCode(db::Database app, const ItemSwitches &s, con
             ui::showError("Sku Code Full !\r\nLast Plu Code : " + last);
             return std::nullopt;
         }
-        saved = running.toULongLong();
+        saved = qulonglong(numbers::readWhole(running, nullptr, 0));
     }
     const auto code = [&](qulonglong n) { return prefix + QString::number(n).rightJustified(digits, '0'); };
     const qulonglong next = drawItemNumber(app, prefix, digits, saved);
@@ -302,9 +303,9 @@ QString ScaleStatus(int salesMode, int shelfLifeDays, int dateFlag)
 ScaleSettings ParseScaleStatus(const QString &status)
 {
     ScaleSettings s;
-    s.salesMode = status.mid(0, 1).toInt();
-    s.shelfLife = status.mid(1, 3).toInt();
-    s.dateFlag = status.mid(4, 1).toInt();
+    s.salesMode = int(numbers::readWhole(status.mid(0, 1), nullptr, 0, 9));
+    s.shelfLife = int(numbers::readWhole(status.mid(1, 3), nullptr, 0, 999));
+    s.dateFlag = int(numbers::readWhole(status.mid(4, 1), nullptr, 0, 9));
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "items/ItemRules.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/ItemEntry.h"
 #include "items/dm_Stock.h"
@@ -45,7 +46,7 @@ QString userCode()
 // Five places of a percentage x 100, rounded to two decimals of the percentage.
 QString percentPlaces(const QString &percent)
 {
-    const double rounded = RoundValue(-2, RoundNearest, true, percent.trimmed().toDouble());
+    const double rounded = RoundValue(-2, RoundNearest, true, numbers::read(percent, nullptr, numbers::Allowed{-1, 0, 999.99}));
     const qint64 hundredths = qRound64(rounded * 100.0);
     return PadL(QString::number(hundredths), 5, QLatin1Char('0'));
 }
@@ -265,7 +266,7 @@ void ItemRules::checkItem(db::Dataset &item)
     const ItemEntryState e = entry();
     if (m_dm.BirEnabled) {
         const auto percent = [this](bool on, const QString &text, const QString &message) {
-            if (on && text.trimmed().toDouble() > 100)
+            if (on && !text.trimmed().isEmpty() && !numbers::accepted(text, numbers::Allowed{2, 0, 100}))
                 refuse(message);
         };
         percent(e.seniorDiscount, e.seniorPercent, "Invalid percentage value for Senior Citizen");

@@ -1,6 +1,9 @@
 #include "items/ItemSwitches.h"
 
 #include "platform/ini/IniFile.h"
+#include "shell/NumberBounds.h"
+
+#include <climits>
 
 #include <vector>
 
@@ -8,11 +11,11 @@ namespace {
 
 const QString General = QStringLiteral("GENERAL");
 
-double number(const ini::IniFile &ini, const QString &key, double def)
+// A figure of the setup through the one conversion: a stored text it
+// refuses (no number, beyond the figure's bounds) reads as the default.
+double number(const ini::IniFile &ini, const QString &key, double def, const numbers::Allowed &allowed)
 {
-    bool ok = false;
-    const double value = ini.readString(General, key, QString::number(def)).trimmed().toDouble(&ok);
-    return ok ? value : def;
+    return numbers::setting(ini.readString(General, key, QString()), def, allowed);
 }
 
 } // namespace
@@ -33,11 +36,11 @@ void ItemSwitches::Read(const ini::IniFile &setup, const ini::IniFile &registry)
     SALESPERSON = text("SALESPERSON", "F");
     BELOW_COST = text("BELOW_COST", "F");
     SN_TRACKING = text("SN_TRACKING", "F").toUpper();
-    REORDER_LEVEL = number(setup, "REORDER_LEVEL", 1);
-    NORMAL_ORDER = number(setup, "NORMAL_ORDER", 1);
-    MIN_QTY = number(setup, "MIN_QTY", 1);
-    MAX_QTY = number(setup, "MAX_QTY", 1);
-    COMMISSION_RATE = number(setup, "COMMISSION_RATE", 0);
+    REORDER_LEVEL = number(setup, "REORDER_LEVEL", 1, bounds::Count());
+    NORMAL_ORDER = number(setup, "NORMAL_ORDER", 1, bounds::Count());
+    MIN_QTY = number(setup, "MIN_QTY", 1, bounds::Count());
+    MAX_QTY = number(setup, "MAX_QTY", 1, bounds::Count());
+    COMMISSION_RATE = number(setup, "COMMISSION_RATE", 0, numbers::Allowed{2, 0, 100});
     DEFAULT_BRAND = text("DEFAULT_BRAND", "-");
     DEFAULT_CATEGORY = text("DEFAULT_CATEGORY", "-");
     DEFAULT_GROUP = text("DEFAULT_GROUP", "-");
@@ -63,9 +66,7 @@ void ItemSwitches::Read(const ini::IniFile &setup, const ini::IniFile &registry)
     BARCODE_EAN_13 = text("BARCODE_EAN_13", "F");
     ALU_EAN_8 = text("ALU_EAN_8", "F");
     ALU_EAN_13 = text("ALU_EAN_13", "F");
-    bool ok = false;
-    const int size = text("STOCK_FILESIZE", "0").toUpper().trimmed().toInt(&ok);
-    STOCK_FILESIZE = ok ? size : 0;
+    STOCK_FILESIZE = numbers::setting(text("STOCK_FILESIZE", "0"), 0, 0, INT_MAX);
     ITEM_PROFIT_INCL_TAX = text("ITEM_PROFIT_INCL_TAX", "F");
     PURCHASE_WITH_PURCHASE = setup.readString("POS", "PURCHASE_WITH_PURCHASE", "F");
     ALLOW_TO_EDIT_ATTR_SIZE_FIELDS = text("ALLOW_TO_EDIT_ATTR_SIZE FIELDS", QString()).toUpper();

@@ -1,4 +1,6 @@
 #include "items/PriceImport.h"
+#include "platform/files/TextFile.h"
+#include "shell/NumberBounds.h"
 
 #include "platform/os/Paths.h"
 #include "platform/db/LocalDb.h"
@@ -91,19 +93,13 @@ const char *const WorkColumns = "ID, M_PluCode, M_Desc, M_ShortDesc, M_BarCode, 
 
 QStringList ReadLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        raise("Cannot read " + path + ": " + file.errorString());
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    // the one text reader: streamed, bounded, UTF-16 and bytes that are no
+    // UTF-8 named with their line
+    try {
+        return files::readTextFileLines(path);
+    } catch (const files::FileError &e) {
+        raise(QString::fromUtf8(e.what()));
+    }
 }
 
 QString Field(const QString &line, int n)
@@ -142,17 +138,6 @@ QString Field(const QString &line, int n)
         ++i;   // past the comma
     }
     return QString();
-}
-
-double ParseNumber(const QString &text)
-{
-    if (!IsFloat(text))
-        raise("'" + text + "' is not a valid floating point value");
-    QString t = text.trimmed();
-    const QString separator = QLocale::system().decimalPoint();
-    if (separator != QLatin1String("."))
-        t.replace(separator, QStringLiteral("."));
-    return t.toDouble();
 }
 
 // ---- the work table -----------------------------------------------------------------
@@ -306,11 +291,13 @@ int LoadPriceLines(db::Database app, const QStringList &lines, WorkTable &work, 
                           .arg(fileRow);
             break;
         }
-        if (!IsFloat(price)) {
-            failure = QStringLiteral("Row %1, column 2: the price '%2' is not a number.").arg(fileRow).arg(price);
+        const std::optional<double> typed = numbers::parse(price);
+        const numbers::Fault fault = typed ? numbers::check(*typed, bounds::Price()) : numbers::Fault::NotANumber;
+        if (fault != numbers::Fault::None) {
+            failure = numbers::refusal(fault, price, numbers::rowField(fileRow, QStringLiteral("Price")), bounds::Price());
             break;
         }
-        r.price = ParseNumber(price);
+        r.price = numbers::kept(*typed, bounds::Price());
         rows.push_back(r);
         keys << keyOf(r.plucode);
     }

@@ -38,9 +38,6 @@ QStringList ReadLines(const QString &path);
 // Field n (from 0) of a comma-separated line; empty past the last. A field
 // in double quotes keeps its commas, and "" inside it stands for one quote.
 QString Field(const QString &line, int n);
-// A number typed with the system's decimal separator; std::runtime_error
-// "'x' is not a valid floating point value" otherwise.
-double ParseNumber(const QString &text);
 
 // ---- the work table -----------------------------------------------------------------
 

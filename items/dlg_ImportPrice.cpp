@@ -1,4 +1,5 @@
 #include "items/dlg_ImportPrice.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/dlg_DataDetail.h"
 #include "items/dlg_PluExcel_Import.h"
@@ -25,7 +26,7 @@ priceimport::WriterContext PriceWriterContext(TfrmStock &form)
     c.user = CurrentSession().UserCode();
     c.now = Now();
     c.pricesInclTax = form.cbInclGST && form.cbInclGST->isChecked() && !form.ProfitInclTax;
-    c.taxRate = form.EditGST ? form.EditGST->text().trimmed().toDouble() : 0.0;
+    c.taxRate = form.EditGST ? numbers::read(form.EditGST->text(), nullptr, numbers::Allowed{-1, 0, 100}) : 0.0;
     c.rounding = pricemath::Rounding::FromSettings();
     return c;
 }

@@ -1,4 +1,5 @@
 #include "items/dlg_OpenBalance.h"
+#include "shell/NumberBounds.h"
 
 #include "items/dlg_OpenSN.h"
 #include "items/dm_Stock.h"
@@ -122,7 +123,11 @@ void TdlgOpenBalance::quantityEdited(QTableWidgetItem *item)
     opening::StoreRow &row = m_rows[size_t(item->row())];
     double value = row.qty;
     try {
-        value = roundQty(priceimport::ParseNumber(item->text()));
+        // bounded as a line's quantity; its decimals are rounded as typed
+        // quantities of this grid always were
+        numbers::Allowed allowed = bounds::Quantity();
+        allowed.decimals = -1;
+        value = roundQty(numbers::convert(item->text(), allowed, QStringLiteral("Opening Balance")));
     } catch (const std::exception &e) {
         ui::showError(QString::fromStdString(e.what()));
     }

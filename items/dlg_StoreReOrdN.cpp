@@ -1,4 +1,5 @@
 #include "items/dlg_StoreReOrdN.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
@@ -40,14 +41,7 @@ QTableWidgetItem *level(double value)
 
 std::optional<double> number(const QString &text)
 {
-    bool ok = false;
-    const QString t = text.trimmed();
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || v < 0)
-        return std::nullopt;
-    return v;
+    return numbers::accepted(text, numbers::Allowed{-1, 0, numbers::LargestQuantity});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "items/dm_Stock.h"
+#include "platform/numbers/Numbers.h"
 #include "items/StockListing.h"
 
 #include "items/ItemRules.h"
@@ -414,7 +415,7 @@ Tax1Rate TdmStock::ReadTax1() const
     if (rows.empty() || rows.front().at(0).toString() != "T")
         return tax;
     tax.rate = QString::number(qRound64(rows.front().at(1).toDouble()));
-    tax.inclusive = rows.front().at(2).toString().trimmed().toInt() == 3;
+    tax.inclusive = numbers::readWhole(rows.front().at(2).toString(), nullptr) == 3;
     return tax;
 }
 

@@ -1,4 +1,5 @@
 #include "items/frm_Stock.h"
+#include "platform/numbers/Numbers.h"
 #include "items/frm_Stock_CS.h"
 
 #include "items/ItemCommands.h"
@@ -579,11 +580,15 @@ QWidget *TfrmStock::buildInformationPage()
         static_cast<QHBoxLayout *>(commissionRow->layout())->addStretch(1);
         field(gbGeneralStatus, "Commission", commissionRow, 0);
         field(gbGeneralStatus, "Expiry Date", edit(gbGeneralStatus, "DBEdit11", "M_EXPIRE", 10), 1);
+        // the digits these boxes take are their fields' ranges, so a longer
+        // number is refused by name rather than cut by the box in silence
         auto *rcpt = edit(gbGeneralStatus, "DBEdit12", "M_NO_RECEIPT", 1);
-        rcpt->setMaxLength(1);
+        if (db::Field *f = rcpt->dataSource() ? rcpt->dataSource()->findField("M_NO_RECEIPT") : nullptr)
+            f->setNumberRange(0, 9);
         field(gbGeneralStatus, "Rcpt Print #", rcpt, 2);
         auto *qty = edit(gbGeneralStatus, "DBEdit13", "M_QTY_PER_RCPT", 7);
-        qty->setMaxLength(7);
+        if (db::Field *f = qty->dataSource() ? qty->dataSource()->findField("M_QTY_PER_RCPT") : nullptr)
+            f->setNumberRange(0, 9999999);
         field(gbGeneralStatus, "Qty / Rcpt", qty, 3);
         auto *boxes = new QGridLayout;
         struct Box {
@@ -1416,8 +1421,8 @@ void TfrmStock::LoadBirPanel()
     CheckBox14->setChecked(exempt == '3' || exempt == '4');
     CheckBox10->setChecked(status.at(8) == '1');
     CheckBox11->setChecked(status.at(9) == '1');
-    edSC_Disc->setText(QString::number(status.mid(10, 5).toInt() / 100.0));
-    edPWD_Disc->setText(QString::number(status.mid(15, 5).toInt() / 100.0));
+    edSC_Disc->setText(QString::number(numbers::readWhole(status.mid(10, 5), nullptr, 0, 99999) / 100.0));
+    edPWD_Disc->setText(QString::number(numbers::readWhole(status.mid(15, 5), nullptr, 0, 99999) / 100.0));
 }
 
 // ---- the item's events ----------------------------------------------------------------
@@ -1514,7 +1519,7 @@ void TfrmStock::cxButton2Click()
 void TfrmStock::ConnectPriceRules()
 {
     PriceLevelRules &rules = m_dm->priceRules();
-    rules.taxBox = [this] { return pricemath::TaxBox{cbInclGST->isChecked(), EditGST->text().trimmed().toDouble()}; };
+    rules.taxBox = [this] { return pricemath::TaxBox{cbInclGST->isChecked(), numbers::read(EditGST->text(), nullptr, numbers::Allowed{-1, 0, 100})}; };
     // a taxable item's tax-inclusive prices are measured net unless profit includes the tax
     rules.itemTax = [this, &rules] {
         const pricemath::TaxBox box = rules.taxBox();

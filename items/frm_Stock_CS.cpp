@@ -1,4 +1,5 @@
 #include "items/frm_Stock_CS.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/ItemCommands.h"
 
@@ -132,7 +133,16 @@ public:
         if (choice.kind == MatrixChoice::Text)
             model->setData(index, text, Qt::EditRole);
         else
-            model->setData(index, QLocale::c().toDouble(text.trimmed().isEmpty() ? "0" : text), Qt::EditRole);
+        {
+            // a figure through the one conversion; a refused one leaves the cell as it was
+            const QString typed = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+            const std::optional<double> value = numbers::parse(typed);
+            const numbers::Fault fault = value ? numbers::check(*value, numbers::Allowed{}) : numbers::Fault::NotANumber;
+            if (fault != numbers::Fault::None)
+                ui::showError(numbers::refusal(fault, typed, QStringLiteral("Matrix"), numbers::Allowed{}));
+            else
+                model->setData(index, *value, Qt::EditRole);
+        }
     }
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
@@ -925,12 +935,12 @@ void TfrmStock_CS::pmiAddRowClick(bool attribute)
 
 int TfrmStock_CS::lockedColumns(QTableView *grid) const
 {
-    return (grid == wwDBGrid1 ? edtLockStock : edtLockPrice)->text().toInt();
+    return int(numbers::readWhole((grid == wwDBGrid1 ? edtLockStock : edtLockPrice)->text(), nullptr, 0, 9));
 }
 
 void TfrmStock_CS::LockColumn(QTableView *grid, QLineEdit *count, int step)
 {
-    const int n = std::clamp(count->text().toInt() + step, 0, 9);
+    const int n = std::clamp(int(numbers::readWhole(count->text(), nullptr, 0, 9)) + step, 0, 9);
     count->setText(QString::number(n));
     auto *frozen = static_cast<FrozenColumns *>(grid->findChild<QObject *>("frozenColumns", Qt::FindDirectChildrenOnly));
     if (!frozen)

@@ -1,4 +1,5 @@
 #include "masters/dlg_ProductStoreReOrder.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QHash>
 #include <optional>
@@ -352,7 +353,7 @@ bool StoreGroupWorkModel::setData(const QModelIndex &index, const QVariant &valu
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     bool ok = false;
-    const int level = value.toString().trimmed().toInt(&ok);
+    const int level = int(numbers::readWhole(value.toString(), &ok, 0, INT_MAX));
     if (!ok) {
         ui::showError("'" + value.toString() + "' is not a valid integer value");
         return false;
@@ -665,8 +666,8 @@ void TdlgPluBulk_IMPORT::btnRestructureClick()
             for (GroupLevels &g : groups) {
                 if (g.group != m_book.groups[i])
                     continue;
-                g.ordqty = line.section(',', 3, 3).trimmed().toInt();
-                g.normlevl = line.section(',', 4, 4).trimmed().toInt();
+                g.ordqty = int(numbers::readWhole(line.section(',', 3, 3), nullptr, 0, INT_MAX));
+                g.normlevl = int(numbers::readWhole(line.section(',', 4, 4), nullptr, 0, INT_MAX));
             }
         }
         bulk.push_back({item, department, std::move(groups)});

@@ -1,4 +1,5 @@
 #include "masters/dm_PaymentVoucher.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "security/UserRights.h"
@@ -18,7 +19,7 @@ qint64 NextVoucherNumber(db::Database app)
     if (highest.isNull())
         return 1;
     bool ok = false;
-    const qint64 number = highest.toString().trimmed().toLongLong(&ok);
+    const qint64 number = numbers::readWhole(highest.toString(), &ok, 0);
     if (!ok)
         throw db::DatasetError("'" + highest.toString() + "' is not a valid integer value");
     return number + 1;

@@ -1,4 +1,5 @@
 #include "masters/dm_StoreDetail.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "platform/os/Paths.h"
@@ -30,7 +31,7 @@ const char *const TodayFields[] = {"M_START_BUSINESS", "M_DATE_START", "M_DATE_E
 
 QString NextStoreDetailId(const QVariant &highest)
 {
-    const qint64 next = highest.isNull() ? 1 : highest.toString().trimmed().toLongLong() + 1;
+    const qint64 next = highest.isNull() ? 1 : numbers::readWhole(highest.toString(), nullptr, 0) + 1;
     return PadL(QString::number(next), 10, '0');
 }
 

@@ -1,4 +1,5 @@
 #include "masters/dm_StoreExpenses.h"
+#include "platform/numbers/Dates.h"
 #include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
@@ -40,7 +41,7 @@ ExpenseFigures ComputeExpenses(const std::array<double, 9> &expenses, double net
 double FactorOf(const QString &text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = numbers::read(text, &ok, numbers::Allowed{-1, 0, numbers::LargestQuantity});
     return ok ? value : 1;
 }
 
@@ -153,7 +154,7 @@ void TdmStoreExpenses::Filter(const StoreFilter &f)
     m_stores->open();
 
     bool ok = false;
-    const int year = f.year.trimmed().toInt(&ok);
+    const int year = int(numbers::readWhole(f.year, &ok, dates::FirstYear, dates::LastYear));
     if (!ok)
         throw db::DbError("'" + f.year + "' is not a valid integer value", 0, 0);
     m_expenses->setFilter("M_YEAR=" + QString::number(year));
@@ -212,13 +213,13 @@ int TdmStoreExpenses::Import(const QStringList &lines, const std::function<void(
             }
             bool ok = true;
             if (f.type() == QMetaType::Int || f.type() == QMetaType::LongLong)
-                values << text.toLongLong(&ok);
+                values << numbers::readWhole(text, &ok, qint64(f.allowedNumber().minimum), qint64(f.allowedNumber().maximum));
             else if (f.isNumeric())
-                values << numbers::read(text, &ok);
+                values << numbers::read(text, &ok, f.allowedNumber());
             else
                 values << text;
             if (!ok && bad.isEmpty())
-                bad = "'" + text + "' is not a valid number for " + columns[i];
+                bad = "'" + numbers::quotedPart(text) + "' is not a valid number for " + columns[i];
         }
         values << Now();
         log("UPDATE OR INSERT INTO MAS_STORE_EXPENSES (" + columns.join(',') + ",M_CHANGE) VALUES ("

@@ -1,4 +1,5 @@
 #include "masters/dm_StoreReOrder.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
@@ -603,7 +604,7 @@ BulkWorkbook ReadBulkWorkbook(const QString &path, const BulkKeys &keysOf, const
                 continue;   // skipped: its values are never written
             for (const auto &[text, column] : {std::pair{reorder, 2 * g + 2}, {normal, 2 * g + 3}}) {
                 bool ok = false;
-                text.trimmed().toInt(&ok);
+                numbers::readWhole(text, &ok, 0, INT_MAX);
                 if (!ok)
                     book.problems << QString("Row %1, column %2: '%3' is not a whole number.")
                                          .arg(i + 2)

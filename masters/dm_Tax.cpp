@@ -1,4 +1,5 @@
 #include "masters/dm_Tax.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -90,7 +91,7 @@ QString NextTaxCode(db::Database app)
         app, "SELECT MAX(M_CODE) FROM MAS_TAX WHERE M_CODE BETWEEN 'A001' AND 'A999'");
     if (highest.isNull())
         return "A001";
-    const int next = highest.toString().mid(1, 3).toInt() + 1;
+    const int next = int(numbers::readWhole(highest.toString().mid(1, 3), nullptr, 0, 999)) + 1;
     if (next > 999)
         throw db::DbError(TaxCodesFull, 0, 0);
     return "A" + QString("%1").arg(next, 3, 10, QChar('0'));

@@ -1,4 +1,5 @@
 #include "Adjustment.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "Production.h"
@@ -484,11 +485,14 @@ ImportOutcome ImportAdjustmentRows(TdmStkMain &dm, const QString &id, const std:
             ++outcome.skipped;
             continue;
         }
-        const std::optional<double> typed = numbers::accepted(row.field(2));
+        const std::optional<double> typed = numbers::accepted(row.field(2), bounds::Quantity());
         const double value = typed.value_or(0);
         if (!typed) {
             outcome.stoppedAt = row.text();
-            ui::showError(QStringLiteral("Row %1, column 2: '%2' is not a number.").arg(row.number).arg(row.field(2)));
+            ui::showError(numbers::refusal(numbers::parse(row.field(2)) ? numbers::check(*numbers::parse(row.field(2)), bounds::Quantity())
+                                                                             : numbers::Fault::NotANumber,
+                                          row.field(2), numbers::rowField(row.number, QStringLiteral("Quantity")),
+                                          bounds::Quantity()));
             break;
         }
         const AdjustmentItemEntry entry = KeyedItem(dm.app(), dm.stk(), dm.Store, header.subDocument, code, 0, 0,

@@ -1,4 +1,5 @@
 #include "MovementLayout.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/ini/IniFile.h"
 #include "shell/uni_Common.h"
@@ -208,7 +209,7 @@ QStringList UncutSohSuppliers(const QString &value)
 bool ShowsItemDepreciation(const QString &value)
 {
     bool ok = false;
-    const int number = value.trimmed().toInt(&ok);
+    const int number = int(numbers::readWhole(value, &ok, INT_MIN, INT_MAX));
     return ok && number != 0;
 }
 

@@ -1,4 +1,5 @@
 #include "ReturnPosting.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/SharedRows.h"
 #include "documents/LedgerRules.h"
@@ -48,11 +49,10 @@ qint64 NextCreditNoteCounter(db::Database sys, db::Database stk, const QString &
                               : 0;
             if (!storeCoded) {
                 // numbers other programs gave in the month's shared row count too
-                const qint64 shared = db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = 'C'",
-                                                 {month})
-                                          .toString()
-                                          .trimmed()
-                                          .toLongLong();
+                const qint64 shared = numbers::readWhole(
+                    db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = 'C'", {month})
+                        .toString(),
+                    nullptr, 0);
                 last = std::max(last, shared);
             }
             const qint64 next = last + 1;

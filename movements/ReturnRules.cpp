@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/NumberBounds.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
@@ -595,10 +596,11 @@ bool ApplyIssueTax(TdmMovement &doc, const QString &id, const QString &symbol, c
 {
     // the percentage box takes two characters; it reaches the statement as a
     // bound number, never as text
-    bool ok = false;
-    const double pct = percentage.trimmed().toDouble(&ok);
-    if (!ok) {
-        ui::showError("'" + percentage + "' is not a valid floating point value");
+    double pct = 0;
+    try {
+        pct = numbers::convert(percentage, bounds::Percent(), QStringLiteral("Issue Tax %"));
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
         return false;
     }
     // a posted return keeps its tax: refused before anything is written,
@@ -677,10 +679,11 @@ bool ApplyGstTotal(TdmMovement &doc, const QString &id, int seqNo, const QString
         return false;
     if (!inHold || answer.trimmed().isEmpty())
         return false;
-    bool ok = false;
-    const double a = answer.trimmed().toDouble(&ok);
-    if (!ok) {
-        ui::showError("'" + answer + "' is not a valid floating point value");
+    double a = 0;
+    try {
+        a = numbers::convert(answer, bounds::SignedAmount(), QStringLiteral("GST Total"));
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
         return false;
     }
     bool found = false;
@@ -821,7 +824,18 @@ int ExcelIn(TdmMovement &doc, const QString &id, const std::vector<documents::Im
         line.linkcode = item.front().at(0).toString();
         line.plulinkid = item.front().at(1).toString();
         line.barcode = item.front().at(2).toString();
-        line.qty = roundQty(row.field(2).trimmed().toDouble());
+        // every figure of the file is checked before a line is written:
+        // a refusal names the row and the column
+        double typedCost = -1;
+        try {
+            line.qty = numbers::fromFile(row.field(2), bounds::Quantity(), QStringLiteral("Quantity"), row.number);
+            if (!row.field(3).trimmed().isEmpty())
+                typedCost = numbers::fromFile(row.field(3), bounds::Cost(), QStringLiteral("Cost"), row.number);
+        } catch (const numbers::Refused &e) {
+            doc.HideProgress();
+            ui::showError(e.text());
+            return 0;
+        }
         // column C replaces the item's cost as written; the last purchase
         // cost wins over both
         ReturnSettings costing = settings;
@@ -831,9 +845,8 @@ int ExcelIn(TdmMovement &doc, const QString &id, const std::vector<documents::Im
         for (const auto &[c, value] : v)
             if (c == "S_COST")
                 cost = value.toDouble();
-        const QString typedCost = row.field(3).trimmed();
-        if (!typedCost.isEmpty())
-            cost = typedCost.toDouble();
+        if (typedCost >= 0)
+            cost = typedCost;
         if (settings.lastPurchaseCost) {
             const double lp = db::scalar(doc.stk(), "SELECT S_LPCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                                          {doc.Store, line.plulinkid})

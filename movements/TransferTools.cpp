@@ -1,4 +1,5 @@
 #include "TransferTools.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentWriter.h"
@@ -80,9 +81,11 @@ QString joined(const QStringList &columns)
 // The number a cell holds; the conversion's message otherwise.
 double numberOf(const QString &text)
 {
-    const std::optional<double> value = numbers::accepted(text);
+    const std::optional<double> value = numbers::accepted(text, bounds::Quantity());
     if (!value)
-        throw std::runtime_error(("'" + text.trimmed() + "' is not a valid floating point value").toStdString());
+        throw std::runtime_error(("'" + numbers::quotedPart(text) + "' is not a valid quantity (at most " +
+                                  QString::number(numbers::LargestQuantity, 'f', 0) + " either way, " +
+                                  QString::number(bounds::Quantity().decimals) + " decimals)").toStdString());
     return *value;
 }
 

@@ -1,4 +1,5 @@
 #include "dlg_MovementPrint.h"
+#include "platform/numbers/Numbers.h"
 
 #include "dm_Movements.h"
 
@@ -552,8 +553,8 @@ TdlgMovementDoc::TdlgMovementDoc(TdmMovement &dm, const QString &pdfRoot, QWidge
         connect(cbSN, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
 
     // serial numbers per printed row and their width
-    m_serialsPerRow = SN_COLUMN.trimmed().toInt();
-    m_serialWidth = SN_LENGTH.trimmed().toInt();
+    m_serialsPerRow = numbers::setting(SN_COLUMN, 0, 0, 100);
+    m_serialWidth = numbers::setting(SN_LENGTH, 0, 0, 1000);
     // "SN Tracking" only where serials are tracked
     cbSN->setVisible(m_member.snTrackingBox && SERIAL_NUMBER == "T");
     // the document type

@@ -4,10 +4,14 @@
 #include "platform/db/Sql.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/ini/IniFile.h"
+#include "platform/numbers/Dates.h"
+#include "platform/numbers/Numbers.h"
 #include "platform/os/Paths.h"
 #include "shell/DbUpgrade.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <climits>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -65,10 +69,43 @@ QDate PurgeUntilDate(const QDate &closing, int monthsToKeep)
 std::optional<int> WholeNumber(const QString &text)
 {
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
+    const qint64 n = numbers::readWhole(text, &ok, INT_MIN, INT_MAX);
     if (!ok)
         return std::nullopt;
-    return n;
+    return int(n);
+}
+
+ClosingPeriod ReadClosingPeriod(stock::ClosingKind kind, const QString &text, const QDate &today)
+{
+    const bool month = kind == ClosingKind::Month;
+    const QString field = month ? QStringLiteral("Now Closing Month") : QStringLiteral("Now Closing Year");
+    ClosingPeriod p;
+    // the entry's mask leaves its "/" in an empty box: no digit, no period
+    if (QString(text).remove(QLatin1Char('/')).remove(QLatin1Char('_')).trimmed().isEmpty())
+        return p;
+    QDate closing;
+    if (month) {
+        const QDate first = dates::monthYear(text);
+        if (first.isValid())
+            closing = MonthClosingDate(first);
+    } else if (const std::optional<int> y = dates::year(text)) {
+        closing = YearClosingDate(*y);
+    }
+    if (!closing.isValid()) {
+        p.refusal = dates::refusal(text, field, month ? QStringLiteral("month (mm/yyyy)") : QStringLiteral("year (yyyy)"));
+        return p;
+    }
+    // a period that has not begun cannot be closed: its closing would stop
+    // every later closing of the store for good
+    const QDate current = month ? MonthClosingDate(today) : YearClosingDate(today.year());
+    if (closing > current) {
+        p.refusal = "The closing period " + closing.toString(month ? "MM/yyyy" : "yyyy") +
+                    " is beyond the current period " + current.toString(month ? "MM/yyyy" : "yyyy") +
+                    ".\r\nPlease type in a period that has begun.";
+        return p;
+    }
+    p.closing = closing;
+    return p;
 }
 
 // ---- settings --------------------------------------------------------------------------

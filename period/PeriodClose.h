@@ -39,6 +39,16 @@ QDate PurgeUntilDate(const QDate &closing, int monthsToKeep);
 // text is not one (blanks around it are allowed).
 std::optional<int> WholeNumber(const QString &text);
 
+// The closing period a user typed ("MM/yyyy" for a month end, "yyyy" for a
+// year end): its closing date, or the refusal of a text that is no such
+// period or of a period beyond the one today is in. Both empty for an empty
+// text.
+struct ClosingPeriod {
+    QDate closing;
+    QString refusal;
+};
+ClosingPeriod ReadClosingPeriod(stock::ClosingKind kind, const QString &text, const QDate &today);
+
 // ---- settings --------------------------------------------------------------------------
 
 // What a closing window reads from Setup.ini [GENERAL] when it opens, with

@@ -1,4 +1,5 @@
 #include "period/SalesUpdateRun.h"
+#include "platform/numbers/Numbers.h"
 
 #include "period/dm_StkUpdate.h"
 #include "platform/ini/IniFile.h"
@@ -23,7 +24,7 @@ RerunSettings ReadRerunSettings(const QString &setupIni)
 int IntegerSetting(const QString &text)
 {
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
+    const int n = int(numbers::readWhole(text, &ok, INT_MIN, INT_MAX));
     if (!ok)
         throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
     return n;

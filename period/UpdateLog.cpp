@@ -1,4 +1,5 @@
 #include "period/UpdateLog.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ std::optional<std::vector<UpdateLogRow>> ReadUpdateLog(const QString &path, bool
         if (errorsOnly && fields.value(0) != "1")
             continue;
         UpdateLogRow row;
-        row.kind = fields.value(0).toInt();
+        row.kind = int(numbers::readWhole(fields.value(0), nullptr, 0, 9));
         fields.removeFirst();
         // nothing is quoted: a "," inside the message belongs to it, the
         // record being the last field

@@ -337,17 +337,17 @@ QString TdlgStkClosing::periodText() const
 
 void TdlgStkClosing::SetClosingPeriod()
 {
-    const bool month = m_kind == ClosingKind::Month;
-    const QString text = DateTimePicker2->text().trimmed();
-    const QDate entered = month ? QDate::fromString("01/" + text, "dd/MM/yyyy") : QDate::fromString(text, "yyyy");
-    if (!entered.isValid() || entered.year() < 1980) {
+    const period::ClosingPeriod typed =
+        period::ReadClosingPeriod(m_kind, DateTimePicker2->text(), Now().date());
+    m_periodRefusal = typed.refusal;
+    if (!typed.closing.isValid()) {
         m_closing = QDate();
         m_purgeUntil = QDate();
         DateTimePicker2->setToolTip(QString());
         DateTimePicker3->setToolTip(QString());
         return;
     }
-    m_closing = month ? period::MonthClosingDate(entered) : period::YearClosingDate(entered.year());
+    m_closing = typed.closing;
     DateTimePicker2->setToolTip(m_closing.toString("dd/MM/yyyy"));
     if (m_settings.refusal.isEmpty()) {
         m_purgeUntil = period::PurgeUntilDate(m_closing, m_settings.monthsToKeep);
@@ -414,6 +414,10 @@ std::optional<QStringList> TdlgStkClosing::checks()
         return std::nullopt;
     }
     SetClosingPeriod();
+    if (!m_periodRefusal.isEmpty()) {
+        ui::showError(m_periodRefusal);
+        return std::nullopt;
+    }
     if (!m_closing.isValid()) {
         ui::showError("Closing Period Empty !\r\nPlease define the closing period.");
         return std::nullopt;

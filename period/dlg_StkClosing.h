@@ -98,6 +98,7 @@ private:
     period::ClosingSettings m_settings;
     period::ArchiveSetup m_archive;
     QDate m_closing;
+    QString m_periodRefusal;   // why the typed period is refused, empty when it is not
     QDate m_purgeUntil;
     QDateTime m_start;
     bool m_running = false;

@@ -1,4 +1,6 @@
 #include "pricetools/ExelUtilRules.h"
+#include "platform/numbers/Dates.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Field.h"
 #include "shell/Settings.h"
@@ -148,9 +150,9 @@ QDate DayMonthYear(const QString &text)
     if (parts.size() != 3)
         return {};
     bool okDay = false, okMonth = false, okYear = false;
-    const int day = parts.at(0).trimmed().toInt(&okDay);
-    const int month = parts.at(1).trimmed().toInt(&okMonth);
-    int year = parts.at(2).trimmed().toInt(&okYear);
+    const int day = int(numbers::readWhole(parts.at(0), &okDay, 1, 31));
+    const int month = int(numbers::readWhole(parts.at(1), &okMonth, 1, 12));
+    int year = int(numbers::readWhole(parts.at(2), &okYear, 0, dates::LastYear));
     if (!okDay || !okMonth || !okYear)
         return {};
     if (parts.at(2).trimmed().size() <= 2)

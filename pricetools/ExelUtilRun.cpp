@@ -1,6 +1,7 @@
 #include "pricetools/ExelUtilRun.h"
 
 #include "items/PriceImport.h"
+#include "shell/NumberBounds.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
@@ -20,10 +21,11 @@ const QString ShownNow = QStringLiteral("'now'");
 const QString HeadingMark = QStringLiteral("FIELD_NAME");
 const int MaxHeadingColumn = 100;
 
-// A line's L, U or N: a number with the system's decimal separator.
-double number(const QString &text)
+// A line's cost or price column: through the one conversion, never
+// negative, at the cost picture's decimals; the refusal names the column.
+double number(const InputLine &line, int column)
 {
-    return priceimport::ParseNumber(text);
+    return numbers::convert(line.column(column), bounds::Cost(), QStringLiteral("column %1").arg(column));
 }
 
 QString twoDecimals(double value)
@@ -160,7 +162,7 @@ private:
 
     void itemDetail(const InputLine &line) const
     {
-        const double l = number(line.column(6)), u = number(line.column(7)), n = number(line.column(8));
+        const double l = number(line, 6), u = number(line, 7), n = number(line, 8);
         const QString code = line.column(1), desc = line.column(2);
         const QString sql = "Update Mas_Stock Set M_DESC=?,M_ODESC=?,M_SHORTDESC=?,M_SIZE=?,M_NORMLEVEL=?,"
                             "M_ORDQTY=?,M_LOCALCOST=?,M_ORDERCOST=?,M_UNITCOST=?,M_UPDATE=? Where M_PluCode=?";
@@ -187,7 +189,7 @@ private:
 
     void itemDetail2(const InputLine &line) const
     {
-        const double l = number(line.column(5)), u = number(line.column(6));
+        const double l = number(line, 5), u = number(line, 6);
         const QString code = line.column(1);
         const QString sql = "Update MAS_STOCK Set M_SIZE=?,M_NORMLEVEL=?,M_ORDQTY=?,M_LOCALCOST=?,M_ORDERCOST=?,"
                             "M_UNITCOST=?,M_UPDATE=? Where M_PluCode=?";
@@ -215,7 +217,7 @@ private:
 
     void priceCost(const InputLine &line, bool orderCost, RunResult &r) const
     {
-        const double l = number(line.column(2)), u = number(line.column(3));
+        const double l = number(line, 2), u = number(line, 3);
         const QString code = line.column(1), level = line.column(4);
         const QDateTime stamp = now();
 
@@ -268,7 +270,7 @@ private:
     void offer(const InputLine &line, bool second) const
     {
         const QString code = line.column(1), level = line.column(2), x = line.column(3);
-        const double price = number(x);
+        const double price = number(line, 3);
         const QDate from = DayMonthYear(line.column(5)), to = DayMonthYear(line.column(6));
         if (!from.isValid())
             throw std::runtime_error(("'" + line.column(5) + "' is not a valid date").toStdString());

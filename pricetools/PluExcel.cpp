@@ -1,4 +1,5 @@
 #include "pricetools/PluExcel.h"
+#include "platform/db/TextWidth.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Errors.h"
@@ -95,6 +96,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
     TableNames names(app);
     QString refusal;
     QStringList columns;
+    std::vector<std::optional<numbers::Allowed>> numberColumns;   // per field: what a number column takes
     const QString stored = names.table(table);
     if (stored.isEmpty())
         refusal = TableNames::UnknownTable(table);
@@ -106,6 +108,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
             refusal = TableNames::UnknownField(table, f.trimmed());
         else
             columns << db::quoteIdentifier(name);
+        numberColumns.push_back(name.isEmpty() ? std::nullopt : db::numberColumn(app, stored, name));
     }
     QStringList marks;
     for (int n = 0; n < fields.size(); ++n)
@@ -150,6 +153,24 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
             ++r.total;
             if (!refusal.isEmpty()) {
                 log(refusal);
+                r.rejectList << RejectEntry(int(i), line.field(0));
+                ++r.rejects;
+                continue;
+            }
+            // a number column's text goes through the one conversion with
+            // the column's bounds before the engine sees it
+            QString refused;
+            for (int n = 0; n < fields.size() && n < int(numberColumns.size()) && refused.isEmpty(); ++n) {
+                if (!numberColumns[size_t(n)] || line.field(n).trimmed().isEmpty())
+                    continue;
+                try {
+                    values[n] = numbers::fromFile(line.field(n), *numberColumns[size_t(n)], fields[n].trimmed(), i + 1);
+                } catch (const numbers::Refused &e) {
+                    refused = e.text();
+                }
+            }
+            if (!refused.isEmpty()) {
+                log(refused);
                 r.rejectList << RejectEntry(int(i), line.field(0));
                 ++r.rejects;
                 continue;

@@ -1,4 +1,5 @@
 #include "pricetools/PriceFromAvgCost.h"
+#include "shell/NumberBounds.h"
 
 #include "items/PriceImport.h"
 #include "platform/os/Paths.h"
@@ -86,7 +87,7 @@ int WorkTable::ReadLines(db::Database app, const QStringList &lines, bool append
         if (!item.empty() && found.contains(code)) {
             if (appendDuplicates) {
                 Row &row = found[code];
-                row.newQty += priceimport::ParseNumber(GetField(line, ",", 1));
+                row.newQty += numbers::fromFile(GetField(line, ",", 1), bounds::Quantity(), QStringLiteral("Quantity"), i + 1);
                 write(row);
             }
         } else {
@@ -95,8 +96,8 @@ int WorkTable::ReadLines(db::Database app, const QStringList &lines, bool append
             row.skuCode = code;
             row.desc = item.empty() ? ErrorDesc : item.front().at(0).toString();
             row.linkCode = item.empty() ? code : item.front().at(1).toString();
-            row.newQty = priceimport::ParseNumber(GetField(line, ",", 1));
-            row.newCost = priceimport::ParseNumber(GetField(line, ",", 2));
+            row.newQty = numbers::fromFile(GetField(line, ",", 1), bounds::Quantity(), QStringLiteral("Quantity"), i + 1);
+            row.newCost = numbers::fromFile(GetField(line, ",", 2), bounds::Cost(), QStringLiteral("Cost"), i + 1);
             write(row);
             if (!item.empty())
                 found.insert(code, row);
@@ -217,7 +218,7 @@ std::vector<priceimport::WorkRow> StagingRows(db::Database app, const QStringLis
         priceimport::WorkRow row;
         row.plucode = GetField(line, ",", 0);
         row.barcode = row.plucode;
-        row.price = priceimport::ParseNumber(GetField(line, ",", 1));
+        row.price = numbers::fromFile(GetField(line, ",", 1), bounds::Price(), QStringLiteral("Price"), c + 1);
         row.level = GetField(line, ",", 2);
         const auto it = localCost.constFind(row.plucode + "-" + row.plucode);
         if (it != localCost.constEnd())

@@ -1,4 +1,5 @@
 #include "pricetools/PriceProfitCalc.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/PriceMath.h"
 #include "platform/db/Errors.h"
@@ -20,7 +21,7 @@ QStringList LevelEntries(db::Database app)
 int ReadTaxCalculation(db::Database app)
 {
     const QVariant v = db::scalar(app, "SELECT M_CALCULATION FROM MAS_TAX WHERE M_CODE = ?", {QStringLiteral("TAX1")});
-    return v.isNull() ? 0 : v.toString().trimmed().toInt();
+    return v.isNull() ? 0 : int(numbers::readWhole(v.toString(), nullptr, 0, 9));
 }
 
 QHash<QString, double> OutputRates(db::Database app)

@@ -76,6 +76,14 @@ QStringList ReadTextLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Cannot open file \"" + path + "\". " + file.errorString()).toStdString());
+    // the file is held twice (its bytes, then its text and lines): a file
+    // beyond the text budget is refused before a byte of it is held
+    if (file.size() > files::MaxTextFileHeldChars)
+        throw files::FileError(QStringLiteral("File %1 holds %2 bytes, more than the %3 a text file read at once "
+                                              "may hold; please split it.")
+                                   .arg(path)
+                                   .arg(file.size())
+                                   .arg(files::MaxTextFileHeldChars));
     QByteArray bytes = file.readAll();
     if (const QString utf16 = files::utf16Refusal(path, bytes); !utf16.isEmpty())
         throw files::FileError(utf16);

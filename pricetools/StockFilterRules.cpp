@@ -1,4 +1,5 @@
 #include "pricetools/StockFilterRules.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QRegularExpression>
 
@@ -71,7 +72,7 @@ std::optional<double> MarkNumber(const QString &text)
     static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
-    return text.trimmed().toDouble();
+    return numbers::accepted(text);
 }
 
 QString BadMarkBox(const FilterRanges &r)

@@ -1,4 +1,5 @@
 #include "pricetools/dlg_ExelUtil.h"
+#include "platform/numbers/Numbers.h"
 
 #include "items/dm_Stock.h"
 #include "items/frm_Stock.h"
@@ -69,7 +70,7 @@ ExelUtilHost ExelUtilHostOf(TfrmStock &form)
     host.working = [&form] {
         exelutil::WorkingPrice w;
         w.net = form.cbInclGST && form.cbInclGST->isChecked() && !form.ProfitInclTax;
-        w.rate = form.EditGST ? form.EditGST->text().trimmed().toDouble() : 0.0;
+        w.rate = form.EditGST ? numbers::read(form.EditGST->text(), nullptr, numbers::Allowed{-1, 0, 100}) : 0.0;
         return w;
     };
     host.moveToItem = [&form](const QString &code) {

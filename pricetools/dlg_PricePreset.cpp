@@ -45,11 +45,13 @@ QComboBox *codeBox(QWidget *parent, const QString &name, const QStringList &code
     return box;
 }
 
-double numberIn(const QLineEdit *edit)
+// A box left empty is 0; any other text goes through the one conversion
+// with the box's bounds (numbers::Refused naming the box).
+double numberIn(const QLineEdit *edit, const QString &caption)
 {
-    bool ok = false;
-    const double v = QLocale().toDouble(edit->text().trimmed(), &ok);
-    return ok ? v : edit->text().trimmed().toDouble();
+    if (edit->text().trimmed().isEmpty())
+        return 0;
+    return ui::typedNumber(edit, caption);
 }
 
 } // namespace
@@ -254,8 +256,9 @@ pricepreset::Settings TdlgPricePreset::settings() const
     pricepreset::Settings s;
     s.level = cboLevel->currentText().trimmed();
     s.task = task();
-    s.inputs = {numberIn(CEdtPriceP), numberIn(CEdtMarginP), numberIn(CEdtPrice),
-                numberIn(CEdtDiscP),  numberIn(CEdtDiscM),   numberIn(CEdtOPrice)};
+    s.inputs = {numberIn(CEdtPriceP, "Unit Price %"), numberIn(CEdtMarginP, "Mark-Up %"),
+                numberIn(CEdtPrice, "Fixed Unit Price"), numberIn(CEdtDiscP, "Discount (%)"),
+                numberIn(CEdtDiscM, "Discount (-)"), numberIn(CEdtOPrice, "Fixed Offer Price")};
     s.window = {cbDateActive->isChecked(), cbTimeActive->isChecked(), DateFrom->date(), DateTo->date(),
                 TimeFrom->time(), TimeTo->time()};
     s.range.filter = cbFilter->isChecked();
@@ -287,7 +290,14 @@ void TdlgPricePreset::BitBtn4Click()
 {
     if (!levelGiven())
         return;
-    TdlgPreviewPrice preview(pricepreset::PreviewItems(m_dm.CoStockDB, settings()), this);
+    pricepreset::Settings s;
+    try {
+        s = settings();
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
+        return;
+    }
+    TdlgPreviewPrice preview(pricepreset::PreviewItems(m_dm.CoStockDB, s), this);
     preview.exec();
 }
 
@@ -301,7 +311,13 @@ void TdlgPricePreset::BitBtn1Click()
 {
     if (!levelGiven())
         return;
-    const pricepreset::Settings s = settings();
+    pricepreset::Settings s;
+    try {
+        s = settings();
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
+        return;
+    }
     int count = 0;
     if (!ui::RunGuarded([&] { count = pricepreset::CountItems(m_dm.CoStockDB, s); }))
         return;

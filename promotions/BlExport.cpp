@@ -1,4 +1,5 @@
 #include "promotions/BlExport.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -370,7 +371,7 @@ BlFiles WriteBlFiles(const BlEnquiry &enquiry, const QHash<QString, BlItemRate> 
                 if (receipt.refundOf.isEmpty())
                     continue;
                 bool ok = false;
-                const int transNo = GetField(receipt.refundOf, "|", 2).toInt(&ok);
+                const int transNo = int(numbers::readWhole(GetField(receipt.refundOf, "|", 2), &ok, 0, INT_MAX));
                 if (!ok)
                     continue;
                 original = refunded(GetField(receipt.refundOf, "|", 0), GetField(receipt.refundOf, "|", 1), transNo);

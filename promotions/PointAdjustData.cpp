@@ -1,4 +1,5 @@
 #include "promotions/PointAdjustData.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -30,9 +31,12 @@ QString CustCalculate(const QString &setupIni)
     return ini::IniFile(setupIni).readString("POS", "CUST_CALCULATE", "N");
 }
 
+// Points are kept at two decimals, never beyond a line's largest quantity.
+constexpr numbers::Allowed PointsAllowed{2, 0, numbers::LargestQuantity};
+
 double PointsOf(const QString &text, const QString &sign)
 {
-    const double value = text.trimmed().toDouble();
+    const double value = numbers::convert(text, PointsAllowed, QStringLiteral("Point"));
     return sign == "-" ? -value : value;
 }
 

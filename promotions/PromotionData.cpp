@@ -1,4 +1,5 @@
 #include "promotions/PromotionData.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/SharedRows.h"
@@ -200,7 +201,7 @@ QString NextCode(db::Database stk, const Kind &kind)
                                        {CounterStore, QString(kind.letter)});
     int number = 1;
     if (!stored.isNull()) {
-        const int last = stored.toString().trimmed().toInt();
+        const int last = int(numbers::readWhole(stored.toString(), nullptr, 0, INT_MAX));
         if (last >= LastNumber)
             throw CodesUsedUp();
         number = last + 1;
@@ -219,7 +220,7 @@ TakenCode TakeCode(db::Database stk, db::Database app, const Kind &kind)
     const QString lockedRead =
         QStringLiteral("SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = ? WITH LOCK");
     const auto lastOf = [](const std::vector<db::Row> &row) {
-        return row.empty() ? 0 : row.front().at(0).toString().trimmed().toInt();
+        return row.empty() ? 0 : int(numbers::readWhole(row.front().at(0).toString(), nullptr, 0, INT_MAX));
     };
     std::vector<db::Row> row = db::rows(stk, lockedRead, {CounterStore, letter});
     // a number a header already holds (saved while the counter could not be

@@ -76,31 +76,31 @@ QString VoucherRangeMissing(const VoucherRangeInput &input)
 
 namespace {
 
-qlonglong integerOf(const QString &text)
+// Each field of a range through the one conversion with its bounds, so
+// nothing is built from a number the vouchers cannot hold: the refusal names
+// the field.
+qlonglong wholeOf(const QString &text, qlonglong minimum, qlonglong maximum, const QString &field)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
+    try {
+        return numbers::whole(text, minimum, maximum, field);
+    } catch (const numbers::Refused &e) {
+        throw ConversionError(e.text());
+    }
 }
 
-double floatOf(const QString &text)
+double amountOf(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return value;
+    try {
+        return numbers::convert(text, VoucherAmount, QStringLiteral("Amount"));
+    } catch (const numbers::Refused &e) {
+        throw ConversionError(e.text());
+    }
 }
 
-// The total count goes into an integer column: a whole number or nothing.
+// The total count goes into an integer column.
 int totalCountOf(const QString &text)
 {
-    const qlonglong value = integerOf(text);
-    if (value < INT_MIN || value > INT_MAX)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return int(value);
+    return int(wholeOf(text, 0, MaxVoucherTotalCount, QStringLiteral("Total Count")));
 }
 
 // Rounds half away from zero, as the display formats do.
@@ -113,16 +113,23 @@ qlonglong nearest(double value)
 
 QStringList VoucherRangeIds(const VoucherRangeInput &input, const VoucherRangeSettings &settings)
 {
-    const qlonglong quantity = integerOf(input.quantity);
-    const double amount = floatOf(input.amount);
-    const qlonglong prefix = integerOf(input.prefix);
+    // every field is bounded before a single identifier is made
+    const qlonglong quantity = wholeOf(input.quantity, 0, MaxVoucherRange, QStringLiteral("Voucher Quantity Add"));
+    const double amount = amountOf(input.amount);
+    const qlonglong prefix = wholeOf(input.prefix, 0, MaxVoucherPrefix, QStringLiteral("Prefix No."));
     totalCountOf(input.totalCount);
+    if (prefix + quantity - 1 > MaxVoucherPrefix)
+        throw ConversionError(QStringLiteral("The range from %1 for %2 vouchers goes beyond %3.")
+                                  .arg(prefix)
+                                  .arg(quantity)
+                                  .arg(MaxVoucherPrefix));
 
     QString amountPart = QString::number(nearest(amount * 100));
     if (amountPart.trimmed().length() < settings.priceDigits)
         amountPart = PadL(amountPart, settings.priceDigits, '0');
 
     QStringList ids;
+    ids.reserve(qsizetype(quantity));
     for (qlonglong i = 1; i <= quantity; ++i) {
         QString number = QString::number(prefix + i - 1);
         if (number.length() < settings.headDigits)
@@ -163,7 +170,7 @@ std::vector<VoucherRangeRow> ValidateVoucherIds(db::Database stk, const QStringL
 int InsertVoucherRange(db::Database stk, const std::vector<VoucherRangeRow> &rows, const VoucherRangeInput &input,
                        const QString &defaultStore, const QDate &today, const std::function<void(int done)> &progress)
 {
-    const double amount = floatOf(input.amount);
+    const double amount = amountOf(input.amount);
     const int totalCount = totalCountOf(input.totalCount);
     const QDateTime day(today, QTime(0, 0));
     const QDateTime expiry(input.expiry, QTime(0, 0));
@@ -199,7 +206,7 @@ int CopyVoucherRange(db::Database stk, const QString &from, const QString &to, i
     }
     if (fields & CopyAmount) {
         sets << "M_AMOUNT = ?";
-        bound << floatOf(values.amount);
+        bound << amountOf(values.amount);
     }
     if (fields & CopyCheckExpiry) {
         sets << "M_CHECK_EXPIRY = ?";

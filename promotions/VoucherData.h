@@ -10,6 +10,7 @@
 // transaction: a rerun after an error or a kill counts each payment once.
 // A range is inserted whole or not at all, for the same reason: a range half
 // written cannot be generated again (its first numbers are taken).
+#include "platform/numbers/Numbers.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -56,6 +57,15 @@ struct VoucherRangeInput {
     QDate expiry;
     QString status = "T";         // letter: T, F, C
 };
+
+// What a range may hold: the vouchers a range makes at once (each is a row
+// of the list and of the table), the number part of an identifier (fifteen
+// digits, what the number conversion keeps exactly), a voucher's amount
+// (never negative, cents) and its total count.
+constexpr qlonglong MaxVoucherRange = 10000;
+constexpr qlonglong MaxVoucherPrefix = 999999999999999LL;
+constexpr numbers::Allowed VoucherAmount{2, 0, 9999999.99};
+constexpr qlonglong MaxVoucherTotalCount = 999999;
 
 // A number field that is not a number, with the message the user sees.
 class ConversionError : public std::runtime_error {

@@ -1,5 +1,6 @@
 #include "promotions/dlg_Voucher.h"
 #include "platform/db/LostCommit.h"
+#include "platform/numbers/Numbers.h"
 #include "DateBox.h"
 
 #include "platform/db/Errors.h"
@@ -164,7 +165,7 @@ void TdlgVoucherAddRange::Edit3Exit()
     if (Edit3->text().isEmpty())
         Edit3->setText("0");
     bool ok = false;
-    const double value = Edit3->text().toDouble(&ok);
+    const double value = numbers::read(Edit3->text(), &ok, VoucherAmount);
     if (ok)
         Edit3->setText(QString::number(value, 'f', 2));
 }

@@ -1,4 +1,5 @@
 #include "promotions/frm_PointChange.h"
+#include "platform/numbers/Numbers.h"
 #include "DateBox.h"
 
 #include "platform/db/Errors.h"
@@ -332,7 +333,12 @@ void TfrmPointChange::bbtnSaveClick()
     a.fromCode = LookupCboDgStrCust->text();
     a.toCode = LookupCboDgEndCust->text();
     a.reason = dbclReason->currentText().trimmed();
-    a.points = PointsOf(pointsText, cbPoint->currentText());
+    try {
+        a.points = PointsOf(pointsText, cbPoint->currentText());
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
+        return;
+    }
     try {
         if (PointDuplicate(m_stk, a)) {
             ui::showError(PointDuplicateMessage);

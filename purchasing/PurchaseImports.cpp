@@ -1,4 +1,5 @@
 #include "PurchaseImports.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "PurchaseRules.h"
@@ -75,22 +76,32 @@ std::unordered_map<QString, Item> itemsOf(db::Database app, const std::vector<Im
 
 // A figure of a row as the program reads numbers; whole: an integer only.
 // A cell that is none says where it is and what it should hold.
-double number(const QString &text, int row, int column, bool whole = false)
+// A figure of the file, bounded as its column is (a line's quantity, a
+// cost); the refusal names the row and the column.
+double number(const QString &text, int row, int column, const numbers::Allowed &allowed)
 {
-    bool ok = false;
-    double v = 0;
-    if (whole) {
-        v = double(text.trimmed().toInt(&ok));
-    } else if (const std::optional<double> n = numbers::accepted(text)) {
-        v = *n;
-        ok = true;
-    }
-    if (!ok)
-        throw RowStop{row, QString("Row %1, column %2: '%3' is not %4.")
-                               .arg(row)
-                               .arg(column)
-                               .arg(text.trimmed(), whole ? "a whole number" : "a number")};
-    return v;
+    const std::optional<double> value = numbers::parse(text);
+    const numbers::Fault fault = value ? numbers::check(*value, allowed) : numbers::Fault::NotANumber;
+    if (fault == numbers::Fault::None)
+        return numbers::kept(*value, allowed);
+    QString why = QStringLiteral("is not a number");
+    if (fault == numbers::Fault::TooManyDecimals)
+        why = allowed.decimals == 0 ? QStringLiteral("is not a whole number")
+                                    : QStringLiteral("has more than %1 decimals").arg(allowed.decimals);
+    else if (fault == numbers::Fault::OutOfRange)
+        why = QStringLiteral("is beyond %1 to %2")
+                  .arg(QString::number(allowed.minimum, 'f', 0), QString::number(allowed.maximum, 'f', 0));
+    throw RowStop{row, QString("Row %1, column %2: '%3' %4.").arg(row).arg(column).arg(numbers::quotedPart(text), why)};
+}
+
+// the carton figures of an order line (per box, cubic metres, cartons)
+constexpr numbers::Allowed CartonFigure{4, 0, numbers::LargestQuantity};
+
+numbers::Allowed wholeQuantity()
+{
+    numbers::Allowed a = bounds::Quantity();
+    a.decimals = 0;
+    return a;
 }
 
 QDate date(const QString &text, int row, int column)
@@ -303,10 +314,11 @@ Values commonLineValues(const Header &h, int seqNo)
 }
 
 // A figure column taken only when its cell is not blank.
-void optionalNumber(Values &values, const QString &column, const QString &cell, int row, int sheetColumn)
+void optionalNumber(Values &values, const QString &column, const QString &cell, int row, int sheetColumn,
+                    const numbers::Allowed &allowed)
 {
     if (!cell.trimmed().isEmpty())
-        set(values, column, number(cell, row, sheetColumn));
+        set(values, column, number(cell, row, sheetColumn, allowed));
 }
 
 void optionalDate(Values &values, const QString &column, const QString &cell, int row, int sheetColumn)
@@ -389,10 +401,10 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             const int rowNo = row.number;
             ++counter;
             Values v = commonLineValues(h, counter);
-            optionalNumber(v, "S_QTY_PER_BOX", row.field(3), rowNo, 3);
-            optionalNumber(v, "S_CBM_PER_CARTON", row.field(4), rowNo, 4);
-            optionalNumber(v, "S_CARTONTOTAL", row.field(5), rowNo, 5);
-            optionalNumber(v, "S_CBMTOTAL", row.field(6), rowNo, 6);
+            optionalNumber(v, "S_QTY_PER_BOX", row.field(3), rowNo, 3, CartonFigure);
+            optionalNumber(v, "S_CBM_PER_CARTON", row.field(4), rowNo, 4, CartonFigure);
+            optionalNumber(v, "S_CARTONTOTAL", row.field(5), rowNo, 5, CartonFigure);
+            optionalNumber(v, "S_CBMTOTAL", row.field(6), rowNo, 6, CartonFigure);
             const QString lineSupplier = row.field(10).trimmed().isEmpty() ? h.supplier : row.field(10).trimmed();
             set(v, "S_SUPPLIER", lineSupplier);
             QDateTime lineDate = h.date;
@@ -407,7 +419,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             set(v, "S_BARCODE", item.barcode);
             const auto existing = lines.find(item.plucode);
             const int previous = existing == lines.end() ? 0 : int(existing->second.second);
-            const double qty = previous + number(row.field(2), rowNo, 2, true);
+            const double qty = previous + number(row.field(2), rowNo, 2, wholeQuantity());
             set(v, "S_QTY", qty);
             set(v, "S_LABELQTY", qty);
             set(v, "S_DUEQTY", qty);
@@ -423,7 +435,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
                 set(v, "S_RECVUNIT", r.unitCost(pct / 100));
             const QString typed = row.field(7).trimmed();
             const bool costTyped = !typed.isEmpty() && typed != "0";
-            const double cost = costTyped ? number(typed, rowNo, 7) : price.cost;
+            const double cost = costTyped ? number(typed, rowNo, 7, bounds::Cost()) : price.cost;
             const std::optional<Rates> rates =
                 price.currency.isEmpty() ? std::nullopt : ReadRates(dm.app(), price.currency);
             double costTotal = 0;
@@ -458,7 +470,7 @@ ImportResult ExcelIn(TdmPurchase &dm, const QString &id, const std::vector<Impor
             set(v, "S_STOCKNO", item.stockNo);
             set(v, "S_CONTAINERDESC", QString());
             const QString w1 = row.field(8).trimmed();
-            set(v, "S_AVGCOST", w1.isEmpty() || w1 == "0" ? 0.0 : number(w1, rowNo, 8));
+            set(v, "S_AVGCOST", w1.isEmpty() || w1 == "0" ? 0.0 : number(w1, rowNo, 8, bounds::Cost()));
             if (!row.field(9).trimmed().isEmpty())
                 set(v, "S_INVOICENO", row.field(9).trimmed());
             const double sell = sellingPrice(dm, item.plulinkid);
@@ -534,9 +546,9 @@ ImportResult ExcelInFourColumns(TdmPurchase &dm, const QString &id, const std::v
             line.linkcode = item.linkcode;
             line.plulinkid = item.plulinkid;
             line.barcode = item.barcode;
-            const double qty = r.qty(number(row.field(2), row.number, 2));
+            const double qty = r.qty(number(row.field(2), row.number, 2, bounds::Quantity()));
             const QString typed = row.field(3).trimmed();
-            const double typedCost = typed.isEmpty() ? 0 : number(typed, row.number, 3);
+            const double typedCost = typed.isEmpty() ? 0 : number(typed, row.number, 3, bounds::Cost());
             const double cost = typedCost != 0 ? typedCost : r.cost(item.orderCost);
             line.qty = qty;
             line.cost = cost;
@@ -552,7 +564,7 @@ ImportResult ExcelInFourColumns(TdmPurchase &dm, const QString &id, const std::v
             if (w1 == "0")
                 line.values.emplace_back("S_AVGCOST", item.unitCost);
             else if (!w1.isEmpty())
-                line.values.emplace_back("S_AVGCOST", number(w1, row.number, 4));
+                line.values.emplace_back("S_AVGCOST", number(w1, row.number, 4, bounds::Cost()));
             applyInputTax(dm, line.values, h, item, costTotal, false);
             lines.push_back(std::move(line));
         }
@@ -601,7 +613,7 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
             set(v, "S_LINKCODE", item.linkcode);
             set(v, "S_PLULINKID", item.plulinkid);
             set(v, "S_BARCODE", item.barcode);
-            const double qty = r.qty(number(GpoField(row, 1), rowNo, 2));
+            const double qty = r.qty(number(GpoField(row, 1), rowNo, 2, bounds::Quantity()));
             set(v, "S_QTY", qty);
             set(v, "S_LABELQTY", qty);
             set(v, "S_DUEQTY", qty);
@@ -612,10 +624,10 @@ ImportResult PurchaseInfo(TdmPurchase &dm, const QString &id, const std::vector<
             applyInputTax(dm, v, h, item, costTotal, true);
             set(v, "S_STOCKNO", item.stockNo);
             set(v, "S_CONTAINERDESC", QString());
-            optionalNumber(v, "S_QTY_PER_BOX", GpoField(row, 2), rowNo, 3);
-            optionalNumber(v, "S_CBM_PER_CARTON", GpoField(row, 3), rowNo, 4);
-            optionalNumber(v, "S_CARTONTOTAL", GpoField(row, 4), rowNo, 5);
-            optionalNumber(v, "S_CBMTOTAL", GpoField(row, 5), rowNo, 6);
+            optionalNumber(v, "S_QTY_PER_BOX", GpoField(row, 2), rowNo, 3, CartonFigure);
+            optionalNumber(v, "S_CBM_PER_CARTON", GpoField(row, 3), rowNo, 4, CartonFigure);
+            optionalNumber(v, "S_CARTONTOTAL", GpoField(row, 4), rowNo, 5, CartonFigure);
+            optionalNumber(v, "S_CBMTOTAL", GpoField(row, 5), rowNo, 6, CartonFigure);
             if (!GpoField(row, 6).trimmed().isEmpty())
                 set(v, "S_INVOICENO", GpoField(row, 6).trimmed());
             const double sell = sellingPrice(dm, item.plulinkid);

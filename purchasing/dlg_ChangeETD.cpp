@@ -1,4 +1,5 @@
 #include "dlg_ChangeETD.h"
+#include "shell/NumberBounds.h"
 
 #include "dm_Purchase.h"
 
@@ -98,10 +99,10 @@ TdlgChangeETD::TdlgChangeETD(TdmPurchase &dm, const QString &id, int seqNo, QWid
 bool TdlgChangeETD::BtnOKClick()
 {
     bool ok = true;
-    const double quantity = wwDBEdit4->isEnabled() ? QLocale::c().toDouble(wwDBEdit4->text().remove(','), &ok)
+    const double quantity = wwDBEdit4->isEnabled() ? numbers::read(wwDBEdit4->text(), &ok, bounds::Quantity())
                                                    : m_line.qty;
     if (!ok) {
-        ui::showError("'" + wwDBEdit4->text() + "' is not a valid quantity.");
+        ui::showError("'" + numbers::quotedPart(wwDBEdit4->text()) + "' is not a valid quantity.");
         return false;
     }
     if (ui::Dialogs::instance().message("Are you sure want to [CHANGE] ?", ui::MsgType::Error,

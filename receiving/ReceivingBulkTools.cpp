@@ -1,4 +1,5 @@
 #include "ReceivingBulkTools.h"
+#include "shell/NumberBounds.h"
 
 #include "dm_Receiving.h"
 
@@ -60,10 +61,11 @@ QString GstTotalValues(TdmReceiving &dm, const QString &id, int seqNo)
 
 bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString &answer)
 {
-    bool ok = false;
-    const double wanted = answer.trimmed().toDouble(&ok);
-    if (!ok) {
-        ui::showError("'" + answer + "' is not a valid floating point value");
+    double wanted = 0;
+    try {
+        wanted = numbers::convert(answer, bounds::SignedAmount(), QStringLiteral("GST Total"));
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
         return false;
     }
     QString d, plulinkid;
@@ -80,8 +82,9 @@ bool ApplyGstTotal(TdmReceiving &dm, const QString &id, int seqNo, const QString
             // the difference goes in as the statement's two-decimal figure, sign and all
             d = twoPlaces(wanted - line.front().at(0).toDouble());
             plulinkid = line.front().at(1).toString();
-            w.SetLine(seqNo, {{"S_GST_COST", line.front().at(0).toDouble() + d.toDouble()},
-                              {"S_GST_TAX_I", line.front().at(2).toDouble() + d.toDouble()}});
+            const double difference = numbers::read(d, nullptr, bounds::SignedAmount());
+            w.SetLine(seqNo, {{"S_GST_COST", line.front().at(0).toDouble() + difference},
+                              {"S_GST_TAX_I", line.front().at(2).toDouble() + difference}});
             dm.UpdateTotals(w);
             found = true;
         });

@@ -1,4 +1,5 @@
 #include "ReceivingCostUpdate.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "ReceivingRules.h"
@@ -41,7 +42,7 @@ CostCell readCost(const QString &cell)
     const QString text = cell.trimmed();
     if (text == QLatin1String("0"))
         return {true, std::nullopt};
-    const std::optional<double> v = numbers::accepted(text);
+    const std::optional<double> v = numbers::accepted(text, bounds::Cost());
     if (!v)
         return {};
     return {true, *v};

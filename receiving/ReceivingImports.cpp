@@ -1,4 +1,5 @@
 #include "ReceivingImports.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
@@ -21,15 +22,22 @@ QString ImportStoppedText(const QString &where, const QString &reason)
     return "Stopped at " + where + ":\r\n" + reason + "\r\nNothing was written; the note is as it was.";
 }
 
-double ImportNumber(const QString &text)
+double ImportNumber(const QString &text, const numbers::Allowed &allowed, const QString &field)
 {
-    const std::optional<double> value = numbers::accepted(text);
-    if (!value)
-        throw std::runtime_error(("'" + text.trimmed() + "' is not a valid floating point value").toStdString());
-    return *value;
+    const std::optional<double> value = numbers::parse(text);
+    const numbers::Fault fault = value ? numbers::check(*value, allowed) : numbers::Fault::NotANumber;
+    if (fault != numbers::Fault::None)
+        throw std::runtime_error(numbers::refusal(fault, text, field, allowed).toStdString());
+    return numbers::kept(*value, allowed);
 }
 
 namespace {
+
+// the carton figures of a container line (per box, cubic metres, cartons)
+constexpr numbers::Allowed CartonFigure{4, 0, numbers::LargestQuantity};
+// a file's cost is rounded to the cost decimals by the note's rule: up to
+// six decimals are taken, never a negative cost
+constexpr numbers::Allowed FileCost{6, 0, numbers::LargestNumber};
 
 // Each key once, in key order.
 QStringList distinctKeys(const QStringList &keys)
@@ -385,18 +393,18 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
             NoteLine line;
             line.item = *found;
             line.origin = "row " + QString::number(row.number);
-            line.qty = r.qty(ImportNumber(field(row, m.qtyField)));
+            line.qty = r.qty(ImportNumber(field(row, m.qtyField), bounds::Quantity(), QStringLiteral("Quantity")));
             const double itemCost = r.cost(s.storeLocalCost ? line.item.localCost : line.item.unitCost);
             const QString costText = m.costField >= 0 ? field(row, m.costField) : QString();
             switch (m.cost) {
             case CostRule::ItemUnlessGiven:
-                line.cost = costText.trimmed().isEmpty() ? itemCost : ImportNumber(costText);
+                line.cost = costText.trimmed().isEmpty() ? itemCost : ImportNumber(costText, FileCost, QStringLiteral("Cost"));
                 break;
             case CostRule::Item:
                 line.cost = itemCost;
                 break;
             case CostRule::RowRounded:
-                line.cost = r.cost(ImportNumber(costText));
+                line.cost = r.cost(ImportNumber(costText, FileCost, QStringLiteral("Cost")));
                 break;
             }
             const double costTotal = r.cost(line.cost * line.qty);
@@ -425,7 +433,7 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
                 const char *figures[] = {"S_QTY_PER_BOX", "S_CBM_PER_CARTON", "S_CARTONTOTAL", "S_CBMTOTAL"};
                 for (int f = 0; f < 4; ++f)
                     if (!row.field(5 + f).trimmed().isEmpty())
-                        line.values.emplace_back(figures[f], ImportNumber(row.field(5 + f)));
+                        line.values.emplace_back(figures[f], ImportNumber(row.field(5 + f), CartonFigure, QString::fromLatin1(figures[f])));
                 const QString stockNo = row.field(9);
                 line.values.emplace_back("S_STOCKNO", stockNo.trimmed().isEmpty() ? line.item.stockNo : stockNo);
                 outcome.lastContainerDesc = row.field(4);

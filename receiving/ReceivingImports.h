@@ -9,6 +9,7 @@
 // figure that is not a number, a database error) leaves the note as it
 // was and the message names the row, so the corrected file can simply be
 // imported again.
+#include "platform/numbers/Numbers.h"
 #include "dm_Receiving.h"
 
 #include "documents/ExcelDoc.h"
@@ -27,9 +28,9 @@ using Values = std::vector<std::pair<QString, QVariant>>;
 
 // The message of a write stopped at a row ("row 3", "purchase order ...").
 QString ImportStoppedText(const QString &where, const QString &reason);
-// A figure of a file read as a number: plain digits with a point; the
-// conversion error ("'x' is not a valid floating point value") otherwise.
-double ImportNumber(const QString &text);
+// A figure of a file read by the one conversion within its column's
+// bounds; the refusal naming the field (runtime_error) otherwise.
+double ImportNumber(const QString &text, const numbers::Allowed &allowed, const QString &field);
 
 // ---- items and lines ---------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "ReceivingItemCosts.h"
+#include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
 #include "platform/db/SharedRows.h"
@@ -254,7 +255,7 @@ ItemRow itemOf(const db::Row &r)
     item.csCol = r.at(5);
     if (!r.at(6).isNull())
         item.outputCodeRate = r.at(6).toDouble();
-    item.tax1Calculation = r.at(7).toString().trimmed().toInt();
+    item.tax1Calculation = int(numbers::readWhole(r.at(7).toString(), nullptr, 0, 9));
     return item;
 }
 

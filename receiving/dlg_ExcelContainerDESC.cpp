@@ -1,4 +1,5 @@
 #include "dlg_ExcelContainerDESC.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
 #include "platform/ui/DataGrid.h"
@@ -74,7 +75,7 @@ void ContainerWorkTable::Load(const std::vector<documents::ImportRow> &rows)
             continue;   // a blank row
         const QString qty = row.field(2).trimmed();
         bool ok = false;
-        const int selQty = qty.toInt(&ok);
+        const int selQty = int(numbers::readWhole(qty, &ok, 0, qint64(numbers::LargestQuantity)));
         if (!ok)
             throw std::runtime_error(QString("Row %1, column 2: '%2' is not a whole number.")
                                          .arg(row.number)

@@ -1,4 +1,5 @@
 #include "DeliveryFiles.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "dm_Sales.h"
@@ -326,11 +327,11 @@ int ImportDeliveryWorkbook(TdmSalesDocument &dm, const QString &id, const std::v
             continue;   // an unknown code adds no line
         const db::Row &it = *found->second;
         bool ok = false;
-        const double qty = numbers::read(row.field(2), &ok);
+        const double qty = numbers::read(row.field(2), &ok, bounds::Quantity());
         const QString priceText = row.field(3).trimmed();
         double typedPrice = 0;
         if (ok && !priceText.isEmpty())
-            typedPrice = numbers::read(priceText, &ok);
+            typedPrice = numbers::read(priceText, &ok, numbers::Allowed{6, 0, numbers::LargestNumber});   // rounded by the line rules
         if (!ok) {
             // nothing is written: a second run never adds the first rows twice
             ui::showError(BadNumberText(row.text()));

@@ -1,4 +1,5 @@
 #include "DeliveryTaxTools.h"
+#include "platform/numbers/Numbers.h"
 
 #include "SalesDocTools.h"
 #include "SalesHooks.h"
@@ -241,7 +242,7 @@ std::optional<GstAdjustChoice> GstAdjustChoice::Parse(const QString &answer)
     c.from = f[2].trimmed();
     c.to = f[3].trimmed();
     bool ok = false;
-    const double divisor = QLocale::c().toDouble(c.divisor, &ok);
+    const double divisor = numbers::read(c.divisor, &ok);
     if (c.divide && (!ok || divisor <= 0))
         return std::nullopt;
     return c;

@@ -1,4 +1,5 @@
 #include "MarketplaceDelivery.h"
+#include "platform/numbers/Numbers.h"
 
 #include "DeliveryHeaderData.h"
 #include "SalesHooks.h"
@@ -278,7 +279,8 @@ QDate MarketplaceOrderDate(const QString &createdAt)
     if (t.size() < 10)
         return {};
     bool okDay = false, okMonth = false, okYear = false;
-    const int day = t.mid(8, 2).toInt(&okDay), month = t.mid(5, 2).toInt(&okMonth), year = t.mid(0, 4).toInt(&okYear);
+    const int day = int(numbers::readWhole(t.mid(8, 2), &okDay, 1, 31)), month = int(numbers::readWhole(t.mid(5, 2), &okMonth, 1, 12)),
+              year = int(numbers::readWhole(t.mid(0, 4), &okYear, 1, 9999));
     if (!okDay || !okMonth || !okYear)
         return {};
     return QDate(year, month, day);

@@ -107,14 +107,14 @@ QVariant converted(const QString &text, ColumnTreat treat)
     case T::Number: {
         const std::optional<double> value = numbers::accepted(text);
         if (!value)
-            throw std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString());
+            throw std::runtime_error(("'" + numbers::quotedPart(text) + "' is not a valid floating point value").toStdString());
         return *value;
     }
     case T::Whole: {
         bool ok = false;
-        const int value = text.trimmed().toInt(&ok);
+        const int value = int(numbers::readWhole(text, &ok, INT_MIN, INT_MAX));
         if (!ok)
-            throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
+            throw std::runtime_error(("'" + numbers::quotedPart(text) + "' is not a valid integer value").toStdString());
         return value;
     }
     }

@@ -1,4 +1,5 @@
 #include "MarketplacePush.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/os/Paths.h"
 #include "platform/db/Sql.h"
@@ -22,7 +23,7 @@ qint64 whole(double v) { return qint64(std::llround(v)); }
 qint64 wholeNumber(const QString &value)
 {
     bool ok = false;
-    const qint64 n = value.trimmed().toLongLong(&ok);
+    const qint64 n = numbers::readWhole(value, &ok);
     if (!ok)
         throw std::runtime_error(("'" + value.trimmed() + "' is not a valid integer value").toStdString());
     return n;

@@ -1,4 +1,5 @@
 #include "SalesDocTools.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "dm_Sales.h"
@@ -208,7 +209,7 @@ WorkbookLines(TdmSalesDocument &dm, const QString &id, const std::vector<documen
         if (found == items.end())
             continue;   // a code the item master does not have is skipped
         bool ok = false;
-        const double qty = numbers::read(row.field(2), &ok);
+        const double qty = numbers::read(row.field(2), &ok, bounds::Quantity());
         if (!ok) {
             if (badRow)
                 *badRow = row.text();

@@ -1,4 +1,5 @@
 #include "SalesKinds.h"
+#include "platform/numbers/Numbers.h"
 
 #include "DeliveryPacking.h"
 #include "SalesHooks.h"
@@ -114,7 +115,7 @@ QString NotANumberText(const QString &key, const QString &value)
 double NumberSetting(const QString &key, const QString &value)
 {
     bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
+    const double number = numbers::read(value, &ok);
     if (ok)
         return number;
     static QSet<QString> warned;

@@ -1,5 +1,6 @@
 #include "SalesPosting.h"
 #include "documents/DocumentPosting.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/LostCommit.h"
 #include "platform/ui/ShowOutcome.h"
@@ -444,7 +445,7 @@ QString TakeInvoiceNumber(db::Database stk)
     auto found = documents::AfterWriteCollision(locked);
     const auto next = [](const QVariant &last) {
         bool ok = false;
-        const double value = text(last).toDouble(&ok);
+        const double value = numbers::read(text(last), &ok);
         const qint64 number = ok && value >= 0 && value < 9999999999.0 ? qint64(value) + 1 : 1;
         return QString::number(number).rightJustified(10, QLatin1Char('0'));
     };

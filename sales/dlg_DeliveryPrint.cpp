@@ -1,4 +1,5 @@
 #include "dlg_DeliveryPrint.h"
+#include "platform/numbers/Numbers.h"
 
 #include "DeliveryFiles.h"
 #include "SalesPosting.h"
@@ -522,8 +523,8 @@ TdlgDeliveryPrint::TdlgDeliveryPrint(const DeliveryPrintDescription &description
     cbTracking->setVisible(description.serialDialog && SERIAL_NUMBER.trimmed().toUpper() == "T");
     connect(cbTracking, &QCheckBox::clicked, this, [this] { cbTrackingClick(); });
 
-    m_snColumn = SN_COLUMN.trimmed().isEmpty() ? 4 : SN_COLUMN.trimmed().toInt();
-    m_snLength = SN_LENGTH.trimmed().isEmpty() ? 20 : SN_LENGTH.trimmed().toInt();
+    m_snColumn = numbers::setting(SN_COLUMN, SN_COLUMN.trimmed().isEmpty() ? 4 : 0, 0, 100);
+    m_snLength = numbers::setting(SN_LENGTH, SN_LENGTH.trimmed().isEmpty() ? 20 : 0, 0, 1000);
 
     // a return prints only as a return, a delivery never as one
     m_subDocument = dm.Header(id).subDocument.trimmed().toUpper();

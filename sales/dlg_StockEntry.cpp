@@ -1,4 +1,5 @@
 #include "dlg_StockEntry.h"
+#include "shell/NumberBounds.h"
 
 #include "dm_Sales.h"
 
@@ -255,10 +256,11 @@ bool StockEntryModel::setData(const QModelIndex &index, const QVariant &value, i
     if (role != Qt::EditRole || index.column() != Qty || index.row() >= int(m_rows.size()))
         return false;
     bool ok = false;
-    double qty = value.typeId() == QMetaType::QString ? QLocale().toDouble(value.toString().trimmed(), &ok)
+    // a typed quantity through the one conversion, bounded as a line's
+    double qty = value.typeId() == QMetaType::QString ? numbers::read(value.toString(), &ok, bounds::Quantity())
                                                       : value.toDouble(&ok);
-    if (!ok && value.typeId() == QMetaType::QString)
-        qty = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+    if (ok && value.typeId() != QMetaType::QString)
+        ok = numbers::check(qty, bounds::Quantity()) == numbers::Fault::None;
     if (!ok)
         return false;   // not a number: the row keeps its quantity
     StockEntryRow &r = m_rows[size_t(index.row())];

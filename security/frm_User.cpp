@@ -1,4 +1,5 @@
 #include "frm_User.h"
+#include "platform/numbers/Numbers.h"
 
 #include "PasswordRules.h"
 #include "UserRights.h"
@@ -78,7 +79,7 @@ TfrmUser::TfrmUser() : TfrmMasterFile(UserDef())
 
     // settings
     const ini::IniFile setup(SetupIni());
-    m_fileSizeKb = setup.readString("GENERAL", "USER_FILESIZE", "0").trimmed().toInt();
+    m_fileSizeKb = numbers::setting(setup.readString("GENERAL", "USER_FILESIZE", "0"), 0, 0, INT_MAX);
     m_advanced = setup.readString("GENERAL", "ENABLE_ADVANCE_PASSWORD", "F").trimmed() == "T";
 
     buildRecordTab();

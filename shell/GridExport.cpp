@@ -1,4 +1,5 @@
 #include "shell/GridExport.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
@@ -42,7 +43,7 @@ QVariant exportValue(const QAbstractItemModel &model, const QModelIndex &index, 
         // a number shown as a number stays one; a number shown as a word
         // ("JAN" for month 1) or with a sign of its own is written as shown
         bool isNumber = false;
-        QString(shown).remove(',').toDouble(&isNumber);
+        numbers::read(shown, &isNumber, numbers::Allowed{-1, -1e308, 1e308});
         return isNumber || shown.isEmpty() ? raw : QVariant(shown);
     }
     case QMetaType::QDate:

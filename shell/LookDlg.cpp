@@ -1,4 +1,5 @@
 #include "shell/LookDlg.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QHash>
 
@@ -102,7 +103,7 @@ LookupColumn ParseSelectedLine(const QString &line)
     const QStringList items = line.split(QLatin1Char('\t'));
     LookupColumn column;
     column.field = items.value(0);
-    column.width = items.value(1).toInt();
+    column.width = numbers::setting(items.value(1), 0, 0, 10000);
     column.title = items.value(2);
     column.extra = items.value(3);
     return column;

@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "platform/numbers/Numbers.h"
 #include "StartWait.h"
 
 #include "platform/ini/IniFile.h"
@@ -96,7 +97,7 @@ void requireReadable(const ini::IniFile &file)
 int toMethod(const QString &text)
 {
     bool ok = false;
-    const int value = text.toInt(&ok, 10);
+    const int value = int(numbers::readWhole(text, &ok, INT_MIN, INT_MAX));
     if (!ok)
         throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return value;

@@ -1,4 +1,6 @@
 #include "SetupKeys.h"
+#include "platform/numbers/Numbers.h"
+#include <climits>
 
 #include "platform/os/Paths.h"
 #include "platform/ui/Layout.h"
@@ -126,9 +128,12 @@ KeyBinding *SetupKeys::find(const QString &key)
 namespace {
 int toWhole(const QString &text, const QString &def)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok, 10);
-    return ok ? n : def.toInt();
+    return numbers::setting(text, numbers::setting(def, 0, INT_MIN, INT_MAX), INT_MIN, INT_MAX);
+}
+
+numbers::Allowed allowedOf(const KeyBinding &b)
+{
+    return numbers::Allowed{b.decimals, b.minimum, b.maximum};
 }
 
 // An editable drop-down whose text is not one of its items.
@@ -170,17 +175,15 @@ void SetupKeys::load(KeyBinding &b)
             setText(b, QString::number(toWhole(v, b.missing)));
         break;
     case KeyRule::Index: {
-        bool ok = false;
-        int n = v.trimmed().toInt(&ok, 10);
-        if (!ok || n < 0)
-            n = b.missing.toInt();
+        const int shownFirst = numbers::setting(b.missing, 0, 0, INT_MAX);
+        const int n = numbers::setting(v, shownFirst, 0, INT_MAX);
         setItemIndex(b, n);
         if (itemIndex(b) != n)   // no such item
-            setItemIndex(b, b.missing.toInt());
+            setItemIndex(b, shownFirst);
         break;
     }
     case KeyRule::IntIndex:
-        setItemIndex(b, f.readInteger(b.section, b.key, b.missing.toInt()));
+        setItemIndex(b, f.readInteger(b.section, b.key, numbers::setting(b.missing, 0, INT_MIN, INT_MAX)));
         break;
     case KeyRule::Code: {
         const QString code = b.upper ? v.toUpper() : v;
@@ -188,13 +191,26 @@ void SetupKeys::load(KeyBinding &b)
         setItemIndex(b, i >= 0 ? int(i) : b.fallback);
         break;
     }
-    case KeyRule::Amount: {
-        bool ok = false;
-        const double d = v.trimmed().toDouble(&ok);
-        setText(b, QString::number(ok ? d : 0.0, 'f', b.decimals));
+    case KeyRule::Amount:
+        // a stored text the bounds refuse shows 0, as no number does
+        setText(b, QString::number(numbers::setting(v, 0.0, allowedOf(b)), 'f', b.decimals));
         break;
     }
+}
+
+QString SetupKeys::refusal() const
+{
+    for (const KeyBinding &b : m_bindings) {
+        if ((b.rule != KeyRule::Amount && !b.number) || !b.control)
+            continue;
+        const QString typed = text(b);
+        const std::optional<double> value = numbers::parse(typed);
+        const numbers::Fault fault =
+            value ? numbers::check(*value, allowedOf(b)) : numbers::Fault::NotANumber;
+        if (fault != numbers::Fault::None)
+            return numbers::refusal(fault, typed, b.caption.isEmpty() ? b.key : b.caption, allowedOf(b));
     }
+    return QString();
 }
 
 void SetupKeys::loadAll()
@@ -234,11 +250,9 @@ QString SetupKeys::storedText(const KeyBinding &b) const
             return QString();
         return b.codes[i];
     }
-    case KeyRule::Amount: {
-        bool ok = false;
-        const double d = text(b).trimmed().toDouble(&ok);
-        return QString::number(ok ? d : 0.0, 'f', b.decimals);
-    }
+    case KeyRule::Amount:
+        // refusal() has kept a refused text from Apply
+        return QString::number(numbers::setting(text(b), 0.0, allowedOf(b)), 'f', b.decimals);
     }
     return QString();
 }
@@ -339,7 +353,7 @@ void SetupKeys::setText(KeyBinding &b, const QString &text)
     else if (auto *combo = qobject_cast<QComboBox *>(b.control))
         combo->setEditText(text);
     else if (auto *spin = qobject_cast<QSpinBox *>(b.control))
-        spin->setValue(text.toInt());
+        spin->setValue(numbers::setting(text, 0, spin->minimum(), spin->maximum()));
     else
         b.text = text;
 }

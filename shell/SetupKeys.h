@@ -104,6 +104,11 @@ struct KeyBinding {
     bool upper = false;              // Code: codes compared upper-cased
     bool typedSkips = false;         // a typed text that is no item leaves the key unwritten
     int decimals = 2;                // Amount
+    // Amount: what the number may be (its decimals are `decimals`) and the
+    // caption a refusal names
+    double minimum = 0, maximum = 999999999999999.0;
+    QString caption;
+    bool number = false;             // Text: a number kept as typed, refused like an Amount
 
     // State of a carried key.
     bool checked = false;
@@ -177,6 +182,10 @@ public:
     void load(KeyBinding &binding);
     // The text Apply writes for the binding; a null text writes nothing.
     QString storedText(const KeyBinding &binding) const;
+    // The refusal of the first number box whose text the one conversion
+    // does not take within its bounds (empty when all are numbers): Apply
+    // shows it and writes nothing.
+    QString refusal() const;
     // Remembers what every control shows now, as the dialog opens. With
     // writeChangedOnly set, Apply then writes only the keys whose control
     // the user changed: a key the user never touched keeps its text, and an

@@ -1,4 +1,5 @@
 #include "shell/dlg_Report.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -304,9 +305,9 @@ void TdlgReport::FillReportList(const QString &mode)
     if (mode == "L")
         index = CBoxReport->count() - 1;
     else if (mode == "D")
-        index = ReportIni(AppPath, m_section, "DEFAULT_REPORT", QString(), "RC").toInt();
+        index = numbers::setting(ReportIni(AppPath, m_section, "DEFAULT_REPORT", QString(), "RC"), 0, 0, 999);
     else
-        index = mode.toInt();
+        index = numbers::setting(mode, 0, 0, 999);
     // A DEFAULT_REPORT naming a variant that is not listed (Report.ini edited
     // by hand or copied from another folder) falls back to the default
     // template rather than to a template file that does not exist.

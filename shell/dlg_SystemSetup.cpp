@@ -393,6 +393,11 @@ QWidget *TdlgSystemSetup::buildStockPage()
     // Default Status
     auto *v = grid();
     QLineEdit *commission = k.edit(this, general, "COMMISSION_RATE", "0");
+    KeyBinding *commissionKey = k.find("COMMISSION_RATE");
+    commissionKey->number = true;
+    commissionKey->decimals = 2;
+    commissionKey->maximum = 100;
+    commissionKey->caption = "Commission%";
     commission->setValidator(new QDoubleValidator(commission));
     row(v, "Commission% :", commission);
     row(v, "Mix && Match :",
@@ -638,6 +643,7 @@ QWidget *TdlgSystemSetup::buildPosPage()
     KeyBinding *amountKey = k.find("PURCHASE_INFO_AMOUNT");
     amountKey->rule = KeyRule::Amount;
     amountKey->decimals = PictureDecimals(AMT_PICTURE);
+    amountKey->caption = "Purchase above";
     amount->setValidator(new QDoubleValidator(amount));
     amount->setAlignment(Qt::AlignRight);
     amount->setMaximumWidth(120);
@@ -861,6 +867,10 @@ bool TdlgSystemSetup::bbtnApplyClick()
 {
     if (!CheckDefaults())
         return false;
+    if (const QString refused = m_keys->refusal(); !refused.isEmpty()) {
+        ui::showError(refused);
+        return false;
+    }
     return ui::RunGuarded([this] { apply(); });
 }
 

@@ -1,4 +1,5 @@
 #include "frm_Dravlin.h"
+#include "platform/numbers/Numbers.h"
 
 #include "Aliases.h"
 #include "Clock.h"
@@ -82,7 +83,7 @@ QString MasterDataDenied(MasterCheck check)
 
 double TimeNumber(const QTime &time)
 {
-    return QString("%1%2").arg(time.hour() + 10).arg(time.minute() + 10).toDouble();
+    return (time.hour() + 10) * 100 + (time.minute() + 10);
 }
 
 QString DatabaseModeText(const QString &defaultServer, const QString &databaseServer)

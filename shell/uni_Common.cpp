@@ -270,22 +270,6 @@ QString DecimalFormat(int decimals)
 
 // ---- One-liners -------------------------------------------------------------------
 
-bool IsFloat(const QString &text)
-{
-    // The system's decimal separator stands for the point; digit grouping is
-    // not accepted, as in the conversion the program uses for typed numbers.
-    QString t = text.trimmed();
-    const QString separator = QLocale::system().decimalPoint();
-    if (separator != QLatin1String(".")) {
-        if (t.contains(QLatin1Char('.')))
-            return false;
-        t.replace(separator, QStringLiteral("."));
-    }
-    bool ok = false;
-    t.toDouble(&ok);
-    return ok;
-}
-
 bool IsStrongPassword(const QString &password)
 {
     bool digit = false;

@@ -72,8 +72,6 @@ QString DecimalFormat(int decimals);
 
 // ---- One-liners -------------------------------------------------------------------
 
-// Whether the text is a number with the system's decimal separator.
-bool IsFloat(const QString &text);
 // At least 8 characters, a digit and a capital letter.
 bool IsStrongPassword(const QString &password);
 

@@ -1,4 +1,5 @@
 #include "shell/uni_LookupText.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
@@ -43,7 +44,7 @@ QVariant TextToFieldValue(const db::Field &field, const QString &text)
     case QMetaType::LongLong:
     case QMetaType::ULongLong: {
         bool ok = false;
-        const qlonglong v = text.trimmed().toLongLong(&ok);
+        const qlonglong v = numbers::readWhole(text, &ok);
         if (!ok)
             fail();
         return v;
@@ -51,7 +52,7 @@ QVariant TextToFieldValue(const db::Field &field, const QString &text)
     case QMetaType::Double:
     case QMetaType::Float: {
         bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
+        const double v = numbers::read(text, &ok);
         if (!ok)
             fail();
         return v;

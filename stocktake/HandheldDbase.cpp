@@ -1,4 +1,5 @@
 #include "HandheldPosting.h"
+#include "shell/NumberBounds.h"
 
 #include "platform/files/DbfTable.h"
 
@@ -26,14 +27,14 @@ public:
             for (int n : numbers) {
                 Record r;
                 r.code = table.readString(n, "CODE");
-                r.quantity = table.readNumber(n, "QUANTITY");
+                r.quantity = table.readNumber(n, "QUANTITY", numbers::Allowed{});
                 r.updated = table.readString(n, "UPDATED");
                 if (sn)
                     r.sn = table.readString(n, "SN");
                 if (price)
-                    r.price = table.readNumber(n, "PRICE");
+                    r.price = table.readNumber(n, "PRICE", numbers::Allowed{});
                 if (cost)
-                    r.cost = table.readNumber(n, "COST");
+                    r.cost = table.readNumber(n, "COST", numbers::Allowed{});
                 records.push_back(r);
             }
             return records;

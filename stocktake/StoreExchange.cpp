@@ -1,5 +1,7 @@
 #include "StoreExchange.h"
 #include "platform/db/LostCommit.h"
+#include "platform/numbers/Dates.h"
+#include "platform/numbers/Numbers.h"
 
 #include "StockTakeKind.h"
 
@@ -81,10 +83,9 @@ std::optional<QDate> ParseExchangeDate(const QString &text)
     const QRegularExpressionMatch m = form.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    int year = m.captured(4).toInt();
-    if (m.captured(4).size() == 2)
-        year += 2000;
-    const QDate date(year, m.captured(3).toInt(), m.captured(1).toInt());
+    // a two-digit year is of this century, as the exchange files write it
+    const QString yearText = m.captured(4).size() == 2 ? "20" + m.captured(4) : m.captured(4);
+    const QDate date = dates::parse(m.captured(1) + "/" + m.captured(3) + "/" + yearText);
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -250,8 +251,8 @@ void UpdateReference(db::Database stk, const ExchangeName &name)
     }
     // a number that is no number counts as below any received one
     bool ok = false;
-    const qlonglong current = rows.front()[0].toString().trimmed().toLongLong(&ok);
-    if (!ok || current < name.number.toLongLong())
+    const qlonglong current = numbers::readWhole(rows.front()[0].toString(), &ok, 0);
+    if (!ok || current < numbers::readWhole(name.number, nullptr, 0))
         db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
                  {name.number, name.issuingStore, name.letter});
 }
@@ -303,7 +304,7 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
                         throw RefusedRecord{"record " + QString::number(index) + " FILENAME \"" + r.filename +
                                             "\" is no date"};
                     bool shelfOk = false;
-                    const int shelf = r.shelf.trimmed().toInt(&shelfOk);
+                    const int shelf = int(numbers::readWhole(r.shelf, &shelfOk, INT_MIN, INT_MAX));
                     if (!shelfOk)
                         throw RefusedRecord{"record " + QString::number(index) + " SHELF \"" + r.shelf +
                                             "\" is no number"};

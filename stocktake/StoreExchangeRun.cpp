@@ -1,4 +1,5 @@
 #include "StoreExchangeRun.h"
+#include "shell/NumberBounds.h"
 
 #include "platform/db/Sql.h"
 #include "platform/files/DbfTable.h"
@@ -113,7 +114,7 @@ std::vector<ExchangeRecord> ReadExchangeFile(const QString &path)
     for (const int r : table.records()) {
         ExchangeRecord rec;
         rec.code = table.readString(r, "CODE");
-        rec.quantity = table.readNumber(r, "QUANTITY");
+        rec.quantity = table.readNumber(r, "QUANTITY", bounds::Quantity());
         rec.descrip = table.readString(r, "DESCRIP");
         rec.store = hasStore ? table.readString(r, "STORE") : QString();
         rec.shelf = table.readString(r, "SHELF");

@@ -1,4 +1,5 @@
 #include "ZebexDownload.h"
+#include "shell/NumberBounds.h"
 
 #include "HandheldFile.h"
 #include "HandheldIni.h"
@@ -72,12 +73,12 @@ QVector<ScannedCode> ReadZebexText(const QString &textFile)
         const QStringView rest = comma < 0 ? QStringView() : line.mid(comma + 1);
         const qsizetype next = rest.indexOf(QLatin1Char(','));
         const QStringView quantityText = (next < 0 ? rest : rest.left(next)).trimmed();
-        const std::optional<double> quantity = files::fileNumber(quantityText);
+        const std::optional<double> quantity = files::fileNumber(quantityText, numbers::Allowed{});
         if (!quantity)
             throw std::runtime_error(QStringLiteral("File %1, line %2: the quantity \"%3\" is not a number.")
                                          .arg(QDir::toNativeSeparators(textFile))
                                          .arg(lineNumber)
-                                         .arg(quantityText.toString())
+                                         .arg(numbers::quotedPart(quantityText.toString()))
                                          .toStdString());
         const auto found = at.constFind(code);
         if (found == at.constEnd()) {

@@ -1,4 +1,5 @@
 #include "dlg_CinoScan.h"
+#include "shell/NumberBounds.h"
 
 #include "HandheldFile.h"
 #include "ZebexDownload.h"
@@ -151,9 +152,9 @@ void TdlgCINOSCAN::BitBtn1Click()
         if (line.trimmed().isEmpty())
             continue;
         // only a finite number is a quantity ("nan" and "inf" are not)
-        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1));
+        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1), numbers::Allowed{});
         if (!quantity) {
-            ui::showError(QStringLiteral("Invalid Quantity !\r\nLine %1: %2").arg(i + 1).arg(line));
+            ui::showError(QStringLiteral("Invalid Quantity !\r\nLine %1: %2").arg(i + 1).arg(numbers::quotedPart(line)));
             return;
         }
         records.push_back({GetField(line, QStringLiteral(","), 0).trimmed(), *quantity, QString(), i + 1});

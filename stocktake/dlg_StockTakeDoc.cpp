@@ -1,4 +1,5 @@
 #include "dlg_StockTakeDoc.h"
+#include "platform/numbers/Numbers.h"
 
 #include "dm_StockTake.h"
 
@@ -242,8 +243,8 @@ TdlgStockTakeDoc::TdlgStockTakeDoc(TdmStockTake &dm, const QString &id, QWidget 
     connect(cbTracking, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
     const bool serials = SERIAL_NUMBER.trimmed().toUpper() == "T";
     cbTracking->setVisible(serials);
-    m_snColumn = SN_COLUMN.trimmed().toInt();
-    m_snLength = SN_LENGTH.trimmed().toInt();
+    m_snColumn = numbers::setting(SN_COLUMN, 0, 0, 100);
+    m_snLength = numbers::setting(SN_LENGTH, 0, 0, 1000);
     // a count is not filed as a PDF
     BitBtnDirectPrint->hide();
     QObject::disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "platform/numbers/Numbers.h"
 #include "Reattach.h"
 #include "ConnectAll.h"
 #include "Errors.h"
@@ -175,7 +176,7 @@ ConnectText parseConnectText(const QString &text)
     result.path = t.mid(colon + 1);
     const int slash = host.indexOf('/');
     if (slash > 0) {
-        result.port = host.mid(slash + 1).toInt();
+        result.port = numbers::setting(host.mid(slash + 1), 0, 0, 65535);
         host = host.left(slash);
     }
     result.host = host;

@@ -1,5 +1,7 @@
 #include "Field.h"
+#include "platform/numbers/Numbers.h"
 #include "Dataset.h"
+#include "platform/numbers/Dates.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -85,9 +87,9 @@ qint64 Field::asInteger() const
         return qint64(std::llround(v.toDouble()));
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        const qint64 n = numbers::readWhole(v.toString(), &ok);
         if (!ok && !v.toString().trimmed().isEmpty())
-            throw DatasetError("'" + v.toString().trimmed() + "' is not a valid integer value");
+            throw DatasetError("'" + numbers::quotedPart(v.toString()) + "' is not a valid integer value");
         return n;
     }
     return v.toLongLong();
@@ -100,9 +102,9 @@ double Field::asFloat() const
         return 0.0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
+        const double d = numbers::read(v.toString(), &ok);
         if (!ok && !v.toString().trimmed().isEmpty())
-            throw DatasetError("'" + v.toString().trimmed() + "' is not a valid floating point value");
+            throw DatasetError("'" + numbers::quotedPart(v.toString()) + "' is not a valid floating point value");
         return d;
     }
     return v.toDouble();
@@ -221,7 +223,7 @@ QVariant Field::convert(const QVariant &value) const
             if (s.isEmpty())
                 return QVariant();
             bool ok = false;
-            n = s.toLongLong(&ok);
+            n = numbers::readWhole(s, &ok, qint64(columnRange().minimum), qint64(columnRange().maximum));
             if (!ok)
                 return fail("integer");
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
@@ -689,16 +691,7 @@ QString formatDateTime(const QString &format, const QDateTime &value)
 
 QDate parseDate(const QString &text)
 {
-    static const QRegularExpression re(R"(^\s*(\d{1,2})[/.\-](\d{1,2})[/.\-](\d{2,4})\s*$)");
-    const QRegularExpressionMatch m = re.match(text);
-    if (m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (m.captured(3).size() <= 2)
-            year += year < 50 ? 2000 : 1900;
-        return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
-    }
-    QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return iso;
+    return dates::parse(text);
 }
 
 QDateTime parseDateTime(const QString &text)

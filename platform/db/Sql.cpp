@@ -5,6 +5,7 @@
 #include "SharedRows.h"
 
 
+#include <cmath>
 #include <QHash>
 #include <QMutex>
 
@@ -97,6 +98,52 @@ int textWidth(Database connection, const QString &table, const QString &column)
     QMutexLocker locker(&lock);
     known.insert(key, width.toInt());
     return width.toInt();
+}
+
+std::optional<numbers::Allowed> numberColumn(Database connection, const QString &table, const QString &column)
+{
+    static QHash<QString, std::optional<numbers::Allowed>> known;
+    static QMutex lock;
+    const QString key = QString::number(detail::schemaGeneration()) + '\n' + connection.databaseName() + '\n'
+                        + table.toUpper() + '\n' + column.toUpper();
+    {
+        QMutexLocker locker(&lock);
+        const auto it = known.constFind(key);
+        if (it != known.constEnd())
+            return *it;
+    }
+    const std::vector<Row> found = rows(connection,
+                                        "SELECT f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS rf "
+                                        "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                        "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?",
+                                        {table.toUpper(), column.toUpper()});
+    std::optional<numbers::Allowed> allowed;
+    if (!found.empty()) {
+        const int type = found.front().at(0).toInt();
+        const int decimals = -found.front().at(1).toInt();
+        const double scale = std::pow(10.0, decimals);
+        switch (type) {
+        case 7:   // SMALLINT
+            allowed = numbers::Allowed{decimals, -32768 / scale, 32767 / scale};
+            break;
+        case 8:   // INTEGER
+            allowed = numbers::Allowed{decimals, -2147483648.0 / scale, 2147483647.0 / scale};
+            break;
+        case 16:  // BIGINT: what a double holds exactly
+            allowed = numbers::Allowed{decimals, -numbers::LargestNumber / scale, numbers::LargestNumber / scale};
+            break;
+        case 10:  // FLOAT
+        case 27:  // DOUBLE PRECISION: no figure of the program has more
+                  // than six decimals (rates), and 1e-300 is none
+            allowed = numbers::Allowed{6, -numbers::LargestNumber, numbers::LargestNumber};
+            break;
+        default:
+            break;
+        }
+    }
+    QMutexLocker locker(&lock);
+    known.insert(key, allowed);
+    return allowed;
 }
 
 } // namespace db

@@ -275,7 +275,7 @@ QString DbfTable::readString(int record, const QString &field) const
     return text ? QString::fromLatin1(text).trimmed() : QString();
 }
 
-double DbfTable::readNumber(int record, const QString &field, bool *blank) const
+double DbfTable::readNumber(int record, const QString &field, const numbers::Allowed &allowed, bool *blank) const
 {
     const QString text = readString(record, field);
     // A null is blanks; a number that did not fit is asterisks, which is no number.
@@ -283,10 +283,24 @@ double DbfTable::readNumber(int record, const QString &field, bool *blank) const
         *blank = text.isEmpty();
     if (text.isEmpty())
         return 0.0;
-    const std::optional<double> value = fileNumber(text);
+    numbers::Allowed bounded = allowed;
+    const int declared = fieldDecimals(field);
+    if (bounded.decimals < 0 || bounded.decimals > declared)
+        bounded.decimals = declared;
+    const std::optional<double> value = numbers::parse(text);
     if (!value)
-        throw DbfError(where(record) + QStringLiteral(": field %1 holds \"%2\", which is not a number.").arg(field, text));
-    return *value;
+        throw DbfError(where(record) + QStringLiteral(": field %1 holds \"%2\", which is not a number.")
+                                           .arg(field, numbers::quotedPart(text)));
+    if (const numbers::Fault fault = numbers::check(*value, bounded); fault != numbers::Fault::None)
+        throw DbfError(where(record) + ": " + numbers::refusal(fault, text, field, bounded));
+    return numbers::kept(*value, bounded);
+}
+
+int DbfTable::fieldDecimals(const QString &name) const
+{
+    int decimals = 0;
+    DBFGetFieldInfo(handleOf(m_handle), requireField(name), nullptr, nullptr, &decimals);
+    return decimals;
 }
 
 void DbfTable::writeString(int record, const QString &field, const QString &value)

@@ -5,6 +5,7 @@
 // carry any extension (".#dt", ".#DO"); names and masks match without regard
 // to case. Records are addressed by their number in the file (0-based); the
 // records marked deleted are left out of records().
+#include "platform/numbers/Numbers.h"
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -56,9 +57,14 @@ public:
 
     // The field's text with the blanks around it cut ("" for a blank field).
     QString readString(int record, const QString &field) const;
-    // The field read as a number; a blank field is 0 (and *blank true). Throws
-    // DbfError naming file, record, field and text when the text is no number.
-    double readNumber(int record, const QString &field, bool *blank = nullptr) const;
+    // The field read as a number by the one conversion, within what the
+    // column it goes into allows and with no more decimals than the field
+    // declares; a blank field is 0 (and *blank true). Throws DbfError naming
+    // file, record, field and (a short part of) the text otherwise.
+    double readNumber(int record, const QString &field, const numbers::Allowed &allowed,
+                      bool *blank = nullptr) const;
+    // The decimals a numeric field declares.
+    int fieldDecimals(const QString &name) const;
 
     // A text longer than the field is cut to the field's width, as dBase does.
     void writeString(int record, const QString &field, const QString &value);

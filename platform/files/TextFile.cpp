@@ -11,10 +11,9 @@
 
 namespace files {
 
-std::optional<double> fileNumber(QStringView text)
+std::optional<double> fileNumber(QStringView text, const numbers::Allowed &allowed)
 {
-    // the range is the reader's: a field's width says what fits
-    return numbers::parse(text.toString());
+    return numbers::accepted(text.toString(), allowed);
 }
 
 QString utf16Refusal(const QString &path, QByteArrayView head)
@@ -63,6 +62,9 @@ void forEachTextFileLine(const QString &path, const std::function<void(const QSt
         const bool found = end < buffer.size();
         // a CR at the end of what was read may be the first half of CR LF
         const bool decided = found ? buffer[end] == '\n' || end + 1 < buffer.size() || atEnd : atEnd;
+        if (end - start > MaxTextLineBytes)
+            refuse(QStringLiteral("the line is longer than %1 bytes; no row of a file the program reads is.")
+                       .arg(MaxTextLineBytes));
         if (!decided) {
             buffer.remove(0, start);
             start = 0;
@@ -104,7 +106,18 @@ void forEachTextFileLine(const QString &path, const std::function<void(const QSt
 QStringList readTextFileLines(const QString &path)
 {
     QStringList lines;
-    forEachTextFileLine(path, [&lines](const QString &line, int) { lines << line; });
+    qint64 held = 0;
+    forEachTextFileLine(path, [&](const QString &line, int number) {
+        held += line.size();
+        if (lines.size() >= MaxTextFileRows || held > MaxTextFileHeldChars)
+            throw FileError(QStringLiteral("File %1, line %2: the file is larger than the program reads at once "
+                                           "(%3 lines, %4 characters); please split it.")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(number)
+                                .arg(MaxTextFileRows)
+                                .arg(MaxTextFileHeldChars));
+        lines << line;
+    });
     return lines;
 }
 

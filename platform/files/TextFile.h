@@ -4,6 +4,7 @@
 // file's encoding, and control characters, are refused naming the line
 // rather than turned into other characters or cut at a NUL.
 #include "platform/files/Workbook.h"   // FileError
+#include "platform/numbers/Numbers.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -17,8 +18,8 @@ namespace files {
 // A number as a file writes it (C locale: "12.5", "-3", "1e3"), read by the
 // program's one number conversion: "nan", "inf", "-inf", hexadecimal and
 // numbers beyond a double are no quantities (what fits is the reader's
-// field's to say).
-std::optional<double> fileNumber(QStringView text);
+// field's to say, and the caller hands it).
+std::optional<double> fileNumber(QStringView text, const numbers::Allowed &allowed);
 
 // The lines of a UTF-8 text file: a byte-order mark skipped, CR LF, LF or a
 // lone CR ending a line (so a CR inside a line starts a line of its own
@@ -27,6 +28,15 @@ std::optional<double> fileNumber(QStringView text);
 // bytes that are not UTF-8 or a control character other than a tab (a NUL
 // among them), and when the file cannot be read.
 QStringList readTextFileLines(const QString &path);
+// What a text file's reader may hold: no line longer than MaxTextLineBytes
+// (a longer one is a damaged or hostile file, refused naming its line before
+// it is held), and at most MaxTextFileRows lines and MaxTextFileHeldChars
+// characters kept by readTextFileLines (a larger file is refused naming the
+// row it reached). A reader keeping less than every line streams them with
+// forEachTextFileLine and holds to its own row budget.
+constexpr qint64 MaxTextLineBytes = 1024 * 1024;
+constexpr qint64 MaxTextFileRows = 1000000;
+constexpr qint64 MaxTextFileHeldChars = 24LL * 1024 * 1024;
 // The same lines handed one at a time with their number (counted from 1),
 // the file read a piece at a time: a reader that keeps less than every line
 // holds no more than a line of the file.

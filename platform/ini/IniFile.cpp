@@ -1,4 +1,6 @@
 #include "IniFile.h"
+#include "platform/numbers/Numbers.h"
+#include <climits>
 
 #include "platform/os/Paths.h"
 
@@ -59,7 +61,7 @@ bool toInteger(const QString &text, int *result)
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         value = text.mid(2).toInt(&ok, 16);
     else
-        value = text.toInt(&ok, 10);
+        value = int(numbers::readWhole(text, &ok, INT_MIN, INT_MAX));
     if (ok)
         *result = value;
     return ok;

@@ -58,6 +58,9 @@ Fault check(double value, const Allowed &allowed)
     if (value < allowed.minimum || value > allowed.maximum)
         return Fault::OutOfRange;
     if (allowed.decimals >= 0) {
+        // a number that is not zero is never kept as zero (1e-300)
+        if (value != 0 && kept(value, allowed) == 0)
+            return Fault::TooManyDecimals;
         const double scaled = value * scaleOf(allowed.decimals);
         // a double's noise in the last digits is no decimal of its own
         if (std::fabs(scaled - std::round(scaled)) > 1e-7 * std::max(1.0, std::fabs(scaled)) + 1e-9)
@@ -75,9 +78,17 @@ double kept(double value, const Allowed &allowed)
     return rounded == 0.0 ? 0.0 : rounded;   // no "-0"
 }
 
-QString refusal(Fault fault, const QString &text, const QString &name, const Allowed &allowed)
+QString quotedPart(const QString &text)
 {
     const QString shown = text.trimmed();
+    if (shown.size() <= QuotedLength)
+        return shown;
+    return shown.left(QuotedLength) + QStringLiteral("...");
+}
+
+QString refusal(Fault fault, const QString &text, const QString &name, const Allowed &allowed)
+{
+    const QString shown = quotedPart(text);
     switch (fault) {
     case Fault::None:
         return QString();
@@ -136,6 +147,41 @@ double checked(double value, const Allowed &allowed, const QString &name)
     if (const Fault fault = check(value, allowed); fault != Fault::None)
         throw Refused(fault, QString::number(value, 'g', 17), name, allowed);
     return kept(value, allowed);
+}
+
+qint64 whole(const QString &text, qint64 minimum, qint64 maximum, const QString &name)
+{
+    const Allowed allowed{0, double(minimum), double(maximum)};
+    return qint64(std::llround(convert(text, allowed, name)));
+}
+
+qint64 readWhole(const QString &text, bool *ok, qint64 minimum, qint64 maximum)
+{
+    const std::optional<double> value = accepted(text, Allowed{0, double(minimum), double(maximum)});
+    if (ok)
+        *ok = value.has_value();
+    return value ? qint64(std::llround(*value)) : 0;
+}
+
+double setting(const QString &text, double fallback, const Allowed &allowed)
+{
+    return accepted(text, allowed).value_or(fallback);
+}
+
+int setting(const QString &text, int fallback, int minimum, int maximum)
+{
+    const std::optional<double> value = accepted(text, Allowed{0, double(minimum), double(maximum)});
+    return value ? int(std::llround(*value)) : fallback;
+}
+
+QString rowField(qint64 row, const QString &field)
+{
+    return QStringLiteral("Row %1, %2").arg(row).arg(field);
+}
+
+double fromFile(const QString &text, const Allowed &allowed, const QString &field, qint64 row)
+{
+    return convert(text, allowed, rowField(row, field));
 }
 
 int pictureDecimals(const QString &picture)

@@ -19,6 +19,9 @@ namespace numbers {
 constexpr double LargestNumber = 999999999999999.0;
 // Where several kinds of document bound a line's quantity.
 constexpr double LargestQuantity = 9999999.0;
+// The most characters of a refused text a message quotes: a file's field
+// may be megabytes long, and the message is read, not scrolled.
+constexpr int QuotedLength = 24;
 
 // What a number may be.
 struct Allowed {
@@ -72,6 +75,32 @@ std::optional<double> accepted(const QString &text, const Allowed &allowed = {})
 // The same as a drop-in for a reader that words its own refusal as it read
 // with QString::toDouble: the number kept, *ok false (and 0) when refused.
 double read(const QString &text, bool *ok, const Allowed &allowed = {});
+// The text as a refusal quotes it: trimmed, cut at QuotedLength with "...".
+QString quotedPart(const QString &text);
+
+// What a line of any document kind takes as its quantity, and a money
+// amount of two decimals that is never negative.
+constexpr Allowed LineQuantity{-1, -LargestQuantity, LargestQuantity};
+constexpr Allowed Amount{2, 0, LargestNumber};
+
+// A whole number (a count, a code's number, a year): the same door with no
+// decimals, within minimum and maximum; Refused naming `name`.
+qint64 whole(const QString &text, qint64 minimum, qint64 maximum, const QString &name);
+// The same for a reader that words its own refusal: *ok false (and 0) when
+// it would be refused.
+qint64 readWhole(const QString &text, bool *ok, qint64 minimum = -qint64(LargestNumber),
+                 qint64 maximum = qint64(LargestNumber));
+// A setting kept as text (an INI key): its number when it is allowed, the
+// fallback when the key is missing or holds no allowed number (as a
+// profile read takes a key it cannot read).
+double setting(const QString &text, double fallback, const Allowed &allowed);
+int setting(const QString &text, int fallback, int minimum, int maximum);
+// A number a file brings for a column: Refused naming the file's row and
+// the field ("Row 12, Quantity: ...").
+double fromFile(const QString &text, const Allowed &allowed, const QString &field, qint64 row);
+// The name of a file's field at a row, as fromFile() words it.
+QString rowField(qint64 row, const QString &field);
+
 // A value already a number (a cell a workbook holds as a number), checked
 // the same way; Refused names `name` with the value as text.
 double checked(double value, const Allowed &allowed, const QString &name);

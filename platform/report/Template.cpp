@@ -1,6 +1,7 @@
 // Templates: lookups, the text file format (see FORMAT.md) and the default
 // listing layout.
 #include "platform/report/Report.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -313,7 +314,7 @@ public:
     double number(const QString &key, const QString &value) const
     {
         bool ok = false;
-        double v = value.toDouble(&ok);
+        double v = numbers::read(value, &ok, numbers::Allowed{-1, -1e9, 1e9});
         if (!ok || !std::isfinite(v))
             fail(QStringLiteral("\"%1\" is not a number for %2").arg(value, key));
         return v;

@@ -1,4 +1,5 @@
 #include "platform/ui/GridLayoutText.h"
+#include "platform/numbers/Numbers.h"
 
 #include "platform/ui/DatasetModel.h"
 
@@ -59,7 +60,7 @@ void RestoreColumnLayout(QTableView *grid, const QString &text)
             continue;
         header->moveSection(header->visualIndex(logical), place++);
         bool ok = false;
-        const int width = parts[1].toInt(&ok);
+        const int width = int(numbers::readWhole(parts[1], &ok, 0, 100000));
         if (ok && width > 0)
             header->resizeSection(logical, width);
         header->setSectionHidden(logical, parts[2].trimmed() == "1");

@@ -72,7 +72,26 @@ QLineEdit *makeNumberEdit(QWidget *parent, const QString &name, double minimum, 
     auto *edit = make<QLineEdit>(parent, name);
     edit->setValidator(numberValidator(edit, minimum, maximum, decimals));
     edit->setAlignment(Qt::AlignRight);
+    edit->setProperty("numberMinimum", minimum);
+    edit->setProperty("numberMaximum", maximum);
+    edit->setProperty("numberDecimals", decimals);
     return edit;
+}
+
+numbers::Allowed numberBounds(const QLineEdit *edit)
+{
+    numbers::Allowed allowed;
+    if (!edit->property("numberDecimals").isValid())
+        return allowed;
+    allowed.minimum = std::max(allowed.minimum, edit->property("numberMinimum").toDouble());
+    allowed.maximum = std::min(allowed.maximum, edit->property("numberMaximum").toDouble());
+    allowed.decimals = edit->property("numberDecimals").toInt();
+    return allowed;
+}
+
+double typedNumber(const QLineEdit *edit, const QString &caption)
+{
+    return numbers::convert(edit->text(), numberBounds(edit), caption);
 }
 
 QHBoxLayout *buttonRow(const QList<QWidget *> &widgets, Qt::Alignment align)

@@ -2,6 +2,7 @@
 // Small helpers that every window uses to build its controls. Each control
 // gets the name passed as its objectName, so that code and tests find it by
 // the name the window's design gives it.
+#include "platform/numbers/Numbers.h"
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -36,7 +37,15 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0);
 // bounds with at most `decimals` places, whatever the machine's locale.
 QValidator *numberValidator(QObject *parent, double minimum, double maximum, int decimals);
 // A right-aligned edit taking such numbers: a cell or field editor of figures.
+// The box keeps its bounds, so that what it holds is read by typedNumber().
 QLineEdit *makeNumberEdit(QWidget *parent, const QString &name, double minimum, double maximum, int decimals);
+// The bounds a number box made by makeNumberEdit keeps (the widest
+// numbers::Allowed for any other box).
+numbers::Allowed numberBounds(const QLineEdit *edit);
+// The number a box holds, through the one conversion with the box's bounds;
+// numbers::Refused naming `caption` when it holds no such number. The
+// validator only guides typing: a pasted or set text reaches this door too.
+double typedNumber(const QLineEdit *edit, const QString &caption);
 // Widens the edit's minimum width (never narrows it) so that `sample`, e.g.
 // the longest number the box holds, shows whole inside its frame.
 void fitWidthTo(QLineEdit *edit, const QString &sample);

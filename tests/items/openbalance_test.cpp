@@ -205,7 +205,13 @@ TEST_F(OpenBalanceTest, TypedQuantitiesAreRoundedAndOkStaysDisabled)
     EXPECT_DOUBLE_EQ(dlg->rows()[2].qty, 1.235);
     EXPECT_EQ(dlg->wwDBGrid1->item(2, 2)->text(), "1.235");
     dlg->typeQuantity(3, "abc");
-    EXPECT_EQ(env.dialogs().last(), "'abc' is not a valid floating point value");
+    EXPECT_EQ(env.dialogs().last(), "'abc' is not a valid number for field 'Opening Balance'.");
+    // beyond what a line's quantity holds, or no finite number: refused, the row keeps its quantity
+    for (const char *bad : {"1e300", "99999999999999", "nan", "inf"}) {
+        dlg->typeQuantity(3, bad);
+        EXPECT_TRUE(env.dialogs().last().contains("'Opening Balance'")) << bad;
+        EXPECT_DOUBLE_EQ(dlg->rows()[3].qty, 0) << bad;
+    }
     EXPECT_DOUBLE_EQ(dlg->rows()[3].qty, 0);
     dlg->btnOKClick();
     EXPECT_FALSE(dlg->btnOK->isEnabled());

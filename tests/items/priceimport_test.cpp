@@ -154,7 +154,9 @@ TEST_F(PriceImportTest, ABadLineStopsTheLoadNamingItsRowAndKeepingEarlierRows)
         QString badLine, message;
     };
     const std::vector<Case> cases = {
-        {"B200,abc,RETAIL", "Row 3, column 2: the price 'abc' is not a number."},
+        {"B200,abc,RETAIL", "'abc' is not a valid number for field 'Row 3, Price'."},
+        {"B200,nan,RETAIL", "'nan' is not a valid number for field 'Row 3, Price'."},
+        {"B200,1e300,RETAIL", "'1e300' is not a valid value for field 'Row 3, Price'. The allowed range is 0 to 999999999999999."},
         // a file cut short in the middle of its last line
         {"B200", "Row 3, column 2: the price is missing; the line is cut short or its price cell is empty."},
         {QString(10000, 'C') + ",5,RETAIL",

@@ -9,6 +9,7 @@
 
 #include "shell/StoreLock.h"
 
+#include "tests/support/BadInputs.h"
 #include "tests/support/Races.h"
 #include "tests/support/KilledPosting.h"
 
@@ -322,6 +323,45 @@ TEST_F(ReturnTest, ExcelInTakesKnownItemsWithTheirCostOrColumnC)
     EXPECT_DOUBLE_EQ(lines[1].at(2).toDouble(), 1.5);
     EXPECT_DOUBLE_EQ(lines[1].at(3).toDouble(), 3.0);
     EXPECT_DOUBLE_EQ(header("S_COSTTOTAL", id), 10.5);
+}
+
+// Every bad quantity or cost of the file is refused naming its row, before a
+// line is written; the GST Total asked of a line the same way.
+TEST_F(ReturnTest, ExcelInAndGstTotalRefuseEveryBadNumberWritingNothing)
+{
+    auto dm = module("E");
+    const QString id = returnOf(*dm, "S01");
+    const auto lineCount = [&] {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+    };
+    for (const QString &bad : badinputs::Quantities()) {
+        for (const bool inCost : {false, true}) {
+            if (inCost && !badinputs::Numbers().contains(bad))
+                continue;   // a blank cost takes the item's; a cost may pass 9,999,999
+            std::vector<ImportRow> rows{ImportRow::parse("1,Code,Qty,Cost,"), ImportRow::parse("2,P1,1,,")};
+            ImportRow row;
+            row.number = 3;
+            row.cells = inCost ? QStringList{"P2", "2", bad} : QStringList{"P2", bad, ""};
+            rows.push_back(row);
+            env.dialogs().clear();
+            EXPECT_EQ(ExcelIn(*dm, id, rows, hooks->returnSettings), 0) << bad.left(30).toStdString();
+            ASSERT_EQ(env.dialogs().texts().size(), 1) << bad.left(30).toStdString();
+            EXPECT_TRUE(env.dialogs().last().contains(inCost ? "Row 3, Cost" : "Row 3, Quantity"))
+                << env.dialogs().last().left(200).toStdString();
+            EXPECT_TRUE(badinputs::quotesAtMostAShortPart(env.dialogs().last()));
+            EXPECT_EQ(lineCount(), 0) << "nothing is written for " << bad.left(30).toStdString();
+        }
+    }
+
+    const QString taxed = returnOf(*dm, "S01", {line("P1", 3, 3.33)});
+    const double before = lineValue("S_GST_COST", taxed, 1);
+    for (const QString &bad : badinputs::Numbers()) {
+        env.dialogs().clear();
+        EXPECT_FALSE(ApplyGstTotal(*dm, taxed, 1, bad, {}, true)) << bad.left(30).toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains("'GST Total'")) << env.dialogs().last().left(200).toStdString();
+        EXPECT_FALSE(env.dialogs().last().contains("INSERT") || env.dialogs().last().contains("UPDATE"));
+        EXPECT_DOUBLE_EQ(lineValue("S_GST_COST", taxed, 1), before);
+    }
 }
 
 TEST_F(ReturnTest, PostingTakesStockOffAndMayRecomputeTheAverage)

@@ -1,8 +1,10 @@
 // The Month End and Year End windows as a user drives them: the period typed,
 // the checks and their texts, the outstanding list, both modes of the run.
 #include "ClosingFixture.h"
+#include "tests/support/BadInputs.h"
 #include "tests/support/RunProbe.h"
 
+#include "period/PeriodClose.h"
 #include "period/dlg_StkClosing.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
@@ -102,6 +104,41 @@ TEST_F(ClosingWindowTest, TheTypedPeriodSetsTheClosingAndPurgeUntilDates)
     type(*y, "2019");
     EXPECT_EQ(y->closingDate(), QDate(2019, 12, 31));
     EXPECT_EQ(y->DateTimePicker3->toolTip(), "30/06/2018");
+}
+
+// A period that is no month or year, or one beyond the current period, is
+// refused with a message and nothing is closed: "12/9999" would stop every
+// later closing of the store for good.
+TEST_F(ClosingWindowTest, APeriodBeyondTheCurrentOneOrNoPeriodIsRefused)
+{
+    const QDate today(2026, 12, 15);
+    for (const QString &text : badinputs::MonthPeriods() + QStringList{"01/2027", "12/9999"}) {
+        const period::ClosingPeriod p = period::ReadClosingPeriod(stock::ClosingKind::Month, text, today);
+        EXPECT_FALSE(p.closing.isValid()) << text.toStdString();
+        EXPECT_FALSE(p.refusal.isEmpty()) << text.toStdString();
+    }
+    for (const QString &text : badinputs::Years() + QStringList{"2027", "9999"}) {
+        const period::ClosingPeriod p = period::ReadClosingPeriod(stock::ClosingKind::Year, text, today);
+        EXPECT_FALSE(p.closing.isValid()) << text.toStdString();
+        EXPECT_FALSE(p.refusal.isEmpty()) << text.toStdString();
+    }
+    EXPECT_EQ(period::ReadClosingPeriod(stock::ClosingKind::Month, "12/2026", today).closing, QDate(2026, 12, 31));
+    EXPECT_EQ(period::ReadClosingPeriod(stock::ClosingKind::Year, "2026", today).closing, QDate(2026, 12, 31));
+
+    // through the windows, as typed
+    auto w = open<TdlgStkMthProcess>();
+    type(*w, "12/9999");
+    tick(*w, {"A"});
+    w->BitBtn1->click();
+    EXPECT_EQ(env.dialogs().last(), "The closing period 12/9999 is beyond the current period 12/2026.\r\n"
+                                    "Please type in a period that has begun.");
+    auto y = open<TdlgStkYrProcess>();
+    type(*y, "9999");
+    tick(*y, {"A"});
+    y->BitBtn1->click();
+    EXPECT_EQ(env.dialogs().last(), "The closing period 9999 is beyond the current period 2026.\r\n"
+                                    "Please type in a period that has begun.");
+    EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM STK_PERIOD_CLOSE"), 0);
 }
 
 TEST_F(ClosingWindowTest, TheChecksOfOkSayWhatIsMissing)

@@ -1,4 +1,5 @@
 #include "PriceToolsFixture.h"
+#include "tests/support/BadInputs.h"
 #include "tests/support/RunProbe.h"
 
 #include "pricetools/ExelUtilRules.h"
@@ -83,6 +84,31 @@ TEST_F(PluExcelTest, ImportsByPositionAndReportsRefusedLines)
     r = import("MAS_BRAND", {"M_CODE,M_DESC"});
     EXPECT_EQ(r.total, 0);
     EXPECT_TRUE(r.rejectList.isEmpty());
+}
+
+// A number column's text goes through the one conversion with the column's
+// bounds: each text of the bad-number table is a rejected row naming its
+// row and field, and nothing of it is written.
+TEST_F(PluExcelTest, EveryBadNumberOfANumberColumnIsARejectedRow)
+{
+    // a rate keeps up to six decimals: 1.23456 is one
+    QStringList bad = badinputs::Numbers();
+    bad.removeAll("1.23456");
+    std::vector<sheetfiles::InputLine> lines{CsvLine("M_CODE,M_RATE")};
+    for (int i = 0; i < bad.size(); ++i)
+        lines.push_back(sheetfiles::CellsLine({QString("T%1").arg(i), bad[i]}));
+    lines.push_back(CsvLine("TOK,7.5"));
+    const ImportResult r = ImportLines(app, "MAS_TAX", lines);
+    EXPECT_EQ(r.normal, 1);
+    EXPECT_EQ(r.rejects, bad.size());
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_TAX WHERE M_CODE STARTING WITH 'T'").toInt(), 1);
+    EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_RATE FROM MAS_TAX WHERE M_CODE = 'TOK'").toDouble(), 7.5);
+    bool namedRow = false;
+    for (const QString &line : r.statementLog) {
+        namedRow = namedRow || line.contains("Row 2, M_RATE");
+        EXPECT_TRUE(badinputs::quotesAtMostAShortPart(line)) << line.left(200).toStdString();
+    }
+    EXPECT_TRUE(namedRow) << r.statementLog.join('\n').left(2000).toStdString();
 }
 
 TEST_F(PluExcelTest, UnknownTablesAndFieldsAreRejectedWithoutAStatement)

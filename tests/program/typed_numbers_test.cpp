@@ -14,6 +14,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
+#include "security/AccessCatalogue.h"
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
@@ -68,8 +69,13 @@ protected:
 
     // A document window gets a document of its kind with one line of P1,
     // shown as the current one.
-    void giveDocument(TfrmStkMain &form)
+    void giveDocument(TfrmStkMain &form, bool hold = true)
     {
+        // the Hold folder, where a held document's lines take typing
+        if (hold) {
+            form.lvStockMainOLSelectItem(1);
+            settle();
+        }
         TdmStkMain &dm = form.dm();
         ui::RunGuarded([&] {
             const QString id = dm.NewDocument();
@@ -128,7 +134,8 @@ protected:
     // The texts typed into an editor of `field`, and whether each is valid.
     static std::vector<std::pair<QString, bool>> typings(const db::Field &field)
     {
-        std::vector<std::pair<QString, bool>> out{{"nan", false}, {"inf", false}, {"-1e300", false}, {"1e300", false}};
+        std::vector<std::pair<QString, bool>> out{{"nan", false},   {"inf", false},  {"-1e300", false},
+                                                  {"1e300", false}, {"12,5", false}, {"0x10", false}};
         const int decimals = field.allowedNumber().decimals;
         const QString digits = QStringLiteral("23456789");
         if (decimals >= 0)
@@ -223,6 +230,14 @@ protected:
 
 TEST_F(TypedNumbersEveryWindow, EveryNumericEditorKeepsOnlyNumbersItsSetupAllows)
 {
+    // every command and every change right: a master window's boxes take
+    // typing only for a user who may change masters
+    const QStringList commands = EveryCommandCode();
+    QStringList changes;
+    for (const QString &code : AllAccessCodes())
+        if (!commands.contains(code) && !changes.contains(code))
+            changes << code;
+    grant(changes);
     QStringList faults;
     int windows = 0, typed = 0;
     std::set<QString> seen;
@@ -316,7 +331,7 @@ TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsIt
         }
         const QString kind = form->dm().kind().letter;
         kinds << kind;
-        giveDocument(*form);
+        giveDocument(*form, false);
         const QString id = form->dm().CurrentId;
         QTableView *grid = form->wwDBGrid2;
         auto *model = qobject_cast<ui::DatasetModel *>(grid->model());

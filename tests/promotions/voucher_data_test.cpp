@@ -1,6 +1,7 @@
 // Vouchers without a window: the identifiers of a range, its insert, the
 // range copy and the count of uses from the tills' payments, with two
 // workstations at once and a pass killed half way.
+#include "tests/support/BadInputs.h"
 #include "tests/support/KilledPosting.h"
 #include "tests/support/Races.h"
 #include "tests/support/TestEnv.h"
@@ -111,6 +112,48 @@ TEST(VoucherRange, MissingFieldsAreNamedInOrder)
         c.blank(in);
         EXPECT_EQ(VoucherRangeMissing(in), c.message);
     }
+}
+
+// Quantity, amount, prefix and total count are bounded before a single
+// identifier is made: a 20-digit amount, a negative one, an 11-digit
+// quantity and every text of the bad-number table are refused by name.
+TEST(VoucherRange, EveryFieldIsBoundedBeforeAnythingIsMade)
+{
+    VoucherRangeSettings vst;
+    vst.type = "VST";
+    struct Case {
+        VoucherRangeInput in;
+        QString field;
+    };
+    std::vector<Case> cases{
+        {range("9900001", "100000000000000000000", "1"), "'Amount'"},
+        {range("9900001", "-5", "1"), "'Amount'"},
+        {range("9900001", "1.005", "1"), "'Amount'"},
+        {range("9900001", "1", "10001"), "'Voucher Quantity Add'"},
+        {range("9900001", "1", "12345678901"), "'Voucher Quantity Add'"},
+        {range("-1", "1", "1"), "'Prefix No.'"},
+        {range("999999999999999", "1", "2"), "beyond"},
+    };
+    for (const QString &bad : badinputs::Numbers()) {
+        cases.push_back({range("9900001", bad, "1"), "'Amount'"});
+        cases.push_back({range("9900001", "1", bad), "'Voucher Quantity Add'"});
+        cases.push_back({range(bad, "1", "1"), "'Prefix No.'"});
+        VoucherRangeInput count = range("9900001", "1", "1");
+        count.totalCount = bad;
+        cases.push_back({count, "'Total Count'"});
+    }
+    for (const Case &c : cases) {
+        try {
+            VoucherRangeIds(c.in, vst);
+            ADD_FAILURE() << "made: " << c.in.amount.left(30).toStdString() << " x " << c.in.quantity.left(30).toStdString();
+        } catch (const ConversionError &e) {
+            EXPECT_TRUE(e.text().contains(c.field)) << e.text().left(200).toStdString();
+            EXPECT_TRUE(badinputs::quotesAtMostAShortPart(e.text()));
+        }
+    }
+    // the largest range is made
+    EXPECT_EQ(VoucherRangeIds(range("9900001", "9999999.99", QString::number(MaxVoucherRange)), vst).size(),
+              MaxVoucherRange);
 }
 
 TEST(VoucherRange, IdentifiersCarryNumberAmountAndCheckDigit)

@@ -395,7 +395,7 @@ TEST_F(AllCodeWindowTest, AnImportThatStopsWritesNothingAndKeepsTheFile)
     }));
     EXPECT_EQ(lineCount(), 0);
     EXPECT_TRUE(QFile::exists(handOver));
-    EXPECT_EQ(env.dialogs().last(), "Stopped at row 3:\r\n'abc' is not a valid floating point value\r\n"
+    EXPECT_EQ(env.dialogs().last(), "Stopped at row 3:\r\n'abc' is not a valid number for field 'Quantity'.\r\n"
                                     "Nothing was written; the note is as it was.");
 }
 

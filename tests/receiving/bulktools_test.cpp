@@ -85,7 +85,7 @@ TEST_F(ReceivingTest, GstTotalMovesTheDifferenceIntoOneLinesTaxAndTheHeader)
     // an answer that is no number changes nothing
     env.dialogs().clear();
     EXPECT_FALSE(ApplyGstTotal(*dm, id, 1, "abc"));
-    EXPECT_EQ(env.dialogs().last(), "'abc' is not a valid floating point value");
+    EXPECT_EQ(env.dialogs().last(), "'abc' is not a valid number for field 'GST Total'.");
     EXPECT_DOUBLE_EQ(line(id, 1, "S_GST_COST").toDouble(), 105.50);
 }
 

@@ -94,7 +94,7 @@ TEST_F(ImportTest, ABadQuantityOnRowThreeWritesNothingAndNamesTheRow)
         EXPECT_EQ(stopped.result, ImportOutcome::Stopped);
         const QString typed = ImportRow::parse(bad).field(2);
         EXPECT_EQ(env.dialogs().last(), "Stopped at row 3:\r\n'" + typed +
-                                            "' is not a valid floating point value\r\nNothing was written; the note "
+                                            "' is not a valid number for field 'Quantity'.\r\nNothing was written; the note "
                                             "is as it was.");
         EXPECT_EQ(lineCount(id), 1);
         EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), costBefore);

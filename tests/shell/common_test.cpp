@@ -134,13 +134,8 @@ TEST(Pictures, DecimalsAndFormats)
     EXPECT_EQ(DecimalFormat(-1), "##0");
 }
 
-TEST(OneLiners, IsFloatIsStrongPassword)
+TEST(OneLiners, IsStrongPassword)
 {
-    EXPECT_TRUE(IsFloat("1.5"));
-    EXPECT_TRUE(IsFloat("-3"));
-    EXPECT_FALSE(IsFloat("1,000.5"));
-    EXPECT_FALSE(IsFloat("abc"));
-    EXPECT_FALSE(IsFloat(""));
     EXPECT_TRUE(IsStrongPassword("Abcdefg1"));
     EXPECT_FALSE(IsStrongPassword("abcdefg1"));
     EXPECT_FALSE(IsStrongPassword("ABCDEFG"));

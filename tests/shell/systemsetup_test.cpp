@@ -233,6 +233,39 @@ TEST_F(SystemSetupTest, TheTwoChecksStopApplyBeforeAnythingIsWritten)
     }
 }
 
+// The number boxes of the setup go through the one conversion with their
+// bounds: a commission of 1e300 or "12,5", a purchase amount of 301 digits
+// or more decimals than the amount picture keeps, is refused by name and
+// nothing is written.
+TEST_F(SystemSetupTest, ANumberBoxRefusesWhatItsSettingCannotHold)
+{
+    const struct {
+        const char *key, *typed, *named;
+    } cases[] = {
+        {"COMMISSION_RATE", "1e300", "'Commission%'"},
+        {"COMMISSION_RATE", "12,5", "'Commission%'"},
+        {"COMMISSION_RATE", "nan", "'Commission%'"},
+        {"COMMISSION_RATE", "100.5", "'Commission%'"},
+        {"PURCHASE_INFO_AMOUNT", "1.23456", "'Purchase above'"},
+        {"PURCHASE_INFO_AMOUNT", "-1", "'Purchase above'"},
+    };
+    for (const auto &c : cases) {
+        auto d = open();
+        control<QLineEdit>(*d, c.key)->setText(c.typed);
+        d->bbtnOKClick();
+        EXPECT_TRUE(env.dialogs().last().contains(c.named)) << c.typed << ": " << env.dialogs().last().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(fileText("Setup.ini"), "") << c.typed;
+        d->close();
+    }
+    auto d = open();
+    control<QLineEdit>(*d, "PURCHASE_INFO_AMOUNT")->setText(QString(301, '9'));
+    d->bbtnOKClick();
+    EXPECT_TRUE(env.dialogs().last().contains("'Purchase above'")) << env.dialogs().last().left(200).toStdString();
+    EXPECT_LT(env.dialogs().last().size(), 400) << "the message quotes a short part of the text";
+    EXPECT_EQ(fileText("Setup.ini"), "");
+}
+
 TEST_F(SystemSetupTest, StoredValuesShowAndAreWrittenBackByTheirRules)
 {
     env.writeFile("Register.ini", "[STORE]\r\nDEFAULT_STORE=S002\r\nMAIN_STORE=y\r\nSTOCK_POST=n\r\n"

@@ -55,16 +55,16 @@ TEST(DbfTable, ReadsRecordsInFileOrderWithoutDeletedOnes)
     EXPECT_EQ(t.records(), (QVector<int>{0, 2, 3}));
     EXPECT_TRUE(t.isDeleted(1));
     EXPECT_EQ(t.readString(0, "code"), "A1");
-    EXPECT_DOUBLE_EQ(t.readNumber(0, "Quantity"), 2.5);
+    EXPECT_DOUBLE_EQ(t.readNumber(0, "Quantity", {}), 2.5);
     EXPECT_EQ(t.readString(2, "CODE"), "C3");
-    EXPECT_DOUBLE_EQ(t.readNumber(2, "QUANTITY"), -1.25);
+    EXPECT_DOUBLE_EQ(t.readNumber(2, "QUANTITY", {}), -1.25);
     EXPECT_EQ(t.readString(2, "UPDATED"), "V");
     EXPECT_EQ(t.readString(2, "DESCRIP"), "Blue shirt");
     EXPECT_EQ(t.readString(2, "SN"), "SN-77");
-    EXPECT_DOUBLE_EQ(t.readNumber(2, "PRICE"), 19.9);
+    EXPECT_DOUBLE_EQ(t.readNumber(2, "PRICE", {}), 19.9);
     EXPECT_EQ(t.readString(3, "UPDATED"), "");
     bool blank = false;
-    EXPECT_DOUBLE_EQ(t.readNumber(3, "COST", &blank), 0.0);
+    EXPECT_DOUBLE_EQ(t.readNumber(3, "COST", {}, &blank), 0.0);
     EXPECT_TRUE(blank);
     EXPECT_EQ(t.fieldWidth("CODE"), 40);
 }
@@ -179,14 +179,14 @@ TEST(DbfTable, MalformedFilesGiveAMessageNamingFileAndRecordAndStayUnchanged)
          [&] {
              DbfTable t(badNumber);
              for (int r : t.records())
-                 t.readNumber(r, "QUANTITY");
+                 t.readNumber(r, "QUANTITY", {});
          },
          {"S01-3.#dt", "record 2", "QUANTITY", "12,5abc"}},
         {"number that is not finite",
          [&] {
              DbfTable t(infinite);
              for (int r : t.records())
-                 t.readNumber(r, "QUANTITY");
+                 t.readNumber(r, "QUANTITY", {});
          },
          {"S01-6.#dt", "record 1", "QUANTITY", "\"inf\""}},
         {"file cut short", [&] { DbfTable t(cut); }, {"S01-4.#dt", "cut short"}},
@@ -246,4 +246,22 @@ TEST(DbfTable, MasksCompareWithoutCaseAndKeepTheHashSign)
     };
     for (const auto &c : cases)
         EXPECT_EQ(DbfTable::matchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
+}
+
+// A number the field holds is taken only within what the column it goes
+// into allows: a line's quantity beyond 9,999,999 is refused naming the
+// record and the field.
+TEST(DbfTable, ANumberBeyondItsColumnIsRefusedNamingTheRecord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("S01-7.#DT");
+    makeTable(path, {row("A1", 2.5), row("B2", 99999999999.0)});
+    DbfTable t(path, DbfTable::Mode::ReadOnly);
+    const numbers::Allowed quantity{3, -numbers::LargestQuantity, numbers::LargestQuantity};
+    EXPECT_DOUBLE_EQ(t.readNumber(0, "QUANTITY", quantity), 2.5);
+    const QString message = errorOf([&] { t.readNumber(1, "QUANTITY", quantity); });
+    EXPECT_TRUE(message.contains("record 2") && message.contains("QUANTITY") && message.contains("9999999"))
+        << message.toStdString();
+    // the field's own decimals bound what an unbounded column takes
+    EXPECT_EQ(t.fieldDecimals("QUANTITY"), 3);
 }
