@@ -154,7 +154,7 @@ int write(const QString &dir)
             for (const db::Row &r : w.Lines("S_SEQNO, S_QTY"))
                 w.SetLine(r.at(0).toInt(), {{"S_PRICE", price}, {"S_TOTAL", r.at(1).toDouble() * price}});
             movements::WriteLineTaxes(w);
-            dm.UpdateTotals(id);
+            dm.UpdateTotals(w);
         });
         if (!done) {
             std::fprintf(stderr, "round %lld refused: %s\n", round, qPrintable(dialogs.last()));
