@@ -2,6 +2,7 @@
 
 #include "platform/ui/FormScrollArea.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -56,7 +57,7 @@ protected:
             return false;
         const auto *key = static_cast<QKeyEvent *>(e);
         const QKeySequence keys(key->keyCombination());
-        if (isClipboardKey(keys) || isTyping(*key))
+        if (isClipboardKey(keys) || isTyping(*key) || isGridEditKey(*key, watched))
             return false;
         for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
             auto *form = qobject_cast<MdiChildForm *>(w);
@@ -91,6 +92,16 @@ private:
     {
         return !key.text().isEmpty() && key.text().at(0).isPrint() &&
                !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+    // F2 on a grid opens its cell for editing, as on every grid.
+    static bool isGridEditKey(const QKeyEvent &key, QObject *watched)
+    {
+        if (key.key() != Qt::Key_F2 || key.modifiers() != Qt::NoModifier)
+            return false;
+        for (QObject *o = watched; o; o = o->parent())
+            if (qobject_cast<QAbstractItemView *>(o))
+                return true;
+        return false;
     }
     static QList<QAction *> menuCommands(QMenu *menu)
     {

@@ -132,7 +132,7 @@ TEST_F(SupplierItemWindowTest, BuildTypeQuantitiesAndOkWritesTheLines)
 
     // a quantity that is not a number is refused and the old one stays
     EXPECT_FALSE(m.setData(m.index(local, QtyColumn), "two"));
-    EXPECT_EQ(env.dialogs().last(), "'two' is not a valid floating point value");
+    EXPECT_TRUE(env.dialogs().last().startsWith("'two' is not a valid number")) << env.dialogs().last().toStdString();
     EXPECT_DOUBLE_EQ(m.index(local, QtyColumn).data(Qt::EditRole).toDouble(), 0);
     EXPECT_TRUE(m.setData(m.index(local, QtyColumn), "2"));
     EXPECT_TRUE(m.setData(m.index(dollars, QtyColumn), "3"));

@@ -33,7 +33,7 @@ protected:
         testkind::Register();
         testkind::AddStore(env.db("POSSYS"), "S001");
         testkind::AddStore(env.db("POSSYS"), "S002");
-        grant({"CHGMAS", "DELMAS"});
+        grant({"CHGMAS", "DELMAS", "POSTDC"});
     }
     void TearDown() override
     {

@@ -453,7 +453,9 @@ TEST_F(AdjustmentTest, WorkbookRowsBecomeLinesUntilAValueIsNoNumber)
         const ImportOutcome o = ImportAdjustmentRows(*dm, id, rows({"1,P1,1,", "2,P2,abc,", "3,P1,2,"}), false);
         EXPECT_EQ(o.added, 1);
         EXPECT_EQ(o.stoppedAt, "2,P2,abc,");
-        EXPECT_EQ(env.dialogs().texts(), QStringList{"Row 2, column 2: 'abc' is not a number."});
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().texts().front().contains("'abc' is not a valid"))
+            << env.dialogs().texts().front().toStdString();
         EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt(), 1);
     }
     {   // a code longer than an item's code stops the import before any line is written

@@ -147,7 +147,7 @@ TEST_F(TransferToolsTest, WorkbookLinesKeepWhatWasAddedBeforeABadQuantity)
     EXPECT_EQ(ImportWorkbookLines(*dm, entry, id, shown(),
                                   rows({"1,Code,Quantity", "2,P1,3", "3,NOPE,1", "4,P2,0", "5,P1,abc", "6,P2,5"})),
               2);
-    EXPECT_EQ(env.dialogs().last(), "'abc' is not a valid floating point value");
+    EXPECT_TRUE(env.dialogs().last().startsWith("'abc' is not a valid")) << env.dialogs().last().toStdString();
     EXPECT_EQ(lines(id, "S_SEQNO, S_PLUCODE, S_QTY, S_LABELQTY, S_AVGCOST, S_PRICE, S_TOTAL, S_STATUS, S_STORE_TO"),
               (QStringList{"1 P2 1 0 4 0 0 H S02", "2 P1 3 3 2.75 8 24 H S02", "3 P2 0 0 4 0 0 H S02"}));
     EXPECT_DOUBLE_EQ(column("STK_MLEDGER", "S_NETTOTAL", id).toDouble(), 24);

@@ -257,6 +257,7 @@ protected:
         ProgramTest::SetUp();
         RegisterProgramFeatures();
         setUpClerkOfEveryWindow();
+        grant({"POSTDC"});   // the clerk posts
         db::exec(env.db("POSAPP"),
                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
                  " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"

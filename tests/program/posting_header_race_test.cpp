@@ -92,6 +92,7 @@ protected:
         ProgramTest::SetUp();
         RegisterProgramFeatures();
         setUpClerkOfEveryWindow();
+        grant({"POSTDC"});   // the clerk posts
         AddItemP1(env, 5);
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
                                    " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES ('S03', 'Store S03', 'P1', 'T', 'F', '')");
