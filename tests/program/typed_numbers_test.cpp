@@ -76,30 +76,7 @@ protected:
             form.lvStockMainOLSelectItem(1);
             settle();
         }
-        TdmStkMain &dm = form.dm();
-        ui::RunGuarded([&] {
-            const QString id = dm.NewDocument();
-            if (id.isEmpty())
-                return;
-            const QString status = dm.Header(id).status;
-            documents::LineInput line;
-            line.plucode = "P1";
-            line.linkcode = "1";
-            line.plulinkid = "P1-1";
-            line.barcode = "BP1";
-            line.qty = 1;
-            line.cost = 2;
-            line.price = 3;
-            // the parties a posting asks for
-            db::exec(dm.stk(), "UPDATE " + dm.kind().headerTable +
-                                   " SET S_SUPPLIER = 'V1', S_CUSTOMER = 'C1', S_STORE_TO = 'S02' WHERE S_ID = ?",
-                     {id});
-            dm.AddLine(id, status, line);
-            dm.RefreshDatasets();
-            dm.tblMLedger().locate("S_ID", id);
-            dm.CurrentId = id;
-            form.ApplyLineGridEditability();
-        });
+        GiveDocumentWithP1(form);
         settle();
     }
 
