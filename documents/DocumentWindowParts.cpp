@@ -56,60 +56,6 @@ ColouredItemBoxDelegate::ColouredItemBoxDelegate(std::function<void(TLookupCombo
 {
 }
 
-QWidget *ColouredItemBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                               const QModelIndex &index) const
-{
-    QWidget *editor = ItemBoxDelegate::createEditor(parent, option, index);
-    if (auto *box = qobject_cast<TLookupComboDg *>(editor))
-        box->edit()->installEventFilter(const_cast<ColouredItemBoxDelegate *>(this));
-    return editor;
-}
-
-void ColouredItemBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
-    auto *box = qobject_cast<TLookupComboDg *>(editor);
-    if (!box) {
-        ItemBoxDelegate::setModelData(editor, model, index);
-        return;
-    }
-    // the model says whether the line took the code; an unchanged code is
-    // no new entry
-    m_codeRefused = box->text().trimmed() != index.data(Qt::EditRole).toString().trimmed() &&
-                    !model->setData(index, box->text(), Qt::EditRole);
-}
-
-TLookupComboDg *ColouredItemBoxDelegate::codeBoxOf(QObject *watched)
-{
-    if (!watched || qobject_cast<TLookupComboDg *>(watched))
-        return nullptr;
-    return qobject_cast<TLookupComboDg *>(watched->parent());
-}
-
-bool ColouredItemBoxDelegate::eventFilter(QObject *watched, QEvent *event)
-{
-    TLookupComboDg *box = codeBoxOf(watched);
-    if (!box)
-        return ItemBoxDelegate::eventFilter(watched, event);
-    // the box's edit losing the focus to the box's own list is no leaving
-    // of the cell: only Enter acts here
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    // what the cell's own Enter does (hand the code over, close the cell,
-    // save the line), but the close waits for the line to take the code
-    m_codeRefused = false;
-    emit commitData(box);
-    if (m_codeRefused) {
-        box->edit()->selectAll();
-        box->edit()->setFocus(Qt::OtherFocusReason);
-    } else {
-        emit closeEditor(box, QAbstractItemDelegate::SubmitModelCache);
-    }
-    return true;
-}
-
 void ColouredItemBoxDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     ui::FieldTextDelegate::initStyleOption(option, index);

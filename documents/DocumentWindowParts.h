@@ -43,32 +43,19 @@ struct CellColours {
     QColor font;
 };
 
-// A line grid's cells with the item box in the code cell, painted (when
-// not selected) in the colours `colours` gives for a cell's field and row.
-// Enter in the code box hands the code to the line at once: a code the line
-// refuses (its rule has said why) keeps the box open with the focus, and
-// the line is not saved behind it; an accepted one closes the cell and
-// saves the line as any cell does.
+// A line grid's cells with the item box in the code cell (its Enter as
+// ItemBoxDelegate's), painted (when not selected) in the colours `colours`
+// gives for a cell's field and row.
 class ColouredItemBoxDelegate : public ItemBoxDelegate {
 public:
     using Colours = std::function<CellColours(const QString &field, int row)>;
     ColouredItemBoxDelegate(std::function<void(TLookupComboDg &)> prepare, Colours colours, QObject *parent);
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-    // Sees the keys of the code box's own edit (only Enter acts here); the
-    // other editors' events go to the plain cell's handling.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    // The code box whose edit `watched` is (null for any other object).
-    static TLookupComboDg *codeBoxOf(QObject *watched);
 
 private:
     Colours m_colours;
-    mutable bool m_codeRefused = false;   // the last code handed to the line was refused
 };
 
 } // namespace documents

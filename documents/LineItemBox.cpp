@@ -2,6 +2,8 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Table.h"
+
+#include <QKeyEvent>
 #include "platform/ui/DatasetModel.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/LookDlg.h"
@@ -147,6 +149,7 @@ QWidget *ItemBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (m_prepare)
         m_prepare(*box);
     ui::limitEditorToField(box, index);
+    box->edit()->installEventFilter(const_cast<ItemBoxDelegate *>(this));
     return box;
 }
 
@@ -161,10 +164,44 @@ void ItemBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
 void ItemBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *box = qobject_cast<TLookupComboDg *>(editor);
-    if (!box)
+    if (!box) {
         ui::FieldTextDelegate::setModelData(editor, model, index);
-    else if (box->text().trimmed() != index.data(Qt::EditRole).toString().trimmed())
-        model->setData(index, box->text(), Qt::EditRole);
+        return;
+    }
+    // the model says whether the line took the code; an unchanged code is
+    // no new entry
+    m_codeRefused = box->text().trimmed() != index.data(Qt::EditRole).toString().trimmed() &&
+                    !model->setData(index, box->text(), Qt::EditRole);
+}
+
+TLookupComboDg *ItemBoxDelegate::codeBoxOf(QObject *watched)
+{
+    if (!watched || qobject_cast<TLookupComboDg *>(watched))
+        return nullptr;
+    return qobject_cast<TLookupComboDg *>(watched->parent());
+}
+
+bool ItemBoxDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    TLookupComboDg *box = codeBoxOf(watched);
+    if (!box)
+        return ui::FieldTextDelegate::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    // what the cell's own Enter does (hand the code over, close the cell,
+    // save the line), but the close waits for the line to take the code
+    m_codeRefused = false;
+    emit commitData(box);
+    if (m_codeRefused) {
+        box->edit()->selectAll();
+        box->edit()->setFocus(Qt::OtherFocusReason);
+    } else {
+        emit closeEditor(box, QAbstractItemDelegate::SubmitModelCache);
+    }
+    return true;
 }
 
 } // namespace documents

@@ -84,9 +84,18 @@ public:
 protected:
     // The field of a cell of a dataset grid; empty for another model.
     static QString fieldOf(const QModelIndex &index);
+    // Enter in the code box hands the code to the line at once: a code the
+    // line refuses (its rule has said why) keeps the box open with the
+    // focus, and the line is not saved behind it; an accepted one closes
+    // the cell and saves the line as any cell does. The box's edit losing
+    // the focus to the box's own list is no leaving of the cell.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The code box whose edit `watched` is (null for any other object).
+    static TLookupComboDg *codeBoxOf(QObject *watched);
 
 private:
     std::function<void(TLookupComboDg &)> m_prepare;
+    mutable bool m_codeRefused = false;   // the last code handed to the line was refused
 };
 
 } // namespace documents

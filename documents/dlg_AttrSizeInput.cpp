@@ -1,6 +1,7 @@
 #include "dlg_AttrSizeInput.h"
 
 #include "dm_StkMain.h"
+#include "frm_StkMain.h"
 
 #include "platform/db/Field.h"
 #include "platform/ui/Dialogs.h"
@@ -18,7 +19,11 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -49,13 +54,19 @@ public:
         model->setData(index, db::formatFloat(m_picture, value));
     }
 
+    // Return in a cell: what follows once its value is kept.
+    std::function<void()> returned;
+
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
             auto *editor = qobject_cast<QWidget *>(object);
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (key != Qt::Key_Escape && returned)
+                returned();
             return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -65,6 +76,28 @@ private:
     QString m_picture;
     double m_min, m_max;
     int m_decimals;
+};
+
+// Return on the matrix (no cell being typed) moves on as in a cell.
+class ReturnMovesOn : public QObject {
+public:
+    ReturnMovesOn(std::function<void()> next, QObject *parent) : QObject(parent), m_next(std::move(next)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        m_next();
+        return true;
+    }
+
+private:
+    std::function<void()> m_next;
 };
 
 } // namespace
@@ -91,8 +124,9 @@ TdlgAttrSizeInput::TdlgAttrSizeInput(TdmStkMain &dm, const QString &id, const QS
                                  QAbstractItemView::AnyKeyPressed);
     // a cost is never below 0; quantities as the kind allows
     const double minimum = costMode() ? 0 : m_rules->minimumFor(m_header);
-    StringGrid1->setItemDelegate(new CellDelegate(picture(), minimum, m_rules->maximum,
-                                                  costMode() ? CosDecimals : QtyDecimals, StringGrid1));
+    auto *cells = new CellDelegate(picture(), minimum, m_rules->maximum, costMode() ? CosDecimals : QtyDecimals,
+                                   StringGrid1);
+    StringGrid1->setItemDelegate(cells);
     outer->addWidget(StringGrid1, 1);
 
     Label1 = ui::makeLabel(this, "Label1", "Writing");
@@ -118,7 +152,30 @@ TdlgAttrSizeInput::TdlgAttrSizeInput(TdmStkMain &dm, const QString &id, const QS
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 
+    // By keys: Return moves through the cells row by row, and from the last
+    // one to OK, which Return presses; Return never clears the matrix.
+    for (QPushButton *button : {BitBtn3, BitBtn2})
+        button->setAutoDefault(false);
+    BitBtn1->setDefault(true);
+    const auto nextCell = [this] {
+        const QModelIndex at = StringGrid1->currentIndex();
+        int row = at.isValid() ? at.row() : 0, column = at.isValid() ? at.column() + 1 : 0;
+        if (column >= StringGrid1->columnCount()) {
+            column = 0;
+            ++row;
+        }
+        if (row >= StringGrid1->rowCount())
+            BitBtn1->setFocus(Qt::TabFocusReason);
+        else
+            StringGrid1->setCurrentCell(row, column);
+    };
+    cells->returned = nextCell;
+    StringGrid1->installEventFilter(new ReturnMovesOn(nextCell, StringGrid1));
+
     BitBtn3Click();
+    if (StringGrid1->rowCount() > 0 && StringGrid1->columnCount() > 0)
+        StringGrid1->setCurrentCell(0, 0);
+    StringGrid1->setFocus(Qt::OtherFocusReason);
     // the whole matrix when it fits the screen, else scrolling
     const int width = StringGrid1->verticalHeader()->sizeHint().width() + StringGrid1->horizontalHeader()->length() + 40;
     const int height = StringGrid1->horizontalHeader()->sizeHint().height() + StringGrid1->verticalHeader()->length() +
@@ -137,7 +194,16 @@ bool TdlgAttrSizeInput::Show(TdmStkMain &dm, const QString &id, const QString &p
         ui::showError("Attribute And Size Blank !\r\nYou should assign the Attribute and Size first.");
         return false;
     }
-    return dialog->exec() == QDialog::Accepted;
+    const bool written = dialog->exec() == QDialog::Accepted;
+    dialog.reset();
+    // once the caller has shown the lines written: the window is in front
+    // again with the keys after its last line
+    if (auto *form = qobject_cast<TfrmStkMain *>(parent))
+        QTimer::singleShot(0, form, [form = QPointer<TfrmStkMain>(form)] {
+            if (form)
+                form->ReturnToLines(true);
+        });
+    return written;
 }
 
 QString TdlgAttrSizeInput::picture() const

@@ -10,6 +10,7 @@
 
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DatasetModel.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/Dialogs.h"
@@ -39,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -302,6 +305,15 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     };
 
     buildMenus();
+    // The Process menu's Back, Update and Erase are the buttons' commands:
+    // on exactly when their button is, whatever turned either.
+    for (auto [button, action] : {std::pair{bbtnHold1, Back1}, {bbtnPost1, Update1}, {bbtnTrash1, Erase1}}) {
+        button->installEventFilter(this);
+        connect(action, &QAction::enabledChanged, this, [button, action] {
+            if (action->isEnabled() != button->isEnabled())
+                action->setEnabled(button->isEnabled());
+        });
+    }
     connect(bbtnPost1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnPost1Click(); });
     connect(bbtnHold1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnHold1Click(); });
     connect(bbtnTrash1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnTrash1Click(); });
@@ -377,6 +389,21 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                 m_headerInserting = false;
             });
     });
+    // A header saved from its own boxes (Ctrl+End, Return): the keys go
+    // back to the line the clerk was on.
+    connect(&dm.tblMLedger(), &db::Dataset::stateChanged, this, [this, wasEdit = std::make_shared<bool>(false)] {
+        const db::Dataset::State state = m_dm.tblMLedger().state();
+        const bool saved = *wasEdit && state == db::Dataset::State::Browse;
+        *wasEdit = state == db::Dataset::State::Edit;
+        if (saved)
+            QTimer::singleShot(0, this, [this] {
+                QWidget *focus = QApplication::focusWidget();
+                if (m_dm.tblMLedger().inEditMode() || QApplication::activeModalWidget() ||
+                    (focus && !Panel4->isAncestorOf(focus)))
+                    return;
+                ReturnToLines(false);
+            });
+    });
     // the row of a cancelled insert goes away just after the insert ends
     connect(&dm.tblMLedger(), &db::Dataset::rowRemoved, this, [this] {
         if (m_headerLeftInsert)
@@ -393,9 +420,10 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     };
     wwDBGrid2->installEventFilter(this);
     // every cell editor the grid opens, whatever the kind's delegate
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *to) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (to && to != wwDBGrid2 && wwDBGrid2->isAncestorOf(to))
             lineEditorFocused(to);
+        keysLeftLines(from, to);
     });
     if (ui::DatasetModel *lines = ui::gridModel(wwDBGrid2))
         lines->isBlankNewRow = [](db::Dataset &ds) { return LineWithoutItem(ds); };
@@ -862,32 +890,230 @@ void TfrmStkMain::lineEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEd
         return;
     // after what the kind does with the value it was given (a kind may
     // write the line a moment later)
-    QTimer::singleShot(0, this, [this, field = m_returnField] { lineReturned(field); });
+    QTimer::singleShot(0, this, [this, field = m_returnField, move = m_pendingMove, was = m_lineAtReturn] {
+        lineReturned(field, move, was);
+    });
 }
 
-void TfrmStkMain::lineReturned(const QString &field)
+bool TfrmStkMain::LineCellTakesTyping(const QModelIndex &cell) const
+{
+    if (!cell.isValid() || wwDBGrid2->isColumnHidden(cell.column()) || !(cell.flags() & Qt::ItemIsEditable))
+        return false;
+    const QString field = FieldOfCell(cell);
+    if (field == "S_DESC") {
+        db::Dataset &lines = m_dm.tblSLedger();
+        const db::Field *item = lines.findField("S_PLULINKID");
+        if (!item || cell.row() < 0 || cell.row() >= lines.knownRowCount())
+            return false;
+        const QString plulinkid =
+            cell.row() == lines.row() ? item->asTrimmed() : lines.rowValue(cell.row(), item->index()).toString();
+        bool editable = false;
+        ui::RunGuarded([&] { editable = m_dm.DescriptionEditable(plulinkid.trimmed()); });
+        if (!editable)
+            return false;
+    }
+    return LineFieldTakesTyping(field);
+}
+
+bool TfrmStkMain::LineFieldTakesTyping(const QString &field) const
+{
+    static const QStringList fromItem{"S_SEQNO", "S_BARCODE", "S_COLOR", "S_SIZE"};
+    return !fromItem.contains(field);
+}
+
+QModelIndex TfrmStkMain::typingCellBeside(const QModelIndex &from, bool forward) const
+{
+    const QHeaderView *titles = wwDBGrid2->horizontalHeader();
+    const QAbstractItemModel *model = wwDBGrid2->model();
+    for (int at = titles->visualIndex(from.column()) + (forward ? 1 : -1); at >= 0 && at < titles->count();
+         at += forward ? 1 : -1) {
+        const QModelIndex cell = model->index(from.row(), titles->logicalIndex(at));
+        if (LineCellTakesTyping(cell))
+            return cell;
+    }
+    return {};
+}
+
+void TfrmStkMain::showEveryLine()
+{
+    // A line the lines' dataset has come to know without the grid being
+    // told (its rows are read as they are needed) is shown all the same:
+    // the grid, and any view beside it over the same lines, count the rows
+    // again.
+    const QAbstractItemModel *model = wwDBGrid2->model();
+    QList<QTableView *> views = wwDBGrid2->findChildren<QTableView *>();
+    views << wwDBGrid2;
+    for (QTableView *view : views)
+        if (view->model() == model && view->verticalHeader()->count() != model->rowCount())
+            view->verticalHeader()->reset();
+}
+
+bool TfrmStkMain::lineDone(const QString &field)
+{
+    db::Dataset &lines = m_dm.tblSLedger();
+    const QAbstractItemModel *model = wwDBGrid2->model();
+    if (lines.inEditMode())
+        ui::RunGuarded([&] { lines.post(); });
+    if (lines.inEditMode()) {
+        // refused: the keys stay on the cell left
+        const int column = LineColumn(field);
+        if (column >= 0)
+            wwDBGrid2->setCurrentIndex(model->index(lines.row(), column));
+        return false;
+    }
+    const int code = LineCodeColumn();
+    if (code < 0)
+        return false;
+    showEveryLine();
+    wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
+    m_nextLineAt = wwDBGrid2->currentIndex();
+    return true;
+}
+
+void TfrmStkMain::lineReturned(const QString &field, LineMove move, const LineAtReturn &was)
 {
     db::Dataset &lines = m_dm.tblSLedger();
     if (QApplication::activeModalWidget() || wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers ||
-        !lines.active() || lines.row() < 0 || lines.row() >= wwDBGrid2->model()->rowCount() || LineWithoutItem(lines))
+        !lines.active())
         return;
     // the keys stay on the lines (a refreshed grid may have dropped the
     // focus with the editor that had it)
-    if (QWidget *focus = QApplication::focusWidget(); !focus || (focus != wwDBGrid2 && !wwDBGrid2->isAncestorOf(focus)))
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !isLineWidget(focus))
         wwDBGrid2->setFocus(Qt::OtherFocusReason);
-    if (field == "S_PLUCODE") {
+    const QAbstractItemModel *model = wwDBGrid2->model();
+    if (lines.row() < 0 || lines.row() >= model->rowCount())
+        return;   // no line left: the next key typed starts one
+    if (LineWithoutItem(lines)) {
+        // a code not taken: the keys stay on the code cell
+        if (const int code = LineCodeColumn(); code >= 0)
+            wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
+        return;
+    }
+    if (field == "S_PLUCODE" && was.newLine && lines.state() != db::Dataset::State::Insert &&
+        model->rowCount() < was.rows) {
+        // the new line went away with the code it refused: the next key
+        // typed starts a new line again
+        lineDone(field);
+        return;
+    }
+    const int column = LineColumn(field);
+    if (column < 0)
+        return;
+    showEveryLine();
+    const QModelIndex left = model->index(lines.row(), column);
+    QModelIndex next;
+    if (move == LineMove::Return && field == "S_PLUCODE") {
         // the line has its item: its quantity is typed next
         const int qty = LineColumn("S_QTY");
-        if (qty >= 0 && !wwDBGrid2->isColumnHidden(qty))
-            wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(lines.row(), qty));
-    } else if (field == "S_QTY" && !lines.inEditMode()) {
-        // the line is done: the next key typed starts the next line
-        const int code = LineCodeColumn();
-        if (code < 0)
-            return;
-        wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(lines.row(), code));
-        m_nextLineAt = wwDBGrid2->currentIndex();
+        next = qty >= 0 && LineCellTakesTyping(model->index(lines.row(), qty)) ? model->index(lines.row(), qty)
+                                                                               : typingCellBeside(left, true);
+    } else if (move != LineMove::Return) {
+        next = typingCellBeside(left, move == LineMove::Next);
+        if (!next.isValid() && move == LineMove::Previous)
+            next = left;
     }
+    if (next.isValid())
+        wwDBGrid2->setCurrentIndex(next);
+    else
+        lineDone(field);
+}
+
+bool TfrmStkMain::isLineWidget(const QObject *object) const
+{
+    if (!object || !object->isWidgetType())
+        return false;
+    auto *w = static_cast<const QWidget *>(object);
+    return w == wwDBGrid2 || wwDBGrid2->isAncestorOf(w);
+}
+
+bool TfrmStkMain::commitCell(QWidget *editor)
+{
+    const QModelIndex cell = wwDBGrid2->currentIndex();
+    QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(cell);
+    ui::DatasetModel *model = ui::gridModel(wwDBGrid2);
+    if (!delegate || !model)
+        return true;
+    model->setProperty("editRefused", false);
+    emit delegate->commitData(editor);
+    if (!model->property("editRefused").toBool())
+        return true;
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        edit->selectAll();
+        edit->setFocus(Qt::OtherFocusReason);
+    } else {
+        editor->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
+}
+
+void TfrmStkMain::ReturnToLines(bool nextLine)
+{
+    if (!isVisible())
+        return;
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
+    if (QMdiSubWindow *frame = subWindow(); frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() != frame)
+        frame->mdiArea()->setActiveSubWindow(frame);
+    db::Table &header = m_dm.tblMLedger();
+    db::Table &lines = m_dm.tblSLedger();
+    if (header.active() && !header.isEmpty() && header.state() == db::Dataset::State::Browse && !lines.inEditMode())
+        ui::RunGuarded([&] { header.refresh(); });
+    if (wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers || !lines.active())
+        return;
+    showEveryLine();
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !isLineWidget(focus))
+        wwDBGrid2->setFocus(Qt::OtherFocusReason);
+    const int code = LineCodeColumn();
+    if (!nextLine || code < 0 || lines.inEditMode())
+        return;
+    ui::RunGuarded([&] { lines.last(); });
+    if (lines.row() < 0 || lines.row() >= wwDBGrid2->model()->rowCount())
+        return;
+    wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(lines.row(), code));
+    m_nextLineAt = wwDBGrid2->currentIndex();
+}
+
+void TfrmStkMain::keysLeftLines(QWidget *from, QWidget *to)
+{
+    if (wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers || !isVisible())
+        return;
+    const bool fromLines = isLineWidget(from), toLines = isLineWidget(to);
+    if (toLines) {
+        m_linesBeforeDialog = false;
+        return;
+    }
+    QMdiSubWindow *frame = subWindow();
+    const bool inFront = !frame || !frame->mdiArea() || frame->mdiArea()->activeSubWindow() == frame;
+    if (fromLines && to && to->window() != window()) {
+        // a dialog over the window: the keys come back to the line after it
+        m_linesBeforeDialog = true;
+        return;
+    }
+    if (to && to->window() != window())
+        return;
+    // The clerk moves elsewhere by the mouse, or to another window, or to
+    // the header: the keys go there. Otherwise (an editor closed under the
+    // focus, a dialog gone) they come back to the line.
+    const bool clerkMoved = QApplication::mouseButtons() != Qt::NoButton ||
+                            (to && (Panel4->isAncestorOf(to) || (isAncestorOf(to) && !fromLines))) ||
+                            (to && !isAncestorOf(to) && [&] {
+                                for (QWidget *w = to; w; w = w->parentWidget())
+                                    if (qobject_cast<ui::MdiChildForm *>(w))
+                                        return true;
+                                return false;
+                            }());
+    const bool back = (fromLines || (m_linesBeforeDialog && (!from || from->window() != window()))) && inFront &&
+                      !clerkMoved;
+    m_linesBeforeDialog = false;
+    if (!back)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (QApplication::activeModalWidget() || !isVisible())
+            return;
+        if (QWidget *focus = QApplication::focusWidget(); focus && (isLineWidget(focus) || Panel4->isAncestorOf(focus)))
+            return;
+        ReturnToLines(false);
+    });
 }
 
 bool TfrmStkMain::startLineWithKey(QKeyEvent *key)
@@ -941,6 +1167,19 @@ void TfrmStkMain::FocusFirstLine()
 
 bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::EnabledChange)
+        for (auto [button, action] : {std::pair{bbtnHold1, Back1}, {bbtnPost1, Update1}, {bbtnTrash1, Erase1}})
+            if (watched == button)
+                action->setEnabled(button->isEnabled());
+    if (event->type() == QEvent::ShortcutOverride && isLineWidget(watched)) {
+        // a character typed on the lines is the line's, never a command's
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -950,16 +1189,51 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 close();
             return false;
         }
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (tab && isLineWidget(watched) && wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers) {
+            const LineMove move = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier)
+                                      ? LineMove::Previous
+                                      : LineMove::Next;
+            if (watched == wwDBGrid2) {
+                lineReturned(FieldOfCell(wwDBGrid2->currentIndex()), move, {});
+                return true;
+            }
+            // in a cell editor: the cell is left as Return leaves it, then
+            // the keys move on
+            m_returnMove = move;
+            QKeyEvent enterKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(watched, &enterKey);
+            m_returnMove = LineMove::Return;
+            return true;
+        }
         if (watched != wwDBGrid2 && enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            watched->isWidgetType() && wwDBGrid2->isAncestorOf(static_cast<QWidget *>(watched))) {
+            isLineWidget(watched)) {
             // Return in a cell editor: what follows once the kind has taken
             // the value (see lineReturned)
             const QModelIndex cell = wwDBGrid2->currentIndex();
-            m_returnEditor = CellEditorOf(wwDBGrid2, watched);
+            QWidget *editor = CellEditorOf(wwDBGrid2, watched);
+            QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(cell);
+            m_returnEditor = editor;
             m_returnField = FieldOfCell(cell);
-            if (QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(cell))
+            m_pendingMove = m_returnMove;
+            m_lineAtReturn = {m_dm.tblSLedger().state() == db::Dataset::State::Insert &&
+                                  m_dm.tblSLedger().row() == cell.row(),
+                              wwDBGrid2->model()->rowCount()};
+            if (delegate)
                 connect(delegate, &QAbstractItemDelegate::closeEditor, this, &TfrmStkMain::lineEditorClosed,
                         Qt::UniqueConnection);
+            // the item code's box hands its code over by its kind's rules;
+            // any other cell is given to the line here, and a value the
+            // line refuses keeps its cell open
+            if (editor && delegate && !qobject_cast<TLookupComboDg *>(editor)) {
+                if (!commitCell(editor)) {
+                    m_returnEditor = nullptr;
+                    return true;
+                }
+                emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                return true;
+            }
             return false;
         }
         const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&

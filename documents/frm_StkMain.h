@@ -139,29 +139,69 @@ public:
     void FocusFirstLine();
     // The line grid's column of a field; -1 when it shows none.
     int LineColumn(const QString &field) const;
+    // Whether a cell of the line grid takes typing: shown, editable at its
+    // field, a description only where its item allows it, and what the
+    // kind says of its field (LineFieldTakesTyping). Tab and Return stop
+    // only on such cells.
+    bool LineCellTakesTyping(const QModelIndex &cell) const;
+    // After a dialog of the line entry (a matrix, a lookup, a message): the
+    // window is in front again, its header figures are read afresh and the
+    // keys are on the line the clerk was on; with `nextLine` the next key
+    // typed starts a new line after the last one.
+    void ReturnToLines(bool nextLine);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether showing the window opens the Hold folder when none is chosen;
     // a kind that opens on its whole list with no folder chosen says no.
     virtual bool OpensInHoldFolder() const { return true; }
+    // Whether the line cells of a field take typing; the field's own
+    // read-only state is asked already. What the line's item gives it (its
+    // line number, barcode, attribute and size) is never typed; a kind
+    // with other cells the program fills says no for them too.
+    virtual bool LineFieldTakesTyping(const QString &field) const;
     documents::EditState editState() const;
     // The installation's posting switches; the line-description refresh
     // reports into a running log window that closes when the posting ends.
     documents::PostingSettings postingSettings();
 
 private:
-    // Line entry by keys: Return in a line's code cell moves on to its
-    // quantity, Return in the quantity makes the next key typed start a new
-    // line; a description is opened only where the line's item allows it.
+    // Line entry by keys, the one path of every kind's window: Return in a
+    // line's code cell moves on to its quantity, Return in a later cell ends
+    // the line (the next key typed starts a new one); Tab and Shift+Tab move
+    // to the next and previous cell that takes typing, Tab from the last one
+    // ends the line. A value the line refuses keeps its cell open with the
+    // keys. A description is opened only where the line's item allows it.
+    enum class LineMove { Return, Next, Previous };
     void lineEditorFocused(QWidget *focused);
     void lineEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
-    void lineReturned(const QString &field);
+    struct LineAtReturn {
+        bool newLine = false;   // Return was pressed on a line being entered
+        int rows = 0;           // the grid's rows then
+    };
+    void lineReturned(const QString &field, LineMove move, const LineAtReturn &was);
+    // The line is done: saved, and the next key typed starts a new line;
+    // false (the keys stay on `field`'s cell) when the line is refused.
+    bool lineDone(const QString &field);
+    // The cell beside `from` in the line that takes typing; invalid when none.
+    QModelIndex typingCellBeside(const QModelIndex &from, bool forward) const;
+    // Hands an editor's value to the line as its cell's Return does; false
+    // when the line refused it (the editor stays open with the keys).
+    bool commitCell(QWidget *editor);
+    // The keys are put back on the lines when they left them for no choice
+    // of the clerk's (a closed editor, a dialog).
+    void keysLeftLines(QWidget *from, QWidget *to);
+    bool isLineWidget(const QObject *object) const;
+    void showEveryLine();
     // Starts a new line whose code takes the key typed; false when the key
     // still goes to the grid's cell.
     bool startLineWithKey(QKeyEvent *key);
     QPointer<QWidget> m_returnEditor;      // the cell editor Return was pressed in
     QString m_returnField;                 // and its field
+    LineMove m_returnMove = LineMove::Return;   // what the Return being handled stands for
+    LineMove m_pendingMove = LineMove::Return;  // and what the closing editor's Return stood for
+    LineAtReturn m_lineAtReturn;
+    bool m_linesBeforeDialog = false;      // a dialog took the keys from the lines
     QPersistentModelIndex m_nextLineAt;    // a key typed here starts the next line
     bool m_matrixReplacesLine = false;     // a parent code's matrix is about to open
     void buildMenus();

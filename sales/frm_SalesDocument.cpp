@@ -302,7 +302,11 @@ public:
         const double figure = numbers::read(typed, &number);
         if (number && figure == ds.rowValue(index.row(), fieldIndex(index.column())).toDouble())
             return true;
-        return m_form.ChangeLineFigure(ds.rowValue(index.row(), seqNo->index()).toInt(), name, value.toString());
+        // a refused figure keeps its cell open (the line entry asks)
+        const bool taken =
+            m_form.ChangeLineFigure(ds.rowValue(index.row(), seqNo->index()).toInt(), name, value.toString());
+        setProperty("editRefused", !taken);
+        return taken;
     }
 
     bool submit() override { return m_codePending || ui::DatasetModel::submit(); }

@@ -215,7 +215,9 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         if (current == stored || (stored.typeId() == QMetaType::QString && current.toString() == stored.toString()))
             return true;
     }
-    return RunGuarded([&] {
+    // the line entry asks whether the value was taken (the refusal has
+    // been shown): a refused value keeps its editor open
+    const bool taken = RunGuarded([&] {
         db::Dataset &ds = *m_dataset;
         if (ds.row() != index.row())
             ds.setRow(index.row());   // leaving the edited row posts it
@@ -232,6 +234,8 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         } else
             f.setValue(stored);
     });
+    setProperty("editRefused", !taken);
+    return taken;
 }
 
 bool DatasetModel::submit()

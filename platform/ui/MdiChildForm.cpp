@@ -2,6 +2,7 @@
 
 #include "platform/ui/FormScrollArea.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -46,17 +47,36 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        if (e->type() == QEvent::KeyPress && m_ran != QKeyCombination()) {
+            // the key of a command just run goes no further
+            const bool ran = static_cast<QKeyEvent *>(e)->keyCombination() == m_ran;
+            m_ran = QKeyCombination();
+            return ran;
+        }
         if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
             return false;
-        const QKeySequence keys(static_cast<QKeyEvent *>(e)->keyCombination());
-        if (isClipboardKey(keys))
+        const auto *key = static_cast<QKeyEvent *>(e);
+        const QKeySequence keys(key->keyCombination());
+        if (isClipboardKey(keys) || isTyping(*key) || isGridEditKey(*key, watched))
             return false;
         for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
-            if (!qobject_cast<MdiChildForm *>(w))
+            auto *form = qobject_cast<MdiChildForm *>(w);
+            if (!form && w->isWindow())
+                return false;   // a dialog over the window keeps its own keys
+            if (!form)
                 continue;
-            for (QAction *a : w->actions())
+            QList<QAction *> actions = w->actions();
+            // the commands of the menus the window gives the main window's bar
+            for (QMenu *menu : form->mergedMenus())
+                actions += menuCommands(menu);
+            // The command runs at once: a button's mnemonic giving the same
+            // command (the Update button's "&Update" and Process > Update,
+            // Alt+U) would otherwise make the key ambiguous and run neither.
+            for (QAction *a : actions)
                 if (a->isEnabled() && a->shortcuts().contains(keys)) {
-                    e->ignore();
+                    e->accept();
+                    m_ran = key->keyCombination();
+                    a->trigger();
                     return true;
                 }
             return false;
@@ -65,7 +85,38 @@ protected:
     }
 
 private:
+    // A character typed (Shift allowed) is text for the control that has
+    // the focus, never a window's command: an item code "P..." typed into a
+    // line does not print.
+    static bool isTyping(const QKeyEvent &key)
+    {
+        return !key.text().isEmpty() && key.text().at(0).isPrint() &&
+               !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+    // F2 on a grid opens its cell for editing, as on every grid.
+    static bool isGridEditKey(const QKeyEvent &key, QObject *watched)
+    {
+        if (key.key() != Qt::Key_F2 || key.modifiers() != Qt::NoModifier)
+            return false;
+        for (QObject *o = watched; o; o = o->parent())
+            if (qobject_cast<QAbstractItemView *>(o))
+                return true;
+        return false;
+    }
+    static QList<QAction *> menuCommands(QMenu *menu)
+    {
+        QList<QAction *> out;
+        for (QAction *a : menu->actions()) {
+            if (a->menu())
+                out += menuCommands(a->menu());
+            else
+                out << a;
+        }
+        return out;
+    }
+
     using QObject::QObject;
+    QKeyCombination m_ran;
 };
 // Draws the close box of a frame whose form has switched its Close command
 // off as a greyed box: in the frame's title bar, and among the controls a

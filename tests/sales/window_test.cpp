@@ -721,14 +721,13 @@ TEST_F(SalesWindowTest, AnOrderLineRefusesAQuantityBelowZeroTypedIntoItsCell)
     EXPECT_EQ(env.dialogs().texts(), QStringList{NegativeQtyText});
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 1);
 
-    // 100 typed into the chosen quantity cell is the line's quantity
+    // the refused figure leaves its cell open with the keys: 100 typed
+    // over it is the line's quantity
     env.dialogs().clear();
-    QTest::mouseClick(form->wwDBGrid2->viewport(), Qt::LeftButton, {},
-                      form->wwDBGrid2->visualRect(qty).center());
-    QTest::keyClicks(form->wwDBGrid2, "1");
     figure = QApplication::focusWidget();
     ASSERT_TRUE(figure && form->wwDBGrid2->isAncestorOf(figure));
-    QTest::keyClicks(figure, "00");
+    EXPECT_EQ(form->wwDBGrid2->currentIndex(), qty);
+    QTest::keyClicks(figure, "100");
     QTest::keyClick(figure, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] {
         return db::scalar(stk(), "SELECT S_QTY FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble() == 100;

@@ -3,10 +3,15 @@
 //
 //   dravlin-shots <folder> [name ...]      (no names: every picture)
 //
-// Each picture is one entry of the table at the end: it opens its windows
+// Each picture is one entry of the table at the end ("documents" saves one
+// picture of every document window at each of the main window's sizes): it
+// opens its windows
 // over a fresh program folder and fresh databases, waits for the window to
 // show, and saves the whole screen as <folder>/<name>.png. A message shown
 // on the way is printed, and makes the run fail.
+#include "app/ProgramFeatures.h"
+#include "documents/dm_StkMain.h"
+#include "documents/frm_StkMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
@@ -17,7 +22,10 @@
 #include "security/dm_UserGroupAccess.h"
 #include "platform/db/Query.h"
 #include "security/frm_User.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/InterfaceFont.h"
+#include "shell/FeatureCommands.h"
+#include "shell/FeatureRegistry.h"
 #include "shell/NavBar.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
@@ -31,6 +39,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,6 +50,7 @@
 #include <QTextStream>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -149,6 +160,96 @@ public:
     }
     QStringList messages() { return env.dialogs().texts(); }
 
+    // Every document window the main window opens, on a held document of
+    // three lines, at the main window's first size and maximised:
+    // <folder>/document-<command>-first.png and -maximised.png.
+    bool documentShots(const QString &folder)
+    {
+        RegisterProgramFeatures();
+        STOCK_POST = "Y";
+        VALID_DAYS = "7";
+        CUST_SHIP_DAYS = "3";
+        // every command's right, and the status commands' (the designer's is there)
+        QStringList codes{"HOLDDC", "POSTDC", "CANCDC", "CLEARL"};
+        for (const FeatureCommand &c : FeatureCommands())
+            if (c.code && *c.code && !codes.contains(c.code) && QString(c.code) != "SDESIG")
+                codes << c.code;
+        for (const QString &code : codes)
+            db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)",
+                     {main->UserGroup, code});
+        BeginSession(main->UserCode, main->UserGroup);
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('S02', 'Branch', 'P1')");
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
+        for (int i = 1; i <= 3; ++i)
+            db::exec(env.db("POSAPP"),
+                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
+                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN,"
+                     " M_CS_ROW, M_CS_COL, M_ACTIVE) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0,"
+                     " 0, 'NM', 'F', 0, 0, 'T')",
+                     {QString("ITEM%1").arg(i), QString("ITEM%1-1").arg(i), QString("Cotton shirt, size %1").arg(i),
+                      QString("955000%1").arg(i), QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+        TfrmSystem &main = showMain();
+        bool ok = true;
+        int shown = 0;
+        for (const char *size : {"first", "maximised"}) {
+            if (QString(size) == "maximised")
+                main.showMaximized();
+            settleEvents();
+            std::set<QString> seen;
+            for (const FeatureCommand &c : FeatureCommands()) {
+                if (c.kind != OpenKind::Single || !c.className || !FindFeature(c.className) ||
+                    !seen.insert(c.className).second)
+                    continue;
+                auto *form = qobject_cast<TfrmStkMain *>(main.RunCommand(c.handler));
+                if (form) {
+                    ++shown;
+                    giveDocument(*form);
+                    ok = saveScreen(folder + "/document-" + QString(c.handler).remove("Click") + "-" + size + ".png") &&
+                         ok;
+                }
+                main.CloseAllForm1Click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+        STOCK_POST = "";
+        if (shown < 20)
+            err << "documents: " << shown << " document windows opened at the two sizes\n";
+        return ok && shown >= 20;
+    }
+    // A held document of the window's kind with three lines, shown.
+    static void giveDocument(TfrmStkMain &form)
+    {
+        TdmStkMain &dm = form.dm();
+        form.lvStockMainOL->setCurrentRow(1);
+        ui::RunGuarded([&] {
+            const QString id = dm.NewDocument();
+            if (id.isEmpty())
+                return;
+            db::exec(dm.stk(), "UPDATE " + dm.kind().headerTable +
+                                   " SET S_SUPPLIER = 'V1', S_CUSTOMER = 'C1', S_STORE_TO = 'S02' WHERE S_ID = ?",
+                     {id});
+            const QString status = dm.Header(id).status;
+            for (int i = 1; i <= 3; ++i) {
+                documents::LineInput line;
+                line.plucode = QString("ITEM%1").arg(i);
+                line.linkcode = "1";
+                line.plulinkid = QString("ITEM%1-1").arg(i);
+                line.barcode = QString("955000%1").arg(i);
+                line.qty = i * 2;
+                line.cost = 2;
+                line.price = 3;
+                dm.AddLine(id, status, line);
+            }
+            dm.RefreshDatasets();
+            dm.tblMLedger().locate("S_ID", id);
+            dm.CurrentId = id;
+            form.ApplyLineGridEditability();
+            form.FocusFirstLine();
+        });
+    }
+
 private:
     testsupport::TestEnv env;
     std::unique_ptr<TfrmSystem> main;
@@ -255,6 +356,8 @@ const std::vector<Shot> &shots()
              dlg.BitBtn1Click();
              return ok;
          }},
+        {"documents",
+         [](Program &p, const QString &file) { return p.documentShots(QFileInfo(file).absolutePath()); }},
         {"designer",
          [](Program &p, const QString &file) {
              TdlgUserDocG dlg(p.users());
