@@ -57,7 +57,16 @@ protected:
             return false;
         const auto *key = static_cast<QKeyEvent *>(e);
         const QKeySequence keys(key->keyCombination());
-        if (isClipboardKey(keys) || isTyping(*key) || isGridEditKey(*key, watched))
+        if (isClipboardKey(keys))
+            return false;
+        if (isGridOwnKey(*key, watched)) {
+            // Taken by the grid: accepted here, the override stops climbing to
+            // the grid's parents (where the window's commands would match it)
+            // and the shortcut map leaves the key to the grid.
+            e->accept();
+            return true;
+        }
+        if (isTyping(*key))
             return false;
         for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
             auto *form = qobject_cast<MdiChildForm *>(w);
@@ -93,14 +102,19 @@ private:
         return !key.text().isEmpty() && key.text().at(0).isPrint() &&
                !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     }
-    // F2 on a grid opens its cell for editing, as on every grid.
-    static bool isGridEditKey(const QKeyEvent &key, QObject *watched)
+    // On a grid, F2 opens its cell for editing, as on every grid, and a
+    // character typed goes into the cell: neither is a window's command.
+    static bool isGridOwnKey(const QKeyEvent &key, QObject *watched)
     {
-        if (key.key() != Qt::Key_F2 || key.modifiers() != Qt::NoModifier)
+        const bool editKey = key.key() == Qt::Key_F2 && key.modifiers() == Qt::NoModifier;
+        if (!editKey && !isTyping(key))
             return false;
-        for (QObject *o = watched; o; o = o->parent())
+        for (QObject *o = watched; o; o = o->parent()) {
             if (qobject_cast<QAbstractItemView *>(o))
                 return true;
+            if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+                break;
+        }
         return false;
     }
     static QList<QAction *> menuCommands(QMenu *menu)
