@@ -4,6 +4,7 @@
 // figure typed into the header moves its totals; no key of the window's
 // commands belongs to two commands.
 #include "tests/support/HeldWrites.h"
+#include "tests/support/KeyItems.h"
 #include "app/ProgramFeatures.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/frm_StkMain.h"
@@ -77,39 +78,12 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    // An item costing 2.5 (order cost 3) that keeps its description.
     void addItem(const QString &code, const QString &type, int row, int col, const QString &plulinkid,
                  const QString &barcode, const QString &linkcode = "1")
     {
-        db::exec(app(),
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE,"
-                     " M_ACTIVE, M_CS_ROW, M_CS_COL, M_ALU, M_STOCKPACK, M_EDITDESC)"
-                     " VALUES (?, ?, ?, ?, ?, 1, 1, 0, 0, 0, 0, 2.5, 3, 0, ?, 0, 0, 0, 0, ?, 'T', ?, ?, ?,"
-                     " 'PCS', 'F')",
-                     {code, linkcode, plulinkid, "Item " + code, barcode, QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
-                      type, row, col, "ALU-" + code});
-        // prepared for a count, with stock to issue
-        db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                        " S_STKTAKE_FLAG, S_AVGCOST) VALUES ('S01', ?, ?, ?, 100, 'Y', 2.5)",
-                 {code, linkcode, plulinkid});
+        testsupport::AddKeyItem(app(), stk(), code, type, row, col, plulinkid, barcode, linkcode);
     }
-    // The colour-size parent SHIRT with the children Red/S and Red/M,
-    // costing as P1 does.
-    void addShirt()
-    {
-        addItem("SHIRT", "CS", -1, -1, "SHIRT-0", "SHIRT", "0");
-        db::exec(app(), "UPDATE MAS_STOCK SET M_CS = 'CS1' WHERE M_PLUCODE = 'SHIRT'");
-        db::exec(app(), "INSERT INTO MAS_STOCK_CS (M_CS, M_PLUCODE, M_ROW, M_COLUMN, M_LINKCODE, M_PLULINKID)"
-                        " VALUES ('CS1', 'SHIRT', 'Red', ?, '0', 'SHIRT-0')",
-                 {"S\r\nM"});
-        for (int c = 1; c <= 2; ++c) {
-            addItem("SHIRT", "CS", 1, c, QString("SHIRT-%1").arg(c), QString("8880%1").arg(c), QString::number(c));
-            db::exec(app(), "UPDATE MAS_STOCK SET M_CS = 'CS1', M_COLOR = 'Red', M_SIZE = ? WHERE M_PLULINKID = ?",
-                     {c == 1 ? "S" : "M", QString("SHIRT-%1").arg(c)});
-        }
-    }
+    void addShirt() { testsupport::AddShirt(app(), stk()); }
     void TearDown() override
     {
         window->CloseAllForm1Click();
