@@ -13,7 +13,6 @@
 namespace {
 
 using testsupport::AgreeingDialogs;
-using testsupport::ModalDriver;
 
 class PostRightTest : public EveryWindowTest {
 protected:
@@ -76,17 +75,10 @@ TEST_F(PostRightTest, NoCommandOfAnyDocumentWindowPostsForAUserWithoutTheRight)
                 break;
             if (!command || !showHeld(*form, id))
                 continue;
-            ModalDriver modals;
-            bool ran = false;
-            try {
-                // the window's Update also where the window hides it from
-                // this user, as a path around the hiding would reach it
-                ran = trigger(*form, command, command == form->Update1 || command == form->bbtnPost1);
-                settle();
-            } catch (const std::exception &e) {
-                faults << name + " / " + label + ": threw " + QString::fromUtf8(e.what());
-            }
-            if (!ran)
+            // the window's Update also where the window hides it from this
+            // user, as a path around the hiding would reach it
+            const bool update = command == form->Update1 || command == form->bbtnPost1;
+            if (!runCommand([&] { return trigger(*form, command, update); }, name + " / " + label, faults))
                 continue;
             ++triggered;
             const QStringList after = postedAndBalances(kind);

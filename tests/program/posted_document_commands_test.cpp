@@ -35,7 +35,6 @@
 namespace {
 
 using testsupport::AgreeingDialogs;
-using testsupport::ModalDriver;
 
 // ---- what is not triggered, and why -------------------------------------------
 
@@ -418,15 +417,7 @@ protected:
                     break;
                 }
                 const Snapshot before = snapshot(env.db("POSSTK"));
-                ModalDriver modals;
-                bool ran = false;
-                try {
-                    ran = triggerOrType(*form, command, &typed);
-                    settle();
-                } catch (const std::exception &e) {
-                    faults << name + " / " + label + ": threw " + QString::fromUtf8(e.what());
-                }
-                if (!ran)
+                if (!runCommand([&] { return triggerOrType(*form, command, &typed); }, name + " / " + label, faults))
                     continue;
                 ++triggered;
                 const bool storeWide = maintainsTheStore(name, command ? command->objectName() : QString());

@@ -12,6 +12,7 @@
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
+#include "tests/support/AgreeingUser.h"
 #include "tests/support/EveryCommand.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -274,6 +276,21 @@ protected:
             return false;
         b->click();
         return true;
+    }
+    // Runs a command with a user who agrees to every modal dialog it opens
+    // (ModalDriver), and lets what it started settle; what it throws is a
+    // fault of `label`. Whether the command ran.
+    static bool runCommand(const std::function<bool()> &command, const QString &label, QStringList &faults)
+    {
+        testsupport::ModalDriver modals;
+        try {
+            const bool ran = command();
+            settle();
+            return ran;
+        } catch (const std::exception &e) {
+            faults << label + ": threw " + QString::fromUtf8(e.what());
+            return false;
+        }
     }
     // What a command left open besides the window is closed.
     void closeOthers(TfrmStkMain &form)
