@@ -115,17 +115,10 @@ TEST_F(ShownRowsEveryDocumentWindow, AfterEachLineSaveTheLineAndTheHeaderShowThe
                 continue;
             const QString field = lines.field(fi).name();
             answerEvery(ui::No);
-            const QModelIndex cell = model->index(0, col);
-            grid->setFocus();
-            grid->scrollTo(cell);
-            const QPoint at = grid->visualRect(cell).center();
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
             // a box to type into, or a list to choose from (a tax code)
-            QLineEdit *editor = nullptr;
-            for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
-                if (!e->isHidden() && !e->isReadOnly())
-                    editor = e;
+            QLineEdit *editor = openCell(*grid, model->index(0, col));
+            if (editor && editor->isReadOnly())
+                editor = nullptr;
             QComboBox *list = nullptr;
             for (QComboBox *b : grid->viewport()->findChildren<QComboBox *>())
                 if (!b->isHidden() && !b->isEditable())

@@ -118,15 +118,7 @@ protected:
                         break;
                     const QModelIndex cell = model->index(0, c);
                     const QVariant before = cell.data(Qt::EditRole);
-                    grid->setFocus();
-                    grid->scrollTo(cell);
-                    const QPoint at = grid->visualRect(cell).center();
-                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-                    QLineEdit *editor = nullptr;
-                    for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
-                        if (!e->isHidden())
-                            editor = e;
+                    QLineEdit *editor = openCell(*grid, cell);
                     if (!editor)
                         break;
                     editor->selectAll();
@@ -227,17 +219,11 @@ TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsIt
         const auto before = balances();
         for (const QString text : {"nan", "1e300"}) {
             answerEvery(ui::No);
-            const QModelIndex cell = model->index(0, qty);
-            grid->setFocus();
-            const QPoint at = grid->visualRect(cell).center();
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-            for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
-                if (!e->isHidden()) {
-                    e->selectAll();
-                    QTest::keyClicks(e, text);
-                    QTest::keyClick(e, Qt::Key_Return);
-                }
+            if (QLineEdit *e = openCell(*grid, model->index(0, qty))) {
+                e->selectAll();
+                QTest::keyClicks(e, text);
+                QTest::keyClick(e, Qt::Key_Return);
+            }
             settle();
             if (form->dm().tblSLedger().inEditMode())
                 ui::RunGuarded([&] { form->dm().tblSLedger().cancel(); });

@@ -20,10 +20,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <set>
@@ -181,6 +184,23 @@ protected:
         }
         GiveDocumentWithP1(form);
         settle();
+    }
+
+    // Opens a grid's cell as a clerk does, a click and a double click, and
+    // gives the editor that opened in it (null when none did).
+    template <class Editor = QLineEdit>
+    static Editor *openCell(QTableView &grid, const QModelIndex &cell)
+    {
+        grid.setFocus();
+        grid.scrollTo(cell);
+        const QPoint at = grid.visualRect(cell).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+        Editor *editor = nullptr;
+        for (Editor *e : grid.viewport()->findChildren<Editor *>())
+            if (!e->isHidden())
+                editor = e;
+        return editor;
     }
 
     // A held document of the module's kind with one line of P1 (2 at cost 6,
