@@ -5,8 +5,8 @@
 // that goes around it: a report::Designer made, designTemplate called, or
 // the installed output's design called, anywhere but in the report engine
 // (platform/report/) and in OpenReportDesigner's own file.
-#include <QDirIterator>
-#include <QFile>
+#include "tests/support/ProgramSources.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 
 namespace {
 
-const QStringList NotTheProgram{"tests/", "bench/", "build", "schema/", "scripts/"};
 // the designer itself, and the one function every way calls
 const QStringList Allowed{"platform/report/", "shell/dlg_Report.cpp"};
 
@@ -26,25 +25,11 @@ const QRegularExpression DesignerWay(
     QStringLiteral(R"((\bDesigner\b(\s+\w+)?\s*[({])|(new\s+(report::)?Designer\b)|(\bdesignTemplate\s*\()|)"
                    R"((ReportOutput::instance\s*\(\s*\)\s*\.\s*design\s*\())"));
 
-QString withoutComments(const QString &text)
-{
-    static const QRegularExpression comments(QStringLiteral(R"(//[^\n]*|/\*[\s\S]*?\*/)"));
-    QString out = text;
-    QRegularExpressionMatchIterator it = comments.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
-            if (out[i] != '\n')
-                out[i] = ' ';
-    }
-    return out;
-}
-
 // "file:line: text" of each way found in the text.
 QStringList waysIn(const QString &file, const QString &text)
 {
     QStringList found;
-    const QString code = withoutComments(text);
+    const QString code = testsupport::CodeOf(text, testsupport::Literals::Kept);
     QRegularExpressionMatchIterator it = DesignerWay.globalMatch(code);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -58,26 +43,13 @@ QStringList waysIn(const QString &file, const QString &text)
 
 TEST(DesignerWays, EveryWayIntoTheDesignerGoesThroughOpenReportDesigner)
 {
-    const QString root = QStringLiteral(DRAVLIN_SOURCE_DIR);
     QStringList found;
-    int read = 0;
-    QDirIterator it(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = path.mid(root.size() + 1);
-        const auto under = [&](const QStringList &prefixes) {
-            for (const QString &p : prefixes)
-                if (file.startsWith(p))
-                    return true;
-            return false;
-        };
-        if (under(NotTheProgram) || under(Allowed))
-            continue;
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-        found += waysIn(file, QString::fromUtf8(f.readAll()));
-        ++read;
-    }
+    const testsupport::SourceFiles sources =
+        testsupport::ReadSources(DRAVLIN_SOURCE_DIR, testsupport::NotTheProgram + Allowed);
+    ASSERT_TRUE(sources.unreadable.isEmpty()) << sources.unreadable.join('\n').toStdString();
+    for (const testsupport::SourceFile &source : sources.files)
+        found += waysIn(source.file, source.text);
+    const int read = int(sources.files.size());
     EXPECT_GT(read, 300) << "the source tree was not found";
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }

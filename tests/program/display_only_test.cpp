@@ -5,9 +5,6 @@
 // Cancel and a refresh. Keys typed into it then, with its record in edit and
 // saved, change nothing in the database. A document window has two held
 // documents with a line each; the item window two items with balances.
-#include "app/ProgramFeatures.h"
-#include "documents/dm_StkMain.h"
-#include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBCheckBox.h"
@@ -15,19 +12,11 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Guard.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
 #include "shell/LookCboDlg2.h"
-#include "shell/Settings.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <set>
@@ -91,18 +80,11 @@ db::Dataset *rootOf(db::Dataset *ds)
     return ds;
 }
 
-class DisplayOnlyEveryWindow : public ProgramTest {
+class DisplayOnlyEveryWindow : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        SignInClerkAtS01(*window);
-        grant(EveryCommandCode());
-        TimeNow = TimeNumber(QTime(12, 0));
-        UserTimeFrom = 1010;
-        UserTimeTo = 9999;
-        AddStoresAndParties(env);
+        EveryWindowTest::SetUp();
         AddItemP1(env, 50);
         // a second item with its balance, so that the item window moves
         db::exec(env.db("POSAPP"),
@@ -114,61 +96,7 @@ protected:
                  {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
         db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
                                    " S_AVGCOST) VALUES ('S01', 'P2', '1', 'P2-1', 20, 3)");
-        window->resize(1366, 768);
-        window->show();
-    }
-    void TearDown() override
-    {
-        STOCK_POST = "";
-        MAIN_STORE = "";
-        ProgramTest::TearDown();
-    }
-
-    // Questions on the way are answered No, choosers cancelled.
-    void answerEverythingNo()
-    {
-        while (env.dialogs().pendingAnswers() < 24) {
-            env.dialogs().answer(ui::No);
-            env.dialogs().answerText(std::nullopt);
-            env.dialogs().answerPath(QString());
-        }
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
-    }
-
-    // Two held documents of the window's kind, each with a line of P1.
-    void giveDocuments(TfrmStkMain &form)
-    {
-        TdmStkMain &dm = form.dm();
-        for (int n = 0; n < 2; ++n) {
-            ui::RunGuarded([&] {
-                const QString id = dm.NewDocument();
-                if (id.isEmpty())
-                    return;
-                documents::LineInput line;
-                line.plucode = "P1";
-                line.linkcode = "1";
-                line.plulinkid = "P1-1";
-                line.barcode = "BP1";
-                line.qty = 1;
-                line.cost = 2;
-                line.price = 3;
-                db::exec(dm.stk(),
-                         "UPDATE " + dm.kind().headerTable +
-                             " SET S_SUPPLIER = 'V1', S_CUSTOMER = 'C1', S_STORE_TO = 'S02' WHERE S_ID = ?",
-                         {id});
-                dm.AddLine(id, dm.Header(id).status, line);
-                dm.RefreshDatasets();
-                dm.tblMLedger().locate("S_ID", id);
-                dm.CurrentId = id;
-                form.ApplyLineGridEditability();
-            });
-            settle();
-        }
+        showMainWindow();
     }
 
     // A navigator of the window on the dataset, if it has one.
@@ -184,7 +112,7 @@ protected:
     // window's navigator where it has one on the dataset.
     void act(QWidget *window, db::Dataset *ds, TDBNavigator::Button button)
     {
-        answerEverythingNo();
+        answerEvery(ui::No);
         if (!ds || !ds->active())
             return;
         if (TDBNavigator *nav = navigatorOf(window, ds); nav && nav->button(button)->isEnabled()) {
@@ -249,30 +177,12 @@ protected:
 TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsStaysSoAndTakesNoKey)
 {
     int windows = 0;
-    std::set<QString> seen;
-    QTimer closer;   // a modal window met on the way is closed
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            modal->reject();
-    });
-    closer.start(100);
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if (c.kind == OpenKind::Nothing || c.kind == OpenKind::Program || !c.className || !*c.className ||
-            !FindFeature(c.className) || !seen.insert(c.className).second)
-            continue;
-        SCOPED_TRACE(c.handler);
-        const QString name = c.className;
-        answerEverythingNo();
-        QPointer<QWidget> w;
-        const bool own = c.kind == OpenKind::Modal || c.kind == OpenKind::ModalOnce;
-        if (own) {
-            // a dialog is made by its factory and shown without its own loop
-            w = FindFeature(c.className)();
-            if (w)
-                w->show();
-        } else {
-            w = window->RunCommand(c.handler);
-        }
+    ModalCloser closer;
+    for (const FeatureCommand *c : windowCommands(WindowsOf::Every)) {
+        SCOPED_TRACE(c->handler);
+        const QString name = c->className;
+        answerEvery(ui::No);
+        QPointer<QWidget> w = openWindow(*c);
         // the boxes read-only as the window shows its record (a box with no
         // record to show takes the first key of a new one), as it is made
         // and once its first events have run
@@ -290,8 +200,10 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsStaysSoAndTakesNoKey)
         if (!w)
             continue;
         ++windows;
+        // two held documents of the window's kind, each with a line of P1
         if (auto *document = qobject_cast<TfrmStkMain *>(w.data()))
-            giveDocuments(*document);
+            for (int n = 0; n < 2; ++n)
+                giveDocument(*document);
         collect();
         std::vector<QPointer<db::Dataset>> datasets;
         for (const Shown &s : shown)
@@ -331,7 +243,7 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsStaysSoAndTakesNoKey)
                 break;
             typeInto(s);
             settle();
-            answerEverythingNo();
+            answerEvery(ui::No);
             ui::UpdatePendingEditors(w);
             act(w, &ds, TDBNavigator::Post);
             act(w, &ds, TDBNavigator::Cancel);
@@ -346,19 +258,9 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsStaysSoAndTakesNoKey)
             }
         }
 
-        answerEverythingNo();
-        if (own) {
-            delete w.data();
-        } else {
-            if (w && w->isVisible())
-                w->close();
-            window->CloseAllForm1Click();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-        env.dialogs().clear();
+        answerEvery(ui::No);
+        closeWindow(*c, w);
     }
-    closer.stop();
     EXPECT_GT(windows, 40);
     // the examples the rule was found by are among the boxes checked
     for (const char *example :

@@ -13,10 +13,8 @@
 // lineTable) or a ledger. Comments are not read.
 #include "app/ProgramFeatures.h"
 #include "documents/DocumentKind.h"
+#include "tests/support/ProgramSources.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -34,9 +32,9 @@ namespace {
 // serials, the posting engine) and the stock ledger (balances).
 const QStringList OwningLayers{"documents/", "stock/"};
 
-// Folders that are not the program.
+// Folders that are not the program, and hidden ones.
 // (The database layer is the program's: a writer placed there is read too.)
-const QStringList NotTheProgram{"tests/", "bench/", "build", "schema/", "scripts/"};
+const QStringList NotTheProgram = testsupport::NotTheProgram + QStringList{"."};
 
 // Tables besides the registered kinds' own header and line tables.
 const QStringList FurtherDocumentTables{"STK_MLEDGER", "STK_SLEDGER", "STK_SLEDGER_SN"};
@@ -278,23 +276,10 @@ QString sourceRoot()
 
 std::vector<Finding> writersOfTheProgram(const QSet<QString> &tables)
 {
-    const QDir root(sourceRoot());
     std::vector<Finding> found;
-    QDirIterator it(root.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = root.relativeFilePath(path);
-        bool skipped = file.startsWith('.');
-        for (const QString &folder : NotTheProgram)
-            skipped = skipped || file.startsWith(folder);
-        if (skipped)
-            continue;
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            continue;
-        for (Finding &f : writersIn(file, QString::fromUtf8(source.readAll()), tables))
+    for (const testsupport::SourceFile &source : testsupport::ReadSources(sourceRoot(), NotTheProgram).files)
+        for (Finding &f : writersIn(source.file, source.text, tables))
             found.push_back(std::move(f));
-    }
     std::sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
         return std::tie(a.file, a.line) < std::tie(b.file, b.line);
     });
@@ -389,25 +374,17 @@ TEST(DocumentWriters, AStatementWhoseTableIsNotInItsTextIsAWriter)
 // subsystem reaches them without a DocumentWriter.
 TEST(DocumentWriters, TheModulesWritesByKeyStayInTheDocumentLayer)
 {
-    const QDir root(sourceRoot());
     QStringList faults;
-    int read = 0;
-    QDirIterator it(root.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     static const QRegularExpression named(R"(\bLayerWrites\b)");
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = root.relativeFilePath(path);
-        if (file.startsWith('.') || file.startsWith("build") || file.startsWith("documents/") ||
-            file == "tests/program/document_writers_test.cpp")
-            continue;
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            continue;
-        ++read;
-        const QString code = withoutComments(QString::fromUtf8(source.readAll()));
+    // every file but the document layer's, the tests' included
+    const testsupport::SourceFiles sources = testsupport::ReadSources(
+        sourceRoot(), {".", "build", "documents/", "tests/program/document_writers_test.cpp"});
+    for (const testsupport::SourceFile &source : sources.files) {
+        const QString code = withoutComments(source.text);
         if (code.contains(named) || code.contains("LayerWrites.h"))
-            faults << file;
+            faults << source.file;
     }
+    const int read = int(sources.files.size());
     EXPECT_GT(read, 100);
     EXPECT_TRUE(faults.isEmpty()) << "the document layer's writes by key used outside documents/:\n"
                                   << faults.join('\n').toStdString();

@@ -1,41 +1,18 @@
 // Every window the main window opens, opened by its command as a user does,
 // then Esc pressed in it and the window closed: the program lives on, the
 // window is gone, and the main window is enabled again.
-#include "app/ProgramFeatures.h"
-#include "platform/db/Sql.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
-#include "shell/Settings.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMdiSubWindow>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
-#include <set>
 
 namespace {
 
-class FeatureWindowsTest : public ProgramTest {
+class FeatureWindowsTest : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        window->UserCode = "ANN";
-        window->UserName = "Ann Lee";
-        window->UserGroup = "CLERK";
-        grant(EveryCommandCode());
-        TimeNow = TimeNumber(QTime(12, 0));
-        UserTimeFrom = 1010;
-        UserTimeTo = 9999;
-        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT) VALUES"
-                                   " ('S01', 'Store 1', 'P1', 'T')");
-        window->resize(1366, 768);
-        window->show();
+        EveryWindowTest::SetUp();
+        showMainWindow();
     }
 };
 
@@ -52,20 +29,13 @@ QList<QWidget *> windowsInFront(QWidget *main)
 
 TEST_F(FeatureWindowsTest, EveryWindowOpenedFromTheMainWindowClosesByEscAndLeavesItEnabled)
 {
-    std::set<QString> seen;
     int opened = 0;
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if (c.kind == OpenKind::Nothing || c.kind == OpenKind::Program || !c.className ||
-            !FindFeature(c.className) || !seen.insert(c.className).second)
-            continue;
+    for (const FeatureCommand *command : windowCommands(WindowsOf::Every)) {
+        const FeatureCommand &c = *command;
         SCOPED_TRACE(c.handler);
         // questions a window asks on its way in or out are answered No or
         // Cancel, choosers are cancelled
-        while (env.dialogs().pendingAnswers() < 24) {
-            env.dialogs().answer(ui::No);
-            env.dialogs().answerText(std::nullopt);
-            env.dialogs().answerPath(QString());
-        }
+        answerEvery(ui::No);
         // a modal window: Esc from inside its own loop, and a close when Esc
         // leaves it open
         bool modalSeen = false;

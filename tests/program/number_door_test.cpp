@@ -19,10 +19,9 @@
 // version, the kernel's memory figures) are listed below, each with its
 // expression and its reason, so that any other conversion in the same file
 // still fails.
-#include <QDir>
+#include "tests/support/ProgramSources.h"
+
 #include <climits>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -35,7 +34,7 @@
 namespace {
 
 // Folders that are not the program, and the door itself.
-const QStringList NotTheProgram{"tests/", "bench/", "build", "schema/", "scripts/", "platform/numbers/"};
+const QStringList NotTheProgram = testsupport::NotTheProgram + QStringList{"platform/numbers/"};
 
 struct AllowedConversion {
     const char *file;
@@ -52,62 +51,6 @@ struct Finding {
     int line = 0;
     QString expression;
 };
-
-// The text with comments and the contents of string and character literals
-// blanked (line breaks kept, so offsets keep their lines).
-QString codeOnly(const QString &text)
-{
-    QString out = text;
-    enum { Code, Line, Block, String, Char } state = Code;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
-        switch (state) {
-        case Code:
-            if (c == '/' && next == '/') {
-                state = Line;
-                out[i] = ' ';
-            } else if (c == '/' && next == '*') {
-                state = Block;
-                out[i] = ' ';
-            } else if (c == '"') {
-                state = String;
-            } else if (c == '\'') {
-                state = Char;
-            }
-            break;
-        case Line:
-            if (c == '\n')
-                state = Code;
-            else
-                out[i] = ' ';
-            break;
-        case Block:
-            if (c == '*' && next == '/') {
-                out[i] = ' ';
-                out[i + 1] = ' ';
-                ++i;
-                state = Code;
-            } else if (c != '\n') {
-                out[i] = ' ';
-            }
-            break;
-        case String:
-        case Char:
-            if (c == '\\') {
-                out[i] = ' ';
-                if (i + 1 < out.size() && out.at(i + 1) != '\n')
-                    out[++i] = ' ';
-            } else if ((state == String && c == '"') || (state == Char && c == '\'') || c == '\n') {
-                state = Code;
-            } else {
-                out[i] = ' ';
-            }
-            break;
-        }
-    }
-    return out;
-}
 
 // The start of the parenthesised group that ends just before `end` (at a
 // ')' or ']'), or -1.
@@ -158,7 +101,7 @@ std::vector<Finding> conversionsIn(const QString &file, const QString &text)
     static const QRegularExpression localeConversion(
         R"re(\bQLocale(?:::\w+)?\s*(?:\([^()]*\))?\s*\.\s*to(Double|Float|Int|UInt|Long|ULong|LongLong|ULongLong|Short|UShort)\s*\()re");
 
-    const QString code = codeOnly(text);
+    const QString code = testsupport::CodeOf(text, testsupport::Literals::Blanked);
     QSet<QString> texts;
     QSet<QString> lists;
     for (auto m = textDeclaration.globalMatch(code); m.hasNext();)
@@ -243,24 +186,11 @@ bool allowed(const Finding &f)
 
 std::vector<Finding> conversionsOfTheProgram()
 {
-    const QDir root(DRAVLIN_SOURCE_DIR);
     std::vector<Finding> found;
-    QDirIterator it(root.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = root.relativeFilePath(path);
-        bool program = true;
-        for (const QString &not_ : NotTheProgram)
-            program = program && !file.startsWith(not_);
-        if (!program)
-            continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const Finding &finding : conversionsIn(file, QString::fromUtf8(f.readAll())))
+    for (const testsupport::SourceFile &source : testsupport::ReadSources(DRAVLIN_SOURCE_DIR, NotTheProgram).files)
+        for (const Finding &finding : conversionsIn(source.file, source.text))
             if (!allowed(finding))
                 found.push_back(finding);
-    }
     return found;
 }
 

@@ -19,61 +19,24 @@
 // locked at a workstation that does not post stock, shown in the Locked
 // folder, where it is as finished as a posted one. Each window shows its
 // folder by the folder list's row, as a user moves it.
-#include "app/ProgramFeatures.h"
-#include "documents/frm_StkMain.h"
-#include "platform/db/Sql.h"
-#include "platform/ui/DBControls.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/MdiHost.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
-#include "shell/Settings.h"
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentWriter.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/DBControls.h"
 #include "tests/support/AgreeingUser.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QPointer>
-#include <QPushButton>
-#include <QListWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <map>
 #include <set>
 
 namespace {
 
 using testsupport::AgreeingDialogs;
-using testsupport::ModalDriver;
-using testsupport::settle;
 
 // ---- what is not triggered, and why -------------------------------------------
-
-// Commands that close the window (nothing would be left to trigger after
-// them). File choosers are not skipped: the service's choosers are cancelled
-// and a file dialog of Qt's own is rejected.
-const QStringList ClosingCommands{"Close1", "Close", "Exit", "E&xit", "&Close"};
-
-bool skipped(const QObject *o, const QString &text)
-{
-    QString plain = text;
-    plain.remove('&');
-    return ClosingCommands.contains(o->objectName()) || ClosingCommands.contains(text) ||
-           ClosingCommands.contains(plain);
-}
 
 // Commands that maintain every balance row of the store rather than the
 // document shown: their balance changes are theirs (the document's rows are
@@ -96,16 +59,6 @@ bool maintainsTheStore(const QString &window, const QString &command)
 }
 
 // ---- the document's rows -----------------------------------------------------------
-
-QStringList columnsOf(db::Database stk, const QString &table)
-{
-    QStringList columns;
-    for (const db::Row &r : db::rows(stk, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
-                                          " WHERE RDB$RELATION_NAME = ? ORDER BY RDB$FIELD_POSITION",
-                                     {table}))
-        columns << r.at(0).toString();
-    return columns;
-}
 
 QString shown(const QVariant &v)
 {
@@ -149,7 +102,7 @@ std::vector<TableOfRows> tablesOfRows(db::Database stk)
             out.push_back({kind.lineTable, {"S_ID", "S_SEQNO"}});
     }
     for (TableOfRows &t : out)
-        if (columnsOf(stk, t.table).isEmpty())
+        if (ColumnsOf(stk, t.table).isEmpty())
             t.table.clear();
     return out;
 }
@@ -163,7 +116,7 @@ Snapshot snapshot(db::Database stk)
     for (const TableOfRows &t : tables) {
         if (t.table.isEmpty())
             continue;
-        const QStringList columns = columnsOf(stk, t.table);
+        const QStringList columns = ColumnsOf(stk, t.table);
         int n = 0;
         for (const db::Row &r : db::rows(stk, "SELECT " + columns.join(", ") + " FROM " + t.table)) {
             QStringList key;
@@ -250,37 +203,17 @@ enum class Shown {
     Locked,            // locked where stock is not posted, in the Locked folder
 };
 
-class PostedDocumentCommands : public ProgramTest {
+class PostedDocumentCommands : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        setUpClerkOfEveryWindow();
+        EveryWindowTest::SetUp();
         grant({"POSTDC"});   // the clerk posts
-        db::exec(env.db("POSAPP"),
-                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                 " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                 " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN,"
-                 " M_CS_ROW, M_CS_COL, M_ACTIVE)"
-                 " VALUES ('P1', '1', 'P1-1', 'Item P1', 'BP1', 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0, 0, 'NM',"
-                 " 'F', 0, 0, 'T')",
-                 {QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
         // a tax the return's issue-tax tool offers
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE)"
                                    " VALUES ('Stock_Return_Setting', 'Issue_Tax', 'SR|9')");
-        for (const char *store : {"S01", "S02"})
-            db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
-                                       " S_BALANCE, S_AVGCOST) VALUES (?, 'P1', '1', 'P1-1', 5, 2)",
-                     {store});
-        window->resize(1366, 738);
-        window->show();
-    }
-    void TearDown() override
-    {
-        STOCK_POST = "";
-        MAIN_STORE = "";
-        ProgramTest::TearDown();
+        AddItemP1InBothStores(env, 5);
+        showMainWindow(738);
     }
 
     // A held document of the window's kind with one line, the header's
@@ -288,22 +221,7 @@ protected:
     // document not numbered yet has it. Empty when it could not be made.
     QString makeDocument(TdmStkMain &dm)
     {
-        const QString id = dm.NewDocument();
-        if (id.isEmpty())
-            return id;
-        documents::LineInput line{"P1", "1", "P1-1", "BP1", 2, 6, 10, QString(), {}};
-        if (dm.AddLine(id, "H", line) == 0)
-            return QString();
-        db::Database stk = env.db("POSSTK");
-        const QStringList columns = columnsOf(stk, dm.kind().headerTable);
-        const std::vector<std::pair<QString, QVariant>> values{
-            {"S_SUPPLIER", "V1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}, {"S_CURRENCY", "USD"},
-            {"S_LOCAL", 4.0},     {"S_FOREIGN", 1.0},   {"S_SUBDISC", 1.0}};
-        for (const auto &[column, value] : values)
-            if (columns.contains(column))
-                db::exec(stk, "UPDATE " + dm.kind().headerTable + " SET " + column + " = ? WHERE S_ID = ?",
-                         {value, id});
-        return id;
+        return heldDocumentWithP1(dm, {{"S_CURRENCY", "USD"}, {"S_LOCAL", 4.0}, {"S_FOREIGN", 1.0}, {"S_SUBDISC", 1.0}});
     }
     // The document posted (or, where stock is not posted, locked) through
     // the posting, as a batch runs it; the fault when it is not.
@@ -334,52 +252,11 @@ protected:
     // through the module, whose window still shows it held (the window's
     // datasets are not read again).
     QString postElsewhere(TdmStkMain &shownBy, const QString &id) { return post(shownBy, id); }
-    // The window shows the document in the folder, chosen by the folder
-    // list's row as a user does; false when it cannot.
-    static bool show(TfrmStkMain &form, documents::Folder folder, const QString &id)
+    // Every command a user can reach in the window, and the typing into
+    // every grid cell and header box as one more command.
+    static std::vector<std::pair<QPointer<QObject>, QString>> commandsAndTypingOf(TfrmStkMain &form)
     {
-        TdmStkMain &dm = form.dm();
-        for (db::Dataset *ds : {static_cast<db::Dataset *>(&dm.tblSLedger()), static_cast<db::Dataset *>(&dm.tblMLedger())})
-            if (ds->active() && (ds->state() == db::Dataset::State::Edit || ds->state() == db::Dataset::State::Insert))
-                ds->cancel();
-        if (dm.Store != "S01")
-            dm.SelectStore("S01");
-        if (form.lvStockMainOL->currentRow() != int(folder))
-            form.lvStockMainOL->setCurrentRow(int(folder));
-        else
-            form.lvStockMainOLSelectItem(int(folder));
-        settle();
-        if (form.lvStockMainOL->currentRow() != int(folder))
-            return false;
-        dm.RefreshDatasets();
-        if (!dm.tblMLedger().locate("S_ID", id))
-            return false;
-        dm.CurrentId = id;
-        form.ApplyLineGridEditability();
-        settle();
-        return true;
-    }
-
-    // Every command a user can reach in the window: enabled, visible
-    // actions (menus, tool bars, pop-up menus) and buttons.
-    static std::vector<std::pair<QPointer<QObject>, QString>> commandsOf(TfrmStkMain &form)
-    {
-        std::vector<std::pair<QPointer<QObject>, QString>> out;
-        for (QAction *a : form.findChildren<QAction *>()) {
-            if (a->isSeparator() || a->menu() || a->text().isEmpty() || skipped(a, a->text()))
-                continue;
-            out.emplace_back(a, "action " + (a->objectName().isEmpty() ? a->text() : a->objectName()) + " \"" +
-                                    a->text().remove('&') + "\"");
-        }
-        for (QAbstractButton *b : form.findChildren<QAbstractButton *>()) {
-            if (skipped(b, b->text()))
-                continue;
-            out.emplace_back(b, "button " + (b->objectName().isEmpty() ? QString(b->metaObject()->className())
-                                                                        : b->objectName()) +
-                                    (b->text().isEmpty() ? QString() : " \"" + b->text().remove('&') + "\"") +
-                                    (b->toolTip().isEmpty() ? QString() : " (" + b->toolTip() + ")"));
-        }
-        // the typing into every grid cell and header box, as one more command
+        std::vector<std::pair<QPointer<QObject>, QString>> out = commandsOf(form);
         out.emplace_back(&form, QStringLiteral("typing into every cell and box"));
         return out;
     }
@@ -468,35 +345,15 @@ protected:
         settle();
         return typed;
     }
-    // Triggers one command as a user does, when it is offered.
-    static bool trigger(TfrmStkMain &form, QObject *command, int *typed)
+    // Triggers one command as a user does, when it is offered; the typing
+    // when it is the window itself.
+    static bool triggerOrType(TfrmStkMain &form, QObject *command, int *typed)
     {
         if (command == &form) {
             *typed += typeEverywhere(form);
             return true;
         }
-        if (auto *a = qobject_cast<QAction *>(command)) {
-            if (!a->isEnabled() || !a->isVisible())
-                return false;
-            a->trigger();
-            return true;
-        }
-        auto *b = qobject_cast<QAbstractButton *>(command);
-        if (!b || !b->isEnabled() || !b->isVisibleTo(&form))
-            return false;
-        b->click();
-        return true;
-    }
-    // What the command left open besides the window is closed.
-    void closeOthers(TfrmStkMain &form)
-    {
-        for (QMdiSubWindow *sub : window->mdi()->area()->subWindowList())
-            if (sub->widget() != &form)
-                sub->close();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != window.get() && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
-                w->close();
-        settle();
+        return trigger(form, command);
     }
 
     // Runs every command of every document window; returns the faults.
@@ -507,31 +364,22 @@ protected:
         if (run == Shown::Locked)
             STOCK_POST = "N";   // a workstation that does not post stock: postings lock
         QStringList faults;
-        std::set<QString> seen;
         int windows = 0, triggered = 0, typed = 0, place = 0;
         const documents::Folder folder = run == Shown::Posted          ? documents::Folder::Updated
                                          : run == Shown::PostedMeanwhile ? documents::Folder::Hold
                                                                        : documents::Folder::Locked;
-        for (const FeatureCommand &c : FeatureCommands()) {
-            if (!*c.className || (c.kind != OpenKind::Single && c.kind != OpenKind::New) ||
-                !FindFeature(c.className) || !seen.insert(c.className).second)
-                continue;
+        for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
             AgreeingDialogs answers(&env.dialogs());
-            QPointer<QWidget> opened = window->RunCommand(c.handler);
-            QPointer<TfrmStkMain> form = qobject_cast<TfrmStkMain *>(opened.data());
-            if (!form) {
-                if (opened)
-                    opened->close();
-                settle();
+            QPointer<TfrmStkMain> form = openDocumentWindow(*c);
+            if (!form)
                 continue;
-            }
             if (place++ % slices != slice) {
                 form->close();
                 settle();
                 continue;
             }
             ++windows;
-            const QString name = c.className;
+            const QString name = c->className;
             const documents::DocumentKind kind = form->dm().kind();
             const QString id = makeDocument(form->dm());
             if (id.isEmpty()) {
@@ -546,38 +394,30 @@ protected:
                     continue;
                 }
             }
-            if (!show(*form, folder, id)) {
+            if (!showDocument(*form, folder, id)) {
                 faults << name + ": the document is not listed";
                 form->close();
                 continue;
             }
-            for (const auto &[command, label] : commandsOf(*form)) {
+            for (const auto &[command, label] : commandsAndTypingOf(*form)) {
                 if (!form)
                     break;
                 if (!command)
                     continue;
                 if (run == Shown::PostedMeanwhile) {
                     holdAgain(kind, id);
-                    if (!show(*form, folder, id))
+                    if (!showDocument(*form, folder, id))
                         break;
                     // another workstation posts it now
                     if (const QString fault = postElsewhere(form->dm(), id); !fault.isEmpty()) {
                         faults << name + " / " + label + ": " + fault;
                         break;
                     }
-                } else if (!show(*form, folder, id)) {
+                } else if (!showDocument(*form, folder, id)) {
                     break;
                 }
                 const Snapshot before = snapshot(env.db("POSSTK"));
-                ModalDriver modals;
-                bool ran = false;
-                try {
-                    ran = trigger(*form, command, &typed);
-                    settle();
-                } catch (const std::exception &e) {
-                    faults << name + " / " + label + ": threw " + QString::fromUtf8(e.what());
-                }
-                if (!ran)
+                if (!runCommand([&] { return triggerOrType(*form, command, &typed); }, name + " / " + label, faults))
                     continue;
                 ++triggered;
                 const bool storeWide = maintainsTheStore(name, command ? command->objectName() : QString());

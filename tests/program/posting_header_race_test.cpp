@@ -7,23 +7,13 @@
 // Changed !": nothing is posted, the other user's header stays as saved, and
 // no balance moves. The same document left alone posts, so the refusal is
 // the other user's save and nothing else.
-#include "app/ProgramFeatures.h"
 #include "documents/DocumentPosting.h"
-#include "documents/frm_StkMain.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/MdiHost.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
-#include "shell/Settings.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPointer>
+#include <functional>
 #include <set>
 
 namespace {
@@ -60,23 +50,6 @@ private:
     ui::Dialogs *m_previous;
 };
 
-void settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QStringList columnsOf(db::Database stk, const QString &table)
-{
-    QStringList columns;
-    for (const db::Row &r : db::rows(stk, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
-                                          " WHERE RDB$RELATION_NAME = ?",
-                                     {table}))
-        columns << r.at(0).toString();
-    return columns;
-}
-
 // What another workstation saves into the held header: a column and its new
 // value, for the kinds whose header has it (empty letter: every kind).
 struct OtherSave {
@@ -85,50 +58,26 @@ struct OtherSave {
     QVariant value;   // null: the date, one day on
 };
 
-class PostingHeaderRace : public ProgramTest {
+class PostingHeaderRace : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        setUpClerkOfEveryWindow();
+        EveryWindowTest::SetUp();
         grant({"POSTDC"});   // the clerk posts
-        AddItemP1(env, 5);
+        AddItemP1InBothStores(env, 5);
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT,"
                                    " M_SALES_UPDATE, M_DOCUMENT_UPDATE) VALUES ('S03', 'Store S03', 'P1', 'T', 'F', '')");
-        db::exec(env.db("POSSTK"), "UPDATE STK_MOVEMENT SET S_AVGCOST = 2");
-        db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
-                                   " S_BALANCE, S_AVGCOST) VALUES ('S02', 'P1', '1', 'P1-1', 5, 2)");
         other = db::connectDirect("CoOtherWorkstation", env.dbFile("POSSTK"));
     }
     void TearDown() override
     {
         db::disconnect("CoOtherWorkstation");
-        STOCK_POST = "";
-        MAIN_STORE = "";
-        ProgramTest::TearDown();
+        EveryWindowTest::TearDown();
     }
 
     // A held document of the module's kind with one line of P1, its party,
     // destination and currency filled (the credit-note number left empty).
-    QString makeDocument(TdmStkMain &dm)
-    {
-        const QString id = dm.NewDocument();
-        if (id.isEmpty())
-            return id;
-        documents::LineInput line{"P1", "1", "P1-1", "BP1", 2, 6, 10, QString(), {}};
-        if (dm.AddLine(id, "H", line) == 0)
-            return QString();
-        db::Database stk = env.db("POSSTK");
-        const QStringList columns = columnsOf(stk, dm.kind().headerTable);
-        const std::vector<std::pair<QString, QVariant>> values{
-            {"S_SUPPLIER", "V1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}, {"S_CURRENCY", ""}};
-        for (const auto &[column, value] : values)
-            if (columns.contains(column))
-                db::exec(stk, "UPDATE " + dm.kind().headerTable + " SET " + column + " = ? WHERE S_ID = ?",
-                         {value, id});
-        return id;
-    }
+    QString makeDocument(TdmStkMain &dm) { return heldDocumentWithP1(dm, {{"S_CURRENCY", ""}}); }
 
     // Every balance row of the item: store, balance, average cost.
     QStringList balances()
@@ -185,24 +134,16 @@ TEST_F(PostingHeaderRace, AHeaderSavedElsewhereWhileThePostingAsksIsRefusedNotPo
                                        {"E", "S_INVOICENO", "CN-OTHER"},
                                        {"A", "S_SUB_DOCUMENT", "AC"}};
     QStringList faults;
-    std::set<QString> seen, letters;
+    std::set<QString> letters;
     int refused = 0;
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if (!*c.className || (c.kind != OpenKind::Single && c.kind != OpenKind::New) || !FindFeature(c.className) ||
-            !seen.insert(c.className).second)
-            continue;
+    for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
         QuestionDialogs answers(&env.dialogs());
-        QPointer<QWidget> opened = window->RunCommand(c.handler);
-        QPointer<TfrmStkMain> form = qobject_cast<TfrmStkMain *>(opened.data());
-        if (!form) {
-            if (opened)
-                opened->close();
-            settle();
+        QPointer<TfrmStkMain> form = openDocumentWindow(*c);
+        if (!form)
             continue;
-        }
         TdmStkMain &dm = form->dm();
         const documents::DocumentKind kind = dm.kind();
-        const QString name = QString(c.className) + " (" + kind.letter + ")";
+        const QString name = QString(c->className) + " (" + kind.letter + ")";
         if (!letters.insert(kind.letter).second) {
             form->close();
             settle();
@@ -217,7 +158,7 @@ TEST_F(PostingHeaderRace, AHeaderSavedElsewhereWhileThePostingAsksIsRefusedNotPo
             if (result != documents::PostingResult::Done || status(kind, alone) != "P")
                 faults << name + ": a document left alone is not posted (" + answers.shown.join(" | ") + ")";
         }
-        const QStringList headerColumns = columnsOf(env.db("POSSTK"), kind.headerTable);
+        const QStringList headerColumns = ColumnsOf(env.db("POSSTK"), kind.headerTable);
         for (const OtherSave &save : saves) {
             if ((!save.letter.isEmpty() && save.letter != kind.letter) || !headerColumns.contains(save.column))
                 continue;

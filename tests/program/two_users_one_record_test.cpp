@@ -6,68 +6,28 @@
 // that save, saves another text into the same field: it is refused in the
 // program's words, its edit stays for the user to see, the first user's
 // value is what the database holds, and a Cancel shows it.
-#include "app/ProgramFeatures.h"
-#include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
-#include "shell/Settings.h"
 #include "shell/frm_FileMain.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
-#include <set>
 
 namespace {
 
-class TwoUsersOneRecord : public ProgramTest {
+class TwoUsersOneRecord : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        SignInClerkAtS01(*window);
-        grant(EveryCommandCode() + QStringList{"CHGMAS", "DELMAS"});
-        TimeNow = TimeNumber(QTime(12, 0));
-        UserTimeFrom = 1010;
-        UserTimeTo = 9999;
-        AddStoresAndParties(env);
+        EveryWindowTest::SetUp();
+        grant({"CHGMAS", "DELMAS"});
         AddItemP1(env, 50);
-        window->resize(1366, 768);
-        window->show();
-    }
-    void TearDown() override
-    {
-        STOCK_POST = "";
-        MAIN_STORE = "";
-        ProgramTest::TearDown();
-    }
-
-    // Every question on the way is answered Yes (a save's confirmation).
-    void answerYes()
-    {
-        while (env.dialogs().pendingAnswers() < 24) {
-            env.dialogs().answer(ui::Yes);
-            env.dialogs().answerText(std::nullopt);
-            env.dialogs().answerPath(QString());
-        }
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
+        showMainWindow();
     }
 
     // The navigator of a window over a table, and that table.
@@ -118,7 +78,7 @@ protected:
     // needs, Save.
     void addRecord(TDBNavigator &nav, db::Table &t)
     {
-        answerYes();
+        answerEvery(ui::Yes);   // a save's confirmation
         nav.BtnClick(TDBNavigator::Insert);
         if (!t.inEditMode())
             return;
@@ -187,22 +147,13 @@ protected:
 TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
 {
     QStringList faults, raced, skipped;
-    std::set<QString> seen;
-    // a modal window met on the way (a question's own dialog) is closed
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            modal->reject();
-    });
-    closer.start(100);
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if ((c.kind != OpenKind::Single && c.kind != OpenKind::New) || !c.className || !*c.className ||
-            !FindFeature(c.className) || !seen.insert(c.className).second)
-            continue;
+    ModalCloser closer;
+    for (const FeatureCommand *command : windowCommands(WindowsOf::Children)) {
+        const FeatureCommand &c = *command;
         const QString name = c.className;
         SCOPED_TRACE(name.toStdString());
         env.dialogs().clear();
-        answerYes();
+        answerEvery(ui::Yes);
         // the first workstation's window, as the main window opens it
         QPointer<QWidget> first = window->RunCommand(c.handler);
         settle();
@@ -262,7 +213,7 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
             const int width = t1->fieldByName(candidate).size();
             mine = QStringLiteral("FIRST SAVE").left(width);
             env.dialogs().clear();
-            answerYes();
+            answerEvery(ui::Yes);
             save(first, *nav1, *t1, candidate, mine);
             if (t1->inEditMode())
                 ui::RunGuarded([&] { nav1->BtnClick(TDBNavigator::Cancel); });
@@ -278,7 +229,7 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
         } else {
             raced << name + "." + field;
             env.dialogs().clear();
-            answerYes();
+            answerEvery(ui::Yes);
             save(second, *nav2, *t2, field, theirs);
             const QString now = stored(*t1, field, key).toString().trimmed();
             if (now != mine)
@@ -294,7 +245,7 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
                 faults << name + ": after Cancel the second window shows '" + t2->fieldByName(field).asString() +
                               "', not the record as saved";
         }
-        answerYes();
+        answerEvery(ui::Yes);
         if (t2->inEditMode())
             ui::RunGuarded([&] { t2->cancel(); });
         dropSecond();
@@ -302,7 +253,6 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
     }
-    closer.stop();
     // the masters of the issue are among the windows raced
     for (const char *w : {"TfrmCustomer", "TfrmSupplierN", "TfrmStore", "TfrmStoreGroup", "TfrmPayment",
                           "TfrmDiscount", "TfrmPriceLevel", "TfrmShift", "TfrmForex", "TfrmCustomerClass",

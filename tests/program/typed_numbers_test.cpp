@@ -6,84 +6,29 @@
 // value with more decimals than its setup keeps, and a valid value with up
 // to four decimals: nothing that is no number or out of range is kept, and
 // a valid value is kept exactly as its setup's digits keep it.
-#include "app/ProgramFeatures.h"
-#include "documents/frm_StkMain.h"
-#include "documents/dm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/numbers/Numbers.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
 #include "security/AccessCatalogue.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
-#include "shell/Settings.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <cmath>
 #include <map>
-#include <set>
 
 namespace {
 
-class TypedNumbersEveryWindow : public ProgramTest {
+class TypedNumbersEveryWindow : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        SignInClerkAtS01(*window);
-        grant(EveryCommandCode());
-        TimeNow = TimeNumber(QTime(12, 0));
-        UserTimeFrom = 1010;
-        UserTimeTo = 9999;
-        AddStoresAndParties(env);
+        EveryWindowTest::SetUp();
         AddItemP1(env, 50);
-        window->resize(1366, 768);
-        window->show();
-    }
-    void TearDown() override
-    {
-        STOCK_POST = "";
-        MAIN_STORE = "";
-        ProgramTest::TearDown();
-    }
-
-    // Questions on the way are answered No, choosers cancelled.
-    void answerEverythingNo()
-    {
-        while (env.dialogs().pendingAnswers() < 24) {
-            env.dialogs().answer(ui::No);
-            env.dialogs().answerText(std::nullopt);
-            env.dialogs().answerPath(QString());
-        }
-    }
-
-    // A document window gets a document of its kind with one line of P1,
-    // shown as the current one.
-    void giveDocument(TfrmStkMain &form, bool hold = true)
-    {
-        // the Hold folder, where a held document's lines take typing
-        if (hold) {
-            form.lvStockMainOLSelectItem(1);
-            settle();
-        }
-        GiveDocumentWithP1(form);
-        settle();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
+        showMainWindow();
     }
 
     // What typing `typed` into an editor of `field` did: "" when it is
@@ -132,7 +77,7 @@ protected:
                 ds->row() < 0)
                 continue;
             for (const auto &[text, valid] : typings(*f)) {
-                answerEverythingNo();
+                answerEvery(ui::No);
                 const QVariant before = f->value();
                 edit->setFocus();
                 edit->selectAll();
@@ -168,20 +113,12 @@ protected:
                     continue;
                 const db::Field &f = ds.field(fi);
                 for (const auto &[text, valid] : typings(f)) {
-                    answerEverythingNo();
+                    answerEvery(ui::No);
                     if (!ds.active() || model->rowCount() == 0)
                         break;
                     const QModelIndex cell = model->index(0, c);
                     const QVariant before = cell.data(Qt::EditRole);
-                    grid->setFocus();
-                    grid->scrollTo(cell);
-                    const QPoint at = grid->visualRect(cell).center();
-                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-                    QLineEdit *editor = nullptr;
-                    for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
-                        if (!e->isHidden())
-                            editor = e;
+                    QLineEdit *editor = openCell(*grid, cell);
                     if (!editor)
                         break;
                     editor->selectAll();
@@ -217,54 +154,24 @@ TEST_F(TypedNumbersEveryWindow, EveryNumericEditorKeepsOnlyNumbersItsSetupAllows
     grant(changes);
     QStringList faults;
     int windows = 0, typed = 0;
-    std::set<QString> seen;
-    // a modal window met on the way (a question's own dialog) is closed
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            modal->reject();
-    });
-    closer.start(100);
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if (c.kind == OpenKind::Nothing || c.kind == OpenKind::Program || !c.className || !*c.className ||
-            !FindFeature(c.className) || !seen.insert(c.className).second)
-            continue;
-        SCOPED_TRACE(c.handler);
-        const QString name = c.className;
-        answerEverythingNo();
-        QPointer<QWidget> w;
-        bool own = false;
-        if (c.kind == OpenKind::Modal || c.kind == OpenKind::ModalOnce) {
-            // a dialog is made by its factory and shown without its own loop
-            w = FindFeature(c.className)();
-            own = true;
-            if (w)
-                w->show();
-        } else {
-            w = window->RunCommand(c.handler);
-        }
+    ModalCloser closer;
+    for (const FeatureCommand *c : windowCommands(WindowsOf::Every)) {
+        SCOPED_TRACE(c->handler);
+        const QString name = c->className;
+        answerEvery(ui::No);
+        QPointer<QWidget> w = openWindow(*c);
         settle();
         if (!w)
             continue;
         ++windows;
         if (auto *document = qobject_cast<TfrmStkMain *>(w.data()))
-            giveDocument(*document);
+            giveDocument(*document, true);
         typeIntoBoxes(w, name, faults, typed);
         if (w)
             typeIntoGrids(w, name, faults, typed);
-        answerEverythingNo();
-        if (own) {
-            delete w.data();
-        } else {
-            if (w && w->isVisible())
-                w->close();
-            window->CloseAllForm1Click();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-        env.dialogs().clear();
+        answerEvery(ui::No);
+        closeWindow(*c, w);
     }
-    closer.stop();
     EXPECT_GT(windows, 40);
     // the header boxes and line cells of the documents and the masters'
     // figures are reached (six typings an editor)
@@ -287,28 +194,16 @@ TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsIt
     };
     QStringList faults, kinds;
     int posted = 0;
-    std::set<QString> seen;
-    QTimer closer;   // a print dialog a Yes opens is closed
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            modal->reject();
-    });
-    closer.start(100);
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if ((c.kind != OpenKind::Single && c.kind != OpenKind::New) || !c.className || !*c.className ||
-            !FindFeature(c.className) || !seen.insert(c.className).second)
-            continue;
-        answerEverythingNo();
-        QPointer<QWidget> w = window->RunCommand(c.handler);
+    ModalCloser closer;   // a print dialog a Yes opens is closed
+    for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
+        answerEvery(ui::No);
+        QPointer<TfrmStkMain> form = openDocumentWindow(*c);
         settle();
-        auto *form = qobject_cast<TfrmStkMain *>(w.data());
-        if (!form) {
-            window->CloseAllForm1Click();
+        if (!form)
             continue;
-        }
         const QString kind = form->dm().kind().letter;
         kinds << kind;
-        giveDocument(*form, false);
+        giveDocument(*form);
         const QString id = form->dm().CurrentId;
         QTableView *grid = form->wwDBGrid2;
         auto *model = qobject_cast<ui::DatasetModel *>(grid->model());
@@ -323,18 +218,12 @@ TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsIt
         }
         const auto before = balances();
         for (const QString text : {"nan", "1e300"}) {
-            answerEverythingNo();
-            const QModelIndex cell = model->index(0, qty);
-            grid->setFocus();
-            const QPoint at = grid->visualRect(cell).center();
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-            for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
-                if (!e->isHidden()) {
-                    e->selectAll();
-                    QTest::keyClicks(e, text);
-                    QTest::keyClick(e, Qt::Key_Return);
-                }
+            answerEvery(ui::No);
+            if (QLineEdit *e = openCell(*grid, model->index(0, qty))) {
+                e->selectAll();
+                QTest::keyClicks(e, text);
+                QTest::keyClick(e, Qt::Key_Return);
+            }
             settle();
             if (form->dm().tblSLedger().inEditMode())
                 ui::RunGuarded([&] { form->dm().tblSLedger().cancel(); });
@@ -345,7 +234,7 @@ TEST_F(TypedNumbersEveryWindow, EveryDocumentKindPostsWithARefusedLineAndKeepsIt
             faults << kind + ": the line keeps " + lineQty.toString();
         for (int i = 0; i < 6; ++i)
             env.dialogs().answer(ui::Yes);
-        answerEverythingNo();
+        answerEvery(ui::No);
         const QString statusBefore = form->dm().Header(id).status;
         form->bbtnPost1Click();
         settle();

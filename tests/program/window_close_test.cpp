@@ -4,56 +4,31 @@
 // window's close, Switch User): each is refused and the window lives to the
 // run's end. Switch User ends only with every window closed: one that stays
 // open (its user keeps a change) keeps the old user logged in.
-#include "app/ProgramFeatures.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/MdiChildForm.h"
-#include "platform/ui/MdiHost.h"
 #include "platform/ui/RunGuard.h"
-#include "shell/FeatureCommands.h"
-#include "shell/FeatureRegistry.h"
 #include "shell/Session.h"
-#include "shell/Settings.h"
 #include "shell/frm_MasterFile.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/UnsavedRecords.h"
 #include "stocktake/frm_StockTake.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QListWidget>
-#include <QMdiSubWindow>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
-#include <set>
 
 namespace {
 
-class WindowCloseTest : public ProgramTest {
+class WindowCloseTest : public EveryWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        setUpClerkOfEveryWindow();
-        window->resize(1366, 768);
-        window->show();
+        EveryWindowTest::SetUp();
+        showMainWindow();
     }
     void TearDown() override
     {
         ui::RunGuard::setPumpHook({});
-        STOCK_POST.clear();
-        MAIN_STORE.clear();
-        ProgramTest::TearDown();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EveryWindowTest::TearDown();
     }
     // Every way a user closes `w` or takes it away with the program or the
     // login: its frame's close box and Ctrl+F4 (in the MDI area), Esc and a
@@ -133,18 +108,11 @@ TEST_F(WindowCloseTest, NoWayClosesTheStockTakeWindowDuringItsBatch)
 // and closes as usual once the run is over.
 TEST_F(WindowCloseTest, NoWindowTheMainWindowOpensClosesWhileARunHoldsIt)
 {
-    std::set<QString> seen;
     int held = 0;
-    for (const FeatureCommand &c : FeatureCommands()) {
-        if (c.kind == OpenKind::Nothing || c.kind == OpenKind::Program || !*c.className ||
-            !FindFeature(c.className) || !seen.insert(c.className).second)
-            continue;
+    for (const FeatureCommand *command : windowCommands(WindowsOf::Every)) {
+        const FeatureCommand &c = *command;
         SCOPED_TRACE(c.handler);
-        while (env.dialogs().pendingAnswers() < 24) {
-            env.dialogs().answer(ui::No);
-            env.dialogs().answerText(std::nullopt);
-            env.dialogs().answerPath(QString());
-        }
+        answerEvery(ui::No);
         // a modal window runs in a loop of its own, in front of the main
         // window: closed at once (Esc, then a close), it is not one to try
         QTimer modalCloser;

@@ -3,19 +3,9 @@
 // and the line grid's columns the key governs are hidden, hidden and shown.
 // A column the key shows must have a field behind it (a column over a field
 // that is never made shows nothing).
-#include "app/ProgramFeatures.h"
-#include "documents/dm_StkMain.h"
-#include "documents/frm_StkMain.h"
-#include "platform/db/Sql.h"
 #include "platform/ui/DatasetModel.h"
-#include "platform/ui/Guard.h"
-#include "shell/FeatureCommands.h"
-#include "shell/Settings.h"
-#include "tests/support/EveryCommand.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/EveryWindow.h"
 
-#include <QApplication>
-#include <QPointer>
 #include <QTableView>
 
 namespace {
@@ -108,30 +98,13 @@ const std::vector<WindowSettings> &Windows()
     return windows;
 }
 
-class WindowSettingsTest : public ProgramTest, public ::testing::WithParamInterface<WindowSettings> {
+class WindowSettingsTest : public EveryWindowTest, public ::testing::WithParamInterface<WindowSettings> {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        RegisterProgramFeatures();
-        SignInClerkAtS01(*window);
-        grant(EveryCommandCode());
-        AddStoresAndParties(env);
+        EveryWindowTest::SetUp();
         AddItemP1(env, 50);
-        window->resize(1366, 768);
-        window->show();
-    }
-    void TearDown() override
-    {
-        STOCK_POST = "";
-        MAIN_STORE = "";
-        ProgramTest::TearDown();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QApplication::processEvents();
+        showMainWindow();
     }
 
     // What the window shows of `c` with Setup.ini holding `value` for its
@@ -147,8 +120,7 @@ protected:
         auto *form = qobject_cast<TfrmStkMain *>(w.data());
         if (!form)
             return {setting + ": the window did not open"};
-        GiveDocumentWithP1(*form);
-        settle();
+        giveDocument(*form);
         for (const QString &name : c.controls) {
             auto *control = form->findChild<QWidget *>(name);
             if (!control)

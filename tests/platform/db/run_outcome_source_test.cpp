@@ -6,12 +6,11 @@
 // line "The database will be roll back." as a string literal, or the old
 // helper that only appended that line. A run that did would say "roll back"
 // of a commit the server may have completed.
-#include <QDir>
-#include <QDirIterator>
-#include <algorithm>
-#include <QFile>
+#include "tests/support/ProgramSources.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #ifndef DRAVLIN_SOURCE_DIR
@@ -20,7 +19,8 @@
 
 namespace {
 
-const QStringList NotTheProgram{"tests/", "bench/", "build", "schema/", "scripts/", "platform/db/"};
+// (platform/db itself makes the texts)
+const QStringList NotTheProgram = testsupport::NotTheProgram + QStringList{"platform/db/"};
 
 // Texts allowed outside platform/db: a file, the literal, and why.
 struct Allowed {
@@ -33,56 +33,6 @@ const Allowed AllowedTexts[] = {
      "the posting engine's exported roll-back line, which its tests compare with; its messages are made by"
      " db::failedRun"},
 };
-
-// The text with comments blanked (line breaks kept, so offsets keep their lines).
-QString withoutComments(const QString &text)
-{
-    QString out = text;
-    enum { Code, Line, Block, String, Char } state = Code;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
-        switch (state) {
-        case Code:
-            if (c == '/' && next == '/') {
-                state = Line;
-                out[i] = ' ';
-            } else if (c == '/' && next == '*') {
-                state = Block;
-                out[i] = ' ';
-            } else if (c == '"') {
-                state = String;
-            } else if (c == '\'') {
-                state = Char;
-            }
-            break;
-        case Line:
-            if (c == '\n')
-                state = Code;
-            else
-                out[i] = ' ';
-            break;
-        case Block:
-            if (c == '*' && next == '/') {
-                out[i] = ' ';
-                out[i + 1] = ' ';
-                ++i;
-                state = Code;
-            } else if (c != '\n') {
-                out[i] = ' ';
-            }
-            break;
-        case String:
-        case Char:
-            if (c == '\\')
-                ++i;
-            else if ((state == String && c == '"') || (state == Char && c == '\'') || c == '\n')
-                state = Code;
-            break;
-        }
-    }
-    return out;
-}
 
 struct Rule {
     QRegularExpression pattern;
@@ -99,7 +49,7 @@ QStringList findings(const QString &file, const QString &text)
         {QRegularExpression(R"(\bRolledBackText\s*\()"), "the roll-back text made without the commit's outcome"},
     };
     QStringList found;
-    const QString code = withoutComments(text);
+    const QString code = testsupport::CodeOf(text, testsupport::Literals::Kept);
     for (const Rule &rule : rules) {
         auto it = rule.pattern.globalMatch(code);
         while (it.hasNext()) {
@@ -134,20 +84,12 @@ TEST(RunOutcomeSource, TheRulesFindARunThatWritesItsOwnRollBack)
 TEST(RunOutcomeSource, NoRunWritesRollBackOfItsOwn)
 {
     QStringList found;
-    int read = 0;
+    const testsupport::SourceFiles sources = testsupport::ReadSources(DRAVLIN_SOURCE_DIR, NotTheProgram);
+    ASSERT_TRUE(sources.unreadable.isEmpty()) << sources.unreadable.join('\n').toStdString();
+    for (const testsupport::SourceFile &source : sources.files)
+        found << findings(source.file, source.text);
+    const int read = int(sources.files.size());
     const QString root = QDir(DRAVLIN_SOURCE_DIR).absolutePath();
-    QDirIterator it(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (std::any_of(NotTheProgram.begin(), NotTheProgram.end(),
-                        [&](const QString &folder) { return relative.startsWith(folder); }))
-            continue;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        found << findings(relative, QString::fromUtf8(file.readAll()));
-        ++read;
-    }
     EXPECT_GT(read, 200) << "the sources were not found under " << root.toStdString();
     EXPECT_TRUE(found.isEmpty()) << "Runs that tell a roll-back of their own (db::failedRun makes it from the "
                                     "commit's outcome):\n"
