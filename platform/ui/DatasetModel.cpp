@@ -2,7 +2,6 @@
 #include "Delegates.h"
 #include "Guard.h"
 
-#include <algorithm>
 #include <QHeaderView>
 #include <QStyle>
 #include <QItemSelectionModel>
@@ -46,15 +45,15 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
             c.caption = c.field;
     }
     // The dataset tells after the fact; the begin/end pairs run at once.
-    // The views are told of every row: rows the dataset came to know on its
-    // own (reading ahead to place a new row or to find a key) are told at
-    // the end before the change a signal names, so a grid never shows fewer
-    // lines than the dataset holds.
-    m_rows = knownRows();
+    // The rows the views were told of are counted: rows the dataset came to
+    // know by itself (reading ahead to place a new row among its keys, or to
+    // find a key) are told once the change that read them is done, so a
+    // grid never shows fewer lines than the dataset holds.
+    m_told = knownRows();
     connect(&dataset, &db::Dataset::rowsReset, this, [this] {
         beginResetModel();
-        m_rows = knownRows();
         endResetModel();
+        m_told = knownRows();
         if (!m_fittedToData)
             fitColumns();
     });
@@ -62,48 +61,36 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
     // grid's current row; that shift is not the user leaving the record.
     connect(&dataset, &db::Dataset::rowInserted, this, [this](int row) {
         m_syncing = true;
-        tellRows(knownRows() - 1);
-        const int at = std::clamp(row, 0, m_rows);
-        beginInsertRows({}, at, at);
-        ++m_rows;
+        beginInsertRows({}, row, row);
         endInsertRows();
+        ++m_told;
         m_syncing = false;
         syncView();
     });
     connect(&dataset, &db::Dataset::rowsAppended, this, [this](int first, int last) {
         m_syncing = true;
-        const int count = last - first + 1;
-        tellRows(knownRows() - count);
-        const int at = std::clamp(first, 0, m_rows);
-        beginInsertRows({}, at, at + count - 1);
-        m_rows += count;
+        beginInsertRows({}, first, last);
         endInsertRows();
+        m_told += last - first + 1;
         m_syncing = false;
         syncView();
     });
     connect(&dataset, &db::Dataset::rowRemoved, this, [this](int row) {
-        tellRows(knownRows() + 1);
-        if (row >= 0 && row < m_rows) {
-            beginRemoveRows({}, row, row);
-            --m_rows;
-            endRemoveRows();
-        }
-        tellRows(knownRows());
+        beginRemoveRows({}, row, row);
+        endRemoveRows();
+        --m_told;
     });
     connect(&dataset, &db::Dataset::rowChanged, this, [this](int row) {
-        tellRows(knownRows());
-        if (row >= 0 && row < m_rows && !m_columns.empty())
+        if (row >= 0 && !m_columns.empty())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     connect(&dataset, &db::Dataset::rowMoved, this, [this](int from, int to) {
-        tellRows(knownRows());
+        tellRowsReadAhead();
         if (from < 0 || to < 0 || m_columns.empty())
             return;
-        const int last = std::min(std::max(from, to), m_rows - 1);
-        if (std::min(from, to) <= last)
-            emit dataChanged(index(std::min(from, to), 0), index(last, columnCount() - 1));
+        emit dataChanged(index(std::min(from, to), 0), index(std::max(from, to), columnCount() - 1));
     });
-    connect(&dataset, &db::Dataset::currentRowChanged, this, [this] { tellRows(knownRows()); });
+    connect(&dataset, &db::Dataset::currentRowChanged, this, [this] { tellRowsReadAhead(); });
 }
 
 int DatasetModel::knownRows() const
@@ -111,18 +98,16 @@ int DatasetModel::knownRows() const
     return m_dataset ? m_dataset->knownRowCount() : 0;
 }
 
-void DatasetModel::tellRows(int rows)
+void DatasetModel::tellRowsReadAhead()
 {
-    rows = std::max(rows, 0);
-    if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    } else if (rows < m_rows) {
-        beginRemoveRows({}, rows, m_rows - 1);
-        m_rows = rows;
-        endRemoveRows();
-    }
+    const int known = knownRows();
+    if (known <= m_told)
+        return;
+    m_syncing = true;
+    beginInsertRows({}, m_told, known - 1);
+    endInsertRows();
+    m_told = known;
+    m_syncing = false;
 }
 
 int DatasetModel::fieldIndex(int column) const
@@ -137,7 +122,7 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_dataset)
         return 0;
-    return m_rows;
+    return m_dataset->knownRowCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const

@@ -75,14 +75,14 @@ private:
 
     void syncView();
     int knownRows() const;
-    // Tells the views of rows added or gone at the end, up to `rows`.
-    void tellRows(int rows);
+    // Tells the views of the rows the dataset read by itself at its end.
+    void tellRowsReadAhead();
 
     QPointer<db::Dataset> m_dataset;
     QPointer<QTableView> m_view;
     std::vector<GridColumn> m_columns;
     bool m_syncing = false;   // rows are being inserted by the dataset itself
-    int m_rows = 0;           // the rows the views have been told of
+    int m_told = 0;           // the rows the views have been told of
     bool m_fittedToData = false;   // widths fitted to the open dataset's fields once
 };
 
