@@ -934,20 +934,6 @@ QModelIndex TfrmStkMain::typingCellBeside(const QModelIndex &from, bool forward)
     return {};
 }
 
-void TfrmStkMain::showEveryLine()
-{
-    // A line the lines' dataset has come to know without the grid being
-    // told (its rows are read as they are needed) is shown all the same:
-    // the grid, and any view beside it over the same lines, count the rows
-    // again.
-    const QAbstractItemModel *model = wwDBGrid2->model();
-    QList<QTableView *> views = wwDBGrid2->findChildren<QTableView *>();
-    views << wwDBGrid2;
-    for (QTableView *view : views)
-        if (view->model() == model && view->verticalHeader()->count() != model->rowCount())
-            view->verticalHeader()->reset();
-}
-
 bool TfrmStkMain::lineDone(const QString &field)
 {
     db::Dataset &lines = m_dm.tblSLedger();
@@ -964,7 +950,6 @@ bool TfrmStkMain::lineDone(const QString &field)
     const int code = LineCodeColumn();
     if (code < 0)
         return false;
-    showEveryLine();
     wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
     m_nextLineAt = wwDBGrid2->currentIndex();
     return true;
@@ -999,7 +984,6 @@ void TfrmStkMain::lineReturned(const QString &field, LineMove move, const LineAt
     const int column = LineColumn(field);
     if (column < 0)
         return;
-    showEveryLine();
     const QModelIndex left = model->index(lines.row(), column);
     QModelIndex next;
     if (move == LineMove::Return && field == "S_PLUCODE") {
@@ -1060,7 +1044,6 @@ void TfrmStkMain::ReturnToLines(bool nextLine)
         ui::RunGuarded([&] { header.refresh(); });
     if (wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers || !lines.active())
         return;
-    showEveryLine();
     if (QWidget *focus = QApplication::focusWidget(); !focus || !isLineWidget(focus))
         wwDBGrid2->setFocus(Qt::OtherFocusReason);
     const int code = LineCodeColumn();

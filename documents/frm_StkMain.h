@@ -192,7 +192,6 @@ private:
     // of the clerk's (a closed editor, a dialog).
     void keysLeftLines(QWidget *from, QWidget *to);
     bool isLineWidget(const QObject *object) const;
-    void showEveryLine();
     // Starts a new line whose code takes the key typed; false when the key
     // still goes to the grid's cell.
     bool startLineWithKey(QKeyEvent *key);

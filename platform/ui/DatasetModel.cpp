@@ -45,9 +45,15 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
             c.caption = c.field;
     }
     // The dataset tells after the fact; the begin/end pairs run at once.
+    // The rows the views were told of are counted: rows the dataset came to
+    // know by itself (reading ahead to place a new row among its keys, or to
+    // find a key) are told once the change that read them is done, so a
+    // grid never shows fewer lines than the dataset holds.
+    m_told = knownRows();
     connect(&dataset, &db::Dataset::rowsReset, this, [this] {
         beginResetModel();
         endResetModel();
+        m_told = knownRows();
         if (!m_fittedToData)
             fitColumns();
     });
@@ -57,6 +63,7 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
         m_syncing = true;
         beginInsertRows({}, row, row);
         endInsertRows();
+        ++m_told;
         m_syncing = false;
         syncView();
     });
@@ -64,22 +71,43 @@ DatasetModel::DatasetModel(db::Dataset &dataset, std::vector<GridColumn> columns
         m_syncing = true;
         beginInsertRows({}, first, last);
         endInsertRows();
+        m_told += last - first + 1;
         m_syncing = false;
         syncView();
     });
     connect(&dataset, &db::Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
         endRemoveRows();
+        --m_told;
     });
     connect(&dataset, &db::Dataset::rowChanged, this, [this](int row) {
         if (row >= 0 && !m_columns.empty())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     connect(&dataset, &db::Dataset::rowMoved, this, [this](int from, int to) {
+        tellRowsReadAhead();
         if (from < 0 || to < 0 || m_columns.empty())
             return;
         emit dataChanged(index(std::min(from, to), 0), index(std::max(from, to), columnCount() - 1));
     });
+    connect(&dataset, &db::Dataset::currentRowChanged, this, [this] { tellRowsReadAhead(); });
+}
+
+int DatasetModel::knownRows() const
+{
+    return m_dataset ? m_dataset->knownRowCount() : 0;
+}
+
+void DatasetModel::tellRowsReadAhead()
+{
+    const int known = knownRows();
+    if (known <= m_told)
+        return;
+    m_syncing = true;
+    beginInsertRows({}, m_told, known - 1);
+    endInsertRows();
+    m_told = known;
+    m_syncing = false;
 }
 
 int DatasetModel::fieldIndex(int column) const

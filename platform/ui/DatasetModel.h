@@ -74,11 +74,15 @@ private:
     void fitColumns();
 
     void syncView();
+    int knownRows() const;
+    // Tells the views of the rows the dataset read by itself at its end.
+    void tellRowsReadAhead();
 
     QPointer<db::Dataset> m_dataset;
     QPointer<QTableView> m_view;
     std::vector<GridColumn> m_columns;
     bool m_syncing = false;   // rows are being inserted by the dataset itself
+    int m_told = 0;           // the rows the views have been told of
     bool m_fittedToData = false;   // widths fitted to the open dataset's fields once
 };
 

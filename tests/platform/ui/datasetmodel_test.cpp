@@ -8,6 +8,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -331,4 +332,48 @@ TEST_F(DatasetModelTest, ANumberTypedInACellIsKeptAsItsSetupKeepsItOrRefusedByNa
     view.setCurrentIndex(model.index(5, 1));   // leaving the row posts it
     EXPECT_EQ(stored("000001", "S_COST").toDouble(), 1.2345);
     EXPECT_EQ(stored("000001", "S_RATE").toDouble(), 2.13);
+}
+
+// Rows the dataset comes to know by itself (reading ahead to place a new row
+// among the keys, or to find a key) are rows of the grid too: the grid never
+// shows fewer rows than the dataset holds, and the row the dataset stands on
+// is the grid's current row.
+TEST_F(DatasetModelTest, RowsTheDatasetReadsByItselfAreShownInTheGrid)
+{
+    struct Case {
+        const char *name;
+        std::function<void(db::Table &)> step;
+        QString current;
+    };
+    const Case cases[] = {
+        {"a new row placed beyond the keys read",
+         [](db::Table &t) {
+             t.append();
+             t.fieldByName("S_CODE").setValue("999999");
+             t.fieldByName("S_NAME").setValue("Last");
+             t.post();
+         },
+         "999999"},
+        {"a key found beyond the keys read", [](db::Table &t) { ASSERT_TRUE(t.locate("S_CODE", "001990")); }, "001990"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Table staff(db, "STAFF");
+        staff.open();
+        ui::DatasetModel model(staff, columns());
+        QTableView view;
+        view.resize(600, 400);
+        model.attach(&view);
+        view.show();
+        QApplication::processEvents();
+        ASSERT_LT(staff.knownRowCount(), 2000);
+        c.step(staff);
+        QApplication::processEvents();
+        EXPECT_EQ(model.rowCount(), staff.knownRowCount());
+        EXPECT_EQ(view.verticalHeader()->count(), staff.knownRowCount());
+        ASSERT_GE(view.currentIndex().row(), 0);
+        EXPECT_EQ(view.currentIndex().row(), staff.row());
+        EXPECT_EQ(model.data(model.index(staff.row(), 0)).toString().trimmed(), c.current);
+        db::exec(db, "DELETE FROM STAFF WHERE S_CODE = '999999'");
+    }
 }
