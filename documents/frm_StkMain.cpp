@@ -681,8 +681,20 @@ int TfrmStkMain::heightForWidth(int width) const
     if (!bar || !column)
         return MdiChildForm::heightForWidth(width);
     const QMargins m = outer->contentsMargins();
-    const int columnWidth = width - m.left() - m.right() - bar->sizeHint().width() - outer->spacing();
-    const int least = column->minimumHeightForWidth(std::max(columnWidth, column->minimumSize().width()));
+    const QMargins c = column->contentsMargins();
+    const int columnWidth = std::max(width - m.left() - m.right() - bar->sizeHint().width() - outer->spacing(),
+                                     column->minimumSize().width()) -
+                            c.left() - c.right();
+    int least = c.top() + c.bottom();
+    bool first = true;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        least += (first ? 0 : column->spacing()) +
+                 (item->hasHeightForWidth() ? item->heightForWidth(columnWidth) : item->minimumSize().height());
+        first = false;
+    }
     return std::max(least, bar->minimumSize().height()) + m.top() + m.bottom();
 }
 
