@@ -122,7 +122,8 @@ QRect whole(const QWidget *w, const QWidget *viewport)
     return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size());
 }
 } // namespace
-void PrintTo(const QRect &r, std::ostream *os)
+// (readable rectangles in the failures; this file's own)
+static void PrintTo(const QRect &r, std::ostream *os)
 {
     *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
 }
