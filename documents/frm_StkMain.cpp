@@ -212,10 +212,10 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // lines as high as their text and its editor need, not the style's
     // roomy default: a maximised window shows eight lines under its header
     wwDBGrid2->verticalHeader()->setDefaultSectionSize(wwDBGrid2->fontMetrics().height() + 8);
-    // five lines at least, whatever the header takes: a header with less
+    // eight lines at least, whatever the header takes: a header with less
     // room scrolls within its own area, so the lines and the command bar
     // under them stay in view
-    wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 5));
+    wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 8));
     main->addLayout(new documents::HeaderOverLines(headerScroll, wwDBGrid2), 1);
 
     // The code of an attribute-and-size parent typed into a line opens its

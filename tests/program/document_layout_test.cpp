@@ -175,8 +175,8 @@ TEST_P(DocumentLayout, LinesAndCommandsInViewAndTheHeaderWhole)
             for (int r = 0; r < 3; ++r)
                 EXPECT_LE(grid->rowViewportPosition(r) + grid->rowHeight(r), grid->viewport()->height())
                     << "line " << r + 1 << shown.toStdString();
-            EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize())
-                << "fewer than five lines shown" << shown.toStdString();
+            EXPECT_GE(grid->viewport()->height(), 8 * grid->verticalHeader()->defaultSectionSize())
+                << "fewer than eight lines shown" << shown.toStdString();
 
             // every button of the command bar and of the top bar
             int buttons = 0;
