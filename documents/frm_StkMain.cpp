@@ -148,6 +148,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     outer->addLayout(bar);
 
     auto *main = new QVBoxLayout;
+    main->setSpacing(4);
     outer->addLayout(main, 1);
 
     // top bar
@@ -271,6 +272,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     GroupBox4 = ui::make<QGroupBox>(this, "GroupBox4");
     // the line bar too: every command button stays within the window
     auto *lineBar = new ui::WrapRow(GroupBox4);
+    // close about its buttons: the height goes to the header and the lines
+    lineBar->setContentsMargins(6, 3, 6, 3);
     wwDBNavigator33 = new TDBNavigator("wwDBNavigator33", GroupBox4);
     wwDBNavigator33->setDataSource(&dm.tblSLedger());
     wwDBNavigator33->setEnabled(false);
