@@ -4,6 +4,7 @@
 
 #include "DocumentPosting.h"
 #include "AttrSizeMatrix.h"
+#include "HeaderOverLines.h"
 #include "LineClipboard.h"
 #include "OpenDocuments.h"
 #include "dlg_AttrSizeInput.h"
@@ -147,6 +148,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     outer->addLayout(bar);
 
     auto *main = new QVBoxLayout;
+    main->setSpacing(4);
     outer->addLayout(main, 1);
 
     // top bar
@@ -200,7 +202,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         header->addWidget(*box);
     }
     Panel4->setEnabled(false);
-    main->addWidget(Panel4);
+    auto *headerScroll = new documents::HeaderScrollArea(Panel4, this);
 
     // line grid
     wwDBGrid2 = ui::makeDataGrid(this, "wwDBGrid2", dm.tblSLedger(),
@@ -211,10 +213,11 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // lines as high as their text and its editor need, not the style's
     // roomy default: a maximised window shows eight lines under its header
     wwDBGrid2->verticalHeader()->setDefaultSectionSize(wwDBGrid2->fontMetrics().height() + 8);
-    // eight lines at least, whatever the header takes: the window's frame
-    // scrolls to what the screen has no room for
+    // eight lines at least, whatever the header takes: a header with less
+    // room scrolls within its own area, so the lines and the command bar
+    // under them stay in view
     wwDBGrid2->setMinimumHeight(GridHeightForRows(wwDBGrid2, 8));
-    main->addWidget(wwDBGrid2, 1);
+    main->addLayout(new documents::HeaderOverLines(headerScroll, wwDBGrid2), 1);
 
     // The code of an attribute-and-size parent typed into a line opens its
     // matrix instead: the code is not taken, and the matrix's lines replace
@@ -269,6 +272,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     GroupBox4 = ui::make<QGroupBox>(this, "GroupBox4");
     // the line bar too: every command button stays within the window
     auto *lineBar = new ui::WrapRow(GroupBox4);
+    // close about its buttons: the height goes to the header and the lines
+    lineBar->setContentsMargins(6, 3, 6, 3);
     wwDBNavigator33 = new TDBNavigator("wwDBNavigator33", GroupBox4);
     wwDBNavigator33->setDataSource(&dm.tblSLedger());
     wwDBNavigator33->setEnabled(false);
@@ -666,6 +671,34 @@ void TfrmStkMain::wwDBLookupComboDlg11CloseUp(bool modified)
         lvStockMainOLSelectItem(int(m_folder));
     });
     wwDBLookupComboDlg11->edit()->setText(m_dm.Store);
+}
+
+int TfrmStkMain::heightForWidth(int width) const
+{
+    // The least height at a width: the header counts at its least (it
+    // scrolls within its own area), the lines at theirs, the top bar and
+    // the command bar at the height their wrapped rows take.
+    auto *outer = qobject_cast<QBoxLayout *>(layout());
+    QLayout *bar = outer && outer->count() > 1 ? outer->itemAt(0)->layout() : nullptr;
+    auto *column = outer && outer->count() > 1 ? qobject_cast<QBoxLayout *>(outer->itemAt(1)->layout()) : nullptr;
+    if (!bar || !column)
+        return MdiChildForm::heightForWidth(width);
+    const QMargins m = outer->contentsMargins();
+    const QMargins c = column->contentsMargins();
+    const int columnWidth = std::max(width - m.left() - m.right() - bar->sizeHint().width() - outer->spacing(),
+                                     column->minimumSize().width()) -
+                            c.left() - c.right();
+    int least = c.top() + c.bottom();
+    bool first = true;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        least += (first ? 0 : column->spacing()) +
+                 (item->hasHeightForWidth() ? item->heightForWidth(columnWidth) : item->minimumSize().height());
+        first = false;
+    }
+    return std::max(least, bar->minimumSize().height()) + m.top() + m.bottom();
 }
 
 int ToggledHeaderHeight(int current, int step)

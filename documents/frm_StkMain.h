@@ -64,6 +64,10 @@ public:
     ~TfrmStkMain() override;
 
     TdmStkMain &dm() const { return m_dm; }
+    // The least height the window takes at a width (what its frame scrolls
+    // to when it has less): the header counts at its least, as it scrolls
+    // within its own area.
+    int heightForWidth(int width) const override;
 
     // ---- controls (names are the window's design names) ----
     QWidget *Panel1 = nullptr;

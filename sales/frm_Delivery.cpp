@@ -313,7 +313,10 @@ void TfrmDelivery::buildDeliveryHeader()
     SalesOrderPick->setSelected({"S_REFNO\t10\tRef.No.", "S_STORE_KEY\t6\tProc.At", "S_DATE\t10\tDoc.Date",
                                  "S_CUSTOMER\t10\tCustomer", "S_SALESPERSON\t8\tSales Person",
                                  "S_NETTOTAL\t12\tGrand Total", "S_DEPOSIT\t12\tDeposit", "S_REMARK\t20\tRemark"});
-    SalesOrderPick->setMaximumWidth(SalesOrderPick->fontMetrics().averageCharWidth() * 6);
+    // narrow (the number is typed in the box beside it), never narrower
+    // than its box and button need
+    SalesOrderPick->setMaximumWidth(std::max(SalesOrderPick->fontMetrics().averageCharWidth() * 6,
+                                             SalesOrderPick->minimumSizeHint().width()));
     SalesOrderPick->setToolTip("Posted sales orders of the store");
     SalesOrderPick->OnDropDown = [this](TLookupComboDg &) {
         m_orderChosen = false;

@@ -542,8 +542,9 @@ void TfrmSalesDocument::buildHeader()
         headerField(GroupBox5, dates, h, "S_SETTLE", "Settle", 2)->setDatasetReadOnly(true);
     }
 
-    // the totals run across the window in rows of five, so that the line
-    // grid below keeps room for lines on a 1366 x 768 screen
+    // the totals run across the window in rows of four, so that the line
+    // grid below keeps room for lines on a 1366 x 768 screen, and the box
+    // fits beside the folder bar at the main window's first size
     GroupBox6->setTitle("Totals");
     auto *totals = new QGridLayout;
     totals->setContentsMargins(6, 2, 6, 2);
@@ -574,8 +575,9 @@ void TfrmSalesDocument::buildHeader()
             edit->setReadOnly(true);
         auto *label = new QLabel(figures[size_t(i)].second, GroupBox6);
         label->setBuddy(edit);
-        totals->addWidget(label, i / 5, (i % 5) * 2);
-        totals->addWidget(edit, i / 5, (i % 5) * 2 + 1);
+        constexpr int PerRow = 4;
+        totals->addWidget(label, i / PerRow, (i % PerRow) * 2);
+        totals->addWidget(edit, i / PerRow, (i % PerRow) * 2 + 1);
     }
 
     QFormLayout *tax = headerForm(GroupBox2, "VAT/GST");

@@ -82,17 +82,18 @@ QString nameOf(const QWidget *w)
 }
 
 // The first parent (up to `top`) whose rectangle does not hold the whole of
-// `w`; a scroll area's viewport ends the walk: it scrolls to what it holds.
+// `w`; a scroll area's viewport ends the walk: it scrolls to what it holds
+// (a document's header scrolls within its own area).
 QString cutBy(const QWidget *w, const QWidget *top)
 {
     for (const QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(a->parentWidget());
+            scroll && scroll->viewport() == a)
+            break;
         const QRect inParent(w->mapTo(a, QPoint(0, 0)), w->size());
         if (!a->rect().contains(inParent))
             return nameOf(a);
         if (a == top)
-            break;
-        if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(a->parentWidget());
-            scroll && scroll->viewport() == a)
             break;
     }
     return QString();
@@ -257,7 +258,7 @@ TEST_F(EveryWindow, EveryCommandFieldAndTotalIsWithinReachAtBothSizes)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_GT(opened, 30);
-    EXPECT_EQ(faults, QStringList());
+    EXPECT_EQ(faults, QStringList()) << faults.join("\n").toStdString();
 }
 
 // The dialogs the commands open fit a 1366 x 768 screen whole.

@@ -1351,16 +1351,27 @@ TEST_F(DeliveryWindowTest, TheSalesOrderBoxIsReachedAndTypedAtTheFirstSize)
     held(*form, "");
     QApplication::processEvents();
 
-    // never cut by a box too small for it; the window's frame scrolls to it
-    for (const QWidget *w = form->DBEdit5; w != form; w = w->parentWidget())
+    // never cut by a box too small for it (what a scroll area holds is cut
+    // only by its view); the scroll areas it sits in (the header's own, the
+    // window's frame) scroll to it
+    for (const QWidget *w = form->DBEdit5; w != form; w = w->parentWidget()) {
+        const auto *area = qobject_cast<const QScrollArea *>(w->parentWidget()->parentWidget());
+        if (area && area->widget() == w)
+            continue;
         EXPECT_TRUE(w->parentWidget()->rect().contains(QRect(w->mapTo(w->parentWidget(), QPoint()), w->size())))
             << w->objectName().toStdString();
+    }
     auto *scroll = qobject_cast<QScrollArea *>(form->subWindow()->widget());
     ASSERT_NE(scroll, nullptr);
-    scroll->ensureWidgetVisible(form->DBEdit5);
+    for (QWidget *w = form->DBEdit5->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(form->DBEdit5);
     QApplication::processEvents();
-    const QRect inView(form->DBEdit5->mapTo(scroll->viewport(), QPoint()), form->DBEdit5->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+    for (QWidget *w = form->DBEdit5->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            const QRect inView(form->DBEdit5->mapTo(area->viewport(), QPoint()), form->DBEdit5->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(inView)) << area->objectName().toStdString();
+        }
 
     form->module().tblMLedger().edit();
     QApplication::processEvents();
