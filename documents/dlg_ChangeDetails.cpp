@@ -41,8 +41,10 @@ TdlgChangeDetails::TdlgChangeDetails(QWidget *parent) : ui::ModalDialog(parent)
     connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
 }
 
-void TdlgChangeDetails::Prepare(const QString &title, const QString &values)
+void TdlgChangeDetails::Prepare(const QString &title, const QString &values, const numbers::Allowed *number)
 {
+    if (number)
+        ui::markNumberBox(cxTextEdit1, title, *number, QStringLiteral("BitBtnOK"));
     setWindowTitle("Change Details - " + title);
     Label4->setText(title);
     QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4, cxTextEdit1};
@@ -52,6 +54,14 @@ void TdlgChangeDetails::Prepare(const QString &title, const QString &values)
 
 void TdlgChangeDetails::BitBtnOKClick()
 {
+    if (!ui::numberBoxCaption(cxTextEdit1).isEmpty()) {
+        try {
+            ui::typedNumber(cxTextEdit1);
+        } catch (const numbers::Refused &e) {
+            ui::showError(e.text());
+            return;
+        }
+    }
     if (!ui::confirm("Are you sure want to Change [Details] ?"))
         return;
     const QString value = cxTextEdit1->text().trimmed();
@@ -61,10 +71,11 @@ void TdlgChangeDetails::BitBtnOKClick()
     accept();
 }
 
-bool TdlgChangeDetails::Execute(const QString &title, const QString &values, QString &newValue)
+bool TdlgChangeDetails::Execute(const QString &title, const QString &values, QString &newValue,
+                                const numbers::Allowed *number)
 {
     TdlgChangeDetails dialog;
-    dialog.Prepare(title, values);
+    dialog.Prepare(title, values, number);
     dialog.exec();
     newValue = dialog.NewValue();
     return !newValue.isEmpty();

@@ -3,6 +3,7 @@
 // number, item code, description and current value shown read-only, the
 // proposed new value editable; OK (after "Are you sure want to Change
 // [Details] ?") gives a non-empty value back, Cancel gives nothing.
+#include "platform/numbers/Numbers.h"
 #include "platform/ui/ModalDialog.h"
 
 class QLabel;
@@ -17,10 +18,13 @@ public:
     // Shows the window modally. values: reference number, item code,
     // description, current value, proposed value, separated by commas.
     // True with newValue set when the user confirmed a non-empty value.
-    static bool Execute(const QString &title, const QString &values, QString &newValue);
+    // With `number`, the value asked is a number of those bounds: OK refuses
+    // what the one conversion refuses, naming the title, and keeps the window.
+    static bool Execute(const QString &title, const QString &values, QString &newValue,
+                        const numbers::Allowed *number = nullptr);
 
     // Fills the window (caption, title, the five fields).
-    void Prepare(const QString &title, const QString &values);
+    void Prepare(const QString &title, const QString &values, const numbers::Allowed *number = nullptr);
     void BitBtnOKClick();
     const QString &NewValue() const { return m_newValue; }
 

@@ -1,5 +1,6 @@
 #include "masters/frm_StoreExpenses.h"
 
+#include "platform/files/TextFile.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
@@ -437,9 +438,10 @@ void TfrmStoreExpenses::btnOpenFileClick()
     if (file.isEmpty())
         return;
     edtFile->setText(file);
-    QFile f(file);
-    if (f.exists() && f.open(QIODevice::ReadOnly | QIODevice::Text))
-        memData->setPlainText(QString::fromUtf8(f.readAll()));
+    // the program's one text reader: bounded, a UTF-16 file named as such
+    QString text;
+    if (RunGuarded([&] { text = files::readTextFile(file); }))
+        memData->setPlainText(text);
 }
 
 void TfrmStoreExpenses::btnImportClick()

@@ -1,4 +1,5 @@
 #include "ReturnWindowTools.h"
+#include "shell/NumberBounds.h"
 
 #include "ReturnPosting.h"
 #include "dlg_BatchReturn.h"
@@ -107,7 +108,8 @@ void ReturnGstTotal(TfrmStkMain &form)
     if (!GstTotalAllowed(dm, dm.CurrentId, seqNo, state) || !inHold)
         return;
     QString answer;
-    if (TdlgChangeDetails::Execute("GST Total", GstTotalDetails(dm, dm.CurrentId, seqNo), answer))
+    const numbers::Allowed gstTotal = bounds::SignedAmount();
+    if (TdlgChangeDetails::Execute("GST Total", GstTotalDetails(dm, dm.CurrentId, seqNo), answer, &gstTotal))
         ApplyGstTotal(dm, dm.CurrentId, seqNo, answer, state, inHold);
     dm.RefreshDatasets();
     if (seqNo != 0)

@@ -91,7 +91,11 @@ TdlgPricePreset::TdlgPricePreset(TdmStock &dm, QWidget *parent) : ui::ModalDialo
     auto *inputs = new QGridLayout;
     const auto edit = [this, inputs](const QString &name, const QString &caption, int row, int decimals) {
         inputs->addWidget(new QLabel(caption, this), row, 0);
-        QLineEdit *e = ui::makeNumberEdit(this, name, -99999999, 99999999, decimals);
+        // no key filter: what is typed is shown, and the one conversion
+        // refuses a bad figure naming the box (a filter turned "1.23456" into "1.")
+        QLineEdit *e = ui::makeEdit(this, name);
+        e->setAlignment(Qt::AlignRight);
+        ui::markNumberBox(e, caption, numbers::Allowed{decimals, -99999999, 99999999}, QStringLiteral("BitBtn1"));
         inputs->addWidget(e, row, 1);
         return e;
     };
@@ -259,6 +263,12 @@ pricepreset::Settings TdlgPricePreset::settings() const
     s.inputs = {numberIn(CEdtPriceP, "Unit Price %"), numberIn(CEdtMarginP, "Mark-Up %"),
                 numberIn(CEdtPrice, "Fixed Unit Price"), numberIn(CEdtDiscP, "Discount (%)"),
                 numberIn(CEdtDiscM, "Discount (-)"), numberIn(CEdtOPrice, "Fixed Offer Price")};
+    // the task's own figure is its answer: left empty it is none
+    const QLineEdit *edits[] = {CEdtPriceP, CEdtMarginP, CEdtPrice, CEdtDiscP, CEdtDiscM, CEdtOPrice};
+    double *figures[] = {&s.inputs.pricePercent, &s.inputs.markUpPercent, &s.inputs.fixedPrice,
+                         &s.inputs.discountPercent, &s.inputs.discountAmount, &s.inputs.fixedOffer};
+    if (s.task >= 0 && s.task < 6)
+        *figures[s.task] = ui::typedNumber(edits[s.task]);
     s.window = {cbDateActive->isChecked(), cbTimeActive->isChecked(), DateFrom->date(), DateTo->date(),
                 TimeFrom->time(), TimeTo->time()};
     s.range.filter = cbFilter->isChecked();

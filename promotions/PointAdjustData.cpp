@@ -31,8 +31,6 @@ QString CustCalculate(const QString &setupIni)
     return ini::IniFile(setupIni).readString("POS", "CUST_CALCULATE", "N");
 }
 
-// Points are kept at two decimals, never beyond a line's largest quantity.
-constexpr numbers::Allowed PointsAllowed{2, 0, numbers::LargestQuantity};
 
 double PointsOf(const QString &text, const QString &sign)
 {

@@ -10,6 +10,7 @@
 // writes their sum, so a run cut short in between must not keep the delete,
 // and a failed run must be repeatable (its duplicate check would refuse it
 // if the customers before the error stayed adjusted).
+#include "platform/numbers/Numbers.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -43,6 +44,8 @@ struct PointAdjustment {
 };
 
 // Points as typed, negated for the sign "-"; the text holds digits only.
+// Points are kept at two decimals, never beyond a line's largest quantity.
+constexpr numbers::Allowed PointsAllowed{2, 0, numbers::LargestQuantity};
 double PointsOf(const QString &text, const QString &sign);
 // Plain number text of the points ("50", "-12.5").
 QString PointText(double points);

@@ -23,7 +23,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -35,12 +34,6 @@ using namespace promotions;
 namespace {
 
 const QString AddCompleteText = QStringLiteral("Add Complete!");
-
-// Digits, "-" and "." only, as the number fields take them.
-void numberKeys(QLineEdit *edit)
-{
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.\\-]*"), edit));
-}
 
 // The panel shown while a step runs: a caption, the running number (when
 // asked for) and the gauge.
@@ -91,8 +84,16 @@ TdlgVoucherAddRange::TdlgVoucherAddRange(db::Database stk, std::function<void()>
     Edit3 = ui::makeEdit(TabSheet1, "Edit3");
     Edit4 = ui::makeEdit(TabSheet1, "Edit4");
     Edit5 = ui::makeEdit(TabSheet1, "Edit5");
-    for (QLineEdit *e : {Edit1, Edit3, Edit4, Edit5})
-        numberKeys(e);
+    // The figures take what is typed and are read by the one conversion at
+    // "Next >>", which refuses a bad one naming its field (a key filter
+    // would drop a letter or a decimal comma without a word: "12,5" read as 125).
+    ui::markNumberBox(Edit1, QStringLiteral("Prefix No."), numbers::Allowed{0, 0, double(MaxVoucherPrefix)},
+                      QStringLiteral("BitBtn1"));
+    ui::markNumberBox(Edit3, QStringLiteral("Amount"), VoucherAmount, QStringLiteral("BitBtn1"));
+    ui::markNumberBox(Edit4, QStringLiteral("Total Count"), numbers::Allowed{0, 0, double(MaxVoucherTotalCount)},
+                      QStringLiteral("BitBtn1"));
+    ui::markNumberBox(Edit5, QStringLiteral("Voucher Quantity"), numbers::Allowed{0, 0, double(MaxVoucherRange)},
+                      QStringLiteral("BitBtn1"));
     ComboBox1 = ui::make<QComboBox>(TabSheet1, "ComboBox1");
     ComboBox1->addItems({"True", "False"});
     DateTimePicker1 = makeDate(TabSheet1, "DateTimePicker1");

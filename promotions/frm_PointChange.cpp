@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -149,7 +148,9 @@ TfrmPointChange::TfrmPointChange(QWidget *parent) : ui::MdiChildForm(parent)
     cbPoint = ui::make<QComboBox>(TabAdjust, "cbPoint");
     cbPoint->addItems({"+", "-"});
     edtPoint = ui::makeEdit(TabAdjust, "edtPoint", 9);
-    edtPoint->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtPoint));
+    // read by the one conversion at Save, which names the field (a key
+    // filter dropped the decimal point the points keep, and "12,5" became 125)
+    ui::markNumberBox(edtPoint, QStringLiteral("Point"), PointsAllowed, QStringLiteral("bbtnSave"));
     edtPoint->setAlignment(Qt::AlignRight);
     Memo_ErrLog = ui::make<QPlainTextEdit>(TabAdjust, "Memo_ErrLog");
     Memo_ErrLog->setReadOnly(true);
@@ -318,14 +319,23 @@ void TfrmPointChange::bbtnNewClick()
 
 void TfrmPointChange::bbtnSaveClick()
 {
+    // the typed points first: a figure that is none is refused naming the
+    // field whatever else stops the run; "0" stops it without a word
+    const QString pointsText = edtPoint->text().trimmed();
+    if (pointsText == "0")
+        return;
+    double points = 0;
+    try {
+        points = PointsOf(pointsText, cbPoint->currentText());
+    } catch (const numbers::Refused &e) {
+        ui::showError(e.text());
+        return;
+    }
     if (CustCalculate(AppPath + "/Setup.ini") == "N") {
         log(ErrorLogLine);
         log(PointNotCalculatedLine);
         return;
     }
-    const QString pointsText = edtPoint->text().trimmed();
-    if (pointsText.isEmpty() || pointsText == "0")
-        return;
     PointAdjustment a;
     a.date = DateTimePicker3->date();
     a.store = DEFAULT_STORE;
@@ -333,12 +343,7 @@ void TfrmPointChange::bbtnSaveClick()
     a.fromCode = LookupCboDgStrCust->text();
     a.toCode = LookupCboDgEndCust->text();
     a.reason = dbclReason->currentText().trimmed();
-    try {
-        a.points = PointsOf(pointsText, cbPoint->currentText());
-    } catch (const numbers::Refused &e) {
-        ui::showError(e.text());
-        return;
-    }
+    a.points = points;
     try {
         if (PointDuplicate(m_stk, a)) {
             ui::showError(PointDuplicateMessage);

@@ -1,4 +1,5 @@
 #include "ReceivingLineTools.h"
+#include "shell/NumberBounds.h"
 #include "documents/DocumentPosting.h"
 #include "documents/WindowCommands.h"
 
@@ -138,7 +139,8 @@ ReceivingLineTools::ReceivingLineTools(TfrmReceiving &form) : QObject(&form), m_
         return TdlgAttrSizeInput::Show(m_form.dmReceiving(), id, parentCode, &m_form);
     };
     gstTotalDialog = [](const QString &values, QString &answer) {
-        return TdlgChangeDetails::Execute("GST Total", values, answer);
+        const numbers::Allowed gstTotal = bounds::SignedAmount();
+        return TdlgChangeDetails::Execute("GST Total", values, answer, &gstTotal);
     };
     otherCostDialog = [this](const QString &id) {
         TdlgOtherCostUnit dialog(m_form.dmReceiving(), &m_form);

@@ -1,4 +1,5 @@
 #include "frm_Delivery.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "DeliveryFiles.h"
@@ -1161,7 +1162,9 @@ protected:
 void TfrmDelivery::buildTaxTools()
 {
     changeDetails = [](const QString &title, const QString &values, QString &newValue) {
-        return TdlgChangeDetails::Execute(title, values, newValue);
+        // the one figure it asks (the line's GST total) is an amount either way
+        const numbers::Allowed total = bounds::SignedAmount();
+        return TdlgChangeDetails::Execute(title, values, newValue, &total);
     };
     gstAdjustChooser = [this] {
         QString answer;

@@ -198,6 +198,17 @@ void SetupKeys::load(KeyBinding &b)
     }
 }
 
+void SetupKeys::markNumberBoxes(const QString &command)
+{
+    for (const KeyBinding &b : m_bindings) {
+        auto *edit = qobject_cast<QLineEdit *>(b.control);
+        if ((b.rule != KeyRule::Amount && !b.number) || !edit)
+            continue;
+        edit->setValidator(nullptr);
+        ui::markNumberBox(edit, b.caption.isEmpty() ? b.key : b.caption, allowedOf(b), command);
+    }
+}
+
 QString SetupKeys::refusal() const
 {
     for (const KeyBinding &b : m_bindings) {

@@ -146,6 +146,11 @@ public:
     // The binding of a key (the first one added under that name); nullptr when none.
     KeyBinding *find(const QString &key);
     const std::deque<KeyBinding> &bindings() const { return m_bindings; }
+    // Marks the box of every number key (an Amount, or a Text kept as a
+    // number) through the one conversion, read at `command`: its caption
+    // and bounds are refusal()'s. The box takes what is typed (no key
+    // filter drops a letter or a decimal comma without a word).
+    void markNumberBoxes(const QString &command);
 
     // The control of a key, cast to its type.
     template <class W>

@@ -359,6 +359,7 @@ TdlgStockSetup::TdlgStockSetup()
     connect(bbtnCancel, &QPushButton::clicked, this, &TdlgStockSetup::bbtnCancelClick);
 
     m_keys->loadAll();
+    m_keys->markNumberBoxes(bbtnOK->objectName());
     // The import folder lives in the section of the default handheld target;
     // without a target there is nowhere to keep it.
     const QString target = pdaTarget();
@@ -415,14 +416,20 @@ QWidget *TdlgStockSetup::buildStockPage()
                             "Allow Stock Inventory To Do Posting/Updating", KeyRule::FlagY, "Y"));
     auto *sn = grid();
     const KeyPlace serial{SetupFile::Register, GENERAL, StepSerial};
-    // Only digits can be typed.
-    auto *digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+    // whole numbers, bounded as the documents' serial layouts read them
     QLineEdit *column = k.edit(this, serial, "SN_COLUMN", "4");
-    column->setValidator(digits);
     column->setMaximumWidth(80);
     QLineEdit *length = k.edit(this, serial, "SN_LENGTH", "20");
-    length->setValidator(digits);
     length->setMaximumWidth(80);
+    for (const auto &[key, caption, maximum] :
+         {std::tuple{"SN_COLUMN", "SN Column", 100.0}, std::tuple{"SN_LENGTH", "SN Length", 1000.0}}) {
+        KeyBinding *b = k.find(key);
+        b->number = true;
+        b->decimals = 0;
+        b->minimum = 1;
+        b->maximum = maximum;
+        b->caption = caption;
+    }
     row(sn, "SN Column :", column);
     row(sn, "SN Length :", length);
     sn->setColumnStretch(2, 1);
@@ -745,6 +752,10 @@ void TdlgStockSetup::bbtnCancelClick()
 
 bool TdlgStockSetup::bbtnApplyClick()
 {
+    if (const QString refused = m_keys->refusal(); !refused.isEmpty()) {
+        ui::showError(refused);
+        return false;
+    }
     return ui::RunGuarded([this] { apply(); });
 }
 

@@ -194,6 +194,7 @@ TdlgSystemSetup::TdlgSystemSetup()
 
     // OK writes what the user changed here and nothing else: a key that was
     // absent stays absent, so the windows reading it keep their own defaults.
+    m_keys->markNumberBoxes(bbtnOK->objectName());
     m_keys->markShown();
     m_keys->setWriteChangedOnly(true);
     m_shownStore = cboDefaultStore->currentText();
@@ -398,7 +399,6 @@ QWidget *TdlgSystemSetup::buildStockPage()
     commissionKey->decimals = 2;
     commissionKey->maximum = 100;
     commissionKey->caption = "Commission%";
-    commission->setValidator(new QDoubleValidator(commission));
     row(v, "Commission% :", commission);
     row(v, "Mix && Match :",
         k.combo(this, mix, "DEFAULT_MIX_MATCH", {"Every Required Qty", "Once Only", "Continuously", "None"}, KeyRule::Code,
@@ -644,7 +644,6 @@ QWidget *TdlgSystemSetup::buildPosPage()
     amountKey->rule = KeyRule::Amount;
     amountKey->decimals = PictureDecimals(AMT_PICTURE);
     amountKey->caption = "Purchase above";
-    amount->setValidator(new QDoubleValidator(amount));
     amount->setAlignment(Qt::AlignRight);
     amount->setMaximumWidth(120);
     QLineEdit *file = k.edit(this, pos, "PURCHASE_INFO_FILE", QString());

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <stdexcept>
 
 namespace stocktake {
@@ -49,12 +50,22 @@ protected:
     }
 };
 
+// A chosen file and the text kept for "Prior Rec" are read by the program's
+// one text reader: bounded, a UTF-16 file named as such, bad bytes refused
+// by line, and the text loaded exactly (a last line end kept).
 QString readText(const QString &path)
 {
-    QFile f(os::findFile(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + QDir::toNativeSeparators(f.fileName())).toStdString());
-    return QString::fromLocal8Bit(f.readAll());
+    return files::readTextFile(os::findFile(path));
+}
+
+// What no scanned line holds (the reader refuses it, so the text kept for
+// "Prior Rec" is always read back): a control character other than a tab.
+std::optional<QChar> controlCharacter(const QString &line)
+{
+    for (const QChar c : line)
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F)
+            return c;
+    return std::nullopt;
 }
 
 } // namespace
@@ -151,6 +162,12 @@ void TdlgCINOSCAN::BitBtn1Click()
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
+        if (const std::optional<QChar> c = controlCharacter(line)) {
+            ui::showError(QStringLiteral("Line %1: the text holds the control character 0x%2, which no code or number holds.")
+                              .arg(i + 1)
+                              .arg(uint(c->unicode()), 2, 16, QLatin1Char('0')));
+            return;
+        }
         // only a finite number is a quantity ("nan" and "inf" are not)
         const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1), numbers::Allowed{});
         if (!quantity) {
@@ -176,7 +193,7 @@ void TdlgCINOSCAN::BitBtn1Click()
     if (!QDir().mkpath(logFolder))
         throw std::runtime_error(("Cannot create " + QDir::toNativeSeparators(logFolder)).toStdString());
     QSaveFile log(CinoLogFile);
-    if (!log.open(QIODevice::WriteOnly) || log.write(text.toLocal8Bit()) < 0 || !log.commit())
+    if (!log.open(QIODevice::WriteOnly) || log.write(text.toUtf8()) < 0 || !log.commit())
         throw std::runtime_error(("Cannot write " + QDir::toNativeSeparators(CinoLogFile)).toStdString());
 
     // one record per line: equal codes are not merged

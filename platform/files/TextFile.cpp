@@ -121,4 +121,16 @@ QStringList readTextFileLines(const QString &path)
     return lines;
 }
 
+QString readTextFile(const QString &path)
+{
+    QString text = readTextFileLines(path).join(QLatin1Char('\n'));
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1)) {
+        char last = 0;
+        if (file.getChar(&last) && (last == '\n' || last == '\r'))
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
 } // namespace files

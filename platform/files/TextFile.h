@@ -42,6 +42,13 @@ constexpr qint64 MaxTextFileHeldChars = 24LL * 1024 * 1024;
 // holds no more than a line of the file.
 void forEachTextFileLine(const QString &path, const std::function<void(const QString &line, int number)> &take);
 
+// The whole text of a file for a memo a user reads and edits before it is
+// converted (a scanner's lines, a comma file shown first): the lines as
+// readTextFileLines reads them, by the same rules and refusals and within the
+// same bounds, joined with "\n", a line end at the very end kept (so that the
+// text loads exactly as it was saved).
+QString readTextFile(const QString &path);
+
 // A text saved as UTF-16 (a UTF-16 byte-order mark, or bytes that alternate
 // with zero bytes) is no text these readers take: the refusal naming the
 // file for such first bytes of it, empty for any other.

@@ -94,6 +94,46 @@ double typedNumber(const QLineEdit *edit, const QString &caption)
     return numbers::convert(edit->text(), numberBounds(edit), caption);
 }
 
+void markNumberBox(QLineEdit *edit, const QString &caption, const numbers::Allowed &allowed, const QString &command,
+                   BoxKind kind)
+{
+    edit->setProperty("numberMinimum", allowed.minimum);
+    edit->setProperty("numberMaximum", allowed.maximum);
+    edit->setProperty("numberDecimals", allowed.decimals);
+    edit->setProperty("numberCaption", caption);
+    edit->setProperty("numberCommand", command);
+    edit->setProperty("numberKind", int(kind));
+}
+
+QString numberBoxCaption(const QLineEdit *edit)
+{
+    return edit->property("numberCaption").toString();
+}
+
+BoxKind numberBoxKind(const QLineEdit *edit)
+{
+    return BoxKind(edit->property("numberKind").toInt());
+}
+
+QString numberBoxCommand(const QLineEdit *edit)
+{
+    return edit->property("numberCommand").toString();
+}
+
+QList<QLineEdit *> numberBoxes(const QWidget *window)
+{
+    QList<QLineEdit *> boxes;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+        if (edit->property("numberCaption").isValid())
+            boxes << edit;
+    return boxes;
+}
+
+double typedNumber(const QLineEdit *edit)
+{
+    return typedNumber(edit, numberBoxCaption(edit));
+}
+
 QHBoxLayout *buttonRow(const QList<QWidget *> &widgets, Qt::Alignment align)
 {
     auto *row = new QHBoxLayout;

@@ -46,6 +46,23 @@ numbers::Allowed numberBounds(const QLineEdit *edit);
 // numbers::Refused naming `caption` when it holds no such number. The
 // validator only guides typing: a pasted or set text reaches this door too.
 double typedNumber(const QLineEdit *edit, const QString &caption);
+// A dialog's box that asks for a number (or a month or a year) goes through
+// the one conversion: marked here with its caption, its bounds and the
+// command that reads it, it is read by typedNumber (numbers::Refused naming
+// the caption), and every such box of a window is found by numberBoxes, so
+// that a test types the same bad texts into every tool's question.
+enum class BoxKind { Number, Month, Year };
+void markNumberBox(QLineEdit *edit, const QString &caption, const numbers::Allowed &allowed,
+                   const QString &command = QString(), BoxKind kind = BoxKind::Number);
+// The caption, kind and reading command (a button's or action's objectName,
+// empty: the dialog's OK) of a marked box.
+QString numberBoxCaption(const QLineEdit *edit);
+BoxKind numberBoxKind(const QLineEdit *edit);
+QString numberBoxCommand(const QLineEdit *edit);
+// The marked boxes of a window or dialog, in creation order.
+QList<QLineEdit *> numberBoxes(const QWidget *window);
+// The number a marked box holds, refused naming its caption.
+double typedNumber(const QLineEdit *edit);
 // Widens the edit's minimum width (never narrows it) so that `sample`, e.g.
 // the longest number the box holds, shows whole inside its frame.
 void fitWidthTo(QLineEdit *edit, const QString &sample);

@@ -3,9 +3,11 @@
 #include "masters/frm_StoreExpenses.h"
 #include "platform/files/Workbook.h"
 #include "platform/ui/Guard.h"
+#include "tests/support/BadEncodings.h"
 #include "tests/support/RunProbe.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -249,6 +251,37 @@ TEST_F(StoreExpensesTest, ImportReplacesRowsByStoreMonthAndYearAndMarksFailedLin
 
 // Esc, the close and a second click of Import and every other command fired
 // while the lines are written are refused: each line is written once.
+// The chosen comma file is read by the program's one text reader: each bad
+// encoding of the shared table refused with its words, the memo kept; a good
+// file loaded exactly.
+TEST_F(StoreExpensesTest, TheChosenFileIsReadByTheOneTextReader)
+{
+    TfrmStoreExpenses frm;
+    const QString path = env.path("expenses.csv");
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    for (const badencodings::Case &c : badencodings::Cases()) {
+        SCOPED_TRACE(c.what);
+        env.dialogs().clear();
+        frm.memData->setPlainText("old");
+        write(c.bytes);
+        env.dialogs().answerPath(path);
+        frm.btnOpenFileClick();
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().last().contains(c.refusal)) << env.dialogs().last().toStdString();
+        EXPECT_EQ(frm.memData->toPlainText(), "old");
+    }
+    env.dialogs().clear();
+    write("M_STORE,M_MONTH\r\n001,1\r\n");
+    env.dialogs().answerPath(path);
+    frm.btnOpenFileClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty());
+    EXPECT_EQ(frm.memData->toPlainText(), "M_STORE,M_MONTH\n001,1\n");
+}
+
 TEST_F(StoreExpensesTest, ImportRefusesEscCloseAndASecondClick)
 {
     TfrmStoreExpenses frm;

@@ -74,12 +74,18 @@ TEST_F(PointWindowTest, ARunIsCheckedConfirmedAndListed)
     EXPECT_EQ(runLog(frm), (QStringList{"ErrorLog:-",
                                        "1) System Setup -> Point-of-Sales -> Calculate customer point [Un-tick]"}));
     calculating();
-    // "0" stops without a word; only digits get typed
+    // "0" stops without a word; a figure that is none is kept as typed and
+    // refused naming the field
     type(frm.edtPoint, "0");
     frm.bbtnSaveClick();
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
     type(frm.edtPoint, "-1x5");
-    EXPECT_EQ(frm.edtPoint->text(), "15");
+    EXPECT_EQ(frm.edtPoint->text(), "-1x5");
+    frm.bbtnSaveClick();
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().contains("'Point'")) << env.dialogs().last().toStdString();
+    env.dialogs().clear();
+    type(frm.edtPoint, "15");
 
     frm.dbclReason->setCurrentIndex(0);
     frm.cbPoint->setCurrentIndex(1);   // "-"

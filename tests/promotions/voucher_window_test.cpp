@@ -128,13 +128,19 @@ TEST_F(VoucherWindowTest, ARangeIsGeneratedCheckedAndAddedAsTyped)
 
     dlg.BitBtn1Click();
     EXPECT_EQ(env.dialogs().last(), "Prefix No. Not found!");
-    type(dlg.Edit1, "99x00001");   // letters do not get in
-    EXPECT_EQ(dlg.Edit1->text(), "9900001");
+    // a figure is kept as typed and refused naming its field at "Next >>"
+    type(dlg.Edit1, "99x00001");
+    EXPECT_EQ(dlg.Edit1->text(), "99x00001");
     type(dlg.Edit2, "Xmas run");
     type(dlg.Edit3, "12.5");
     dlg.Edit3Exit();
     EXPECT_EQ(dlg.Edit3->text(), "12.50");
     type(dlg.Edit5, "3");
+    dlg.BitBtn1Click();
+    EXPECT_EQ(env.dialogs().last(), "'99x00001' is not a valid number for field 'Prefix No.'.");
+    EXPECT_EQ(dlg.BitBtn1->text(), "Next >>");
+    dlg.Edit1->clear();
+    type(dlg.Edit1, "9900001");
     dlg.BitBtn1Click();
     ASSERT_EQ(dlg.BitBtn1->text(), "<Done>");
     ASSERT_EQ(dlg.ListView1->topLevelItemCount(), 3);

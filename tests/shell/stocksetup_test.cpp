@@ -274,17 +274,28 @@ TEST_F(StockSetupTest, ClosingOptionsFollowTheOutstandingList)
     EXPECT_EQ(setup("MONTH_TO_REMAIN"), "40");
 }
 
-TEST_F(StockSetupTest, SerialNumberFieldsTakeOnlyDigits)
+TEST_F(StockSetupTest, SerialNumberFieldsAreWholeNumbersRefusedNamingTheField)
 {
     auto d = open();
     QLineEdit *length = d->keys().control<QLineEdit>("SN_LENGTH");
-    length->clear();
-    length->setFocus();
-    for (const QChar c : QString("1a2-b")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(length, &press);
+    const QString before = value("Register.ini", "GENERAL", "SN_LENGTH");
+    // what is typed is kept, and a figure that is none is refused at OK,
+    // nothing written
+    for (const QString typed : {"1a2-b", "12,5", "0", "1001", "1.5"}) {
+        SCOPED_TRACE(typed.toStdString());
+        env.dialogs().clear();
+        length->clear();
+        length->setFocus();
+        QTest::keyClicks(length, typed);
+        EXPECT_EQ(length->text(), typed);
+        d->bbtnOKClick();
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().last().contains("'SN Length'")) << env.dialogs().last().toStdString();
+        EXPECT_EQ(value("Register.ini", "GENERAL", "SN_LENGTH"), before);
     }
-    EXPECT_EQ(length->text(), "12");
+    env.dialogs().clear();
+    length->clear();
+    QTest::keyClicks(length, "12");
     d->bbtnOKClick();
     EXPECT_EQ(value("Register.ini", "GENERAL", "SN_LENGTH"), "12");
     EXPECT_EQ(SN_LENGTH, "12");

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/Clock.h"
 #include "shell/Settings.h"
+#include "tests/support/BadEncodings.h"
 #include "tests/support/HandheldDbf.h"
 #include "tests/support/RunProbe.h"
 #include "tests/support/TestEnv.h"
@@ -167,6 +168,33 @@ TEST_F(HandheldConvert, CinoTakesOnlyFiniteQuantitiesAndWholeCodes)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(files(folder), QStringList({"Template.DBF"})) << "no data file";
     }
+}
+
+// A chosen file and the kept text are read by the program's one text reader:
+// each bad encoding of the shared table is refused with its words and the
+// memo keeps what it held; a memo line holding a control character is
+// refused, so the text kept for "Prior Rec" always reads back.
+TEST_F(HandheldConvert, CinoRefusesTheBadEncodingsAndKeepsOnlyTextItReadsBack)
+{
+    for (const badencodings::Case &c : badencodings::Cases()) {
+        SCOPED_TRACE(c.what);
+        env.dialogs().clear();
+        write(env.path("scan.txt"), c.bytes);
+        TdlgCINOSCAN dialog;
+        dialog.Memo1->setPlainText("old");
+        env.dialogs().answerPath(env.path("scan.txt"));
+        dialog.BitBtn3->click();
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_TRUE(texts().at(0).contains(c.refusal)) << texts().at(0).toStdString();
+        EXPECT_EQ(dialog.Memo1->toPlainText(), "old");
+    }
+    env.dialogs().clear();
+    TdlgCINOSCAN dialog;
+    dialog.Memo1->setPlainText(QString("A,2\nB") + QChar(0x1b) + ",1");
+    dialog.BitBtn1->click();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().at(0).contains("Line 2: the text holds the control character 0x1b")) << texts().at(0).toStdString();
+    EXPECT_EQ(files(folder), QStringList({"Template.DBF"}));
 }
 
 // ---- Z9000 -----------------------------------------------------------------------------
