@@ -5,8 +5,10 @@
 // once more. Between those saves the program rewrites the rows by its own
 // statements (the header's sums, a kind's taxes and costs of the line); none
 // of that is another user's change, so no save is refused and the database
-// holds what was typed last.
+// holds what was typed last. So does a tool's write through the document's
+// writer between two of the user's saves.
 #include "app/ProgramFeatures.h"
+#include "documents/DocumentWriter.h"
 #include "documents/dm_StkMain.h"
 #include "documents/frm_StkMain.h"
 #include "documents/uni_StockW.h"
@@ -223,6 +225,10 @@ TEST_F(EditAgainTest, EveryDocumentKindTakesASecondEditOfItsSavedLineAndHeader)
         const auto lineTakes = [&](int column, const QString &field, const QString &text, double value) {
             if (!typeIntoFirstLine(*form, column, text))
                 return fault(field + " " + text + ": the cell took no typing");
+            if (lines.inEditMode()) {
+                ui::RunGuarded([&] { lines.cancel(); });
+                return fault(field + " " + text + ": the line is not saved");
+            }
             const double stored = storedLine(*form, id, field).toDouble();
             if (stored != value)
                 fault(field + " " + text + ": " + QString::number(stored) + " stored");
@@ -266,15 +272,29 @@ TEST_F(EditAgainTest, EveryDocumentKindTakesASecondEditOfItsSavedLineAndHeader)
             priced << kind;
             break;
         }
+        // a tool of the window rewrites the line and the header through the
+        // document's writer, as a command does
+        const int seqNo = storedLine(*form, id, "S_SEQNO").toInt();
+        const bool remarkable = h.findField("S_REMARK") != nullptr;
+        ui::RunGuarded([&] {
+            documents::WriteDocument(dm, id, dm.ShownStatus(), [&](documents::DocumentWriter &w) {
+                w.SetLine(seqNo, {{"S_QTY", 6.0}});
+                if (remarkable)
+                    w.SetHeader({{"S_REMARK", "By a tool"}});
+                dm.UpdateTotals(w);
+            });
+        });
+        if (storedLine(*form, id, "S_QTY").toDouble() != 6)
+            fault("the tool's write did not go through");
         // the header, after the lines moved its totals; the line and the
         // header once more
         headerTakes("Second look");
         lineTakes(qty, "S_QTY", "9", 9);
         headerTakes("Third look");
 
-        for (const QString &text : env.dialogs().texts())
-            if (text == db::RecordChangedText || text == documents::DocumentChangedText)
-                fault("refused: " + text);
+        const QStringList shown = env.dialogs().texts();
+        if (shown.contains(db::RecordChangedText) || shown.contains(documents::DocumentChangedText))
+            fault("a save was refused");
 
         window->CloseAllForm1Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
