@@ -150,7 +150,10 @@ bool WriteDocument(db::Database stk, const DocumentKind &kind, const QString &id
 bool WriteDocument(TdmStkMain &document, const QString &id, const QString &expectedStatus,
                    const std::function<void(DocumentWriter &)> &write, bool quiet)
 {
-    return WriteDocument(document.stk(), document.kind(), id, expectedStatus, write, quiet);
+    const bool written = WriteDocument(document.stk(), document.kind(), id, expectedStatus, write, quiet);
+    if (written)
+        document.ShowWritten(id);
+    return written;
 }
 
 int WriteDeclaredColumns(db::Database stk, const DocumentKind &kind, const QString &id, int seqNo,

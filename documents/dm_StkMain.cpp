@@ -511,7 +511,19 @@ bool TdmStkMain::LinesMayChange(const QString &id, const QString &expectedStatus
 bool TdmStkMain::WriteLines(const QString &id, const QString &expectedStatus, const std::function<void()> &write,
                             bool quiet)
 {
-    return WriteDocument(m_stk, m_kind, id, expectedStatus, write, quiet);
+    const bool written = WriteDocument(m_stk, m_kind, id, expectedStatus, write, quiet);
+    if (written)
+        ShowWritten(id);
+    return written;
+}
+
+void TdmStkMain::ShowWritten(const QString &id)
+{
+    if (id.isEmpty())
+        return;
+    for (db::Table *shown : {m_tblMLedger.get(), m_tblSLedger.get()})
+        if (shown->active())
+            shown->rereadRows(QStringLiteral("S_ID"), {id});
 }
 
 QString TdmStkMain::ShownStatus() const

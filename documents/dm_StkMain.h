@@ -186,6 +186,14 @@ public:
     // The status the window shows for the open document: its row of the
     // header dataset; "H" when the dataset does not show it.
     QString ShownStatus() const;
+    // After the program's own statements wrote a document (a line's save
+    // that summed the header, a tool's values through its writer): its
+    // header and the lines this module's datasets have read are read again,
+    // so that the user's next edit of them is tested on what is stored and
+    // only another user's change refuses it. Each row keeps its place and
+    // an edit in progress keeps what was typed. WriteLines and the module's
+    // WriteDocument do it on every write.
+    void ShowWritten(const QString &id);
     // Adds a line: refused when another user changed the document's status
     // (expected: the status this window shows) or the link code is empty;
     // returns its S_SEQNO, 0 when refused. Header totals follow in the same
@@ -290,7 +298,6 @@ private:
     QDate m_postingFromDate;     // and its date
     QString m_postingFromStatus; // and the status the window showed
     bool m_linesFollowedHeader = false;   // the save moved or re-dated the lines
-    bool m_totalsFollowedHeader = false;  // the save rewrote the header's totals
     int m_deletingSeqNo = 0;     // the line being deleted
 
     // The snapshots of a batch's items, read set-wise before its lines are written.

@@ -20,7 +20,6 @@
 #include "shell/uni_Common.h"
 
 #include <QDateTime>
-#include <QTimer>
 #include <optional>
 #include <utility>
 
@@ -303,8 +302,6 @@ void TdmStkMain::headerWrite(LedgerTable::Write kind, const std::function<void()
         tx->commit();
     if (keyChanged || dateChanged)
         m_linesFollowedHeader = true;
-    if (totalsFollow)
-        m_totalsFollowedHeader = true;
 }
 
 void TdmStkMain::tblMLedgerAfterPost()
@@ -312,19 +309,13 @@ void TdmStkMain::tblMLedgerAfterPost()
     db::Table &h = *m_tblMLedger;
     const QString id = h["S_ID"].asString();
     const bool linesChanged = m_linesFollowedHeader;
-    const bool totalsChanged = std::exchange(m_totalsFollowedHeader, false);
     m_linesFollowedHeader = false;
     m_postingFromId.clear();
     CurrentId = id;
     if (linesChanged && m_tblSLedger->active())
         m_tblSLedger->refresh();
-    // the header shows the totals its save wrote, once the save's own
-    // followers (a kind's after-save rules on this row) have run
-    if (totalsChanged)
-        QTimer::singleShot(0, &h, [&h] {
-            if (h.active() && !h.inEditMode())
-                ui::RunGuarded([&] { h.refresh(); });
-        });
+    // (the totals the save wrote into the header are read again by the
+    // save itself, once its followers here and a kind's have run)
 }
 
 void TdmStkMain::tblMLedgerBeforeDelete()

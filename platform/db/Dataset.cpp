@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -809,6 +810,25 @@ void Dataset::post()
         for (size_t i = 0; i < stamped.size() && i < m_changedBeforePost.size(); ++i)
             m_changedBeforePost[i] = m_changedBeforePost[i] && !stamped[i];
     }
+    {
+        // rows the save's own writes ask to be read again wait for its end
+        struct Posting {
+            Dataset &ds;
+            explicit Posting(Dataset &d) : ds(d)
+            {
+                if (ds.m_posting++ == 0)
+                    ds.m_rereadAfterPost.clear();
+            }
+            ~Posting() { --ds.m_posting; }
+        } posting(*this);
+        postWithHandlers();
+    }
+    if (m_posting == 0)
+        rereadAfterPost();
+}
+
+void Dataset::postWithHandlers()
+{
     fire(beforePost, PostHandlers);
     bool own = !m_postConnections.empty();
     for (const Database &c : m_postConnections)
@@ -832,6 +852,82 @@ void Dataset::post()
         }
         throw;
     }
+}
+
+void Dataset::rereadAfterPost()
+{
+    const auto asked = std::exchange(m_rereadAfterPost, {});
+    if (!active() || inEditMode())
+        return;   // a handler began another edit: it starts from what it read
+    // What the save's handlers wrote into the saved record itself (a line's
+    // taxes, a header's sums) by their own statements; the save succeeded,
+    // and a failed read leaves the record as the save left it.
+    try {
+        for (const auto &[fields, values] : asked)
+            rereadRows(fields, values);
+        const int s = m_cur >= 0 ? sourceOf(m_cur) : -1;
+        if (s >= 0 && sourceReread({s}))
+            showReread({s});
+    } catch (const DbError &) {
+    }
+}
+
+void Dataset::rereadRows(const QString &fields, const QVariantList &values)
+{
+    if (!active())
+        return;
+    if (m_posting > 0) {
+        m_rereadAfterPost.emplace_back(fields, values);
+        return;
+    }
+    const QList<Field *> keys = fieldList(fields);
+    if (keys.size() != values.size())
+        throw DatasetError("Reading rows again needs one value per field");
+    std::vector<int> which;
+    for (int s = 0; s < sourceCount(); ++s) {
+        if (!sourceRowRead(s))
+            continue;
+        const Row &row = sourceRow(s);
+        bool match = true;
+        for (int k = 0; k < keys.size() && match; ++k)
+            match = sameValue(row.at(keys[k]->index()), values.at(k), false, false);
+        if (match)
+            which.push_back(s);
+    }
+    if (!which.empty() && sourceReread(which))
+        showReread(which);
+}
+
+void Dataset::showReread(const std::vector<int> &sources)
+{
+    bool current = false;
+    for (int s : sources) {
+        const int r = visibleOf(s);
+        if (r < 0)
+            continue;
+        if (r == m_cur && m_state == State::Browse) {
+            m_buffer = sourceRow(s);
+            current = true;
+        } else if (r == m_cur && m_state == State::Edit) {
+            // what the user typed stays, tested on what the user saw of it
+            const Row &now = sourceRow(s);
+            for (const auto &f : m_fields) {
+                const int i = f->m_index;
+                if (!f->isData() || m_changed[size_t(i)])
+                    continue;
+                m_buffer[i] = now.at(i);
+                if (i < m_oldBuffer.size())
+                    m_oldBuffer[i] = now.at(i);
+            }
+            if (hasComputedFields())
+                computeFields(m_buffer);
+            current = true;
+        }
+        if (notifying())
+            emit rowChanged(r);
+    }
+    if (current && onDataChange && handlersOn(ScrollHandlers))
+        onDataChange(*this, nullptr);
 }
 
 void Dataset::doPost()

@@ -151,6 +151,18 @@ public:
     void refresh();
     // Posts a modified record, cancels an unmodified one (as a move does).
     void checkBrowseMode();
+    // Rows the program itself just rewrote by its own statements (a line's
+    // taxes, the header's sums a line's save wrote, a tool's values): the
+    // rows read so far whose fields ("A;B") equal the values are read again,
+    // so that the next edit of one is tested on what is stored and not on
+    // what the program has since replaced; only another user's change then
+    // refuses it. The current row keeps its place; an edit in progress keeps
+    // what the user typed, and its other fields, and what its save is
+    // tested on, become the row as stored. Asked while this dataset's own
+    // save runs, it is done when the save has ended. Rows added or removed
+    // are refresh()'s. (A save reads its own record again the same way once
+    // its handlers have run, for what they wrote into it.)
+    void rereadRows(const QString &fields, const QVariantList &values);
     // A record whose afterPost writes rows of its own that must agree with
     // it (a mirror in another database): each post runs in one transaction
     // over these connections, the record's write and afterPost's writes
@@ -238,6 +250,11 @@ protected:
     virtual int sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed);
     virtual void sourceDelete(int index);
     virtual void sourceRefresh() = 0;               // re-read, rows as they are now
+    // Whether a row was read already (rows not read yet are read as they
+    // are when they are); and reading rows again, false when the source
+    // cannot tell a row by its key.
+    virtual bool sourceRowRead(int) const { return true; }
+    virtual bool sourceReread(const std::vector<int> &) { return false; }
     virtual QVariantList sourceKey(int index);      // key of a row for bookmarks
     virtual int sourceFind(const QVariantList &key);   // -1 when absent
     // A locate the database can answer; nullopt when the dataset must scan.
@@ -293,7 +310,11 @@ private:
     void scrolled();
     void setState(State state);
     void startInsert(bool append);
+    void postWithHandlers();
     void doPost();
+    // The saved record read again, and the rows asked for while it was saved.
+    void rereadAfterPost();
+    void showReread(const std::vector<int> &sources);
     // Runs a database write; on an engine error the error handler decides:
     // try again, stop silently (Abort) or let the error through.
     void runWithErrorHandler(const std::function<void()> &write,
@@ -332,6 +353,8 @@ private:
     QStringList m_programColumns;   // upper-case names
     bool m_readOnly = false;
     std::vector<Database> m_postConnections;
+    int m_posting = 0;
+    std::vector<std::pair<QString, QVariantList>> m_rereadAfterPost;
 
     unsigned m_disabledGroups = 0;
     int m_controlsDisabled = 0;

@@ -474,6 +474,12 @@ void Table::fetchPage(int index)
     for (int i = index - 1; i >= 0 && int(want.size()) < PageSize; --i)
         if (!m_rows[size_t(i)])
             want.push_back(i);
+    fetchRows(want);
+}
+
+// Reads the rows at these positions by their keys, in one statement.
+void Table::fetchRows(const std::vector<int> &want)
+{
     if (want.empty())
         return;
     QString where;
@@ -529,6 +535,28 @@ void Table::fetchPage(int index)
             row[columnIndex(m_pk.at(k))] = key.at(k);
         m_rows[size_t(*it)] = std::make_unique<Row>(std::move(row));
     }
+}
+
+bool Table::sourceRowRead(int index) const
+{
+    return index >= 0 && index < m_keyCount && m_rows[size_t(index)];
+}
+
+bool Table::sourceReread(const std::vector<int> &indexes)
+{
+    if (!m_keyed)
+        return false;   // a keyless row is known only by what it held
+    std::vector<int> want;
+    for (int i : indexes)
+        if (i >= 0 && i < m_keyCount) {
+            m_rows[size_t(i)].reset();
+            want.push_back(i);
+        }
+    // a page's worth of keys a statement
+    for (size_t from = 0; from < want.size(); from += size_t(PageSize))
+        fetchRows(std::vector<int>(want.begin() + qsizetype(from),
+                                   want.begin() + qsizetype(std::min(want.size(), from + size_t(PageSize)))));
+    return !want.empty();
 }
 
 const Row &Table::sourceRow(int index)

@@ -65,6 +65,8 @@ protected:
     bool sourceComplete() const override { return !m_cursor.isOpen() || m_cursor.atEnd(); }
     bool sourceFetchTo(int index) override;
     const Row &sourceRow(int index) override;
+    bool sourceRowRead(int index) const override;
+    bool sourceReread(const std::vector<int> &indexes) override;
     // False over a table a layer above owns the writes of (GuardedTables.h),
     // unless the owner made this dataset.
     bool canModify() const override;
@@ -104,6 +106,7 @@ private:
     void runKeyQuery();
     void readKeys(int upTo);
     void fetchPage(int index);
+    void fetchRows(const std::vector<int> &want);
     Row rowFromValues(const QVariantList &values) const;
     QVariantList entryOf(const Row &row) const;
     QVariantList pkOfEntry(int index) const;

@@ -178,14 +178,17 @@ TEST_F(StoreReOrderTest, TwoUsersOnOneStoresLevelsKeepEachOthersLevels)
     EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/5/9");
     EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/5/9");
 
-    // the second window still shows the minimum it read
+    // the second window's save read its row again: it shows the first's
+    // minimum; the first changes it once more, which the second has not seen
+    EXPECT_EQ(second.data().tblStockOrder()["M_MINLEVEL"].asInteger(), 5);
+    change(first, "M_MINLEVEL", 7);
     change(second, "M_MINLEVEL", 6);
     EXPECT_EQ(env.dialogs().last(), db::RecordChangedText);
     EXPECT_TRUE(second.data().tblStockOrder().inEditMode());
     second.navLevels->BtnClick(Nav::Cancel);
-    EXPECT_EQ(second.data().tblStockOrder()["M_MINLEVEL"].asInteger(), 5);
-    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/5/9");
-    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/5/9");
+    EXPECT_EQ(second.data().tblStockOrder()["M_MINLEVEL"].asInteger(), 7);
+    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/7/9");
+    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/7/9");
 
     // both rows or neither
     db::runScript(stk(), "CREATE EXCEPTION E_NO_LEVELS 'Levels refused';\n"
@@ -197,8 +200,8 @@ TEST_F(StoreReOrderTest, TwoUsersOnOneStoresLevelsKeepEachOthersLevels)
     env.dialogs().clear();
     change(first, "M_ORDQTY", 8);
     EXPECT_TRUE(env.dialogs().last().contains("Levels refused")) << env.dialogs().last().toStdString();
-    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/5/9");
-    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/5/9");
+    EXPECT_EQ(levelRows("A100-A100").value("001").section('|', 0, 0), "1/2/7/9");
+    EXPECT_EQ(balanceLevels("A100-A100").value("001"), "1/2/7/9");
 }
 
 TEST_F(StoreReOrderTest, SetZeroKeepsThePreviousLevelsAndReCheckWritesThemAgain)

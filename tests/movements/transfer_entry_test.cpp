@@ -358,7 +358,6 @@ TEST_F(TransferEntryTest, TheRulesRunThroughTheTransfersDatasets)
                     " M_ACTIVE) VALUES ('S001', '1', 'SR', 'O', 'S', 6, 'T')");
     ASSERT_EQ(entry.OutputTaxCodes().size(), 1u);
     EXPECT_EQ(entry.OutputTaxCodes().front().group, "Standard-Rated");
-    l.refresh();   // the lines as the grid shows them after their saves
     ASSERT_TRUE(l.locate("S_SEQNO", 1));
     events.TaxCodeChosen("SR");
     l.post();
@@ -370,10 +369,7 @@ TEST_F(TransferEntryTest, TheRulesRunThroughTheTransfersDatasets)
         db::scalar(stk(), "SELECT COALESCE(S_TOTAL, 0) FROM STK_SLEDGER WHERE S_ID = ? AND S_SEQNO = 2", {id}).toDouble();
     EXPECT_DOUBLE_EQ(column("STK_MLEDGER", "S_NETTOTAL", id).toDouble(), 30 + 1.8 + secondTotal)
         << "the header's price total takes the output tax";
-    // a new destination: Yes re-prices at its level (on the header as its
-    // window shows it after the lines' saves)
-    dm->tblMLedger().refresh();
-    ASSERT_TRUE(dm->tblMLedger().locate("S_ID", id));
+    // a new destination: Yes re-prices at its level
     dm->tblMLedger().edit();
     dm->tblMLedger()["S_STORE_TO"].setValue("S03");
     env.dialogs().answer(ui::Yes);

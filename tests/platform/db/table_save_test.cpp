@@ -102,12 +102,62 @@ TEST_F(TableSaveTest, DifferentColumnsOfOneRecordAreBothKept)
     save(*second, "I_COST", 2.25);
     EXPECT_EQ(stored("I_DESC").toString(), "First");
     EXPECT_DOUBLE_EQ(stored("I_COST").toDouble(), 2.25);
+    // the second's save read its record again: it shows the first's text
+    EXPECT_EQ(second->fieldByName("I_DESC").asString(), "First");
     // a column set back to what was read is not written at all
+    save(*first, "I_DESC", "Third");
     second->edit();
     second->fieldByName("I_DESC").setValue("Other");
-    second->fieldByName("I_DESC").setValue("Alpha");
+    second->fieldByName("I_DESC").setValue("First");
     second->post();
-    EXPECT_EQ(stored("I_DESC").toString(), "First");
+    EXPECT_EQ(stored("I_DESC").toString(), "Third");
+}
+
+// The program's own statements after a save (what a save's handlers write
+// into its row, a row a tool rewrote) are not another user's change: the
+// user's next edit of that row is tested on what is stored. A rewrite made
+// while the user edits keeps what was typed. Another user's change still
+// refuses the save.
+TEST_F(TableSaveTest, TheProgramsOwnWritesAfterASaveAreNoOtherUsersChange)
+{
+    // a save whose handler stamps the row and sums into it by its own statement
+    first->afterPost = [this](Dataset &ds) {
+        exec(mine, "UPDATE ITEMS SET I_COST = I_COST + 1, I_USER = 'U1' WHERE I_CODE = ?", {ds["I_CODE"].asString()});
+    };
+    save(*first, "I_DESC", "One");
+    EXPECT_EQ(first->fieldByName("I_USER").asString(), "U1") << "the saved record shows what its handler wrote";
+    save(*first, "I_COST", 5.0);   // tested on the cost the handler left, 2.1
+    EXPECT_DOUBLE_EQ(stored("I_COST").toDouble(), 6.0);
+    first->afterPost = nullptr;
+
+    // a tool's statement over rows the table shows, read again by their key columns
+    exec(mine, "UPDATE ITEMS SET I_NOTE = 'tool', I_RATE = 0.5 WHERE I_CODE = 'A'");
+    first->rereadRows("I_CODE", {"A"});
+    EXPECT_EQ(first->fieldByName("I_NOTE").asString().trimmed(), "tool");
+    save(*first, "I_NOTE", "mine");
+    EXPECT_EQ(stored("I_NOTE").toString().trimmed(), "mine");
+
+    // rewritten while being edited: the typed text stays, the rest is the row as stored
+    first->edit();
+    first->fieldByName("I_DESC").setValue("Typed");
+    exec(mine, "UPDATE ITEMS SET I_RATE = 0.75 WHERE I_CODE = 'A'");
+    first->rereadRows("I_CODE", {"A"});
+    EXPECT_EQ(first->state(), Dataset::State::Edit);
+    EXPECT_EQ(first->fieldByName("I_DESC").asString(), "Typed");
+    EXPECT_DOUBLE_EQ(first->fieldByName("I_RATE").asFloat(), 0.75);
+    first->fieldByName("I_RATE").setValue(0.8);
+    first->post();
+    EXPECT_EQ(stored("I_DESC").toString(), "Typed");
+    EXPECT_DOUBLE_EQ(stored("I_RATE").toDouble(), 0.8);
+
+    // another user's change between the read and the save is still refused
+    second->refresh();
+    save(*second, "I_NOTE", "theirs");
+    first->edit();
+    first->fieldByName("I_NOTE").setValue("again");
+    EXPECT_THROW(first->post(), RecordChanged);
+    EXPECT_EQ(stored("I_NOTE").toString().trimmed(), "theirs");
+    first->cancel();
 }
 
 // Every kind of column: the second user's save of it, after the first
