@@ -886,7 +886,8 @@ int StoreWait()
     return storeWait;
 }
 
-StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
+StoreHold::Outcome StoreHold::take(const QString &letter, QString *error,
+                                   const std::function<bool(qint64 waitedMs)> &waiting)
 {
     if (m_held)
         return Outcome::Taken;
@@ -900,7 +901,7 @@ StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
         if (status.result != LockResult::Busy)
             break;
         const qint64 left = StoreWait() - waited.elapsed();
-        if (left <= 0)
+        if (left <= 0 || (waiting && !waiting(waited.elapsed())))
             break;
         // clerks waiting for one store look at different moments; a
         // posting takes a second or more, so looks soon grow sparser
