@@ -26,10 +26,19 @@
 // then is the engine's own sharing of pages between the clerks.
 //
 // DRAVLIN_SOAK_PLAIN_ROWS=1 seeds the balance rows by plain inserts (as a
-// database not yet upgraded holds them), DRAVLIN_SOAK_STORE_WAIT_MS sets how
-// long a clerk's posting waits for a busy store (0: refused at once, tried
-// again later), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
-// a line by kind.
+// database not yet upgraded holds them), DRAVLIN_SOAK_ROWS_BY_STORE=1 seeds
+// a store's rows together (as the upgrade's storing of existing rows leaves
+// them; by default an item's rows of every store are together, as items made
+// one at a time leave them), DRAVLIN_SOAK_STORE_WAIT_MS sets how long a
+// clerk's posting waits for a busy store (0: refused at once, tried again
+// later), DRAVLIN_SOAK_DOCUMENTS=n stops each clerk after n documents (runs
+// then compare the same work: page writes a document grow with the size of
+// the ledger), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
+// a line by kind and database and each table's record work (its monitoring
+// reads cost many page writes of their own: compare such runs only with each
+// other). Each database's page writes a document are always reported, and,
+// with one client, the server's page writes a step of a document (new,
+// lines, update) and a line.
 //
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
