@@ -26,10 +26,19 @@
 // then is the engine's own sharing of pages between the clerks.
 //
 // DRAVLIN_SOAK_PLAIN_ROWS=1 seeds the balance rows by plain inserts (as a
-// database not yet upgraded holds them), DRAVLIN_SOAK_STORE_WAIT_MS sets how
-// long a clerk's posting waits for a busy store (0: refused at once, tried
-// again later), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
-// a line by kind.
+// database not yet upgraded holds them), DRAVLIN_SOAK_ROWS_BY_STORE=1 seeds
+// a store's rows together (as the upgrade's storing of existing rows leaves
+// them; by default an item's rows of every store are together, as items made
+// one at a time leave them), DRAVLIN_SOAK_STORE_WAIT_MS sets how long a
+// clerk's posting waits for a busy store (0: refused at once, tried again
+// later), DRAVLIN_SOAK_DOCUMENTS=n stops each clerk after n documents (runs
+// then compare the same work: page writes a document grow with the size of
+// the ledger), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
+// a line by kind and database and each table's record work (its monitoring
+// reads cost many page writes of their own: compare such runs only with each
+// other). Each database's page writes a document are always reported, and,
+// with one client, the server's page writes a step of a document (new,
+// lines, update) and a line.
 //
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
@@ -63,6 +72,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
@@ -150,11 +160,16 @@ public:
     void run(qint64 untilMs)
     {
         m_clock.start();
-        while (m_clock.elapsed() < untilMs) {
+        // DRAVLIN_SOAK_DOCUMENTS: each clerk stops after that many documents
+        // (and sales updates), so that runs compare the same work
+        const int most = qEnvironmentVariableIntValue("DRAVLIN_SOAK_DOCUMENTS");
+        int started = 0;
+        while (m_clock.elapsed() < untilMs && (most <= 0 || started < most)) {
             // a document put aside for a busy store is tried again first
             // once its pause is over
             if (retryDue())
                 continue;
+            ++started;
             const int pick = int(m_random.bounded(10));
             try {
                 if (pick < 4)
@@ -230,18 +245,22 @@ private:
     // DRAVLIN_SOAK_WRITES_BY_KIND=1: each read is a transaction of its own,
     // whose start and commit the server writes too, so the run's own totals
     // then grow (by about as much on either side of a comparison).
-    qint64 ownPageWrites()
+    // by database: system, application, stock, history
+    using DbWrites = std::array<qint64, 4>;
+    DbWrites ownPageWrites()
     {
+        DbWrites writes{};
         if (!m_his.isValid())
-            return 0;
+            return writes;
         const qint64 from = db::statementsRun();
-        qint64 writes = 0;
+        int at = 0;
         for (db::Database c : {m_sys, m_app, m_stk, m_his}) {
             db::Transaction tx(c);
-            writes += db::scalar(c, "SELECT SUM(i.MON$PAGE_WRITES) FROM MON$ATTACHMENTS a"
-                                    " JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$REMOTE_PID = ?",
-                                 {qint64(QCoreApplication::applicationPid())})
-                          .toLongLong();
+            writes[size_t(at++)] =
+                db::scalar(c, "SELECT SUM(i.MON$PAGE_WRITES) FROM MON$ATTACHMENTS a"
+                              " JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$REMOTE_PID = ?",
+                           {qint64(QCoreApplication::applicationPid())})
+                    .toLongLong();
             tx.commit();
         }
         m_monitorStatements += db::statementsRun() - from;
@@ -251,13 +270,59 @@ private:
 public:
     qint64 monitorStatements() const { return m_monitorStatements; }
 
+    // The page writes of each database since the server opened it, read
+    // once at the end (the last clerk to end reads the most: the largest
+    // figure counts); and, with DRAVLIN_SOAK_WRITES_BY_KIND=1, what this
+    // clerk's attachments did to each table (records written, purged,
+    // expunged, fragments read).
+    void databaseWork()
+    {
+        static const char *const databases[] = {"sys", "app", "stk", "his"};
+        int at = 0;
+        for (db::Database c : {m_sys, m_app, m_stk, m_his}) {
+            const QString database = databases[at++];
+            if (!c.isValid())
+                continue;
+            db::Transaction tx(c);
+            m_tally.add("dbwrites_max_" + database,
+                        db::scalar(c, "SELECT i.MON$PAGE_WRITES FROM MON$DATABASE d"
+                                      " JOIN MON$IO_STATS i ON i.MON$STAT_ID = d.MON$STAT_ID")
+                            .toLongLong());
+            if (!m_his.isValid()) {
+                tx.commit();
+                continue;
+            }
+            for (const db::Row &r :
+                 db::rows(c, "SELECT TRIM(t.MON$TABLE_NAME), SUM(r.MON$RECORD_INSERTS), SUM(r.MON$RECORD_UPDATES),"
+                             " SUM(r.MON$RECORD_DELETES), SUM(r.MON$RECORD_PURGES), SUM(r.MON$RECORD_EXPUNGES),"
+                             " SUM(r.MON$RECORD_BACKOUTS), SUM(r.MON$FRAGMENT_READS), SUM(r.MON$RECORD_LOCKS)"
+                             " FROM MON$ATTACHMENTS a JOIN MON$TABLE_STATS t ON t.MON$STAT_ID = a.MON$STAT_ID"
+                             " JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
+                             " WHERE a.MON$REMOTE_PID = ? GROUP BY 1",
+                          {qint64(QCoreApplication::applicationPid())})) {
+                static const char *const what[] = {"ins", "upd", "del", "purge", "expunge", "backout", "frag", "lock"};
+                for (int k = 0; k < 8; ++k)
+                    if (r.at(k + 1).toLongLong())
+                        m_tally.add("tbl_" + database + "_" + r.at(0).toString() + "_" + what[k], r.at(k + 1).toLongLong());
+            }
+            tx.commit();
+        }
+    }
+
 private:
     void post(const QString &kind, std::function<documents::PostingResult()> posting, int tries = 0)
     {
         m_dialogs.clear();
-        const qint64 writesBefore = ownPageWrites();
+        const DbWrites writesBefore = ownPageWrites();
         const documents::PostingResult r = posting();
-        const qint64 writes = ownPageWrites() - writesBefore;
+        const DbWrites writesAfter = ownPageWrites();
+        qint64 writes = 0;
+        static const char *const databases[] = {"sys", "app", "stk", "his"};
+        for (size_t d = 0; d < writesAfter.size(); ++d) {
+            writes += writesAfter[d] - writesBefore[d];
+            if (r == documents::PostingResult::Done)
+                m_tally.add("writes_" + kind + "_" + databases[d], writesAfter[d] - writesBefore[d]);
+        }
         const QString said = m_dialogs.texts().join(" | ");
         if (r == documents::PostingResult::Done) {
             m_tally.add(kind + "_posted");
@@ -315,6 +380,12 @@ private:
     // divides them into statements a document and a line.
     void spent(const QString &step, qint64 from, qint64 lines = 0)
     {
+        // the server's page writes since the last step ended: this step's
+        // own only when this clerk is alone (a run of one client)
+        const qint64 writes = serverWrites();
+        if (m_lastWrites >= 0)
+            m_tally.add("iow_" + step, writes - m_lastWrites);
+        m_lastWrites = writes;
         m_tally.add("stmts_" + step, db::statementsRun() - from);
         m_tally.add("steps_" + step);
         if (lines)
@@ -438,6 +509,23 @@ private:
             m_tally.add("sales_update_left_unposted");
     }
 
+    // Write calls of the server's processes so far (their ids come from the
+    // benchmark in DRAVLIN_SOAK_SERVER_PIDS): with forced writes one a page.
+    static qint64 serverWrites()
+    {
+        qint64 calls = 0;
+        for (const QString &pid : qEnvironmentVariable("DRAVLIN_SOAK_SERVER_PIDS").split(' ', Qt::SkipEmptyParts)) {
+            QFile io("/proc/" + pid + "/io");
+            if (!io.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : io.readAll().split('\n'))
+                if (line.startsWith("syscw:"))
+                    calls += line.mid(6).trimmed().toLongLong();
+        }
+        return calls;
+    }
+    qint64 m_lastWrites = -1;
+
     ui::ScriptedDialogs m_dialogs;   // every message of the client, none shown
     int m_stores;
     QRandomGenerator m_random;
@@ -468,6 +556,7 @@ int runClient(int argc, char **argv)
         pointAliases(args[5], args[7], args[6]);
         Client client(args[2].toInt(), args[3].toInt(), args[7]);
         client.run(args[4].toLongLong() * 1000);
+        client.databaseWork();
         Tally tally = client.tally();
         const db::LockRefusals refused = db::lockRefusals();
         tally.add("statements_met_changed_row", refused.changed);
@@ -510,21 +599,27 @@ void seed(int stores)
                  " M_CS_COL, M_SN) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 1, 1, 0, '2030-01-01', 0, 0, 0, 0,"
                  " 'NM', 'T', 0, 0, 'F')",
                  {item(i), item(i) + "-1", "Item " + item(i), item(i)});
-        // the balance rows as the stock ledger makes them (as the upgrade
-        // stores an existing database's rows again), or, with
-        // DRAVLIN_SOAK_PLAIN_ROWS=1, by plain inserts, packed as they come
-        std::vector<QVariantList> rows;
-        for (int s = 0; s < stores; ++s)
+    }
+    // the balance rows as the stock ledger makes them, an item's rows of
+    // every store together (as activating items one at a time leaves them),
+    // or, with DRAVLIN_SOAK_ROWS_BY_STORE=1, a store's rows together (as the
+    // upgrade's storing of an existing database's rows again leaves them);
+    // with DRAVLIN_SOAK_PLAIN_ROWS=1 by plain inserts, packed as they come
+    const bool byStore = qEnvironmentVariableIntValue("DRAVLIN_SOAK_ROWS_BY_STORE") == 1;
+    std::vector<QVariantList> rows;
+    for (int outer = 0; outer < (byStore ? stores : Items); ++outer)
+        for (int inner = 0; inner < (byStore ? Items : stores); ++inner) {
+            const int i = byStore ? inner : outer, s = byStore ? outer : inner;
             rows.push_back({storeCode(s), item(i), "1", item(i) + "-1", Opening, 1});
-        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_PLAIN_ROWS") == 1) {
-            for (const QVariantList &row : rows)
-                db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
-                              " S_AVGCOST) VALUES (?, ?, ?, ?, ?, ?)",
-                         row);
-        } else {
-            stock::MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BALANCE", "S_AVGCOST"},
-                                   rows);
         }
+    if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_PLAIN_ROWS") == 1) {
+        for (const QVariantList &row : rows)
+            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                          " S_AVGCOST) VALUES (?, ?, ?, ?, ?, ?)",
+                     row);
+    } else {
+        stock::MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BALANCE", "S_AVGCOST"},
+                               rows);
     }
     tx.commit();
     for (const char *name : {"CoSeedSys", "CoSeedApp", "CoSeedStk"})
@@ -738,6 +833,10 @@ void BM_Soak(benchmark::State &state)
     const qint64 writesBefore = serverWriteCalls(server);
 
     for (auto _ : state) {
+        QStringList pids;
+        for (const qint64 pid : server.processIds())
+            pids << QString::number(pid);
+        qputenv("DRAVLIN_SOAK_SERVER_PIDS", pids.join(' ').toUtf8());
         std::vector<std::unique_ptr<QProcess>> running;
         for (int i = 0; i < clients; ++i) {
             auto p = std::make_unique<QProcess>();
@@ -777,10 +876,14 @@ void BM_Soak(benchmark::State &state)
             // what the clients met besides their tallies, once per text
             QStringList said = QString::fromUtf8(p->readAllStandardError()).split('\n', Qt::SkipEmptyParts);
             said.removeDuplicates();
-            for (const QString &line : said.mid(0, 5))
+            for (const QString &line : said.mid(0, 12))
                 std::fprintf(stderr, "client: %s\n", qPrintable(line));
-            for (const auto &[key, n] : Tally::parse(QString::fromUtf8(p->readAllStandardOutput())).counts)
-                total.add(key, n);
+            for (const auto &[key, n] : Tally::parse(QString::fromUtf8(p->readAllStandardOutput())).counts) {
+                if (key.startsWith("dbwrites_max_"))
+                    total.counts[key] = std::max(total.counts[key], n);
+                else
+                    total.add(key, n);
+            }
         }
         const qint64 writesAfter = serverWriteCalls(server);
         const Check c = check(connectTexts, server.password());
@@ -819,7 +922,28 @@ void BM_Soak(benchmark::State &state)
                 state.counters[std::string("writes_per_document_") + kind] = kindWrites / posted;
             if (lines > 0 && kindWrites > 0)
                 state.counters[std::string("writes_per_line_") + kind] = kindWrites / lines;
+            // ... and by database
+            for (const char *database : {"sys", "app", "stk", "his"}) {
+                const double part = double(total.counts[QString("writes_") + kind + "_" + database]);
+                if (posted > 0 && part > 0)
+                    state.counters[std::string("writes_per_document_") + kind + "_" + database] = part / posted;
+            }
         }
+        // each database's page writes a posted document (the seed's included:
+        // the same in every run)
+        for (const char *database : {"sys", "app", "stk", "his"})
+            if (const qint64 w = total.counts[QString("dbwrites_max_") + database]; w && c.posted)
+                state.counters[std::string("db_writes_per_document_") + database] = double(w) / double(c.posted);
+        // with one clerk, the server's page writes a step of a document and a line
+        if (clients == 1)
+            for (const auto &[key, n] : total.counts)
+                if (key.startsWith("iow_")) {
+                    const QString step = key.mid(4);
+                    if (const qint64 steps = total.counts["steps_" + step])
+                        state.counters["writes_per_step_" + step.toStdString()] = double(n) / double(steps);
+                    if (const qint64 lines = total.counts["lines_" + step])
+                        state.counters["writes_per_line_" + step.toStdString()] = double(n) / double(lines);
+                }
         // the statements spent on documents tried again after a busy store refused them
         if (total.counts["statements_run"])
             state.counters["retry_statements_share"] =

@@ -92,6 +92,9 @@ struct PostingSettings {
     // A busy store is told in an error box; a batch that writes it to its
     // own log instead turns this off (BusyStore() names the store).
     bool tellsBusyStore = true;
+    // The window the posting runs for: a wait for a busy store of more than
+    // a second shows the wait window over it (not for a quiet posting).
+    QWidget *window = nullptr;
     // Told one line per item while the line descriptions are refreshed, so a
     // window can show the long refresh running; may be empty.
     std::function<void(const QString &)> progress;

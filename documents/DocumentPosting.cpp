@@ -15,12 +15,14 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitWindow.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/StoreLock.h"
 #include "stock/StockLedger.h"
 #include "shell/uni_Common.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMutex>
@@ -589,6 +591,31 @@ void DocumentPosting::afterCommit(const LedgerHeader &header, bool posts, std::a
     }
 }
 
+const QString StoreWaitText = QStringLiteral("Waiting For Store %1\nBusy With Another Posting\n(Esc To Stop Waiting)");
+
+std::function<bool(qint64)> DocumentPosting::storeWaitShown(const QString &store, bool *gaveUp)
+{
+    // only where a window can show it: a quiet posting (a batch, a
+    // benchmark) waits without one
+    if (m_settings.quiet || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return {};
+    auto shown = std::make_shared<std::unique_ptr<ui::ProgressScope>>();
+    return [this, store, gaveUp, shown](qint64 waitedMs) {
+        if (waitedMs < StoreWaitShownAfterMs)
+            return true;
+        if (!*shown) {
+            *shown = std::make_unique<ui::ProgressScope>(StoreWaitText.arg(store), m_settings.window, true, true);
+        }
+        (*shown)->keepAlive();
+        if ((*shown)->cancelled()) {
+            *gaveUp = true;
+            shown->reset();
+            return false;
+        }
+        return true;
+    };
+}
+
 PostingResult DocumentPosting::Update(const QString &id, const QString &expectedStatus, EditState state)
 {
     m_busyStore.clear();
@@ -675,7 +702,11 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         for (const QString &store : stores) {
             mark.holds.push_back(std::make_unique<stock::StoreHold>(m_doc.sys(), store));
             QString error;
-            const stock::StoreHold::Outcome taken = mark.holds.back()->take(header.letter, &error);
+            bool gaveUp = false;
+            const stock::StoreHold::Outcome taken =
+                mark.holds.back()->take(header.letter, &error, storeWaitShown(store, &gaveUp));
+            if (gaveUp)
+                return PostingResult::Cancelled;   // nothing written; the marks go with `mark`
             if (taken != stock::StoreHold::Outcome::Taken) {
                 const bool busy = taken == stock::StoreHold::Outcome::Busy;
                 if (busy)

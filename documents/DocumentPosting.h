@@ -88,6 +88,11 @@ extern const QString ConfirmUpdateText;        // "Confirm To UPDATE The Documen
 extern const QString ConfirmHoldBackText;      // "Confirm To HOLD BACK The Document ?"
 extern const QString ConfirmEraseText;         // "Confirm To ERASE The Document ?"
 extern const QString StoreLockedText;          // "Store has been locked for other process"
+// A posting waiting for a busy store shows the wait window (StoreWaitText,
+// the store's code in it) once it has waited this long; Esc or its Cancel
+// gives the wait up, before anything of the posting is written.
+constexpr int StoreWaitShownAfterMs = 1000;
+extern const QString StoreWaitText;
 extern const QString DatePresetText;           // "System Presetted Document Date Save To Today Date !"
 extern const QString RollBackSuffix;           // "The database will be roll back."
 
@@ -151,6 +156,9 @@ private:
     void afterCommit(const LedgerHeader &header, bool posts, std::any kindState);
     void log(const QString &action, const QString &text) const;
     void tell(const QString &text) const;   // an error box unless quiet
+    // What StoreHold::take asks while the store is busy: the wait window
+    // after StoreWaitShownAfterMs; `gaveUp` set when the user stopped it.
+    std::function<bool(qint64)> storeWaitShown(const QString &store, bool *gaveUp);
 
     TdmStkMain &m_doc;
     PostingSettings m_settings;

@@ -761,6 +761,7 @@ documents::EditState TfrmStkMain::editState() const
 documents::PostingSettings TfrmStkMain::postingSettings()
 {
     documents::PostingSettings settings = documents::PostingSettings::FromProgram();
+    settings.window = this;
     settings.progress = [this](const QString &line) {
         if (!m_runningLog)
             m_runningLog = new TdlgMemoLog(this);

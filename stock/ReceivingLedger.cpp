@@ -120,13 +120,12 @@ ReceiptRow TakeReceiptRow(db::Database stk, const BalanceKey &key, const std::fu
     // another posting made first (its insert is waited for) is locked as
     // any other
     if (!LockRow(stk, key.store, key.plulinkid) &&
-        !db::insertUnlessPresent(
-            stk,
-            "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_LPCOST, S_COMMIT_IN, S_BALANCE,"
-            " S_RECEIVE, S_YRECEIVE, S_RECEIVE_COST, S_YRECEIVE_COST, S_AVGCOST, S_UPDATE)"
-            " VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, ?, ?)",
-            {key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow ? unitCostOfNewRow() : 0.0,
-             WriteTime()}))
+        MakeBalanceRows(stk,
+                        {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_LPCOST", "S_COMMIT_IN", "S_BALANCE",
+                         "S_RECEIVE", "S_YRECEIVE", "S_RECEIVE_COST", "S_YRECEIVE_COST", "S_AVGCOST", "S_UPDATE"},
+                        {{key.store, key.plucode, key.linkcode, key.plulinkid, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                          unitCostOfNewRow ? unitCostOfNewRow() : 0.0, WriteTime()}},
+                        true) == 0)
         LockRow(stk, key.store, key.plulinkid);
     const std::vector<db::Row> found =
         db::rows(stk, "SELECT " + ReceiptColumns + " FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",

@@ -20,17 +20,17 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost, 
     if (db::exists(stk, "SELECT 1 FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                    {key.store, key.plulinkid}))
         return false;
-    const QString columns = kind == NewRowOf::SalesOrder
-                                ? QStringLiteral("S_COMMIT_OUT")
-                                : QStringLiteral("S_COMMIT_IN, S_BALANCE, S_DELIVERY, S_DELIVERY_AMT, S_YDELIVERY,"
-                                                 " S_YDELIVERY_AMT");
-    const QString zeros = kind == NewRowOf::SalesOrder ? QStringLiteral("0") : QStringLiteral("0, 0, 0, 0, 0, 0");
+    QStringList columns{"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", "S_UPDATE"};
+    QVariantList row{key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost), WriteTime()};
+    if (kind == NewRowOf::SalesOrder)
+        columns << "S_COMMIT_OUT";
+    else
+        columns << "S_COMMIT_IN" << "S_BALANCE" << "S_DELIVERY" << "S_DELIVERY_AMT" << "S_YDELIVERY"
+                << "S_YDELIVERY_AMT";
+    while (row.size() < columns.size())
+        row << 0.0;
     // another writer may make the row between the look and the insert
-    return db::insertUnlessPresent(stk,
-                                   "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST,"
-                                   " S_UPDATE, " + columns + ") VALUES (?, ?, ?, ?, ?, ?, " + zeros + ")",
-                                   {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost),
-                                    WriteTime()});
+    return MakeBalanceRows(stk, columns, {row}, true) > 0;
 }
 
 bool AddCommitOut(db::Database stk, const BalanceKey &key, double quantity,

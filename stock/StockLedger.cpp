@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
@@ -101,9 +102,8 @@ std::vector<db::Row> LockBalanceRow(db::Database stk, const BalanceKey &key, con
 
 void AddBalanceRow(db::Database stk, const BalanceKey &key, const QDateTime &now)
 {
-    db::exec(stk,
-             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_UPDATE) VALUES (?, ?, ?, ?, ?)",
-             {key.store, key.plucode, key.linkcode, key.plulinkid, now});
+    MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_UPDATE"},
+                    {{key.store, key.plucode, key.linkcode, key.plulinkid, now}});
 }
 
 const CounterColumns &ColumnsOf(Counter counter)
@@ -117,11 +117,9 @@ bool EnsureBalanceRow(db::Database stk, const BalanceKey &key, double unitCost)
                    {key.store, key.plulinkid}))
         return false;
     // another posting may make the row between the look and the insert
-    return db::insertUnlessPresent(
-        stk,
-        "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_UPDATE)"
-        " VALUES (?, ?, ?, ?, 0, ?, ?)",
-        {key.store, key.plucode, key.linkcode, key.plulinkid, roundCost(unitCost), WriteTime()});
+    return MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BALANCE", "S_AVGCOST", "S_UPDATE"},
+                           {{key.store, key.plucode, key.linkcode, key.plulinkid, 0.0, roundCost(unitCost), WriteTime()}},
+                           true) > 0;
 }
 
 void AddToBalance(db::Database stk, const BalanceKey &key, Counter counter, double quantity,
@@ -249,6 +247,15 @@ struct FilledColumn {
 };
 std::vector<FilledColumn> filledColumns(db::Database stk)
 {
+    // read once a database: a posting that makes a row or two a line would
+    // otherwise read the description again for each
+    static QMutex keptLock;
+    static QHash<QString, std::vector<FilledColumn>> kept;
+    {
+        QMutexLocker lock(&keptLock);
+        if (const auto it = kept.constFind(stk.databaseName()); it != kept.constEnd())
+            return *it;
+    }
     std::vector<FilledColumn> columns;
     for (const db::Row &r :
          db::rows(stk, "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE,"
@@ -261,6 +268,8 @@ std::vector<FilledColumn> filledColumns(db::Database stk)
             start = start.mid(7).trimmed();
         columns.push_back({r.at(0).toString(), r.at(1).toInt() == 35, start.isEmpty() ? QStringLiteral("NULL") : start});
     }
+    QMutexLocker lock(&keptLock);
+    kept.insert(stk.databaseName(), columns);
     return columns;
 }
 
@@ -431,14 +440,20 @@ QString moveStatement(const CounterColumns &c, bool byRowAverage, bool setsAvera
     return sql + QStringLiteral(", S_UPDATE = ? WHERE S_STORE = ? AND S_PLULINKID = ?");
 }
 
+const QStringList TransferRowColumns{"S_STORE",   "S_PLUCODE",   "S_LINKCODE", "S_PLULINKID",   "S_BALANCE",
+                                     "S_AVGCOST", "S_TRFIN",     "S_TRFIN_COST", "S_YTRFIN",    "S_YTRFIN_COST",
+                                     "S_TRFOUT",  "S_TRFOUT_COST", "S_YTRFOUT", "S_YTRFOUT_COST", "S_UPDATE"};
+
+QVariantList transferRow(const BalanceKey &key, double unitCost, const QDateTime &now)
+{
+    return {key.store, key.plucode, key.linkcode, key.plulinkid, 0.0, unitCost, 0.0, 0.0, 0.0, 0.0,
+            0.0, 0.0, 0.0, 0.0, now};
+}
+
 void insertTransferRow(db::Database stk, const BalanceKey &key, double unitCost, const QDateTime &now)
 {
     // made by another posting meanwhile: the move that follows acts on theirs
-    db::insertUnlessPresent(stk,
-             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
-             " S_TRFIN, S_TRFIN_COST, S_YTRFIN, S_YTRFIN_COST, S_TRFOUT, S_TRFOUT_COST, S_YTRFOUT, S_YTRFOUT_COST,"
-             " S_UPDATE) VALUES (?, ?, ?, ?, 0, ?, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
-             {key.store, key.plucode, key.linkcode, key.plulinkid, unitCost, now});
+    MakeBalanceRows(stk, TransferRowColumns, {transferRow(key, unitCost, now)}, true);
 }
 
 } // namespace
@@ -758,38 +773,40 @@ void BalanceMoves::flush()
         // of a row after the row is made, the next ones whole
         QSet<QString> made;
         const std::vector<qint64> &missed = s.batch.missedRows();
-        // the plain moves' missing rows are made together first (as
-        // EnsureBalanceRow makes each: balance 0, the unit cost), so that
-        // they are stored with room to grow; moves of other rows commute
-        // with them, and each row's own moves still run in their order
+        // the missing rows are made together first (plain moves' rows as
+        // EnsureBalanceRow makes each: balance 0, the unit cost; transfers'
+        // as a transfer makes its row), so that they are stored with room
+        // to grow; moves of other rows commute with them, and each row's
+        // own moves still run in their order
         {
-            std::vector<QVariantList> newRows;
+            std::vector<QVariantList> newRows, newTransferRows;
             QSet<QString> listed;
             for (size_t m = s.missedSeen; m < missed.size(); ++m) {
                 const Pending &p = pending.at(size_t(missed.at(m) - first));
-                if (p.transfer || listed.contains(rowOf(p.key)))
+                if (listed.contains(rowOf(p.key)))
                     continue;
                 listed.insert(rowOf(p.key));
-                newRows.push_back({p.key.store, p.key.plucode, p.key.linkcode, p.key.plulinkid,
-                                   roundCost(p.unitCostOfNewRow), WriteTime()});
+                if (p.transfer) {
+                    newTransferRows.push_back(transferRow(p.key, p.unitCostOfNewRow, p.now));
+                } else {
+                    newRows.push_back({p.key.store, p.key.plucode, p.key.linkcode, p.key.plulinkid, 0.0,
+                                       roundCost(p.unitCostOfNewRow), WriteTime()});
+                }
             }
-            if (newRows.size() > 1)
-                MakeBalanceRows(m_stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", "S_UPDATE"},
-                                newRows, true);
+            MakeBalanceRows(m_stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_BALANCE", "S_AVGCOST", "S_UPDATE"},
+                            newRows, true);
+            MakeBalanceRows(m_stk, TransferRowColumns, newTransferRows, true);
         }
         for (; s.missedSeen < missed.size(); ++s.missedSeen) {
             const Pending &p = pending.at(size_t(missed.at(s.missedSeen) - first));
-            if (!p.transfer) {
-                EnsureBalanceRow(m_stk, p.key, p.unitCostOfNewRow);
-                db::exec(m_stk, p.increment.sql, p.increment.values);
-                continue;
-            }
+            // every missed row was made above (or by another user meanwhile)
             const QString row = rowOf(p.key);
-            if (made.contains(row)) {
+            if (!p.transfer || made.contains(row)) {
                 db::exec(m_stk, p.increment.sql, p.increment.values);
                 continue;
             }
-            insertTransferRow(m_stk, p.key, p.unitCostOfNewRow, p.now);
+            // a transfer's first move of a row it found missing keeps the
+            // unit cost the row starts with
             made.insert(row);
             const Increment plain = stockIncrement(p.key, *p.transfer, p.now, false);
             db::exec(m_stk, plain.sql, plain.values);
@@ -869,7 +886,8 @@ int StoreWait()
     return storeWait;
 }
 
-StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
+StoreHold::Outcome StoreHold::take(const QString &letter, QString *error,
+                                   const std::function<bool(qint64 waitedMs)> &waiting)
 {
     if (m_held)
         return Outcome::Taken;
@@ -883,7 +901,7 @@ StoreHold::Outcome StoreHold::take(const QString &letter, QString *error)
         if (status.result != LockResult::Busy)
             break;
         const qint64 left = StoreWait() - waited.elapsed();
-        if (left <= 0)
+        if (left <= 0 || (waiting && !waiting(waited.elapsed())))
             break;
         // clerks waiting for one store look at different moments; a
         // posting takes a second or more, so looks soon grow sparser
@@ -930,44 +948,20 @@ QString SaleUpdateStatement()
         .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
 }
 
-namespace {
-
-QString saleInsertStatement(bool withBalance)
-{
-    const CounterColumns &s = ColumnsOf(Counter::Sale);
-    const CounterColumns &d = ColumnsOf(Counter::SecondSale);
-    return QStringLiteral("INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST,"
-                          " %1, %2, %3, %4, %5, %6, S_SALE_DISC, S_SALE_AMT, S_YSALE_DISC, S_YSALE_AMT,%7"
-                          " S_UPDATE, S_LSDATE)"
-                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,%8 CURRENT_TIMESTAMP, ?)")
-        .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost,
-             withBalance ? QStringLiteral(" S_BALANCE,") : QString(), withBalance ? QStringLiteral(" ?,") : QString());
-}
-
-} // namespace
-
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
 {
     static const QString update = SaleUpdateStatement();
-    static const QString insertWithBalance = saleInsertStatement(true);
-    static const QString insertWithoutBalance = saleInsertStatement(false);
     const double balance = g.movesBalance ? g.quantity : 0.0;
     const QVariant date = g.closeDate.startOfDay();
-    if (db::exec(stk, update,
-                 {g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount, g.amount,
-                  g.amount, balance, date, date, key.store, key.plulinkid}) > 0)
+    const QVariantList values{g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount,
+                              g.amount, g.amount, balance, date, date, key.store, key.plulinkid};
+    if (db::exec(stk, update, values) > 0)
         return true;
-    QVariantList values = {key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow,
-                           g.quantity, g.cost, g.quantity, g.cost, g.quantity, g.cost,
-                           g.discount, g.amount, g.discount, g.amount};
-    if (g.movesBalance)
-        values << -g.quantity;
-    values << date;
-    if (!db::insertUnlessPresent(stk, g.movesBalance ? insertWithBalance : insertWithoutBalance, values))
-        // another writer made the row first: the sale goes onto it
-        db::exec(stk, update,
-                 {g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount, g.amount,
-                  g.amount, balance, date, date, key.store, key.plulinkid});
+    // a new row, its counters 0, then takes the sale as any other row (a
+    // row another writer made first takes it just the same)
+    MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST"},
+                    {{key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow}}, true);
+    db::exec(stk, update, values);
     return false;
 }
 
@@ -983,13 +977,15 @@ bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quanti
     if (db::exec(stk, update, values) > 0)
         return true;
     // a row another writer made meanwhile takes the sale just the same
-    db::insertUnlessPresent(stk,
-             "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_AVGCOST, S_BALANCE,"
-             " S_SALE, S_SALE_COST, S_SALE_DISC, S_SALE_AMT, S_YSALE, S_YSALE_COST, S_YSALE_DISC, S_YSALE_AMT,"
-             " S_HMSALE, S_HMSALE_COST, S_HMSALE_DISC, S_HMSALE_AMT,"
-             " S_YHMSALE, S_YHMSALE_COST, S_YHMSALE_DISC, S_YHMSALE_AMT, S_UPDATE)"
-             " VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
-             {part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow, now});
+    QVariantList row{part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow};
+    for (int zero = 0; zero < 17; ++zero)
+        row << 0.0;
+    row << now;
+    MakeBalanceRows(stk, {"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_AVGCOST", "S_BALANCE",
+                          "S_SALE", "S_SALE_COST", "S_SALE_DISC", "S_SALE_AMT", "S_YSALE", "S_YSALE_COST",
+                          "S_YSALE_DISC", "S_YSALE_AMT", "S_HMSALE", "S_HMSALE_COST", "S_HMSALE_DISC", "S_HMSALE_AMT",
+                          "S_YHMSALE", "S_YHMSALE_COST", "S_YHMSALE_DISC", "S_YHMSALE_AMT", "S_UPDATE"},
+                    {row}, true);
     db::exec(stk, update, values);
     return false;
 }
@@ -1206,18 +1202,22 @@ PreparationCounts PrepareBalances(db::Database stk, const QString &store, const 
     for (const QString &id : zeroed)
         counts.frozen += db::exec(stk, zero, {writes.now, store, id});
 
-    const QString withCost = QStringLiteral(
-        "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_AVGCOST, S_BALANCE, S_BALANCE_PREV,"
-        " S_STKTAKE, S_STKTAKE_FLAG, S_UPDATE) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 'Y', ?)");
-    const QString withoutCost = QStringLiteral(
-        "INSERT INTO STK_MOVEMENT (S_STORE, S_PLULINKID, S_PLUCODE, S_LINKCODE, S_BALANCE, S_BALANCE_PREV,"
-        " S_STKTAKE, S_STKTAKE_FLAG, S_UPDATE) VALUES (?, ?, ?, ?, 0, 0, 0, 'Y', ?)");
+    // the new rows made together, those with a cost and those without
+    std::vector<QVariantList> withCost, withoutCost;
     for (const NewRow &row : inserts) {
         if (row.averageCost)
-            db::exec(stk, withCost, {store, row.plulinkid, row.plucode, row.linkcode, *row.averageCost, writes.now});
+            withCost.push_back({store, row.plulinkid, row.plucode, row.linkcode, *row.averageCost, 0.0, 0.0, 0.0,
+                                QStringLiteral("Y"), writes.now});
         else
-            db::exec(stk, withoutCost, {store, row.plulinkid, row.plucode, row.linkcode, writes.now});
+            withoutCost.push_back(
+                {store, row.plulinkid, row.plucode, row.linkcode, 0.0, 0.0, 0.0, QStringLiteral("Y"), writes.now});
     }
+    MakeBalanceRows(stk, {"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_AVGCOST", "S_BALANCE",
+                          "S_BALANCE_PREV", "S_STKTAKE", "S_STKTAKE_FLAG", "S_UPDATE"},
+                    withCost);
+    MakeBalanceRows(stk, {"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_BALANCE", "S_BALANCE_PREV",
+                          "S_STKTAKE", "S_STKTAKE_FLAG", "S_UPDATE"},
+                    withoutCost);
     counts.inserted = int(inserts.size());
     counts.frozen += counts.inserted;
     return counts;

@@ -379,8 +379,11 @@ public:
     // every few tens of milliseconds (a little later each time); Busy only
     // when it is still busy then. A posting that waits sends one short read
     // a look, where one refused and tried again later would run its checks
-    // and reads again from the start.
-    Outcome take(const QString &letter, QString *error = nullptr);
+    // and reads again from the start. `waiting`, when given, is asked after
+    // each look that found the store still busy, with the milliseconds
+    // waited so far: false gives the wait up at once (Busy, nothing taken).
+    Outcome take(const QString &letter, QString *error = nullptr,
+                 const std::function<bool(qint64 waitedMs)> &waiting = {});
     void release();
     const QString &store() const { return m_store; }
 

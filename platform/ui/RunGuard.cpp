@@ -130,7 +130,8 @@ protected:
             auto *key = static_cast<QKeyEvent *>(e);
             QWidget *window = runWindowOf(widget);
             if (key->key() == Qt::Key_Escape && (heldByRun(window) || displayOfARun(window))) {
-                refuse();
+                if (!RunGuard::escapeGivesUp(window))
+                    refuse();
                 return true;
             }
         } else if (e->type() == QEvent::Close && (heldByRun(widget) || displayOfARun(widget))) {
@@ -240,6 +241,20 @@ RunGuard *RunGuard::holderOf(const QWidget *window, const QWidget *w)
             outermost = run;
     }
     return outermost;
+}
+
+bool RunGuard::escapeGivesUp(const QWidget *window)
+{
+    const QList<RunGuard *> all = runs();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        RunGuard *run = *it;
+        if (!run->m_escape || !(displayOfARun(window) || (run->m_window && holds(window, run->m_window))))
+            continue;
+        const std::function<void()> cancel = run->m_escape;
+        cancel();
+        return true;
+    }
+    return false;
 }
 
 bool RunGuard::holdBack(QWidget *command)

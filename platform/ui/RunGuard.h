@@ -61,6 +61,13 @@ public:
 
     QWidget *window() const { return m_window; }
 
+    // A run the user may give up: Esc in the window it holds (or in a run's
+    // wait window) calls `cancel` instead of being refused.
+    void setEscapeCancels(std::function<void()> cancel) { m_escape = std::move(cancel); }
+    // The innermost run holding `window` that Esc gives up: told, and true;
+    // false when none (the key is refused then).
+    static bool escapeGivesUp(const QWidget *window);
+
     // The innermost run that holds `widget` (a run of its window or of a
     // window around it), or null. A step far from its command's guard (a
     // progress callback, a log line) pumps through the guard this finds, so
@@ -99,6 +106,7 @@ private:
     QList<QPointer<QWidget>> m_disabledWidgets;
     QList<QPointer<QAction>> m_disabledActions;
     QList<QMetaObject::Connection> m_watches;
+    std::function<void()> m_escape;
 };
 
 // Lets pending messages run through the run that holds `widget`

@@ -117,9 +117,11 @@ void WaitWindow::showNow()
     repaint();
 }
 
-ProgressScope::ProgressScope(const QString &text, QWidget *parent, bool cancellable)
+ProgressScope::ProgressScope(const QString &text, QWidget *parent, bool cancellable, bool escapeCancels)
     : m_run(std::make_unique<RunGuard>(parent)), m_window(new WaitWindow(parent))
 {
+    if (escapeCancels)
+        m_run->setEscapeCancels([this] { m_cancelled = true; });
     m_window->setText(text);
     m_window->setCancellable(cancellable);
     QObject::connect(m_window, &WaitWindow::cancelRequested, m_window,

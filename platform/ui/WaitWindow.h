@@ -58,8 +58,10 @@ private:
 class ProgressScope {
 public:
     // Shows a wait window with `text`, centred over `parent` (or the screen).
+    // With escapeCancels, Esc in the window the scope holds (or in the wait
+    // window) cancels the job as Cancel does, instead of being refused.
     explicit ProgressScope(const QString &text, QWidget *parent = nullptr,
-                           bool cancellable = false);
+                           bool cancellable = false, bool escapeCancels = false);
     ~ProgressScope();
     ProgressScope(const ProgressScope &) = delete;
     ProgressScope &operator=(const ProgressScope &) = delete;
@@ -72,7 +74,7 @@ public:
     // Lets pending events run if the last time was 50 ms or more ago.
     void keepAlive();
 
-    // True once Cancel was pressed.
+    // True once Cancel was pressed (or Esc, with escapeCancels).
     bool cancelled() const { return m_cancelled; }
 
     WaitWindow *window() const { return m_window; }

@@ -87,10 +87,13 @@ CREATE TABLE STK_SLEDGER (
   S_RECEIVE_DOC VARCHAR(4),
   CONSTRAINT STK_SLEDGER_PK PRIMARY KEY (S_ID, S_SEQNO)
 );
--- The history windows read an item's posted lines of one kind.
-CREATE INDEX STK_SLEDGER_ITEM ON STK_SLEDGER (S_PLULINKID, S_DOCUMENT, S_STATUS);
--- ... in date order, the order they open in.
-CREATE INDEX STK_SLEDGER_ITEM_DATE ON STK_SLEDGER (S_PLULINKID, S_DATE, S_ID, S_SEQNO);
+-- The history windows read an item's posted lines of one kind, in date
+-- order, the order they open in. One index: each index led by the item
+-- takes a new line's entry on a leaf page of its own, so a document's lines
+-- write about as many leaf pages as they have items, once per such index.
+-- The status is not in the key: a posting changes every line's status, and
+-- a key holding it would take a new entry for each posted line.
+CREATE INDEX STK_SLEDGER_ITEM ON STK_SLEDGER (S_PLULINKID, S_DOCUMENT, S_DATE, S_ID, S_SEQNO);
 -- A new line's number (the highest of its document + 1) is read from the top
 -- of this index instead of from every line of the document.
 CREATE DESCENDING INDEX STK_SLEDGER_LAST_SEQNO ON STK_SLEDGER (S_ID, S_SEQNO);
