@@ -155,6 +155,8 @@ public:
     void rollback() noexcept;
 
 private:
+    [[noreturn]] void cutCommit(CommitCut cut, std::vector<LimboPart> parts);
+
     Firebird::ITransaction *m_handle = nullptr;
     std::vector<Attachment *> m_attachments;
 };

@@ -8,6 +8,8 @@
 #include <QTime>
 #include <QThread>
 
+#include <atomic>
+
 namespace db {
 
 const QString RollBackLine = QStringLiteral("The database will be roll back.");
@@ -98,6 +100,7 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
         switch (transactionFate(cut->parts(), cut->prepared(), login.user, login.password)) {
         case TransactionFate::Committed: return CommitOutcome::Committed;
         case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
+        case TransactionFate::Unclear: return CommitOutcome::NotKnown;
         case TransactionFate::Open: break;
         }
         if (waited.elapsed() >= qint64(waitSeconds) * 1000)
@@ -171,6 +174,22 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
             QThread::msleep(500);
         }
     }
+}
+
+namespace {
+std::atomic<int> g_commitCut{int(CommitCut::None)};
+}
+
+void cutNextCommit(CommitCut at)
+{
+    g_commitCut = int(at);
+}
+
+CommitCut takeCommitCut()
+{
+    if (g_commitCut.load() == int(CommitCut::None))
+        return CommitCut::None;
+    return CommitCut(g_commitCut.exchange(int(CommitCut::None)));
 }
 
 } // namespace db

@@ -171,6 +171,30 @@ TEST_P(LimboRows, ACursorMeetingARowInLimboAfterItsFirstRowCompletesTheCommitAnd
     EXPECT_EQ(db::scalar(b, "SELECT COUNT(*) FROM T WHERE ID = 1").toInt(), 1) << "the parts disagree";
 }
 
+// Asking what became of a cut commit touches none of its parts: a look at a
+// part in limbo (twice, as a run waiting for the server does) leaves it
+// prepared in every database for the recovery, which then completes it and
+// the run is told it committed. (A look that reconnected the part and let
+// it go had the server undo it while the other database kept its commit.)
+TEST_P(LimboRows, LookingAtACutCommitLeavesItsPreparedPartsForTheRecovery)
+{
+    std::vector<db::LimboPart> parts;
+    for (const QString &path : paths) {
+        const std::vector<qint64> ids = db::limboTransactionIds(path, "SYSDBA", password);
+        ASSERT_EQ(ids.size(), 1u);
+        parts.push_back({path, ids.front()});
+    }
+    for (int look = 0; look < 2; ++look)
+        EXPECT_EQ(db::transactionFate(parts, true, "SYSDBA", password), db::TransactionFate::Open);
+    for (const QString &path : paths)
+        EXPECT_EQ(db::limboTransactionIds(path, "SYSDBA", password).size(), 1u) << "a look undid a prepared part";
+    const db::CommitOutcomeUnknown cut(db::DbError("Error reading data from the connection.", -902, -902, 335544726L),
+                                       parts, true);
+    EXPECT_EQ(db::learnOutcome(cut, 5), db::CommitOutcome::Committed);
+    const db::Database b = db::connectDirect("CoLimboRowsB", paths[1], {"SYSDBA", password});
+    EXPECT_EQ(db::scalar(b, "SELECT COUNT(*) FROM T WHERE ID = 1").toInt(), 1) << "the parts disagree";
+}
+
 // A row in limbo whose commit cannot be completed now (its other database
 // is gone, so nothing says whether it was to be committed): the read fails
 // with the program's own text, not the engine's.
