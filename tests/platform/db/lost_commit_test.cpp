@@ -462,6 +462,52 @@ TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
     db::fb::Attachment direct(path, "SYSDBA", server.password());
 }
 
+// A program whose server died under its open connections ends cleanly by
+// every way out: its exit clean-up closes the dead connections without the
+// per-thread state the runtime has already taken down (it crashed or hung
+// there). Each ending runs in a child process, killed if it hangs.
+TEST(LostCommit, AProgramWhoseServerDiedEndsCleanlyByEveryWayOut)
+{
+    TestServer server;
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    for (const bool bounded : {false, true}) {
+        for (const char *how : {"return", "exit", "exit-after-app", "thread-exit"}) {
+            SCOPED_TRACE(std::string(how) + (bounded ? ", exit bounded" : ""));
+            QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+            QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/deadexit-XXXXXX");
+            ASSERT_TRUE(dir.isValid());
+            const QStringList paths = makeTables(dir.path(), 2, server.prefix(), server.password());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ISC_PASSWORD", server.password());
+            env.insert("DRAVLIN_AFTER_SERVER_LOSS", "1");
+            if (bounded)
+                env.insert("DRAVLIN_BOUND_EXIT", "1");
+            child.setProcessEnvironment(env);
+            child.start(FB_CHILD, {"leave-open", how, paths[0], paths[1]});
+            ASSERT_TRUE(child.waitForStarted());
+            while (!child.canReadLine())
+                ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+            ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "left open");
+            ::kill(pid_t(server.pid()), SIGKILL);
+            ASSERT_TRUE(server.finished(10000));
+            child.write("go\n");
+            const bool ended = child.waitForFinished(30000);
+            if (!ended) {
+                child.kill();
+                child.waitForFinished();
+            }
+            const QString err = QString::fromUtf8(child.readAllStandardError());
+            ASSERT_TRUE(ended) << "the program hung at its end: " << err.toStdString();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), "lost 2") << err.toStdString();
+            ASSERT_TRUE(server.restart(&reason)) << reason.toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
                          [](const ::testing::TestParamInfo<Where> &info) {
                              return info.param == Where::Embedded ? "Embedded" : "Server";
