@@ -1198,7 +1198,7 @@ void Transaction::prepare(const QByteArray &description)
     }
 }
 
-void Transaction::commit()
+void Transaction::commit(CommitCut cut)
 {
     if (!m_handle)
         return;
@@ -1217,7 +1217,7 @@ void Transaction::commit()
     } catch (const FbException &) {
     } catch (const DbError &) {
     }
-    if (const CommitCut cut = takeCommitCut(); cut != CommitCut::None) {
+    if (cut != CommitCut::None) {
         cutCommit(cut, std::move(parts));
         return;
     }
@@ -1245,36 +1245,18 @@ void Transaction::commit()
 void Transaction::cutCommit(CommitCut cut, std::vector<LimboPart> parts)
 {
     const DbError lost("Error reading data from the connection.", -902, -902, 335544726L);
-    if (cut == CommitCut::AfterFirstDatabase && !distributed())
-        cut = CommitCut::AfterAll;
-    try {
-        switch (cut) {
-        case CommitCut::None:
-        case CommitCut::BeforeSent:
-            rollback();
-            throw CommitOutcomeUnknown(lost, std::move(parts), false);
-        case CommitCut::AfterAll:
+    if (cut == CommitCut::AfterAll) {
+        try {
             if (distributed())
                 m_handle->prepare(status(), 0, nullptr);
             m_handle->commit(status());
             m_handle = nullptr;
-            throw CommitOutcomeUnknown(lost, std::move(parts), distributed());
-        case CommitCut::AfterPrepare:
-        case CommitCut::AfterFirstDatabase:
-            if (!distributed())
-                break;
-            m_handle->prepare(status(), 0, nullptr);
-            // the connection goes: the parts stay prepared, held by nobody
-            m_handle->disconnect(status());
-            m_handle = nullptr;
-            if (cut == CommitCut::AfterFirstDatabase && !parts.empty())
-                commitLimboPart(parts.front(), adminLogin().user, adminLogin().password);
-            throw CommitOutcomeUnknown(lost, std::move(parts), true);
+        } catch (const FbException &e) {
+            const DbError error = errorOf(e.getStatus());
+            rollback();
+            throw error;
         }
-    } catch (const FbException &e) {
-        const DbError error = errorOf(e.getStatus());
-        rollback();
-        throw error;
+        throw CommitOutcomeUnknown(lost, std::move(parts), distributed());
     }
     rollback();
     throw CommitOutcomeUnknown(lost, std::move(parts), false);

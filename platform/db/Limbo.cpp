@@ -479,7 +479,14 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
             continue;
         }
         try {
-            for (const qint64 id : limboIds(*a)) {
+            std::vector<qint64> ids;
+            {
+                // the engine waits on a prepared transaction another
+                // attachment still holds: bounded
+                Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
+                ids = limboIds(*a);
+            }
+            for (const qint64 id : ids) {
                 Entry entry{connectText, id, {}};
                 int state = 0;
                 QByteArray description;
@@ -624,25 +631,6 @@ bool completeInterruptedCommits()
             changed = true;
     }
     return changed;
-}
-
-bool commitLimboPart(const LimboPart &part, const QString &user, const QString &password)
-{
-    try {
-        fb::Attachment attachment(part.path, user, password);
-        ITransaction *transaction = reconnect(attachment, part.id);
-        try {
-            transaction->commit(fb::threadStatus());
-        } catch (const FbException &) {
-            transaction->release();
-            return false;
-        }
-        return true;
-    } catch (const FbException &) {
-        return false;
-    } catch (const DbError &) {
-        return false;
-    }
 }
 
 } // namespace db

@@ -73,10 +73,6 @@ TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepar
 bool completeInterruptedCommits();
 
 // Where a test cuts the next commit (see cutNextCommit in LostCommit.h).
-enum class CommitCut { None, BeforeSent, AfterPrepare, AfterFirstDatabase, AfterAll };
-
-// Reconnects one part left in limbo and commits it alone (a test's cut of
-// a commit that reached the first database only); false when it could not.
-bool commitLimboPart(const LimboPart &part, const QString &user, const QString &password);
+enum class CommitCut { None, BeforeSent, AfterAll };
 
 } // namespace db

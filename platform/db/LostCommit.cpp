@@ -8,7 +8,8 @@
 #include <QTime>
 #include <QThread>
 
-#include <atomic>
+#include <algorithm>
+#include <mutex>
 
 namespace db {
 
@@ -177,19 +178,29 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
 }
 
 namespace {
-std::atomic<int> g_commitCut{int(CommitCut::None)};
+std::mutex g_cutMutex;
+CommitCut g_commitCut = CommitCut::None;
+const void *g_cutCovering = nullptr;   // the connection's data, not held
 }
 
-void cutNextCommit(CommitCut at)
+void cutNextCommit(CommitCut at, const Database &covering)
 {
-    g_commitCut = int(at);
+    std::lock_guard<std::mutex> lock(g_cutMutex);
+    g_commitCut = at;
+    g_cutCovering = covering.data();
 }
 
-CommitCut takeCommitCut()
+CommitCut takeCommitCut(const std::vector<Database> &connections)
 {
-    if (g_commitCut.load() == int(CommitCut::None))
+    std::lock_guard<std::mutex> lock(g_cutMutex);
+    if (g_commitCut == CommitCut::None ||
+        std::none_of(connections.begin(), connections.end(),
+                     [](const Database &c) { return c.data() == g_cutCovering; }))
         return CommitCut::None;
-    return CommitCut(g_commitCut.exchange(int(CommitCut::None)));
+    const CommitCut cut = g_commitCut;
+    g_commitCut = CommitCut::None;
+    g_cutCovering = nullptr;
+    return cut;
 }
 
 } // namespace db
