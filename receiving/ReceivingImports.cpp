@@ -6,8 +6,10 @@
 #include "documents/DocumentWriter.h"
 #include "documents/LedgerRules.h"
 #include "platform/db/Errors.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShowOutcome.h"
 
 #include <QFile>
 #include <cmath>
@@ -201,6 +203,11 @@ bool WriteNoteLines(TdmReceiving &dm, const QString &id, const std::vector<NoteL
             }
             dm.UpdateTotals(w);
         });
+    } catch (const db::CommitOutcomeUnknown &e) {
+        // the commit was cut: the lines are in as the databases tell it
+        const db::RunOutcome told = db::failedRun(e);
+        ui::showOutcome(told);
+        return told.outcome == db::CommitOutcome::Committed;
     } catch (const db::DbError &e) {
         ui::showError(ImportStoppedText(current ? current->origin : QStringLiteral("the note's header"), e.text()));
         return false;

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "LostCommit.h"
 #include "platform/numbers/Numbers.h"
 #include "Reattach.h"
 #include "ConnectAll.h"
@@ -420,7 +421,7 @@ void Transaction::end(bool commit)
     }
     std::unique_ptr<TransactionData> data = std::move(m_data);
     if (commit)
-        data->transaction->commit();   // throws; rolled back then
+        data->transaction->commit(takeCommitCut(m_connections));   // throws; rolled back then
     else
         data->transaction->rollback();
 }

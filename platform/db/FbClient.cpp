@@ -1198,7 +1198,7 @@ void Transaction::prepare(const QByteArray &description)
     }
 }
 
-void Transaction::commit()
+void Transaction::commit(CommitCut cut)
 {
     if (!m_handle)
         return;
@@ -1216,6 +1216,10 @@ void Transaction::commit()
         parts = partNumbers();
     } catch (const FbException &) {
     } catch (const DbError &) {
+    }
+    if (cut != CommitCut::None) {
+        cutCommit(cut, std::move(parts));
+        return;
     }
     NetworkWatch watch(*m_attachments.front());
     try {
@@ -1236,6 +1240,26 @@ void Transaction::commit()
         default: throw error;
         }
     }
+}
+
+void Transaction::cutCommit(CommitCut cut, std::vector<LimboPart> parts)
+{
+    const DbError lost("Error reading data from the connection.", -902, -902, 335544726L);
+    if (cut == CommitCut::AfterAll) {
+        try {
+            if (distributed())
+                m_handle->prepare(status(), 0, nullptr);
+            m_handle->commit(status());
+            m_handle = nullptr;
+        } catch (const FbException &e) {
+            const DbError error = errorOf(e.getStatus());
+            rollback();
+            throw error;
+        }
+        throw CommitOutcomeUnknown(lost, std::move(parts), distributed());
+    }
+    rollback();
+    throw CommitOutcomeUnknown(lost, std::move(parts), false);
 }
 
 void Transaction::rollback() noexcept

@@ -151,10 +151,13 @@ public:
     // A row left by a commit that was interrupted in another process (a
     // transaction in limbo) is met by completing that commit first (see
     // Limbo.h), then the statement that met it runs again.
-    void commit();
+    // `cut`: a test's cut of this commit (see cutNextCommit in LostCommit.h).
+    void commit(CommitCut cut = CommitCut::None);
     void rollback() noexcept;
 
 private:
+    [[noreturn]] void cutCommit(CommitCut cut, std::vector<LimboPart> parts);
+
     Firebird::ITransaction *m_handle = nullptr;
     std::vector<Attachment *> m_attachments;
 };

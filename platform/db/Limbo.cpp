@@ -138,7 +138,6 @@ struct Observed {
     PartState state = PartState::Unreachable;
     bool hasRow = false;
     int rowState = 0;
-    ITransaction *transaction = nullptr;   // reconnected, while in limbo
 };
 
 // The row of RDB$TRANSACTIONS of a transaction: state and description.
@@ -158,8 +157,9 @@ bool readRow(fb::Attachment &attachment, qint64 id, int *state, QByteArray *desc
     return true;
 }
 
-// A transaction the engine still reports active may belong to a process
-// that died; the monitoring tables list only live transactions.
+// A transaction still listed by the monitoring tables belongs to a live
+// attachment (its commit may still be running on the server, or another
+// process holds it to complete it); they list only live transactions.
 bool runningElsewhere(fb::Attachment &attachment, qint64 id)
 {
     fb::Transaction read({&attachment}, fb::Transaction::Mode::ReadOnly);
@@ -170,44 +170,73 @@ bool runningElsewhere(fb::Attachment &attachment, qint64 id)
     return cursor->fetch(&row) && row.value(0).toInt() > 0;
 }
 
+std::vector<qint64> limboIds(fb::Attachment &attachment);
+
+// The transaction's state in the database's inventory, as the engine's
+// refusal to reconnect a transaction that is not in limbo names it; nothing
+// else counts (a refusal for any other reason tells nothing).
+PartState inventoryState(fb::Attachment &attachment, qint64 id, ITransaction **reconnected)
+{
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
+    const unsigned length = id > 0x7fffffff ? 8 : 4;
+    try {
+        *reconnected = attachment.handle()->reconnectTransaction(fb::threadStatus(), length, bytes);
+        return PartState::Limbo;
+    } catch (const FbException &e) {
+        if (cancelled(e))
+            throw;
+        // "transaction is not in limbo" followed by "transaction N is <state>"
+        const ISC_STATUS *v = e.getStatus()->getErrors();
+        for (int i = 0; v[i] != isc_arg_end;) {
+            if (v[i] == isc_arg_gds && v[i + 1] == isc_tra_state) {
+                for (int j = i + 2; v[j] != isc_arg_end && v[j] != isc_arg_gds; j += 2) {
+                    if (v[j] != isc_arg_string)
+                        continue;
+                    const QString word = QString::fromUtf8(reinterpret_cast<const char *>(v[j + 1])).toLower();
+                    if (word == "committed")
+                        return PartState::Committed;
+                    if (word == "active")
+                        return PartState::Active;
+                    if (word == "rolled back" || word == "dead")
+                        return PartState::RolledBack;
+                }
+            }
+            i += v[i] == isc_arg_cstring ? 3 : 2;
+        }
+        return PartState::Busy;
+    }
+}
+
+// Looks at one part without touching it: a transaction in limbo is never
+// reconnected here, since a reconnected transaction that is let go again
+// may be undone by the server when the attachment ends, leaving the other
+// databases' parts committed. The engine's own list tells limbo; the
+// monitoring tables tell a live owner; only a transaction in neither is
+// asked its state, which nobody can change any more.
 Observed observe(fb::Attachment &attachment, qint64 id)
 {
     Observed result;
-    ThrowStatusWrapper *st = fb::threadStatus();
     Deadline deadline(attachment, fb::boundedWait(fb::lockTimeout()));
     try {
-        unsigned char bytes[8];
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
-        const unsigned length = id > 0x7fffffff ? 8 : 4;
-        try {
-            result.transaction = attachment.handle()->reconnectTransaction(st, length, bytes);
+        const std::vector<qint64> limbo = limboIds(attachment);
+        if (std::find(limbo.begin(), limbo.end(), id) != limbo.end()) {
             result.state = PartState::Limbo;
-        } catch (const FbException &e) {
-            if (cancelled(e))
-                throw;
-            // "transaction is not in limbo" followed by "transaction N is <state>"
-            const ISC_STATUS *v = e.getStatus()->getErrors();
-            result.state = PartState::RolledBack;
-            for (int i = 0; v[i] != isc_arg_end;) {
-                if (v[i] == isc_arg_gds && v[i + 1] == isc_tra_state) {
-                    for (int j = i + 2; v[j] != isc_arg_end && v[j] != isc_arg_gds; j += 2) {
-                        if (v[j] != isc_arg_string)
-                            continue;
-                        const QString word =
-                            QString::fromUtf8(reinterpret_cast<const char *>(v[j + 1])).toLower();
-                        if (word == "committed")
-                            result.state = PartState::Committed;
-                        else if (word == "active")
-                            result.state = PartState::Active;
-                    }
-                }
-                i += v[i] == isc_arg_cstring ? 3 : 2;
+        } else if (runningElsewhere(attachment, id)) {
+            result.state = PartState::Running;
+        } else {
+            ITransaction *reconnected = nullptr;
+            result.state = inventoryState(attachment, id, &reconnected);
+            if (reconnected) {
+                // Prepared between the two looks: it stays prepared, held
+                // by this attachment until it ends; told as running so that
+                // nothing is decided from this look.
+                reconnected->release();
+                result.state = PartState::Busy;
             }
         }
         result.hasRow = readRow(attachment, id, &result.rowState, nullptr);
-        if (result.state == PartState::Active && runningElsewhere(attachment, id))
-            result.state = PartState::Running;
     } catch (const FbException &e) {
         if (!cancelled(e))
             throw;
@@ -216,11 +245,17 @@ Observed observe(fb::Attachment &attachment, qint64 id)
         // a cancelled read
         result.state = PartState::Busy;
     }
-    if (result.state == PartState::Busy && result.transaction) {
-        result.transaction->release();   // stays in limbo
-        result.transaction = nullptr;
-    }
     return result;
+}
+
+// Reconnects a transaction in limbo, to commit or roll it back.
+ITransaction *reconnect(fb::Attachment &attachment, qint64 id)
+{
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
+    const unsigned length = id > 0x7fffffff ? 8 : 4;
+    return attachment.handle()->reconnectTransaction(fb::threadStatus(), length, bytes);
 }
 
 struct Member {
@@ -268,6 +303,49 @@ Decision decide(const std::vector<Observed> &parts, bool described)
     if (wait)
         return Decision::Wait;
     return Decision::RollBack;
+}
+
+// What the parts of a cut commit prove, see transactionFate.
+TransactionFate fateOf(const std::vector<Observed> &observed, bool prepared)
+{
+    const bool several = observed.size() > 1;
+    bool committed = false, rolledBack = false, open = false;
+    for (const Observed &o : observed) {
+        // The row a prepare leaves: a recovery marks it committed or rolled
+        // back; a rollback of a prepared part marks it rolled back.
+        if (o.hasRow && o.rowState == RowCommitted)
+            committed = true;
+        else if (o.hasRow && o.rowState == RowRolledBack)
+            rolledBack = true;
+        switch (o.state) {
+        case PartState::Committed:
+            // The engine marks a transaction it undid whole as committed
+            // too; only a part of a commit every database had prepared can
+            // no longer be undone, so there the mark means committed.
+            if (prepared && several)
+                committed = true;
+            break;
+        case PartState::RolledBack:
+        case PartState::Active:
+            // Undone, or open with no live owner (undone when met). After
+            // a first phase that did not finish, such a part never
+            // prepared, so no database may commit; after it finished, only
+            // a decided rollback undoes a prepared part.
+            rolledBack = true;
+            break;
+        case PartState::Limbo:
+        case PartState::Running:
+        case PartState::Busy:
+        case PartState::Unreachable: open = true; break;
+        }
+    }
+    if (committed && rolledBack)
+        return TransactionFate::Unclear;   // the databases disagree: nothing more to learn
+    if (committed)
+        return TransactionFate::Committed;
+    if (rolledBack)
+        return TransactionFate::RolledBack;
+    return open ? TransactionFate::Open : TransactionFate::Unclear;
 }
 
 struct Attachments {
@@ -401,7 +479,14 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
             continue;
         }
         try {
-            for (const qint64 id : limboIds(*a)) {
+            std::vector<qint64> ids;
+            {
+                // the engine waits on a prepared transaction another
+                // attachment still holds: bounded
+                Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
+                ids = limboIds(*a);
+            }
+            for (const qint64 id : ids) {
                 Entry entry{connectText, id, {}};
                 int state = 0;
                 QByteArray description;
@@ -471,15 +556,7 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
             observed.push_back(o);
         }
         const Decision decision = decide(observed, g.described);
-        auto release = [&] {
-            for (Observed &o : observed)
-                if (o.transaction) {
-                    o.transaction->release();   // stays in limbo
-                    o.transaction = nullptr;
-                }
-        };
         if (decision == Decision::Wait || decision == Decision::Unclear) {
-            release();
             log << QString("Prepared transaction left in limbo for a later start (%1): %2.")
                        .arg(decision == Decision::Wait ? "a part is out of reach or still in use"
                                                        : "nothing tells whether it was to be committed",
@@ -489,21 +566,21 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
         const bool commit = decision == Decision::Commit;
         QStringList done, failed;
         for (size_t i = 0; i < observed.size(); ++i) {
-            Observed &o = observed[i];
-            if (!o.transaction)
+            if (observed[i].state != PartState::Limbo)
                 continue;
             fb::Attachment *a = attachments.get(g.members[i].target);
+            ITransaction *transaction = nullptr;
             try {
                 Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
+                transaction = reconnect(*a, g.members[i].id);
                 if (commit)
-                    o.transaction->commit(fb::threadStatus());
+                    transaction->commit(fb::threadStatus());
                 else
-                    o.transaction->rollback(fb::threadStatus());
-                o.transaction = nullptr;   // released by the call
-                done << g.members[i].name();
+                    transaction->rollback(fb::threadStatus());
+                done << g.members[i].name();   // released by the call
             } catch (const FbException &e) {
-                o.transaction->release();
-                o.transaction = nullptr;
+                if (transaction)
+                    transaction->release();
                 failed << g.members[i].name() + ": " + (cancelled(e) ? "held by another process" : errorText(e));
             }
         }
@@ -535,43 +612,9 @@ TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepar
                 o.state = PartState::Unreachable;
             }
         }
-        if (o.transaction) {
-            o.transaction->release();   // stays in limbo for the recovery
-            o.transaction = nullptr;
-        }
         observed.push_back(o);
     }
-    // What the rows a prepare leaves say comes first: a recovery marks them
-    // committed or rolled back, a rollback marks them rolled back.
-    bool committed = false, rolledBack = false, open = false;
-    for (const Observed &o : observed) {
-        if (o.hasRow && o.rowState == RowCommitted)
-            committed = true;
-        else if (o.hasRow && o.rowState == RowRolledBack)
-            rolledBack = true;
-        else if (o.state == PartState::Limbo || o.state == PartState::Running || o.state == PartState::Busy ||
-                 o.state == PartState::Unreachable)
-            open = true;
-    }
-    if (committed != rolledBack)
-        return committed ? TransactionFate::Committed : TransactionFate::RolledBack;
-    if (committed || open)
-        return TransactionFate::Open;
-    // No row tells. A transaction left active by a connection that is gone
-    // was never committed (a commit marks it at once), so it is undone. The
-    // engine marks a transaction it undid whole as committed too, so that
-    // mark tells a commit only where every database had prepared: the
-    // prepare's row is erased when a commit begins, never by a rollback.
-    bool active = false, committedMark = false;
-    for (const Observed &o : observed) {
-        active = active || o.state == PartState::Active || o.state == PartState::RolledBack;
-        committedMark = committedMark || o.state == PartState::Committed;
-    }
-    if (active && !committedMark)
-        return TransactionFate::RolledBack;
-    if (committedMark && !active && prepared && parts.size() > 1)
-        return TransactionFate::Committed;
-    return TransactionFate::Open;
+    return fateOf(observed, prepared);
 }
 
 bool completeInterruptedCommits()

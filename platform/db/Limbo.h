@@ -52,10 +52,18 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
 // What became of a transaction whose parts are these (each database's
 // connect text and the transaction's number there), asked of the databases
 // after its commit was cut (`prepared`: every part had finished the first
-// phase): committed or rolled back where the databases tell it, else open
-// (a part in limbo, running, out of reach, or nothing that tells: the engine
-// marks a transaction it undid whole as committed, like one it committed).
-enum class TransactionFate { Committed, RolledBack, Open };
+// phase), without touching any part:
+//  - committed: a part's prepare row marked committed by a recovery, or a
+//    part committed in a commit every database had prepared (one database
+//    committed means all will);
+//  - rolled back: a prepare row marked rolled back, or a part undone or
+//    left open by a connection that is gone (it never prepared, or a
+//    rollback was decided);
+//  - open: a part in limbo, running, held or out of reach, and nothing
+//    decided yet: ask again once the recovery has run;
+//  - unclear: the databases disagree, or nothing tells (the engine marks a
+//    transaction it undid whole as committed, like one it committed).
+enum class TransactionFate { Committed, RolledBack, Open, Unclear };
 TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepared, const QString &user,
                                 const QString &password);
 
@@ -63,5 +71,8 @@ TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepar
 // open (a statement met a row one of them left), with the administrator's
 // login, logging what it did; true when one was committed or rolled back.
 bool completeInterruptedCommits();
+
+// Where a test cuts the next commit (see cutNextCommit in LostCommit.h).
+enum class CommitCut { None, BeforeSent, AfterAll };
 
 } // namespace db

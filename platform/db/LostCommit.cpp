@@ -8,6 +8,9 @@
 #include <QTime>
 #include <QThread>
 
+#include <algorithm>
+#include <mutex>
+
 namespace db {
 
 const QString RollBackLine = QStringLiteral("The database will be roll back.");
@@ -98,6 +101,7 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
         switch (transactionFate(cut->parts(), cut->prepared(), login.user, login.password)) {
         case TransactionFate::Committed: return CommitOutcome::Committed;
         case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
+        case TransactionFate::Unclear: return CommitOutcome::NotKnown;
         case TransactionFate::Open: break;
         }
         if (waited.elapsed() >= qint64(waitSeconds) * 1000)
@@ -171,6 +175,32 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
             QThread::msleep(500);
         }
     }
+}
+
+namespace {
+std::mutex g_cutMutex;
+CommitCut g_commitCut = CommitCut::None;
+const void *g_cutCovering = nullptr;   // the connection's data, not held
+}
+
+void cutNextCommit(CommitCut at, const Database &covering)
+{
+    std::lock_guard<std::mutex> lock(g_cutMutex);
+    g_commitCut = at;
+    g_cutCovering = covering.data();
+}
+
+CommitCut takeCommitCut(const std::vector<Database> &connections)
+{
+    std::lock_guard<std::mutex> lock(g_cutMutex);
+    if (g_commitCut == CommitCut::None ||
+        std::none_of(connections.begin(), connections.end(),
+                     [](const Database &c) { return c.data() == g_cutCovering; }))
+        return CommitCut::None;
+    const CommitCut cut = g_commitCut;
+    g_commitCut = CommitCut::None;
+    g_cutCovering = nullptr;
+    return cut;
 }
 
 } // namespace db

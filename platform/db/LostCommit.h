@@ -134,4 +134,20 @@ QString errorText(const std::exception &error);
 // (a server on its way back); false when a database does not answer by then.
 bool reconnectAfterLostCommit(const std::vector<Database> &connections, int waitSeconds = 0);
 
+// A cut of the commit path for tests, so that every run can be cut at its
+// commit deterministically, without killing a server: the next commit of a
+// transaction scope (db::Transaction) covering `covering` fails as a lost
+// connection would cut it, then reports CommitOutcomeUnknown:
+//  - BeforeSent: nothing reached the databases (the transaction is undone,
+//    as the server undoes one whose connection went);
+//  - AfterAll: every database committed (both phases over several), only
+//    the answer was lost.
+// (A cut between the phases, parts left in limbo, needs the connections
+// gone with it: the server-kill probes and the limbo tests cover it.)
+// (CommitCut is declared in Limbo.h.)
+void cutNextCommit(CommitCut at, const Database &covering);
+// The cut the commit of a transaction over these connections takes (and
+// clears it).
+CommitCut takeCommitCut(const std::vector<Database> &connections);
+
 } // namespace db

@@ -1,7 +1,9 @@
 #include "platform/ui/Guard.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/db/LostCommit.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShowOutcome.h"
 
 #include <new>
 
@@ -13,6 +15,11 @@ bool RunGuarded(const std::function<void()> &action)
         action();
         return true;
     } catch (const db::Abort &) {
+        return false;
+    } catch (const db::CommitOutcomeUnknown &e) {
+        // a command's commit cut on its way: told as the databases tell it
+        // once they answer, in the words every run uses
+        showOutcome(db::failedRun(e));
         return false;
     } catch (const db::DbError &e) {
         showError(e.text());

@@ -8,7 +8,8 @@
 namespace ui {
 
 // Runs the action: an Abort from a dataset handler stays silent (the handler
-// has said what it had to), a database or dataset error is shown with its
+// has said what it had to), a commit cut on its way is told as the databases
+// tell it once they answer (db::failedRun), a database or dataset error is shown with its
 // text through the Dialogs service, any other std::exception with its
 // message. True when the action ran through.
 bool RunGuarded(const std::function<void()> &action);

@@ -108,6 +108,12 @@ public:
     {
         if (!m_process)
             return;
+        // a process that has ended has no id: kill(0) would signal the
+        // test's own process group
+        if (m_process->state() == QProcess::NotRunning || m_process->processId() <= 0) {
+            m_process.reset();
+            return;
+        }
         ::kill(pid_t(m_process->processId()), SIGTERM);
         if (!m_process->waitForFinished(20000))
             m_process->kill();

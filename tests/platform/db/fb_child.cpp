@@ -13,7 +13,11 @@
 //                               bounded); prints "opened" or the error
 //   fb_child leave-open HOW A [B ...]
 //                               leaves connections open with work
-//                               uncommitted and exits by HOW (see main)
+//                               uncommitted and exits by HOW (see main);
+//                               with DRAVLIN_AFTER_SERVER_LOSS set it first
+//                               waits for a line on its input, then writes
+//                               on every connection (the server is gone)
+//                               and prints "lost N"
 //   fb_child commit A B [C ...] one distributed transaction over all of them,
 //                               committed; prints "committed". With
 //                               DRAVLIN_KILL_AT=N (and the write killer
@@ -92,6 +96,23 @@ int main(int argc, char **argv)
             leaveOpen(paths);
             std::printf("left open\n");
             std::fflush(stdout);
+            if (std::getenv("DRAVLIN_AFTER_SERVER_LOSS")) {
+                // waits for a line (the test has killed the server), then
+                // meets the lost connections before ending
+                char line[16];
+                if (!std::fgets(line, sizeof line, stdin))
+                    return 3;
+                int lost = 0;
+                for (const db::Database &each : g_kept) {
+                    try {
+                        db::execSql(each, "UPDATE T SET V = 'x' WHERE ID = 1");
+                    } catch (const db::DbError &) {
+                        ++lost;
+                    }
+                }
+                std::printf("lost %d\n", lost);
+                std::fflush(stdout);
+            }
             if (how == "exit")
                 std::exit(0);
             if (how == "thread-exit")

@@ -171,6 +171,30 @@ TEST_P(LimboRows, ACursorMeetingARowInLimboAfterItsFirstRowCompletesTheCommitAnd
     EXPECT_EQ(db::scalar(b, "SELECT COUNT(*) FROM T WHERE ID = 1").toInt(), 1) << "the parts disagree";
 }
 
+// Asking what became of a cut commit touches none of its parts: a look at a
+// part in limbo (twice, as a run waiting for the server does) leaves it
+// prepared in every database for the recovery, which then completes it and
+// the run is told it committed. (A look that reconnected the part and let
+// it go had the server undo it while the other database kept its commit.)
+TEST_P(LimboRows, LookingAtACutCommitLeavesItsPreparedPartsForTheRecovery)
+{
+    std::vector<db::LimboPart> parts;
+    for (const QString &path : paths) {
+        const std::vector<qint64> ids = db::limboTransactionIds(path, "SYSDBA", password);
+        ASSERT_EQ(ids.size(), 1u);
+        parts.push_back({path, ids.front()});
+    }
+    for (int look = 0; look < 2; ++look)
+        EXPECT_EQ(db::transactionFate(parts, true, "SYSDBA", password), db::TransactionFate::Open);
+    for (const QString &path : paths)
+        EXPECT_EQ(db::limboTransactionIds(path, "SYSDBA", password).size(), 1u) << "a look undid a prepared part";
+    const db::CommitOutcomeUnknown cut(db::DbError("Error reading data from the connection.", -902, -902, 335544726L),
+                                       parts, true);
+    EXPECT_EQ(db::learnOutcome(cut, 5), db::CommitOutcome::Committed);
+    const db::Database b = db::connectDirect("CoLimboRowsB", paths[1], {"SYSDBA", password});
+    EXPECT_EQ(db::scalar(b, "SELECT COUNT(*) FROM T WHERE ID = 1").toInt(), 1) << "the parts disagree";
+}
+
 // A row in limbo whose commit cannot be completed now (its other database
 // is gone, so nothing says whether it was to be committed): the read fails
 // with the program's own text, not the engine's.
@@ -436,6 +460,52 @@ TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
     db::fb::setNetworkWait(60);
     // the server itself answers on
     db::fb::Attachment direct(path, "SYSDBA", server.password());
+}
+
+// A program whose server died under its open connections ends cleanly by
+// every way out: its exit clean-up closes the dead connections without the
+// per-thread state the runtime has already taken down (it crashed or hung
+// there). Each ending runs in a child process, killed if it hangs.
+TEST(LostCommit, AProgramWhoseServerDiedEndsCleanlyByEveryWayOut)
+{
+    TestServer server;
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    for (const bool bounded : {false, true}) {
+        for (const char *how : {"return", "exit", "exit-after-app", "thread-exit"}) {
+            SCOPED_TRACE(std::string(how) + (bounded ? ", exit bounded" : ""));
+            QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+            QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/deadexit-XXXXXX");
+            ASSERT_TRUE(dir.isValid());
+            const QStringList paths = makeTables(dir.path(), 2, server.prefix(), server.password());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ISC_PASSWORD", server.password());
+            env.insert("DRAVLIN_AFTER_SERVER_LOSS", "1");
+            if (bounded)
+                env.insert("DRAVLIN_BOUND_EXIT", "1");
+            child.setProcessEnvironment(env);
+            child.start(FB_CHILD, {"leave-open", how, paths[0], paths[1]});
+            ASSERT_TRUE(child.waitForStarted());
+            while (!child.canReadLine())
+                ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+            ASSERT_EQ(QString::fromUtf8(child.readLine()).trimmed(), "left open");
+            ::kill(pid_t(server.pid()), SIGKILL);
+            ASSERT_TRUE(server.finished(10000));
+            child.write("go\n");
+            const bool ended = child.waitForFinished(30000);
+            if (!ended) {
+                child.kill();
+                child.waitForFinished();
+            }
+            const QString err = QString::fromUtf8(child.readAllStandardError());
+            ASSERT_TRUE(ended) << "the program hung at its end: " << err.toStdString();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), "lost 2") << err.toStdString();
+            ASSERT_TRUE(server.restart(&reason)) << reason.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -70,6 +71,17 @@ protected:
                           {price})
             .toInt();
     }
+    // How many items carry a price above `price`, all the same one (-1 when
+    // they differ), and that price.
+    int pricedAbove(double price, double *raised)
+    {
+        const db::Row row = db::rows(app(), "SELECT COUNT(*), MIN(M_PRICE), MAX(M_PRICE) FROM MAS_STOCK_PRICE "
+                                                "WHERE M_LEVEL = 'RETAIL' AND M_PRICE > ? + 0.001", {price}).at(0);
+        *raised = row.value(1).toDouble();
+        if (row.value(0).toInt() > 0 && std::abs(row.value(1).toDouble() - row.value(2).toDouble()) > 0.001)
+            return -1;
+        return row.value(0).toInt();
+    }
     void arm(int write)
     {
         QFile file(env.path("arm"));
@@ -84,11 +96,12 @@ protected:
 
 } // namespace
 
-// The server is killed at sampled page writes from the last item on (the
-// run's commit over two databases), and started again while the run waits
-// for it. Each round raises 10 % on what the last one left: the run's text
-// says done exactly when the databases hold the raised prices, and says
-// "roll back" exactly when they hold the old ones.
+// The server is killed at each page write from the last item on (the run's
+// commit over two databases), and started again whenever it dies while the
+// run waits for it. Each round raises 10 % on what the last one left: the
+// run says done exactly when the databases hold the raised prices, says
+// "roll back" only when they hold the old ones, and otherwise says the
+// outcome is not known (never a count).
 TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
 {
     db::setLockTimeout(20);   // how long the run waits for the server to come back
@@ -98,41 +111,80 @@ TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
     s.inputs.pricePercent = 10;
     s.range.filter = false;
     s.stockLog = true;   // the price memos: the commit covers the history database too
+    const int step = qEnvironmentVariableIntValue("CUT_PROBE_STEP") > 0 ? qEnvironmentVariableIntValue("CUT_PROBE_STEP") : 1;
     double price = 100;
-    int cut = 0, keptAfterCut = 0, undoneAfterCut = 0;
+    int cut = 0, keptAfterCut = 0, undoneAfterCut = 0, notKnown = 0, keptToldNotKnown = 0;
     bool finished = false;
-    for (int n = 1; n < 200 && !finished; n += 4) {
+    for (int n = 1; n < 400 && !finished; n += step) {
         SCOPED_TRACE(QString("server killed at write %1").arg(n).toStdString());
         const pricepreset::RunContext context{app(), his(), pricemath::Rounding{}, {}};
         std::atomic<bool> done{false};
         pricepreset::RunResult result;
+        bool armed = false;
         std::thread run([&] {
             result = pricepreset::Run(context, s, [&](int item, const pricepreset::PreviewItem &) {
-                if (item == Items)
+                if (item == Items && !armed) {
+                    armed = true;
                     arm(n);
+                }
             });
             done = true;
         });
-        // the server dies under the commit, or the run ends first
-        bool died = false;
-        while (!done && !(died = server->finished(50))) {
-        }
-        if (died) {
+        // the server dies under the commit, or the run ends first; it is
+        // started again each time it dies while the run goes on
+        int deaths = 0;
+        while (!done) {
+            if (!server->finished(50))
+                continue;
+            ++deaths;
             QString reason;
             ASSERT_TRUE(server->restart(&reason)) << reason.toStdString();
         }
         run.join();
-        const double raised = std::round(price * 110) / 100;
-        if (!died) {
+        QFile::remove(env.path("arm"));
+        if (server->finished(1500)) {
+            // it died after the run had ended (a page written after the
+            // commit, by the server's own schedule)
+            ++deaths;
+            QString reason;
+            ASSERT_TRUE(server->restart(&reason)) << reason.toStdString();
+        }
+        if (deaths == 0) {
+            // the commit needed fewer writes: the killer is still armed in
+            // this server, so it is replaced before anything is read
+            server->stop();
+            QString reason;
+            ASSERT_TRUE(server->restart(&reason)) << reason.toStdString();
+        }
+        double raised = 0;
+        const int heldRaised = pricedAbove(price, &raised), heldOld = pricedAt(price);
+        if (deaths == 0) {
             finished = true;
             EXPECT_EQ(result.outcome.outcome, db::CommitOutcome::Committed);
-            EXPECT_EQ(pricedAt(raised), Items);
-            server->stop();   // its killer is still armed
+            EXPECT_EQ(heldRaised, Items);
             break;
         }
         ++cut;
         const QString told = result.outcome.message;
-        if (pricedAt(raised) == Items) {
+        const char *word = result.outcome.outcome == db::CommitOutcome::Committed    ? "committed"
+                           : result.outcome.outcome == db::CommitOutcome::RolledBack ? "rolled back"
+                                                                                      : "not known";
+        std::printf("write %3d: told %-11s held %2d raised, %2d old (server died %d time(s))\n", n, word, heldRaised,
+                    heldOld, deaths);
+        std::fflush(stdout);
+        ASSERT_TRUE(heldRaised == Items || heldOld == Items) << "the run was kept in part";
+        if (result.outcome.outcome == db::CommitOutcome::NotKnown) {
+            // true, if less helpful: never "roll back", never a count
+            ++notKnown;
+            EXPECT_FALSE(told.contains("roll back")) << told.toStdString();
+            EXPECT_EQ(result.items, 0);
+            if (heldRaised == Items) {
+                ++keptToldNotKnown;
+                price = raised;
+            }
+            continue;
+        }
+        if (heldRaised == Items) {
             ++keptAfterCut;
             price = raised;
             EXPECT_EQ(result.outcome.outcome, db::CommitOutcome::Committed) << told.toStdString();
@@ -141,14 +193,17 @@ TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
             EXPECT_EQ(result.items, Items);
         } else {
             ++undoneAfterCut;
-            EXPECT_EQ(pricedAt(price), Items) << "the run was kept in part";
             EXPECT_EQ(result.outcome.outcome, db::CommitOutcome::RolledBack) << told.toStdString();
             EXPECT_TRUE(told.endsWith("The database will be roll back.")) << told.toStdString();
             EXPECT_EQ(result.items, 0);
         }
     }
+    std::printf("%d cut rounds: %d kept and told so, %d not kept and told so, %d told not known (%d of them kept)\n",
+                cut, keptAfterCut, undoneAfterCut, notKnown, keptToldNotKnown);
     EXPECT_TRUE(finished) << "the run's commit never got through";
+    // Every write from the last item on is cut once (step 1), so kills fall
+    // both before the commit was decided and after.
     EXPECT_GT(cut, 0);
-    EXPECT_GT(keptAfterCut, 0) << "no kill fell where the server completes the commit";
+    EXPECT_GT(keptAfterCut + keptToldNotKnown, 0) << "no kill fell where the commit was decided";
     EXPECT_GT(undoneAfterCut, 0) << "no kill fell before the commit was decided";
 }

@@ -1,0 +1,222 @@
+// Runs that commit, each cut at its commit at every point the platform's
+// commit path can be cut (before anything was sent, after every database
+// committed and only the answer was lost): what
+// the run tells its user and writes to its log agrees with what the
+// databases hold once it has learned the outcome. Committed: its own done
+// text, no roll-back; not committed: "The database will be roll back." and
+// nothing of it held; not known: the program's "not known" words, never a
+// roll-back and never a count.
+#include "../documents/TestKind.h"
+
+#include "documents/DocumentPosting.h"
+#include "documents/dm_StkMain.h"
+#include "platform/db/LostCommit.h"
+#include "platform/db/Sql.h"
+#include "pricetools/PricePreset.h"
+#include "shell/Settings.h"
+#include "shell/uni_Common.h"
+#include "tests/support/StockLogLines.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDateTime>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Told {
+    db::CommitOutcome outcome = db::CommitOutcome::Committed;
+    QStringList texts;   // what the user was shown
+    QString logWord;     // the action of the run's last log line
+};
+
+// One run that commits: it sets its data up once, runs (its commit cut as
+// armed), and says whether the databases hold its writes.
+struct RunCase {
+    const char *name;
+    std::function<void(testsupport::TestEnv &)> setUp;
+    // runs with its own commit cut at `cut` (armed just before it)
+    std::function<Told(testsupport::TestEnv &, db::CommitCut cut)> run;
+    std::function<bool(testsupport::TestEnv &)> held;
+    QString doneText;       // the end of the text of a run that went through
+    QString notKnownStart;  // the start of the text of a run whose outcome is not known
+};
+
+constexpr int PresetItems = 5;
+
+void presetSetUp(testsupport::TestEnv &env)
+{
+    db::Database app = env.db("POSAPP");
+    db::exec(app, "INSERT INTO MAS_PRICELEVEL (M_CODE, M_DESC, M_COSTTYPE, M_AUTO_ADD) VALUES"
+                  " ('RETAIL', 'Retail', 'U', 'F')");
+    for (int i = 1; i <= PresetItems; ++i) {
+        const QString code = QStringLiteral("I%1").arg(i);
+        db::exec(app,
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_TYPE, M_BARCODE, M_ALU, "
+                 "M_RECVUNIT, M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST, "
+                 "M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT) VALUES (?, ?, ?, ?, "
+                 "'NM', ?, ?, 1, 1, 1, 1, 1, 1, 8, 8, 0, ?, 0, 0, 1, 0)",
+                 {code, code, code + "-" + code, "Item " + code, code, code, QDateTime(QDate(2080, 1, 1), QTime(0, 0))});
+        db::exec(app,
+                 "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_LEVEL, M_PRICE, M_QTY, "
+                 "M_OFQTY, M_DISCPRICE, M_MIX_MATCH) VALUES (?, ?, ?, 'RETAIL', 100, 1, 1, 0, 'N')",
+                 {code, code, code + "-" + code});
+    }
+}
+
+// The price presetting with its price memos: one commit over the
+// application and history databases.
+RunCase pricePresetting()
+{
+    RunCase c;
+    c.name = "price presetting";
+    c.setUp = presetSetUp;
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        pricepreset::Settings s;
+        s.level = "RETAIL";
+        s.task = pricepreset::UnitPriceByPercent;
+        s.inputs.pricePercent = 10;
+        s.range.filter = false;
+        s.stockLog = true;
+        db::cutNextCommit(cut, env.db("POSHIS"));
+        const pricepreset::RunResult r =
+            pricepreset::Run({env.db("POSAPP"), env.db("POSHIS"), pricemath::Rounding{}, {}}, s, {});
+        Told told{r.outcome.outcome, {r.outcome.message}, r.outcome.logWord};
+        if (r.outcome.outcome != db::CommitOutcome::Committed && r.items != 0)
+            told.texts << QString("a count of %1 items after a commit not made").arg(r.items);
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const int raised = db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE > 100").toInt();
+        const int memos = db::scalar(env.db("POSHIS"), "SELECT COUNT(*) FROM MAS_STOCK_LOG").toInt();
+        EXPECT_TRUE((raised == 0 && memos == 0) || (raised == PresetItems && memos > 0))
+            << "kept in part: " << raised << " prices, " << memos << " memos";
+        return raised == PresetItems;
+    };
+    c.doneText = pricepreset::DoneMessage;
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    return c;
+}
+
+// A document's posting over the stock and application databases.
+RunCase posting()
+{
+    RunCase c;
+    c.name = "posting";
+    c.setUp = [](testsupport::TestEnv &env) {
+        AppPath = env.appPath();
+        DEFAULT_STORE = "S01";
+        testkind::AddStore(env.db("POSSYS"), "S01");
+        testkind::AddItem(env.db("POSAPP"), "P1", 2.5);
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        auto hooks = testkind::Register(true);
+        hooks->writeApplication = true;
+        Told told;
+        {
+            TdmStkMain dm("P", env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            const QString id = dm.NewDocument();
+            EXPECT_TRUE(dm.AddLines(id, "H", {testkind::Line("P1", 3, 1.25)}));
+            env.dialogs().clear();
+            documents::PostingSettings s;
+            s.stockPost = "Y";
+            s.confirm = false;
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            const documents::PostingResult result = documents::DocumentPosting(dm, s).Update(id, "H");
+            told.texts = env.dialogs().texts();
+            // what the posting says of itself: posted, not posted, or not confirmed
+            if (result == documents::PostingResult::Done)
+                told.outcome = db::CommitOutcome::Committed;
+            else if (!told.texts.isEmpty() && told.texts.last().startsWith("Posting Not Confirmed !"))
+                told.outcome = db::CommitOutcome::NotKnown;
+            else
+                told.outcome = db::CommitOutcome::RolledBack;
+        }
+        documents::UnregisterKind("P");
+        const QStringList actions = testsupport::StockLogActions(env.appPath());
+        told.logWord = actions.isEmpty() ? QString() : actions.last();
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        return db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STATUS = 'P'").toInt() == 1;
+    };
+    c.doneText = QString();
+    c.notKnownStart = "Posting Not Confirmed !\r\n";
+    return c;
+}
+
+} // namespace
+
+namespace {
+
+const char *cutName(db::CommitCut cut)
+{
+    switch (cut) {
+    case db::CommitCut::None: return "not cut";
+    case db::CommitCut::BeforeSent: return "cut before the commit was sent";
+    case db::CommitCut::AfterAll: return "cut after every database committed";
+    }
+    return "";
+}
+
+// Every run that commits over the program's databases, with what it writes.
+std::vector<RunCase> runsThatCommit()
+{
+    return {pricePresetting(), posting()};
+}
+
+} // namespace
+
+TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
+{
+    const db::Login before = db::adminLogin();
+    db::setLockTimeout(2);   // how long a run waits for the databases to answer
+    for (const RunCase &c : runsThatCommit()) {
+        for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + cutName(cut));
+            testsupport::TestEnv env;
+            db::setAdminLogin({"SYSDBA", QString()});
+            LogSettings logs = GetLogSettings();
+            logs.STOCKE_LOG = true;
+            SetLogSettings(logs);
+            c.setUp(env);
+            const Told told = c.run(env, cut);
+            db::cutNextCommit(db::CommitCut::None, db::Database());
+            const bool held = c.held(env);
+            const QString all = told.texts.join(" | ");
+            for (const QString &text : told.texts)
+                EXPECT_FALSE(text.contains("stuck in limbo") || text.contains("Error reading data")) << text.toStdString();
+            switch (told.outcome) {
+            case db::CommitOutcome::Committed:
+                EXPECT_TRUE(held) << "told done, not held: " << all.toStdString();
+                EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
+                if (!c.doneText.isEmpty())
+                    EXPECT_TRUE(all.endsWith(c.doneText)) << all.toStdString();
+                EXPECT_NE(told.logWord, db::RollBackWord);
+                EXPECT_NE(told.logWord, db::OutcomeNotKnownWord);
+                break;
+            case db::CommitOutcome::RolledBack:
+                EXPECT_FALSE(held) << "told rolled back, held: " << all.toStdString();
+                EXPECT_TRUE(all.contains("roll back") || all.contains("not posted", Qt::CaseInsensitive))
+                    << all.toStdString();
+                EXPECT_EQ(told.logWord, db::RollBackWord);
+                break;
+            case db::CommitOutcome::NotKnown:
+                EXPECT_TRUE(all.startsWith(c.notKnownStart)) << all.toStdString();
+                EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
+                EXPECT_FALSE(all.contains("updated")) << all.toStdString();
+                EXPECT_EQ(told.logWord, db::OutcomeNotKnownWord);
+                break;
+            }
+            // A commit that went through in every database: the databases
+            // tell it, and the run says it went through.
+            if (cut == db::CommitCut::AfterAll)
+                EXPECT_EQ(told.outcome, db::CommitOutcome::Committed) << all.toStdString();
+            else
+                EXPECT_FALSE(held) << "a commit never sent was kept";
+        }
+    }
+    db::setAdminLogin(before);
+    db::setLockTimeout(10);
+}
