@@ -34,12 +34,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 300 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
+using testsupport::WaitFor;
 
 class DocumentKeysTest : public ProgramTest {
 protected:
@@ -125,18 +120,8 @@ protected:
             return nullptr;
         form->lvStockMainOL->setCurrentRow(1);
         form->lvStockMainOLSelectItem(1);
-        TdmStkMain &dm = form->dm();
-        form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
-        db::Table &h = dm.tblMLedger();
-        if (!h.inEditMode())
-            return nullptr;
-        for (const auto &[field, value] :
-             {std::pair{"S_SUPPLIER", "SUP1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
-            if (db::Field *f = h.findField(field); f && f->asTrimmed().isEmpty())
-                f->setValue(value);
-        form->wwDBNavigator1->BtnClick(TDBNavigator::Post);
-        id = dm.CurrentId;
-        if (id.isEmpty() || h.inEditMode())
+        id = testsupport::NewHeldDocument(*form);
+        if (id.isEmpty())
             return nullptr;
         form->ApplyLineGridEditability();
         // the window puts the focus on the lines once the header is saved
@@ -194,9 +179,9 @@ TEST_F(DocumentKeysTest, EveryDocumentWindowTakesCodeReturnQuantityReturnNextCod
         ASSERT_NE(cell, nullptr) << env.dialogs().texts().join(" | ").toStdString();
         QTest::keyClicks(cell, "1");
         QTest::keyClick(cell, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return storedLines(*form, id).size() == 1 && !lines.inEditMode(); }))
+        ASSERT_TRUE(WaitFor([&] { return storedLines(*form, id).size() == 1 && !lines.inEditMode(); }))
             << env.dialogs().texts().join(" | ").toStdString();
-        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == lineColumn(*form, "S_QTY"); }))
+        ASSERT_TRUE(WaitFor([&] { return grid->currentIndex().column() == lineColumn(*form, "S_QTY"); }))
             << grid->currentIndex().column();
 
         // the quantity
@@ -204,7 +189,7 @@ TEST_F(DocumentKeysTest, EveryDocumentWindowTakesCodeReturnQuantityReturnNextCod
         cell = focusedCell(grid);
         ASSERT_NE(cell, nullptr) << "the quantity cell takes no typing";
         QTest::keyClick(cell, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             const auto stored = storedLines(*form, id);
             return !stored.empty() && stored.front().second == 5 && !lines.inEditMode();
         })) << env.dialogs().texts().join(" | ").toStdString();
@@ -216,7 +201,7 @@ TEST_F(DocumentKeysTest, EveryDocumentWindowTakesCodeReturnQuantityReturnNextCod
         ASSERT_NE(cell, nullptr);
         QTest::keyClicks(cell, "2");
         QTest::keyClick(cell, Qt::Key_Tab);
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             return lines["S_PLUCODE"].asTrimmed() == letter + "2" || storedLines(*form, id).size() == 2;
         })) << env.dialogs().texts().join(" | ").toStdString();
         QTest::keyClick(grid, Qt::Key_Escape);
@@ -287,14 +272,14 @@ TEST_F(DocumentKeysTest, AParentCodeOpensItsMatrixAloneAndItsCellsLinesCostAsTyp
         ASSERT_NE(cell, nullptr);
         QTest::keyClicks(cell, "1");
         QTest::keyClick(cell, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return storedLines(*form, id).size() == 1 && !lines.inEditMode(); }))
+        ASSERT_TRUE(WaitFor([&] { return storedLines(*form, id).size() == 1 && !lines.inEditMode(); }))
             << env.dialogs().texts().join(" | ").toStdString();
-        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == lineColumn(*form, "S_QTY"); }));
+        ASSERT_TRUE(WaitFor([&] { return grid->currentIndex().column() == lineColumn(*form, "S_QTY"); }));
         QTest::keyClicks(grid, "1");
         cell = focusedCell(grid);
         ASSERT_NE(cell, nullptr);
         QTest::keyClick(cell, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == form->LineCodeColumn(); }));
+        ASSERT_TRUE(WaitFor([&] { return grid->currentIndex().column() == form->LineCodeColumn(); }));
         const QString sql = "SELECT S_COST FROM " + form->dm().kind().lineTable + " WHERE S_ID = ? AND S_PLULINKID = ?";
         const double typedCost = db::scalar(stk(), sql, {id, letter + "1-00"}).toDouble();
 
@@ -316,7 +301,7 @@ TEST_F(DocumentKeysTest, AParentCodeOpensItsMatrixAloneAndItsCellsLinesCostAsTyp
         ASSERT_NE(cell, nullptr);
         QTest::keyClicks(cell, "HIRT");
         QTest::keyClick(cell, Qt::Key_Return);
-        const bool written = waitFor([&] { return opened && storedLines(*form, id).size() == 2; });
+        const bool written = WaitFor([&] { return opened && storedLines(*form, id).size() == 2; });
         fill.stop();
         QTest::qWait(50);
         if (opened) {

@@ -24,6 +24,7 @@
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "tests/support/EveryCommand.h"
+#include "tests/support/KeyItems.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QApplication>
@@ -36,12 +37,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 200 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
+using testsupport::WaitFor;
 
 class EditAgainTest : public ProgramTest {
 protected:
@@ -215,12 +211,12 @@ TEST_F(EditAgainTest, EveryDocumentKindTakesASecondEditOfItsSavedLineAndHeader)
         ASSERT_NE(cell, nullptr) << kind.toStdString();
         QTest::keyClicks(cell, "1");
         QTest::keyClick(cell, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return storedLine(*form, id, "S_PLUCODE").isValid() && !lines.inEditMode(); }))
+        ASSERT_TRUE(WaitFor([&] { return storedLine(*form, id, "S_PLUCODE").isValid() && !lines.inEditMode(); }))
             << kind.toStdString() << " " << env.dialogs().texts().join(" | ").toStdString();
         const int qty = typedColumn(*form, "S_QTY");
         ASSERT_GE(qty, 0) << kind.toStdString();
         // the line entry moves on to the quantity
-        ASSERT_TRUE(waitFor([&] { return grid->currentIndex().column() == qty; })) << kind.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return grid->currentIndex().column() == qty; })) << kind.toStdString();
 
         const auto lineTakes = [&](int column, const QString &field, const QString &text, double value) {
             if (!typeIntoFirstLine(*form, column, text))

@@ -138,18 +138,8 @@ protected:
         if (!QTest::qWaitForWindowActive(window.get()))
             return false;
         form->lvStockMainOL->setCurrentRow(1);
-        TdmStkMain &dm = form->dm();
-        form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
-        db::Table &h = dm.tblMLedger();
-        if (!h.inEditMode())
-            return false;
-        for (const auto &[field, value] :
-             {std::pair{"S_SUPPLIER", "SUP1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
-            if (db::Field *f = h.findField(field); f && f->asTrimmed().isEmpty())
-                f->setValue(value);
-        form->wwDBNavigator1->BtnClick(TDBNavigator::Post);
-        id = dm.CurrentId;
-        if (id.isEmpty() || h.inEditMode())
+        id = testsupport::NewHeldDocument(*form);
+        if (id.isEmpty())
             return false;
         settle(5);
         return true;

@@ -5,12 +5,16 @@
 // store S01 prepared for a count, and the colour-size parent SHIRT with
 // the children Red/S (SHIRT-1) and Red/M (SHIRT-2).
 
+#include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DBNavigator.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTest>
 #include <QTime>
+#include <functional>
 
 namespace testsupport {
 
@@ -44,6 +48,34 @@ inline void AddShirt(db::Database app, db::Database stk)
         db::exec(app, "UPDATE MAS_STOCK SET M_CS = 'CS1', M_COLOR = 'Red', M_SIZE = ? WHERE M_PLULINKID = ?",
                  {c == 1 ? "S" : "M", QString("SHIRT-%1").arg(c)});
     }
+}
+
+// Waits, letting events run, until done() holds (about three seconds at
+// most); whether it holds then.
+inline bool WaitFor(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 300 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+// A new held document in the window, of the supplier SUP1, the customer C1
+// and the destination store S02 where its header asks them; its id, or
+// empty when the window refused it.
+inline QString NewHeldDocument(TfrmStkMain &form)
+{
+    TdmStkMain &dm = form.dm();
+    form.wwDBNavigator1->BtnClick(TDBNavigator::Insert);
+    db::Table &h = dm.tblMLedger();
+    if (!h.inEditMode())
+        return {};
+    for (const auto &[field, value] : {std::pair{"S_SUPPLIER", "SUP1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
+        if (db::Field *f = h.findField(field); f && f->asTrimmed().isEmpty())
+            f->setValue(value);
+    form.wwDBNavigator1->BtnClick(TDBNavigator::Post);
+    if (h.inEditMode())
+        return {};
+    return dm.CurrentId;
 }
 
 } // namespace testsupport
