@@ -10,6 +10,9 @@
 
 #include "documents/DocumentPosting.h"
 #include "documents/dm_StkMain.h"
+#include "period/dlg_StkClosing.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Clock.h"
 #include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 #include "pricetools/PricePreset.h"
@@ -19,6 +22,9 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,7 +45,8 @@ struct RunCase {
     // runs with its own commit cut at `cut` (armed just before it)
     std::function<Told(testsupport::TestEnv &, db::CommitCut cut)> run;
     std::function<bool(testsupport::TestEnv &)> held;
-    QString doneText;       // the end of the text of a run that went through
+    QStringList sources;    // the program's files whose run this is (those telling its outcome)
+    QString doneText;       // the text of a run that went through (its close)
     QString notKnownStart;  // the start of the text of a run whose outcome is not known
 };
 
@@ -94,6 +101,7 @@ RunCase pricePresetting()
             << "kept in part: " << raised << " prices, " << memos << " memos";
         return raised == PresetItems;
     };
+    c.sources = {"pricetools/PricePreset.cpp"};
     c.doneText = pricepreset::DoneMessage;
     c.notKnownStart = "Outcome Not Known !\r\n";
     return c;
@@ -141,8 +149,69 @@ RunCase posting()
     c.held = [](testsupport::TestEnv &env) {
         return db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_STATUS = 'P'").toInt() == 1;
     };
+    c.sources = {"documents/DocumentPosting.cpp"};
     c.doneText = QString();
     c.notKnownStart = "Posting Not Confirmed !\r\n";
+    return c;
+}
+
+// What a run's last message says of it: not known, rolled back, or done.
+db::CommitOutcome toldBy(const QString &text, const QString &notKnownStart)
+{
+    if (text.startsWith(notKnownStart))
+        return db::CommitOutcome::NotKnown;
+    if (text.contains("roll back"))
+        return db::CommitOutcome::RolledBack;
+    return db::CommitOutcome::Committed;
+}
+
+// The action of the run's last log line (a window's own opening and closing
+// lines left out).
+QString lastLogWord(testsupport::TestEnv &env)
+{
+    QStringList actions = testsupport::StockLogActions(env.appPath());
+    while (!actions.isEmpty() && (actions.last() == "Close" || actions.last() == "Open"))
+        actions.removeLast();
+    return actions.isEmpty() ? QString() : actions.last();
+}
+
+// The month end of one store, run from its window: one commit over the
+// stock and history databases.
+RunCase monthEnd()
+{
+    RunCase c;
+    c.name = "month end";
+    c.setUp = [](testsupport::TestEnv &env) {
+        AppPath = env.appPath();
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                                   " M_DOCUMENT_UPDATE) VALUES ('A', 'Store A', 'P1', 'T', 'F', '')");
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        SetClockForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
+        Told told;
+        {
+            TdlgStkMthProcess w;
+            w.show();
+            w.DateTimePicker2->setText("01/2024");
+            emit w.DateTimePicker2->editingFinished();
+            for (int i = 0; i < w.lvStore->topLevelItemCount(); ++i)
+                w.lvStore->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            env.dialogs().answer(ui::Yes);
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            w.BitBtn1->click();
+        }
+        SetClockForTests({});
+        told.texts = QStringList{env.dialogs().last()};
+        told.outcome = toldBy(told.texts.last(), "Outcome Not Known !\r\n");
+        told.logWord = lastLogWord(env);
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        return db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_PERIOD_CLOSE WHERE S_PERIOD = 'M'").toInt() == 1;
+    };
+    c.sources = {"period/dlg_StkClosing.cpp"};
+    c.doneText = "Processing Completed !\r\nAll records updated.\r\nElapsed Time : ";
+    c.notKnownStart = "Outcome Not Known !\r\n";
     return c;
 }
 
@@ -163,7 +232,7 @@ const char *cutName(db::CommitCut cut)
 // Every run that commits over the program's databases, with what it writes.
 std::vector<RunCase> runsThatCommit()
 {
-    return {pricePresetting(), posting()};
+    return {pricePresetting(), posting(), monthEnd()};
 }
 
 } // namespace
@@ -192,7 +261,7 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
                 EXPECT_TRUE(held) << "told done, not held: " << all.toStdString();
                 EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
                 if (!c.doneText.isEmpty())
-                    EXPECT_TRUE(all.endsWith(c.doneText)) << all.toStdString();
+                    EXPECT_TRUE(all.contains(c.doneText)) << all.toStdString();
                 EXPECT_NE(told.logWord, db::RollBackWord);
                 EXPECT_NE(told.logWord, db::OutcomeNotKnownWord);
                 break;
