@@ -22,12 +22,22 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <set>
+
+#ifndef DRAVLIN_SOURCE_DIR
+#error DRAVLIN_SOURCE_DIR names the source tree the test reads
+#endif
 
 namespace {
 
@@ -288,4 +298,74 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
     }
     db::setAdminLogin(before);
     db::setLockTimeout(10);
+}
+
+namespace {
+
+// Runs that tell their outcome through the one outcome place but have no
+// case above yet, each with what it writes. Every entry is a run the test
+// above does not drive: the list only shrinks.
+const std::map<QString, const char *> NotYetDriven{
+    {"items/dlg_OpenBalance.cpp", "the opening balance's save"},
+    {"period/SalesPosting.cpp", "the sales update"},
+    {"pricetools/ExelUtilRun.cpp", "the spreadsheet price tool"},
+    {"promotions/dlg_Voucher.cpp", "the voucher range"},
+    {"purchasing/dm_Purchase.cpp", "the purchase order's writes"},
+    {"receiving/ReceivingImports.cpp", "the receiving imports"},
+    {"sales/SalesPosting.cpp", "the sales documents' posting"},
+    {"security/dlg_FileAccess.cpp", "the file access rights' save"},
+    {"security/dlg_UserLink.cpp", "the user links' save"},
+    {"shell/frm_MasterFile.cpp", "the master files' saves"},
+    {"stocktake/HandheldPosting.cpp", "a handheld posting"},
+    {"stocktake/StoreExchange.cpp", "the store exchange"},
+    {"stocktake/dm_Preparation.cpp", "the stock-take preparation"},
+};
+
+// The program's files (outside the tests, benchmarks, builds and the
+// platform that makes the outcome) whose code tells a run's outcome through
+// db::failedRun or db::finishedRun, as paths under the source tree.
+std::set<QString> filesTellingOutcomes()
+{
+    const QDir root(QStringLiteral(DRAVLIN_SOURCE_DIR));
+    const QRegularExpression call(QStringLiteral("\\b(failedRun|finishedRun)\\s*\\("));
+    const QRegularExpression comments(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+    std::set<QString> files;
+    QDirIterator it(root.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = root.relativeFilePath(it.next());
+        if (path.startsWith("tests/") || path.startsWith("bench/") || path.startsWith("build") ||
+            path.startsWith("platform/"))
+            continue;
+        QFile f(root.filePath(path));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (QString::fromUtf8(f.readAll()).remove(comments).contains(call))
+            files.insert(path);
+    }
+    return files;
+}
+
+} // namespace
+
+// A run that tells its outcome (the one outcome place) has a case in the
+// table above, so a new run that commits is cut at its commit too.
+TEST(CutCommitRuns, EveryRunTellingItsOutcomeHasACase)
+{
+    const std::set<QString> telling = filesTellingOutcomes();
+    ASSERT_FALSE(telling.empty()) << "no run found under " << DRAVLIN_SOURCE_DIR;
+    std::set<QString> driven;
+    for (const RunCase &c : runsThatCommit())
+        for (const QString &file : c.sources) {
+            driven.insert(file);
+            EXPECT_TRUE(telling.count(file)) << c.name << ": " << file.toStdString()
+                                             << " tells no outcome through the one place";
+        }
+    for (const QString &file : telling)
+        EXPECT_TRUE(driven.count(file) || NotYetDriven.count(file))
+            << file.toStdString() << " tells a run's outcome and has no case cutting its commit";
+    for (const auto &[file, run] : NotYetDriven) {
+        EXPECT_TRUE(telling.count(file)) << file.toStdString() << " (" << run << ") tells no outcome now";
+        EXPECT_FALSE(driven.count(file)) << file.toStdString() << " (" << run << ") has a case: leave the list";
+    }
 }
