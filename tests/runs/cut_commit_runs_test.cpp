@@ -15,7 +15,9 @@
 #include "shell/Clock.h"
 #include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
+#include "pricetools/ExelUtilRun.h"
 #include "pricetools/PricePreset.h"
+#include "pricetools/SheetFiles.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
@@ -58,6 +60,7 @@ struct RunCase {
     QStringList sources;    // the program's files whose run this is (those telling its outcome)
     QString doneText;       // the text of a run that went through (its close)
     QString notKnownStart;  // the start of the text of a run whose outcome is not known
+    bool logs = true;       // the run writes a stock log line of its end
 };
 
 constexpr int PresetItems = 5;
@@ -165,6 +168,48 @@ RunCase posting()
     return c;
 }
 
+// The spreadsheet price tool's cost kind: each line's costs and its level's
+// price in the application database, the cost memos in the history
+// database, in one commit.
+RunCase spreadsheetPriceTool()
+{
+    RunCase c;
+    c.name = "spreadsheet price tool";
+    c.setUp = presetSetUp;
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        exelutil::RunContext context;
+        context.app = env.db("POSAPP");
+        context.his = env.db("POSHIS");
+        context.user = "ANN";
+        std::vector<sheetfiles::InputLine> lines;
+        for (int i = 1; i <= PresetItems; ++i)
+            lines.push_back(sheetfiles::CsvLine(QStringLiteral("I%1,8,10,RETAIL").arg(i)));
+        QStringList shown;
+        db::cutNextCommit(cut, env.db("POSHIS"));
+        const exelutil::RunResult r = exelutil::Run(exelutil::Kind::PriceCost, lines,
+                                                    std::vector<bool>(lines.size(), true), context,
+                                                    [&](const QString &t) { shown << t; });
+        Told told{r.outcome, {r.message}, QString()};
+        // the result list's last line is the run's end as well
+        if (!shown.isEmpty() && r.outcome != db::CommitOutcome::Committed)
+            told.texts.prepend(shown.last());
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const int priced =
+            db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE = 10").toInt();
+        const int memos = db::scalar(env.db("POSHIS"), "SELECT COUNT(*) FROM MAS_STOCK_LOG").toInt();
+        EXPECT_TRUE((priced == 0 && memos == 0) || (priced == PresetItems && memos > 0))
+            << "kept in part: " << priced << " prices, " << memos << " memos";
+        return priced == PresetItems;
+    };
+    c.sources = {"pricetools/ExelUtilRun.cpp"};
+    c.doneText = QStringLiteral("%1 record updated !").arg(PresetItems);
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.logs = false;
+    return c;
+}
+
 // What a run's last message says of it: not known, rolled back, or done.
 db::CommitOutcome toldBy(const QString &text, const QString &notKnownStart)
 {
@@ -242,7 +287,7 @@ const char *cutName(db::CommitCut cut)
 // Every run that commits over the program's databases, with what it writes.
 std::vector<RunCase> runsThatCommit()
 {
-    return {pricePresetting(), posting(), monthEnd()};
+    return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool()};
 }
 
 } // namespace
@@ -272,20 +317,25 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
                 EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
                 if (!c.doneText.isEmpty())
                     EXPECT_TRUE(all.contains(c.doneText)) << all.toStdString();
-                EXPECT_NE(told.logWord, db::RollBackWord);
-                EXPECT_NE(told.logWord, db::OutcomeNotKnownWord);
+                if (c.logs) {
+                    EXPECT_FALSE(told.logWord.isEmpty());
+                    EXPECT_NE(told.logWord, db::RollBackWord);
+                    EXPECT_NE(told.logWord, db::OutcomeNotKnownWord);
+                }
                 break;
             case db::CommitOutcome::RolledBack:
                 EXPECT_FALSE(held) << "told rolled back, held: " << all.toStdString();
                 EXPECT_TRUE(all.contains("roll back") || all.contains("not posted", Qt::CaseInsensitive))
                     << all.toStdString();
-                EXPECT_EQ(told.logWord, db::RollBackWord);
+                if (c.logs)
+                    EXPECT_EQ(told.logWord, db::RollBackWord);
                 break;
             case db::CommitOutcome::NotKnown:
                 EXPECT_TRUE(all.startsWith(c.notKnownStart)) << all.toStdString();
                 EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
                 EXPECT_FALSE(all.contains("updated")) << all.toStdString();
-                EXPECT_EQ(told.logWord, db::OutcomeNotKnownWord);
+                if (c.logs)
+                    EXPECT_EQ(told.logWord, db::OutcomeNotKnownWord);
                 break;
             }
             // A commit that went through in every database: the databases
@@ -308,7 +358,6 @@ namespace {
 const std::map<QString, const char *> NotYetDriven{
     {"items/dlg_OpenBalance.cpp", "the opening balance's save"},
     {"period/SalesPosting.cpp", "the sales update"},
-    {"pricetools/ExelUtilRun.cpp", "the spreadsheet price tool"},
     {"promotions/dlg_Voucher.cpp", "the voucher range"},
     {"purchasing/dm_Purchase.cpp", "the purchase order's writes"},
     {"receiving/ReceivingImports.cpp", "the receiving imports"},
