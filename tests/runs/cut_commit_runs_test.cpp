@@ -20,6 +20,7 @@
 #include "pricetools/PricePreset.h"
 #include "pricetools/SheetFiles.h"
 #include "shell/Settings.h"
+#include "stocktake/dm_Preparation.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
 #include "tests/support/TestEnv.h"
@@ -301,6 +302,65 @@ RunCase salesUpdate()
     return c;
 }
 
+// The stock-take preparation of one store: the balances frozen and the
+// period row in the stock database, the count list in the history
+// database, in one commit.
+RunCase stockTakePreparation()
+{
+    RunCase c;
+    c.name = "stock-take preparation";
+    c.setUp = [](testsupport::TestEnv &env) {
+        AppPath = env.appPath();
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                                   " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+        for (const QString code : {"A1", "A2"}) {
+            db::exec(env.db("POSAPP"),
+                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_ALU, M_RECVUNIT,"
+                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
+                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN,"
+                     " M_ACTIVE, M_BRAND, M_CATEGORY, M_GROUP, M_DEPARTMENT, M_SHELF, M_COLOR, M_SIZE) VALUES (?, '1',"
+                     " ?, ?, ?, ?, 1, 1, 0, 0, 0, 0, 2.5, 2.5, 0, ?, 0, 0, 0, 0, 'NM', 'F', 'T', 'B1', 'B1', 'B1',"
+                     " 'B1', 'B1', 'RED', 'XL')",
+                     {code, code + "-1", "Item " + code, "B" + code, "A" + code,
+                      QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+            db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                                       " S_BALANCE, S_STKTAKE_FLAG, S_AVGCOST) VALUES ('S01', ?, '1', ?, 5, 'N', 1)",
+                       {code, code + "-1"});
+        }
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        SetClockForTests([] { return QDateTime(QDate(2026, 3, 14), QTime(10, 20, 30)); });
+        TdmPreparation dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"), env.db("POSHIS"));
+        TdmPreparation::RunRequest request;
+        request.store = "S01";
+        request.monthEnd = QDate(2026, 3, 31);
+        request.user = "ADMIN";
+        db::cutNextCommit(cut, env.db("POSHIS"));
+        const TdmPreparation::RunOutcome r = dm.Run(request);
+        SetClockForTests({});
+        Told told;
+        told.outcome = r.result == TdmPreparation::Result::Done       ? db::CommitOutcome::Committed
+                       : r.result == TdmPreparation::Result::NotKnown ? db::CommitOutcome::NotKnown
+                                                                      : db::CommitOutcome::RolledBack;
+        told.texts << r.message;
+        told.logWord = lastLogWord(env);
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const int listed = db::scalar(env.db("POSHIS"), "SELECT COUNT(*) FROM MAS_STOCK_TAKE WHERE M_CODE = 'S01'").toInt();
+        const int frozen =
+            db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_MOVEMENT WHERE S_STKTAKE_FLAG = 'Y'").toInt();
+        const int period =
+            db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_PERIOD_CLOSE WHERE S_STORE = 'S01'").toInt();
+        EXPECT_TRUE((listed == 0 && frozen == 0 && period == 0) || (listed == 2 && frozen == 2 && period == 1))
+            << "kept in part: " << listed << " listed, " << frozen << " frozen, " << period << " period rows";
+        return listed == 2;
+    };
+    c.sources = {"stocktake/dm_Preparation.cpp"};
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    return c;
+}
+
 // The month end of one store, run from its window: one commit over the
 // stock and history databases.
 RunCase monthEnd()
@@ -358,7 +418,8 @@ const char *cutName(db::CommitCut cut)
 // Every run that commits over the program's databases, with what it writes.
 std::vector<RunCase> runsThatCommit()
 {
-    return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate()};
+    return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate(),
+            stockTakePreparation()};
 }
 
 } // namespace
@@ -441,7 +502,6 @@ const std::map<QString, const char *> NotYetDriven{
     {"shell/frm_MasterFile.cpp", "the master files' saves"},
     {"stocktake/HandheldPosting.cpp", "a handheld posting"},
     {"stocktake/StoreExchange.cpp", "the store exchange"},
-    {"stocktake/dm_Preparation.cpp", "the stock-take preparation"},
 };
 
 // The program's files (outside the tests, benchmarks, builds and the
