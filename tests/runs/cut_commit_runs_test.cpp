@@ -20,6 +20,7 @@
 #include "pricetools/PricePreset.h"
 #include "pricetools/SheetFiles.h"
 #include "shell/Settings.h"
+#include "stocktake/HandheldPosting.h"
 #include "stocktake/dm_Preparation.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
@@ -361,6 +362,80 @@ RunCase stockTakePreparation()
     return c;
 }
 
+// The writer of a handheld file's records into the open document: a line
+// for each record.
+class LinesBranch : public handheld::PostingBranch {
+public:
+    bool post(handheld::PostingRun &run) override
+    {
+        for (size_t i = 0; i < run.records.size(); ++i) {
+            db::exec(run.document->stk(),
+                     "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_PLULINKID, S_QTY) VALUES (?, ?, ?, ?)",
+                     {run.id, int(i) + 1, run.records[i].code, run.records[i].quantity});
+            run.markPosted(int(i));
+        }
+        return true;
+    }
+};
+
+// A handheld file kept nowhere: its states are not written.
+class MemoryFiles : public handheld::DataFileAccess {
+public:
+    std::vector<handheld::Record> read(const QString &) override { return {}; }
+    void writeStates(const QString &, const std::vector<QString> &) override {}
+};
+
+// A handheld file posted into an open document: its lines and the records
+// it took, in one commit.
+RunCase handheldPosting()
+{
+    RunCase c;
+    c.name = "handheld posting";
+    c.setUp = [](testsupport::TestEnv &env) {
+        AppPath = env.appPath();
+        DEFAULT_STORE = "S01";
+        testkind::AddStore(env.db("POSSYS"), "S01");
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        auto hooks = testkind::Register(false);   // the stock adjustment, "A"
+        handheld::RegisterPostingBranch("A", std::make_shared<LinesBranch>());
+        Told told;
+        {
+            TdmStkMain dm("A", env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            handheld::PostingRun run;
+            run.document = &dm;
+            run.id = dm.NewDocument();
+            run.letter = "A";
+            run.path = env.path("none/hand.dat");
+            run.fileName = "hand.dat";
+            run.extension = ".DAT";
+            run.records = {{"P1", 2, handheld::StatePassed, {}, 0, 0}, {"P2", 3, handheld::StatePassed, {}, 0, 0}};
+            run.states = {handheld::StatePassed, handheld::StatePassed};
+            run.validatedHash = handheld::ContentHash(run.path);
+            MemoryFiles files;
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            const handheld::PostOutcome out = handheld::PostFile(run, files, "Data Details");
+            told.outcome = out.posted > 0                                   ? db::CommitOutcome::Committed
+                           : out.error.startsWith("Outcome Not Known !") ? db::CommitOutcome::NotKnown
+                                                                          : db::CommitOutcome::RolledBack;
+            told.texts << out.error;
+            if (told.outcome != db::CommitOutcome::Committed && run.states[0] != handheld::StatePassed)
+                told.texts << "the records marked posted after a commit not made";
+        }
+        handheld::RegisterPostingBranch("A", nullptr);
+        documents::UnregisterKind("A");
+        told.logWord = lastLogWord(env);
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        return db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_SLEDGER").toInt() == 2;
+    };
+    c.sources = {"stocktake/HandheldPosting.cpp"};
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.oneDatabase = true;
+    return c;
+}
+
 // The month end of one store, run from its window: one commit over the
 // stock and history databases.
 RunCase monthEnd()
@@ -419,7 +494,7 @@ const char *cutName(db::CommitCut cut)
 std::vector<RunCase> runsThatCommit()
 {
     return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate(),
-            stockTakePreparation()};
+            stockTakePreparation(), handheldPosting()};
 }
 
 } // namespace
@@ -500,7 +575,6 @@ const std::map<QString, const char *> NotYetDriven{
     {"security/dlg_FileAccess.cpp", "the file access rights' save"},
     {"security/dlg_UserLink.cpp", "the user links' save"},
     {"shell/frm_MasterFile.cpp", "the master files' saves"},
-    {"stocktake/HandheldPosting.cpp", "a handheld posting"},
     {"stocktake/StoreExchange.cpp", "the store exchange"},
 };
 
