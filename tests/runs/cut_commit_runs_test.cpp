@@ -21,6 +21,8 @@
 #include "pricetools/SheetFiles.h"
 #include "shell/Settings.h"
 #include "stocktake/HandheldPosting.h"
+#include "stocktake/StockTakeKind.h"
+#include "stocktake/StoreExchange.h"
 #include "stocktake/dm_Preparation.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
@@ -436,6 +438,62 @@ RunCase handheldPosting()
     return c;
 }
 
+// A store exchange file received: a held stock take with its lines and the
+// store's reference number, in one commit.
+RunCase storeExchange()
+{
+    RunCase c;
+    c.name = "store exchange";
+    c.setUp = [](testsupport::TestEnv &env) {
+        AppPath = env.appPath();
+        DEFAULT_STORE = "HQ";
+        for (const QString store : {"HQ", "S02"})
+            testkind::AddStore(env.db("POSSYS"), store, store == "HQ" ? "T" : "F");
+        testkind::AddItem(env.db("POSAPP"), "P1", 2);
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        stocktake::RegisterStockTakeKind();
+        stocktake::ImportContext context;
+        context.stk = env.db("POSSTK");
+        context.app = env.db("POSAPP");
+        context.defaultStore = "HQ";
+        context.userCode = "U1";
+        context.now = QDateTime(QDate(2026, 5, 2), QTime(9, 30));
+        QStringList logged;
+        context.log = [&](const QString &t, bool) { logged << t; };
+        const QString file = "S02-T-0000000042-S02.#DT";
+        db::cutNextCommit(cut, env.db("POSSTK"));
+        const stocktake::ImportOutcome r = stocktake::ImportExchangeRecords(
+            context, file, *stocktake::ParseExchangeFileName(file, "T"),
+            {{"P1", 2.5, "SHELF A", "S02", "1", "03/04/2024", QString()}});
+        documents::UnregisterKind("T");
+        Told told;
+        told.outcome = r == stocktake::ImportOutcome::Imported   ? db::CommitOutcome::Committed
+                       : r == stocktake::ImportOutcome::NotKnown ? db::CommitOutcome::NotKnown
+                                                                 : db::CommitOutcome::RolledBack;
+        // the run's last log text, its word between angle brackets
+        if (!logged.isEmpty() && logged.last().endsWith('>')) {
+            const QString last = logged.last();
+            const qsizetype open = last.lastIndexOf('<');
+            told.texts << last.left(open).trimmed();
+            told.logWord = last.mid(open + 1, last.size() - open - 2);
+        }
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const QString id = "S02-T-0000000042-HQ";
+        const int headers = db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_MLEDGER WHERE S_ID = ?", {id}).toInt();
+        const int lines = db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_ID = ?", {id}).toInt();
+        EXPECT_TRUE((headers == 0 && lines == 0) || (headers == 1 && lines == 1))
+            << "kept in part: " << headers << " headers, " << lines << " lines";
+        return headers == 1;
+    };
+    c.sources = {"stocktake/StoreExchange.cpp"};
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.oneDatabase = true;
+    return c;
+}
+
 // The month end of one store, run from its window: one commit over the
 // stock and history databases.
 RunCase monthEnd()
@@ -494,7 +552,7 @@ const char *cutName(db::CommitCut cut)
 std::vector<RunCase> runsThatCommit()
 {
     return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate(),
-            stockTakePreparation(), handheldPosting()};
+            stockTakePreparation(), handheldPosting(), storeExchange()};
 }
 
 } // namespace
@@ -575,7 +633,6 @@ const std::map<QString, const char *> NotYetDriven{
     {"security/dlg_FileAccess.cpp", "the file access rights' save"},
     {"security/dlg_UserLink.cpp", "the user links' save"},
     {"shell/frm_MasterFile.cpp", "the master files' saves"},
-    {"stocktake/StoreExchange.cpp", "the store exchange"},
 };
 
 // The program's files (outside the tests, benchmarks, builds and the
