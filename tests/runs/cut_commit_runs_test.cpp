@@ -17,6 +17,7 @@
 #include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 #include "pricetools/ExelUtilRun.h"
+#include "promotions/dlg_Voucher.h"
 #include "pricetools/PricePreset.h"
 #include "pricetools/SheetFiles.h"
 #include "shell/Settings.h"
@@ -29,10 +30,12 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>
+#include <QTest>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -494,6 +497,54 @@ RunCase storeExchange()
     return c;
 }
 
+// A range of vouchers added from its window, in one commit.
+RunCase voucherRange()
+{
+    RunCase c;
+    c.name = "voucher range";
+    c.setUp = [](testsupport::TestEnv &env) {
+        AppPath = env.appPath();
+        DEFAULT_STORE = "S01";
+        env.writeFile("Register.ini", "[VOUCHER_OPTION]\r\nTYPE=VST\r\nHEAD_FLAG_DIGIT=7\r\nPRICE_FLAG_DIGIT=5\r\n");
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        SetClockForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0)); });
+        {
+            TdlgVoucherAddRange dlg(env.db("POSSTK"), {});
+            const auto type = [](QLineEdit *edit, const QString &text) {
+                edit->clear();
+                QTest::keyClicks(edit, text);
+            };
+            type(dlg.Edit1, "99");
+            type(dlg.Edit2, "Xmas run");
+            type(dlg.Edit3, "12.5");
+            dlg.Edit3Exit();
+            type(dlg.Edit5, "3");
+            dlg.BitBtn1Click();
+            EXPECT_EQ(dlg.lblPass->text(), "Pass : 3");
+            env.dialogs().answer(ui::Yes);
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            dlg.BitBtn1Click();
+        }
+        SetClockForTests({});
+        Told told;
+        told.texts << env.dialogs().last();
+        told.outcome = toldBy(told.texts.last(), "Outcome Not Known !\r\n");
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const int vouchers = db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM MAS_VOUCHER").toInt();
+        EXPECT_TRUE(vouchers == 0 || vouchers == 3) << "kept in part: " << vouchers << " vouchers";
+        return vouchers == 3;
+    };
+    c.sources = {"promotions/dlg_Voucher.cpp"};
+    c.doneText = "Add Complete!";
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.logs = false;
+    c.oneDatabase = true;
+    return c;
+}
+
 // The month end of one store, run from its window: one commit over the
 // stock and history databases.
 RunCase monthEnd()
@@ -552,7 +603,8 @@ const char *cutName(db::CommitCut cut)
 std::vector<RunCase> runsThatCommit()
 {
     return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate(),
-            stockTakePreparation(), handheldPosting(), storeExchange()};
+            stockTakePreparation(), handheldPosting(), storeExchange(),
+            voucherRange()};
 }
 
 } // namespace
@@ -626,7 +678,6 @@ namespace {
 // above does not drive: the list only shrinks.
 const std::map<QString, const char *> NotYetDriven{
     {"items/dlg_OpenBalance.cpp", "the opening balance's save"},
-    {"promotions/dlg_Voucher.cpp", "the voucher range"},
     {"purchasing/dm_Purchase.cpp", "the purchase order's writes"},
     {"receiving/ReceivingImports.cpp", "the receiving imports"},
     {"sales/SalesPosting.cpp", "the sales documents' posting"},
