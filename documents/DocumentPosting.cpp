@@ -840,8 +840,9 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             // The server went away in the middle of the commit, which it may
             // have completed. Once the databases answer again, and the commit
             // left in them is completed, the header's status says which.
+            // Logged once known: a posting the server completed keeps its
+            // "Post" line as the last word of it.
             m_doc.HideProgress();
-            log(db::OutcomeNotKnownWord, id);
             QString now;
             try {
                 if (db::reconnectAfterLostCommit(connections, db::lockTimeout()))
@@ -860,6 +861,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                 QMutexLocker lock(&unconfirmedLock);
                 unconfirmedPostings.insert(m_doc.kind().headerTable + id);
                 lock.unlock();
+                log(db::OutcomeNotKnownWord, id);
                 tell(PostingOutcomeUnknownText);
             }
             return PostingResult::RolledBack;

@@ -411,6 +411,9 @@ PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &capt
                 run.states = before;
                 run.posted.clear();
                 out.error = told.outcome == db::CommitOutcome::NotKnown ? told.message : db::errorText(e);
+                // the file's log line says how the run ended, as every run's does
+                TryWriteStockLog(QStringLiteral("#3  "), doc.UserCode(), caption, told.logWord, AppPath,
+                                 run.fileName);
                 return out;
             }
         }

@@ -15,7 +15,8 @@ namespace db {
 
 const QString RollBackLine = QStringLiteral("The database will be roll back.");
 const QString RollBackWord = QStringLiteral("Roll Back");
-const QString OutcomeNotKnownWord = QStringLiteral("Outcome Unknown");
+// fits the stock log's ten-character action column, as "Roll Back" does
+const QString OutcomeNotKnownWord = QStringLiteral("Not Known");
 
 const QString ServerUnreachableText = QStringLiteral(
     "Server Not Reachable !\r\nThe database server cannot be reached, so nothing was changed. Check that this "
@@ -180,14 +181,14 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
 namespace {
 std::mutex g_cutMutex;
 CommitCut g_commitCut = CommitCut::None;
-const void *g_cutCovering = nullptr;   // the connection's data, not held
+QString g_cutCovering;   // the connect text of the database the cut commit covers
 }
 
 void cutNextCommit(CommitCut at, const Database &covering)
 {
     std::lock_guard<std::mutex> lock(g_cutMutex);
     g_commitCut = at;
-    g_cutCovering = covering.data();
+    g_cutCovering = covering.isValid() ? covering.databaseName() : QString();
 }
 
 CommitCut takeCommitCut(const std::vector<Database> &connections)
@@ -195,11 +196,11 @@ CommitCut takeCommitCut(const std::vector<Database> &connections)
     std::lock_guard<std::mutex> lock(g_cutMutex);
     if (g_commitCut == CommitCut::None ||
         std::none_of(connections.begin(), connections.end(),
-                     [](const Database &c) { return c.data() == g_cutCovering; }))
+                     [](const Database &c) { return c.isValid() && c.databaseName() == g_cutCovering; }))
         return CommitCut::None;
     const CommitCut cut = g_commitCut;
     g_commitCut = CommitCut::None;
-    g_cutCovering = nullptr;
+    g_cutCovering.clear();
     return cut;
 }
 

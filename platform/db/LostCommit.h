@@ -99,7 +99,7 @@ struct RunOutcome {
     QString logWord;   // the action word of the run's log line
 };
 extern const QString RollBackWord;       // "Roll Back"
-extern const QString OutcomeNotKnownWord; // "Outcome Unknown"
+extern const QString OutcomeNotKnownWord; // "Not Known"
 
 // The outcome of a run that ended with `error` thrown from its work or its
 // commit: rolled back, unless the commit was cut (CommitOutcomeUnknown).
@@ -113,7 +113,7 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds);
 //  - rolled back: the error's text, then "The database will be roll back.";
 //    logged "Roll Back";
 //  - not known: the commit was cut and whether it was saved is not known;
-//    what to do; logged "Outcome Unknown"; never a count;
+//    what to do; logged "Not Known"; never a count;
 //  - committed after all: a line saying the server completed it, then
 //    `committedText` (the run's own text of a finished run, with its count);
 //    logged `committedWord` ("Update" when empty).
@@ -136,7 +136,8 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
 
 // A cut of the commit path for tests, so that every run can be cut at its
 // commit deterministically, without killing a server: the next commit of a
-// transaction scope (db::Transaction) covering `covering` fails as a lost
+// transaction scope (db::Transaction) over the database of `covering` (by any
+// connection to it, so that a run with connections of its own is cut too) fails as a lost
 // connection would cut it, then reports CommitOutcomeUnknown:
 //  - BeforeSent: nothing reached the databases (the transaction is undone,
 //    as the server undoes one whose connection went);

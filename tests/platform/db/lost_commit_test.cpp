@@ -292,7 +292,7 @@ TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
         EXPECT_TRUE(told.message.startsWith("Outcome Not Known !\r\n")) << told.message.toStdString();
         EXPECT_FALSE(told.message.contains("roll back")) << told.message.toStdString();
         EXPECT_FALSE(told.message.contains("record updated")) << told.message.toStdString();
-        EXPECT_EQ(told.logWord, "Outcome Unknown");
+        EXPECT_EQ(told.logWord, "Not Known");
     };
     // the databases cannot be reached
     std::vector<db::LimboPart> gone = parts;
