@@ -181,7 +181,8 @@ TEST_F(PurchaseRaceTest, AQuantityChangeOfAnOrderCancelledMeanwhileIsRefusedOrLa
         const OrderLine shown = ReadOrderLines(stk(), app(), id).front();
         ThreadSafeDialogs dialogs;
         Workstation other(env, "Other");
-        const auto cancel = [&] { EXPECT_EQ(other.dm->CancelDocument(id, false), PostingResult::Done) << where; };
+        PostingResult cancelled = PostingResult::Done;
+        const auto cancel = [&] { cancelled = other.dm->CancelDocument(id, false); };
         bool written = true;
         const auto change = [&] {
             written = ChangeEtdEtaQuantity(*dm, id, shown, QDate(2027, 1, 2), QDate(2027, 2, 3), 12, nullptr);
@@ -193,6 +194,19 @@ TEST_F(PurchaseRaceTest, AQuantityChangeOfAnOrderCancelledMeanwhileIsRefusedOrLa
         } else {
             together(testsupport::guarded("cancel", cancel), testsupport::guarded("change", change));
         }
+        if (cancelled == PostingResult::Changed) {
+            // the change landed between the cancellation's read and its
+            // transaction: the cancellation is refused as changed, nothing
+            // of it written, and the order is due and commits what it says
+            EXPECT_EQ(round % 2, 1) << where << ": refused with nothing running beside it";
+            EXPECT_TRUE(written) << where;
+            EXPECT_NE(header(id, "S_SETTLE").toString(), "C") << where;
+            EXPECT_DOUBLE_EQ(lines(id, "S_QTY").front().toDouble(), 12) << where;
+            EXPECT_DOUBLE_EQ(lines(id, "S_DUEQTY").front().toDouble(), 12) << where;
+            EXPECT_DOUBLE_EQ(commitIn("P1") - committedBefore, 12) << where;
+            continue;
+        }
+        EXPECT_EQ(cancelled, PostingResult::Done) << where;
         // whichever came first, the cancelled order is due nothing and commits nothing
         EXPECT_EQ(header(id, "S_SETTLE").toString(), "C") << where;
         EXPECT_DOUBLE_EQ(lines(id, "S_DUEQTY").front().toDouble(), 0) << where;
