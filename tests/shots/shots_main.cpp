@@ -32,6 +32,7 @@
 #include "shell/dm_MMGroupAccess.h"
 #include "shell/frm_Dravlin.h"
 #include "tests/platform/report/ReportTestUtil.h"
+#include "tests/support/ShirtsDocument.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -181,15 +182,7 @@ public:
         db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('S02', 'Branch', 'P1')");
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C1', 'Customer', 'P1')");
         db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('V1', 'Supplier')");
-        for (int i = 1; i <= 3; ++i)
-            db::exec(env.db("POSAPP"),
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN,"
-                     " M_CS_ROW, M_CS_COL, M_ACTIVE) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2, 2, 0, ?, 0, 0, 0,"
-                     " 0, 'NM', 'F', 0, 0, 'T')",
-                     {QString("ITEM%1").arg(i), QString("ITEM%1-1").arg(i), QString("Cotton shirt, size %1").arg(i),
-                      QString("955000%1").arg(i), QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+        testsupport::AddThreeShirts(env.db("POSAPP"));
         TfrmSystem &main = showMain();
         bool ok = true;
         int shown = 0;
@@ -221,32 +214,9 @@ public:
     // A held document of the window's kind with three lines, shown.
     static void giveDocument(TfrmStkMain &form)
     {
-        TdmStkMain &dm = form.dm();
-        form.lvStockMainOL->setCurrentRow(1);
         ui::RunGuarded([&] {
-            const QString id = dm.NewDocument();
-            if (id.isEmpty())
-                return;
-            db::exec(dm.stk(), "UPDATE " + dm.kind().headerTable +
-                                   " SET S_SUPPLIER = 'V1', S_CUSTOMER = 'C1', S_STORE_TO = 'S02' WHERE S_ID = ?",
-                     {id});
-            const QString status = dm.Header(id).status;
-            for (int i = 1; i <= 3; ++i) {
-                documents::LineInput line;
-                line.plucode = QString("ITEM%1").arg(i);
-                line.linkcode = "1";
-                line.plulinkid = QString("ITEM%1-1").arg(i);
-                line.barcode = QString("955000%1").arg(i);
-                line.qty = i * 2;
-                line.cost = 2;
-                line.price = 3;
-                dm.AddLine(id, status, line);
-            }
-            dm.RefreshDatasets();
-            dm.tblMLedger().locate("S_ID", id);
-            dm.CurrentId = id;
-            form.ApplyLineGridEditability();
-            form.FocusFirstLine();
+            if (!testsupport::GiveShirtsDocument(form).isEmpty())
+                form.FocusFirstLine();
         });
     }
 
