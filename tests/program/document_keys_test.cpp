@@ -112,21 +112,7 @@ protected:
     // supplier, customer and destination store given; null when refused.
     TfrmStkMain *openOnNewDocument(const FeatureCommand &c, QString &id)
     {
-        auto *form = qobject_cast<TfrmStkMain *>(window->RunCommand(c.handler));
-        if (!form)
-            return nullptr;
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            return nullptr;
-        form->lvStockMainOL->setCurrentRow(1);
-        form->lvStockMainOLSelectItem(1);
-        id = testsupport::NewHeldDocument(*form);
-        if (id.isEmpty())
-            return nullptr;
-        form->ApplyLineGridEditability();
-        // the window puts the focus on the lines once the header is saved
-        QTest::qWait(50);
-        return form;
+        return testsupport::OpenOnNewDocument(*window, c, id);
     }
 
     std::vector<std::pair<QString, double>> storedLines(TfrmStkMain &form, const QString &id)

@@ -85,29 +85,7 @@ protected:
     // Insert and Save; null when refused.
     TfrmStkMain *openOnNewDocument(const FeatureCommand &c, QString &id)
     {
-        auto *form = qobject_cast<TfrmStkMain *>(window->RunCommand(c.handler));
-        if (!form)
-            return nullptr;
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            return nullptr;
-        form->lvStockMainOL->setCurrentRow(1);
-        form->lvStockMainOLSelectItem(1);
-        form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
-        db::Table &h = form->dm().tblMLedger();
-        if (!h.inEditMode())
-            return nullptr;
-        for (const auto &[field, value] :
-             {std::pair{"S_SUPPLIER", "V1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
-            if (db::Field *f = h.findField(field); f && f->asTrimmed().isEmpty())
-                f->setValue(value);
-        form->wwDBNavigator1->BtnClick(TDBNavigator::Post);
-        id = form->dm().CurrentId;
-        if (id.isEmpty() || h.inEditMode())
-            return nullptr;
-        form->ApplyLineGridEditability();
-        QTest::qWait(50);
-        return form;
+        return testsupport::OpenOnNewDocument(*window, c, id, "V1");
     }
 
     // A column of the document's first line (or its header) as stored.

@@ -8,10 +8,13 @@
 #include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBNavigator.h"
+#include "shell/FeatureCommands.h"
+#include "shell/frm_Dravlin.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QListWidget>
 #include <QTest>
 #include <QTime>
 #include <functional>
@@ -59,23 +62,48 @@ inline bool WaitFor(const std::function<bool()> &done)
     return done();
 }
 
-// A new held document in the window, of the supplier SUP1, the customer C1
-// and the destination store S02 where its header asks them; its id, or
-// empty when the window refused it.
-inline QString NewHeldDocument(TfrmStkMain &form)
+// A new held document in the window, made by the header navigator's Insert
+// and Save, of the supplier given, the customer C1 and the destination store
+// S02 where its header asks them; its id, or empty when the window refused
+// it.
+inline QString NewHeldDocument(TfrmStkMain &form, const QString &supplier = "SUP1")
 {
     TdmStkMain &dm = form.dm();
     form.wwDBNavigator1->BtnClick(TDBNavigator::Insert);
     db::Table &h = dm.tblMLedger();
     if (!h.inEditMode())
         return {};
-    for (const auto &[field, value] : {std::pair{"S_SUPPLIER", "SUP1"}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
+    for (const auto &[field, value] :
+         {std::pair{QString("S_SUPPLIER"), supplier}, {"S_CUSTOMER", "C1"}, {"S_STORE_TO", "S02"}})
         if (db::Field *f = h.findField(field); f && f->asTrimmed().isEmpty())
             f->setValue(value);
     form.wwDBNavigator1->BtnClick(TDBNavigator::Post);
     if (h.inEditMode())
         return {};
     return dm.CurrentId;
+}
+
+// The window of the main window's command, on the Hold folder, on a new
+// held document as NewHeldDocument makes it, its lines ready for the keys;
+// null when refused.
+inline TfrmStkMain *OpenOnNewDocument(TfrmSystem &window, const FeatureCommand &c, QString &id,
+                                      const QString &supplier = "SUP1")
+{
+    auto *form = qobject_cast<TfrmStkMain *>(window.RunCommand(c.handler));
+    if (!form)
+        return nullptr;
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return nullptr;
+    form->lvStockMainOL->setCurrentRow(1);
+    form->lvStockMainOLSelectItem(1);
+    id = NewHeldDocument(*form, supplier);
+    if (id.isEmpty())
+        return nullptr;
+    form->ApplyLineGridEditability();
+    // the window puts the focus on the lines once the header is saved
+    QTest::qWait(50);
+    return form;
 }
 
 } // namespace testsupport
