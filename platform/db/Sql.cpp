@@ -6,6 +6,7 @@
 
 
 #include <cmath>
+#include <functional>
 #include <QHash>
 #include <QMutex>
 
@@ -77,9 +78,15 @@ bool insertUnlessPresent(Database connection, const QString &sql, const QVariant
     }
 }
 
-int textWidth(Database connection, const QString &table, const QString &column)
+namespace {
+
+// A column's catalogue figure, looked up once per schema generation (an
+// upgrade may change the column) and kept for every thread.
+template <typename T>
+T catalogueOnce(Database connection, const QString &table, const QString &column,
+                const std::function<T()> &lookUp)
 {
-    static QHash<QString, int> known;
+    static QHash<QString, T> known;
     static QMutex lock;
     const QString key = QString::number(detail::schemaGeneration()) + '\n' + connection.databaseName() + '\n'
                         + table.toUpper() + '\n' + column.toUpper();
@@ -89,61 +96,61 @@ int textWidth(Database connection, const QString &table, const QString &column)
         if (it != known.constEnd())
             return *it;
     }
-    const QVariant width = scalar(connection,
-                                  "SELECT COALESCE(f.RDB$CHARACTER_LENGTH, 0) FROM RDB$RELATION_FIELDS rf "
-                                  "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                                  "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ? "
-                                  "AND f.RDB$FIELD_TYPE IN (14, 37)",
-                                  {table.toUpper(), column.toUpper()});
+    const T found = lookUp();
     QMutexLocker locker(&lock);
-    known.insert(key, width.toInt());
-    return width.toInt();
+    known.insert(key, found);
+    return found;
+}
+
+} // namespace
+
+int textWidth(Database connection, const QString &table, const QString &column)
+{
+    return catalogueOnce<int>(connection, table, column, [&] {
+        return scalar(connection,
+                      "SELECT COALESCE(f.RDB$CHARACTER_LENGTH, 0) FROM RDB$RELATION_FIELDS rf "
+                      "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                      "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ? "
+                      "AND f.RDB$FIELD_TYPE IN (14, 37)",
+                      {table.toUpper(), column.toUpper()})
+            .toInt();
+    });
 }
 
 std::optional<numbers::Allowed> numberColumn(Database connection, const QString &table, const QString &column)
 {
-    static QHash<QString, std::optional<numbers::Allowed>> known;
-    static QMutex lock;
-    const QString key = QString::number(detail::schemaGeneration()) + '\n' + connection.databaseName() + '\n'
-                        + table.toUpper() + '\n' + column.toUpper();
-    {
-        QMutexLocker locker(&lock);
-        const auto it = known.constFind(key);
-        if (it != known.constEnd())
-            return *it;
-    }
-    const std::vector<Row> found = rows(connection,
-                                        "SELECT f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS rf "
-                                        "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                                        "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?",
-                                        {table.toUpper(), column.toUpper()});
-    std::optional<numbers::Allowed> allowed;
-    if (!found.empty()) {
-        const int type = found.front().at(0).toInt();
-        const int decimals = -found.front().at(1).toInt();
-        const double scale = std::pow(10.0, decimals);
-        switch (type) {
-        case 7:   // SMALLINT
-            allowed = numbers::Allowed{decimals, -32768 / scale, 32767 / scale};
-            break;
-        case 8:   // INTEGER
-            allowed = numbers::Allowed{decimals, -2147483648.0 / scale, 2147483647.0 / scale};
-            break;
-        case 16:  // BIGINT: what a double holds exactly
-            allowed = numbers::Allowed{decimals, -numbers::LargestNumber / scale, numbers::LargestNumber / scale};
-            break;
-        case 10:  // FLOAT
-        case 27:  // DOUBLE PRECISION: no figure of the program has more
-                  // than six decimals (rates), and 1e-300 is none
-            allowed = numbers::Allowed{6, -numbers::LargestNumber, numbers::LargestNumber};
-            break;
-        default:
-            break;
+    return catalogueOnce<std::optional<numbers::Allowed>>(connection, table, column, [&] {
+        const std::vector<Row> found = rows(connection,
+                                            "SELECT f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS rf "
+                                            "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                            "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?",
+                                            {table.toUpper(), column.toUpper()});
+        std::optional<numbers::Allowed> allowed;
+        if (!found.empty()) {
+            const int type = found.front().at(0).toInt();
+            const int decimals = -found.front().at(1).toInt();
+            const double scale = std::pow(10.0, decimals);
+            switch (type) {
+            case 7:   // SMALLINT
+                allowed = numbers::Allowed{decimals, -32768 / scale, 32767 / scale};
+                break;
+            case 8:   // INTEGER
+                allowed = numbers::Allowed{decimals, -2147483648.0 / scale, 2147483647.0 / scale};
+                break;
+            case 16:  // BIGINT: what a double holds exactly
+                allowed = numbers::Allowed{decimals, -numbers::LargestNumber / scale, numbers::LargestNumber / scale};
+                break;
+            case 10:  // FLOAT
+            case 27:  // DOUBLE PRECISION: no figure of the program has more
+                      // than six decimals (rates), and 1e-300 is none
+                allowed = numbers::Allowed{6, -numbers::LargestNumber, numbers::LargestNumber};
+                break;
+            default:
+                break;
+            }
         }
-    }
-    QMutexLocker locker(&lock);
-    known.insert(key, allowed);
-    return allowed;
+        return allowed;
+    });
 }
 
 } // namespace db
