@@ -10,6 +10,7 @@
 //   bad_files_bench                       all the files (made once, a few minutes)
 //   bad_files_bench --child <kind> <path> one import (kind: read, migrate, handheld)
 #include "BenchEnv.h"
+#include "ChildReport.h"
 #include "pricetools/PluExcel.h"
 #include "platform/files/XlsxWriter.h"
 #include "stocktake/ZebexDownload.h"
@@ -186,13 +187,7 @@ QString handheldText(int lines)
 
 QString utf16Csv()
 {
-    const QString path = bench::env().path("MAS_BRAND_UNICODE.csv");
-    const QString text = QStringLiteral("M_CODE,M_DESC\r\nB01,Shoes\r\n");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write("\xff\xfe");
-    f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    return path;
+    return bench::writeUtf16File(bench::env().path("MAS_BRAND_UNICODE.csv"), QStringLiteral("M_CODE,M_DESC\r\nB01,Shoes\r\n"));
 }
 
 // Runs the import in its child and reports the peak and what it keeps.
@@ -200,14 +195,12 @@ void runChild(benchmark::State &state, const QString &kind, const QString &path)
 {
     const double fileMb = double(QFileInfo(path).size()) / (1024 * 1024);
     for (auto _ : state) {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {"--child", kind, path});
-        p.waitForFinished(-1);
-        const QList<QByteArray> out = p.readAllStandardOutput().split('\n');
-        if (p.exitCode() != 0 || out.size() < 3) {
+        const auto report = bench::childReport(kind, path, 3);
+        if (!report) {
             state.SkipWithError("the child did not report");
             return;
         }
+        const QList<QByteArray> &out = *report;
         const double peakMb = out[0].toDouble() / 1024;
         const double keptMb = out[1].toDouble() / (1024 * 1024);
         state.counters["peak_MB"] = peakMb;

@@ -9,6 +9,7 @@
 //   reader_memory_bench                         every reader (files made once)
 //   reader_memory_bench --child <kind> <path>   one read
 #include "BenchEnv.h"
+#include "ChildReport.h"
 #include "documents/ExcelDoc.h"
 #include "items/PriceImport.h"
 #include "pricetools/PluExcel.h"
@@ -101,27 +102,19 @@ QString longFieldFile(int mb)
 
 QString utf16File()
 {
-    const QString path = bench::env().path("PRICE_UNICODE.csv");
-    const QString text = QStringLiteral("M_PLUCODE,M_PRICE,M_LEVEL\r\nA100000,12.50,1\r\n");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write("\xff\xfe");
-    f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    return path;
+    return bench::writeUtf16File(bench::env().path("PRICE_UNICODE.csv"), QStringLiteral("M_PLUCODE,M_PRICE,M_LEVEL\r\nA100000,12.50,1\r\n"));
 }
 
 void runChild(benchmark::State &state, const QString &kind, const QString &path)
 {
     const double fileMb = double(QFileInfo(path).size()) / (1024 * 1024);
     for (auto _ : state) {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {"--child", kind, path});
-        p.waitForFinished(-1);
-        const QList<QByteArray> out = p.readAllStandardOutput().split('\n');
-        if (p.exitCode() != 0 || out.size() < 2) {
+        const auto report = bench::childReport(kind, path, 2);
+        if (!report) {
             state.SkipWithError("the child did not report");
             return;
         }
+        const QList<QByteArray> &out = *report;
         const double peakMb = out[0].toDouble() / 1024;
         state.counters["peak_MB"] = peakMb;
         state.counters["file_MB"] = fileMb;
