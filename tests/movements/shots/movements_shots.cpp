@@ -6,6 +6,7 @@
 #include "platform/db/Sql.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
+#include "tests/support/GroceryItems.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/MainWindowPictures.h"
 #include "tests/support/WindowPictures.h"
@@ -52,21 +53,7 @@ protected:
                           " M_DOCUMENT_UPDATE) VALUES (?, ?, 'P1', 'T', 'F', '')",
                      {store, QString(store) == "S01" ? "Head Office Warehouse" : "Riverside Branch"});
         db::exec(app, "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC) VALUES ('SUP01', 'Sunrise Traders')");
-        const char *names[] = {"Jasmine Rice 5kg", "Olive Oil 1L", "Green Tea 100 Bags", "Dish Soap Lemon 750ml",
-                               "Paper Towels 6 Rolls", "Orange Juice 2L"};
-        for (int i = 1; i <= 6; ++i) {
-            const QString code = QString("10000%1").arg(i);
-            db::exec(app,
-                     "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT,"
-                     " M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_ORDERCOST,"
-                     " M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_SN)"
-                     " VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, ?, ?, 0, ?, 0, 0, 0, 0, 'NM', 'F')",
-                     {code, code + "-1", names[i - 1], "955" + code + "0", 1.25 * i, 1.25 * i,
-                      QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
-            db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
-                          " VALUES ('S01', ?, '1', ?, 500, ?)",
-                     {code, code + "-1", 1.25 * i});
-        }
+        testsupport::AddGroceryItems(app, stk);
     }
     void TearDown() override
     {
