@@ -869,9 +869,10 @@ RunCase adjustmentImport()
 
 // The sales documents' runs: a sales order of 5 of P1 posted (the store's
 // commitment out raised), then cancelled or settled (the commitment given
-// back and the flag set), each in one commit; a posted delivery numbered
-// again ("Re-generate Invoice No.").
-enum class SalesRun { OrderPosting, OrderCancel, OrderSettlement, InvoiceNumber };
+// back and the flag set), each in one commit; a delivery of 5 of P1 posted
+// (the stock taken out and the invoice numbered); a posted delivery
+// numbered again ("Re-generate Invoice No.").
+enum class SalesRun { OrderPosting, OrderCancel, OrderSettlement, DeliveryPosting, InvoiceNumber };
 
 QString heldSalesOrder(testsupport::TestEnv &env, sales::TdmSalesDocument &dm)
 {
@@ -891,6 +892,7 @@ RunCase salesDocumentRun(SalesRun which)
     c.name = which == SalesRun::OrderPosting      ? "sales order posting"
              : which == SalesRun::OrderCancel     ? "sales order cancel"
              : which == SalesRun::OrderSettlement ? "sales order settlement"
+             : which == SalesRun::DeliveryPosting ? "delivery posting"
                                                   : "delivery invoice number";
     c.setUp = [](testsupport::TestEnv &env) {
         documentSeed(env, {"P1"});
@@ -906,10 +908,15 @@ RunCase salesDocumentRun(SalesRun which)
         documents::PostingSettings posting;
         posting.stockPost = "Y";
         posting.confirm = false;
+        posting.dateMessage = false;
+        const bool delivery = which == SalesRun::DeliveryPosting || which == SalesRun::InvoiceNumber;
+        if (delivery)
+            std::dynamic_pointer_cast<sales::DeliveryHooks>(documents::FindKind("D")->hooks)->delivery =
+                sales::DeliveryPostingSettings{};
         Told told;
         {
             std::unique_ptr<sales::TdmSalesDocument> dm;
-            if (which == SalesRun::InvoiceNumber)
+            if (delivery)
                 dm = std::make_unique<sales::TdmDelivery>(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
             else
                 dm = std::make_unique<sales::TdmSalesOrder>(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
@@ -922,7 +929,7 @@ RunCase salesDocumentRun(SalesRun which)
                          {id});
             } else {
                 id = heldSalesOrder(env, *dm);
-                if (which != SalesRun::OrderPosting)
+                if (which != SalesRun::OrderPosting && which != SalesRun::DeliveryPosting)
                     EXPECT_EQ(documents::DocumentPosting(*dm, posting).Update(id, "H"), documents::PostingResult::Done)
                         << env.dialogs().texts().join(" | ").toStdString();
             }
@@ -930,13 +937,14 @@ RunCase salesDocumentRun(SalesRun which)
             db::cutNextCommit(cut, env.db("POSSTK"));
             documents::PostingResult result{};
             switch (which) {
-            case SalesRun::OrderPosting: result = documents::DocumentPosting(*dm, posting).Update(id, "H"); break;
+            case SalesRun::OrderPosting:
+            case SalesRun::DeliveryPosting: result = documents::DocumentPosting(*dm, posting).Update(id, "H"); break;
             case SalesRun::OrderCancel: result = sales::CancelSalesDocument(*dm, id, false); break;
             case SalesRun::OrderSettlement: result = sales::SettleSalesOrder(*dm, id, false); break;
             case SalesRun::InvoiceNumber: result = sales::RegenerateInvoiceNo(*dm, id, true, false); break;
             }
-            const QString notKnown =
-                which == SalesRun::OrderPosting ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
+            const bool posts = which == SalesRun::OrderPosting || which == SalesRun::DeliveryPosting;
+            const QString notKnown = posts ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
             told = toldByDocumentRun(env, result, notKnown);
         }
         for (const QString &letter : sales::SalesLetters())
@@ -958,6 +966,17 @@ RunCase salesDocumentRun(SalesRun which)
                 .toDouble();
         const QString status = db::scalar(stk, "SELECT S_STATUS FROM STK_MLEDGER").toString().trimmed();
         const QString settle = db::scalar(stk, "SELECT S_SETTLE FROM STK_MLEDGER").toString().trimmed();
+        if (which == SalesRun::DeliveryPosting) {
+            const double balance =
+                db::scalar(stk, "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'")
+                    .toDouble();
+            const QString invoice = db::scalar(stk, "SELECT S_INVOICENO FROM STK_MLEDGER").toString().trimmed();
+            EXPECT_TRUE((status == "H" && balance == 50 && invoice.isEmpty()) ||
+                        (status == "P" && balance == 45 && invoice == "0000000001"))
+                << "kept in part: status " << status.toStdString() << ", balance " << balance << ", invoice "
+                << invoice.toStdString();
+            return status == "P";
+        }
         if (which == SalesRun::OrderPosting) {
             EXPECT_TRUE((status == "H" && commitOut == 0) || (status == "P" && commitOut == 5))
                 << "kept in part: status " << status.toStdString() << ", commitment out " << commitOut;
@@ -970,9 +989,12 @@ RunCase salesDocumentRun(SalesRun which)
     };
     c.sources = {"sales/SalesPosting.cpp"};
     c.doneText = which == SalesRun::OrderSettlement ? sales::SettlementDoneText
-                 : which == SalesRun::InvoiceNumber ? QStringLiteral("New Invoice No# created successfully")
-                                                    : QString();
-    c.notKnownStart = which == SalesRun::OrderPosting ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
+                 : which == SalesRun::InvoiceNumber || which == SalesRun::DeliveryPosting
+                     ? QStringLiteral("New Invoice No# created successfully - #0000000001")
+                     : QString();
+    c.notKnownStart = which == SalesRun::OrderPosting || which == SalesRun::DeliveryPosting
+                          ? "Posting Not Confirmed !\r\n"
+                          : "Outcome Not Known !\r\n";
     c.logs = which != SalesRun::InvoiceNumber;
     c.oneDatabase = true;
     return c;
@@ -1000,7 +1022,8 @@ std::vector<RunCase> runsThatCommit()
             voucherRange(),
             openingBalance(), purchaseOrderRelease(false), purchaseOrderRelease(true), receivingImport(),
             adjustmentImport(), salesDocumentRun(SalesRun::OrderPosting), salesDocumentRun(SalesRun::OrderCancel),
-            salesDocumentRun(SalesRun::OrderSettlement), salesDocumentRun(SalesRun::InvoiceNumber)};
+            salesDocumentRun(SalesRun::OrderSettlement), salesDocumentRun(SalesRun::DeliveryPosting),
+            salesDocumentRun(SalesRun::InvoiceNumber)};
 }
 
 } // namespace
