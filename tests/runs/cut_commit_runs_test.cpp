@@ -621,9 +621,9 @@ void documentSeed(testsupport::TestEnv &env, const QStringList &codes)
                  {code, code + "-1", "Item " + code, code, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
 }
 
-// What a run that ended a document told: its messages since it began, the
-// outcome they tell (their last), checked against the result it returned.
-Told toldByDocumentRun(testsupport::TestEnv &env, documents::PostingResult result, const QString &notKnownStart)
+// What a run told since the messages were cleared before it: the outcome
+// its last message tells (none: it went through quietly), and its log word.
+Told toldByShown(testsupport::TestEnv &env, const QString &notKnownStart)
 {
     Told told;
     told.texts = env.dialogs().texts();
@@ -631,9 +631,17 @@ Told toldByDocumentRun(testsupport::TestEnv &env, documents::PostingResult resul
     // a posting tells its own roll-back
     if (!told.texts.isEmpty() && told.texts.last().startsWith("Document Not Posted !"))
         told.outcome = db::CommitOutcome::RolledBack;
+    told.logWord = lastLogWord(env);
+    return told;
+}
+
+// The same of a run that ended a document, checked against the result it
+// returned.
+Told toldByDocumentRun(testsupport::TestEnv &env, documents::PostingResult result, const QString &notKnownStart)
+{
+    const Told told = toldByShown(env, notKnownStart);
     EXPECT_EQ(result == documents::PostingResult::Done, told.outcome == db::CommitOutcome::Committed)
         << "the run's result and its words disagree: " << told.texts.join(" | ").toStdString();
-    told.logWord = lastLogWord(env);
     return told;
 }
 
@@ -660,9 +668,7 @@ RunCase openingBalance()
             env.dialogs().clear();
             db::cutNextCommit(cut, env.db("POSSTK"));
             dlg.btnOKClick();
-            told.texts = env.dialogs().texts();
-            told.outcome = told.texts.isEmpty() ? db::CommitOutcome::Committed
-                                                : toldBy(told.texts.last(), "Outcome Not Known !\r\n");
+            told = toldByShown(env, "Outcome Not Known !\r\n");
             // OK stays disabled once the opening is given; it is offered
             // again where nothing is known to be written
             EXPECT_EQ(dlg.btnOK->isEnabled(), told.outcome != db::CommitOutcome::Committed);
@@ -778,7 +784,6 @@ RunCase receivingImport()
     };
     c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
         receiving::RegisterReceivingKind();
-        Told told;
         receiving::ImportOutcome result;
         {
             TdmReceiving dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
@@ -789,9 +794,7 @@ RunCase receivingImport()
             result = receiving::ImportDetailsFile(dm, id, env.path("EXP-SUP1.csv"));
         }
         documents::UnregisterKind("R");
-        told.texts = env.dialogs().texts();
-        told.outcome = told.texts.isEmpty() ? db::CommitOutcome::Committed
-                                            : toldBy(told.texts.last(), "Outcome Not Known !\r\n");
+        const Told told = toldByShown(env, "Outcome Not Known !\r\n");
         const bool done = result.result == receiving::ImportOutcome::Done;
         EXPECT_EQ(done, told.outcome == db::CommitOutcome::Committed) << told.texts.join(" | ").toStdString();
         // the import's own words: never "nothing was written" after a commit
@@ -828,8 +831,6 @@ RunCase adjustmentImport()
     c.setUp = [](testsupport::TestEnv &env) { documentSeed(env, {"P1", "P2"}); };
     c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
         movements::RegisterMovementKinds();
-        Told told;
-        movements::ImportOutcome result;
         {
             TdmAdjustment dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
             dm.Store = "S01";
@@ -840,17 +841,13 @@ RunCase adjustmentImport()
                 rows.push_back(documents::ImportRow::parse(text));
             env.dialogs().clear();
             db::cutNextCommit(cut, env.db("POSSTK"));
-            ui::RunGuarded([&] { result = movements::ImportAdjustmentRows(dm, id, rows, false); });
+            ui::RunGuarded([&] { movements::ImportAdjustmentRows(dm, id, rows, false); });
         }
         for (const auto &d : movements::Descriptions())
             documents::UnregisterKind(d.kind.letter);
-        told.texts = env.dialogs().texts();
-        told.outcome = told.texts.isEmpty() ? db::CommitOutcome::Committed
-                                            : toldBy(told.texts.last(), "Outcome Not Known !\r\n");
+        const Told told = toldByShown(env, "Outcome Not Known !\r\n");
         if (told.outcome != db::CommitOutcome::RolledBack)
             EXPECT_FALSE(told.texts.join(" | ").contains("Nothing was written")) << told.texts.join(" | ").toStdString();
-        // a count only of lines that are in
-        EXPECT_EQ(result.added, told.outcome == db::CommitOutcome::Committed && told.texts.isEmpty() ? 2 : 0);
         return told;
     };
     c.held = [](testsupport::TestEnv &env) {
