@@ -694,9 +694,17 @@ RunCase openingBalance()
     return c;
 }
 
-// A posted purchase order of one item that raised the store's commitment
-// in (4 of P1), as its window leaves it.
-QString postedPurchaseOrder(testsupport::TestEnv &env, TdmPurchase &dm)
+documents::PostingSettings purchasePosting()
+{
+    documents::PostingSettings posting;
+    posting.stockPost = "Y";
+    posting.confirm = false;
+    return posting;
+}
+
+// A purchase order of 4 of P1 from SUP1, as its window leaves it: held, or
+// posted (the store's commitment in raised).
+QString purchaseOrder(testsupport::TestEnv &env, TdmPurchase &dm, bool posted)
 {
     purchasing::PurchaseSettings s = dm.Settings();
     s.postingWithoutCommitIn = "F";
@@ -707,11 +715,9 @@ QString postedPurchaseOrder(testsupport::TestEnv &env, TdmPurchase &dm)
     const int seq = dm.AddItem(id, "H", "P1");
     EXPECT_GT(seq, 0) << env.dialogs().texts().join(" | ").toStdString();
     db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_QTY = 4, S_DUEQTY = 4 WHERE S_ID = ?", {id});
-    documents::PostingSettings posting;
-    posting.stockPost = "Y";
-    posting.confirm = false;
-    EXPECT_EQ(documents::DocumentPosting(dm, posting).Update(id), documents::PostingResult::Done)
-        << env.dialogs().texts().join(" | ").toStdString();
+    if (posted)
+        EXPECT_EQ(documents::DocumentPosting(dm, purchasePosting()).Update(id), documents::PostingResult::Done)
+            << env.dialogs().texts().join(" | ").toStdString();
     return id;
 }
 
@@ -722,50 +728,68 @@ void purchaseSeed(testsupport::TestEnv &env)
                                " VALUES ('SUP1', 'Supplier SUP1', '', 0, 'F', '30D')");
 }
 
-// The store's commitment in of P1 and the order's settle flag, kept
-// together: the release of what is due and the flag in one commit.
-bool purchaseReleased(testsupport::TestEnv &env, const QString &flag)
-{
-    db::Database stk = env.db("POSSTK");
-    const double commitIn =
-        db::scalar(stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'").toDouble();
-    const QString settle = db::scalar(stk, "SELECT S_SETTLE FROM STK_MLEDGER").toString().trimmed();
-    const double due = db::scalar(stk, "SELECT SUM(S_DUEQTY) FROM STK_SLEDGER").toDouble();
-    EXPECT_TRUE((commitIn == 4 && due == 4 && settle != flag) || (commitIn == 0 && due == 0 && settle == flag))
-        << "kept in part: commitment " << commitIn << ", due " << due << ", settle " << settle.toStdString();
-    return settle == flag;
-}
+enum class PurchaseRun { Posting, Cancel, Settlement };
 
-// A posted purchase order cancelled or settled from its window: the
-// commitment given back, the dues cleared and the flag set, in one commit
-// (a cancellation over the stock and application databases).
-RunCase purchaseOrderRelease(bool settlement)
+// The purchase order's runs from its window: its posting (the status, the
+// store's commitment in, and the item's new supplier link in the
+// application database), its cancellation (the commitment given back, the
+// dues cleared and the flag set, over the stock and application
+// databases) and its settlement (the same in the stock database), each in
+// one commit.
+RunCase purchaseOrderRun(PurchaseRun which)
 {
     RunCase c;
-    c.name = settlement ? "purchase order settlement" : "purchase order cancel";
+    c.name = which == PurchaseRun::Posting  ? "purchase order posting"
+             : which == PurchaseRun::Cancel ? "purchase order cancel"
+                                            : "purchase order settlement";
     c.setUp = purchaseSeed;
-    c.run = [settlement](testsupport::TestEnv &env, db::CommitCut cut) {
+    c.run = [which](testsupport::TestEnv &env, db::CommitCut cut) {
         purchasing::RegisterPurchaseKind();
         Told told;
         {
             TdmPurchase dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
-            const QString id = postedPurchaseOrder(env, dm);
+            const QString id = purchaseOrder(env, dm, which != PurchaseRun::Posting);
             env.dialogs().clear();
             db::cutNextCommit(cut, env.db("POSSTK"));
-            const documents::PostingResult result = settlement ? dm.Settlement(id, false) : dm.CancelDocument(id, false);
-            told = toldByDocumentRun(env, result, "Outcome Not Known !\r\n");
+            const documents::PostingResult result =
+                which == PurchaseRun::Posting  ? documents::DocumentPosting(dm, purchasePosting()).Update(id)
+                : which == PurchaseRun::Cancel ? dm.CancelDocument(id, false)
+                                               : dm.Settlement(id, false);
+            told = toldByDocumentRun(env, result,
+                                     which == PurchaseRun::Posting ? "Posting Not Confirmed !\r\n"
+                                                                   : "Outcome Not Known !\r\n");
             // a cancellation the server completed is logged as one
-            if (!settlement && told.outcome == db::CommitOutcome::Committed)
+            if (which == PurchaseRun::Cancel && told.outcome == db::CommitOutcome::Committed)
                 EXPECT_EQ(told.logWord, "Cancel");
         }
         documents::UnregisterKind("P");
         return told;
     };
-    c.held = [settlement](testsupport::TestEnv &env) { return purchaseReleased(env, settlement ? "Y" : "C"); };
+    c.held = [which](testsupport::TestEnv &env) {
+        db::Database stk = env.db("POSSTK");
+        const double commitIn =
+            db::scalar(stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'")
+                .toDouble();
+        const QString status = db::scalar(stk, "SELECT S_STATUS FROM STK_MLEDGER").toString().trimmed();
+        const QString settle = db::scalar(stk, "SELECT S_SETTLE FROM STK_MLEDGER").toString().trimmed();
+        const double due = db::scalar(stk, "SELECT SUM(S_DUEQTY) FROM STK_SLEDGER").toDouble();
+        if (which == PurchaseRun::Posting) {
+            const int links = db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = 'SUP1'"
+                                                           " AND M_PLULINKID = 'P1-1'").toInt();
+            EXPECT_TRUE((status == "H" && commitIn == 0 && links == 0) || (status == "P" && commitIn == 4 && links == 1))
+                << "kept in part: status " << status.toStdString() << ", commitment " << commitIn << ", " << links
+                << " supplier links";
+            return status == "P";
+        }
+        const QString flag = which == PurchaseRun::Cancel ? "C" : "Y";
+        EXPECT_TRUE((commitIn == 4 && due == 4 && settle != flag) || (commitIn == 0 && due == 0 && settle == flag))
+            << "kept in part: commitment " << commitIn << ", due " << due << ", settle " << settle.toStdString();
+        return settle == flag;
+    };
     c.sources = {"purchasing/dm_Purchase.cpp"};
-    c.doneText = settlement ? purchasing::SettlementDoneText : QString();
-    c.notKnownStart = "Outcome Not Known !\r\n";
-    c.oneDatabase = settlement;
+    c.doneText = which == PurchaseRun::Settlement ? purchasing::SettlementDoneText : QString();
+    c.notKnownStart = which == PurchaseRun::Posting ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
+    c.oneDatabase = which == PurchaseRun::Settlement;
     return c;
 }
 
@@ -1017,7 +1041,8 @@ std::vector<RunCase> runsThatCommit()
     return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate(),
             stockTakePreparation(), handheldPosting(), storeExchange(),
             voucherRange(),
-            openingBalance(), purchaseOrderRelease(false), purchaseOrderRelease(true), receivingImport(),
+            openingBalance(), purchaseOrderRun(PurchaseRun::Posting), purchaseOrderRun(PurchaseRun::Cancel),
+            purchaseOrderRun(PurchaseRun::Settlement), receivingImport(),
             adjustmentImport(), salesDocumentRun(SalesRun::OrderPosting), salesDocumentRun(SalesRun::OrderCancel),
             salesDocumentRun(SalesRun::OrderSettlement), salesDocumentRun(SalesRun::DeliveryPosting),
             salesDocumentRun(SalesRun::InvoiceNumber)};
