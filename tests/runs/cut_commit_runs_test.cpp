@@ -28,6 +28,8 @@
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
 #include "../sales/SalesFixture.h"
+#include "items/PriceImport.h"
+#include "items/dlg_DataDetail.h"
 #include "items/dlg_OpenBalance.h"
 #include "items/dm_Stock.h"
 #include "movements/Adjustment.h"
@@ -694,6 +696,58 @@ RunCase openingBalance()
     return c;
 }
 
+// A workbook's prices written from the item window's import preview ("Data
+// Detail"): each item's price at the level in the application database and
+// its price memo in the history database, in one commit.
+RunCase itemPriceImport()
+{
+    RunCase c;
+    c.name = "item price import";
+    c.setUp = [](testsupport::TestEnv &env) {
+        presetSetUp(env);
+        AppPath = env.appPath();
+        QStringList lines{"CODE,PRICE,LEVEL"};
+        for (int i = 1; i <= PresetItems; ++i)
+            lines << QStringLiteral("I%1,12,RETAIL").arg(i);
+        auto work = priceimport::WorkTable::Create(priceimport::WorkTable::Folder(env.appPath(), "ANN"));
+        priceimport::LoadPriceLines(env.db("POSAPP"), lines, *work);
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        BeginSession(TSession("ANN", "CLERK", {"CHGPRI"}));
+        priceimport::WriterContext context;
+        context.app = env.db("POSAPP");
+        context.his = env.db("POSHIS");
+        context.user = "ANN";
+        context.now = QDateTime(QDate(2026, 5, 6), QTime(9, 30));
+        Told told;
+        {
+            TdlgDataDetail preview(priceimport::WorkTable::Folder(env.appPath(), "ANN"), context);
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSHIS"));
+            preview.btnOKClick();
+            told = toldByShown(env, "Outcome Not Known !\r\n");
+            // OK is offered again only where nothing was kept (prices
+            // written twice would log their memos twice)
+            EXPECT_EQ(preview.btnOK->isEnabled(), told.outcome == db::CommitOutcome::RolledBack)
+                << told.texts.join(" | ").toStdString();
+        }
+        EndSession();
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const int priced = db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE = 12").toInt();
+        const int memos = db::scalar(env.db("POSHIS"), "SELECT COUNT(*) FROM MAS_STOCK_LOG").toInt();
+        EXPECT_TRUE((priced == 0 && memos == 0) || (priced == PresetItems && memos > 0))
+            << "kept in part: " << priced << " prices, " << memos << " memos";
+        return priced == PresetItems;
+    };
+    c.sources = {"items/dlg_DataDetail.cpp"};
+    c.doneText = priceimport::ImportDoneMessage;
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.logs = false;
+    return c;
+}
+
 documents::PostingSettings purchasePosting()
 {
     documents::PostingSettings posting;
@@ -1045,7 +1099,7 @@ std::vector<RunCase> runsThatCommit()
             purchaseOrderRun(PurchaseRun::Settlement), receivingImport(),
             adjustmentImport(), salesDocumentRun(SalesRun::OrderPosting), salesDocumentRun(SalesRun::OrderCancel),
             salesDocumentRun(SalesRun::OrderSettlement), salesDocumentRun(SalesRun::DeliveryPosting),
-            salesDocumentRun(SalesRun::InvoiceNumber)};
+            salesDocumentRun(SalesRun::InvoiceNumber), itemPriceImport()};
 }
 
 } // namespace
