@@ -214,7 +214,8 @@ documents::PostingResult endDocument(TdmSalesDocument &dm, const QString &id, En
     } catch (const std::exception &e) {
         // a commit the connection cut is told as the databases tell it
         // (one the server completed is logged as the cancel or settlement it is)
-        const db::RunOutcome outcome = db::failedRun(e, QString(), cancel ? QStringLiteral("Cancel") : QStringLiteral("Settle"));
+        const db::RunOutcome outcome =
+            db::failedRun(e, QString(), cancel ? QStringLiteral("Cancel") : QStringLiteral("Settle"));
         TryWriteStockLog("#3  ", dm.UserCode(), dm.kind().caption, outcome.logWord, AppPath, id);
         ui::showOutcome(outcome);
         if (outcome.outcome != db::CommitOutcome::Committed)
@@ -769,8 +770,9 @@ documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString
             ui::showOutcome(outcome);
             return documents::PostingResult::Done;
         }
-        ui::showError(outcome.outcome == db::CommitOutcome::RolledBack ? InvoiceErrorText(id) + "\r\n" + outcome.message
-                                                                        : outcome.message);
+        ui::showError(outcome.outcome == db::CommitOutcome::RolledBack
+                          ? InvoiceErrorText(id) + "\r\n" + outcome.message
+                          : outcome.message);
         return documents::PostingResult::RolledBack;
     }
     ui::showInfo(InvoiceCreatedText(number, id));
