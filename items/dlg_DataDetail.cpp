@@ -1,10 +1,12 @@
 #include "items/dlg_DataDetail.h"
 
+#include "platform/db/LostCommit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/RunGuard.h"
+#include "platform/ui/ShowOutcome.h"
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
 
@@ -21,6 +23,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <iterator>
+#include <optional>
 
 using priceimport::Filter;
 using priceimport::WorkRow;
@@ -278,11 +281,25 @@ void TdlgDataDetail::btnOKClick()
         lblStatus->setText(priceimport::StatusLine(row));
         ui::pumpUnderRun(this);
     };
+    // a commit the connection cut is told as the databases tell it
+    std::optional<db::RunOutcome> cut;
     const bool written =
         ui::RunGuarded([&] {
             ui::RunGuard run(this);
-            priceimport::WritePrices(m_context, kind, m_model->rows(), shown);
+            try {
+                priceimport::WritePrices(m_context, kind, m_model->rows(), shown);
+            } catch (const db::CommitOutcomeUnknown &e) {
+                cut = db::failedRun(e, priceimport::ImportDoneMessage, QString());
+            }
         });
+    if (cut && cut->outcome != db::CommitOutcome::Committed) {
+        ui::showOutcome(*cut);
+        lblStatus->setText(QString());
+        // offered again only when nothing was kept: prices written twice
+        // would log their memos twice
+        btnOK->setEnabled(cut->outcome == db::CommitOutcome::RolledBack);
+        return;
+    }
     if (!written) {
         // nothing was written: the user may try again
         btnOK->setEnabled(true);
@@ -292,6 +309,9 @@ void TdlgDataDetail::btnOKClick()
     if (afterWrite)
         ui::RunGuarded(afterWrite);
     ProgressBar1->setValue(100);
-    ui::showInfo(priceimport::ImportDoneMessage);
+    if (cut)
+        ui::showOutcome(*cut);   // the server completed it: said so, with the done text
+    else
+        ui::showInfo(priceimport::ImportDoneMessage);
     lblStatus->setText("Done!");
 }

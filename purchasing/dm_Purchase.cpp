@@ -502,8 +502,9 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
         }
         tx.commit();
     } catch (const std::exception &e) {
-        // a commit the connection cut is told as the databases tell it
-        const db::RunOutcome outcome = db::failedRun(e);
+        // a commit the connection cut is told as the databases tell it (one
+        // the server completed is logged as the cancel or settlement it is)
+        const db::RunOutcome outcome = db::failedRun(e, QString(), action);
         TryWriteStockLog("#3  ", UserCode(), kind().caption, outcome.logWord, AppPath, id);
         ui::showOutcome(outcome);
         if (outcome.outcome != db::CommitOutcome::Committed)

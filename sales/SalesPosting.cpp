@@ -213,7 +213,9 @@ documents::PostingResult endDocument(TdmSalesDocument &dm, const QString &id, En
         tx.commit();
     } catch (const std::exception &e) {
         // a commit the connection cut is told as the databases tell it
-        const db::RunOutcome outcome = db::failedRun(e);
+        // (one the server completed is logged as the cancel or settlement it is)
+        const db::RunOutcome outcome =
+            db::failedRun(e, QString(), cancel ? QStringLiteral("Cancel") : QStringLiteral("Settle"));
         TryWriteStockLog("#3  ", dm.UserCode(), dm.kind().caption, outcome.logWord, AppPath, id);
         ui::showOutcome(outcome);
         if (outcome.outcome != db::CommitOutcome::Committed)
@@ -757,9 +759,20 @@ documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString
         documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow, {{"S_INVOICENO", number}});
         documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::EveryLine, {{"S_INVOICENO", number}});
         tx.commit();
-    } catch (const std::exception &) {
-        ui::showError(InvoiceErrorText(id));
+    } catch (const std::exception &e) {
+        // A commit the connection cut is told as the databases tell it: a
+        // number the server completed was given, one it did not was not,
+        // and one nobody can tell yet is never called an error (the user
+        // would number the delivery again).
+        const db::RunOutcome outcome = db::failedRun(e, InvoiceCreatedText(number, id), QString());
         dm.RefreshDatasets();
+        if (outcome.outcome == db::CommitOutcome::Committed) {
+            ui::showOutcome(outcome);
+            return documents::PostingResult::Done;
+        }
+        ui::showError(outcome.outcome == db::CommitOutcome::RolledBack
+                          ? InvoiceErrorText(id) + "\r\n" + outcome.message
+                          : outcome.message);
         return documents::PostingResult::RolledBack;
     }
     ui::showInfo(InvoiceCreatedText(number, id));

@@ -27,6 +27,22 @@
 #include "stocktake/dm_Preparation.h"
 #include "shell/uni_Common.h"
 #include "tests/support/StockLogLines.h"
+#include "../sales/SalesFixture.h"
+#include "items/PriceImport.h"
+#include "items/dlg_DataDetail.h"
+#include "items/dlg_OpenBalance.h"
+#include "items/dm_Stock.h"
+#include "movements/Adjustment.h"
+#include "movements/MovementKinds.h"
+#include "movements/dm_Movements.h"
+#include "platform/ui/Guard.h"
+#include "purchasing/PurchaseKind.h"
+#include "purchasing/dm_Purchase.h"
+#include "receiving/ReceivingImports.h"
+#include "receiving/ReceivingKind.h"
+#include "sales/SalesKinds.h"
+#include "sales/SalesPosting.h"
+#include "shell/Session.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>
@@ -38,6 +54,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -585,6 +602,479 @@ RunCase monthEnd()
     return c;
 }
 
+// ---- the documents' runs: opening balance, purchase order, receiving
+// imports, sales documents -------------------------------------------------------
+
+// The store S01 and a plain item of each code (unit cost 2.5, order cost 3,
+// local cost 1.75) for the document runs below.
+void documentSeed(testsupport::TestEnv &env, const QStringList &codes)
+{
+    AppPath = env.appPath();
+    DEFAULT_STORE = "S01";
+    db::exec(env.db("POSSYS"), "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE, M_DEFAULT, M_SALES_UPDATE,"
+                               " M_DOCUMENT_UPDATE) VALUES ('S01', 'Store S01', 'P1', 'T', 'F', '')");
+    for (const QString &code : codes)
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE, M_RECVUNIT, M_SALEUNIT,"
+                 " M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL, M_UNITCOST, M_LOCALCOST, M_ORDERCOST, M_COMMISSION,"
+                 " M_EXPIRE, M_POINT, M_POINT_COLLECT, M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_SN, M_CS_ROW,"
+                 " M_CS_COL, M_STATUS) VALUES (?, '1', ?, ?, ?, 1, 1, 0, 0, 0, 0, 2.5, 1.75, 3, 0, ?, 0, 0, 0, 0, 'NM',"
+                 " 'T', 'F', 0, 0, '00000000000000000000')",
+                 {code, code + "-1", "Item " + code, code, QDateTime(QDate(2030, 1, 1), QTime(0, 0))});
+}
+
+// What a run told since the messages were cleared before it: the outcome
+// its last message tells (none: it went through quietly), and its log word.
+Told toldByShown(testsupport::TestEnv &env, const QString &notKnownStart)
+{
+    Told told;
+    told.texts = env.dialogs().texts();
+    told.outcome = told.texts.isEmpty() ? db::CommitOutcome::Committed : toldBy(told.texts.last(), notKnownStart);
+    // a posting tells its own roll-back
+    if (!told.texts.isEmpty() && told.texts.last().startsWith("Document Not Posted !"))
+        told.outcome = db::CommitOutcome::RolledBack;
+    told.logWord = lastLogWord(env);
+    return told;
+}
+
+// The same of a run that ended a document, checked against the result it
+// returned.
+Told toldByDocumentRun(testsupport::TestEnv &env, documents::PostingResult result, const QString &notKnownStart)
+{
+    const Told told = toldByShown(env, notKnownStart);
+    EXPECT_EQ(result == documents::PostingResult::Done, told.outcome == db::CommitOutcome::Committed)
+        << "the run's result and its words disagree: " << told.texts.join(" | ").toStdString();
+    return told;
+}
+
+// The opening balance of a new item in the store S01, given from its window:
+// the balance row in the stock database, in one commit.
+RunCase openingBalance()
+{
+    RunCase c;
+    c.name = "opening balance";
+    c.setUp = [](testsupport::TestEnv &env) { documentSeed(env, {"OB1"}); };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        LogSettings logs = GetLogSettings();
+        logs.POSE_LOG = true;
+        SetLogSettings(logs);
+        BeginSession(TSession("ANN", "CLERK", {}));
+        SetClockForTests([] { return QDateTime(QDate(2026, 5, 6), QTime(9, 30)); });
+        Told told;
+        {
+            TdmStock dm{ItemSwitches{}};
+            EXPECT_TRUE(dm.tblStock->locate("M_PLUCODE", "OB1"));
+            TdlgOpenBalance dlg(dm);
+            EXPECT_EQ(dlg.wwDBGrid1->rowCount(), 1);
+            dlg.typeQuantity(0, "4");
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            dlg.btnOKClick();
+            told = toldByShown(env, "Outcome Not Known !\r\n");
+            // OK stays disabled once the opening is given; it is offered
+            // again where nothing is known to be written
+            EXPECT_EQ(dlg.btnOK->isEnabled(), told.outcome != db::CommitOutcome::Committed);
+        }
+        SetClockForTests({});
+        EndSession();
+        // the window's own log: its end is the word after the last "Activate"
+        QStringList actions = testsupport::StockLogActions(env.appPath(), "POS_*");
+        while (!actions.isEmpty() && (actions.last() == "Close" || actions.last() == "Activate"))
+            actions.removeLast();
+        told.logWord = actions.isEmpty() ? QString() : actions.last();
+        logs.POSE_LOG = false;
+        SetLogSettings(logs);
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        return db::scalar(env.db("POSSTK"), "SELECT COUNT(*) FROM STK_MOVEMENT WHERE S_PLULINKID = 'OB1-1'"
+                                            " AND S_BALANCE = 4 AND S_OPENBAL = 4").toInt() == 1;
+    };
+    c.sources = {"items/dlg_OpenBalance.cpp"};
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.oneDatabase = true;
+    return c;
+}
+
+// A workbook's prices written from the item window's import preview ("Data
+// Detail"): each item's price at the level in the application database and
+// its price memo in the history database, in one commit.
+RunCase itemPriceImport()
+{
+    RunCase c;
+    c.name = "item price import";
+    c.setUp = [](testsupport::TestEnv &env) {
+        presetSetUp(env);
+        AppPath = env.appPath();
+        QStringList lines{"CODE,PRICE,LEVEL"};
+        for (int i = 1; i <= PresetItems; ++i)
+            lines << QStringLiteral("I%1,12,RETAIL").arg(i);
+        auto work = priceimport::WorkTable::Create(priceimport::WorkTable::Folder(env.appPath(), "ANN"));
+        priceimport::LoadPriceLines(env.db("POSAPP"), lines, *work);
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        BeginSession(TSession("ANN", "CLERK", {"CHGPRI"}));
+        priceimport::WriterContext context;
+        context.app = env.db("POSAPP");
+        context.his = env.db("POSHIS");
+        context.user = "ANN";
+        context.now = QDateTime(QDate(2026, 5, 6), QTime(9, 30));
+        Told told;
+        {
+            TdlgDataDetail preview(priceimport::WorkTable::Folder(env.appPath(), "ANN"), context);
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSHIS"));
+            preview.btnOKClick();
+            told = toldByShown(env, "Outcome Not Known !\r\n");
+            // OK is offered again only where nothing was kept (prices
+            // written twice would log their memos twice)
+            EXPECT_EQ(preview.btnOK->isEnabled(), told.outcome == db::CommitOutcome::RolledBack)
+                << told.texts.join(" | ").toStdString();
+        }
+        EndSession();
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        const int priced = db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE M_PRICE = 12").toInt();
+        const int memos = db::scalar(env.db("POSHIS"), "SELECT COUNT(*) FROM MAS_STOCK_LOG").toInt();
+        EXPECT_TRUE((priced == 0 && memos == 0) || (priced == PresetItems && memos > 0))
+            << "kept in part: " << priced << " prices, " << memos << " memos";
+        return priced == PresetItems;
+    };
+    c.sources = {"items/dlg_DataDetail.cpp"};
+    c.doneText = priceimport::ImportDoneMessage;
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.logs = false;
+    return c;
+}
+
+documents::PostingSettings purchasePosting()
+{
+    documents::PostingSettings posting;
+    posting.stockPost = "Y";
+    posting.confirm = false;
+    return posting;
+}
+
+// A purchase order of 4 of P1 from SUP1, as its window leaves it: held, or
+// posted (the store's commitment in raised).
+QString purchaseOrder(testsupport::TestEnv &env, TdmPurchase &dm, bool posted)
+{
+    purchasing::PurchaseSettings s = dm.Settings();
+    s.postingWithoutCommitIn = "F";
+    s.discountLogFile = env.path("PODisc.txt");
+    dm.SetSettings(s);
+    const QString id = dm.NewDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+    const int seq = dm.AddItem(id, "H", "P1");
+    EXPECT_GT(seq, 0) << env.dialogs().texts().join(" | ").toStdString();
+    db::exec(env.db("POSSTK"), "UPDATE STK_SLEDGER SET S_QTY = 4, S_DUEQTY = 4 WHERE S_ID = ?", {id});
+    if (posted)
+        EXPECT_EQ(documents::DocumentPosting(dm, purchasePosting()).Update(id), documents::PostingResult::Done)
+            << env.dialogs().texts().join(" | ").toStdString();
+    return id;
+}
+
+void purchaseSeed(testsupport::TestEnv &env)
+{
+    documentSeed(env, {"P1"});
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_CURRENCY, M_DISCOUNT, M_INACTIVE, M_TERMS)"
+                               " VALUES ('SUP1', 'Supplier SUP1', '', 0, 'F', '30D')");
+}
+
+enum class PurchaseRun { Posting, Cancel, Settlement };
+
+// The purchase order's runs from its window: its posting (the status, the
+// store's commitment in, and the item's new supplier link in the
+// application database), its cancellation (the commitment given back, the
+// dues cleared and the flag set, over the stock and application
+// databases) and its settlement (the same in the stock database), each in
+// one commit.
+RunCase purchaseOrderRun(PurchaseRun which)
+{
+    RunCase c;
+    c.name = which == PurchaseRun::Posting  ? "purchase order posting"
+             : which == PurchaseRun::Cancel ? "purchase order cancel"
+                                            : "purchase order settlement";
+    c.setUp = purchaseSeed;
+    c.run = [which](testsupport::TestEnv &env, db::CommitCut cut) {
+        purchasing::RegisterPurchaseKind();
+        Told told;
+        {
+            TdmPurchase dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            const QString id = purchaseOrder(env, dm, which != PurchaseRun::Posting);
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            const documents::PostingResult result =
+                which == PurchaseRun::Posting  ? documents::DocumentPosting(dm, purchasePosting()).Update(id)
+                : which == PurchaseRun::Cancel ? dm.CancelDocument(id, false)
+                                               : dm.Settlement(id, false);
+            told = toldByDocumentRun(env, result,
+                                     which == PurchaseRun::Posting ? "Posting Not Confirmed !\r\n"
+                                                                   : "Outcome Not Known !\r\n");
+            // a cancellation the server completed is logged as one
+            if (which == PurchaseRun::Cancel && told.outcome == db::CommitOutcome::Committed)
+                EXPECT_EQ(told.logWord, "Cancel");
+        }
+        documents::UnregisterKind("P");
+        return told;
+    };
+    c.held = [which](testsupport::TestEnv &env) {
+        db::Database stk = env.db("POSSTK");
+        const double commitIn =
+            db::scalar(stk, "SELECT S_COMMIT_IN FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'")
+                .toDouble();
+        const QString status = db::scalar(stk, "SELECT S_STATUS FROM STK_MLEDGER").toString().trimmed();
+        const QString settle = db::scalar(stk, "SELECT S_SETTLE FROM STK_MLEDGER").toString().trimmed();
+        const double due = db::scalar(stk, "SELECT SUM(S_DUEQTY) FROM STK_SLEDGER").toDouble();
+        if (which == PurchaseRun::Posting) {
+            const int links = db::scalar(env.db("POSAPP"), "SELECT COUNT(*) FROM MAS_STOCK_SUPP WHERE M_SUPPLIER = 'SUP1'"
+                                                           " AND M_PLULINKID = 'P1-1'").toInt();
+            EXPECT_TRUE((status == "H" && commitIn == 0 && links == 0) || (status == "P" && commitIn == 4 && links == 1))
+                << "kept in part: status " << status.toStdString() << ", commitment " << commitIn << ", " << links
+                << " supplier links";
+            return status == "P";
+        }
+        const QString flag = which == PurchaseRun::Cancel ? "C" : "Y";
+        EXPECT_TRUE((commitIn == 4 && due == 4 && settle != flag) || (commitIn == 0 && due == 0 && settle == flag))
+            << "kept in part: commitment " << commitIn << ", due " << due << ", settle " << settle.toStdString();
+        return settle == flag;
+    };
+    c.sources = {"purchasing/dm_Purchase.cpp"};
+    c.doneText = which == PurchaseRun::Settlement ? purchasing::SettlementDoneText : QString();
+    c.notKnownStart = which == PurchaseRun::Posting ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
+    c.oneDatabase = which == PurchaseRun::Settlement;
+    return c;
+}
+
+// The supplier's comma file ("Details+Curr.Total") imported into a held
+// receiving note: its lines and the note's totals, in one commit; the
+// file is taken (deleted) once its lines are in, and kept otherwise.
+RunCase receivingImport()
+{
+    RunCase c;
+    c.name = "receiving import";
+    c.setUp = [](testsupport::TestEnv &env) {
+        documentSeed(env, {"P1", "P2"});
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_CURRENCY, M_INACTIVE, M_TERMS, M_GST_NO)"
+                                   " VALUES ('SUP1', 'Supplier SUP1', '', 'F', '30D', 'GST-SUP1')");
+        env.writeFile("EXP-SUP1.csv", "P1,3,1.5\r\nP2,2,4\r\n");
+    };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        receiving::RegisterReceivingKind();
+        receiving::ImportOutcome result;
+        {
+            TdmReceiving dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            const QString id = dm.NewDocument();
+            db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            result = receiving::ImportDetailsFile(dm, id, env.path("EXP-SUP1.csv"));
+        }
+        documents::UnregisterKind("R");
+        const Told told = toldByShown(env, "Outcome Not Known !\r\n");
+        const bool done = result.result == receiving::ImportOutcome::Done;
+        EXPECT_EQ(done, told.outcome == db::CommitOutcome::Committed) << told.texts.join(" | ").toStdString();
+        // the import's own words: never "nothing was written" after a commit
+        // that may have gone through, and a count only of lines that are in
+        if (told.outcome != db::CommitOutcome::RolledBack)
+            EXPECT_FALSE(told.texts.join(" | ").contains("Nothing was written")) << told.texts.join(" | ").toStdString();
+        EXPECT_EQ(result.lines, done ? 2 : 0);
+        // the file goes only with lines that are in; else it stays for the next try
+        EXPECT_EQ(QFile::exists(env.path("EXP-SUP1.csv")), !done);
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        db::Database stk = env.db("POSSTK");
+        const int lines = db::scalar(stk, "SELECT COUNT(*) FROM STK_SLEDGER").toInt();
+        const double total = db::scalar(stk, "SELECT S_COSTTOTAL FROM STK_MLEDGER").toDouble();
+        EXPECT_TRUE((lines == 0 && total == 0) || (lines == 2 && total == 12.5))
+            << "kept in part: " << lines << " lines, cost total " << total;
+        return lines == 2;
+    };
+    c.sources = {"receiving/ReceivingImports.cpp"};
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.logs = false;
+    c.oneDatabase = true;
+    return c;
+}
+
+// A workbook's rows imported into a held stock adjustment, as its window
+// runs it under the shared error guard: the lines and the header's totals
+// in one commit.
+RunCase adjustmentImport()
+{
+    RunCase c;
+    c.name = "adjustment import";
+    c.setUp = [](testsupport::TestEnv &env) { documentSeed(env, {"P1", "P2"}); };
+    c.run = [](testsupport::TestEnv &env, db::CommitCut cut) {
+        movements::RegisterMovementKinds();
+        {
+            TdmAdjustment dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            dm.Store = "S01";
+            const QString id = dm.NewDocument();
+            db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUB_DOCUMENT = 'AQ' WHERE S_ID = ?", {id});
+            std::vector<documents::ImportRow> rows;
+            for (const QString &text : {"1,Code,Qty,", "2,P1,-2,", "3,P2,4,"})
+                rows.push_back(documents::ImportRow::parse(text));
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            ui::RunGuarded([&] { movements::ImportAdjustmentRows(dm, id, rows, false); });
+        }
+        for (const auto &d : movements::Descriptions())
+            documents::UnregisterKind(d.kind.letter);
+        const Told told = toldByShown(env, "Outcome Not Known !\r\n");
+        if (told.outcome != db::CommitOutcome::RolledBack)
+            EXPECT_FALSE(told.texts.join(" | ").contains("Nothing was written")) << told.texts.join(" | ").toStdString();
+        return told;
+    };
+    c.held = [](testsupport::TestEnv &env) {
+        db::Database stk = env.db("POSSTK");
+        const int lines = db::scalar(stk, "SELECT COUNT(*) FROM STK_SLEDGER").toInt();
+        const double qty = db::scalar(stk, "SELECT S_QTY FROM STK_MLEDGER").toDouble();
+        EXPECT_TRUE((lines == 0 && qty == 0) || (lines == 2 && qty == 2))
+            << "kept in part: " << lines << " lines, header quantity " << qty;
+        return lines == 2;
+    };
+    c.notKnownStart = "Outcome Not Known !\r\n";
+    c.logs = false;
+    c.oneDatabase = true;
+    return c;
+}
+
+// The sales documents' runs: a sales order of 5 of P1 posted (the store's
+// commitment out raised), then cancelled or settled (the commitment given
+// back and the flag set), each in one commit; a delivery of 5 of P1 posted
+// (the stock taken out and the invoice numbered); a posted delivery
+// numbered again ("Re-generate Invoice No.").
+enum class SalesRun { OrderPosting, OrderCancel, OrderSettlement, DeliveryPosting, InvoiceNumber };
+
+QString heldSalesOrder(testsupport::TestEnv &env, sales::TdmSalesDocument &dm)
+{
+    const QString id = dm.NewSalesDocument();
+    db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_CUSTOMER = 'C1', S_REFNO_CALL = '0000000000' WHERE S_ID = ?",
+             {id});
+    dm.CurrentId = id;
+    const int seq = dm.AddItem(id, "H", "P1");
+    EXPECT_GT(seq, 0) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_TRUE(dm.ChangeLine(id, "H", seq, sales::LineField::Qty, 5));
+    return id;
+}
+
+RunCase salesDocumentRun(SalesRun which)
+{
+    RunCase c;
+    c.name = which == SalesRun::OrderPosting      ? "sales order posting"
+             : which == SalesRun::OrderCancel     ? "sales order cancel"
+             : which == SalesRun::OrderSettlement ? "sales order settlement"
+             : which == SalesRun::DeliveryPosting ? "delivery posting"
+                                                  : "delivery invoice number";
+    c.setUp = [](testsupport::TestEnv &env) {
+        documentSeed(env, {"P1"});
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL, M_SHIPDESC, M_SHIP1,"
+                                   " M_TERMS, M_SALESPERSON) VALUES ('C1', 'Customer C1', 'P1', 'Ship to', 'Line 1',"
+                                   " '30 days', 'SP1')");
+        db::exec(env.db("POSSTK"), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE,"
+                                   " S_COMMIT_OUT, S_AVGCOST) VALUES ('S01', 'P1', '1', 'P1-1', 50, 0, 2.5)");
+    };
+    c.run = [which](testsupport::TestEnv &env, db::CommitCut cut) {
+        sales::RegisterSalesKinds();
+        FakeSalesForm form;
+        documents::PostingSettings posting;
+        posting.stockPost = "Y";
+        posting.confirm = false;
+        posting.dateMessage = false;
+        const bool delivery = which == SalesRun::DeliveryPosting || which == SalesRun::InvoiceNumber;
+        if (delivery)
+            std::dynamic_pointer_cast<sales::DeliveryHooks>(documents::FindKind("D")->hooks)->delivery =
+                sales::DeliveryPostingSettings{};
+        Told told;
+        {
+            std::unique_ptr<sales::TdmSalesDocument> dm;
+            if (delivery)
+                dm = std::make_unique<sales::TdmDelivery>(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            else
+                dm = std::make_unique<sales::TdmSalesOrder>(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
+            dm->Form = &form;
+            QString id;
+            if (which == SalesRun::InvoiceNumber) {
+                // a delivery posted while invoices were not numbered
+                id = dm->NewSalesDocument();
+                db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_CUSTOMER = 'C1', S_STATUS = 'P' WHERE S_ID = ?",
+                         {id});
+            } else {
+                id = heldSalesOrder(env, *dm);
+                if (which != SalesRun::OrderPosting && which != SalesRun::DeliveryPosting)
+                    EXPECT_EQ(documents::DocumentPosting(*dm, posting).Update(id, "H"), documents::PostingResult::Done)
+                        << env.dialogs().texts().join(" | ").toStdString();
+            }
+            env.dialogs().clear();
+            db::cutNextCommit(cut, env.db("POSSTK"));
+            documents::PostingResult result{};
+            switch (which) {
+            case SalesRun::OrderPosting:
+            case SalesRun::DeliveryPosting: result = documents::DocumentPosting(*dm, posting).Update(id, "H"); break;
+            case SalesRun::OrderCancel: result = sales::CancelSalesDocument(*dm, id, false); break;
+            case SalesRun::OrderSettlement: result = sales::SettleSalesOrder(*dm, id, false); break;
+            case SalesRun::InvoiceNumber: result = sales::RegenerateInvoiceNo(*dm, id, true, false); break;
+            }
+            const bool posts = which == SalesRun::OrderPosting || which == SalesRun::DeliveryPosting;
+            const QString notKnown = posts ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
+            told = toldByDocumentRun(env, result, notKnown);
+        }
+        for (const QString &letter : sales::SalesLetters())
+            documents::UnregisterKind(letter);
+        return told;
+    };
+    c.held = [which](testsupport::TestEnv &env) {
+        db::Database stk = env.db("POSSTK");
+        if (which == SalesRun::InvoiceNumber) {
+            const int numbered = db::scalar(stk, "SELECT COUNT(*) FROM STK_MLEDGER"
+                                                 " WHERE COALESCE(TRIM(S_INVOICENO), '') <> ''").toInt();
+            const int counted = db::scalar(stk, "SELECT COUNT(*) FROM STK_REFERENCE WHERE S_STORE_FROM = 'INVC'"
+                                                " AND S_DOCUMENT = 'D' AND S_REFNO = '0000000001'").toInt();
+            EXPECT_EQ(numbered, counted) << "kept in part: the number without its counter, or the counter alone";
+            return numbered == 1;
+        }
+        const double commitOut =
+            db::scalar(stk, "SELECT S_COMMIT_OUT FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'")
+                .toDouble();
+        const QString status = db::scalar(stk, "SELECT S_STATUS FROM STK_MLEDGER").toString().trimmed();
+        const QString settle = db::scalar(stk, "SELECT S_SETTLE FROM STK_MLEDGER").toString().trimmed();
+        if (which == SalesRun::DeliveryPosting) {
+            const double balance =
+                db::scalar(stk, "SELECT S_BALANCE FROM STK_MOVEMENT WHERE S_STORE = 'S01' AND S_PLULINKID = 'P1-1'")
+                    .toDouble();
+            const QString invoice = db::scalar(stk, "SELECT S_INVOICENO FROM STK_MLEDGER").toString().trimmed();
+            EXPECT_TRUE((status == "H" && balance == 50 && invoice.isEmpty()) ||
+                        (status == "P" && balance == 45 && invoice == "0000000001"))
+                << "kept in part: status " << status.toStdString() << ", balance " << balance << ", invoice "
+                << invoice.toStdString();
+            return status == "P";
+        }
+        if (which == SalesRun::OrderPosting) {
+            EXPECT_TRUE((status == "H" && commitOut == 0) || (status == "P" && commitOut == 5))
+                << "kept in part: status " << status.toStdString() << ", commitment out " << commitOut;
+            return status == "P";
+        }
+        const QString flag = which == SalesRun::OrderCancel ? "C" : "Y";
+        EXPECT_TRUE((settle != flag && commitOut == 5) || (settle == flag && commitOut == 0))
+            << "kept in part: settle " << settle.toStdString() << ", commitment out " << commitOut;
+        return settle == flag;
+    };
+    c.sources = {"sales/SalesPosting.cpp"};
+    c.doneText = which == SalesRun::OrderSettlement ? sales::SettlementDoneText
+                 : which == SalesRun::InvoiceNumber || which == SalesRun::DeliveryPosting
+                     ? QStringLiteral("New Invoice No# created successfully - #0000000001")
+                     : QString();
+    c.notKnownStart = which == SalesRun::OrderPosting || which == SalesRun::DeliveryPosting
+                          ? "Posting Not Confirmed !\r\n"
+                          : "Outcome Not Known !\r\n";
+    c.logs = which != SalesRun::InvoiceNumber;
+    c.oneDatabase = true;
+    return c;
+}
+
 } // namespace
 
 namespace {
@@ -604,7 +1094,12 @@ std::vector<RunCase> runsThatCommit()
 {
     return {pricePresetting(), posting(), monthEnd(), spreadsheetPriceTool(), salesUpdate(),
             stockTakePreparation(), handheldPosting(), storeExchange(),
-            voucherRange()};
+            voucherRange(),
+            openingBalance(), purchaseOrderRun(PurchaseRun::Posting), purchaseOrderRun(PurchaseRun::Cancel),
+            purchaseOrderRun(PurchaseRun::Settlement), receivingImport(),
+            adjustmentImport(), salesDocumentRun(SalesRun::OrderPosting), salesDocumentRun(SalesRun::OrderCancel),
+            salesDocumentRun(SalesRun::OrderSettlement), salesDocumentRun(SalesRun::DeliveryPosting),
+            salesDocumentRun(SalesRun::InvoiceNumber), itemPriceImport()};
 }
 
 } // namespace
@@ -677,10 +1172,6 @@ namespace {
 // case above yet, each with what it writes. Every entry is a run the test
 // above does not drive: the list only shrinks.
 const std::map<QString, const char *> NotYetDriven{
-    {"items/dlg_OpenBalance.cpp", "the opening balance's save"},
-    {"purchasing/dm_Purchase.cpp", "the purchase order's writes"},
-    {"receiving/ReceivingImports.cpp", "the receiving imports"},
-    {"sales/SalesPosting.cpp", "the sales documents' posting"},
     {"security/dlg_FileAccess.cpp", "the file access rights' save"},
     {"security/dlg_UserLink.cpp", "the user links' save"},
     {"shell/frm_MasterFile.cpp", "the master files' saves"},

@@ -1,16 +1,17 @@
 #pragma once
-// What the stock activity log files under a program folder say: the action
-// of each line (the text between its braces), in file and line order.
+// What the stock activity log files under a program folder say (or those of
+// another log, by the start of their names): the action of each line (the
+// text between its braces), in file and line order.
 #include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 
 namespace testsupport {
 
-inline QStringList StockLogActions(const QString &folder)
+inline QStringList StockLogActions(const QString &folder, const QString &files = QStringLiteral("Stock_*"))
 {
     QStringList actions;
-    QDirIterator it(folder, {"Stock_*"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {files}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         if (!f.open(QIODevice::ReadOnly))
