@@ -348,4 +348,129 @@ TEST_F(CutCommitMasters, EveryMasterWindowsSaveAndDeleteTellWhatTheDatabaseHolds
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
+// The access rights of a group saved from the rights editor the group
+// window opens ("Dravlin System"), every entry of its lists ticked, the
+// save's commit cut.
+TEST_F(CutCommitMasters, TheRightsSaveTellsWhatTheDatabaseHolds)
+{
+    for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
+        SCOPED_TRACE(cutName(cut));
+        const QString group = cut == db::CommitCut::BeforeSent ? "CUTB" : "CUTA";
+        db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUP (M_CODE, M_DESC, M_SUPPLIER) VALUES (?, ?, 'F')",
+                 {group, "Group " + group});
+        auto *w = qobject_cast<TfrmUserGroup *>(window->RunCommand("biUserGroupClick"));
+        ASSERT_NE(w, nullptr);
+        settle();
+        ASSERT_TRUE(w->tblMaster().locate("M_CODE", group));
+        env.dialogs().clear();
+        QStringList ticked, memo;
+        bool taken = false;
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<TdlgFileAccess *>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            click(editor->BitBtn3);   // Tick All
+            env.dialogs().answer(ui::Yes);   // "Are you sure want to [SAVE] ?"
+            db::cutNextCommit(cut, env.db("POSSYS"));
+            click(editor->BitBtn1);
+            taken = cutTaken(env.db("POSSYS"));
+            ticked = editor->TickedCodes();
+            memo = editor->MemoLines();
+            editor->reject();
+        });
+        click(w->btnSystem);
+        const QStringList texts = told();
+        const db::CommitOutcome outcome = toldBy(texts);
+        const int held = db::scalar(env.db("POSSYS"), "SELECT COUNT(*) FROM MAS_USERGROUPACCESS WHERE M_CODE = ?",
+                                    {group}).toInt();
+        ASSERT_FALSE(ticked.isEmpty()) << "the editor was not opened";
+        EXPECT_TRUE(taken) << "the save's commit was not cut";
+        EXPECT_TRUE(held == 0 || held == ticked.size()) << "kept in part: " << held << " of " << ticked.size();
+        const bool doneSaid = texts.contains("[SAVE] done !") || memo.last().endsWith("[Normal End]");
+        if (cut == db::CommitCut::BeforeSent) {
+            EXPECT_EQ(held, 0) << "a commit never sent was kept";
+            EXPECT_NE(outcome, db::CommitOutcome::Committed) << texts.join(" | ").toStdString();
+            EXPECT_FALSE(doneSaid) << memo.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(held, ticked.size()) << "a commit made was lost";
+            EXPECT_NE(outcome, db::CommitOutcome::RolledBack) << texts.join(" | ").toStdString();
+            EXPECT_EQ(doneSaid, outcome == db::CommitOutcome::Committed) << texts.join(" | ").toStdString() << memo.join(" | ").toStdString();
+        }
+        // the log's word is the outcome told
+        if (outcome != db::CommitOutcome::Committed)
+            EXPECT_EQ(logCount(outcome == db::CommitOutcome::NotKnown ? db::OutcomeNotKnownWord : db::RollBackWord,
+                               group),
+                      1);
+        window->CloseAllForm1Click();
+        settle();
+    }
+}
+
+// A user's links replaced from the user window's "Link >>" dialog (every
+// brand moved to the destination list, OK), the save's commit cut.
+TEST_F(CutCommitMasters, TheUserLinksSaveTellsWhatTheDatabaseHolds)
+{
+    for (const QString brand : {"B1", "B2", "B3"})
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES (?, ?)", {brand, "Brand " + brand});
+    for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
+        SCOPED_TRACE(cutName(cut));
+        const QString user = cut == db::CommitCut::BeforeSent ? "CUTB" : "CUTA";
+        db::exec(env.db("POSAPP"),
+                 "INSERT INTO MAS_USER (M_CODE, M_DESC, M_USERGROUP, M_ACTIVE, M_PASSWORD, M_LINK) VALUES (?, ?, 'G1',"
+                 " 'T', 'X', 1)",
+                 {user, "User " + user});
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES (?, 1, 'B1')", {user});
+        auto *w = qobject_cast<TfrmUser *>(window->RunCommand("biUserClick"));
+        ASSERT_NE(w, nullptr);
+        settle();
+        ASSERT_TRUE(w->tblMaster().locate("M_CODE", user));
+        env.dialogs().clear();
+        QStringList chosen;
+        bool taken = false, stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TDLDlgUserLink *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            click(dialog->IncAllBtn);
+            db::cutNextCommit(cut, env.db("POSAPP"));
+            click(dialog->OKBtn);
+            taken = cutTaken(env.db("POSAPP"));
+            stayedOpen = dialog->isVisible();
+            for (int i = 0; i < dialog->DstList->count(); ++i)
+                chosen << dialog->DstList->item(i)->text().left(2);
+            if (stayedOpen)
+                dialog->reject();
+        });
+        click(w->btnLink);
+        const QStringList texts = told();
+        const db::CommitOutcome outcome = toldBy(texts);
+        QStringList held;
+        for (const db::Row &r : db::rows(env.db("POSAPP"),
+                                         "SELECT M_CODE FROM MAS_USER_LINK WHERE M_USER = ? ORDER BY M_CODE", {user}))
+            held << r.at(0).toString().trimmed();
+        ASSERT_EQ(chosen.size(), 3) << "the dialog was not opened, or its choice not kept";
+        chosen.sort();
+        EXPECT_TRUE(taken) << "the save's commit was not cut";
+        EXPECT_TRUE(held == QStringList{"B1"} || held == chosen) << "kept in part: " << held.join(",").toStdString();
+        if (cut == db::CommitCut::BeforeSent) {
+            EXPECT_EQ(held, QStringList{"B1"}) << "a commit never sent was kept";
+            EXPECT_NE(outcome, db::CommitOutcome::Committed) << texts.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(held, chosen) << "a commit made was lost";
+            EXPECT_NE(outcome, db::CommitOutcome::RolledBack) << texts.join(" | ").toStdString();
+        }
+        // a save told kept closes the dialog and is logged; another keeps
+        // the user's choice open and logs no save
+        EXPECT_EQ(stayedOpen, outcome != db::CommitOutcome::Committed) << texts.join(" | ").toStdString();
+        EXPECT_EQ(logCount("Post", user), outcome == db::CommitOutcome::Committed ? 1 : 0);
+        window->CloseAllForm1Click();
+        settle();
+    }
+}
+
 } // namespace
+
+QStringList CutCommitMastersSources()
+{
+    return {"shell/frm_MasterFile.cpp", "security/dlg_FileAccess.cpp", "security/dlg_UserLink.cpp"};
+}

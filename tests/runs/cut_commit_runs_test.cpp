@@ -681,9 +681,6 @@ const std::map<QString, const char *> NotYetDriven{
     {"purchasing/dm_Purchase.cpp", "the purchase order's writes"},
     {"receiving/ReceivingImports.cpp", "the receiving imports"},
     {"sales/SalesPosting.cpp", "the sales documents' posting"},
-    {"security/dlg_FileAccess.cpp", "the file access rights' save"},
-    {"security/dlg_UserLink.cpp", "the user links' save"},
-    {"shell/frm_MasterFile.cpp", "the master files' saves"},
 };
 
 // The program's files (outside the tests, benchmarks, builds and the
@@ -713,6 +710,10 @@ std::set<QString> filesTellingOutcomes()
 
 } // namespace
 
+// The program's files whose saves cut_commit_masters_test.cpp cuts at their
+// commit from their windows (the master windows', the rights', the links').
+QStringList CutCommitMastersSources();
+
 // A run that tells its outcome (the one outcome place) has a case in the
 // table above, so a new run that commits is cut at its commit too.
 TEST(CutCommitRuns, EveryRunTellingItsOutcomeHasACase)
@@ -726,6 +727,10 @@ TEST(CutCommitRuns, EveryRunTellingItsOutcomeHasACase)
             EXPECT_TRUE(telling.count(file)) << c.name << ": " << file.toStdString()
                                              << " tells no outcome through the one place";
         }
+    for (const QString &file : CutCommitMastersSources()) {
+        driven.insert(file);
+        EXPECT_TRUE(telling.count(file)) << file.toStdString() << " tells no outcome through the one place";
+    }
     for (const QString &file : telling)
         EXPECT_TRUE(driven.count(file) || NotYetDriven.count(file))
             << file.toStdString() << " tells a run's outcome and has no case cutting its commit";
