@@ -184,12 +184,23 @@ protected:
 // Every master window the main window's commands open (a window on the
 // master-file pattern): a record typed and saved, changed and saved, and
 // deleted, each save and delete cut at its commit.
-TEST_F(CutCommitMasters, EveryMasterWindowsSaveAndDeleteTellWhatTheDatabaseHolds)
+// (The windows are walked in shards, one test each, so that they run side
+// by side.)
+constexpr int Shards = 3;
+
+class CutCommitMasterWindows : public CutCommitMasters, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
 {
-    QStringList faults, driven;
+    QStringList faults, driven, walked;
     ModalCloser closer;
-    for (const FeatureCommand *command : windowCommands(WindowsOf::Children)) {
+    const std::vector<const FeatureCommand *> commands = windowCommands(WindowsOf::Children);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (int(i % Shards) != GetParam())
+            continue;
+        const FeatureCommand *command = commands[i];
         const QString name = command->className;
+        walked << name;
         env.dialogs().clear();
         QPointer<QWidget> opened = window->RunCommand(command->handler);
         settle();
@@ -248,15 +259,34 @@ TEST_F(CutCommitMasters, EveryMasterWindowsSaveAndDeleteTellWhatTheDatabaseHolds
         if (logCount("Post") != posts)
             fault("new record, cut before sent", "its save was logged");
 
-        // ... and saved again as it stands: it is kept.
+        // ... and saved again as it stands, cut after its commit was made:
+        // stored, never told as not kept; in its insert with what was typed
+        // while not known, shown as saved once told kept.
         env.dialogs().clear();
+        db::cutNextCommit(db::CommitCut::AfterAll, covering);
         navClick(*w, TDBNavigator::Post);
-        if (t.inEditMode() || rowCount(*w) != before + 1) {
-            fault("new record saved again", "not saved");
-            end();
-            continue;
-        }
+        if (!cutTaken(covering))
+            fault("new record saved again", "the save's commit was not cut");
         const QVariantList key = keyOf(t);
+        {
+            const db::CommitOutcome outcome = toldBy(told());
+            const QString step = "new record saved again, cut after the commit was made";
+            if (rowCount(*w) != before + 1 || stored(*w, descField, key).toString() != typedDesc) {
+                fault(step, "the record made is not stored");
+                end();
+                continue;
+            }
+            if (outcome == db::CommitOutcome::RolledBack)
+                fault(step, "a save made is told as not kept");
+            if (outcome == db::CommitOutcome::Committed && t.inEditMode())
+                fault(step, "told kept, not shown as saved");
+            if (outcome == db::CommitOutcome::NotKnown &&
+                (t.state() != db::Dataset::State::Insert || t.fieldByName(descField).asString().trimmed() != typedDesc))
+                fault(step, "not known, and the typed record is not kept in its insert");
+            if (t.inEditMode())
+                navClick(*w, TDBNavigator::Cancel);
+            navClick(*w, TDBNavigator::Refresh);
+        }
 
         // 2. The record changed, its commit cut: after it was made (told
         // kept, or not known; stored either way), then before it was sent
@@ -344,9 +374,13 @@ TEST_F(CutCommitMasters, EveryMasterWindowsSaveAndDeleteTellWhatTheDatabaseHolds
     // the pattern's windows are among those driven: the walk finds them
     for (const char *w : {"TfrmStoreGroup", "TfrmStoreRegion", "TfrmTerminalClass", "TfrmUserGroup", "TfrmUser",
                           "TfrmCustomer", "TfrmSupplierN", "TfrmStore", "TfrmBrand"})
-        EXPECT_TRUE(driven.contains(w)) << w << " not driven: " << driven.join(", ").toStdString();
+        if (walked.contains(w))
+            EXPECT_TRUE(driven.contains(w)) << w << " not driven: " << driven.join(", ").toStdString();
+    EXPECT_FALSE(driven.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, CutCommitMasterWindows, ::testing::Range(0, Shards));
 
 // The access rights of a group saved from the rights editor the group
 // window opens ("Dravlin System"), every entry of its lists ticked, the
