@@ -13,6 +13,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
 #include "security/dlg_FileAccess.h"
@@ -93,7 +94,9 @@ protected:
                 return e;
         return nullptr;
     }
-    // Types a text into the field: into its box, or as its grid cell sets it.
+    // Types a text into the field: into its box, else into its cell of the
+    // grid of a window edited in its grid (the cell opened as a user opens
+    // it, Return to close it), else as a control of the window sets it.
     static void type(TfrmMasterFile &w, const QString &field, const QString &text)
     {
         if (TDBEdit *box = boxOf(w, field)) {
@@ -101,9 +104,23 @@ protected:
             box->selectAll();
             QTest::keyClicks(box, text);
             QTest::keyClick(box, Qt::Key_Tab);
-        } else {
-            ui::RunGuarded([&] { w.tblMaster().fieldByName(field).setText(text); });
+            settle();
+            return;
         }
+        ui::DatasetModel *model = w.def().editInGrid ? ui::gridModel(w.dbgMaster) : nullptr;
+        for (int c = 0; model && c < model->columnCount(); ++c) {
+            if (model->column(c).field.compare(field, Qt::CaseInsensitive) != 0 ||
+                model->column(c).editor == ui::EditorKind::ReadOnly)
+                continue;
+            if (QLineEdit *cell = openCell(*w.dbgMaster, model->index(w.tblMaster().row(), c))) {
+                cell->selectAll();
+                QTest::keyClicks(cell, text);
+                QTest::keyClick(cell, Qt::Key_Return);
+                settle();
+                return;
+            }
+        }
+        ui::RunGuarded([&] { w.tblMaster().fieldByName(field).setText(text); });
         settle();
     }
 
