@@ -250,8 +250,9 @@ TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
         }
         const int before = rowCount(*w);
 
-        // 1. A new record, its commit cut before it was sent: told not kept,
-        // nothing stored, the record still in insert with what was typed.
+        // 1. A new record, its commit cut before it was sent: never told
+        // saved, nothing stored, the record still in insert with what was
+        // typed.
         navClick(*w, TDBNavigator::Insert);
         if (t.state() != db::Dataset::State::Insert) {
             fault("insert", "no new record");
@@ -307,7 +308,7 @@ TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
 
         // 2. The record changed, its commit cut: after it was made (told
         // kept, or not known; stored either way), then before it was sent
-        // (told not kept; the change stays in the edit, not stored).
+        // (never told saved; the change stays in the edit, not stored).
         QString now = typedDesc;
         for (const db::CommitCut cut : {db::CommitCut::AfterAll, db::CommitCut::BeforeSent}) {
             const QString step = QString("change, ") + cutName(cut);
@@ -351,9 +352,9 @@ TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
         }
 
         // 3. The record deleted (the question answered Yes), cut before the
-        // commit was sent: told not kept, the record stored and shown; then
-        // cut after it was made: not stored, never told as not kept, and not
-        // shown once told kept.
+        // commit was sent: never told deleted, the record stored and shown;
+        // then cut after it was made: not stored, never told as not kept,
+        // and not shown once told kept.
         for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
             const QString step = QString("delete, ") + cutName(cut);
             if (!t.locate(t.primaryKey().join(";"), key)) {
