@@ -455,6 +455,8 @@ int execSql(Database connection, const QString &sql, const QVariantList &values)
         }
         std::shared_ptr<fb::Statement> statement = d.statement(sql);
         return int(detail::run(connection, *statement, values));
+    } catch (const CommitOutcomeUnknown &) {
+        throw;   // it ran, and its commit may have been made
     } catch (const DbError &e) {
         // the statement met the lost connection before it ran
         if (!detail::isConnectionLost(e) || d.explicitTransaction || !d.isOpen())

@@ -213,8 +213,18 @@ qint64 run(const Database &db, fb::Statement &statement, const QVariantList &val
     try {
         fb::Transaction own({&d.attached()});
         const qint64 affected = statement.execute(own.handle(), values, returned);
-        own.commit();
+        own.commit(takeCommitCut({db}));
         return affected;
+    } catch (const CommitOutcomeUnknown &) {
+        // The commit was sent and its answer lost: the change may have been
+        // made, so it is never told as not made. Whoever tells the user
+        // learns what became of it; the connection is made again for what
+        // comes next (when the server answers).
+        try {
+            reattach(d);
+        } catch (const DbError &) {
+        }
+        throw;
     } catch (const DbError &e) {
         if (!isConnectionLost(e))
             throw;
@@ -379,6 +389,8 @@ auto writeOn(const Database &db, Write write)
     ConnectionData &d = data(db);
     try {
         return write();
+    } catch (const CommitOutcomeUnknown &) {
+        throw;   // it ran, and its commit may have been made
     } catch (const DbError &e) {
         if (!isConnectionLost(e) || d.explicitTransaction)
             throw;

@@ -1168,15 +1168,6 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
 
 namespace {
 
-// Runs that tell their outcome through the one outcome place but have no
-// case above yet, each with what it writes. Every entry is a run the test
-// above does not drive: the list only shrinks.
-const std::map<QString, const char *> NotYetDriven{
-    {"security/dlg_FileAccess.cpp", "the file access rights' save"},
-    {"security/dlg_UserLink.cpp", "the user links' save"},
-    {"shell/frm_MasterFile.cpp", "the master files' saves"},
-};
-
 // The program's files (outside the tests, benchmarks, builds and the
 // platform that makes the outcome) whose code tells a run's outcome through
 // db::failedRun or db::finishedRun, as paths under the source tree.
@@ -1204,6 +1195,10 @@ std::set<QString> filesTellingOutcomes()
 
 } // namespace
 
+// The program's files whose saves cut_commit_masters_test.cpp cuts at their
+// commit from their windows (the master windows', the rights', the links').
+QStringList CutCommitMastersSources();
+
 // A run that tells its outcome (the one outcome place) has a case in the
 // table above, so a new run that commits is cut at its commit too.
 TEST(CutCommitRuns, EveryRunTellingItsOutcomeHasACase)
@@ -1217,11 +1212,11 @@ TEST(CutCommitRuns, EveryRunTellingItsOutcomeHasACase)
             EXPECT_TRUE(telling.count(file)) << c.name << ": " << file.toStdString()
                                              << " tells no outcome through the one place";
         }
-    for (const QString &file : telling)
-        EXPECT_TRUE(driven.count(file) || NotYetDriven.count(file))
-            << file.toStdString() << " tells a run's outcome and has no case cutting its commit";
-    for (const auto &[file, run] : NotYetDriven) {
-        EXPECT_TRUE(telling.count(file)) << file.toStdString() << " (" << run << ") tells no outcome now";
-        EXPECT_FALSE(driven.count(file)) << file.toStdString() << " (" << run << ") has a case: leave the list";
+    for (const QString &file : CutCommitMastersSources()) {
+        driven.insert(file);
+        EXPECT_TRUE(telling.count(file)) << file.toStdString() << " tells no outcome through the one place";
     }
+    for (const QString &file : telling)
+        EXPECT_TRUE(driven.count(file))
+            << file.toStdString() << " tells a run's outcome and has no case cutting its commit";
 }
