@@ -10,7 +10,14 @@
 // their kind. Beside the distinct pages it gives the engine's own count of
 // page writes for the step (MON$PAGE_WRITES of the step's connections: a
 // page written twice counts twice) and this process's write calls over the
-// step including the writes at disconnect (each page write one call).
+// step including the writes at disconnect (each page write one call), the
+// transactions the step started in each database (from the header's next
+// transaction number; three of them, in each database, are the monitoring
+// reads' own), and each table's records inserted, updated, deleted and
+// purged. PAGEWRITES_NUMBERS=1 adds the page numbers, PAGEWRITES_KEEP=folder
+// keeps the files after each step; the step marks written to stderr let a
+// trace of the write calls (strace -f -y -e trace=pwrite64,write) count how
+// often each page was written.
 //
 // The data are the soak's: 8 stores, 400 items with their balance rows made
 // by the stock ledger an item at a time, some documents posted first so the
@@ -222,6 +229,30 @@ public:
         return writes;
     }
 
+    // Records inserted, updated, deleted and purged by every attachment but
+    // the monitoring ones, by database and table ("stk STK_MOVEMENT upd").
+    static std::map<QString, qint64> recordWork()
+    {
+        std::map<QString, qint64> work;
+        for (int d = 0; d < Aliases.size(); ++d) {
+            db::Database mon = db::connect(monitorName(Aliases[d]), Aliases[d]);
+            db::Transaction tx(mon);
+            for (const db::Row &r :
+                 db::rows(mon, "SELECT TRIM(t.MON$TABLE_NAME), SUM(r.MON$RECORD_INSERTS), SUM(r.MON$RECORD_UPDATES),"
+                               " SUM(r.MON$RECORD_DELETES), SUM(r.MON$RECORD_PURGES + r.MON$RECORD_EXPUNGES)"
+                               " FROM MON$ATTACHMENTS a JOIN MON$TABLE_STATS t ON t.MON$STAT_ID = a.MON$STAT_ID"
+                               " JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
+                               " WHERE a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION GROUP BY 1")) {
+                static const char *const what[] = {"ins", "upd", "del", "purge"};
+                for (int k = 0; k < 4; ++k)
+                    if (r.at(k + 1).toLongLong())
+                        work[Short[d] + " " + r.at(0).toString() + " " + what[k]] += r.at(k + 1).toLongLong();
+            }
+            tx.commit();
+        }
+        return work;
+    }
+
     documents::PostingSettings settings() const
     {
         documents::PostingSettings s;
@@ -389,6 +420,7 @@ void prepare()
 
 struct StepFigures {
     Changes changes;
+    std::map<QString, qint64> records;   // the step's record work by table
     qint64 engineWrites = 0, writeCalls = 0;
 };
 
@@ -404,6 +436,8 @@ StepFigures measure(const std::vector<Names> &names, const std::function<void(Cl
         const qint64 engineBefore = Clerk::engineWrites();
         step(c);
         f.engineWrites = Clerk::engineWrites() - engineBefore;
+        // the connections are new: their record work is the step's
+        f.records = Clerk::recordWork();
     }
     f.writeCalls = writeCalls() - callsBefore;
     const Files after = readFiles();
@@ -423,6 +457,9 @@ StepFigures measure(const std::vector<Names> &names, const std::function<void(Cl
 
 void report(const QString &title, const StepFigures &f)
 {
+    // a mark in the process's own writes (seen by a trace of its write
+    // calls) where each step's writes end
+    std::fprintf(stderr, "pagewrites: end of %s\n", qPrintable(title));
     std::printf("%-28s pages changed %4d  engine page writes %4lld  write calls %4lld  transactions %s\n",
                 qPrintable(title), f.changes.pages, (long long)f.engineWrites, (long long)f.writeCalls,
                 qPrintable(f.changes.transactions.join(", ")));
@@ -430,6 +467,11 @@ void report(const QString &title, const StepFigures &f)
     for (const auto &[owner, pages] : f.changes.byOwner)
         owners.push_back({pages, owner});
     std::sort(owners.begin(), owners.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList records;
+    for (const auto &[what, n] : f.records)
+        records << what + " " + QString::number(n);
+    if (!records.isEmpty())
+        std::printf("    records: %s\n", qPrintable(records.join(", ")));
     // PAGEWRITES_NUMBERS=1: the page numbers of owners of several pages too
     const bool numbers = qEnvironmentVariableIntValue("PAGEWRITES_NUMBERS") == 1;
     for (const auto &[pages, owner] : owners) {

@@ -20,8 +20,6 @@
 #include "shell/Settings.h"
 #include "shell/StoreLock.h"
 #include "stock/StockLedger.h"
-
-#include <algorithm>
 #include "shell/uni_Common.h"
 
 #include <QApplication>
@@ -31,6 +29,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QSet>
+#include <algorithm>
 #include <stdexcept>
 #include <optional>
 
