@@ -165,6 +165,11 @@ struct DocumentKind {
     // The databases the transaction of an Update covers besides the stock
     // database; Back and Erase cover the same ones.
     bool coversApplication = false;      // the application database too
+    // The sub-documents (in capitals) whose postings write the application
+    // database, when only some do (empty: all of them): the others commit on the stock
+    // database alone, one commit with no two-phase commit and no prepared
+    // record in either database.
+    std::vector<QString> applicationSubDocuments;
     bool coversHistory = false;          // and the history database (PostingContext::his)
     // The checks of an Update before the kind's own, in the kind's order
     // (the party test of a return comes before the test for lines).

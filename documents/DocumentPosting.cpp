@@ -29,6 +29,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QSet>
+#include <algorithm>
 #include <stdexcept>
 #include <optional>
 
@@ -350,10 +351,12 @@ bool DocumentPosting::commonChecks(const LedgerHeader &header, EditState state, 
     return true;
 }
 
-std::vector<db::Database> DocumentPosting::transactionConnections(db::Database *history)
+std::vector<db::Database> DocumentPosting::transactionConnections(const QString &subDocument, db::Database *history)
 {
     std::vector<db::Database> connections{m_doc.stk()};
-    if (m_doc.kind().coversApplication)
+    const std::vector<QString> &writers = m_doc.kind().applicationSubDocuments;
+    if (m_doc.kind().coversApplication
+        && (writers.empty() || std::find(writers.begin(), writers.end(), subDocument.trimmed().toUpper()) != writers.end()))
         connections.push_back(m_doc.app());
     if (m_doc.kind().coversHistory) {
         *history = m_settings.history.isValid()
@@ -633,7 +636,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
         db::Database history;
         bool answered = false;
         try {
-            connections = transactionConnections(&history);
+            connections = transactionConnections(m_doc.Header(id).subDocument, &history);
             answered = db::reconnectAfterLostCommit(connections, db::lockTimeout());
         } catch (const db::DbError &) {
         }
@@ -753,7 +756,7 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     std::vector<db::Database> connections;
     db::Database history;
     try {
-        connections = transactionConnections(&history);
+        connections = transactionConnections(header.subDocument, &history);
     } catch (const db::DbError &e) {
         tell(failureText(e, false));
         return PostingResult::Refused;   // the mark goes with `mark`
@@ -937,7 +940,7 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
     std::vector<db::Database> connections;
     db::Database history;
     try {
-        connections = transactionConnections(&history);
+        connections = transactionConnections(header.subDocument, &history);
     } catch (const db::DbError &e) {
         tell(failureText(e, false));
         return PostingResult::Refused;

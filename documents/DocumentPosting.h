@@ -148,7 +148,7 @@ private:
     PostingContext context(const LedgerHeader &header, db::Database history = {}) const;
     // The databases a kind's transaction covers: stock, and the application
     // and history databases where its description says so.
-    std::vector<db::Database> transactionConnections(db::Database *history);
+    std::vector<db::Database> transactionConnections(const QString &subDocument, db::Database *history);
     void writeChangedHeader(const LedgerHeader &before, const LedgerHeader &after);
     void copyStatusToLines(const LedgerHeader &header, const QString &status, const QString &extra,
                            const std::vector<std::pair<QString, QVariant>> &kindValues = {});

@@ -40,6 +40,7 @@ std::vector<MovementDescription> build()
     // the average-cost lines write the item master inside the posting
     a.kind = kind("A", "Stock Adjustment", "Adjustment", true, true, true, LinesCopy::DateAndStatus);
     a.kind.subDocuments = {{"AQ", "Quantity"}, {"AC", "Avg. Cost"}};
+    a.kind.applicationSubDocuments = {"AC"};   // a quantity adjustment writes only stock
     a.kind.defaultSubDocument = "AQ";
     a.bandCaption = "STOCK ADJUSTMENT";
     a.dataModuleClass = "TdmAdjustment";

@@ -213,6 +213,39 @@ TEST_F(AdjustmentTest, AnErrorOnTheThirdLineRollsBackEverythingTheItemsCostsIncl
     }
 }
 
+// A quantity adjustment writes only stock: its posting commits there alone,
+// starting no transaction in the application database (no two-phase commit,
+// whose prepared record costs page writes in both databases); an
+// average-cost one writes the item's costs there inside its transaction.
+TEST_F(AdjustmentTest, OnlyTheAverageCostPostingTakesTheApplicationDatabaseIntoItsTransaction)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nREPLACE_UNIT_COST_ADJUSTMENT=T\r\nREPLACE_ORDER_COST_ADJUSTMENT=T\r\n");
+    setRow("P1", 10, 2.5);
+    db::Database monitor = db::connect("CoAdjustmentMonitorApp", "POSAPP");
+    // transactions started in the application database so far, less the
+    // monitoring read's own
+    const auto started = [&] {
+        db::Transaction tx(monitor);
+        const qint64 next = db::scalar(monitor, "SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE").toLongLong();
+        tx.commit();
+        return next;
+    };
+    // the first posting opens what the module keeps for later ones
+    ASSERT_EQ(DocumentPosting(*dm, posting()).Update(document("AQ", {line("P1", 1, 7.5)})), PostingResult::Done);
+    for (const QString &sub : {QString("AQ"), QString("AC")}) {
+        const QString id = document(sub, {line("P1", sub == "AQ" ? 2 : 0, 4.2)});
+        const qint64 before = started();
+        ASSERT_EQ(DocumentPosting(*dm, posting()).Update(id), PostingResult::Done) << sub.toStdString();
+        const qint64 during = started() - before - 1;
+        if (sub == "AQ")
+            EXPECT_EQ(during, 0) << sub.toStdString();
+        else
+            EXPECT_GE(during, 1) << sub.toStdString();
+    }
+    EXPECT_EQ(item("M_UNITCOST", "P1"), 4.2) << "the average-cost postings wrote the item's cost";
+    db::disconnect("CoAdjustmentMonitorApp");
+}
+
 TEST_F(AdjustmentTest, SerialsComeInGoOutAndOnlyThisStoresComeBack)
 {
     addItem("SN1", "NM", 2.0, "T");
