@@ -110,7 +110,10 @@ TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
     s.task = pricepreset::UnitPriceByPercent;
     s.inputs.pricePercent = 10;
     s.range.filter = false;
-    s.stockLog = true;   // the price memos: the commit covers the history database too
+    // the price memos: the commit covers the history database too; without
+    // them (CUT_PROBE_ONE_DATABASE) the application database alone, told by
+    // the items the run stamped
+    s.stockLog = !qEnvironmentVariableIsSet("CUT_PROBE_ONE_DATABASE");
     const int step = qEnvironmentVariableIntValue("CUT_PROBE_STEP") > 0 ? qEnvironmentVariableIntValue("CUT_PROBE_STEP") : 1;
     double price = 100;
     int cut = 0, keptAfterCut = 0, undoneAfterCut = 0, notKnown = 0, keptToldNotKnown = 0;
