@@ -205,8 +205,12 @@ TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
                 cut, keptAfterCut, undoneAfterCut, notKnown, keptToldNotKnown);
     EXPECT_TRUE(finished) << "the run's commit never got through";
     // Every write from the last item on is cut once (step 1), so kills fall
-    // both before the commit was decided and after.
+    // both before the commit was decided and after. (A lone database's
+    // commit ends with its own page write, the transaction's mark: no page
+    // write follows it, so there only the test's cut after the commit
+    // reaches a commit made whose answer was lost.)
     EXPECT_GT(cut, 0);
-    EXPECT_GT(keptAfterCut + keptToldNotKnown, 0) << "no kill fell where the commit was decided";
+    if (s.stockLog)
+        EXPECT_GT(keptAfterCut + keptToldNotKnown, 0) << "no kill fell where the commit was decided";
     EXPECT_GT(undoneAfterCut, 0) << "no kill fell before the commit was decided";
 }
