@@ -837,27 +837,30 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
             if (post)
                 refuseLinesOfDeletedItems(m_doc.app(), postedLines);
             kindState = std::move(posting.kindState);   // also for a commit the server completes later
-            tx.commit();
+            // a cut commit is told by the header's status change, which
+            // nobody else writes in the moments after
+            tx.commit(db::CommitProof(m_doc.stk(), m_doc.kind().headerTable, "S_ID = ?", {id}));
             break;
-        } catch (const db::CommitOutcomeUnknown &) {
+        } catch (const db::CommitOutcomeUnknown &cut) {
             // The server went away in the middle of the commit, which it may
             // have completed. Once the databases answer again, and the commit
-            // left in them is completed, the header's status says which.
+            // left in them is completed, they say which (one database by the
+            // header's status change).
             // Logged once known: a posting the server completed keeps its
             // "Post" line as the last word of it.
             m_doc.HideProgress();
-            QString now;
-            try {
-                if (db::reconnectAfterLostCommit(connections, db::lockTimeout()))
-                    now = m_doc.Header(id).status;
-            } catch (const db::DbError &) {
-            }
-            if (now == target) {
+            const db::CommitOutcome outcome = db::learnOutcome(cut, db::lockTimeout());
+            if (outcome == db::CommitOutcome::Committed) {
+                // the rest of the posting goes on over its connections
+                try {
+                    db::reconnectAfterLostCommit(connections, db::lockTimeout());
+                } catch (const db::DbError &) {
+                }
                 if (!m_settings.quiet)
                     ui::showInfo(PostedAfterLostCommitText);
                 break;   // posted: on as after any commit
             }
-            if (now == expected) {
+            if (outcome == db::CommitOutcome::RolledBack) {
                 log(db::RollBackWord, id);
                 tell(NotPostedAfterLostCommitText);
             } else {
@@ -970,7 +973,8 @@ PostingResult DocumentPosting::statusChange(const QString &id, const QString &ex
             m_doc.hooks().afterErase(changed);
         else
             m_doc.hooks().afterBack(changed);
-        tx.commit();
+        // a cut commit is told by the header's status change
+        tx.commit(db::CommitProof(m_doc.stk(), m_doc.kind().headerTable, "S_ID = ?", {id}));
     } catch (const DocumentChanged &) {
         tell(DocumentChangedText);
         return PostingResult::Changed;

@@ -237,7 +237,11 @@ void Run::post()
         count();
         if (!m_groups.empty())
             db::exec(c.stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = 'F' WHERE S_STORE = ?", {in.store});
-        tx.commit();
+        // a cut commit is told by the lines and receipts of the range it
+        // marked, which no other run marks again
+        tx.commit(db::CommitProof(c.stk, "POS_SALESDTL", LineRange, {in.store, from, after})
+                      .orRows(c.stk, "POS_SALES", "SALES_STORE = ? AND SALES_CLOSEDATE >= ? AND SALES_CLOSEDATE < ?",
+                              {in.store, from, after}));
     } catch (const std::exception &e) {
         tx.rollback();
         // a commit the connection cut is told as the databases tell it
@@ -266,7 +270,10 @@ void Run::rollBack(db::Transaction &tx, const std::exception &e, const db::RunOu
         result.outcome = StorePostingResult::Outcome::NotKnown;
         return;
     }
-    const QString message = dbError ? dbError->text().trimmed() : QString::fromUtf8(e.what());
+    // a cut commit the databases told undone: the outcome's words, not the cut's
+    const QString message = dynamic_cast<const db::CommitOutcomeUnknown *>(&e) ? outcome.message
+                            : dbError                                         ? dbError->text().trimmed()
+                                                                              : QString::fromUtf8(e.what());
     status((dbError ? QStringLiteral("EDatabaseError Error - Update Denied - ")
                     : QStringLiteral("Exception Error - Update Denied - ")) +
            message);

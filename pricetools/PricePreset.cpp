@@ -461,6 +461,7 @@ RunResult Run(const RunContext &context, const Settings &s, const ItemShown &sho
         const RowWriter writer{context, s};
         int done = 0;
         QString lastKey;
+        QVariantList stamped;   // the first and the last item it stamps
         for (;;) {
             const std::vector<Item> items = readItems(context.app, s, lastKey, PageSize);
             if (items.empty())
@@ -469,10 +470,18 @@ RunResult Run(const RunContext &context, const Settings &s, const ItemShown &sho
                 if (shown)
                     shown(++done, it.shown);
                 runItem(context, s, writer, it, now(), result);
+                if (stamped.size() < 2)
+                    stamped << it.key;
+                else
+                    stamped[1] = it.key;
             }
             lastKey = items.back().key;
         }
-        transaction.commit();
+        // Without the price memos the run covers one database: a cut commit
+        // is told by the items it stamped
+        while (stamped.size() < 2)
+            stamped << (stamped.isEmpty() ? QVariant(QString()) : stamped.front());
+        transaction.commit(db::CommitProof(context.app, "MAS_STOCK", "M_PLULINKID IN (?, ?)", stamped));
         result.outcome = db::finishedRun(DoneMessage, QString());
     } catch (const std::exception &e) {
         // A commit the connection cut is told as the databases tell it

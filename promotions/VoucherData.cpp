@@ -179,10 +179,15 @@ int InsertVoucherRange(db::Database stk, const std::vector<VoucherRangeRow> &row
         "M_BALANCE_COUNT, M_CHECK_EXPIRY, M_DATE_EXPIRY, M_STATUS, M_DATE_CREATE, M_DATE_CHANGE, M_LINKING) "
         "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, 'F')");
     int inserted = 0;
+    QVariantList made;   // the first and the last voucher it makes
     db::Transaction unit(stk);
     for (size_t i = 0; i < rows.size(); ++i) {
         const VoucherRangeRow &row = rows[i];
         if (row.pass) {
+            if (made.size() < 2)
+                made << row.id;
+            else
+                made[1] = row.id;
             db::exec(stk, insert,
                      {row.id, defaultStore, input.reference, amount, totalCount, totalCount,
                       input.checkExpiry ? "T" : "F", expiry, input.status, day, day});
@@ -191,7 +196,10 @@ int InsertVoucherRange(db::Database stk, const std::vector<VoucherRangeRow> &row
         if (progress)
             progress(int(i) + 1);
     }
-    unit.commit();
+    // a cut commit is told by the new vouchers, which nobody else writes yet
+    while (made.size() < 2)
+        made << (made.isEmpty() ? QVariant(QString()) : made.front());
+    unit.commit(db::CommitProof(stk, "MAS_VOUCHER", "M_ID IN (?, ?)", made));
     return inserted;
 }
 

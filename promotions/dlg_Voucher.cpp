@@ -273,7 +273,7 @@ void TdlgVoucherAddRange::Step2()
         Panel1->hide();
         const db::RunOutcome outcome = db::failedRun(e, AddCompleteText, QString());
         if (outcome.outcome != db::CommitOutcome::Committed) {
-            ui::showError(outcome.outcome == db::CommitOutcome::RolledBack ? e.text() : outcome.message);
+            ui::showError(dynamic_cast<const db::CommitOutcomeUnknown *>(&e) ? outcome.message : e.text());
             return;
         }
         if (m_refresh)

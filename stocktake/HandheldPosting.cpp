@@ -403,14 +403,17 @@ PostOutcome PostFile(PostingRun &run, DataFileAccess &files, const QString &capt
             if (!stillAsValidated(run))
                 return changed();
             RecordPostedRecords(doc.stk(), run.path, run.posted, run.id);
-            tx.commit();
+            // a cut commit is told by the file's records marked taken, which
+            // only the dialog holding the file writes
+            tx.commit(db::CommitProof(doc.stk(), "STK_HANDHELD_POSTED", "S_FILE_KEY = ?", {FileKey(run.path)}));
         } catch (const std::exception &e) {
             // a commit the connection cut is told as the databases tell it
             const db::RunOutcome told = db::failedRun(e);
             if (told.outcome != db::CommitOutcome::Committed) {
                 run.states = before;
                 run.posted.clear();
-                out.error = told.outcome == db::CommitOutcome::NotKnown ? told.message : db::errorText(e);
+                // a cut commit is told in the outcome's words, either way
+                out.error = dynamic_cast<const db::CommitOutcomeUnknown *>(&e) ? told.message : db::errorText(e);
                 // the file's log line says how the run ended, as every run's does
                 TryWriteStockLog(QStringLiteral("#3  "), doc.UserCode(), caption, told.logWord, AppPath,
                                  run.fileName);

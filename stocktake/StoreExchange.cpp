@@ -347,7 +347,10 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
             });
         UpdateReference(ctx.stk, name);
         try {
-            tx.commit();
+            // a cut commit is told by the new stock take, which nobody else
+            // writes in the moments after
+            tx.commit(db::CommitProof(ctx.stk, "STK_MLEDGER", "S_ID = ?", {sid})
+                          .orRows(ctx.stk, "STK_SLEDGER", "S_ID = ?", {sid}));
         } catch (const db::CommitOutcomeUnknown &cut) {
             // told as the databases tell it once they answer
             const db::RunOutcome told = db::failedRun(cut);

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "Limbo.h"
 #include "Statements.h"
+#include "Sql.h"
 
 #include <future>
 #include <QDir>
@@ -429,6 +430,41 @@ void Transaction::end(bool commit)
 void Transaction::commit()
 {
     end(true);
+}
+
+void Transaction::commit(const CommitProof &proof)
+{
+    if (!m_data)
+        return;
+    // Which of the named rows this transaction wrote, read inside it: a row
+    // whose version carries its number. A proof naming none cannot tell a
+    // cut commit later, so it is not taken as telling an undone one.
+    std::vector<std::pair<size_t, const CommitProof::Rows *>> named;
+    bool held = false;
+    for (const CommitProof::Rows &r : proof.rows()) {
+        const auto at = std::find(m_connections.begin(), m_connections.end(), r.database);
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+        if (at == m_connections.end() || !plain.match(r.table).hasMatch())
+            throw DbError(QStringLiteral("A commit's proof names rows outside its transaction: ") + r.table, -1, -1);
+        named.emplace_back(size_t(at - m_connections.begin()), &r);
+        if (!held)
+            held = exists(r.database,
+                          "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM " + r.table + " WHERE (" +
+                              r.condition + ") AND RDB$RECORD_VERSION = CURRENT_TRANSACTION)",
+                          r.values);
+    }
+    try {
+        end(true);
+    } catch (CommitOutcomeUnknown &cut) {
+        std::vector<ProofRows> rows;
+        // the transaction's part in each database, in the order of its connections
+        if (cut.parts().size() == m_connections.size())
+            for (const auto &[index, r] : named)
+                rows.push_back({cut.parts()[index], r->table, r->condition, r->values});
+        const bool whole = held && rows.size() == named.size();
+        cut.setProof(std::move(rows), whole);
+        throw;
+    }
 }
 
 void Transaction::rollback()

@@ -129,6 +129,44 @@ int lockTimeout();
 
 // ---- transactions -----------------------------------------------------------
 
+// What a run's commit wrote, read again when the commit was cut and the
+// engine cannot tell what became of it: a lone database's engine marks a
+// transaction it undid whole as committed, like one it committed. The
+// engine stamps each row version with the number of the transaction that
+// made it (RDB$RECORD_VERSION), and a version is seen by others only once
+// its transaction committed; so a row of the run's that carries the
+// transaction's number proves the commit, and none proves it undone. The
+// rows are told by a table and a condition with bound values (code's text,
+// never input): rows the run wrote (inserted or updated) that nobody else
+// writes in the moments after its commit, such as new rows it made or rows
+// it marked done.
+class CommitProof {
+public:
+    struct Rows {
+        Database database;
+        QString table;
+        QString condition;
+        QVariantList values;
+    };
+    // A run that wrote nothing it could name: a cut commit stays not known.
+    CommitProof() = default;
+    CommitProof(Database database, const QString &table, const QString &condition, const QVariantList &values = {})
+    {
+        orRows(database, table, condition, values);
+    }
+    // More rows: one row of any of them carrying the number proves the commit.
+    CommitProof &orRows(Database database, const QString &table, const QString &condition,
+                        const QVariantList &values = {})
+    {
+        m_rows.push_back({std::move(database), table, condition, values});
+        return *this;
+    }
+    const std::vector<Rows> &rows() const { return m_rows; }
+
+private:
+    std::vector<Rows> m_rows;
+};
+
 // An explicit transaction over one or several connections: one Firebird
 // transaction, over several databases a distributed one committed with
 // two-phase commit, so it commits everywhere or nowhere. Rolled back by
@@ -146,6 +184,11 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit();     // throws DbError; on failure everything is rolled back
+    // The commit of a run that tells its outcome (db::failedRun): a cut
+    // commit carries the proof (CommitOutcomeUnknown::proof()), read once
+    // the databases answer again. Which of its rows this transaction wrote
+    // is read inside it first: a proof naming none tells nothing later.
+    void commit(const CommitProof &proof);
     void rollback();   // never throws
     bool active() const;
 

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <chrono>
@@ -309,8 +310,10 @@ Decision decide(const std::vector<Observed> &parts, bool described)
 TransactionFate fateOf(const std::vector<Observed> &observed, bool prepared)
 {
     const bool several = observed.size() > 1;
-    bool committed = false, rolledBack = false, open = false;
+    bool committed = false, rolledBack = false, open = false, markedCommitted = !observed.empty();
     for (const Observed &o : observed) {
+        if (o.state != PartState::Committed || o.hasRow)
+            markedCommitted = false;
         // The row a prepare leaves: a recovery marks it committed or rolled
         // back; a rollback of a prepared part marks it rolled back.
         if (o.hasRow && o.rowState == RowCommitted)
@@ -345,7 +348,10 @@ TransactionFate fateOf(const std::vector<Observed> &observed, bool prepared)
         return TransactionFate::Committed;
     if (rolledBack)
         return TransactionFate::RolledBack;
-    return open ? TransactionFate::Open : TransactionFate::Unclear;
+    if (open)
+        return TransactionFate::Open;
+    // committed, or undone whole: the same mark
+    return markedCommitted ? TransactionFate::Ended : TransactionFate::Unclear;
 }
 
 struct Attachments {
@@ -615,6 +621,46 @@ TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepar
         observed.push_back(o);
     }
     return fateOf(observed, prepared);
+}
+
+namespace {
+// A table's name as code gives it: a plain identifier, never a text to quote.
+bool plainIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    return plain.match(name).hasMatch();
+}
+} // namespace
+
+TransactionFate provenFate(const std::vector<ProofRows> &rows, const QString &user, const QString &password)
+{
+    Attachments attachments{user, password, {}};
+    bool unread = rows.empty();
+    for (const ProofRows &r : rows) {
+        fb::Attachment *a = attachments.get(r.part.path);
+        if (!a || r.part.id <= 0 || !plainIdentifier(r.table)) {
+            unread = true;
+            continue;
+        }
+        try {
+            Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
+            // read committed: the latest committed version of each row,
+            // whatever another user holds uncommitted on it
+            fb::Transaction read({a}, fb::Transaction::Mode::ReadOnly);
+            fb::Statement statement(*a, read.handle(),
+                                    "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM " + r.table + " WHERE (" +
+                                        r.condition + ") AND RDB$RECORD_VERSION = ?)");
+            auto cursor = statement.open(read.handle(), QVariantList(r.values) << r.part.id);
+            QVariantList row;
+            if (cursor->fetch(&row))
+                return TransactionFate::Committed;
+        } catch (const FbException &) {
+            unread = true;
+        } catch (const DbError &) {
+            unread = true;
+        }
+    }
+    return unread ? TransactionFate::Open : TransactionFate::RolledBack;
 }
 
 bool completeInterruptedCommits()

@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 namespace db {
@@ -61,11 +62,27 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
 //    rollback was decided);
 //  - open: a part in limbo, running, held or out of reach, and nothing
 //    decided yet: ask again once the recovery has run;
-//  - unclear: the databases disagree, or nothing tells (the engine marks a
-//    transaction it undid whole as committed, like one it committed).
-enum class TransactionFate { Committed, RolledBack, Open, Unclear };
+//  - ended: every part is marked committed and nothing else tells: the
+//    engine marks a transaction it undid whole as committed, like one it
+//    committed, so only what the transaction wrote can tell (provenFate);
+//  - unclear: the databases disagree, or nothing tells.
+enum class TransactionFate { Committed, RolledBack, Open, Unclear, Ended };
 TransactionFate transactionFate(const std::vector<LimboPart> &parts, bool prepared, const QString &user,
                                 const QString &password);
+
+// Rows a transaction wrote (see CommitProof in Connection.h), with its part
+// in their database.
+struct ProofRows {
+    LimboPart part;
+    QString table;
+    QString condition;
+    QVariantList values;
+};
+// What became of the transaction, told by rows it wrote, each read on a
+// fresh attachment of its database: committed when one of them carries the
+// transaction's number; rolled back when all were read and none does; open
+// when a database could not be read (asked again later).
+TransactionFate provenFate(const std::vector<ProofRows> &rows, const QString &user, const QString &password);
 
 // Completes the transactions in limbo of every database this process has
 // open (a statement met a row one of them left), with the administrator's

@@ -76,6 +76,13 @@ CommitOutcomeUnknown::CommitOutcomeUnknown(const DbError &cause, std::vector<Lim
 {
 }
 
+void CommitOutcomeUnknown::setProof(std::vector<ProofRows> rows, bool held)
+{
+    m_proof = std::move(rows);
+    m_proofGiven = true;
+    m_proofHeld = held && !m_proof.empty();
+}
+
 ServerConnectionError::ServerConnectionError(Kind kind, const QString &engineText, int engineCode, long gdsCode)
     : DbError(kindText(kind), engineCode, engineCode, gdsCode), m_kind(kind), m_engineText(engineText)
 {
@@ -104,6 +111,23 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
         case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
         case TransactionFate::Unclear: return CommitOutcome::NotKnown;
         case TransactionFate::Open: break;
+        case TransactionFate::Ended:
+            // committed or undone whole, the engine's mark cannot say: the
+            // rows the run wrote can, where it named some it had written
+            if (!cut->proofHeld()) {
+                // a run over one database that names none cannot be told
+                // (see CommitProof): a fault of the run's
+                if (!cut->proofGiven() && cut->parts().size() == 1)
+                    qCritical().noquote() << "A run's commit over one database was cut and it gave no proof of its "
+                                             "writes:" << targets.join(", ");
+                return CommitOutcome::NotKnown;
+            }
+            switch (provenFate(cut->proof(), login.user, login.password)) {
+            case TransactionFate::Committed: return CommitOutcome::Committed;
+            case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
+            default: break;   // a database not read yet: asked again
+            }
+            break;
         }
         if (waited.elapsed() >= qint64(waitSeconds) * 1000)
             return CommitOutcome::NotKnown;

@@ -34,10 +34,20 @@ public:
     explicit CommitOutcomeUnknown(const DbError &cause, std::vector<LimboPart> parts = {}, bool prepared = false);
     const std::vector<LimboPart> &parts() const { return m_parts; }
     bool prepared() const { return m_prepared; }
+    // The run's proof of its writes (Transaction::commit(CommitProof)):
+    // given with the commit, and held (a row of it carried the
+    // transaction's number right before the commit).
+    const std::vector<ProofRows> &proof() const { return m_proof; }
+    bool proofGiven() const { return m_proofGiven; }
+    bool proofHeld() const { return m_proofHeld; }
+    void setProof(std::vector<ProofRows> rows, bool held);
 
 private:
     std::vector<LimboPart> m_parts;
     bool m_prepared = false;
+    std::vector<ProofRows> m_proof;
+    bool m_proofGiven = false;
+    bool m_proofHeld = false;
 };
 
 // The client library's own texts for a server it cannot reach or a
@@ -105,8 +115,11 @@ extern const QString OutcomeNotKnownWord; // "Not Known"
 // commit: rolled back, unless the commit was cut (CommitOutcomeUnknown).
 // Then, once the databases answer again (waiting up to `waitSeconds`), the
 // commit left prepared is completed and each database is asked what became
-// of the transaction: committed or rolled back where they can tell, else
-// not known.
+// of the transaction: committed or rolled back where they can tell. Where
+// the engine's mark cannot tell (one database, which marks a transaction it
+// undid whole as committed too), the run's proof of its writes is read, in
+// the same time bound. Not known when nothing tells in time (the server
+// still gone), or the run named no row it wrote.
 CommitOutcome learnOutcome(const std::exception &error, int waitSeconds);
 
 // The whole report of a run that ended with `error`:

@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 
 #include "documents/uni_StockW.h"
+#include "platform/db/LostCommit.h"
 #include "shell/StoreLock.h"
 
 #include <QDir>
@@ -271,4 +272,41 @@ TEST_F(DocumentTest, ThePdfCopyGoesIntoTheYearAndKindFolder)
     EXPECT_EQ(hooks->printed, QStringList{root + "/" + year + "/Adjustment/" + id + ".pdf"});
     EXPECT_EQ(posting.PdfFile("../../etc/x", 2024), "");
     EXPECT_EQ(posting.PdfFile("S01\\A", 2024), "");
+}
+
+// A posting over the stock database alone whose commit was cut (its engine
+// marks a transaction it undid whole as committed too): the header's status
+// change it made tells what became of it, for the posting and for Erase.
+// Told posted only where the commit was made, never for one not sent.
+TEST_F(DocumentTest, ACutCommitOverTheStockDatabaseIsToldByTheHeadersStatusChange)
+{
+    const db::Login before = db::adminLogin();
+    db::setAdminLogin({"SYSDBA", QString()});
+    db::setLockTimeout(2);
+    for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
+        const bool made = cut == db::CommitCut::AfterAll;
+        SCOPED_TRACE(made ? "cut after the commit" : "cut before the commit was sent");
+        DocumentPosting posting(*dm, settings("Y"));
+        const QString id = documentWith({2});
+        env.dialogs().clear();
+        db::cutNextCommit(cut, stk());
+        EXPECT_EQ(posting.Update(id), made ? PostingResult::Done : PostingResult::RolledBack);
+        EXPECT_EQ(status(id), made ? "P" : "H");
+        ASSERT_FALSE(env.dialogs().texts().isEmpty());
+        EXPECT_TRUE(env.dialogs().last().startsWith(made ? "Document Posted !" : "Document Not Posted !"))
+            << env.dialogs().last().toStdString();
+        EXPECT_EQ(logActions().last(), made ? "Post" : db::RollBackWord);
+
+        const QString erased = documentWith({1});
+        env.dialogs().clear();
+        db::cutNextCommit(cut, stk());
+        EXPECT_EQ(posting.Erase(erased), made ? PostingResult::Done : PostingResult::RolledBack);
+        EXPECT_EQ(status(erased), made ? "T" : "H");
+        ASSERT_FALSE(env.dialogs().texts().isEmpty());
+        EXPECT_TRUE(env.dialogs().last().contains(made ? "has completed it since" : "nothing of it was kept"))
+            << env.dialogs().last().toStdString();
+    }
+    db::cutNextCommit(db::CommitCut::None, db::Database());
+    db::setAdminLogin(before);
+    db::setLockTimeout(10);
 }

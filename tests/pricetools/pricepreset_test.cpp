@@ -1,5 +1,6 @@
 #include "PriceToolsFixture.h"
 
+#include "platform/db/LostCommit.h"
 #include "pricetools/PricePreset.h"
 #include "stock/StockLog.h"
 
@@ -318,6 +319,40 @@ TEST_F(PricePresetRun, AnyOtherErrorRollsTheWholeRunBack)
     EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK WHERE M_UPDATE IS NOT NULL").toInt(), 0);
     EXPECT_EQ(db::scalar(his, "SELECT COUNT(*) FROM MAS_STOCK_LOG").toInt(), 0);
     EXPECT_EQ(r.log.last(), "I0500,I0500,12.0000");
+}
+
+// Without the price memos the run commits to the application database
+// alone, whose engine marks a transaction it undid whole as committed too:
+// cut at its commit, it is told by the items it stamped. Done (with its
+// count) where the commit was made; rolled back, nothing held, where it was
+// never sent.
+TEST_F(PricePresetRun, ARunOverOneDatabaseCutAtItsCommitIsToldByTheItemsItStamped)
+{
+    items(3, 8);
+    for (int i = 1; i <= 3; ++i)
+        priceRow(code(i), "RETAIL", 10);
+    const db::Login before = db::adminLogin();
+    db::setAdminLogin({"SYSDBA", QString()});
+    db::setLockTimeout(2);
+    double price = 10;
+    for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
+        const bool made = cut == db::CommitCut::AfterAll;
+        SCOPED_TRACE(made ? "cut after the commit" : "cut before the commit was sent");
+        Settings s = settings(UnitPriceByPercent);
+        s.inputs.pricePercent = 10;
+        db::cutNextCommit(cut, app);
+        const RunResult r = pricepreset::Run(context(), s);
+        EXPECT_EQ(r.outcome.outcome, made ? db::CommitOutcome::Committed : db::CommitOutcome::RolledBack)
+            << r.outcome.message.toStdString();
+        EXPECT_EQ(r.items, made ? 3 : 0);
+        if (made)
+            price = 11;
+        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK_PRICE WHERE ABS(M_PRICE - ?) < 0.001", {price})
+                      .toInt(), 3);
+    }
+    db::cutNextCommit(db::CommitCut::None, db::Database());
+    db::setAdminLogin(before);
+    db::setLockTimeout(10);
 }
 
 TEST_F(PricePresetRun, LogFileIsNamedByTheEndAndASecondRunInTheSameSecondReplacesIt)

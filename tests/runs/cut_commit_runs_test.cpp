@@ -86,7 +86,6 @@ struct RunCase {
     QString doneText;       // the text of a run that went through (its close)
     QString notKnownStart;  // the start of the text of a run whose outcome is not known
     bool logs = true;       // the run writes a stock log line of its end
-    bool oneDatabase = false;   // its commit covers one database only
 };
 
 // What a run's last message says of it: not known, rolled back, or done.
@@ -321,7 +320,6 @@ RunCase salesUpdate()
     c.sources = {"period/SalesPosting.cpp"};
     c.doneText = "Update Completed";
     c.notKnownStart = "Outcome Not Known !\r\n";
-    c.oneDatabase = true;
     return c;
 }
 
@@ -454,7 +452,6 @@ RunCase handheldPosting()
     };
     c.sources = {"stocktake/HandheldPosting.cpp"};
     c.notKnownStart = "Outcome Not Known !\r\n";
-    c.oneDatabase = true;
     return c;
 }
 
@@ -510,7 +507,6 @@ RunCase storeExchange()
     };
     c.sources = {"stocktake/StoreExchange.cpp"};
     c.notKnownStart = "Outcome Not Known !\r\n";
-    c.oneDatabase = true;
     return c;
 }
 
@@ -558,7 +554,6 @@ RunCase voucherRange()
     c.doneText = "Add Complete!";
     c.notKnownStart = "Outcome Not Known !\r\n";
     c.logs = false;
-    c.oneDatabase = true;
     return c;
 }
 
@@ -1150,13 +1145,12 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
                 break;
             }
             // A commit that went through in every database: the databases
-            // tell it, and the run says it went through. (One database alone
-            // cannot tell: its engine marks a transaction it undid whole
-            // as committed too, so there "not known" is the truth.)
+            // tell it (one database alone by the run's proof of its writes,
+            // its engine marking a transaction it undid whole as committed
+            // too), and the run says it went through.
             if (cut == db::CommitCut::AfterAll) {
                 EXPECT_TRUE(held) << "a commit every database made was lost";
-                if (!c.oneDatabase)
-                    EXPECT_EQ(told.outcome, db::CommitOutcome::Committed) << all.toStdString();
+                EXPECT_EQ(told.outcome, db::CommitOutcome::Committed) << all.toStdString();
             } else {
                 EXPECT_FALSE(held) << "a commit never sent was kept";
             }

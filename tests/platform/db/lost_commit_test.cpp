@@ -21,6 +21,7 @@
 #include <QThread>
 #include <csignal>
 #include <atomic>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <arpa/inet.h>
@@ -509,6 +510,134 @@ TEST(LostCommit, AProgramWhoseServerDiedEndsCleanlyByEveryWayOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird, LimboRows, ::testing::Values(Where::Embedded, Where::Server),
+                         [](const ::testing::TestParamInfo<Where> &info) {
+                             return info.param == Where::Embedded ? "Embedded" : "Server";
+                         });
+
+namespace {
+
+// One database with a table T (rows 1 and 2 committed), on the embedded
+// engine or a server, and two users' connections to it.
+class ProvenCommits : public ::testing::TestWithParam<Where> {
+protected:
+    void SetUp() override
+    {
+        testsupport::TestEnv::prepareEngine();
+        QString prefix;
+        if (GetParam() == Where::Server) {
+            QString reason;
+            if (!limboServer().start(&reason))
+                FAIL() << "No Firebird server: " << reason.toStdString();
+            prefix = limboServer().prefix();
+            password = limboServer().password();
+        }
+        before = db::adminLogin();
+        db::setAdminLogin({"SYSDBA", password});
+        db::setLockTimeout(2);
+        QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+        dir = std::make_unique<QTemporaryDir>(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/proven-XXXXXX");
+        ASSERT_TRUE(dir->isValid());
+        path = makeTables(dir->path(), 1, prefix, password).front();
+        mine = db::connectDirect("CoProvenMine", path, {"SYSDBA", password});
+        theirs = db::connectDirect("CoProvenTheirs", path, {"SYSDBA", password});
+        db::exec(theirs, "INSERT INTO T (ID, V) VALUES (1, 'before')");
+        db::exec(theirs, "INSERT INTO T (ID, V) VALUES (2, 'before')");
+    }
+    void TearDown() override
+    {
+        db::cutNextCommit(db::CommitCut::None, db::Database());
+        for (const char *name : {"CoProvenMine", "CoProvenTheirs"})
+            db::disconnect(name);
+        db::setAdminLogin(before);
+        db::setLockTimeout(10);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path, password;
+    db::Database mine, theirs;
+    db::Login before;
+};
+
+} // namespace
+
+// A run over one database whose commit was cut: its engine marks a
+// transaction it undid whole as committed, like one it committed, so the
+// rows the run names as its writes tell, by the number of the transaction
+// that made the version seen. The run marks row 1 done and makes row 3.
+// Never committed for a commit not sent, even where another user wrote the
+// same mark since (a check of the values would take it as the run's); not
+// known where the run named no row it wrote, or its rows cannot be read.
+TEST_P(ProvenCommits, ACutCommitOverOneDatabaseIsToldByTheRowsItWrote)
+{
+    enum class Proof { MarkedRow, NewRow, UntouchedRow, None };
+    struct Case {
+        const char *name;
+        db::CommitCut cut;
+        Proof proof;
+        bool othersMarkAlike;   // another user writes the same mark after the cut
+        db::CommitOutcome told;
+    };
+    const Case cases[] = {
+        {"committed, its marked row named", db::CommitCut::AfterAll, Proof::MarkedRow, false, db::CommitOutcome::Committed},
+        {"committed, its new row named", db::CommitCut::AfterAll, Proof::NewRow, false, db::CommitOutcome::Committed},
+        {"not sent, its marked row named", db::CommitCut::BeforeSent, Proof::MarkedRow, false, db::CommitOutcome::RolledBack},
+        {"not sent, its new row named", db::CommitCut::BeforeSent, Proof::NewRow, false, db::CommitOutcome::RolledBack},
+        {"not sent, another user marked alike since", db::CommitCut::BeforeSent, Proof::MarkedRow, true,
+         db::CommitOutcome::RolledBack},
+        {"committed, naming a row it did not write", db::CommitCut::AfterAll, Proof::UntouchedRow, false,
+         db::CommitOutcome::NotKnown},
+        {"not sent, naming a row it did not write", db::CommitCut::BeforeSent, Proof::UntouchedRow, false,
+         db::CommitOutcome::NotKnown},
+        {"committed, no proof given", db::CommitCut::AfterAll, Proof::None, false, db::CommitOutcome::NotKnown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::exec(theirs, "UPDATE T SET V = 'before' WHERE ID = 1");
+        db::exec(theirs, "DELETE FROM T WHERE ID = 3");
+        std::optional<db::CommitOutcomeUnknown> cut;
+        try {
+            db::Transaction tx(mine);
+            db::exec(mine, "UPDATE T SET V = 'done' WHERE ID = 1");
+            db::exec(mine, "INSERT INTO T (ID, V) VALUES (3, 'new')");
+            db::cutNextCommit(c.cut, mine);
+            switch (c.proof) {
+            case Proof::MarkedRow: tx.commit(db::CommitProof(mine, "T", "ID = ? AND V = 'done'", {1})); break;
+            case Proof::NewRow: tx.commit(db::CommitProof(mine, "T", "ID = ?", {3})); break;
+            case Proof::UntouchedRow: tx.commit(db::CommitProof(mine, "T", "ID = ?", {2})); break;
+            case Proof::None: tx.commit(); break;
+            }
+        } catch (const db::CommitOutcomeUnknown &e) {
+            cut.emplace(e);
+        }
+        ASSERT_TRUE(cut) << "the commit was not cut";
+        EXPECT_EQ(cut->proofGiven(), c.proof != Proof::None);
+        if (c.othersMarkAlike)
+            db::exec(theirs, "UPDATE T SET V = 'done' WHERE ID = 1");
+        const bool kept = db::exists(theirs, "SELECT 1 FROM T WHERE ID = 3");
+        EXPECT_EQ(kept, c.cut == db::CommitCut::AfterAll);
+        const db::RunOutcome told = db::failedRun(*cut, "Done !", "Update", 1);
+        EXPECT_EQ(told.outcome, c.told) << told.message.toStdString();
+        if (told.outcome == db::CommitOutcome::RolledBack)
+            EXPECT_TRUE(told.message.contains("nothing of it was kept")) << told.message.toStdString();
+    }
+
+    // rows that cannot be read (their database is out of reach): not known
+    // once the wait has passed
+    qint64 id = 0;
+    {
+        db::fb::Attachment a(path, "SYSDBA", password);
+        db::fb::Transaction t({&a});
+        db::fb::Statement(a, t.handle(), "UPDATE T SET V = 'x' WHERE ID = 2").execute(t.handle(), {});
+        id = t.id();
+        t.commit();
+    }
+    db::CommitOutcomeUnknown unread(db::DbError("Error reading data from the connection.", -902, -902, 335544726L),
+                                    {{path, id}}, false);
+    unread.setProof({{{dir->filePath("moved.fdb"), id}, "T", "ID = ?", {2}}}, true);
+    EXPECT_EQ(db::learnOutcome(unread, 1), db::CommitOutcome::NotKnown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProvenCommits, ::testing::Values(Where::Embedded, Where::Server),
                          [](const ::testing::TestParamInfo<Where> &info) {
                              return info.param == Where::Embedded ? "Embedded" : "Server";
                          });

@@ -110,7 +110,10 @@ TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
     s.task = pricepreset::UnitPriceByPercent;
     s.inputs.pricePercent = 10;
     s.range.filter = false;
-    s.stockLog = true;   // the price memos: the commit covers the history database too
+    // the price memos: the commit covers the history database too; without
+    // them (CUT_PROBE_ONE_DATABASE) the application database alone, told by
+    // the items the run stamped
+    s.stockLog = !qEnvironmentVariableIsSet("CUT_PROBE_ONE_DATABASE");
     const int step = qEnvironmentVariableIntValue("CUT_PROBE_STEP") > 0 ? qEnvironmentVariableIntValue("CUT_PROBE_STEP") : 1;
     double price = 100;
     int cut = 0, keptAfterCut = 0, undoneAfterCut = 0, notKnown = 0, keptToldNotKnown = 0;
@@ -202,8 +205,12 @@ TEST_F(CutPricePreset, TheRunTellsWhatTheDatabasesHoldAfterItsCommitWasCut)
                 cut, keptAfterCut, undoneAfterCut, notKnown, keptToldNotKnown);
     EXPECT_TRUE(finished) << "the run's commit never got through";
     // Every write from the last item on is cut once (step 1), so kills fall
-    // both before the commit was decided and after.
+    // both before the commit was decided and after. (A lone database's
+    // commit ends with its own page write, the transaction's mark: no page
+    // write follows it, so there only the test's cut after the commit
+    // reaches a commit made whose answer was lost.)
     EXPECT_GT(cut, 0);
-    EXPECT_GT(keptAfterCut + keptToldNotKnown, 0) << "no kill fell where the commit was decided";
+    if (s.stockLog)
+        EXPECT_GT(keptAfterCut + keptToldNotKnown, 0) << "no kill fell where the commit was decided";
     EXPECT_GT(undoneAfterCut, 0) << "no kill fell before the commit was decided";
 }
