@@ -455,7 +455,8 @@ bool WriteDocument(db::Database stk, const DocumentKind &kind, const QString &id
     if (!MayStillChange(stk, kind, id, expectedStatus, quiet))
         return false;
     write();
-    tx.commit();
+    // the header's status was written above: it tells a cut commit's fate
+    tx.commit(db::CommitProof(stk, kind.headerTable, "S_ID = ?", {id}));
     return true;
 }
 

@@ -71,7 +71,8 @@ Outcome Post(db::Database stk, const Item &item, const std::vector<StoreRow> &ro
         transaction.rollback();
         return Outcome::Cancelled;
     }
-    transaction.commit();
+    // the item's rows this transaction made tell a cut commit's fate
+    transaction.commit(db::CommitProof(stk, "STK_MOVEMENT", "S_PLULINKID = ?", {item.plulinkid}));
     if (created)
         *created = made;
     return Outcome::Committed;

@@ -500,7 +500,7 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
         } else {
             documents::WriteAfterPosting(stk(), kind(), id, documents::EveryLine, {{"S_DUEQTY", 0.0}});
         }
-        tx.commit();
+        tx.commit(db::CommitProof(stk(), kind().headerTable, "S_ID = ?", {id}));
     } catch (const std::exception &e) {
         // a commit the connection cut is told as the databases tell it (one
         // the server completed is logged as the cancel or settlement it is)

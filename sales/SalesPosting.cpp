@@ -210,7 +210,7 @@ documents::PostingResult endDocument(TdmSalesDocument &dm, const QString &id, En
                 }
             }
         }
-        tx.commit();
+        tx.commit(db::CommitProof(stk, dm.kind().headerTable, "S_ID = ?", {id}));
     } catch (const std::exception &e) {
         // a commit the connection cut is told as the databases tell it
         // (one the server completed is logged as the cancel or settlement it is)
@@ -758,7 +758,7 @@ documents::PostingResult RegenerateInvoiceNo(TdmSalesDocument &dm, const QString
         // the lines that have none
         documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::HeaderRow, {{"S_INVOICENO", number}});
         documents::WriteAfterPosting(dm.stk(), dm.kind(), id, documents::EveryLine, {{"S_INVOICENO", number}});
-        tx.commit();
+        tx.commit(db::CommitProof(dm.stk(), dm.kind().headerTable, "S_ID = ?", {id}));
     } catch (const std::exception &e) {
         // A commit the connection cut is told as the databases tell it: a
         // number the server completed was given, one it did not was not,

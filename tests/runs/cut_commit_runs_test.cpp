@@ -687,7 +687,6 @@ RunCase openingBalance()
     };
     c.sources = {"items/dlg_OpenBalance.cpp"};
     c.notKnownStart = "Outcome Not Known !\r\n";
-    c.oneDatabase = true;
     return c;
 }
 
@@ -838,7 +837,6 @@ RunCase purchaseOrderRun(PurchaseRun which)
     c.sources = {"purchasing/dm_Purchase.cpp"};
     c.doneText = which == PurchaseRun::Settlement ? purchasing::SettlementDoneText : QString();
     c.notKnownStart = which == PurchaseRun::Posting ? "Posting Not Confirmed !\r\n" : "Outcome Not Known !\r\n";
-    c.oneDatabase = which == PurchaseRun::Settlement;
     return c;
 }
 
@@ -890,7 +888,6 @@ RunCase receivingImport()
     c.sources = {"receiving/ReceivingImports.cpp"};
     c.notKnownStart = "Outcome Not Known !\r\n";
     c.logs = false;
-    c.oneDatabase = true;
     return c;
 }
 
@@ -933,7 +930,6 @@ RunCase adjustmentImport()
     };
     c.notKnownStart = "Outcome Not Known !\r\n";
     c.logs = false;
-    c.oneDatabase = true;
     return c;
 }
 
@@ -1066,7 +1062,6 @@ RunCase salesDocumentRun(SalesRun which)
                           ? "Posting Not Confirmed !\r\n"
                           : "Outcome Not Known !\r\n";
     c.logs = which != SalesRun::InvoiceNumber;
-    c.oneDatabase = true;
     return c;
 }
 
