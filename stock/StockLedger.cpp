@@ -337,6 +337,106 @@ int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vec
     return made;
 }
 
+namespace {
+
+// The statement that stores one store's balance rows again (see
+// StoreBalanceRowsAgain), built once a database from its own description.
+QString storeAgainStatement(db::Database stk)
+{
+    static QMutex keptLock;
+    static QHash<QString, QString> kept;
+    {
+        QMutexLocker lock(&keptLock);
+        if (const auto it = kept.constFind(stk.databaseName()); it != kept.constEnd())
+            return *it;
+    }
+    QStringList all;
+    for (const db::Row &r : db::rows(stk, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                                          " WHERE RDB$RELATION_NAME = 'STK_MOVEMENT' ORDER BY RDB$FIELD_POSITION"))
+        all << r.at(0).toString();
+    const std::vector<FilledColumn> filled = filledColumns(stk);
+    QStringList filledNames;
+    for (const FilledColumn &c : filled)
+        filledNames << c.name;
+    const int item = int(all.indexOf(QStringLiteral("S_PLULINKID")));
+    const auto current = [](int j) { return QStringLiteral("c%1").arg(j); };
+    const auto kept_ = [](int slot, int j) { return QStringLiteral("k%1_%2").arg(slot).arg(j); };
+    QStringList sql;
+    sql << "EXECUTE BLOCK (STORE_ TYPE OF COLUMN STK_MOVEMENT.S_STORE = ?) RETURNS (STORED_ INTEGER) AS"
+        << "DECLARE n_ INTEGER = 0;";
+    for (int j = 0; j < all.size(); ++j)
+        sql << "DECLARE " + current(j) + " TYPE OF COLUMN STK_MOVEMENT." + all.at(j) + ";";
+    // the rows stored filled and not yet given their values, with those values
+    for (int slot = 0; slot < RowsFilledTogether; ++slot) {
+        sql << "DECLARE " + kept_(slot, item) + " TYPE OF COLUMN STK_MOVEMENT.S_PLULINKID;";
+        for (const FilledColumn &c : filled)
+            sql << "DECLARE " + kept_(slot, int(all.indexOf(c.name))) +
+                       (c.date ? QStringLiteral(" TIMESTAMP;") : QStringLiteral(" DOUBLE PRECISION;"));
+    }
+    QStringList into, insertColumns, insertValues;
+    for (int j = 0; j < all.size(); ++j) {
+        into << ":" + current(j);
+        if (!filledNames.contains(all.at(j))) {
+            insertColumns << all.at(j);
+            insertValues << ":" + current(j);
+        }
+    }
+    for (const FilledColumn &c : filled) {
+        insertColumns << c.name;
+        insertValues << (c.date ? QStringLiteral("TIMESTAMP '2001-02-03 04:05:06.7891'")
+                                : QStringLiteral("3.1415926535897931E-7"));
+    }
+    const auto giveValues = [&](int slot) {
+        QStringList sets;
+        for (const FilledColumn &c : filled)
+            sets << c.name + " = :" + kept_(slot, int(all.indexOf(c.name)));
+        return "UPDATE STK_MOVEMENT SET " + sets.join(", ") + " WHERE S_STORE = :STORE_ AND S_PLULINKID = :" +
+               kept_(slot, item) + ";";
+    };
+    sql << "BEGIN" << "STORED_ = 0;"
+        // sorted by an expression, so that every row is read before the
+        // first is stored again: no row stored here is met a second time
+        << "FOR SELECT " + all.join(", ") + " FROM STK_MOVEMENT WHERE S_STORE = :STORE_ ORDER BY S_PLULINKID || ''"
+        << "INTO " + into.join(", ") + " DO BEGIN"
+        << "DELETE FROM STK_MOVEMENT WHERE S_STORE = :STORE_ AND S_PLULINKID = :" + current(item) + ";"
+        << "INSERT INTO STK_MOVEMENT (" + insertColumns.join(", ") + ") VALUES (" + insertValues.join(", ") + ");";
+    for (int slot = 0; slot < RowsFilledTogether; ++slot) {
+        QStringList copy{kept_(slot, item) + " = " + current(item) + ";"};
+        for (const FilledColumn &c : filled) {
+            const int j = int(all.indexOf(c.name));
+            copy << kept_(slot, j) + " = " + current(j) + ";";
+        }
+        sql << QStringLiteral("IF (n_ = %1) THEN BEGIN ").arg(slot) + copy.join(' ') + " END";
+    }
+    sql << "n_ = n_ + 1;" << "STORED_ = STORED_ + 1;";
+    QStringList all4;
+    for (int slot = 0; slot < RowsFilledTogether; ++slot)
+        all4 << giveValues(slot);
+    sql << QStringLiteral("IF (n_ = %1) THEN BEGIN ").arg(RowsFilledTogether) + all4.join(' ') + " n_ = 0; END"
+        << "END";
+    for (int slot = 0; slot + 1 < RowsFilledTogether; ++slot)
+        sql << QStringLiteral("IF (n_ > %1) THEN BEGIN ").arg(slot) + giveValues(slot) + " END";
+    sql << "SUSPEND;" << "END";
+    const QString text = sql.join('\n');
+    QMutexLocker lock(&keptLock);
+    kept.insert(stk.databaseName(), text);
+    return text;
+}
+
+} // namespace
+
+int StoreBalanceRowsAgain(db::Database stk, const QStringList &stores)
+{
+    QStringList ordered = stores;
+    ordered.sort();
+    ordered.removeDuplicates();
+    const QString statement = storeAgainStatement(stk);
+    int stored = 0;
+    for (const QString &store : ordered)
+        stored += db::scalar(stk, statement, {store}).toInt();
+    return stored;
+}
+
 int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores, double unitCost,
                         const QDateTime &now)
 {

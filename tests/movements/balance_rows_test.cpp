@@ -100,6 +100,16 @@ std::vector<Path> paths()
                  rows.push_back({k.store, "N" + QString::number(i), "1", "N" + QString::number(i) + "-1"});
              MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID"}, rows);
          }},
+        {"till sale",
+         [](db::Database stk, const BalanceKey &k) {
+             SaleGroup g;
+             g.quantity = 2;
+             g.cost = 2.5;
+             g.discount = 0.5;
+             g.amount = 7.5;
+             g.closeDate = QDate(2026, 1, 2);
+             PostSale(stk, k, g, 1.25);
+         }},
         {"store activation",
          [](db::Database stk, const BalanceKey &k) { ActivateBalanceRows(stk, k, {k.store}, 1.5, WriteTime()); }},
     };
