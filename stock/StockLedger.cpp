@@ -284,8 +284,10 @@ constexpr int RowsFilledTogether = 4;
 } // namespace
 
 int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
-                    bool skipPresent)
+                    bool skipPresent, std::vector<bool> *made)
 {
+    if (made)
+        made->assign(rows.size(), false);
     if (rows.empty())
         return 0;
     QStringList given;
@@ -320,7 +322,7 @@ int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vec
         db::exec(stk, "UPDATE STK_MOVEMENT SET " + start.join(", ") + " WHERE " + keys.join(" OR "), values);
         group.clear();
     };
-    int made = 0;
+    int count = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (skipPresent) {
             if (!db::insertUnlessPresent(stk, insert, rows[i]))
@@ -328,13 +330,15 @@ int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vec
         } else {
             db::exec(stk, insert, rows[i]);
         }
-        ++made;
+        ++count;
+        if (made)
+            (*made)[i] = true;
         group.push_back(i);
         if (int(group.size()) == RowsFilledTogether)
             reset();
     }
     reset();
-    return made;
+    return count;
 }
 
 namespace {
@@ -1048,6 +1052,36 @@ QString SaleUpdateStatement()
         .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
 }
 
+NewBalanceRow NewSaleRow(const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
+{
+    // what PostSale's increment leaves in a row of the table's defaults
+    const CounterColumns &s = ColumnsOf(Counter::Sale);
+    const CounterColumns &d = ColumnsOf(Counter::SecondSale);
+    const QVariant date = g.closeDate.isValid() ? QVariant(g.closeDate.startOfDay()) : QVariant();
+    return {{"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", s.quantity, s.yearQuantity, d.quantity,
+             s.cost, s.yearCost, d.cost, "S_SALE_DISC", "S_YSALE_DISC", "S_SALE_AMT", "S_YSALE_AMT", "S_BALANCE",
+             "S_LSDATE"},
+            {key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow, g.quantity, g.quantity, g.quantity,
+             g.cost, g.cost, g.cost, g.discount, g.discount, g.amount, g.amount,
+             0.0 - (g.movesBalance ? g.quantity : 0.0), date}};
+}
+
+void StampNewSaleRow(db::Database stk, const BalanceKey &key)
+{
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_UPDATE = CURRENT_TIMESTAMP WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {key.store, key.plulinkid});
+}
+
+NewBalanceRow NewPackagePartRow(const BalanceKey &part, double quantity, bool movesBalance, double unitCostOfNewRow,
+                                const QDateTime &now)
+{
+    const CounterColumns &h = ColumnsOf(Counter::PackageSale);
+    return {{"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_AVGCOST", "S_BALANCE", h.quantity, h.yearQuantity,
+             "S_UPDATE"},
+            {part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow,
+             0.0 - (movesBalance ? quantity : 0.0), quantity, quantity, now}};
+}
+
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
 {
     static const QString update = SaleUpdateStatement();
@@ -1057,11 +1091,13 @@ bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, doubl
                               g.amount, g.amount, balance, date, date, key.store, key.plulinkid};
     if (db::exec(stk, update, values) > 0)
         return true;
-    // a new row, its counters 0, then takes the sale as any other row (a
-    // row another writer made first takes it just the same)
-    MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST"},
-                    {{key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow}}, true);
-    db::exec(stk, update, values);
+    // a new row holding the sale; one another writer made first takes it
+    // as any other row
+    const NewBalanceRow row = NewSaleRow(key, g, unitCostOfNewRow);
+    if (MakeBalanceRows(stk, row.columns, {row.values}, true) > 0)
+        StampNewSaleRow(stk, key);
+    else
+        db::exec(stk, update, values);
     return false;
 }
 
@@ -1076,17 +1112,11 @@ bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quanti
     const QVariantList values = {quantity, quantity, movesBalance ? quantity : 0.0, now, part.store, part.plulinkid};
     if (db::exec(stk, update, values) > 0)
         return true;
-    // a row another writer made meanwhile takes the sale just the same
-    QVariantList row{part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow};
-    for (int zero = 0; zero < 17; ++zero)
-        row << 0.0;
-    row << now;
-    MakeBalanceRows(stk, {"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_AVGCOST", "S_BALANCE",
-                          "S_SALE", "S_SALE_COST", "S_SALE_DISC", "S_SALE_AMT", "S_YSALE", "S_YSALE_COST",
-                          "S_YSALE_DISC", "S_YSALE_AMT", "S_HMSALE", "S_HMSALE_COST", "S_HMSALE_DISC", "S_HMSALE_AMT",
-                          "S_YHMSALE", "S_YHMSALE_COST", "S_YHMSALE_DISC", "S_YHMSALE_AMT", "S_UPDATE"},
-                    {row}, true);
-    db::exec(stk, update, values);
+    // a new row holding the part's sale; one another writer made meanwhile
+    // takes it just the same
+    const NewBalanceRow row = NewPackagePartRow(part, quantity, movesBalance, unitCostOfNewRow, now);
+    if (MakeBalanceRows(stk, row.columns, {row.values}, true) == 0)
+        db::exec(stk, update, values);
     return false;
 }
 

@@ -158,9 +158,10 @@ int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringL
 // longer fits its page and is split over two, and every later posting reads
 // both parts and writes both pages, its earlier versions on a third. Returns
 // the number of rows made; a row that exists makes it throw, or, with
-// skipPresent, is left as it is (another user made it meanwhile).
+// skipPresent, is left as it is (another user made it meanwhile; `made`,
+// when given, tells which rows were made).
 int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
-                    bool skipPresent = false);
+                    bool skipPresent = false, std::vector<bool> *made = nullptr);
 
 // Stores the stores' balance rows again, store after store, each store's
 // rows in item order, every value as it was, each row with room to grow as
@@ -430,6 +431,20 @@ struct SaleGroup {
 // `unitCostOfNewRow`; no balance written for a group that moves none).
 // True when the row existed.
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &group, double unitCostOfNewRow);
+
+// The balance row a sale group or a sold package part makes where its store
+// has none, holding that write's figures from the start (MakeBalanceRows'
+// columns and values): a row made first and then given the write in the same
+// transaction spent on it the room its page kept for the row to grow. A
+// sale's row is then stamped with the server's time (StampNewSaleRow).
+struct NewBalanceRow {
+    QStringList columns;
+    QVariantList values;
+};
+NewBalanceRow NewSaleRow(const BalanceKey &key, const SaleGroup &group, double unitCostOfNewRow);
+NewBalanceRow NewPackagePartRow(const BalanceKey &part, double quantity, bool movesBalance, double unitCostOfNewRow,
+                                const QDateTime &now);
+void StampNewSaleRow(db::Database stk, const BalanceKey &key);
 // PostSale's increment of a balance row (its marks: the sale counter, its
 // year twin and the second accumulator's quantity, their three costs, the
 // discount and amount with their year twins, the quantity off the balance,
