@@ -169,7 +169,10 @@ int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vec
 // are made, and a new item gets its row of every store at once, so over
 // time one store's rows spread over every page of the table and a posting
 // writes about one page a line; stored again together, a posting of a store
-// writes the few pages its rows fill. Runs in the caller's transaction (in
+// writes the few pages its rows fill (but for the rows that go into the room
+// left on the pages of the rows they replace, a few a page). Measured with
+// eight clerks: 221-227 page writes a document after it, 267-274 before.
+// Runs in the caller's transaction (in
 // snapshot isolation, a row another user changed since it began makes it
 // fail with the engine's update conflict; a writer that meets a row it has
 // stored again waits for it and, when it commits, is refused as changed).
