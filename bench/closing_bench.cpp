@@ -1,13 +1,15 @@
 // The closings' largest writes: a month end and a year end of every store
 // together over ITEMS items x STORES stores of balance rows (purges off),
 // each against the same statements run raw on the same data in one
-// transaction; and the month-end archive and purge of LINES till lines over
+// transaction (the raw month end without the storing of the rows again,
+// which BM_BalanceRowsStoredAgain times alone); and the month-end archive and purge of LINES till lines over
 // 30 close dates against raw prepared inserts of the same rows into a yearly
 // file. The counter first_read_s is the first full read of the balance rows
 // after the pass (the engine sweeps the old record versions there).
 //
 // The sizes of the issue (200,000 items x 50 stores, 1,000,000 lines) are the
-// defaults; smaller ones through the environment:
+// defaults of the full cases; each closing also has a small case (1,000
+// items x 5 stores) that ends in moments. Other sizes through the environment:
 //   CLOSING_BENCH_ITEMS=200000 CLOSING_BENCH_STORES=50 CLOSING_BENCH_LINES=1000000 \
 //     build/bench/closing_bench --benchmark_repetitions=3
 #include "BenchEnv.h"
@@ -36,26 +38,38 @@ const int Lines = setting("CLOSING_BENCH_LINES", 1000000);
 constexpr int Dates = 30;
 
 QString store(int s) { return QStringLiteral("S%1").arg(s, 2, 10, QLatin1Char('0')); }
-QStringList stores()
+QStringList stores(int count)
 {
     QStringList all;
-    for (int s = 0; s < Stores; ++s)
+    for (int s = 0; s < count; ++s)
         all << store(s);
     return all;
 }
 
+// The case's size: items and stores.
+struct Size {
+    int items = 0;
+    int stores = 0;
+    bool operator==(const Size &o) const { return items == o.items && stores == o.stores; }
+};
+Size sizeOf(const benchmark::State &state) { return {int(state.range(0)), int(state.range(1))}; }
+
 // The balance rows: the first store's row by row, the others copied from it
-// by the server.
-void makeBalances()
+// by the server. Made again when a case of another size runs.
+void makeBalances(const Size &size)
 {
-    static bool made = false;
-    if (made)
+    static Size made;
+    if (made == size)
         return;
-    made = true;
     AppPath = bench::env().appPath();
+    if (made.items) {
+        db::exec(stk(), "DELETE FROM STK_MOVEMENT");
+        db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT");
+    }
+    made = size;
     {
         db::Transaction tx(stk());
-        for (int i = 0; i < Items; ++i)
+        for (int i = 0; i < size.items; ++i)
             db::exec(stk(),
                      "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST,"
                      " S_SALE, S_SALE_COST, S_YSALE, S_YSALE_COST, S_RECEIVE, S_YRECEIVE, S_STKTAKE_FLAG)"
@@ -63,7 +77,7 @@ void makeBalances()
                      {store(0), QString::number(i), QString::number(i), i % 50, i % 7, i % 7 * 2, i % 9, i % 9 * 2});
         tx.commit();
     }
-    for (int s = 1; s < Stores; ++s) {
+    for (int s = 1; s < size.stores; ++s) {
         db::Transaction tx(stk());
         db::exec(stk(),
                  "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_SALE,"
@@ -116,7 +130,8 @@ double firstRead()
 
 void closing(benchmark::State &state, stock::ClosingKind kind)
 {
-    makeBalances();
+    const Size size = sizeOf(state);
+    makeBalances(size);
     double read = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -125,7 +140,7 @@ void closing(benchmark::State &state, stock::ClosingKind kind)
         state.ResumeTiming();
         period::ClosingPass p;
         p.kind = kind;
-        p.stores = stores();
+        p.stores = stores(size.stores);
         p.closing = QDate(2026, 1, 31);
         p.purgeUntil = period::PurgeUntilDate(p.closing, 18);
         p.today = QDate(2026, 2, 1);
@@ -136,7 +151,7 @@ void closing(benchmark::State &state, stock::ClosingKind kind)
         state.ResumeTiming();
     }
     state.counters["first_read_s"] = read;
-    state.SetItemsProcessed(state.iterations() * int64_t(Items) * Stores);
+    state.SetItemsProcessed(state.iterations() * int64_t(size.items) * size.stores);
 }
 
 // The statements of the pass, run directly in one transaction over both
@@ -144,8 +159,9 @@ void closing(benchmark::State &state, stock::ClosingKind kind)
 // observer or the period rows.
 void raw(benchmark::State &state, stock::ClosingKind kind, bool readCommitted = false)
 {
-    makeBalances();
-    const QStringList all = stores();
+    const Size size = sizeOf(state);
+    makeBalances(size);
+    const QStringList all = stores(size.stores);
     QVariantList v;
     for (const QString &s : all)
         v << s;
@@ -172,7 +188,30 @@ void raw(benchmark::State &state, stock::ClosingKind kind, bool readCommitted = 
         state.ResumeTiming();
     }
     state.counters["first_read_s"] = read;
-    state.SetItemsProcessed(state.iterations() * int64_t(Items) * Stores);
+    state.SetItemsProcessed(state.iterations() * int64_t(size.items) * size.stores);
+}
+
+// The month end's storing of the balance rows again, alone: every store's
+// rows deleted and stored again store by store in one snapshot transaction.
+void BM_BalanceRowsStoredAgain(benchmark::State &state)
+{
+    const Size size = sizeOf(state);
+    makeBalances(size);
+    double read = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sameStart();
+        startedNote();
+        state.ResumeTiming();
+        db::Transaction tx(stk(), db::Isolation::Snapshot);
+        stock::StoreBalanceRowsAgain(stk(), stores(size.stores));
+        tx.commit();
+        state.PauseTiming();
+        read = firstRead();
+        state.ResumeTiming();
+    }
+    state.counters["first_read_s"] = read;
+    state.SetItemsProcessed(state.iterations() * int64_t(size.items) * size.stores);
 }
 
 void BM_MonthEndTogether(benchmark::State &state) { closing(state, stock::ClosingKind::Month); }
@@ -188,12 +227,12 @@ const QString LineColumns = QStringLiteral(
     " SDTL_UOM, SDTL_NETPRICE, SDTL_DISCAMT, SDTL_DISCSUBTOTAL, SDTL_UNITCOST, SDTL_ITEMTYPE, SDTL_STATUS,"
     " SDTL_UPDATE, SDTL_CLOSEDATE, SDTL_DATETIME, SDTL_OPENMEMB_TYPE, SDTL_TRANSNO_RF, SDTL_STK_GROUP");
 
-void makeLines()
+void makeLines(int lines)
 {
     db::exec(stk(), "DELETE FROM POS_SALESDTL");
     db::Transaction tx(stk());
     const QDate first(2018, 1, 1);
-    for (int n = 0; n < Lines; ++n) {
+    for (int n = 0; n < lines; ++n) {
         const QDateTime close = first.addDays(n % Dates).startOfDay();
         db::exec(stk(),
                  "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_PLUNO,"
@@ -230,7 +269,7 @@ void BM_ArchiveAndPurgeLines(benchmark::State &state)
         state.PauseTiming();
         forgetClosings();
         QDir(archive.root).removeRecursively();
-        makeLines();
+        makeLines(int(state.range(0)));
         state.ResumeTiming();
         period::ClosingPass p;
         p.stores = {"A"};
@@ -241,7 +280,7 @@ void BM_ArchiveAndPurgeLines(benchmark::State &state)
         p.archive = archive;
         period::RunClosingPass({stk(), his()}, p, [] { return QStringLiteral("bench"); });
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(Lines));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The same rows read date by date and written with one prepared plain
@@ -252,7 +291,7 @@ void BM_RawArchiveInserts(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QDir(archive.root).removeRecursively();
-        makeLines();
+        makeLines(int(state.range(0)));
         QDir().mkpath(archive.root + "/2018");
         const QString file = archive.root + "/2018/PosStk.fdb";
         QFile::copy(archive.templates + "/ZeroStk.fdb", file);
@@ -276,18 +315,25 @@ void BM_RawArchiveInserts(benchmark::State &state)
                  {QDate(2018, 7, 31).startOfDay(), "A"});
         db::disconnect("CoRawArchive");
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(Lines));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace
 
-BENCHMARK(BM_MonthEndTogether)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_MonthEndRawStatements)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_MonthEndRawReadCommitted)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_YearEndTogether)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_YearEndRawStatements)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_ArchiveAndPurgeLines)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_RawArchiveInserts)->Unit(benchmark::kSecond)->Iterations(1);
+// a small case (ends in moments) and the full one
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"items", "stores"})->Args({1000, 5})->Args({Items, Stores});
+}
+
+BENCHMARK(BM_MonthEndTogether)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BalanceRowsStoredAgain)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MonthEndRawStatements)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MonthEndRawReadCommitted)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_YearEndTogether)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_YearEndRawStatements)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ArchiveAndPurgeLines)->ArgName("lines")->Arg(3000)->Arg(Lines)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RawArchiveInserts)->ArgName("lines")->Arg(3000)->Arg(Lines)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

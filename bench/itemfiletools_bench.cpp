@@ -5,7 +5,9 @@
 // the price change listing of one price row per item to PDF against the
 // report engine laying out the same rows without the names.
 //
-// The sizes of the issue are the defaults; smaller ones through the environment:
+// The sizes of the issue are the defaults of the full cases; each case also has
+// a small one (1,000 items x 5 stores) that ends in moments. Other sizes
+// through the environment:
 //   ITEMTOOLS_BENCH_ITEMS=200000 ITEMTOOLS_BENCH_STORES=50 \
 //     build/bench/itemfiletools_bench --benchmark_repetitions=3
 // Only the move reads the stores; the tax and listing runs need the items
@@ -55,16 +57,31 @@ QStringList &keys()
 // database cache, and 50 stores (30 million rows) had not been made after an
 // hour under load.
 const char *const ItemIndexes[] = {"STK_MOVEMENT_PLULINKID", "STK_MOVEMENT_LMTH_ITEM", "STK_MOVEMENT_LYR_ITEM"};
-void makeData()
+// The case's size: items and stores; the data is made again when a case of
+// another size runs.
+struct Size {
+    int items = 0;
+    int stores = 0;
+    bool operator==(const Size &o) const { return items == o.items && stores == o.stores; }
+};
+Size sizeOf(const benchmark::State &state) { return {int(state.range(0)), int(state.range(1))}; }
+void makeData(const Size &size)
 {
-    static bool made = false;
-    if (made)
+    static Size made;
+    if (made == size)
         return;
-    made = true;
     AppPath = bench::env().appPath();
+    if (made.items) {
+        for (const char *table : {"MAS_STOCK_PRICE", "MAS_STOCK", "MAS_USER"})
+            db::exec(app(), QStringLiteral("DELETE FROM %1").arg(table));
+        for (const char *table : {"STK_MOVEMENT", "STK_MOVEMENT_LMTH", "STK_MOVEMENT_LYR"})
+            db::exec(stk(), QStringLiteral("DELETE FROM %1").arg(table));
+        keys().clear();
+    }
+    made = size;
     {
         db::Transaction tx({app(), stk()});
-        for (int i = 0; i < Items; ++i) {
+        for (int i = 0; i < size.items; ++i) {
             keys() << key(i);
             db::exec(app(),
                      "INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_SHORTDESC, M_TYPE, "
@@ -91,7 +108,7 @@ void makeData()
     }
     for (const char *index : ItemIndexes)
         db::exec(stk(), QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
-    for (int s = 1; s < Stores; ++s) {
+    for (int s = 1; s < size.stores; ++s) {
         db::Transaction tx(stk());
         db::exec(stk(),
                  "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST, S_SALE,"
@@ -121,7 +138,8 @@ void makeData()
 // One move of the item window: the eight queries read for the next item.
 void BM_TurnoverMove(benchmark::State &state)
 {
-    makeData();
+    const Size size = sizeOf(state);
+    makeData(size);
     static turnover::TurnoverQueries *queries = [] {
         auto *q = new turnover::TurnoverQueries(stk(), nullptr);
         bench::clearBeforeExit([q] { delete q; });
@@ -129,12 +147,17 @@ void BM_TurnoverMove(benchmark::State &state)
     }();
     int i = 0;
     for (auto _ : state) {
-        queries->read(keys().at((i += 7919) % Items));
+        queries->read(keys().at((i += 7919) % size.items));
         benchmark::DoNotOptimize(queries->perStore(turnover::MonthToDate).recordCount());
     }
-    state.counters["stores"] = Stores;
+    state.counters["stores"] = size.stores;
 }
-BENCHMARK(BM_TurnoverMove)->Unit(benchmark::kMillisecond);
+// a small case (ends in moments) and the full one
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"items", "stores"})->Args({1000, 5})->Args({Items, Stores});
+}
+BENCHMARK(BM_TurnoverMove)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // A full read of the rows the listings join, so that neither pays for
 // sweeping the old versions the tax writes left.
@@ -159,7 +182,7 @@ void settle()
 // The tax 2 switch-on over every item in one transaction, by key.
 void BM_TaxSwitchOnLoop(benchmark::State &state)
 {
-    makeData();
+    makeData(sizeOf(state));
     settle();
     for (auto _ : state) {
         const taxflags::LoopResult r = taxflags::SwitchOnRowByRow(app(), 2, keys(), Changed);
@@ -167,12 +190,12 @@ void BM_TaxSwitchOnLoop(benchmark::State &state)
         state.counters["written"] = r.written;
     }
 }
-BENCHMARK(BM_TaxSwitchOnLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TaxSwitchOnLoop)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same rows written by plain prepared updates in one transaction.
 void BM_TaxRawUpdates(benchmark::State &state)
 {
-    makeData();
+    makeData(sizeOf(state));
     settle();
     for (auto _ : state) {
         db::Transaction tx(app());
@@ -184,13 +207,13 @@ void BM_TaxRawUpdates(benchmark::State &state)
         state.counters["written"] = written;
     }
 }
-BENCHMARK(BM_TaxRawUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TaxRawUpdates)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The Tax 2 button of the window as a user presses it: the listed items'
 // keys read from its grid's table, then the loop, then the grid read again.
 void BM_TaxButtonInWindow(benchmark::State &state)
 {
-    makeData();
+    makeData(sizeOf(state));
     static TdlgStockTaxable *window = [] {
         auto *w = new TdlgStockTaxable();
         bench::clearBeforeExit([w] { delete w; });
@@ -202,7 +225,7 @@ void BM_TaxButtonInWindow(benchmark::State &state)
         window->BitBtnClick(2);
     }
 }
-BENCHMARK(BM_TaxButtonInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TaxButtonInWindow)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 QString templateFile()
 {
@@ -267,27 +290,27 @@ void warmUp()
 
 void BM_PriceListingPdf(benchmark::State &state)
 {
-    makeData();
+    makeData(sizeOf(state));
     sweep();
     warmUp();
     QTemporaryDir dir;
     for (auto _ : state)
         state.counters["pages"] = listingPdf(dir.path() + "/listing.pdf");
-    state.counters["rows"] = Items;
+    state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_PriceListingPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PriceListingPdf)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EnginePdf(benchmark::State &state)
 {
-    makeData();
+    makeData(sizeOf(state));
     sweep();
     warmUp();
     QTemporaryDir dir;
     for (auto _ : state)
         state.counters["pages"] = enginePdf(dir.path() + "/engine.pdf");
-    state.counters["rows"] = Items;
+    state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnginePdf)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -29,7 +29,11 @@
 // database not yet upgraded holds them), DRAVLIN_SOAK_ROWS_BY_STORE=1 seeds
 // a store's rows together (as the upgrade's storing of existing rows leaves
 // them; by default an item's rows of every store are together, as items made
-// one at a time leave them), DRAVLIN_SOAK_STORE_WAIT_MS sets how long a
+// one at a time leave them), DRAVLIN_SOAK_STORE_AGAIN=1 stores the seeded
+// rows again store by store before the clerks start (as the month end does),
+// DRAVLIN_SOAK_PAGE_SIZE=16384 gives the databases another page size (by a
+// backup and restore) and probes the disk with writes of that size,
+// DRAVLIN_SOAK_STORE_WAIT_MS sets how long a
 // clerk's posting waits for a busy store (0: refused at once, tried again
 // later), DRAVLIN_SOAK_DOCUMENTS=n stops each clerk after n documents (runs
 // then compare the same work: page writes a document grow with the size of
@@ -622,6 +626,17 @@ void seed(int stores)
                                rows);
     }
     tx.commit();
+    // DRAVLIN_SOAK_STORE_AGAIN=1: the rows then stored again store by store,
+    // as the month end stores them, and read once (the old rows collected)
+    if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_STORE_AGAIN") == 1) {
+        QStringList all;
+        for (int s = 0; s < stores; ++s)
+            all << storeCode(s);
+        db::Transaction again(stk, db::Isolation::Snapshot);
+        stock::StoreBalanceRowsAgain(stk, all);
+        again.commit();
+        db::scalar(stk, "SELECT COUNT(*) FROM STK_MOVEMENT");
+    }
     for (const char *name : {"CoSeedSys", "CoSeedApp", "CoSeedStk"})
         db::disconnect(name);
 }
@@ -727,7 +742,7 @@ qint64 serverWriteCalls(const testsupport::TestServer &server)
 // made beforehand, as the engine writes pages with forced writes. The
 // server's page writes a document against this say how far the disk bounds a
 // run.
-double diskSyncWritesPerSecond(const QString &folder, int writers)
+double diskSyncWritesPerSecond(const QString &folder, int writers, qint64 pageBytes = 8192)
 {
     const QByteArray path = QFile::encodeName(folder + "/disk-probe.dat");
     constexpr qint64 Pages = 12800;   // 100 MB
@@ -738,7 +753,7 @@ double diskSyncWritesPerSecond(const QString &folder, int writers)
     // first has to make its block
     bool ready = true;
     const std::vector<char> zeros(1 << 20, 0);
-    for (qint64 at = 0; ready && at < Pages * 8192; at += qint64(zeros.size()))
+    for (qint64 at = 0; ready && at < Pages * pageBytes; at += qint64(zeros.size()))
         ready = ::pwrite(made, zeros.data(), zeros.size(), off_t(at)) == ssize_t(zeros.size());
     ready = ready && ::fsync(made) == 0;
     ::close(made);
@@ -752,10 +767,10 @@ double diskSyncWritesPerSecond(const QString &folder, int writers)
                 const int fd = ::open(path.constData(), O_RDWR | O_DSYNC);
                 if (fd < 0)
                     return;
-                std::vector<char> page(8192, char(w));
+                std::vector<char> page(static_cast<size_t>(pageBytes), static_cast<char>(w));
                 QRandomGenerator random(quint32(w + 1));
                 while (clock.elapsed() < 3000)
-                    if (::pwrite(fd, page.data(), page.size(), off_t(random.bounded(Pages)) * 8192) == 8192)
+                    if (::pwrite(fd, page.data(), page.size(), off_t(random.bounded(Pages)) * pageBytes) == pageBytes)
                         ++written;
                 ::close(fd);
             });
@@ -824,12 +839,39 @@ void BM_Soak(benchmark::State &state)
             }
         }
     }
+    // DRAVLIN_SOAK_PAGE_SIZE=16384: the databases backed up and restored with
+    // that page size (what an existing database would need), forced writes
+    // on as a new database has them
+    const int pageSize = qEnvironmentVariableIntValue("DRAVLIN_SOAK_PAGE_SIZE");
+    if (pageSize > 0) {
+        for (const QString &text : connectTexts) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ISC_USER", "SYSDBA");
+            env.insert("ISC_PASSWORD", server.password());
+            const QString backup = folder.path() + "/page.fbk";
+            for (const QStringList &args :
+                 {QStringList{"-b", text, backup}, QStringList{"-rep", "-page_size", QString::number(pageSize), backup, text},
+                  QStringList{"-write", "sync", text}}) {
+                QProcess tool;
+                tool.setProcessEnvironment(env);
+                tool.start(args.first() == "-write" ? "gfix" : "gbak", args);
+                if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
+                    state.SkipWithError(("page size change failed: " + QString::fromUtf8(tool.readAllStandardError()))
+                                            .toStdString()
+                                            .c_str());
+                    return;
+                }
+            }
+            QFile::remove(backup);
+        }
+    }
     pointAliases(server.prefix(), folder.path(), server.password());
     seed(stores);
 
     // the disk alone, before any clerk: one writer, and as many as the clerks
-    const double diskAlone = diskSyncWritesPerSecond(folder.path(), 1);
-    const double diskTogether = clients > 1 ? diskSyncWritesPerSecond(folder.path(), clients) : diskAlone;
+    const qint64 pageBytes = pageSize > 0 ? pageSize : 8192;
+    const double diskAlone = diskSyncWritesPerSecond(folder.path(), 1, pageBytes);
+    const double diskTogether = clients > 1 ? diskSyncWritesPerSecond(folder.path(), clients, pageBytes) : diskAlone;
     const qint64 writesBefore = serverWriteCalls(server);
 
     for (auto _ : state) {
@@ -899,8 +941,10 @@ void BM_Soak(benchmark::State &state)
         // the clerks' page writes (the seed's went before)
         const double writes = double(writesAfter - writesBefore);
         state.counters["server_writes_per_second"] = writes / double(seconds);
-        if (c.posted)
+        if (c.posted) {
             state.counters["server_writes_per_document"] = writes / double(c.posted);
+            state.counters["server_kb_written_per_document"] = writes * double(pageBytes) / 1024.0 / double(c.posted);
+        }
         state.counters["disk_sync_writes_per_second_1"] = diskAlone;
         state.counters["disk_sync_writes_per_second_" + std::to_string(clients)] = diskTogether;
         state.counters["server_rss_max_MB"] = double(largest.residentKb) / 1024.0;

@@ -11,6 +11,12 @@
 // its own keep their order. Nothing else may read or write the store's
 // balance rows before `flush`. A block is one statement: a failure leaves
 // none of its rows, and the caller's transaction rolls the rest back.
+//
+// The rows found missing wait too, until `flush` or a write of the same
+// balance row by the other kind: their balance rows are then made together
+// (stock::MakeBalanceRows, which leaves a page room for its rows to grow
+// only where it makes several at a time), each holding the first write of
+// its item, and the later writes of the item run alone, in their order.
 #include "stock/StockLedger.h"
 
 #include <QDateTime>
@@ -48,17 +54,27 @@ public:
     void flush();
 
 private:
+    // A row as its single writer writes it, and the balance row it makes
+    // when the row is missing.
+    struct Alone {
+        BalanceKey key;
+        NewBalanceRow newRow;   // the row this write makes where there is none
+        bool stamped = false;   // a new row then takes the server's time
+        std::function<void()> write;
+    };
     struct Kind {
         std::unique_ptr<db::BatchStatement> rows;
         QSet<QString> waiting;   // items with a row in the block not yet run
-        std::vector<std::function<void()>> alone;   // the rows not yet run, each as its single writer
+        std::vector<Alone> alone;   // the rows not yet run
         qint64 base = 0;           // the number of the first of them
-        size_t missedDone = 0;     // missed rows already written alone
+        size_t missedDone = 0;     // missed rows already taken into `missed`
+        std::vector<Alone> missed;   // rows whose balance row was missing, not yet written
+        QSet<QString> missedItems;
     };
-    void add(Kind &kind, Kind &other, const QString &plulinkid, const QVariantList &values,
-             std::function<void()> alone);
+    void add(Kind &kind, Kind &other, const QString &plulinkid, const QVariantList &values, Alone alone);
     void afterRun(Kind &kind);
     void flush(Kind &kind);
+    void writeMissed(Kind &kind);
 
     db::Database m_db;
     Kind m_sales, m_parts;

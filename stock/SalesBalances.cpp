@@ -150,7 +150,8 @@ void SaleWriter::sale(const BalanceKey &key, const SaleGroup &g, double unitCost
     add(m_sales, m_parts, key.plulinkid,
         {g.quantity, g.quantity, g.quantity, g.cost, g.cost, g.cost, g.discount, g.discount, g.amount, g.amount,
          balance, date, date, key.store, key.plulinkid},
-        [this, key, g, unitCostOfNewRow] { PostSale(m_db, key, g, unitCostOfNewRow); });
+        {key, NewSaleRow(key, g, unitCostOfNewRow), true,
+         [this, key, g, unitCostOfNewRow] { PostSale(m_db, key, g, unitCostOfNewRow); }});
 }
 
 void SaleWriter::packagePart(const BalanceKey &part, double quantity, bool movesBalance, double unitCostOfNewRow,
@@ -158,9 +159,10 @@ void SaleWriter::packagePart(const BalanceKey &part, double quantity, bool moves
 {
     add(m_parts, m_sales, part.plulinkid,
         {quantity, quantity, movesBalance ? quantity : 0.0, now, part.store, part.plulinkid},
-        [this, part, quantity, movesBalance, unitCostOfNewRow, now] {
-            PostPackagePartSale(m_db, part, quantity, movesBalance, unitCostOfNewRow, now);
-        });
+        {part, NewPackagePartRow(part, quantity, movesBalance, unitCostOfNewRow, now), false,
+         [this, part, quantity, movesBalance, unitCostOfNewRow, now] {
+             PostPackagePartSale(m_db, part, quantity, movesBalance, unitCostOfNewRow, now);
+         }});
 }
 
 void SaleWriter::flush()
@@ -169,12 +171,13 @@ void SaleWriter::flush()
     flush(m_parts);
 }
 
-void SaleWriter::add(Kind &kind, Kind &other, const QString &plulinkid, const QVariantList &values,
-                     std::function<void()> alone)
+void SaleWriter::add(Kind &kind, Kind &other, const QString &plulinkid, const QVariantList &values, Alone alone)
 {
     // the other kind's waiting write of the same row goes first
     if (other.waiting.contains(plulinkid))
         flush(other);
+    if (other.missedItems.contains(plulinkid))
+        writeMissed(other);
     kind.alone.push_back(std::move(alone));
     kind.waiting.insert(plulinkid);
     const qint64 before = kind.rows->rowsRun();
@@ -187,18 +190,53 @@ void SaleWriter::flush(Kind &kind)
 {
     kind.rows->flush();
     afterRun(kind);
+    writeMissed(kind);
 }
 
 void SaleWriter::afterRun(Kind &kind)
 {
-    // every row added has run: those whose balance row was missing are
-    // written alone, in their order, before anything else of the store
+    // every row added has run: those whose balance row was missing wait,
+    // in their order, to be written once their rows are made
     kind.waiting.clear();
     const std::vector<qint64> &missed = kind.rows->missedRows();
-    for (; kind.missedDone < missed.size(); ++kind.missedDone)
-        kind.alone[size_t(missed[kind.missedDone] - kind.base)]();
+    for (; kind.missedDone < missed.size(); ++kind.missedDone) {
+        Alone &a = kind.alone[size_t(missed[kind.missedDone] - kind.base)];
+        kind.missedItems.insert(a.key.plulinkid);
+        kind.missed.push_back(std::move(a));
+    }
     kind.alone.clear();
     kind.base = kind.rows->rowsRun();
+}
+
+void SaleWriter::writeMissed(Kind &kind)
+{
+    if (kind.missed.empty())
+        return;
+    std::vector<Alone> missed;
+    missed.swap(kind.missed);
+    kind.missedItems.clear();
+    // the missing balance rows made together, each holding its item's first
+    // write; a row another writer made meanwhile takes that write as usual
+    std::vector<QVariantList> rows;
+    std::vector<size_t> first;
+    QSet<QString> seen;
+    for (size_t i = 0; i < missed.size(); ++i)
+        if (!seen.contains(missed[i].key.plulinkid)) {
+            seen.insert(missed[i].key.plulinkid);
+            rows.push_back(missed[i].newRow.values);
+            first.push_back(i);
+        }
+    std::vector<bool> made;
+    MakeBalanceRows(m_db, missed.front().newRow.columns, rows, true, &made);
+    std::vector<bool> holds(missed.size(), false);
+    for (size_t r = 0; r < first.size(); ++r)
+        holds[first[r]] = made[r];
+    for (size_t i = 0; i < missed.size(); ++i) {
+        if (!holds[i])
+            missed[i].write();
+        else if (missed[i].stamped)
+            StampNewSaleRow(m_db, missed[i].key);
+    }
 }
 
 } // namespace stock

@@ -284,8 +284,10 @@ constexpr int RowsFilledTogether = 4;
 } // namespace
 
 int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
-                    bool skipPresent)
+                    bool skipPresent, std::vector<bool> *made)
 {
+    if (made)
+        made->assign(rows.size(), false);
     if (rows.empty())
         return 0;
     QStringList given;
@@ -320,7 +322,7 @@ int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vec
         db::exec(stk, "UPDATE STK_MOVEMENT SET " + start.join(", ") + " WHERE " + keys.join(" OR "), values);
         group.clear();
     };
-    int made = 0;
+    int count = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (skipPresent) {
             if (!db::insertUnlessPresent(stk, insert, rows[i]))
@@ -328,13 +330,115 @@ int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vec
         } else {
             db::exec(stk, insert, rows[i]);
         }
-        ++made;
+        ++count;
+        if (made)
+            (*made)[i] = true;
         group.push_back(i);
         if (int(group.size()) == RowsFilledTogether)
             reset();
     }
     reset();
-    return made;
+    return count;
+}
+
+namespace {
+
+// The statement that stores one store's balance rows again (see
+// StoreBalanceRowsAgain), built once a database from its own description.
+QString storeAgainStatement(db::Database stk)
+{
+    static QMutex keptLock;
+    static QHash<QString, QString> kept;
+    {
+        QMutexLocker lock(&keptLock);
+        if (const auto it = kept.constFind(stk.databaseName()); it != kept.constEnd())
+            return *it;
+    }
+    QStringList all;
+    for (const db::Row &r : db::rows(stk, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                                          " WHERE RDB$RELATION_NAME = 'STK_MOVEMENT' ORDER BY RDB$FIELD_POSITION"))
+        all << r.at(0).toString();
+    const std::vector<FilledColumn> filled = filledColumns(stk);
+    QStringList filledNames;
+    for (const FilledColumn &c : filled)
+        filledNames << c.name;
+    const int item = int(all.indexOf(QStringLiteral("S_PLULINKID")));
+    const auto current = [](int j) { return QStringLiteral("c%1").arg(j); };
+    const auto kept_ = [](int slot, int j) { return QStringLiteral("k%1_%2").arg(slot).arg(j); };
+    QStringList sql;
+    sql << "EXECUTE BLOCK (STORE_ TYPE OF COLUMN STK_MOVEMENT.S_STORE = ?) RETURNS (STORED_ INTEGER) AS"
+        << "DECLARE n_ INTEGER = 0;";
+    for (int j = 0; j < all.size(); ++j)
+        sql << "DECLARE " + current(j) + " TYPE OF COLUMN STK_MOVEMENT." + all.at(j) + ";";
+    // the rows stored filled and not yet given their values, with those values
+    for (int slot = 0; slot < RowsFilledTogether; ++slot) {
+        sql << "DECLARE " + kept_(slot, item) + " TYPE OF COLUMN STK_MOVEMENT.S_PLULINKID;";
+        for (const FilledColumn &c : filled)
+            sql << "DECLARE " + kept_(slot, int(all.indexOf(c.name))) +
+                       (c.date ? QStringLiteral(" TIMESTAMP;") : QStringLiteral(" DOUBLE PRECISION;"));
+    }
+    QStringList into, insertColumns, insertValues;
+    for (int j = 0; j < all.size(); ++j) {
+        into << ":" + current(j);
+        if (!filledNames.contains(all.at(j))) {
+            insertColumns << all.at(j);
+            insertValues << ":" + current(j);
+        }
+    }
+    for (const FilledColumn &c : filled) {
+        insertColumns << c.name;
+        insertValues << (c.date ? QStringLiteral("TIMESTAMP '2001-02-03 04:05:06.7891'")
+                                : QStringLiteral("3.1415926535897931E-7"));
+    }
+    const auto giveValues = [&](int slot) {
+        QStringList sets;
+        for (const FilledColumn &c : filled)
+            sets << c.name + " = :" + kept_(slot, int(all.indexOf(c.name)));
+        return "UPDATE STK_MOVEMENT SET " + sets.join(", ") + " WHERE S_STORE = :STORE_ AND S_PLULINKID = :" +
+               kept_(slot, item) + ";";
+    };
+    sql << "BEGIN" << "STORED_ = 0;"
+        // sorted by an expression, so that every row is read before the
+        // first is stored again: no row stored here is met a second time
+        << "FOR SELECT " + all.join(", ") + " FROM STK_MOVEMENT WHERE S_STORE = :STORE_ ORDER BY S_PLULINKID || ''"
+        << "INTO " + into.join(", ") + " DO BEGIN"
+        << "DELETE FROM STK_MOVEMENT WHERE S_STORE = :STORE_ AND S_PLULINKID = :" + current(item) + ";"
+        << "INSERT INTO STK_MOVEMENT (" + insertColumns.join(", ") + ") VALUES (" + insertValues.join(", ") + ");";
+    for (int slot = 0; slot < RowsFilledTogether; ++slot) {
+        QStringList copy{kept_(slot, item) + " = " + current(item) + ";"};
+        for (const FilledColumn &c : filled) {
+            const int j = int(all.indexOf(c.name));
+            copy << kept_(slot, j) + " = " + current(j) + ";";
+        }
+        sql << QStringLiteral("IF (n_ = %1) THEN BEGIN ").arg(slot) + copy.join(' ') + " END";
+    }
+    sql << "n_ = n_ + 1;" << "STORED_ = STORED_ + 1;";
+    QStringList all4;
+    for (int slot = 0; slot < RowsFilledTogether; ++slot)
+        all4 << giveValues(slot);
+    sql << QStringLiteral("IF (n_ = %1) THEN BEGIN ").arg(RowsFilledTogether) + all4.join(' ') + " n_ = 0; END"
+        << "END";
+    for (int slot = 0; slot + 1 < RowsFilledTogether; ++slot)
+        sql << QStringLiteral("IF (n_ > %1) THEN BEGIN ").arg(slot) + giveValues(slot) + " END";
+    sql << "SUSPEND;" << "END";
+    const QString text = sql.join('\n');
+    QMutexLocker lock(&keptLock);
+    kept.insert(stk.databaseName(), text);
+    return text;
+}
+
+} // namespace
+
+int StoreBalanceRowsAgain(db::Database stk, const QStringList &stores)
+{
+    QStringList ordered = stores;
+    ordered.sort();
+    ordered.removeDuplicates();
+    const QString statement = storeAgainStatement(stk);
+    int stored = 0;
+    for (const QString &store : ordered)
+        stored += db::scalar(stk, statement, {store}).toInt();
+    return stored;
 }
 
 int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringList &stores, double unitCost,
@@ -948,6 +1052,36 @@ QString SaleUpdateStatement()
         .arg(s.quantity, s.cost, s.yearQuantity, s.yearCost, d.quantity, d.cost);
 }
 
+NewBalanceRow NewSaleRow(const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
+{
+    // what PostSale's increment leaves in a row of the table's defaults
+    const CounterColumns &s = ColumnsOf(Counter::Sale);
+    const CounterColumns &d = ColumnsOf(Counter::SecondSale);
+    const QVariant date = g.closeDate.isValid() ? QVariant(g.closeDate.startOfDay()) : QVariant();
+    return {{"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST", s.quantity, s.yearQuantity, d.quantity,
+             s.cost, s.yearCost, d.cost, "S_SALE_DISC", "S_YSALE_DISC", "S_SALE_AMT", "S_YSALE_AMT", "S_BALANCE",
+             "S_LSDATE"},
+            {key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow, g.quantity, g.quantity, g.quantity,
+             g.cost, g.cost, g.cost, g.discount, g.discount, g.amount, g.amount,
+             0.0 - (g.movesBalance ? g.quantity : 0.0), date}};
+}
+
+void StampNewSaleRow(db::Database stk, const BalanceKey &key)
+{
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_UPDATE = CURRENT_TIMESTAMP WHERE S_STORE = ? AND S_PLULINKID = ?",
+             {key.store, key.plulinkid});
+}
+
+NewBalanceRow NewPackagePartRow(const BalanceKey &part, double quantity, bool movesBalance, double unitCostOfNewRow,
+                                const QDateTime &now)
+{
+    const CounterColumns &h = ColumnsOf(Counter::PackageSale);
+    return {{"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_AVGCOST", "S_BALANCE", h.quantity, h.yearQuantity,
+             "S_UPDATE"},
+            {part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow,
+             0.0 - (movesBalance ? quantity : 0.0), quantity, quantity, now}};
+}
+
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, double unitCostOfNewRow)
 {
     static const QString update = SaleUpdateStatement();
@@ -957,11 +1091,13 @@ bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &g, doubl
                               g.amount, g.amount, balance, date, date, key.store, key.plulinkid};
     if (db::exec(stk, update, values) > 0)
         return true;
-    // a new row, its counters 0, then takes the sale as any other row (a
-    // row another writer made first takes it just the same)
-    MakeBalanceRows(stk, {"S_STORE", "S_PLUCODE", "S_LINKCODE", "S_PLULINKID", "S_AVGCOST"},
-                    {{key.store, key.plucode, key.linkcode, key.plulinkid, unitCostOfNewRow}}, true);
-    db::exec(stk, update, values);
+    // a new row holding the sale; one another writer made first takes it
+    // as any other row
+    const NewBalanceRow row = NewSaleRow(key, g, unitCostOfNewRow);
+    if (MakeBalanceRows(stk, row.columns, {row.values}, true) > 0)
+        StampNewSaleRow(stk, key);
+    else
+        db::exec(stk, update, values);
     return false;
 }
 
@@ -976,17 +1112,11 @@ bool PostPackagePartSale(db::Database stk, const BalanceKey &part, double quanti
     const QVariantList values = {quantity, quantity, movesBalance ? quantity : 0.0, now, part.store, part.plulinkid};
     if (db::exec(stk, update, values) > 0)
         return true;
-    // a row another writer made meanwhile takes the sale just the same
-    QVariantList row{part.store, part.plulinkid, part.plucode, part.linkcode, unitCostOfNewRow};
-    for (int zero = 0; zero < 17; ++zero)
-        row << 0.0;
-    row << now;
-    MakeBalanceRows(stk, {"S_STORE", "S_PLULINKID", "S_PLUCODE", "S_LINKCODE", "S_AVGCOST", "S_BALANCE",
-                          "S_SALE", "S_SALE_COST", "S_SALE_DISC", "S_SALE_AMT", "S_YSALE", "S_YSALE_COST",
-                          "S_YSALE_DISC", "S_YSALE_AMT", "S_HMSALE", "S_HMSALE_COST", "S_HMSALE_DISC", "S_HMSALE_AMT",
-                          "S_YHMSALE", "S_YHMSALE_COST", "S_YHMSALE_DISC", "S_YHMSALE_AMT", "S_UPDATE"},
-                    {row}, true);
-    db::exec(stk, update, values);
+    // a new row holding the part's sale; one another writer made meanwhile
+    // takes it just the same
+    const NewBalanceRow row = NewPackagePartRow(part, quantity, movesBalance, unitCostOfNewRow, now);
+    if (MakeBalanceRows(stk, row.columns, {row.values}, true) == 0)
+        db::exec(stk, update, values);
     return false;
 }
 

@@ -158,9 +158,26 @@ int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringL
 // longer fits its page and is split over two, and every later posting reads
 // both parts and writes both pages, its earlier versions on a third. Returns
 // the number of rows made; a row that exists makes it throw, or, with
-// skipPresent, is left as it is (another user made it meanwhile).
+// skipPresent, is left as it is (another user made it meanwhile; `made`,
+// when given, tells which rows were made).
 int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
-                    bool skipPresent = false);
+                    bool skipPresent = false, std::vector<bool> *made = nullptr);
+
+// Stores the stores' balance rows again, store after store, each store's
+// rows in item order, every value as it was, each row with room to grow as
+// MakeBalanceRows leaves it. Rows are placed where there is room when they
+// are made, and a new item gets its row of every store at once, so over
+// time one store's rows spread over every page of the table and a posting
+// writes about one page a line; stored again together, a posting of a store
+// writes the few pages its rows fill (but for the rows that go into the room
+// left on the pages of the rows they replace, a few a page). Measured with
+// eight clerks: 221-227 page writes a document after it, 267-274 before.
+// Runs in the caller's transaction (in
+// snapshot isolation, a row another user changed since it began makes it
+// fail with the engine's update conflict; a writer that meets a row it has
+// stored again waits for it and, when it commits, is refused as changed).
+// Returns the rows stored.
+int StoreBalanceRowsAgain(db::Database stk, const QStringList &stores);
 
 // The unit cost as the activation writes it: two decimals, halves away from zero.
 double ActivationCost(double unitCost);
@@ -417,6 +434,20 @@ struct SaleGroup {
 // `unitCostOfNewRow`; no balance written for a group that moves none).
 // True when the row existed.
 bool PostSale(db::Database stk, const BalanceKey &key, const SaleGroup &group, double unitCostOfNewRow);
+
+// The balance row a sale group or a sold package part makes where its store
+// has none, holding that write's figures from the start (MakeBalanceRows'
+// columns and values): a row made first and then given the write in the same
+// transaction spent on it the room its page kept for the row to grow. A
+// sale's row is then stamped with the server's time (StampNewSaleRow).
+struct NewBalanceRow {
+    QStringList columns;
+    QVariantList values;
+};
+NewBalanceRow NewSaleRow(const BalanceKey &key, const SaleGroup &group, double unitCostOfNewRow);
+NewBalanceRow NewPackagePartRow(const BalanceKey &part, double quantity, bool movesBalance, double unitCostOfNewRow,
+                                const QDateTime &now);
+void StampNewSaleRow(db::Database stk, const BalanceKey &key);
 // PostSale's increment of a balance row (its marks: the sale counter, its
 // year twin and the second accumulator's quantity, their three costs, the
 // discount and amount with their year twins, the quantity off the balance,

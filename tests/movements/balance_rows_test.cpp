@@ -8,9 +8,14 @@
 // program, one row a transaction, forty rows one after the other; the rows
 // then take an adjustment's counters, and reading them must take no second
 // fragment. A row made by a plain insert is packed with its neighbours and
-// split once grown, which the engine's fragment reads show. (A till sale's
-// new row, made by the same function with the sale in it, is still split by
-// this check; it is left out of it.)
+// split once grown, which the engine's fragment reads show.
+//
+// What the check shows is bounded by its size: forty rows of these paths
+// fill part of one page, and a page full of rows made by any path keeps
+// room for some of them to grow this much, not all (a hundred and twenty
+// rows: a third to two thirds of them split, rows made together too). A
+// sales update's new rows, born holding their sale, fill their page with
+// forty, so the sales update stays out of this check.
 #include "MovementFixture.h"
 
 #include "stock/ReceivingLedger.h"
@@ -163,8 +168,11 @@ TEST(BalanceRowsSource, OnlyTheStockLedgerFunctionInsertsBalanceRows)
 {
     const QRegularExpression insert(QStringLiteral("INSERT\\s+INTO\\s+STK_MOVEMENT\\b(?!_)"),
                                     QRegularExpression::CaseInsensitiveOption);
-    // the one function's statement, and the text the activation's log shows
+    // the one function's statement, its twin in the month end's storing of
+    // the rows again (the same filled rows), and the text the activation's
+    // log shows
     const QStringList allowed{QStringLiteral("\"INSERT INTO STK_MOVEMENT (\" + (given + filled)"),
+                              QStringLiteral("\"INSERT INTO STK_MOVEMENT (\" + insertColumns.join("),
                               QStringLiteral("\"INSERT INTO STK_MOVEMENT (S_Store,S_PluCode,S_LinkCode,S_pluLinkid,S_AvgCost,")};
     const QString root = QStringLiteral(DRAVLIN_SOURCE_DIR);
     QStringList found;
