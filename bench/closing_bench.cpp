@@ -1,8 +1,7 @@
 // The closings' largest writes: a month end and a year end of every store
 // together over ITEMS items x STORES stores of balance rows (purges off),
 // each against the same statements run raw on the same data in one
-// transaction (the raw month end without the storing of the rows again,
-// which BM_BalanceRowsStoredAgain times alone); and the month-end archive and purge of LINES till lines over
+// transaction; and the month-end archive and purge of LINES till lines over
 // 30 close dates against raw prepared inserts of the same rows into a yearly
 // file. The counter first_read_s is the first full read of the balance rows
 // after the pass (the engine sweeps the old record versions there).
@@ -191,29 +190,6 @@ void raw(benchmark::State &state, stock::ClosingKind kind, bool readCommitted = 
     state.SetItemsProcessed(state.iterations() * int64_t(size.items) * size.stores);
 }
 
-// The month end's storing of the balance rows again, alone: every store's
-// rows deleted and stored again store by store in one snapshot transaction.
-void BM_BalanceRowsStoredAgain(benchmark::State &state)
-{
-    const Size size = sizeOf(state);
-    makeBalances(size);
-    double read = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sameStart();
-        startedNote();
-        state.ResumeTiming();
-        db::Transaction tx(stk(), db::Isolation::Snapshot);
-        stock::StoreBalanceRowsAgain(stk(), stores(size.stores));
-        tx.commit();
-        state.PauseTiming();
-        read = firstRead();
-        state.ResumeTiming();
-    }
-    state.counters["first_read_s"] = read;
-    state.SetItemsProcessed(state.iterations() * int64_t(size.items) * size.stores);
-}
-
 void BM_MonthEndTogether(benchmark::State &state) { closing(state, stock::ClosingKind::Month); }
 void BM_MonthEndRawStatements(benchmark::State &state) { raw(state, stock::ClosingKind::Month); }
 void BM_MonthEndRawReadCommitted(benchmark::State &state) { raw(state, stock::ClosingKind::Month, true); }
@@ -327,7 +303,6 @@ void sizes(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_MonthEndTogether)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_BalanceRowsStoredAgain)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MonthEndRawStatements)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MonthEndRawReadCommitted)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_YearEndTogether)->Apply(sizes)->Unit(benchmark::kSecond)->Iterations(1);

@@ -29,9 +29,7 @@
 // database not yet upgraded holds them), DRAVLIN_SOAK_ROWS_BY_STORE=1 seeds
 // a store's rows together (as the upgrade's storing of existing rows leaves
 // them; by default an item's rows of every store are together, as items made
-// one at a time leave them), DRAVLIN_SOAK_STORE_AGAIN=1 stores the seeded
-// rows again store by store before the clerks start (as the month end does),
-// DRAVLIN_SOAK_PAGE_SIZE=16384 gives the databases another page size (by a
+// one at a time leave them), DRAVLIN_SOAK_PAGE_SIZE=16384 gives the databases another page size (by a
 // backup and restore) and probes the disk with writes of that size,
 // DRAVLIN_SOAK_STORE_WAIT_MS sets how long a
 // clerk's posting waits for a busy store (0: refused at once, tried again
@@ -626,17 +624,6 @@ void seed(int stores)
                                rows);
     }
     tx.commit();
-    // DRAVLIN_SOAK_STORE_AGAIN=1: the rows then stored again store by store,
-    // as the month end stores them, and read once (the old rows collected)
-    if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_STORE_AGAIN") == 1) {
-        QStringList all;
-        for (int s = 0; s < stores; ++s)
-            all << storeCode(s);
-        db::Transaction again(stk, db::Isolation::Snapshot);
-        stock::StoreBalanceRowsAgain(stk, all);
-        again.commit();
-        db::scalar(stk, "SELECT COUNT(*) FROM STK_MOVEMENT");
-    }
     for (const char *name : {"CoSeedSys", "CoSeedApp", "CoSeedStk"})
         db::disconnect(name);
 }

@@ -375,13 +375,6 @@ public:
         stock::CopySnapshot(m_c.stk, m_p.kind, m_p.stores);
         status(month ? QStringLiteral("... Purge This Month Stock Movement ...")
                      : QStringLiteral("... Purge This Year Stock Movement ..."));
-        // The month end rewrites every balance row of its stores anyway: it
-        // stores them again first, each store's rows together (the items
-        // made during the month have their rows of every store side by
-        // side), and the roll-over then changes rows this transaction made,
-        // in place, with no old version of its own.
-        if (month)
-            stock::StoreBalanceRowsAgain(m_c.stk, m_p.stores);
         stock::RollOver(m_c.stk, m_p.kind, m_p.stores);
         if (month) {
             status(QStringLiteral("... Purge Stock Take Prepared Data (If Found) ..."));

@@ -163,22 +163,6 @@ int ActivateBalanceRows(db::Database stk, const BalanceKey &item, const QStringL
 int MakeBalanceRows(db::Database stk, const QStringList &columns, const std::vector<QVariantList> &rows,
                     bool skipPresent = false, std::vector<bool> *made = nullptr);
 
-// Stores the stores' balance rows again, store after store, each store's
-// rows in item order, every value as it was, each row with room to grow as
-// MakeBalanceRows leaves it. Rows are placed where there is room when they
-// are made, and a new item gets its row of every store at once, so over
-// time one store's rows spread over every page of the table and a posting
-// writes about one page a line; stored again together, a posting of a store
-// writes the few pages its rows fill (but for the rows that go into the room
-// left on the pages of the rows they replace, a few a page). Measured with
-// eight clerks: 221-227 page writes a document after it, 267-274 before.
-// Runs in the caller's transaction (in
-// snapshot isolation, a row another user changed since it began makes it
-// fail with the engine's update conflict; a writer that meets a row it has
-// stored again waits for it and, when it commits, is refused as changed).
-// Returns the rows stored.
-int StoreBalanceRowsAgain(db::Database stk, const QStringList &stores);
-
 // The unit cost as the activation writes it: two decimals, halves away from zero.
 double ActivationCost(double unitCost);
 

@@ -682,11 +682,7 @@ void raise(const IStatus *failed, const QString &sql)
     // seconds can run out a little after N - 1 of them.
     // A locking read (SELECT ... WITH LOCK) meets the row the same ways and
     // says "read conflicts" where a write says "update conflicts".
-    // A write that waited for a row another transaction deleted (or stored
-    // again elsewhere) and committed meets it erased: the row changed under
-    // it just the same.
-    const bool erased = gds == isc_random && errorText(vector).contains(QLatin1String("erased record"));
-    const bool conflict = hasCode(vector, isc_update_conflict) || hasCode(vector, isc_read_conflict) || erased;
+    const bool conflict = hasCode(vector, isc_update_conflict) || hasCode(vector, isc_read_conflict);
     if (conflict || hasCode(vector, isc_lock_timeout) || hasCode(vector, isc_lock_conflict)) {
         const qint64 waitedMs = callElapsedMs();
         const bool waitedOut = lockTimeout() > 0 && waitedMs >= qint64(lockTimeout() - 1) * 1000 - 100;

@@ -168,11 +168,8 @@ TEST(BalanceRowsSource, OnlyTheStockLedgerFunctionInsertsBalanceRows)
 {
     const QRegularExpression insert(QStringLiteral("INSERT\\s+INTO\\s+STK_MOVEMENT\\b(?!_)"),
                                     QRegularExpression::CaseInsensitiveOption);
-    // the one function's statement, its twin in the month end's storing of
-    // the rows again (the same filled rows), and the text the activation's
-    // log shows
+    // the one function's statement, and the text the activation's log shows
     const QStringList allowed{QStringLiteral("\"INSERT INTO STK_MOVEMENT (\" + (given + filled)"),
-                              QStringLiteral("\"INSERT INTO STK_MOVEMENT (\" + insertColumns.join("),
                               QStringLiteral("\"INSERT INTO STK_MOVEMENT (S_Store,S_PluCode,S_LinkCode,S_pluLinkid,S_AvgCost,")};
     const QString root = QStringLiteral(DRAVLIN_SOURCE_DIR);
     QStringList found;

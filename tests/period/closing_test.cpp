@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QTextStream>
-#include <map>
 
 using namespace closingtest;
 
@@ -218,40 +217,6 @@ TEST_F(RollOverTest, MonthEndZeroesTheMonthCountersOfTheStoresClosed)
 TEST_F(RollOverTest, YearEndZeroesTheYearCountersAndLeavesTheMonthAlone)
 {
     checkRolledOver(ClosingKind::Year);
-}
-
-// The month end stores the balance rows of the stores it closes again, each
-// store's rows together (items made one at a time leave the stores' rows
-// side by side); the stores it does not close keep theirs where they are.
-TEST_F(ClosingTest, MonthEndStoresEachClosedStoresRowsTogether)
-{
-    for (int i = 0; i < 30; ++i)
-        for (const QString store : {"A", "B", "C"})
-            balanceRow(store, "I" + QString::number(i), i);
-    // the stores of the rows in the order they are stored in (by record
-    // number, the low four bytes of the row's key), and how often it changes
-    const auto changes = [this](const QStringList &stores) {
-        std::map<quint32, QString> byNumber;
-        for (const db::Row &r : db::rows(stk(), "SELECT S_STORE, RDB$DB_KEY FROM STK_MOVEMENT")) {
-            const QByteArray key = r.at(1).toByteArray();
-            quint32 number = 0;
-            for (int b = 7; b >= 4; --b)
-                number = (number << 8) | quint8(key.at(b));
-            if (stores.contains(r.at(0).toString()))
-                byNumber[number] = r.at(0).toString();
-        }
-        int n = 0;
-        QString last;
-        for (const auto &[number, store] : byNumber) {
-            n += !last.isEmpty() && store != last;
-            last = store;
-        }
-        return n;
-    };
-    ASSERT_GT(changes({"A", "B"}), 50);
-    close(ClosingKind::Month, {"B", "A"}, d(2024, 1, 31));
-    EXPECT_EQ(changes({"A", "B"}), 1);
-    EXPECT_EQ(count(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT"), 90);
 }
 
 TEST_F(ClosingTest, MonthEndSettlesTheSerialsTheStockTakeMarked)
