@@ -87,21 +87,33 @@ TestServer &limboServer()
     return server;
 }
 
+// The engine a parameterised test runs on: the embedded one, or the test
+// server started (once) with the prefix of its databases' paths and its
+// administrator's password. False, with the reason as a failure, when no
+// server starts.
+bool startEngine(Where where, QString *prefix, QString *password)
+{
+    testsupport::TestEnv::prepareEngine();
+    if (where != Where::Server)
+        return true;
+    QString reason;
+    if (!limboServer().start(&reason)) {
+        ADD_FAILURE() << "No Firebird server: " << reason.toStdString();
+        return false;
+    }
+    *prefix = limboServer().prefix();
+    *password = limboServer().password();
+    return true;
+}
+
 // Two databases on which a killed process left a row of a distributed
 // transaction prepared (in limbo), after rows committed before it.
 class LimboRows : public ::testing::TestWithParam<Where> {
 protected:
     void SetUp() override
     {
-        testsupport::TestEnv::prepareEngine();
         QString prefix;
-        if (GetParam() == Where::Server) {
-            QString reason;
-            if (!limboServer().start(&reason))
-                FAIL() << "No Firebird server: " << reason.toStdString();
-            prefix = limboServer().prefix();
-            password = limboServer().password();
-        }
+        ASSERT_TRUE(startEngine(GetParam(), &prefix, &password));
         before = db::adminLogin();
         db::setAdminLogin({"SYSDBA", password});
         QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
@@ -522,15 +534,8 @@ class ProvenCommits : public ::testing::TestWithParam<Where> {
 protected:
     void SetUp() override
     {
-        testsupport::TestEnv::prepareEngine();
         QString prefix;
-        if (GetParam() == Where::Server) {
-            QString reason;
-            if (!limboServer().start(&reason))
-                FAIL() << "No Firebird server: " << reason.toStdString();
-            prefix = limboServer().prefix();
-            password = limboServer().password();
-        }
+        ASSERT_TRUE(startEngine(GetParam(), &prefix, &password));
         before = db::adminLogin();
         db::setAdminLogin({"SYSDBA", password});
         db::setLockTimeout(2);
