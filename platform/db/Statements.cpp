@@ -236,7 +236,8 @@ qint64 run(const Database &db, fb::Statement &statement, const QVariantList &val
     try {
         fb::Transaction own({&d.attached()});
         affected = statement.execute(own.handle(), values, returned);
-        if (written && affected > 0) {
+        // (an INSERT ... RETURNING tells the row it made by what it gives back)
+        if (written && (affected > 0 || (returned && !returned->isEmpty()))) {
             proof = written(returned ? *returned : QVariantList());
             held = carriesNumber(d, own, *proof);
         }
