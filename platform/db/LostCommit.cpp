@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace db {
 
@@ -89,11 +90,36 @@ ServerConnectionError::ServerConnectionError(Kind kind, const QString &engineTex
     qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database server:" << engineText;
 }
 
+namespace {
+CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds);
+thread_local std::vector<RunOutcome> t_noted;
+} // namespace
+
+void noteOutcome(const RunOutcome &outcome)
+{
+    t_noted.push_back(outcome);
+}
+
+std::vector<RunOutcome> takeNotedOutcomes()
+{
+    return std::exchange(t_noted, {});
+}
+
 CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
 {
     const auto *cut = dynamic_cast<const CommitOutcomeUnknown *>(&error);
     if (!cut)
         return CommitOutcome::RolledBack;
+    if (const std::optional<CommitOutcome> learnt = cut->learnt(waitSeconds))
+        return *learnt;
+    const CommitOutcome outcome = learnOnce(cut, waitSeconds);
+    cut->setLearnt(outcome, waitSeconds);
+    return outcome;
+}
+
+namespace {
+CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
+{
     QStringList targets;
     for (const LimboPart &part : cut->parts())
         targets << part.path;
@@ -134,6 +160,7 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
         QThread::msleep(500);
     }
 }
+} // namespace
 
 RunOutcome finishedRun(const QString &text, const QString &word)
 {

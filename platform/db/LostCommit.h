@@ -14,6 +14,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Limbo.h"
 
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -41,8 +42,23 @@ public:
     bool proofGiven() const { return m_proofGiven; }
     bool proofHeld() const { return m_proofHeld; }
     void setProof(std::vector<ProofRows> rows, bool held);
+    // What was learnt of it (learnOutcome) and after how long a wait, kept
+    // so that it is not asked again for as long.
+    std::optional<CommitOutcome> learnt(int waitSeconds) const
+    {
+        if (m_learnt && (*m_learnt != CommitOutcome::NotKnown || waitSeconds <= m_learntWait))
+            return m_learnt;
+        return std::nullopt;
+    }
+    void setLearnt(CommitOutcome outcome, int waitSeconds) const
+    {
+        m_learnt = outcome;
+        m_learntWait = waitSeconds;
+    }
 
 private:
+    mutable std::optional<CommitOutcome> m_learnt;
+    mutable int m_learntWait = 0;
     std::vector<LimboPart> m_parts;
     bool m_prepared = false;
     std::vector<ProofRows> m_proof;
@@ -137,6 +153,14 @@ RunOutcome failedRun(const std::exception &error, const QString &committedText =
                      const QString &committedWord = QString());
 // A run that committed: its own text and word.
 RunOutcome finishedRun(const QString &text, const QString &word);
+
+// A write whose commit was cut and that the databases then told kept goes
+// on as made (a save shown as saved); its user is still to be told that the
+// connection went and the server completed it. The layer notes the outcome
+// here; the command guard of the windows takes the notes when the command
+// ends and shows them (this thread's notes).
+void noteOutcome(const RunOutcome &outcome);
+std::vector<RunOutcome> takeNotedOutcomes();
 
 // The text of an error as a user sees it (a DbError's text, else what()).
 QString errorText(const std::exception &error);

@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace db::detail {
 
@@ -205,26 +207,62 @@ bool inTransaction(const Database &db)
     return db.isValid() && db.data()->explicitTransaction != nullptr;
 }
 
-qint64 run(const Database &db, fb::Statement &statement, const QVariantList &values, QVariantList *returned)
+namespace {
+// The row a write names carries the number of the transaction it runs in
+// (read inside it, right before its commit).
+bool carriesNumber(ConnectionData &d, fb::Transaction &in, const WrittenRow &row)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!plain.match(row.table).hasMatch())
+        return false;
+    const std::shared_ptr<fb::Statement> check =
+        d.statement("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM " + row.table + " WHERE (" + row.condition +
+                    ") AND RDB$RECORD_VERSION = CURRENT_TRANSACTION)");
+    auto cursor = check->open(in.handle(), row.values);
+    QVariantList found;
+    return cursor->fetch(&found);
+}
+} // namespace
+
+qint64 run(const Database &db, fb::Statement &statement, const QVariantList &values, QVariantList *returned,
+           const WrittenRowOf &written)
 {
     ConnectionData &d = data(db);
     if (d.explicitTransaction)
         return statement.execute(d.explicitTransaction->transaction->handle(), values, returned);
+    qint64 affected = 0;
+    std::optional<WrittenRow> proof;
+    bool held = false;
     try {
         fb::Transaction own({&d.attached()});
-        const qint64 affected = statement.execute(own.handle(), values, returned);
+        affected = statement.execute(own.handle(), values, returned);
+        // (an INSERT ... RETURNING tells the row it made by what it gives back)
+        if (written && (affected > 0 || (returned && !returned->isEmpty()))) {
+            proof = written(returned ? *returned : QVariantList());
+            held = carriesNumber(d, own, *proof);
+        }
         own.commit(takeCommitCut({db}));
         return affected;
-    } catch (const CommitOutcomeUnknown &) {
+    } catch (CommitOutcomeUnknown &cut) {
         // The commit was sent and its answer lost: the change may have been
-        // made, so it is never told as not made. Whoever tells the user
-        // learns what became of it; the connection is made again for what
-        // comes next (when the server answers).
+        // made, so it is never told as not made. The connection is made
+        // again for what comes next (when the server answers).
         try {
             reattach(d);
         } catch (const DbError &) {
         }
-        throw;
+        if (!proof)
+            throw;   // whoever tells the user learns what became of it
+        // The write's own row tells: kept, the write stands as made and its
+        // user is told the server completed it; else it goes on, learnt.
+        std::vector<ProofRows> rows;
+        if (cut.parts().size() == 1)
+            rows.push_back({cut.parts().front(), proof->table, proof->condition, proof->values});
+        cut.setProof(std::move(rows), held);
+        if (learnOutcome(cut, lockTimeout()) != CommitOutcome::Committed)
+            throw;
+        noteOutcome(failedRun(cut));
+        return affected;
     } catch (const DbError &e) {
         if (!isConnectionLost(e))
             throw;
@@ -400,16 +438,16 @@ auto writeOn(const Database &db, Write write)
 }
 } // namespace
 
-int StatementCache::exec(const QString &sql, const QVariantList &values)
+int StatementCache::exec(const QString &sql, const QVariantList &values, const WrittenRowOf &written)
 {
-    return writeOn(m_db, [&] { return int(run(m_db, prepared(sql), values)); });
+    return writeOn(m_db, [&] { return int(run(m_db, prepared(sql), values, nullptr, written)); });
 }
 
-QVariantList StatementCache::execReturning(const QString &sql, const QVariantList &values)
+QVariantList StatementCache::execReturning(const QString &sql, const QVariantList &values, const WrittenRowOf &written)
 {
     return writeOn(m_db, [&] {
         QVariantList out;
-        run(m_db, prepared(sql), values, &out);
+        run(m_db, prepared(sql), values, &out, written);
         return out;
     });
 }

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,8 +69,21 @@ bool inTransaction(const Database &db);
 // Runs a write on the connection in its explicit transaction, or in a short
 // transaction of its own committed at once. Gives the rows affected;
 // `returned` receives what a RETURNING clause gives back.
+//
+// A write that names the row it wrote (`written`, given what a RETURNING
+// clause gave back) runs in its own transaction with that row as the proof
+// of its commit (see CommitProof): when its commit is cut, what became of it
+// is learnt here, once the database answers, from that row. Kept: the write
+// stands as made, and the user is to be told so (db::noteOutcome); not kept
+// or not known: the CommitOutcomeUnknown goes on, its outcome learnt.
+struct WrittenRow {
+    QString table;        // a plain table name, the code's own
+    QString condition;    // with ? for each of `values`
+    QVariantList values;
+};
+using WrittenRowOf = std::function<WrittenRow(const QVariantList &returned)>;
 qint64 run(const Database &db, fb::Statement &statement, const QVariantList &values,
-           QVariantList *returned = nullptr);
+           QVariantList *returned = nullptr, const WrittenRowOf &written = {});
 
 // A forward-only cursor read a row at a time. When the transaction it ran in
 // ended it is run again and the rows already read are skipped.
@@ -132,9 +146,10 @@ public:
     void setConnection(const Database &db);
     void clear();
     // Runs a write statement; returns the rows affected.
-    int exec(const QString &sql, const QVariantList &values);
+    // (`written`: the row it writes, the proof of its own commit; see run())
+    int exec(const QString &sql, const QVariantList &values, const WrittenRowOf &written = {});
     // Runs "INSERT ... RETURNING ..." and returns the values it gave back.
-    QVariantList execReturning(const QString &sql, const QVariantList &values);
+    QVariantList execReturning(const QString &sql, const QVariantList &values, const WrittenRowOf &written = {});
 
 private:
     fb::Statement &prepared(const QString &sql);

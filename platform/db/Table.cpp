@@ -835,6 +835,22 @@ QString Table::pkCondition(QVariantList *values, const QVariantList &pk, const R
     return parts.join(" AND ") + (m_keyed ? QString() : QStringLiteral(" ROWS 1"));
 }
 
+detail::WrittenRowOf Table::savedRow(const Row &buffer, bool keyReturned) const
+{
+    if (!m_keyed || m_pk.isEmpty())
+        return {};   // a keyless row is not told apart from its twins
+    QStringList parts;
+    QVariantList key;
+    for (const QString &k : m_pk) {
+        parts << quoteIdentifier(k) + " = ?";
+        key << buffer.at(columnIndex(k));
+    }
+    const QString table = m_tableName, condition = parts.join(" AND ");
+    return [table, condition, key, keyReturned](const QVariantList &returned) {
+        return detail::WrittenRow{table, condition, keyReturned ? returned.mid(0, key.size()) : key};
+    };
+}
+
 int Table::sourceInsert(Row &buffer, int)
 {
     const int n = int(m_columns.size());
@@ -876,11 +892,11 @@ int Table::sourceInsert(Row &buffer, int)
         }
     }
     if (keyMissing) {
-        const QVariantList back = m_statements.execReturning(sql, values);
+        const QVariantList back = m_statements.execReturning(sql, values, savedRow(buffer, true));
         for (int k = 0; k < m_pk.size() && k < back.size(); ++k)
             buffer[columnIndex(m_pk.at(k))] = back.at(k);
     } else {
-        m_statements.exec(sql, values);
+        m_statements.exec(sql, values, savedRow(buffer, false));
     }
     Row row = buffer;
     computeFields(row);
@@ -967,7 +983,8 @@ int Table::sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed
             const QString seenCond = unchanged.isEmpty() ? QString() : " AND " + unchanged.join(" AND ");
             sql = "UPDATE " + quoteIdentifier(m_tableName) + " SET " + sets.join(", ") + " WHERE " + cond + seenCond;
         }
-        const int affected = m_statements.exec(sql, values + where + conditions);
+        // (proven by the key it leaves the row with)
+        const int affected = m_statements.exec(sql, values + where + conditions, savedRow(buffer, false));
         if (affected == 0) {
             showRowAfresh(index, buffer, changed);
             throw RecordChanged();

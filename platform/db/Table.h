@@ -116,6 +116,9 @@ private:
     void insertEntry(int pos, const QVariantList &entry, Row row);
     void eraseEntry(int pos);
     QString pkCondition(QVariantList *values, const QVariantList &pk, const Row *oldRow) const;
+    // The row a save writes, by the key it writes (given back by the
+    // database when it fills the key): the proof of the save's own commit.
+    detail::WrittenRowOf savedRow(const Row &buffer, bool keyReturned) const;
     static bool sameStored(const Column &col, const QVariant &a, const QVariant &b);
     void showRowAfresh(int index, Row &buffer, const std::vector<bool> &changed);
     void masterMoved();

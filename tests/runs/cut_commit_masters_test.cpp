@@ -5,9 +5,10 @@
 // shows afterwards and what the database holds agree. A save not kept keeps
 // what the user typed, in its edit, for the user to save again; a save
 // whose outcome is not known is never told as rolled back nor shown as
-// saved; a save kept is never told as not made. (A save over one database
-// may be told "not known" either way: its engine marks a transaction it
-// undid whole as committed too.)
+// saved; a save kept is never told as not made. A master record's save
+// names the row it writes, so it is told kept or not kept, never "not known";
+// its delete may be told "not known" (a row deleted is not seen, so it
+// cannot prove its commit).
 #include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
@@ -268,8 +269,8 @@ TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
         navClick(*w, TDBNavigator::Post);
         if (!cutTaken(covering))
             fault("new record", "the save's commit is not the platform's commit: it was not cut");
-        if (toldBy(told()) == db::CommitOutcome::Committed)
-            fault("new record, cut before sent", "a save not kept is told as saved");
+        if (toldBy(told()) != db::CommitOutcome::RolledBack)
+            fault("new record, cut before sent", "a save not kept is not told as not kept");
         if (rowCount(*w) != before)
             fault("new record, cut before sent", "a record is stored");
         if (t.state() != db::Dataset::State::Insert || t.fieldByName(descField).asString().trimmed() != typedDesc)
@@ -294,13 +295,10 @@ TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
                 end();
                 continue;
             }
-            if (outcome == db::CommitOutcome::RolledBack)
-                fault(step, "a save made is told as not kept");
-            if (outcome == db::CommitOutcome::Committed && t.inEditMode())
-                fault(step, "told kept, not shown as saved");
-            if (outcome == db::CommitOutcome::NotKnown &&
-                (t.state() != db::Dataset::State::Insert || t.fieldByName(descField).asString().trimmed() != typedDesc))
-                fault(step, "not known, and the typed record is not kept in its insert");
+            if (outcome != db::CommitOutcome::Committed)
+                fault(step, "a save made is not told as kept");
+            if (t.inEditMode() || !told().join(" ").contains(CompletedSince))
+                fault(step, "not shown as saved, or not told the server completed it");
             if (t.inEditMode())
                 navClick(*w, TDBNavigator::Cancel);
             navClick(*w, TDBNavigator::Refresh);
@@ -330,17 +328,14 @@ TEST_P(CutCommitMasterWindows, SaveAndDeleteTellWhatTheDatabaseHolds)
             if (cut == db::CommitCut::AfterAll) {
                 if (held != typed)
                     fault(step, "the change made is not stored");
-                if (outcome == db::CommitOutcome::RolledBack)
-                    fault(step, "a change made is told as not kept");
-                if (outcome == db::CommitOutcome::Committed &&
-                    (t.inEditMode() || !told().join(" ").contains(CompletedSince)))
-                    fault(step, "told kept, not shown as saved");
-                if (outcome == db::CommitOutcome::NotKnown && (!t.inEditMode() || shown != typed))
-                    fault(step, "not known, and the typed change is not kept in its edit");
+                if (outcome != db::CommitOutcome::Committed)
+                    fault(step, "a change made is not told as kept");
+                if (t.inEditMode() || shown != typed || !told().join(" ").contains(CompletedSince))
+                    fault(step, "not shown as saved, or not told the server completed it");
                 now = typed;
             } else {
-                if (outcome == db::CommitOutcome::Committed)
-                    fault(step, "a change not kept is told as saved");
+                if (outcome != db::CommitOutcome::RolledBack)
+                    fault(step, "a change not kept is not told as not kept");
                 if (held != now)
                     fault(step, "the database holds '" + held + "', not '" + now + "'");
                 if (t.state() != db::Dataset::State::Edit || shown != typed)
