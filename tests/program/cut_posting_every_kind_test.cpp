@@ -100,19 +100,9 @@ protected:
 TEST_F(CutPostingEveryKind, ACutPostingIsToldAsTheDatabasesHoldIt)
 {
     QStringList faults;
-    std::set<QString> letters;
-    for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
-        QPointer<TfrmStkMain> form = openDocumentWindow(*c);
-        if (!form)
-            continue;
-        TdmStkMain &dm = form->dm();
+    const std::set<QString> letters = forEachDocumentKind([&](TfrmStkMain &form, const QString &name) {
+        TdmStkMain &dm = form.dm();
         const documents::DocumentKind kind = dm.kind();
-        const QString name = QString(c->className) + " (" + kind.letter + ")";
-        if (!letters.insert(kind.letter).second) {
-            form->close();
-            settle();
-            continue;
-        }
         // what a posting left alone moves
         const QString alone = heldDocumentWithP1(dm, {{"S_CURRENCY", ""}});
         const Counts start = counts();
@@ -157,12 +147,7 @@ TEST_F(CutPostingEveryKind, ACutPostingIsToldAsTheDatabasesHoldIt)
                     faults << what + "a posting made told as rolled back (" + shown + ")";
             }
         }
-        if (form)
-            form->close();
-        settle();
-        window->CloseAllForm1Click();
-        settle();
-    }
+    });
     EXPECT_GE(letters.size(), 11u) << "document kinds posted";
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

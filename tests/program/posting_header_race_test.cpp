@@ -134,21 +134,11 @@ TEST_F(PostingHeaderRace, AHeaderSavedElsewhereWhileThePostingAsksIsRefusedNotPo
                                        {"E", "S_INVOICENO", "CN-OTHER"},
                                        {"A", "S_SUB_DOCUMENT", "AC"}};
     QStringList faults;
-    std::set<QString> letters;
     int refused = 0;
-    for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
+    const std::set<QString> letters = forEachDocumentKind([&](TfrmStkMain &form, const QString &name) {
         QuestionDialogs answers(&env.dialogs());
-        QPointer<TfrmStkMain> form = openDocumentWindow(*c);
-        if (!form)
-            continue;
-        TdmStkMain &dm = form->dm();
+        TdmStkMain &dm = form.dm();
         const documents::DocumentKind kind = dm.kind();
-        const QString name = QString(c->className) + " (" + kind.letter + ")";
-        if (!letters.insert(kind.letter).second) {
-            form->close();
-            settle();
-            continue;
-        }
         // left alone, the document posts
         const QString alone = makeDocument(dm);
         if (alone.isEmpty()) {
@@ -188,12 +178,7 @@ TEST_F(PostingHeaderRace, AHeaderSavedElsewhereWhileThePostingAsksIsRefusedNotPo
             }
             ++refused;
         }
-        if (form)
-            form->close();
-        settle();
-        window->CloseAllForm1Click();
-        settle();
-    }
+    });
     EXPECT_GE(letters.size(), 11u) << "document kinds posted";
     EXPECT_GE(refused, int(letters.size()) + 3) << "races run";
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();

@@ -174,6 +174,28 @@ protected:
         return form;
     }
 
+    // Opens the window of every document kind the main window opens, each
+    // kind once, runs `visit` on it with the window's name (its class and
+    // kind letter), and closes the windows after; the letters visited.
+    std::set<QString> forEachDocumentKind(const std::function<void(TfrmStkMain &, const QString &name)> &visit)
+    {
+        std::set<QString> letters;
+        for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
+            QPointer<TfrmStkMain> form = openDocumentWindow(*c);
+            if (!form)
+                continue;
+            const QString letter = form->dm().kind().letter;
+            if (letters.insert(letter).second)
+                visit(*form, QString(c->className) + " (" + letter + ")");
+            if (form)
+                form->close();
+            settle();
+            window->CloseAllForm1Click();
+            settle();
+        }
+        return letters;
+    }
+
     // A document window's new document with one line of P1 (GiveDocumentWithP1),
     // made in the Hold folder when `inHold`.
     static void giveDocument(TfrmStkMain &form, bool inHold = false)
