@@ -14,6 +14,7 @@
 #include "platform/ui/Guard.h"
 #include "shell/frm_FileMain.h"
 #include "tests/support/EveryWindow.h"
+#include "tests/support/FillEmptyFields.h"
 
 #include <QTableView>
 #include <QTest>
@@ -82,23 +83,7 @@ protected:
         nav.BtnClick(TDBNavigator::Insert);
         if (!t.inEditMode())
             return;
-        for (int i = 0; i < t.fieldCount(); ++i) {
-            db::Field &f = t.field(i);
-            if (!f.isData() || !f.asVariant().isNull())
-                continue;
-            ui::RunGuarded([&] {
-                const bool wasReadOnly = f.readOnly();
-                f.setReadOnly(false);
-                switch (f.type()) {
-                case QMetaType::QString: f.setValue(QString("R1").left(std::max(1, f.size()))); break;
-                case QMetaType::QDate: f.setValue(QDate(2024, 1, 1)); break;
-                case QMetaType::QDateTime: f.setValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0))); break;
-                case QMetaType::Bool: f.setValue(false); break;
-                default: f.setValue(1); break;
-                }
-                f.setReadOnly(wasReadOnly);
-            });
-        }
+        testsupport::FillEmptyFields(t);
         nav.BtnClick(TDBNavigator::Post);
         if (t.inEditMode())
             ui::RunGuarded([&] { t.cancel(); });

@@ -22,6 +22,7 @@
 #include "security/frm_UserGroup.h"
 #include "shell/frm_MasterFile.h"
 #include "tests/support/EveryWindow.h"
+#include "tests/support/FillEmptyFields.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -152,23 +153,7 @@ protected:
         if (key && key->type() == QMetaType::QString && key->name() != descField)
             type(w, key->name(), code.left(std::max(1, key->size())));
         type(w, descField, desc);
-        for (int i = 0; i < t.fieldCount(); ++i) {
-            db::Field &f = t.field(i);
-            if (!f.isData() || !f.asVariant().isNull() || t.programColumns().contains(f.name()))
-                continue;
-            ui::RunGuarded([&] {
-                const bool wasReadOnly = f.readOnly();
-                f.setReadOnly(false);
-                switch (f.type()) {
-                case QMetaType::QString: f.setValue(QString("R1").left(std::max(1, f.size()))); break;
-                case QMetaType::QDate: f.setValue(QDate(2024, 1, 1)); break;
-                case QMetaType::QDateTime: f.setValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0))); break;
-                case QMetaType::Bool: f.setValue(false); break;
-                default: f.setValue(1); break;
-                }
-                f.setReadOnly(wasReadOnly);
-            });
-        }
+        testsupport::FillEmptyFields(t, t.programColumns());
     }
 
     static int rowCount(TfrmMasterFile &w)
