@@ -206,8 +206,11 @@ private:
     // Classic's process per attachment took more memory. The wire is not
     // encrypted: the server listens on 127.0.0.1 only, and encrypting every
     // request and answer cost eight clerks about a quarter of their
-    // statements a second.
-    QString m_settings = "ServerMode = Super\nWireCrypt = Disabled";
+    // statements a second. Old record versions are collected by the
+    // attachment that meets them, as the embedded engine does: with the
+    // server's default (a collector thread beside the readers) eight clerks
+    // wrote 7-8 % more pages a document, the same pages written once more.
+    QString m_settings = "ServerMode = Super\nWireCrypt = Disabled\nGCPolicy = cooperative";
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
