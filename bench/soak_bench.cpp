@@ -40,10 +40,15 @@
 // reads cost many page writes of their own: compare such runs only with each
 // other). Each database's page writes a document are always reported, and,
 // with one client, the server's page writes a step of a document (new,
-// lines, update) and a line.
+// lines, update) and a line. DRAVLIN_SOAK_RAW=1 has each clerk make the same
+// choices (the same random sequence) but write every document by plain
+// statements of its own (SoakRaw.h says which): what the engine writes for
+// the same work, to set the program's runs against; the end check holds for
+// it too.
 //
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
+#include "SoakRaw.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/MovementKinds.h"
@@ -143,6 +148,13 @@ public:
         bool set = false;
         const int wait = qEnvironmentVariableIntValue("DRAVLIN_SOAK_STORE_WAIT_MS", &set);
         stock::SetStoreWait(set ? wait : 10000);
+        m_counter = "C" + tag;
+        // DRAVLIN_SOAK_RAW=1: the same documents written by plain statements
+        // of the clerk's own (SoakRaw.h), no program module made
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_RAW") == 1) {
+            m_raw = std::make_unique<soakraw::RawClerk>(m_sys, m_app, m_stk, "U" + tag, set ? wait : 10000);
+            return;
+        }
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         for (const QString &text : m_dialogs.texts())
             std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -156,7 +168,6 @@ public:
         // connection is one more socket the server's one listening thread
         // polls for every request of every clerk
         m_salesUpdate = std::make_unique<period::TdmStkUpdate>(m_sys, m_app, m_stk);
-        m_counter = "C" + tag;
     }
 
     void run(qint64 untilMs)
@@ -325,7 +336,11 @@ private:
             if (r == documents::PostingResult::Done)
                 m_tally.add("writes_" + kind + "_" + databases[d], writesAfter[d] - writesBefore[d]);
         }
-        const QString said = m_dialogs.texts().join(" | ");
+        QStringList texts = m_dialogs.texts();
+        if (!m_rawSaid.isEmpty())
+            texts << m_rawSaid;
+        m_rawSaid.clear();
+        const QString said = texts.join(" | ");
         if (r == documents::PostingResult::Done) {
             m_tally.add(kind + "_posted");
             m_tally.add("documents_posted");
@@ -397,16 +412,23 @@ private:
     void adjustment()
     {
         qint64 from = db::statementsRun();
-        const QString id = started(*m_adjustment, store());
+        const QString id = m_raw ? m_raw->newDocument("A", store()) : started(*m_adjustment, store());
         spent("adjustment_new", from);
         if (id.isEmpty())
             return;
         const std::vector<documents::LineInput> added = lines(count(50, 500), true, 1);
         from = db::statementsRun();
-        m_adjustment->AddLines(id, "H", added);
+        if (m_raw)
+            m_raw->addLines(id, added);
+        else
+            m_adjustment->AddLines(id, "H", added);
         spent("adjustment_lines", from, qint64(added.size()));
         from = db::statementsRun();
-        post("adjustment", [this, id] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
+        if (m_raw)
+            post("adjustment", [this, id] { return m_raw->post(id, &m_rawSaid); });
+        else
+            post("adjustment",
+                 [this, id] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
         spent("adjustment_update", from, qint64(added.size()));
     }
 
@@ -419,33 +441,52 @@ private:
         while (to == from)
             to = store();
         qint64 sent = db::statementsRun();
-        const QString id = started(*m_transfer, from);
+        // the raw clerk's header has its destination from the start
+        const QString id = m_raw ? m_raw->newDocument("O", from, to) : started(*m_transfer, from);
         if (id.isEmpty())
             return;
-        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
+        if (!m_raw)
+            db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
         spent("transfer_new", sent);
         const std::vector<documents::LineInput> added = lines(count(20, 200), false, 1);
         sent = db::statementsRun();
-        m_transfer->AddLines(id, "H", added);
+        if (m_raw)
+            m_raw->addLines(id, added);
+        else
+            m_transfer->AddLines(id, "H", added);
         spent("transfer_lines", sent, qint64(added.size()));
         sent = db::statementsRun();
-        post("transfer", [this, id] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
+        if (m_raw)
+            post("transfer", [this, id] { return m_raw->post(id, &m_rawSaid); });
+        else
+            post("transfer",
+                 [this, id] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
         spent("transfer_update", sent, qint64(added.size()));
     }
 
     void receipt()
     {
         qint64 from = db::statementsRun();
-        const QString id = started(*m_receiving, store());
+        // the raw clerk's header has its supplier from the start
+        const QString id = m_raw ? m_raw->newDocument("R", store()) : started(*m_receiving, store());
         if (id.isEmpty())
             return;
-        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
+        if (!m_raw)
+            db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
         spent("receiving_new", from);
         const std::vector<documents::LineInput> added = lines(count(20, 100), false, 2 + m_random.bounded(3));
         from = db::statementsRun();
-        m_receiving->AddLines(id, "H", added);
+        if (m_raw)
+            m_raw->addLines(id, added);
+        else
+            m_receiving->AddLines(id, "H", added);
         spent("receiving_lines", from, qint64(added.size()));
         from = db::statementsRun();
+        if (m_raw) {
+            post("receiving", [this, id] { return m_raw->post(id, &m_rawSaid); });
+            spent("receiving_update", from, qint64(added.size()));
+            return;
+        }
         post("receiving", [this, id] {
             m_receiving->CurrentId = id;
             // the posting writes the history on the receiving module's own
@@ -482,6 +523,20 @@ private:
             }
             tx.commit();
             m_tally.add("receipts_written", receipts);
+        }
+        if (m_raw) {
+            const soakraw::RawClerk::SalesOutcome r = m_raw->salesUpdate(store, close);
+            m_tally.add("sales_update_store_busy", r.busy);
+            if (r.posted) {
+                m_tally.add("sales_update_posted");
+                m_tally.add("receipts_posted", r.receipts);
+            } else if (!r.failure.isEmpty()) {
+                m_tally.add(r.failure.contains("update conflicts") ? "failed_by_shared_row" : "sales_update_rolled_back");
+                std::fprintf(stderr, "%s\n", qPrintable(r.failure));
+            } else {
+                m_tally.add("sales_update_left_unposted");
+            }
+            return;
         }
         std::vector<period::RunStore> stores{{store, true}};
         m_salesUpdate->PrepareStoreDates({store});
@@ -537,6 +592,8 @@ private:
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
     std::unique_ptr<period::TdmStkUpdate> m_salesUpdate;
+    std::unique_ptr<soakraw::RawClerk> m_raw;   // DRAVLIN_SOAK_RAW=1
+    QString m_rawSaid;                          // why the raw clerk's last posting did not go through
     QElapsedTimer m_clock;
     std::vector<Aside> m_aside;
     QString m_counter;   // the till this client uploads as
@@ -938,6 +995,8 @@ void BM_Soak(benchmark::State &state)
         state.counters["server_pss_max_MB"] = double(largest.proportionalKb) / 1024.0;
         state.counters["server_processes_max"] = double(largest.processes);
         state.counters["load_average"] = samples ? load / samples : 0.0;
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_RAW") == 1)
+            state.SetLabel("raw statements");
         for (const auto &[key, n] : total.counts)
             state.counters[key.toStdString()] = double(n);
         if (c.posted)
