@@ -38,7 +38,7 @@
 // the ledger), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
 // a line by kind and database and each table's record work (its monitoring
 // reads cost many page writes of their own: compare such runs only with each
-// other). Each database's page writes a document are always reported, and,
+// other). Each database's page writes and transactions a document are always reported, and,
 // with one client, the server's page writes a step of a document (new,
 // lines, update) and a line. DRAVLIN_SOAK_RAW=1 has each clerk make the same
 // choices (the same random sequence) but write every document by plain
@@ -297,10 +297,13 @@ public:
             if (!c.isValid())
                 continue;
             db::Transaction tx(c);
-            m_tally.add("dbwrites_max_" + database,
-                        db::scalar(c, "SELECT i.MON$PAGE_WRITES FROM MON$DATABASE d"
-                                      " JOIN MON$IO_STATS i ON i.MON$STAT_ID = d.MON$STAT_ID")
-                            .toLongLong());
+            const db::Row figures = db::rows(c, "SELECT i.MON$PAGE_WRITES, d.MON$NEXT_TRANSACTION FROM MON$DATABASE d"
+                                                " JOIN MON$IO_STATS i ON i.MON$STAT_ID = d.MON$STAT_ID")
+                                        .front();
+            m_tally.add("dbwrites_max_" + database, figures.at(0).toLongLong());
+            // transactions begun in the database so far (each commit of a
+            // writing one writes its state and the header with forced writes)
+            m_tally.add("dbnexttx_max_" + database, figures.at(1).toLongLong());
             if (!m_his.isValid()) {
                 tx.commit();
                 continue;
@@ -965,7 +968,7 @@ void BM_Soak(benchmark::State &state)
             for (const QString &line : said.mid(0, 12))
                 std::fprintf(stderr, "client: %s\n", qPrintable(line));
             for (const auto &[key, n] : Tally::parse(QString::fromUtf8(p->readAllStandardOutput())).counts) {
-                if (key.startsWith("dbwrites_max_"))
+                if (key.startsWith("dbwrites_max_") || key.startsWith("dbnexttx_max_"))
                     total.counts[key] = std::max(total.counts[key], n);
                 else
                     total.add(key, n);
@@ -1021,9 +1024,12 @@ void BM_Soak(benchmark::State &state)
         }
         // each database's page writes a posted document (the seed's included:
         // the same in every run)
-        for (const char *database : {"sys", "app", "stk", "his"})
+        for (const char *database : {"sys", "app", "stk", "his"}) {
             if (const qint64 w = total.counts[QString("dbwrites_max_") + database]; w && c.posted)
                 state.counters[std::string("db_writes_per_document_") + database] = double(w) / double(c.posted);
+            if (const qint64 t = total.counts[QString("dbnexttx_max_") + database]; t && c.posted)
+                state.counters[std::string("db_transactions_per_document_") + database] = double(t) / double(c.posted);
+        }
         // with one clerk, the server's page writes a step of a document and a line
         if (clients == 1)
             for (const auto &[key, n] : total.counts)
