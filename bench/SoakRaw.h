@@ -49,6 +49,12 @@
 // run's preparing and locking writes of the date row, the history database
 // and the application database in transactions that write nothing there,
 // activity and statement logs.
+//
+// Two of them can be put back, to measure what each costs:
+// DRAVLIN_SOAK_RAW_HOLDERS=1 writes the holder row (MAS_STORE_LOCK) in each
+// mark's transactions as the program does, and DRAVLIN_SOAK_RAW_ALL_DATABASES=1
+// runs a receiving's transaction over the stock, application and history
+// databases (two-phase commit) whatever it writes, as the program does.
 #include "documents/DocumentKind.h"
 #include "documents/DocumentPosting.h"
 #include "platform/db/BatchStatement.h"
@@ -80,8 +86,11 @@ struct Document {
 class RawClerk {
 public:
     RawClerk(db::Database sys, db::Database app, db::Database stk, QString user, int storeWaitMs)
-        : m_sys(sys), m_app(app), m_stk(stk), m_user(std::move(user)), m_storeWaitMs(storeWaitMs)
+        : m_sys(sys), m_app(app), m_stk(stk), m_user(std::move(user)), m_storeWaitMs(storeWaitMs),
+          m_holders(qEnvironmentVariableIntValue("DRAVLIN_SOAK_RAW_HOLDERS") == 1)
     {
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_RAW_ALL_DATABASES") == 1)
+            m_his = db::connect("CoRawHis" + m_user, "POSHIS");
     }
 
     // A new held document of `letter` in `store`; empty when its number
@@ -258,7 +267,9 @@ public:
         for (int attempt = 1; attempt <= 5; ++attempt) {
             try {
                 std::vector<db::Database> databases{m_stk};
-                if (!newSupplierRows.isEmpty())
+                if (d.letter == "R" && m_his.isValid())
+                    databases = {m_stk, m_app, m_his};
+                else if (!newSupplierRows.isEmpty())
                     databases.push_back(m_app);
                 db::Transaction tx(databases);
                 write(d, newSupplierRows);
@@ -495,6 +506,11 @@ private:
             try {
                 db::Transaction tx(m_sys);
                 const int rows = db::exec(m_sys, sql, {value, store});
+                if (rows == 1 && m_holders)
+                    db::exec(m_sys,
+                             "UPDATE OR INSERT INTO MAS_STORE_LOCK (M_CODE, M_ATTACHMENT, M_TAKEN)"
+                             " VALUES (?, CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING (M_CODE)",
+                             {store});
                 tx.commit();
                 if (rows == 1)
                     return true;
@@ -516,6 +532,8 @@ private:
                 db::Transaction tx(m_sys);
                 db::exec(m_sys, QStringLiteral("UPDATE MAS_STORE SET %1 = ? WHERE M_CODE = ?").arg(QLatin1String(column)),
                          {value, store});
+                if (m_holders)
+                    db::exec(m_sys, "UPDATE MAS_STORE_LOCK SET M_ATTACHMENT = NULL WHERE M_CODE = ?", {store});
                 tx.commit();
                 return;
             } catch (const db::LockTimeout &) {
@@ -526,8 +544,10 @@ private:
     }
 
     db::Database m_sys, m_app, m_stk;
+    db::Database m_his;   // only with DRAVLIN_SOAK_RAW_ALL_DATABASES=1
     QString m_user;
     int m_storeWaitMs;
+    bool m_holders;
     std::map<QString, Document> m_documents;
 };
 
