@@ -38,9 +38,10 @@
 // the ledger), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
 // a line by kind and database and each table's record work (its monitoring
 // reads cost many page writes of their own: compare such runs only with each
-// other). Each database's page writes and transactions a document are always reported, and,
-// with one client, the server's page writes a step of a document (new,
-// lines, update) and a line. DRAVLIN_SOAK_RAW=1 has each clerk make the same
+// other). Each database's page writes and transactions a document are
+// always reported (the seed's included), and, with one client, the server's
+// page writes a step of a document (new, lines, update) and a line.
+// DRAVLIN_SOAK_RAW=1 has each clerk make the same
 // choices (the same random sequence) but write every document by plain
 // statements of its own (SoakRaw.h says which): what the engine writes for
 // the same work, to set the program's runs against; the end check holds for
@@ -395,6 +396,15 @@ private:
         return id;
     }
 
+    // The raw clerk's new held document; empty when its number was refused.
+    QString rawStarted(const QString &letter, const QString &store, const QString &storeTo = QString())
+    {
+        const QString id = m_raw->newDocument(letter, store, storeTo);
+        if (id.isEmpty())
+            m_tally.add("number_refused");
+        return id;
+    }
+
     // Statements a step of a document sent (each at least one round trip to
     // the server), by kind and step, and the lines they wrote: the report
     // divides them into statements a document and a line.
@@ -415,7 +425,7 @@ private:
     void adjustment()
     {
         qint64 from = db::statementsRun();
-        const QString id = m_raw ? m_raw->newDocument("A", store()) : started(*m_adjustment, store());
+        const QString id = m_raw ? rawStarted("A", store()) : started(*m_adjustment, store());
         spent("adjustment_new", from);
         if (id.isEmpty())
             return;
@@ -445,7 +455,7 @@ private:
             to = store();
         qint64 sent = db::statementsRun();
         // the raw clerk's header has its destination from the start
-        const QString id = m_raw ? m_raw->newDocument("O", from, to) : started(*m_transfer, from);
+        const QString id = m_raw ? rawStarted("O", from, to) : started(*m_transfer, from);
         if (id.isEmpty())
             return;
         if (!m_raw)
@@ -471,7 +481,7 @@ private:
     {
         qint64 from = db::statementsRun();
         // the raw clerk's header has its supplier from the start
-        const QString id = m_raw ? m_raw->newDocument("R", store()) : started(*m_receiving, store());
+        const QString id = m_raw ? rawStarted("R", store()) : started(*m_receiving, store());
         if (id.isEmpty())
             return;
         if (!m_raw)
