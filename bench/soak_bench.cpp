@@ -38,12 +38,18 @@
 // the ledger), DRAVLIN_SOAK_WRITES_BY_KIND=1 adds page writes a document and
 // a line by kind and database and each table's record work (its monitoring
 // reads cost many page writes of their own: compare such runs only with each
-// other). Each database's page writes a document are always reported, and,
-// with one client, the server's page writes a step of a document (new,
-// lines, update) and a line.
+// other). Each database's page writes and transactions a document are
+// always reported (the seed's included), and, with one client, the server's
+// page writes a step of a document (new, lines, update) and a line.
+// DRAVLIN_SOAK_RAW=1 has each clerk make the same
+// choices (the same random sequence) but write every document by plain
+// statements of its own (SoakRaw.h says which): what the engine writes for
+// the same work, to set the program's runs against; the end check holds for
+// it too.
 //
 //   DRAVLIN_SOAK_SECONDS=300 build/bench/soak_bench --benchmark_filter=clients:8/stores:8/
 #include "BenchEnv.h"
+#include "SoakRaw.h"
 
 #include "documents/DocumentPosting.h"
 #include "movements/MovementKinds.h"
@@ -143,6 +149,13 @@ public:
         bool set = false;
         const int wait = qEnvironmentVariableIntValue("DRAVLIN_SOAK_STORE_WAIT_MS", &set);
         stock::SetStoreWait(set ? wait : 10000);
+        m_counter = "C" + tag;
+        // DRAVLIN_SOAK_RAW=1: the same documents written by plain statements
+        // of the clerk's own (SoakRaw.h), no program module made
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_RAW") == 1) {
+            m_raw = std::make_unique<soakraw::RawClerk>(m_sys, m_app, m_stk, "U" + tag, set ? wait : 10000);
+            return;
+        }
         dmMMGroupAccess = new TdmMMGroupAccess(AppPath);   // the rights the session reads
         for (const QString &text : m_dialogs.texts())
             std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -156,7 +169,6 @@ public:
         // connection is one more socket the server's one listening thread
         // polls for every request of every clerk
         m_salesUpdate = std::make_unique<period::TdmStkUpdate>(m_sys, m_app, m_stk);
-        m_counter = "C" + tag;
     }
 
     void run(qint64 untilMs)
@@ -286,10 +298,13 @@ public:
             if (!c.isValid())
                 continue;
             db::Transaction tx(c);
-            m_tally.add("dbwrites_max_" + database,
-                        db::scalar(c, "SELECT i.MON$PAGE_WRITES FROM MON$DATABASE d"
-                                      " JOIN MON$IO_STATS i ON i.MON$STAT_ID = d.MON$STAT_ID")
-                            .toLongLong());
+            const db::Row figures = db::rows(c, "SELECT i.MON$PAGE_WRITES, d.MON$NEXT_TRANSACTION FROM MON$DATABASE d"
+                                                " JOIN MON$IO_STATS i ON i.MON$STAT_ID = d.MON$STAT_ID")
+                                        .front();
+            m_tally.add("dbwrites_max_" + database, figures.at(0).toLongLong());
+            // transactions begun in the database so far (each commit of a
+            // writing one writes its state and the header with forced writes)
+            m_tally.add("dbnexttx_max_" + database, figures.at(1).toLongLong());
             if (!m_his.isValid()) {
                 tx.commit();
                 continue;
@@ -325,7 +340,11 @@ private:
             if (r == documents::PostingResult::Done)
                 m_tally.add("writes_" + kind + "_" + databases[d], writesAfter[d] - writesBefore[d]);
         }
-        const QString said = m_dialogs.texts().join(" | ");
+        QStringList texts = m_dialogs.texts();
+        if (!m_rawSaid.isEmpty())
+            texts << m_rawSaid;
+        m_rawSaid.clear();
+        const QString said = texts.join(" | ");
         if (r == documents::PostingResult::Done) {
             m_tally.add(kind + "_posted");
             m_tally.add("documents_posted");
@@ -377,6 +396,15 @@ private:
         return id;
     }
 
+    // The raw clerk's new held document; empty when its number was refused.
+    QString rawStarted(const QString &letter, const QString &store, const QString &storeTo = QString())
+    {
+        const QString id = m_raw->newDocument(letter, store, storeTo);
+        if (id.isEmpty())
+            m_tally.add("number_refused");
+        return id;
+    }
+
     // Statements a step of a document sent (each at least one round trip to
     // the server), by kind and step, and the lines they wrote: the report
     // divides them into statements a document and a line.
@@ -397,16 +425,23 @@ private:
     void adjustment()
     {
         qint64 from = db::statementsRun();
-        const QString id = started(*m_adjustment, store());
+        const QString id = m_raw ? rawStarted("A", store()) : started(*m_adjustment, store());
         spent("adjustment_new", from);
         if (id.isEmpty())
             return;
         const std::vector<documents::LineInput> added = lines(count(50, 500), true, 1);
         from = db::statementsRun();
-        m_adjustment->AddLines(id, "H", added);
+        if (m_raw)
+            m_raw->addLines(id, added);
+        else
+            m_adjustment->AddLines(id, "H", added);
         spent("adjustment_lines", from, qint64(added.size()));
         from = db::statementsRun();
-        post("adjustment", [this, id] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
+        if (m_raw)
+            post("adjustment", [this, id] { return m_raw->post(id, &m_rawSaid); });
+        else
+            post("adjustment",
+                 [this, id] { return documents::DocumentPosting(*m_adjustment, settings()).Update(id, "H"); });
         spent("adjustment_update", from, qint64(added.size()));
     }
 
@@ -419,33 +454,52 @@ private:
         while (to == from)
             to = store();
         qint64 sent = db::statementsRun();
-        const QString id = started(*m_transfer, from);
+        // the raw clerk's header has its destination from the start
+        const QString id = m_raw ? rawStarted("O", from, to) : started(*m_transfer, from);
         if (id.isEmpty())
             return;
-        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
+        if (!m_raw)
+            db::exec(m_stk, "UPDATE STK_MLEDGER SET S_STORE_TO = ? WHERE S_ID = ?", {to, id});
         spent("transfer_new", sent);
         const std::vector<documents::LineInput> added = lines(count(20, 200), false, 1);
         sent = db::statementsRun();
-        m_transfer->AddLines(id, "H", added);
+        if (m_raw)
+            m_raw->addLines(id, added);
+        else
+            m_transfer->AddLines(id, "H", added);
         spent("transfer_lines", sent, qint64(added.size()));
         sent = db::statementsRun();
-        post("transfer", [this, id] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
+        if (m_raw)
+            post("transfer", [this, id] { return m_raw->post(id, &m_rawSaid); });
+        else
+            post("transfer",
+                 [this, id] { return documents::DocumentPosting(*m_transfer, settings()).Update(id, "H"); });
         spent("transfer_update", sent, qint64(added.size()));
     }
 
     void receipt()
     {
         qint64 from = db::statementsRun();
-        const QString id = started(*m_receiving, store());
+        // the raw clerk's header has its supplier from the start
+        const QString id = m_raw ? rawStarted("R", store()) : started(*m_receiving, store());
         if (id.isEmpty())
             return;
-        db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
+        if (!m_raw)
+            db::exec(m_stk, "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1', S_TRANSIT = 'F' WHERE S_ID = ?", {id});
         spent("receiving_new", from);
         const std::vector<documents::LineInput> added = lines(count(20, 100), false, 2 + m_random.bounded(3));
         from = db::statementsRun();
-        m_receiving->AddLines(id, "H", added);
+        if (m_raw)
+            m_raw->addLines(id, added);
+        else
+            m_receiving->AddLines(id, "H", added);
         spent("receiving_lines", from, qint64(added.size()));
         from = db::statementsRun();
+        if (m_raw) {
+            post("receiving", [this, id] { return m_raw->post(id, &m_rawSaid); });
+            spent("receiving_update", from, qint64(added.size()));
+            return;
+        }
         post("receiving", [this, id] {
             m_receiving->CurrentId = id;
             // the posting writes the history on the receiving module's own
@@ -482,6 +536,20 @@ private:
             }
             tx.commit();
             m_tally.add("receipts_written", receipts);
+        }
+        if (m_raw) {
+            const soakraw::RawClerk::SalesOutcome r = m_raw->salesUpdate(store, close);
+            m_tally.add("sales_update_store_busy", r.busy);
+            if (r.posted) {
+                m_tally.add("sales_update_posted");
+                m_tally.add("receipts_posted", r.receipts);
+            } else if (!r.failure.isEmpty()) {
+                m_tally.add(r.failure.contains("update conflicts") ? "failed_by_shared_row" : "sales_update_rolled_back");
+                std::fprintf(stderr, "%s\n", qPrintable(r.failure));
+            } else {
+                m_tally.add("sales_update_left_unposted");
+            }
+            return;
         }
         std::vector<period::RunStore> stores{{store, true}};
         m_salesUpdate->PrepareStoreDates({store});
@@ -537,6 +605,8 @@ private:
     std::unique_ptr<TdmTransferOut> m_transfer;
     std::unique_ptr<TdmReceiving> m_receiving;
     std::unique_ptr<period::TdmStkUpdate> m_salesUpdate;
+    std::unique_ptr<soakraw::RawClerk> m_raw;   // DRAVLIN_SOAK_RAW=1
+    QString m_rawSaid;                          // why the raw clerk's last posting did not go through
     QElapsedTimer m_clock;
     std::vector<Aside> m_aside;
     QString m_counter;   // the till this client uploads as
@@ -908,7 +978,7 @@ void BM_Soak(benchmark::State &state)
             for (const QString &line : said.mid(0, 12))
                 std::fprintf(stderr, "client: %s\n", qPrintable(line));
             for (const auto &[key, n] : Tally::parse(QString::fromUtf8(p->readAllStandardOutput())).counts) {
-                if (key.startsWith("dbwrites_max_"))
+                if (key.startsWith("dbwrites_max_") || key.startsWith("dbnexttx_max_"))
                     total.counts[key] = std::max(total.counts[key], n);
                 else
                     total.add(key, n);
@@ -938,6 +1008,8 @@ void BM_Soak(benchmark::State &state)
         state.counters["server_pss_max_MB"] = double(largest.proportionalKb) / 1024.0;
         state.counters["server_processes_max"] = double(largest.processes);
         state.counters["load_average"] = samples ? load / samples : 0.0;
+        if (qEnvironmentVariableIntValue("DRAVLIN_SOAK_RAW") == 1)
+            state.SetLabel("raw statements");
         for (const auto &[key, n] : total.counts)
             state.counters[key.toStdString()] = double(n);
         if (c.posted)
@@ -962,9 +1034,12 @@ void BM_Soak(benchmark::State &state)
         }
         // each database's page writes a posted document (the seed's included:
         // the same in every run)
-        for (const char *database : {"sys", "app", "stk", "his"})
+        for (const char *database : {"sys", "app", "stk", "his"}) {
             if (const qint64 w = total.counts[QString("dbwrites_max_") + database]; w && c.posted)
                 state.counters[std::string("db_writes_per_document_") + database] = double(w) / double(c.posted);
+            if (const qint64 t = total.counts[QString("dbnexttx_max_") + database]; t && c.posted)
+                state.counters[std::string("db_transactions_per_document_") + database] = double(t) / double(c.posted);
+        }
         // with one clerk, the server's page writes a step of a document and a line
         if (clients == 1)
             for (const auto &[key, n] : total.counts)
