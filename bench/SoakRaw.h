@@ -176,9 +176,6 @@ public:
                     << "S_GST_TAX_I" << "S_GST_COST";
         else if (d.letter == "R")
             columns << "S_SUPPLIER" << "S_LABELQTY" << "S_GST_AMT_I" << "S_GST_TAX_I" << "S_GST_COST";
-        QStringList types;
-        for (const QString &c : columns)
-            types << "TYPE OF COLUMN STK_SLEDGER." + c;
         const QString insert = "INSERT INTO STK_SLEDGER (" + columns.join(", ") + ") VALUES (" +
                                QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
         db::Transaction tx(m_stk);
@@ -192,7 +189,7 @@ public:
                                       " M_GROUP FROM MAS_STOCK WHERE",
                                       "M_PLULINKID", {}, keys))
             texts.insert(r.at(0).toString(), r.mid(1));
-        db::BatchStatement batch(m_stk, insert, types, db::RowsPerBlockFor(m_stk));
+        db::BatchStatement batch(m_stk, insert, columnTypes("STK_SLEDGER", columns), db::RowsPerBlockFor(m_stk));
         int seqNo = int(d.lines.size());
         double qty = 0, costTotal = 0;
         const QDateTime day(d.date, QTime(0, 0));
@@ -322,11 +319,6 @@ public:
                              " SUM(SDTL_NETPRICE), MAX(SDTL_CLOSEDATE) FROM POS_SALESDTL WHERE " +
                                  lines + " GROUP BY SDTL_PLULINKID",
                              range);
-                QStringList types;
-                for (const char *c : {"S_SALE", "S_YSALE", "S_DSALE", "S_SALE_COST", "S_YSALE_COST", "S_DSALE_COST",
-                                      "S_SALE_DISC", "S_YSALE_DISC", "S_SALE_AMT", "S_YSALE_AMT", "S_BALANCE",
-                                      "S_UPDATE", "S_LSDATE", "S_LSDATE", "S_STORE", "S_PLULINKID"})
-                    types << QStringLiteral("TYPE OF COLUMN STK_MOVEMENT.") + QLatin1String(c);
                 db::BatchStatement sale(
                     m_stk,
                     "UPDATE STK_MOVEMENT SET S_SALE = S_SALE + ?, S_YSALE = S_YSALE + ?, S_DSALE = S_DSALE + ?,"
@@ -335,7 +327,11 @@ public:
                     " S_YSALE_AMT = S_YSALE_AMT + ?, S_BALANCE = S_BALANCE - ?, S_UPDATE = ?,"
                     " S_LSDATE = CASE WHEN S_LSDATE IS NULL OR S_LSDATE < ? THEN ? ELSE S_LSDATE END"
                     " WHERE S_STORE = ? AND S_PLULINKID = ?",
-                    types, db::RowsPerBlockFor(m_stk));
+                    columnTypes("STK_MOVEMENT", {"S_SALE", "S_YSALE", "S_DSALE", "S_SALE_COST", "S_YSALE_COST",
+                                                 "S_DSALE_COST", "S_SALE_DISC", "S_YSALE_DISC", "S_SALE_AMT",
+                                                 "S_YSALE_AMT", "S_BALANCE", "S_UPDATE", "S_LSDATE", "S_LSDATE",
+                                                 "S_STORE", "S_PLULINKID"}),
+                    db::RowsPerBlockFor(m_stk));
                 const QDateTime now = QDateTime::currentDateTime();
                 QDateTime latest;
                 for (const db::Row &g : groups) {
@@ -376,6 +372,15 @@ public:
     }
 
 private:
+    // How each bound value of a block of rows is declared: as its column is.
+    static QStringList columnTypes(const QString &table, const QStringList &columns)
+    {
+        QStringList out;
+        for (const QString &c : columns)
+            out << "TYPE OF COLUMN " + table + "." + c;
+        return out;
+    }
+
     // Rows of `select` ("... WHERE ... AND" or "... WHERE") for `keys` of
     // `keyColumn`, 64 keys a statement as the program reads from a server.
     // (One statement of up to 512 keys made each document cost about 27
@@ -405,12 +410,7 @@ private:
                      " WHERE S_ID = ? AND S_STATUS = 'H'",
                      {m_user, now, day, d.id}) != 1)
             throw std::runtime_error("the raw clerk's document was not held");
-        const auto types = [](std::initializer_list<const char *> columns) {
-            QStringList out;
-            for (const char *c : columns)
-                out << QStringLiteral("TYPE OF COLUMN STK_MOVEMENT.") + QLatin1String(c);
-            return out;
-        };
+        const auto types = [](const QStringList &columns) { return columnTypes("STK_MOVEMENT", columns); };
         const int block = db::RowsPerBlockFor(m_stk);
         if (d.letter == "A") {
             db::BatchStatement adjust(
