@@ -133,13 +133,19 @@ int runBenchmarks(int argc, char **argv, Order order = Order::AsDeclared)
     // the benchmark check reads, and a bench whose case could not run has
     // measured nothing
     FailureCounter reporter(benchmark::CreateDefaultDisplayReporter());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // the last made goes first
     for (auto it = keepersSlot().rbegin(); it != keepersSlot().rend(); ++it)
         (*it)();
     keepersSlot().clear();
     environmentSlot().reset();
+    // a filter that matched no case measured nothing (listing counts the
+    // cases it printed): a misspelt case name in a script must not pass
+    if (ran == 0) {
+        std::fprintf(stderr, "no benchmark case matched the filter\n");
+        return 1;
+    }
     if (reporter.failed() > 0) {
         std::fprintf(stderr, "%d benchmark case(s) reported an error\n", reporter.failed());
         return 1;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -158,6 +159,18 @@ private:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(m_env);
         m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+        // The server ends with the process that started it, however that one
+        // ends: a benchmark stopped from outside (SIGTERM, Ctrl+C, a kill)
+        // runs no destructor, and its server would go on holding the port
+        // and the databases. In a process group of its own, so a Ctrl+C
+        // meant for the bench reaches the bench, which then takes it along.
+        const pid_t starter = ::getpid();
+        m_process->setChildProcessModifier([starter] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != starter)   // the starter went before the line above
+                ::_exit(1);
+        });
         m_process->start(server, {});
         if (!m_process->waitForStarted()) {
             *reason = "cannot start " + server;
