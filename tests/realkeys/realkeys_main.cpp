@@ -1,0 +1,161 @@
+// The real-display key scripts run on an X screen of their own: before the
+// application starts, the process starts a virtual X server (Xvfb, 1366 x 768)
+// on a display number of its own, taken from its pid, and points Qt's xcb
+// platform at it. The server ends with the process, whichever way it ends:
+// normally (atexit), on a signal (the handler), or killed outright (the
+// server's parent-death signal).
+#include "platform/ui/InterfaceFont.h"
+#include "shell/StateSnapshots.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+volatile pid_t g_server = 0;
+
+void endServer()
+{
+    const pid_t pid = g_server;
+    if (pid <= 0)
+        return;
+    g_server = 0;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        ::usleep(20000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+void onSignal(int sig)
+{
+    if (g_server > 0)
+        ::kill(g_server, SIGKILL);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+bool exists(const char *format, int number)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, format, number);
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+// Starts Xvfb on a free display number derived from the pid; the display's
+// name (":N"), or empty when none could be started.
+std::string startServer()
+{
+    const pid_t parent = ::getpid();
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const int number = 300 + int((unsigned(parent) * 7u + unsigned(attempt) * 131u) % 29000u);
+        char display[16];
+        std::snprintf(display, sizeof display, ":%d", number);
+        if (exists("/tmp/.X11-unix/X%d", number) || exists("/tmp/.X%d-lock", number))
+            continue;
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            return {};
+        if (pid == 0) {
+            // the server goes when this process goes, even killed outright
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::execlp("Xvfb", "Xvfb", display, "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
+                     static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        g_server = pid;
+        for (int i = 0; i < 300; ++i) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                g_server = 0;   // taken meanwhile by another server: the next number
+                break;
+            }
+            if (exists("/tmp/.X11-unix/X%d", number))
+                return display;
+            ::usleep(20000);
+        }
+        endServer();
+    }
+    return {};
+}
+
+// Every test finds the program's registries and settings as the one before
+// found them (as the other test programs do).
+class StateKeeper : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { m_restore = TakeStateSnapshot(); }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (m_restore)
+            m_restore();
+        m_restore = nullptr;
+    }
+
+private:
+    StateRestorer m_restore;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+            listing = true;
+    if (listing) {
+        // the test list needs no screen
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        const std::string display = startServer();
+        if (display.empty()) {
+            std::fprintf(stderr, "no virtual X display could be started (is Xvfb installed? scripts/deps)\n");
+            return 1;
+        }
+        std::atexit(endServer);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGABRT, SIGSEGV, SIGBUS, SIGFPE})
+            ::signal(sig, onSignal);
+        qputenv("DISPLAY", QByteArray::fromStdString(display));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // no session's input method between the keys and the windows
+        qunsetenv("QT_IM_MODULE");
+        qunsetenv("XMODIFIERS");
+    }
+    QTemporaryDir dataHome;
+    if (dataHome.isValid())
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        ui::useInterfaceFont();
+        ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new StateKeeper);
+        status = RUN_ALL_TESTS();
+    }
+    endServer();
+    return status;
+}
