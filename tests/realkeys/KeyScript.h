@@ -129,14 +129,15 @@ public:
     // "Return", "Escape", "Up", "ctrl+End").
     KeyScript &type(const QString &text)
     {
-        addKeys({"type", "--delay", QString::number(m_pace), text});
+        QStringList keys;
+        for (const QChar ch : text)
+            keys << (ch == '-' ? QString("minus") : ch == '.' ? QString("period") : QString(ch));
+        addKeys(keys);
         return *this;
     }
     KeyScript &key(const QString &names)
     {
-        QStringList args{"key", "--delay", QString::number(m_pace)};
-        args += names.split(' ', Qt::SkipEmptyParts);
-        addKeys(args);
+        addKeys(names.split(' ', Qt::SkipEmptyParts));
         return *this;
     }
     // Waits for the window to open, then answers it with the keys. An
@@ -221,12 +222,14 @@ private:
         QString label;
     };
 
-    void addKeys(const QStringList &args)
+    // (xdotool's "key" and "type" take every argument after them: the keys
+    // of one run go in one "key" command, each by its key name)
+    void addKeys(const QStringList &keys)
     {
         Step s;
-        s.args = args;
+        s.args = keys;
         m_steps.push_back(s);
-        m_keys += args.front() == "type" ? int(args.back().size()) : int(args.size()) - 3;
+        m_keys += int(keys.size());
     }
 
     void send(const QStringList &args)
@@ -278,7 +281,7 @@ private:
             case Step::Keys: {
                 // every key step up to the next wait goes in one run: keys
                 // typed ahead, as a clerk types
-                QStringList args;
+                QStringList args{"key", "--delay", QString::number(m_pace)};
                 while (m_index < m_steps.size() && m_steps[m_index].kind == Step::Keys &&
                        (!m_steps[m_index].onlyWhenOpened || m_lastOpened))
                     args += m_steps[m_index++].args;
@@ -296,11 +299,8 @@ private:
                     m_waiting.invalidate();
                     ++m_index;
                     // the keys answering the window, at the script's pace
-                    QStringList args;
-                    for (const QString &k : s.answer)
-                        args << "key" << "--delay" << QString::number(m_pace) << k;
-                    if (!args.isEmpty())
-                        send(args);
+                    if (!s.answer.isEmpty())
+                        send(QStringList{"key", "--delay", QString::number(m_pace)} + s.answer);
                     return;
                 }
                 if (m_waiting.elapsed() > (s.optional ? 1500 : 6000)) {

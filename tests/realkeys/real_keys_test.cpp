@@ -32,12 +32,15 @@
 #include "tests/support/KeyItems.h"
 #include "tests/support/ProgramFixture.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -101,10 +104,7 @@ protected:
             addItem(code, "NM");
         for (const char *code : {"KITA", "KITB", "KITC", "KITD", "PKIT"})
             addItem(code, "CP");
-        for (int i = 1; i <= LongLines; ++i) {
-            addItem(QString("L%1").arg(i, 3, 10, QChar('0')), "NM");
-            addItem(QString("K%1").arg(i, 3, 10, QChar('0')), "CP");
-        }
+        addLongDocumentItems();
         testsupport::AddShirt(app(), stk());
         // the real message boxes, their texts recorded
         m_messages = std::make_unique<realkeys::ShownMessages>();
@@ -142,6 +142,32 @@ protected:
     }
 
     static constexpr int LongLines = 60;
+
+    // The items of the long document, L001 to L060 and the packages K001
+    // to K060, as AddKeyItem makes them: in one statement per database
+    // (a commit each would take seconds on a busy disk).
+    void addLongDocumentItems()
+    {
+        for (const auto &[prefix, type] : {std::pair{"L", "NM"}, {"K", "CP"}}) {
+            const QString code = QString("'%1' || LPAD(:i, 3, '0')").arg(prefix);
+            db::exec(app(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN"
+                                    " INSERT INTO MAS_STOCK (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_DESC, M_BARCODE,"
+                                    " M_RECVUNIT, M_SALEUNIT, M_ORDQTY, M_MINLEVEL, M_NORMLEVEL, M_MAXLEVEL,"
+                                    " M_UNITCOST, M_ORDERCOST, M_COMMISSION, M_EXPIRE, M_POINT, M_POINT_COLLECT,"
+                                    " M_NO_RECEIPT, M_QTY_PER_RCPT, M_TYPE, M_ACTIVE, M_CS_ROW, M_CS_COL, M_ALU,"
+                                    " M_STOCKPACK, M_EDITDESC) VALUES (%2, '1', %2 || '-00', 'Item ' || %2, %2,"
+                                    " 1, 1, 0, 0, 0, 0, 2.5, 3, 0, '2030-01-01', 0, 0, 0, 0, '%3', 'T', 0, 0,"
+                                    " 'ALU-' || %2, 'PCS', 'F'); i = i + 1; END END")
+                                .arg(LongLines)
+                                .arg(code, type));
+            db::exec(stk(), QString("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN"
+                                    " INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID,"
+                                    " S_BALANCE, S_STKTAKE_FLAG, S_AVGCOST) VALUES ('S01', %2, '1', %2 || '-00',"
+                                    " 100, 'Y', 2.5); i = i + 1; END END")
+                                .arg(LongLines)
+                                .arg(code));
+        }
+    }
 
     // ---- the windows ----
 
@@ -310,6 +336,26 @@ protected:
         if (!applies)
             return {};
         m_closer.stop();
+        struct KeyPrinter : QObject {
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::KeyPress && o->isWidgetType())
+                    std::cout << "key " << static_cast<QKeyEvent *>(e)->text().toStdString() << " "
+                              << static_cast<QKeyEvent *>(e)->key() << " to " << o->metaObject()->className() << std::endl;
+                return false;
+            }
+        } printer;
+        if (qEnvironmentVariableIsSet("REALKEYS_DEBUG"))
+            qApp->installEventFilter(&printer);
+        if (qEnvironmentVariableIsSet("REALKEYS_DEBUG")) {
+            QProcess p;
+            p.start("xdotool", {"getwindowfocus", "getwindowname"});
+            p.waitForFinished();
+            std::cout << "x focus: " << p.readAll().toStdString() << " main " << window->winId() << std::endl;
+            QWidget *w = QApplication::focusWidget();
+            std::cout << "before " << c.name << ": active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                      << " focus " << (w ? w->metaObject()->className() : "none") << std::endl;
+        }
         QStringList faults =
             run.script.run(m_opened, [this] { return state(); }, 20000 + run.script.keyCount() * (pace + 20) * 2);
         m_closer.start(50);
@@ -514,14 +560,22 @@ const std::vector<RealKeys::Case> &RealKeys::cases()
              const auto front = [area] {
                  QMdiSubWindow *active = area->activeSubWindow();
                  const QList<QMdiSubWindow *> stack = area->subWindowList(QMdiArea::StackingOrder);
-                 return active && !stack.isEmpty() && stack.last() == active && active->widget()
-                            ? QString(active->widget()->metaObject()->className())
-                            : QString("none");
+                 if (!active || stack.isEmpty() || stack.last() != active || !active->widget())
+                     return QString("none");
+                 // the window, inside the scroll area a sub-window holds it in
+                 QWidget *w = active->widget();
+                 if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget())
+                     w = scroll->widget();
+                 return QString(w->metaObject()->className());
              };
              auto seen = std::make_shared<QStringList>();
              const auto item = [&main](const char *name) {
                  return [&main, name] { return static_cast<QWidget *>(main.navBar()->item(name)); };
              };
+             // the document window maximised in the main window, as a clerk keeps it
+             if (form.subWindow())
+                 form.subWindow()->showMaximized();
+             t.settle();
              r.script.click(item("biBrand"), "the sidebar's Brand Master");
              r.script.call([seen, front] { *seen << front(); });
              if (own) {
@@ -531,9 +585,14 @@ const std::vector<RealKeys::Case> &RealKeys::cases()
              r.keysOnLines = false;
              const QString formClass = form.metaObject()->className();
              r.more = [seen, formClass, own, area] {
-                 for (QMdiSubWindow *sub : area->subWindowList())
-                     if (sub->widget() && QString(sub->widget()->metaObject()->className()) == "TfrmBrand")
+                 // the Brand Master goes again
+                 for (QMdiSubWindow *sub : area->subWindowList()) {
+                     const QList<QWidget *> inside = sub->findChildren<QWidget *>();
+                     if (std::any_of(inside.begin(), inside.end(), [](QWidget *w) {
+                             return QString(w->metaObject()->className()) == "TfrmBrand";
+                         }))
                          sub->close();
+                 }
                  const QStringList wanted = own ? QStringList{"TfrmBrand", formClass} : QStringList{"TfrmBrand"};
                  if (*seen != wanted)
                      return QStringList{"in front after each click: " + seen->join(", ") + "; asked " + wanted.join(", ")};
@@ -574,6 +633,9 @@ TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
     QStringList failed, known;
     for (const Case &c : cases()) {
         if (!c.everyPace && paceIndex != 0)
+            continue;
+        // (REALKEYS_CASE: only the cases whose name holds it, to look at one)
+        if (qEnvironmentVariableIsSet("REALKEYS_CASE") && !QString(c.name).contains(qEnvironmentVariable("REALKEYS_CASE")))
             continue;
         if (!m_form) {
             m_form = openForm(command);
