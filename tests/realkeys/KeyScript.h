@@ -193,6 +193,9 @@ public:
         m_index = 0;
         m_finished = false;
         m_lastOpened = false;
+        m_stable.invalidate();
+        m_sampled.invalidate();
+        m_lastState.clear();
         QElapsedTimer elapsed;
         elapsed.start();
         QTimer tick;
@@ -338,7 +341,7 @@ private:
             Opened *o = log.find(modal);
             if (o && o->since.isValid() && !m_openSince.isValid())
                 m_openSince.start();
-            if (m_openSince.isValid() && m_openSince.elapsed() > 1500) {
+            if (m_openSince.isValid() && m_openSince.elapsed() > 1000) {
                 m_faults << Describe(modal) + " was left open when the keys ran out";
                 closeOnTop(log);
                 m_openSince.invalidate();
@@ -346,13 +349,17 @@ private:
             return;
         }
         m_openSince.invalidate();
+        // (looked at every tenth of a second: it reads the database)
+        if (m_sampled.isValid() && m_sampled.elapsed() < 100)
+            return;
+        m_sampled.start();
         const QString now = state();
         if (now != m_lastState || !m_stable.isValid()) {
             m_lastState = now;
             m_stable.start();
             return;
         }
-        if (m_stable.elapsed() > 800) {
+        if (m_stable.elapsed() > 500) {
             m_stable.invalidate();
             m_finished = true;
         }
@@ -379,7 +386,7 @@ private:
     bool m_busy = false;
     bool m_lastOpened = false;
     std::unique_ptr<QProcess> m_process;
-    QElapsedTimer m_waiting, m_openSince, m_stable;
+    QElapsedTimer m_waiting, m_openSince, m_stable, m_sampled;
     QString m_lastState;
     QStringList m_faults;
 };
