@@ -56,11 +56,13 @@ constexpr int Sizes = 2;
 constexpr int Windows = 11;
 
 // A case the program does not pass yet: failing, it is reported and fails
-// nothing. The list may only shrink; an entry names the case, and a window
-// class when only some windows fail it ("" for every window).
+// nothing. The list may only shrink; an entry names the case, a window class
+// when only some windows fail it ("" for every window) and a pace when only
+// that pace fails (-1 for every pace).
 struct KnownFault {
     const char *caseName;
     const char *windowClass;
+    int pace;
     const char *reason;
 };
 const std::vector<KnownFault> &KnownFaults()
@@ -614,10 +616,11 @@ const std::vector<RealKeys::Case> &RealKeys::cases()
     return table;
 }
 
-bool Known(const char *caseName, const QString &windowClass, QString *reason)
+bool Known(const char *caseName, const QString &windowClass, int pace, QString *reason)
 {
     for (const KnownFault &k : KnownFaults())
-        if (QString(k.caseName) == caseName && (!*k.windowClass || windowClass == k.windowClass)) {
+        if (QString(k.caseName) == caseName && (!*k.windowClass || windowClass == k.windowClass) &&
+            (k.pace < 0 || k.pace == pace)) {
             *reason = k.reason;
             return true;
         }
@@ -674,10 +677,10 @@ TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
         QString reason;
         if (faults.isEmpty()) {
             std::cout << "[ pass ] " << where.toStdString() << std::endl;
-            if (Known(c.name, command.className, &reason))
+            if (Known(c.name, command.className, pace, &reason))
                 std::cout << "[ note ] passes now: take it off the known faults' list: " << where.toStdString()
                           << std::endl;
-        } else if (Known(c.name, command.className, &reason)) {
+        } else if (Known(c.name, command.className, pace, &reason)) {
             known << where + " (known: " + reason + "): " + faults.join("; ");
         } else {
             failed << where + ": " + faults.join("; ");

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,16 +51,10 @@ void onSignal(int sig)
     ::raise(sig);
 }
 
-bool exists(const char *format, int number)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, format, number);
-    struct stat st;
-    return ::stat(path, &st) == 0;
-}
-
 // Starts Xvfb on a free display number derived from the pid; the display's
-// name (":N"), or empty when none could be started.
+// name (":N"), or empty when none could be started. The server tells on a
+// pipe when it takes connections (-displayfd); one that ends instead found
+// the number taken, and the next is tried.
 std::string startServer()
 {
     const pid_t parent = ::getpid();
@@ -68,8 +62,9 @@ std::string startServer()
         const int number = 300 + int((unsigned(parent) * 7u + unsigned(attempt) * 131u) % 29000u);
         char display[16];
         std::snprintf(display, sizeof display, ":%d", number);
-        if (exists("/tmp/.X11-unix/X%d", number) || exists("/tmp/.X%d-lock", number))
-            continue;
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return {};
         const pid_t pid = ::fork();
         if (pid < 0)
             return {};
@@ -78,26 +73,27 @@ std::string startServer()
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit(1);
+            ::close(ready[0]);
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, 0);
                 ::dup2(null, 1);
                 ::dup2(null, 2);
             }
+            char fd[16];
+            std::snprintf(fd, sizeof fd, "%d", ready[1]);
             ::execlp("Xvfb", "Xvfb", display, "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
-                     static_cast<char *>(nullptr));
+                     "-displayfd", fd, static_cast<char *>(nullptr));
             ::_exit(127);
         }
+        ::close(ready[1]);
         g_server = pid;
-        for (int i = 0; i < 300; ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-                g_server = 0;   // taken meanwhile by another server: the next number
-                break;
-            }
-            if (exists("/tmp/.X11-unix/X%d", number))
-                return display;
-            ::usleep(20000);
-        }
+        struct pollfd wait{ready[0], POLLIN, 0};
+        char answer[32] = {};
+        const bool up = ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], answer, sizeof answer - 1) > 0;
+        ::close(ready[0]);
+        if (up)
+            return display;
         endServer();
     }
     return {};
