@@ -32,7 +32,6 @@
 #include "tests/support/KeyItems.h"
 #include "tests/support/ProgramFixture.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
@@ -341,26 +340,6 @@ protected:
         if (!applies)
             return {};
         m_closer.stop();
-        struct KeyPrinter : QObject {
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (e->type() == QEvent::KeyPress && o->isWidgetType())
-                    std::cout << "key " << static_cast<QKeyEvent *>(e)->text().toStdString() << " "
-                              << static_cast<QKeyEvent *>(e)->key() << " to " << o->metaObject()->className() << std::endl;
-                return false;
-            }
-        } printer;
-        if (qEnvironmentVariableIsSet("REALKEYS_DEBUG"))
-            qApp->installEventFilter(&printer);
-        if (qEnvironmentVariableIsSet("REALKEYS_DEBUG")) {
-            QProcess p;
-            p.start("xdotool", {"getwindowfocus", "getwindowname"});
-            p.waitForFinished();
-            std::cout << "x focus: " << p.readAll().toStdString() << " main " << window->winId() << std::endl;
-            QWidget *w = QApplication::focusWidget();
-            std::cout << "before " << c.name << ": active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
-                      << " focus " << (w ? w->metaObject()->className() : "none") << std::endl;
-        }
         QStringList faults =
             run.script.run(m_opened, [this] { return state(); }, 20000 + run.script.keyCount() * (pace + 20) * 2);
         m_closer.start(50);
