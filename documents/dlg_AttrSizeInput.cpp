@@ -4,6 +4,7 @@
 #include "frm_StkMain.h"
 
 #include "platform/db/Field.h"
+#include "platform/numbers/Numbers.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
@@ -21,38 +22,63 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
 // A cell editor that keeps what was typed however it is left: Esc too
 // closes it with the value stored, and the cell shows it in the picture.
+// What is typed goes through the one number conversion with the matrix's
+// bounds: a figure beyond them, a minus where the kind takes none, or no
+// number at all is refused with a message naming the cell, and the cell
+// stays open with the keys; nothing is clamped or dropped in silence.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QString picture, double minimum, double maximum, int decimals, QObject *parent)
-        : QStyledItemDelegate(parent), m_picture(std::move(picture)), m_min(minimum), m_max(maximum),
-          m_decimals(decimals)
+    CellDelegate(QString picture, numbers::Allowed allowed, std::function<QString(const QModelIndex &)> cellName,
+                 QObject *parent)
+        : QStyledItemDelegate(parent), m_picture(std::move(picture)), m_allowed(allowed),
+          m_cellName(std::move(cellName))
     {
     }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        return ui::makeNumberEdit(parent, QString(), m_min, m_max, m_decimals);
+        m_editing = index;
+        auto *edit = ui::makeEdit(parent, QString());
+        edit->setAlignment(Qt::AlignRight);
+        return edit;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         auto *edit = static_cast<QLineEdit *>(editor);
         const double value = documents::MatrixCellValue(index.data().toString());
-        edit->setText(value == 0 ? QString() : QLocale::c().toString(value, 'f', qMax(0, m_decimals)));
+        edit->setText(value == 0 ? QString() : QLocale::c().toString(value, 'f', qMax(0, m_allowed.decimals)));
         edit->selectAll();
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        double value = documents::MatrixCellValue(static_cast<QLineEdit *>(editor)->text());
-        value = qBound(m_min, value, m_max);
-        model->setData(index, db::formatFloat(m_picture, value));
+        if (const std::optional<double> value = typed(static_cast<QLineEdit *>(editor), index))
+            model->setData(index, db::formatFloat(m_picture, *value));
     }
+    // The value of an editor, or empty after its refusal was shown.
+    std::optional<double> typed(QLineEdit *edit, const QModelIndex &index) const
+    {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            return 0.0;
+        try {
+            return numbers::convert(text, m_allowed, m_cellName(index));
+        } catch (const numbers::Refused &refused) {
+            ui::showError(refused.text());
+            edit->selectAll();
+            edit->setFocus(Qt::OtherFocusReason);
+            return std::nullopt;
+        }
+    }
+    QModelIndex editing() const { return m_editing; }
 
     // Return in a cell: what follows once its value is kept.
     std::function<void()> returned;
@@ -62,7 +88,9 @@ protected:
     {
         const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
         if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-            auto *editor = qobject_cast<QWidget *>(object);
+            auto *editor = qobject_cast<QLineEdit *>(object);
+            if (editor && !typed(editor, m_editing))
+                return true;   // refused: the cell stays open for its correction
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             if (key != Qt::Key_Escape && returned)
@@ -74,8 +102,9 @@ protected:
 
 private:
     QString m_picture;
-    double m_min, m_max;
-    int m_decimals;
+    numbers::Allowed m_allowed;
+    std::function<QString(const QModelIndex &)> m_cellName;
+    mutable QPersistentModelIndex m_editing;
 };
 
 // Return on the matrix (no cell being typed) moves on as in a cell.
@@ -123,8 +152,13 @@ TdlgAttrSizeInput::TdlgAttrSizeInput(TdmStkMain &dm, const QString &id, const QS
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
     // a cost is never below 0; quantities as the kind allows
-    const double minimum = costMode() ? 0 : m_rules->minimumFor(m_header);
-    auto *cells = new CellDelegate(picture(), minimum, m_rules->maximum, costMode() ? CosDecimals : QtyDecimals,
+    const numbers::Allowed allowed{costMode() ? CosDecimals : QtyDecimals,
+                                   costMode() ? 0 : m_rules->minimumFor(m_header), m_rules->maximum};
+    auto *cells = new CellDelegate(picture(), allowed,
+                                   [this](const QModelIndex &cell) {
+                                       return m_layout.attributes.value(cell.row()) + " / " +
+                                              m_layout.sizes.value(cell.column());
+                                   },
                                    StringGrid1);
     StringGrid1->setItemDelegate(cells);
     outer->addWidget(StringGrid1, 1);
@@ -187,6 +221,24 @@ TdlgAttrSizeInput::~TdlgAttrSizeInput() = default;
 
 bool TdlgAttrSizeInput::Show(TdmStkMain &dm, const QString &id, const QString &parentCode, QWidget *parent)
 {
+    // One matrix at a time: a second request for the same key while one is
+    // open (the code's box left as the matrix takes the focus) opens none.
+    static bool open = false;
+    if (open)
+        return false;
+    auto *form = qobject_cast<TfrmStkMain *>(parent);
+    // however it ends, once the caller has shown the lines written: the
+    // window is in front again with the keys after its last line
+    const auto back = qScopeGuard([form = QPointer<TfrmStkMain>(form)] {
+        if (form)
+            QTimer::singleShot(0, form, [form] {
+                if (form)
+                    form->ReturnToLines(true);
+            });
+    });
+    // the code's box closes without handing the parent's code over again
+    if (form)
+        form->CloseLineEditor();
     std::unique_ptr<TdlgAttrSizeInput> dialog;
     if (!ui::RunGuarded([&] { dialog = std::make_unique<TdlgAttrSizeInput>(dm, id, parentCode, parent); }))
         return false;
@@ -194,16 +246,9 @@ bool TdlgAttrSizeInput::Show(TdmStkMain &dm, const QString &id, const QString &p
         ui::showError("Attribute And Size Blank !\r\nYou should assign the Attribute and Size first.");
         return false;
     }
-    const bool written = dialog->exec() == QDialog::Accepted;
-    dialog.reset();
-    // once the caller has shown the lines written: the window is in front
-    // again with the keys after its last line
-    if (auto *form = qobject_cast<TfrmStkMain *>(parent))
-        QTimer::singleShot(0, form, [form = QPointer<TfrmStkMain>(form)] {
-            if (form)
-                form->ReturnToLines(true);
-        });
-    return written;
+    open = true;
+    const auto closed = qScopeGuard([] { open = false; });
+    return dialog->exec() == QDialog::Accepted;
 }
 
 QString TdlgAttrSizeInput::picture() const
@@ -236,7 +281,11 @@ void TdlgAttrSizeInput::BitBtn3Click()
 void TdlgAttrSizeInput::BitBtn1Click()
 {
     // a value still being typed counts
-    if (QWidget *editor = StringGrid1->findChild<QLineEdit *>(); editor && editor->isVisible()) {
+    if (auto *editor = StringGrid1->findChild<QLineEdit *>(); editor && editor->isVisible()) {
+        // a refused value is corrected first: nothing is written
+        auto *cells = static_cast<CellDelegate *>(StringGrid1->itemDelegate());
+        if (!cells->typed(editor, cells->editing()))
+            return;
         emit StringGrid1->itemDelegate()->commitData(editor);
         emit StringGrid1->itemDelegate()->closeEditor(editor);
     }

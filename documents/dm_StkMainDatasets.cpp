@@ -369,9 +369,14 @@ void TdmStkMain::tblSLedgerBeforePost()
     if (!refusal.isEmpty())
         refuse(refusal);
 
-    if (l.state() == db::Dataset::State::Insert) {
+    const bool inserting = l.state() == db::Dataset::State::Insert;
+    // a saved line given another item's code becomes that item's line
+    // whole: none of the old item's words stay beside the new code
+    const bool itemChanged = !inserting && l["S_PLULINKID"].oldValue().toString().trimmed() != input.plulinkid;
+    if (inserting)
         l["S_SEQNO"].setValue(
             db::scalar(m_stk, "SELECT COALESCE(MAX(S_SEQNO), 0) + 1 FROM " + m_kind.lineTable + " WHERE S_ID = ?", {header.id}));
+    if (inserting || itemChanged) {
         // the item's description and classification as they are now
         const std::vector<db::Row> item =
             db::rows(m_app, "SELECT M_DESC, M_COLOR, M_SIZE, M_BRAND, M_CATEGORY, M_DEPARTMENT, M_GROUP FROM MAS_STOCK"
@@ -379,7 +384,7 @@ void TdmStkMain::tblSLedgerBeforePost()
                      {input.plulinkid});
         const char *snapshot[] = {"S_DESC", "S_COLOR", "S_SIZE", "S_BRAND", "S_CATEGORY", "S_DEPARTMENT", "S_GROUP"};
         for (int i = 0; i < 7 && !item.empty(); ++i)
-            if (l[snapshot[i]].asTrimmed().isEmpty())
+            if (itemChanged || l[snapshot[i]].asTrimmed().isEmpty())
                 l[snapshot[i]].setValue(item.front().at(i));
     }
     l["S_ID"].setValue(header.id);

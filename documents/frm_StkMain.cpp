@@ -2,9 +2,11 @@
 
 #include "LineCommandChecks.h"
 
+#include "DocumentKind.h"
 #include "DocumentPosting.h"
 #include "AttrSizeMatrix.h"
 #include "HeaderOverLines.h"
+#include "LineKeyHold.h"
 #include "LineClipboard.h"
 #include "OpenDocuments.h"
 #include "dlg_AttrSizeInput.h"
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QKeyEvent>
@@ -89,6 +92,24 @@ public:
     using QListWidget::QListWidget;
     void keyboardSearch(const QString &) override {}
 };
+} // namespace
+
+namespace {
+// The field of a line-grid cell; empty for another model.
+QString FieldOfCell(const QModelIndex &cell)
+{
+    const auto *model = qobject_cast<const ui::DatasetModel *>(cell.model());
+    return model && cell.isValid() ? model->column(cell.column()).field : QString();
+}
+// The grid's editor holding the widget (the widget itself, or the item box
+// whose edit it is); null when it is none.
+QWidget *CellEditorOf(QTableView *grid, QObject *object)
+{
+    QWidget *w = object && object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
+    while (w && w->parentWidget() != grid->viewport())
+        w = w->parentWidget();
+    return w;
+}
 } // namespace
 
 QIcon FolderIcon(bool open)
@@ -402,9 +423,12 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         *wasEdit = state == db::Dataset::State::Edit;
         if (saved)
             QTimer::singleShot(0, this, [this] {
+                // (the header area, disabled once saved, may have handed the
+                // focus to the next control of the window: not the clerk's
+                // choice, so the keys still go back to the lines)
                 QWidget *focus = QApplication::focusWidget();
                 if (m_dm.tblMLedger().inEditMode() || QApplication::activeModalWidget() ||
-                    (focus && !Panel4->isAncestorOf(focus)))
+                    (focus && (!isAncestorOf(focus) || isLineWidget(focus))))
                     return;
                 ReturnToLines(false);
             });
@@ -424,6 +448,25 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             EditLineCode(true);
     };
     wwDBGrid2->installEventFilter(this);
+    m_keyHold = new documents::LineKeyHold(this);
+    // A line deleted, or a new one dropped (Esc, a code refused): the next
+    // code typed starts a new line after the last one; it never writes over
+    // the kept line the grid now stands on. The keys typed meanwhile wait.
+    connect(&dm.tblSLedger(), &db::Dataset::rowRemoved, this, [this] {
+        m_keyHold->hold();
+        QTimer::singleShot(0, this, [this] {
+            db::Dataset &lines = m_dm.tblSLedger();
+            const int code = LineCodeColumn();
+            const QAbstractItemModel *model = wwDBGrid2->model();
+            if (wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers && lines.active() &&
+                !lines.inEditMode() && code >= 0 && lines.row() >= 0 && lines.row() < model->rowCount() &&
+                !CellEditorOf(wwDBGrid2, QApplication::focusWidget())) {
+                wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
+                m_nextLineAt = wwDBGrid2->currentIndex();
+            }
+            releaseKeysWhenSettled();
+        });
+    });
     // every cell editor the grid opens, whatever the kind's delegate
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (to && to != wwDBGrid2 && wwDBGrid2->isAncestorOf(to))
@@ -458,6 +501,20 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             });
         } else if (button == TDBNavigator::Cancel) {
             m_headerInsertDropped = true;
+        } else if (button == TDBNavigator::Post) {
+            // What a look-up box of the header shows is what is saved: a
+            // code typed in it and not yet handed to its field goes first
+            // (Ctrl+End leaves the box only after the save), and a code its
+            // field refuses (the refusal says why) stops the save.
+            db::Table &header = m_dm.tblMLedger();
+            for (TLookupComboDg *box : Panel4->findChildren<TLookupComboDg *>()) {
+                if (box->DataSource() != &header || box->DataField().isEmpty() || !box->isEnabled())
+                    continue;
+                box->UpdateRecord();
+                const db::Field *field = header.findField(box->DataField());
+                if (field && header.inEditMode() && field->asTrimmed() != box->text().trimmed())
+                    throw db::Abort{};
+            }
         }
     };
     connect(&dm.tblMLedger(), &db::Dataset::stateChanged, this,
@@ -871,23 +928,6 @@ int TfrmStkMain::LineColumn(const QString &field) const
     return -1;
 }
 
-namespace {
-// The field of a line-grid cell; empty for another model.
-QString FieldOfCell(const QModelIndex &cell)
-{
-    const auto *model = qobject_cast<const ui::DatasetModel *>(cell.model());
-    return model && cell.isValid() ? model->column(cell.column()).field : QString();
-}
-// The grid's editor holding the widget (the widget itself, or the item box
-// whose edit it is); null when it is none.
-QWidget *CellEditorOf(QTableView *grid, QObject *object)
-{
-    QWidget *w = object && object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
-    while (w && w->parentWidget() != grid->viewport())
-        w = w->parentWidget();
-    return w;
-}
-} // namespace
 
 void TfrmStkMain::lineEditorFocused(QWidget *focused)
 {
@@ -924,8 +964,13 @@ void TfrmStkMain::lineEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEd
         return;
     // after what the kind does with the value it was given (a kind may
     // write the line a moment later)
+    m_lineReturnPending = true;
     QTimer::singleShot(0, this, [this, field = m_returnField, move = m_pendingMove, was = m_lineAtReturn] {
         lineReturned(field, move, was);
+        m_lineReturnPending = false;
+        // after what the kind still has to do for the line (a cell it
+        // makes current, a line it writes a moment later)
+        QTimer::singleShot(0, this, [this] { releaseKeysWhenSettled(); });
     });
 }
 
@@ -1064,13 +1109,53 @@ bool TfrmStkMain::commitCell(QWidget *editor)
     return false;
 }
 
+void TfrmStkMain::CloseLineEditor()
+{
+    QWidget *editor = CellEditorOf(wwDBGrid2, QApplication::focusWidget());
+    if (!editor)
+        for (QWidget *child : wwDBGrid2->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && qobject_cast<TLookupComboDg *>(child))
+                editor = child;
+    if (!editor)
+        return;
+    if (QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(wwDBGrid2->currentIndex()))
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TfrmStkMain::releaseKeysWhenSettled()
+{
+    if (!m_keyHold->holding() && m_keyHold->held() == 0)
+        return;
+    if (m_lineReturnPending || m_matrixPending)
+        return;
+    if (QApplication::activeModalWidget()) {
+        // a dialog the step opened: the keys wait for it to close
+        QTimer::singleShot(30, this, [this] { releaseKeysWhenSettled(); });
+        return;
+    }
+    m_keyHold->release();
+}
+
 void TfrmStkMain::ReturnToLines(bool nextLine)
 {
+    // the keys typed meanwhile go to the line once it is ready again
+    const auto settle = qScopeGuard([this] {
+        if (!QApplication::activeModalWidget())
+            m_matrixPending = false;
+        releaseKeysWhenSettled();
+    });
     if (!isVisible())
+        return;
+    // Another window the clerk asked for meanwhile (from the sidebar, the
+    // menus) keeps the front and the keys: only a window left without one
+    // in front (a dialog over it has just closed) comes back to this one.
+    QMdiSubWindow *frame = subWindow();
+    QMdiSubWindow *front = frame && frame->mdiArea() ? frame->mdiArea()->activeSubWindow() : nullptr;
+    if (front && front != frame)
         return;
     if (!window()->isActiveWindow())
         window()->activateWindow();
-    if (QMdiSubWindow *frame = subWindow(); frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() != frame)
+    if (frame && frame->mdiArea() && !front)
         frame->mdiArea()->setActiveSubWindow(frame);
     db::Table &header = m_dm.tblMLedger();
     db::Table &lines = m_dm.tblSLedger();
@@ -1127,8 +1212,10 @@ void TfrmStkMain::keysLeftLines(QWidget *from, QWidget *to)
     QTimer::singleShot(0, this, [this] {
         if (QApplication::activeModalWidget() || !isVisible())
             return;
-        if (QWidget *focus = QApplication::focusWidget(); focus && (isLineWidget(focus) || Panel4->isAncestorOf(focus)))
+        if (QWidget *focus = QApplication::focusWidget(); focus && (isLineWidget(focus) || Panel4->isAncestorOf(focus))) {
+            releaseKeysWhenSettled();
             return;
+        }
         ReturnToLines(false);
     });
 }
@@ -1227,9 +1314,29 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
         if (watched != wwDBGrid2 && enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
             isLineWidget(watched)) {
             // Return in a cell editor: what follows once the kind has taken
-            // the value (see lineReturned)
+            // the value (see lineReturned); the keys typed meanwhile wait
+            // for the cell it leaves open
             const QModelIndex cell = wwDBGrid2->currentIndex();
             QWidget *editor = CellEditorOf(wwDBGrid2, watched);
+            m_keyHold->hold();
+            QTimer::singleShot(0, this, [this] { releaseKeysWhenSettled(); });
+            if (auto *box = qobject_cast<TLookupComboDg *>(editor); box && FieldOfCell(cell) == "S_PLUCODE") {
+                // a kind that takes colour-size families opens the parent's
+                // matrix: it opens and closes before the next keys
+                const documents::RegisteredKind *kind = documents::FindKind(m_dm.kind().letter);
+                bool parent = false;
+                if (kind && kind->kind.matrixRules)
+                    ui::RunGuarded([&] { parent = documents::IsMatrixParent(m_dm.app(), box->text().trimmed()); });
+                m_matrixPending = parent;
+                if (parent)
+                    QTimer::singleShot(1500, this, [this] {
+                        // a matrix that never opened keeps no keys
+                        if (m_matrixPending && !QApplication::activeModalWidget()) {
+                            m_matrixPending = false;
+                            releaseKeysWhenSettled();
+                        }
+                    });
+            }
             QAbstractItemDelegate *delegate = wwDBGrid2->itemDelegateForIndex(cell);
             m_returnEditor = editor;
             m_returnField = FieldOfCell(cell);
@@ -1243,15 +1350,34 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
             // the item code's box hands its code over by its kind's rules;
             // any other cell is given to the line here, and a value the
             // line refuses keeps its cell open
+            if (m_matrixPending && editor && delegate) {
+                // A parent's code: handed to the line once, and its matrix
+                // takes the line over. The box closes without its code, so
+                // that nothing hands it over again when the matrix takes the
+                // focus (a second matrix, a line written empty).
+                m_returnEditor = nullptr;
+                emit delegate->commitData(editor);
+                emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
             if (editor && delegate && !qobject_cast<TLookupComboDg *>(editor)) {
                 if (!commitCell(editor)) {
+                    // the keys typed after the refused value are its correction
                     m_returnEditor = nullptr;
+                    releaseKeysWhenSettled();
                     return true;
                 }
                 emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
                 return true;
             }
             return false;
+        }
+        if (watched == wwDBGrid2 && key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier) &&
+            wwDBNavigator33->isEnabled() && m_dm.tblSLedger().active() && !m_dm.tblSLedger().inEditMode()) {
+            // Del on the lines deletes the line the grid stands on, asking
+            // first (Ctrl+Del stays the document's)
+            wwDBNavigator33->BtnClick(TDBNavigator::Delete);
+            return true;
         }
         const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

@@ -33,6 +33,9 @@ class TLookupDialog;
 class QFormLayout;
 class TDBEdit;
 class TDBDateEdit;
+namespace documents {
+class LineKeyHold;
+}
 
 // What a folder offers.
 struct FolderCommands {
@@ -153,6 +156,10 @@ public:
     // keys are on the line the clerk was on; with `nextLine` the next key
     // typed starts a new line after the last one.
     void ReturnToLines(bool nextLine);
+    // A dialog takes over the line being typed (a parent code's matrix):
+    // the open cell editor closes without handing its text to the line
+    // again, so that nothing opens a second time when the focus leaves it.
+    void CloseLineEditor();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -207,6 +214,14 @@ private:
     bool m_linesBeforeDialog = false;      // a dialog took the keys from the lines
     QPersistentModelIndex m_nextLineAt;    // a key typed here starts the next line
     bool m_matrixReplacesLine = false;     // a parent code's matrix is about to open
+    // Keys typed while a step of the line entry is under way wait for the
+    // cell the step leaves open (see LineKeyHold).
+    documents::LineKeyHold *m_keyHold = nullptr;
+    bool m_lineReturnPending = false;      // a cell's Return has its step still to run
+    bool m_matrixPending = false;          // a parent code's matrix is still to open and close
+    // The keys held go to the line once no step is left to run and no
+    // dialog is open.
+    void releaseKeysWhenSettled();
     void buildMenus();
     void closeRunningLog();
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QString &shortcut);

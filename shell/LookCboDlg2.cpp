@@ -147,6 +147,17 @@ bool TLookupComboDg::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
         switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // F4 and Alt+Down open the list, whatever command of the window
+            // has the same key
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) ||
+                (key->key() == Qt::Key_F4 && !(key->modifiers() & ~Qt::KeypadModifier))) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             if ((key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) || key->key() == Qt::Key_F4) {

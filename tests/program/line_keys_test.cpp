@@ -10,6 +10,7 @@
 // The windows are found from the main window's commands; the test is split
 // into shards (one ctest entry each) so that each runs in seconds.
 #include "app/ProgramFeatures.h"
+#include "documents/AttrSizeMatrix.h"
 #include "documents/DocumentKind.h"
 #include "documents/dlg_AttrSizeInput.h"
 #include "documents/frm_StkMain.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Guard.h"
+#include "shell/LookCboDlg2.h"
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/MainLook.h"
@@ -40,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -72,6 +75,7 @@ protected:
         UserTimeTo = 3359;
         AddStoresAndParties(env);
         db::exec(app(), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_INACTIVE) VALUES ('SUP1', 'S', 'F')");
+        db::exec(app(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_DESC, M_PRICELEVEL) VALUES ('C2', 'Other', 'P1')");
         // (the codes start with no letter a window's key uses, but for
         // the one that starts with "P" as the print key's letter)
         for (const char *code : {"ITEMA", "ITEMB", "PITEM"})
@@ -486,6 +490,94 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
              t.checkAgrees(t.m_id, {{t.item(1), 1}, {"SHIRT-1", 4}, {"SHIRT-2", 5}, {t.item(2), 2}});
              EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
          }},
+        {"a code typed over a saved line replaces the whole line",
+         [](LineKeys &t) {
+             t.type(t.code(1)); t.ret(); t.type("5"); t.ret();
+             t.type(t.code(2)); t.ret(); t.type("3"); t.ret();
+             t.key(Qt::Key_Up);
+             t.type(t.code(0)); t.ret();
+             EXPECT_EQ(currentField(*t.m_form), "S_QTY") << "the new item's quantity is typed next";
+             t.type("7"); t.ret();
+             // and the next code starts a new line again
+             t.type(t.code(1)); t.ret(); t.type("1"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(0), 7}, {t.item(2), 3}, {t.item(1), 1}});
+             const QString desc = db::scalar(t.stk(), "SELECT S_DESC FROM " + t.m_form->dm().kind().lineTable +
+                                                          " WHERE S_ID = ? AND S_PLULINKID = ?",
+                                             {t.m_id, t.item(0)})
+                                      .toString()
+                                      .trimmed();
+             EXPECT_EQ(desc, "Item " + t.code(0)) << "the old item's description stayed";
+             EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
+         }},
+        {"a line deleted in the middle, then the next code",
+         [](LineKeys &t) {
+             t.type(t.code(1)); t.ret(); t.type("5"); t.ret();
+             t.type(t.code(2)); t.ret(); t.type("3"); t.ret();
+             t.type(t.code(0)); t.ret(); t.type("2"); t.ret();
+             t.key(Qt::Key_Up);
+             // Del deletes the line the grid stands on, asking first
+             t.env.dialogs().answer(ui::Yes);
+             t.key(Qt::Key_Delete);
+             t.settle(5);
+             while (t.env.dialogs().pendingAnswers() > 0)
+                 t.env.dialogs().message("drop", ui::MsgType::Confirmation, ui::Yes | ui::No, QString(), ui::NoButton);
+             ASSERT_EQ(t.storedLines(t.m_id), (std::vector<Line>{{t.item(1), 5}, {t.item(0), 2}}));
+             t.env.dialogs().clear();
+             t.type(t.code(2)); t.ret(); t.type("4"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(1), 5}, {t.item(0), 2}, {t.item(2), 4}});
+             EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
+         }},
+        {"Esc on a new line drops it quietly",
+         [](LineKeys &t) {
+             t.type(t.code(1)); t.ret(); t.type("5"); t.ret();
+             t.type(t.code(2)); t.key(Qt::Key_Escape);
+             t.type(t.code(0)); t.ret(); t.type("2"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(1), 5}, {t.item(0), 2}});
+             EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
+         }},
+        {"the matrix refuses a figure beyond its bounds and never drops a minus",
+         [](LineKeys &t) {
+             const documents::RegisteredKind *kind = documents::FindKind(t.m_form->dm().kind().letter);
+             ASSERT_NE(kind, nullptr);
+             if (!kind->kind.matrixRules)
+                 return;   // the kind takes no colour-size family (a production)
+             bool opened = false;
+             QStringList shown;
+             QString minusKept;
+             t.m_onMatrix = [&](TdlgAttrSizeInput *matrix) {
+                 opened = true;
+                 for (int i = 0; i < 100 && !(QApplication::focusWidget() && matrix->isAncestorOf(QApplication::focusWidget())); ++i)
+                     QTest::qWait(5);
+                 // beyond the bound: refused, the cell stays open for the correction
+                 t.type("99999999"); t.ret();
+                 shown = t.env.dialogs().texts();
+                 t.env.dialogs().clear();
+                 t.type("4"); t.ret();
+                 // a minus: refused where the kind takes none, else kept
+                 t.type("-3"); t.ret();
+                 if (t.env.dialogs().texts().isEmpty())
+                     minusKept = matrix->cellText(2, 1);
+                 else
+                     t.type("5"), t.ret();
+                 t.env.dialogs().clear();
+                 if (matrix->isVisible())
+                     matrix->BitBtn2Click();
+             };
+             t.type("SHIRT"); t.ret();
+             for (int i = 0; i < 50 && !opened; ++i)
+                 QTest::qWait(10);
+             if (!opened)
+                 t.m_onMatrix = nullptr;
+             ASSERT_TRUE(opened) << "the matrix did not open";
+             ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+             EXPECT_TRUE(shown.front().contains("99999999") && shown.front().contains("Red / S"))
+                 << shown.front().toStdString();
+             if (!minusKept.isEmpty())
+                 EXPECT_EQ(documents::MatrixCellValue(minusKept), -3) << minusKept.toStdString();
+             t.settle(5);
+             t.type(t.code(1)); t.ret(); t.type("2"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(1), 2}});
+         }},
         {"a refused quantity, then its correction",
          [](LineKeys &t) {
              t.type(t.code(1)); t.ret(); t.type("1e300"); t.ret();
@@ -541,6 +633,44 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
                                .trimmed(),
                            "Rush");
              t.checkAgrees(t.m_id, {{t.item(1), 2}});
+         }},
+        {"Ctrl+End from a header look-up box",
+         [](LineKeys &t) {
+             TfrmStkMain &form = *t.m_form;
+             t.type(t.code(1)); t.ret(); t.type("2"); t.ret();
+             db::Table &h = form.dm().tblMLedger();
+             form.wwDBNavigator1->BtnClick(TDBNavigator::Edit);
+             ASSERT_TRUE(h.inEditMode());
+             t.settle();
+             // the party's box: another code of the same list typed into it
+             const std::map<QString, QString> other{{"S_SUPPLIER", "V1"}, {"S_CUSTOMER", "C2"}};
+             TLookupComboDg *box = nullptr;
+             for (TLookupComboDg *b : form.Panel4->findChildren<TLookupComboDg *>())
+                 if (b->DataSource() == &h && other.count(b->DataField()) && b->isVisibleTo(&form) && b->isEnabled() &&
+                     !b->ReadOnly())
+                     box = b;
+             if (!box) {
+                 ui::RunGuarded([&] { h.cancel(); });
+                 return;   // the window's header names no party by a look-up box
+             }
+             const QString typed = other.at(box->DataField());
+             box->edit()->setFocus(Qt::MouseFocusReason);
+             t.settle();
+             box->edit()->selectAll();
+             t.type(typed);
+             t.key(Qt::Key_End, Qt::ControlModifier);
+             EXPECT_FALSE(h.inEditMode()) << "Ctrl+End did not post the header from " << box->objectName().toStdString()
+                                          << ": " << t.env.dialogs().texts().join(" | ").toStdString();
+             EXPECT_EQ(db::scalar(t.stk(), "SELECT " + box->DataField() + " FROM " + form.dm().kind().headerTable +
+                                               " WHERE S_ID = ?",
+                                  {t.m_id})
+                           .toString()
+                           .trimmed(),
+                       typed)
+                 << "what the box showed was not saved";
+             // and the keys are back on the lines: the next code makes a line
+             t.type(t.code(0)); t.ret(); t.type("3"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(1), 2}, {t.item(0), 3}});
          }},
         {"Alt+U after the last line",
          [](LineKeys &t) {
