@@ -20,6 +20,8 @@
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,20 @@ void onSignal(int sig)
     ::raise(sig);
 }
 
+// Whether the display's socket takes a connection.
+bool takesConnections(int number)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    struct sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+    const bool connected = ::connect(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
 // Starts Xvfb on a free display number derived from the pid; the display's
 // name (":N"), or empty when none could be started. The server tells on a
 // pipe when it takes connections (-displayfd); one that ends instead found
@@ -59,7 +75,7 @@ std::string startServer()
 {
     const pid_t parent = ::getpid();
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const int number = 300 + int((unsigned(parent) * 7u + unsigned(attempt) * 131u) % 29000u);
+        const int number = 1000 + int((unsigned(parent) + unsigned(attempt) * 7919u) % 58000u);
         char display[16];
         std::snprintf(display, sizeof display, ":%d", number);
         int ready[2];
@@ -80,6 +96,11 @@ std::string startServer()
                 ::dup2(null, 1);
                 ::dup2(null, 2);
             }
+            if (const char *log = std::getenv("REALKEYS_XVFB_LOG")) {
+                const int f = ::open(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+                if (f >= 0)
+                    ::dup2(f, 2);
+            }
             char fd[16];
             std::snprintf(fd, sizeof fd, "%d", ready[1]);
             ::execlp("Xvfb", "Xvfb", display, "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
@@ -90,10 +111,30 @@ std::string startServer()
         g_server = pid;
         struct pollfd wait{ready[0], POLLIN, 0};
         char answer[32] = {};
-        const bool up = ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], answer, sizeof answer - 1) > 0;
-        ::close(ready[0]);
-        if (up)
-            return display;
+        bool up = ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], answer, sizeof answer - 1) > 0 &&
+                  std::atoi(answer) == number;
+        // (the read end stays open while the server runs: a server that
+        // writes its number again to a closed pipe ends on the spot)
+        if (!up)
+            ::close(ready[0]);
+        // and a client gets through to it (a server that loses its number
+        // to another one ends instead)
+        for (int i = 0; up && i < 200; ++i) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                g_server = 0;
+                up = false;
+                break;
+            }
+            if (takesConnections(number)) {
+                ::usleep(100000);
+                if (::waitpid(pid, nullptr, WNOHANG) != pid)
+                    return display;
+                g_server = 0;
+                up = false;
+                break;
+            }
+            ::usleep(50000);
+        }
         endServer();
     }
     return {};
