@@ -63,6 +63,7 @@ struct KnownFault {
     const char *windowClass;
     int pace;
     const char *reason;
+    bool notRun = false;   // it ends the program (a crash): left out until mended
 };
 const std::vector<KnownFault> &KnownFaults()
 {
@@ -595,15 +596,15 @@ const std::vector<RealKeys::Case> &RealKeys::cases()
     return table;
 }
 
-bool Known(const char *caseName, const QString &windowClass, int pace, QString *reason)
+const KnownFault *Known(const char *caseName, const QString &windowClass, int pace, QString *reason)
 {
     for (const KnownFault &k : KnownFaults())
         if (QString(k.caseName) == caseName && (!*k.windowClass || windowClass == k.windowClass) &&
             (k.pace < 0 || k.pace == pace)) {
             *reason = k.reason;
-            return true;
+            return &k;
         }
-    return false;
+    return nullptr;
 }
 
 TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
@@ -640,20 +641,26 @@ TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
                 return;
             }
         }
+        const QString name = QString("%1 \"%2\" at the %3, %4 ms a key, \"%5\"")
+                                 .arg(command.className, command.caption, sizeName)
+                                 .arg(pace)
+                                 .arg(c.name);
+        QString reason;
+        if (const KnownFault *k = Known(c.name, command.className, pace, &reason); k && k->notRun) {
+            std::cout << "[ known] not run: " << name.toStdString() << " (" << k->reason << ")" << std::endl;
+            continue;
+        }
+        // (named before it runs: a case that ends the program is named in the log)
+        std::cout << "[ run  ] " << name.toStdString() << std::endl;
         bool applies = true;
         QElapsedTimer took;
         took.start();
         const QStringList faults = runCase(c, pace, applies);
-        const QString where = QString("%1 \"%2\" at the %3, %4 ms a key, \"%5\" (%6 s)")
-                                  .arg(command.className, command.caption, sizeName)
-                                  .arg(pace)
-                                  .arg(c.name)
-                                  .arg(took.elapsed() / 1000.0, 0, 'f', 1);
+        const QString where = name + QString(" (%1 s)").arg(took.elapsed() / 1000.0, 0, 'f', 1);
         if (!applies) {
             std::cout << "[ n/a  ] " << where.toStdString() << std::endl;
             continue;
         }
-        QString reason;
         if (faults.isEmpty()) {
             std::cout << "[ pass ] " << where.toStdString() << std::endl;
             if (Known(c.name, command.className, pace, &reason))
