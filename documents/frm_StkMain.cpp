@@ -110,6 +110,13 @@ QWidget *CellEditorOf(QTableView *grid, QObject *object)
         w = w->parentWidget();
     return w;
 }
+// The grid's cell editor open with the widget; null when none (an editor
+// the grid has let go is hidden until it is deleted).
+QWidget *OpenCellEditor(QTableView *grid, QObject *object)
+{
+    QWidget *editor = CellEditorOf(grid, object);
+    return editor && editor->isVisible() ? editor : nullptr;
+}
 } // namespace
 
 QIcon FolderIcon(bool open)
@@ -453,6 +460,10 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // code typed starts a new line after the last one; it never writes over
     // the kept line the grid now stands on. The keys typed meanwhile wait.
     connect(&dm.tblSLedger(), &db::Dataset::rowRemoved, this, [this] {
+        // (a line step under way, a kind writing the typed line its own
+        // way, says itself where the keys go)
+        if (m_keyHold->holding() || m_lineReturnPending)
+            return;
         m_keyHold->hold();
         QTimer::singleShot(0, this, [this] {
             db::Dataset &lines = m_dm.tblSLedger();
@@ -460,9 +471,14 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             const QAbstractItemModel *model = wwDBGrid2->model();
             if (wwDBGrid2->editTriggers() != QAbstractItemView::NoEditTriggers && lines.active() &&
                 !lines.inEditMode() && code >= 0 && lines.row() >= 0 && lines.row() < model->rowCount() &&
-                !CellEditorOf(wwDBGrid2, QApplication::focusWidget())) {
+                !OpenCellEditor(wwDBGrid2, QApplication::focusWidget())) {
+                // the closed editor may still hold the focus, or have handed
+                // it on within the window: the keys stay on the lines
+                if (QWidget *focus = QApplication::focusWidget();
+                    !focus || !focus->isVisible() || (focus->window() == window() && !isLineWidget(focus)))
+                    wwDBGrid2->setFocus(Qt::OtherFocusReason);
                 wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
-                m_nextLineAt = wwDBGrid2->currentIndex();
+                markNextLine();
             }
             releaseKeysWhenSettled();
         });
@@ -934,7 +950,7 @@ void TfrmStkMain::lineEditorFocused(QWidget *focused)
     QWidget *editor = CellEditorOf(wwDBGrid2, focused);
     if (!editor)
         return;
-    m_nextLineAt = QPersistentModelIndex();
+    clearNextLine();
     // the Return typed in it is seen before the delegate acts on it
     focused->installEventFilter(this);
     // a line's description is typed over only where its item allows it
@@ -1030,7 +1046,7 @@ bool TfrmStkMain::lineDone(const QString &field)
     if (code < 0)
         return false;
     wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
-    m_nextLineAt = wwDBGrid2->currentIndex();
+    markNextLine();
     return true;
 }
 
@@ -1109,6 +1125,37 @@ bool TfrmStkMain::commitCell(QWidget *editor)
     return false;
 }
 
+namespace {
+// The number of a line of the grid's rows; 0 when it has none.
+int LineNumberAt(db::Dataset &lines, int row)
+{
+    const db::Field *seqNo = lines.findField("S_SEQNO");
+    return seqNo && row >= 0 && row < lines.knownRowCount() ? lines.rowValue(row, seqNo->index()).toInt() : 0;
+}
+} // namespace
+
+void TfrmStkMain::markNextLine()
+{
+    m_nextLineAt = wwDBGrid2->currentIndex();
+    // by its number too: the kind may read the lines afresh meanwhile
+    m_nextLineNumber = LineNumberAt(m_dm.tblSLedger(), m_nextLineAt.row());
+}
+
+void TfrmStkMain::clearNextLine()
+{
+    m_nextLineAt = QPersistentModelIndex();
+    m_nextLineNumber = 0;
+}
+
+bool TfrmStkMain::atNextLine() const
+{
+    const QModelIndex at = wwDBGrid2->currentIndex();
+    if (m_nextLineAt.isValid() && at == QModelIndex(m_nextLineAt))
+        return true;
+    return m_nextLineNumber > 0 && at.isValid() && at.column() == LineCodeColumn() &&
+           LineNumberAt(m_dm.tblSLedger(), at.row()) == m_nextLineNumber;
+}
+
 void TfrmStkMain::CloseLineEditor()
 {
     QWidget *editor = CellEditorOf(wwDBGrid2, QApplication::focusWidget());
@@ -1172,7 +1219,7 @@ void TfrmStkMain::ReturnToLines(bool nextLine)
     if (lines.row() < 0 || lines.row() >= wwDBGrid2->model()->rowCount())
         return;
     wwDBGrid2->setCurrentIndex(wwDBGrid2->model()->index(lines.row(), code));
-    m_nextLineAt = wwDBGrid2->currentIndex();
+    markNextLine();
 }
 
 void TfrmStkMain::keysLeftLines(QWidget *from, QWidget *to)
@@ -1387,9 +1434,9 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
             // and on a new line without its item yet it types the code first
             wwDBGrid2->setEditTriggers(wwDBGrid2->editTriggers() | QAbstractItemView::AnyKeyPressed);
             db::Dataset &lines = m_dm.tblSLedger();
-            const bool nextLine = m_nextLineAt.isValid() && wwDBGrid2->currentIndex() == QModelIndex(m_nextLineAt) &&
+            const bool nextLine = atNextLine() &&
                                   lines.active() && !lines.inEditMode();
-            m_nextLineAt = QPersistentModelIndex();
+            clearNextLine();
             if (lines.active() && (lines.row() < 0 || nextLine) && wwDBNavigator33->isEnabled()) {
                 if (startLineWithKey(key))
                     return true;

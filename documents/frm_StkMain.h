@@ -213,6 +213,10 @@ private:
     LineAtReturn m_lineAtReturn;
     bool m_linesBeforeDialog = false;      // a dialog took the keys from the lines
     QPersistentModelIndex m_nextLineAt;    // a key typed here starts the next line
+    int m_nextLineNumber = 0;              // ... the code cell of this line (S_SEQNO) too
+    void markNextLine();                   // the grid's current cell is that cell
+    void clearNextLine();
+    bool atNextLine() const;
     bool m_matrixReplacesLine = false;     // a parent code's matrix is about to open
     // Keys typed while a step of the line entry is under way wait for the
     // cell the step leaves open (see LineKeyHold).

@@ -634,11 +634,30 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
                            "Rush");
              t.checkAgrees(t.m_id, {{t.item(1), 2}});
          }},
-        {"Ctrl+End from a header look-up box",
+        {"Alt+U after the last line",
          [](LineKeys &t) {
              TfrmStkMain &form = *t.m_form;
              t.type(t.code(1)); t.ret(); t.type("2"); t.ret();
+             for (int i = 0; i < 12; ++i)
+                 t.env.dialogs().answer(ui::Yes);
+             const QString table = form.dm().kind().headerTable;
+             t.key(Qt::Key_U, Qt::AltModifier);
+             t.settle(10);
+             const QString status =
+                 db::scalar(t.stk(), "SELECT S_STATUS FROM " + table + " WHERE S_ID = ?", {t.m_id}).toString().trimmed();
+             EXPECT_NE(status, "H") << "Alt+U did not update: " << t.env.dialogs().texts().join(" | ").toStdString();
+             EXPECT_TRUE(t.m_unexpected.isEmpty()) << t.m_unexpected.join(" | ").toStdString();
+             EXPECT_EQ(t.storedLines(t.m_id), (std::vector<Line>{{t.item(1), 2}}));
+             EXPECT_EQ(t.gridLines(), t.storedLines(t.m_id));
+             // the answers the update did not ask for are dropped
+             while (t.env.dialogs().pendingAnswers() > 0)
+                 t.env.dialogs().message("drop", ui::MsgType::Confirmation, ui::Yes | ui::No, QString(), ui::NoButton);
+         }},
+        {"Ctrl+End from a header look-up box",
+         [](LineKeys &t) {
+             TfrmStkMain &form = *t.m_form;
              db::Table &h = form.dm().tblMLedger();
+             // (before any line: a kind may drop the lines of another party)
              form.wwDBNavigator1->BtnClick(TDBNavigator::Edit);
              ASSERT_TRUE(h.inEditMode());
              t.settle();
@@ -670,26 +689,7 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
                  << "what the box showed was not saved";
              // and the keys are back on the lines: the next code makes a line
              t.type(t.code(0)); t.ret(); t.type("3"); t.ret();
-             t.checkAgrees(t.m_id, {{t.item(1), 2}, {t.item(0), 3}});
-         }},
-        {"Alt+U after the last line",
-         [](LineKeys &t) {
-             TfrmStkMain &form = *t.m_form;
-             t.type(t.code(1)); t.ret(); t.type("2"); t.ret();
-             for (int i = 0; i < 12; ++i)
-                 t.env.dialogs().answer(ui::Yes);
-             const QString table = form.dm().kind().headerTable;
-             t.key(Qt::Key_U, Qt::AltModifier);
-             t.settle(10);
-             const QString status =
-                 db::scalar(t.stk(), "SELECT S_STATUS FROM " + table + " WHERE S_ID = ?", {t.m_id}).toString().trimmed();
-             EXPECT_NE(status, "H") << "Alt+U did not update: " << t.env.dialogs().texts().join(" | ").toStdString();
-             EXPECT_TRUE(t.m_unexpected.isEmpty()) << t.m_unexpected.join(" | ").toStdString();
-             EXPECT_EQ(t.storedLines(t.m_id), (std::vector<Line>{{t.item(1), 2}}));
-             EXPECT_EQ(t.gridLines(), t.storedLines(t.m_id));
-             // the answers the update did not ask for are dropped
-             while (t.env.dialogs().pendingAnswers() > 0)
-                 t.env.dialogs().message("drop", ui::MsgType::Confirmation, ui::Yes | ui::No, QString(), ui::NoButton);
+             t.checkAgrees(t.m_id, {{t.item(0), 3}});
          }},
     };
     return table;
