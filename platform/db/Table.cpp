@@ -1048,13 +1048,16 @@ void Table::showRowAfresh(int index, Row &buffer, const std::vector<bool> &chang
     computeFields(row);
     countFetched(1);
     // the user's own changes stay in the edit, still written only over
-    // what the user saw; the rest of the record is the row as it is now
+    // what the user saw; the rest of the record is the row as it is now.
+    // What the rules read stays in the condition as the user saw it: the
+    // values worked out from it are still those of the old one.
     Row &seen = editBaseline();
+    const std::vector<bool> read = detail::RuleReads(*this);
     for (int c = 0; c < n; ++c) {
         if (changed[size_t(c)])
             continue;
         buffer[c] = row.at(c);
-        if (c < seen.size())
+        if (c < seen.size() && !(size_t(c) < read.size() && read[size_t(c)]))
             seen[c] = row.at(c);
     }
     m_rows[size_t(index)] = std::make_unique<Row>(std::move(row));

@@ -225,6 +225,10 @@ TEST_F(TableSaveTest, AValueWorkedOutFromAColumnAnotherUserChangedIsRefused)
     EXPECT_THROW(second->post(), RecordChanged);
     EXPECT_DOUBLE_EQ(stored("I_RATE").toDouble(), 20.0);
     EXPECT_DOUBLE_EQ(stored("I_COST").toDouble(), 1.1);
+    // the rate shown now is the stored one, but the cost still the old one's:
+    // saved again as it is, it is refused again
+    EXPECT_DOUBLE_EQ(second->fieldByName("I_RATE").asFloat(), 20.0);
+    EXPECT_THROW(second->post(), RecordChanged);
     second->cancel();
     // worked out again on the rate as stored, it is written
     second->edit();
