@@ -777,7 +777,8 @@ void TdlgStockSetup::apply()
             company->setText(LICENSEE_NAME + " : " + DEFAULT_STORE);
     // 2. Posting switch.
     k.writeStep(StepPost);
-    STOCK_POST = reg.readString("STORE", "STOCK_POST", "N").toUpper();
+    // (missing, the switch reads as the dialog opened it: on)
+    STOCK_POST = reg.readString("STORE", "STOCK_POST", "Y").toUpper();
     // 3. Costing method.
     k.writeStep(StepCost);
     COST_METHOD = setup.readString(GENERAL, "COST_METHOD", QString()).toUpper();

@@ -326,6 +326,8 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
         EXPECT_FALSE(raced.filter(QString(w) + ".").isEmpty()) << w << " was not raced: " << raced.join(", ").toStdString() << "; "
                                                     << skipped.join(", ").toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    // a window the walk could not race is named, not left out
+    EXPECT_TRUE(skipped.isEmpty()) << "not raced: " << skipped.join("\n").toStdString();
 }
 
 // What a save writes beyond its record (a mirror of the item's cost into the

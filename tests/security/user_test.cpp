@@ -156,6 +156,7 @@ TEST_F(UserTest, TwoLinkDialogsOnOneUserKeepWhatEachChanged)
     setUser("BOSS", "Boss", "ADMIN", "X");
     TfrmUser form;
     ASSERT_TRUE(form.tblUser().locate("M_CODE", "CLK1"));
+    form.data().OpenLinkMaster(1);   // as the Link button opens it for its dialog
     const auto move = [](QListWidget *from, const QString &code) {
         for (int i = 0; i < from->count(); ++i)
             from->item(i)->setSelected(from->item(i)->text().startsWith(code + " "));
