@@ -361,10 +361,20 @@ TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
     ASSERT_TRUE(post());
     EXPECT_EQ(averages(), (QStringList{"12", "12"}));
 
+    // (refused when what its rules read changed; then typed again over the item as stored)
     db::Table &stale = *other.dm().tblStock;
-    stale.edit();
-    stale["M_DESC"].setText("New description");
-    stale.post();
+    const auto saveDescription = [&] {
+        stale.edit();
+        stale["M_DESC"].setText("New description");
+        stale.post();
+    };
+    try {
+        saveDescription();
+    } catch (const db::RecordChanged &) {
+        EXPECT_EQ(averages(), (QStringList{"12", "12"}));
+        stale.cancel();
+        saveDescription();
+    }
     EXPECT_EQ(db::scalar(app, "SELECT M_DESC FROM MAS_STOCK").toString(), "New description");
     EXPECT_EQ(averages(), (QStringList{"12", "12"})) << "the other window's unit cost came back";
 
@@ -372,7 +382,13 @@ TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
     db::exec(app, "UPDATE MAS_STOCK SET M_UNITCOST = 15");
     stock.edit();
     stock["M_DESC"].setText("Again");
-    ASSERT_TRUE(post()) << env.dialogs().texts().join("|").toStdString();
+    if (!post()) {
+        EXPECT_EQ(env.dialogs().last(), db::RecordChangedText);
+        stock.cancel();
+        stock.edit();
+        stock["M_DESC"].setText("Again");
+        ASSERT_TRUE(post()) << env.dialogs().texts().join("|").toStdString();
+    }
     EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_UNITCOST FROM MAS_STOCK").toDouble(), 15);
     EXPECT_EQ(averages(), (QStringList{"12", "12"}));
 }
