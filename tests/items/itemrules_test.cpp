@@ -361,11 +361,12 @@ TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
     ASSERT_TRUE(post());
     EXPECT_EQ(averages(), (QStringList{"12", "12"}));
 
-    // (refused when what its rules read changed; then typed again over the item as stored)
+    // (a field no rule works anything out from: the save merges; refused
+    // all the same, it is typed again over the item as stored)
     db::Table &stale = *other.dm().tblStock;
     const auto saveDescription = [&] {
         stale.edit();
-        stale["M_DESC"].setText("New description");
+        stale["M_ODESC"].setText("New description");
         stale.post();
     };
     try {
@@ -375,7 +376,7 @@ TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
         stale.cancel();
         saveDescription();
     }
-    EXPECT_EQ(db::scalar(app, "SELECT M_DESC FROM MAS_STOCK").toString(), "New description");
+    EXPECT_EQ(db::scalar(app, "SELECT M_ODESC FROM MAS_STOCK").toString(), "New description");
     EXPECT_EQ(averages(), (QStringList{"12", "12"})) << "the other window's unit cost came back";
 
     // a posting wrote the unit cost since the window read it

@@ -394,6 +394,8 @@ TEST_F(TwoUsersOneRecord, WhatASaveWritesBeyondItsRecordIsKeptFromAStaleSave)
     writeRegister("[STORE]\r\nCOPY_STORE_TO_SUPPLIER=T\r\n");
     const QString costMethod = COST_METHOD;
     COST_METHOD = "LATEST";
+    // the store S01's copy in the supplier master
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_REMARK) VALUES ('S01', 'Store S01', 'POS_STORE')");
     // P1's level row of the store S01, mirrored into its balance row
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, M_MINLEVEL,"
                                " M_MAXLEVEL) VALUES ('P1-1', 'S01', 1, 2, 3, 4)");
@@ -449,7 +451,16 @@ TEST_F(TwoUsersOneRecord, WhatASaveWritesBeyondItsRecordIsKeptFromAStaleSave)
             second->show();
             settle();
 
-            const QString last = fields.contains("M_DESC") ? QStringLiteral("M_DESC") : fields.last();
+            // the second's field: one no field rule works anything out from
+            // (a save that merges runs its handlers on the stale copy), M_DESC
+            // when it is such
+            QString last = fields.last();
+            for (const QString &f : fields) {
+                const db::Field &field = t1->fieldByName(f);
+                if (field.type() == QMetaType::QString && !field.onChange && !field.onValidate &&
+                    (last == fields.last() || f == "M_DESC"))
+                    last = f;
+            }
             const Snapshot before = snapshot();
             // (a table of one field: the first saves it too, and the second is refused)
             for (const QString &f : fields) {
