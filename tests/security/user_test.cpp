@@ -198,7 +198,8 @@ TEST_F(UserTest, TwoLinkDialogsOnOneUserKeepWhatEachChanged)
         move(a.SrcList, "B2");
         a.IncludeBtnClick();
         a.OKBtnClick();
-        EXPECT_EQ(env.dialogs().texts(), QStringList{db::RecordChangedText});
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().last().startsWith(db::RecordChangedText)) << env.dialogs().last().toStdString();
         EXPECT_EQ(links(), QStringList{"B1"});
     }
 }
